@@ -1,0 +1,111 @@
+#include "Platform/Foundation/FileIO.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace foundation {
+namespace {
+
+Error readError(int errnoValue, const std::filesystem::path& path) {
+    long code = errnoValue == ENOENT ? CocoaErrorCode::fileReadNoSuchFile
+                                     : CocoaErrorCode::fileReadUnknown;
+    auto underlying = std::make_shared<Error>(Error::posix(errnoValue, "", path));
+    return Error(kCocoaErrorDomain, code,
+                 "The file \"" + path.filename().string() + "\" couldn't be read: " +
+                     underlying->what(),
+                 path, underlying);
+}
+
+Error writeError(int errnoValue, const std::filesystem::path& path) {
+    long code = errnoValue == EACCES || errnoValue == EPERM ? CocoaErrorCode::fileWriteNoPermission
+                : errnoValue == ENOSPC                      ? CocoaErrorCode::fileWriteOutOfSpace
+                                                            : CocoaErrorCode::fileWriteUnknown;
+    auto underlying = std::make_shared<Error>(Error::posix(errnoValue, "", path));
+    return Error(kCocoaErrorDomain, code,
+                 "The file \"" + path.filename().string() + "\" couldn't be saved: " +
+                     underlying->what(),
+                 path, underlying);
+}
+
+}  // namespace
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw readError(errno, path);
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            throw readError(saved, path);
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::string readFileText(const std::filesystem::path& path) {
+    auto bytes = readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         int mode) {
+    std::error_code ignored;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+
+    std::string temporary = path.string() + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw writeError(errno, path);
+    auto fail = [&](int errnoValue) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw writeError(errnoValue, path);
+    };
+    if (mode < 0) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~static_cast<int>(mask);
+    }
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) fail(errno);
+    const uint8_t* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        throw writeError(saved, path);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        throw writeError(saved, path);
+    }
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode) {
+    writeFileAtomically(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        mode);
+}
+
+}  // namespace foundation

@@ -1,0 +1,22 @@
+#pragma once
+// Whole-file reads and atomic writes (temporary file in the same folder, fsync, rename).
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+// Throws foundation::Error (kCocoaErrorDomain, fileReadNoSuchFile when missing).
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
+std::string readFileText(const std::filesystem::path& path);
+
+// Creates missing parent folders. The file gets `mode` (default: the user's umask applied to
+// 0644). Throws foundation::Error; on failure the old file, if any, is left untouched.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         int mode = -1);
+void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode = -1);
+
+}  // namespace foundation

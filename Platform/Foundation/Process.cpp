@@ -1,0 +1,131 @@
+#include "Platform/Foundation/Process.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace foundation {
+namespace {
+
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() {
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw Error::posix(errno, "pipe");
+    }
+    ~Pipe() {
+        closeEnd(0);
+        closeEnd(1);
+    }
+    void closeEnd(int end) {
+        if (fds[end] >= 0) ::close(fds[end]);
+        fds[end] = -1;
+    }
+};
+
+std::vector<std::string> mergedEnvironment(const ProcessOptions& options) {
+    std::map<std::string, std::string> values;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string text(*entry);
+        auto equals = text.find('=');
+        if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : options.environment) values[name] = value;
+    std::vector<std::string> result;
+    for (const auto& [name, value] : values) result.push_back(name + "=" + value);
+    return result;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+    if (arguments.empty()) throw Error(kPOSIXErrorDomain, EINVAL, "No program to run.");
+    Pipe input, output, errors;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input.fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors.fds[1], STDERR_FILENO);
+    if (options.workingDirectory)
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory->c_str());
+
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    auto environment = mergedEnvironment(options);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t child = -1;
+    int spawnResult = ::posix_spawnp(&child, arguments[0].c_str(), &actions, nullptr, argv.data(),
+                                     envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnResult != 0) throw Error::posix(spawnResult, "Could not start " + arguments[0]);
+
+    input.closeEnd(0);
+    output.closeEnd(1);
+    errors.closeEnd(1);
+
+    ProcessResult result;
+    std::string toWrite = options.standardInput.value_or("");
+    size_t written = 0;
+    if (toWrite.empty()) input.closeEnd(1);
+    else ::fcntl(input.fds[1], F_SETFL, O_NONBLOCK);
+
+    // Ignore SIGPIPE for writes to a child that stopped reading.
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+
+    char block[65536];
+    while (output.fds[0] >= 0 || errors.fds[0] >= 0 || input.fds[1] >= 0) {
+        pollfd polls[3];
+        int count = 0;
+        int outIndex = -1, errIndex = -1, inIndex = -1;
+        if (output.fds[0] >= 0) { outIndex = count; polls[count++] = {output.fds[0], POLLIN, 0}; }
+        if (errors.fds[0] >= 0) { errIndex = count; polls[count++] = {errors.fds[0], POLLIN, 0}; }
+        if (input.fds[1] >= 0) { inIndex = count; polls[count++] = {input.fds[1], POLLOUT, 0}; }
+        if (::poll(polls, static_cast<nfds_t>(count), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        auto drain = [&](int index, Pipe& pipe, std::string& into) {
+            if (index < 0 || !(polls[index].revents & (POLLIN | POLLHUP | POLLERR))) return;
+            ssize_t got = ::read(pipe.fds[0], block, sizeof block);
+            if (got > 0) into.append(block, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR) pipe.closeEnd(0);
+        };
+        drain(outIndex, output, result.standardOutput);
+        drain(errIndex, errors, result.standardError);
+        if (inIndex >= 0 && (polls[inIndex].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t sent = ::write(input.fds[1], toWrite.data() + written, toWrite.size() - written);
+            if (sent > 0) written += static_cast<size_t>(sent);
+            if (sent < 0 && errno != EAGAIN && errno != EINTR) written = toWrite.size();
+            if (written >= toWrite.size()) input.closeEnd(1);
+        }
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.exitStatus = -1;
+        result.terminationSignal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace foundation

@@ -1,0 +1,99 @@
+#include "Sources/Quendra/Shell/CommandLine.hpp"
+
+#include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
+
+namespace quendra {
+namespace {
+
+void writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written <= 0) return;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+// One row of the mode table: the option, the arity condition on the argument count (program
+// path included) and the mode's body, which returns the exit status.
+struct ModeRow {
+    std::vector<std::string> options;
+    std::function<bool(size_t count)> arityHolds;
+    std::function<int(const std::vector<std::string>& arguments)> run;
+};
+
+int printUsage(const std::vector<std::string>&) {
+    writeAll(STDOUT_FILENO, usageText() + "\n");
+    return 0;
+}
+
+const std::vector<ModeRow>& modeTable() {
+    static const std::vector<ModeRow> rows = {
+        {{"--help", "-h"}, [](size_t) { return true; }, printUsage},
+    };
+    return rows;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::string usageText() {
+    std::string formats;
+    for (auto format : allTranscriptFormats) {
+        if (!formats.empty()) formats += "|";
+        formats += rawValue(format);
+    }
+    return "Usage: Quendra --transcribe <audio or video file> [--speakers] [--format " + formats +
+           "] [--output <file or folder>] [--verbose]\n"
+           "  --speakers  label who is speaking (Speaker 1, Speaker 2 and so on)\n"
+           "  --format    text (default), timestamped, markdown, srt or vtt\n"
+           "  --output    save to this file instead of printing; a folder saves <recording "
+           "name>.<txt|md|srt|vtt> in it\n"
+           "  --verbose   print timings to standard error\n"
+           "Transcribes on this Mac; nothing is uploaded. Prints the transcript to standard "
+           "output unless --output is given.\n"
+           "\n"
+           "For AI agents: `Quendra --skill` prints a ready-made skill (SKILL.md) that teaches "
+           "Claude Code,\n"
+           "Codex and other agents to use this command. Settings → General → AI Agents can "
+           "install it.";
+}
+
+void failAndExit(const std::string& message) {
+    writeAll(STDERR_FILENO, message + "\n");
+    std::exit(1);
+}
+
+int runCommandLine(const std::vector<std::string>& arguments) {
+    const size_t count = arguments.size();
+    if (count >= 2) {
+        const std::string& option = arguments[1];
+        for (const auto& row : modeTable()) {
+            if (!row.arityHolds(count)) continue;
+            for (const auto& name : row.options)
+                if (name == option) return row.run(arguments);
+        }
+        if (startsWith(option, "--") && option != "--ask") {
+            writeAll(STDERR_FILENO, "Unknown option " + option + "; not starting the app.\n");
+            return 2;
+        }
+    }
+    // No mode: the menu-bar application would start here.
+    writeAll(STDERR_FILENO,
+             "Quendra: the desktop application is not available on Linux yet; only the "
+             "command-line modes run (see --help).\n");
+    return 1;
+}
+
+}  // namespace quendra

@@ -1,0 +1,69 @@
+#include "Sources/Quendra/Shell/CommandLine.hpp"
+
+#include "Platform/Foundation/Process.hpp"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace quendra {
+namespace {
+
+// Runs the real executable: exit statuses and the split between standard output and standard
+// error are what the command line promises.
+foundation::ProcessResult runQuendra(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), QUENDRA_EXECUTABLE);
+    return foundation::runProcess(arguments);
+}
+
+TEST(CommandLine, UsageHasItsNineLines) {
+    std::string text = usageText() + "\n";
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0],
+              "Usage: Quendra --transcribe <audio or video file> [--speakers] [--format "
+              "text|timestamped|markdown|srt|vtt] [--output <file or folder>] [--verbose]");
+    EXPECT_EQ(lines[5],
+              "Transcribes on this Mac; nothing is uploaded. Prints the transcript to standard "
+              "output unless --output is given.");
+    EXPECT_EQ(lines[6], "");
+    EXPECT_EQ(lines[8], "Codex and other agents to use this command. Settings → General → AI "
+                        "Agents can install it.");
+}
+
+TEST(CommandLine, ExitStatusesAndStreams) {
+    struct Row {
+        std::vector<std::string> arguments;
+        int status;
+        std::string standardOutput;
+        std::string standardError;
+    };
+    const std::string usage = usageText() + "\n";
+    const Row rows[] = {
+        {{"--help"}, 0, usage, ""},
+        {{"-h", "anything", "--more"}, 0, usage, ""},
+        {{"--bogus"}, 2, "", "Unknown option --bogus; not starting the app.\n"},
+        {{"--"}, 2, "", "Unknown option --; not starting the app.\n"},
+        {{"--HELP"}, 2, "", "Unknown option --HELP; not starting the app.\n"},
+    };
+    for (const auto& row : rows) {
+        auto result = runQuendra(row.arguments);
+        EXPECT_EQ(result.exitStatus, row.status) << row.arguments[0];
+        EXPECT_EQ(result.standardOutput, row.standardOutput) << row.arguments[0];
+        EXPECT_EQ(result.standardError, row.standardError) << row.arguments[0];
+    }
+}
+
+TEST(CommandLine, WithoutAModeSaysTheDesktopApplicationIsNotAvailable) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{}, {"--ask"}, {"notes.txt", "--help"}, {"-x"}}) {
+        auto result = runQuendra(arguments);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_NE(result.standardError.find("not available"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace quendra

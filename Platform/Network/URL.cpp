@@ -99,7 +99,9 @@ std::optional<URL> URL::parse(const std::string& text) {
 }
 
 bool URL::isLoopback() const {
-    return host_ == "localhost" || host_ == "[::1]" || host_.starts_with("127.");
+    bool numeric = std::all_of(host_.begin(), host_.end(),
+                               [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+    return host_ == "localhost" || host_ == "[::1]" || (numeric && host_.starts_with("127."));
 }
 
 std::string withoutUserInfo(const std::string& text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The platform layer's whole public interface.
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/Channel.hpp"
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
@@ -10,3 +11,6 @@
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Network/HTTPMessage.hpp"
+#include "Platform/Network/HTTPSession.hpp"
+#include "Platform/Network/URL.hpp"

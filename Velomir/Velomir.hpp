@@ -1,8 +1,22 @@
 #pragma once
 // The speech package's whole public interface.
 #include "Platform/Platform.hpp"
-
 #include "Velomir/ASR/Vocabulary/CustomVocabularyTerm.hpp"
 #include "Velomir/Diarization/AudioValidationResult.hpp"
 #include "Velomir/Diarization/DiarizerError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/DownloadConfig.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/DownloadProgress.hpp"
+#include "Velomir/ModelHub/FileDownloader.hpp"
+#include "Velomir/ModelHub/FileFetcher.hpp"
+#include "Velomir/ModelHub/HubReplies.hpp"
+#include "Velomir/ModelHub/HubSession.hpp"
+#include "Velomir/ModelHub/HubTreeLister.hpp"
+#include "Velomir/ModelHub/ModelRegistry.hpp"
+#include "Velomir/ModelHub/OfflineMode.hpp"
+#include "Velomir/ModelHub/PartialFile.hpp"
+#include "Velomir/ModelHub/ProgressEmitter.hpp"
+#include "Velomir/ModelHub/ReplyChecks.hpp"
+#include "Velomir/ModelHub/RetryPolicy.hpp"
+#include "Velomir/ModelHub/StreamingDownload.hpp"

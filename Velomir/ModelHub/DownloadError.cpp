@@ -7,17 +7,6 @@
 namespace velomir {
 namespace {
 
-std::string describe(const std::exception_ptr& error) {
-    if (!error) return std::string();
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 std::string joined(const std::vector<std::string>& items, const std::string& separator) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
@@ -42,7 +31,7 @@ DownloadError DownloadError::downloadFailed(std::string path, std::exception_ptr
     DownloadError e(Case::downloadFailed);
     e.subject_ = std::move(path);
     e.underlying_ = std::move(underlying);
-    return e.described("Failed to download " + e.subject_ + ": " + describe(e.underlying_));
+    return e.described("Failed to download " + e.subject_ + ": " + describeError(e.underlying_));
 }
 
 DownloadError DownloadError::modelNotFound(std::string path) {
@@ -93,6 +82,17 @@ DownloadError DownloadError::modelMissing(std::string repo, std::vector<std::str
 DownloadError DownloadError::invalidResponse() {
     DownloadError e(Case::invalidResponse);
     return e.described("Received an invalid response from Hugging Face.");
+}
+
+std::string describeError(const std::exception_ptr& error) {
+    if (!error) return std::string();
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
 }
 
 std::exception_ptr httpStatusError(int statusCode) {

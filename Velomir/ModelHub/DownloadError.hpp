@@ -59,6 +59,9 @@ private:
     std::string description_;
 };
 
+// The readable description of any thrown value ("" for none).
+std::string describeError(const std::exception_ptr& error);
+
 // The HTTP status of a reply outside 200 to 299, as the platform error object a
 // `downloadFailed` carries: domain "HTTP", the status as code.
 std::exception_ptr httpStatusError(int statusCode);

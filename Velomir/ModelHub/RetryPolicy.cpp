@@ -72,16 +72,6 @@ void pause(double seconds) {
     token.throwIfCancelled();
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 }  // namespace
 
 RetryPolicy::RetryAfterHint::RetryAfterHint(std::exception_ptr underlying, double retryAfter)
@@ -154,7 +144,7 @@ void ModelHub::withRetry(const std::string& label, int maxAttempts, double baseD
         char seconds[32] = {};
         std::to_chars(seconds, seconds + sizeof seconds - 1, delay, std::chars_format::fixed, 1);
         logger.warning("Download attempt " + std::to_string(attempt) + " for " + label +
-                       " failed: " + describe(failure) + ". Retrying in " + seconds + "s" +
+                       " failed: " + describeError(failure) + ". Retrying in " + seconds + "s" +
                        (backoff < hinted ? " (server Retry-After)" : "") + ".");
         pause(delay * RetryPolicy::delayScale());
     }

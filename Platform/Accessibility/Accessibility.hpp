@@ -56,17 +56,17 @@ private:
     uint64_t id_ = 0;
 };
 
-struct Value;
-using ValueList = std::vector<Value>;
+using ElementList = std::vector<Element>;
 
-// An attribute value: a flag, number, text (a URL is text), element, or a list of them.
+// An attribute value: a flag, number, text (a URL is text), an element or a list of elements.
 struct Value {
-    std::variant<bool, int64_t, double, std::string, Element, ValueList> content;
+    std::variant<bool, int64_t, double, std::string, Element, ElementList> content;
     bool operator==(const Value&) const = default;
 
     const std::string* text() const { return std::get_if<std::string>(&content); }
     const Element* element() const { return std::get_if<Element>(&content); }
     const bool* flag() const { return std::get_if<bool>(&content); }
+    const ElementList* elements() const { return std::get_if<ElementList>(&content); }
 };
 
 struct AttributeResult {

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,18 @@ MLShape denseStrides(const MLShape& shape) {
     return strides;
 }
 
+std::size_t storageExtent(const MLShape& shape, const MLShape& strides) {
+    if (elementCount(shape) == 0) return 0;
+    std::size_t padded = 0, lastElement = 0;
+    for (std::size_t k = 0; k < shape.size() && k < strides.size(); ++k) {
+        const auto dimension = static_cast<std::size_t>(shape[k]);
+        const auto stride = static_cast<std::size_t>(strides[k]);
+        padded = std::max(padded, checkedMultiply(stride, dimension));
+        lastElement += checkedMultiply(stride, dimension - 1);
+    }
+    return std::max(padded, lastElement + 1);
+}
+
 std::shared_ptr<MLMultiArray> MLMultiArray::make(MLShape shape, MLMultiArrayDataType dataType) {
     checkShape(shape);
     const std::size_t bytes = checkedMultiply(elementCount(shape), byteWidth(dataType));
@@ -76,9 +89,9 @@ std::shared_ptr<MLMultiArray> MLMultiArray::wrap(void* bytes, MLShape shape,
                            "Multi-array has " + std::to_string(shape.size()) + " dimensions but " +
                                std::to_string(strides.size()) + " strides.");
     for (auto stride : strides)
-        if (stride < 1)
+        if (stride < 0)
             throw MLModelError(MLModelError::Code::generic,
-                               "Multi-array stride " + std::to_string(stride) + " is not positive.");
+                               "Multi-array stride " + std::to_string(stride) + " is negative.");
     auto array = std::shared_ptr<MLMultiArray>(new MLMultiArray(
         bytes, std::move(shape), dataType, std::move(strides), std::move(deallocator)));
     if (bytes == nullptr && array->byteLength_ > 0) {
@@ -93,14 +106,7 @@ MLMultiArray::MLMultiArray(void* bytes, MLShape shape, MLMultiArrayDataType data
     : bytes_(bytes), shape_(std::move(shape)), strides_(std::move(strides)), dataType_(dataType),
       deallocator_(std::move(deallocator)) {
     count_ = elementCount(shape_);
-    std::size_t extent = 0;
-    for (std::size_t k = 0; k < shape_.size(); ++k) {
-        const auto reach = checkedMultiply(static_cast<std::size_t>(strides_[k]),
-                                           static_cast<std::size_t>(shape_[k]));
-        if (reach > extent) extent = reach;
-    }
-    if (count_ == 0) extent = 0;
-    byteLength_ = checkedMultiply(extent, byteWidth(dataType_));
+    byteLength_ = checkedMultiply(storageExtent(shape_, strides_), byteWidth(dataType_));
     dense_ = strides_ == denseStrides(shape_);
 }
 

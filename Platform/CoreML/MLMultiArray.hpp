@@ -20,6 +20,11 @@ using MLShape = std::vector<std::int64_t>;
 // Row-major strides of a dense shape; an empty shape has none.
 MLShape denseStrides(const MLShape& shape);
 
+// Elements of storage a layout spans: the largest stride × its dimension (the padded extent of a
+// row-major layout), or more when unusual strides reach further; 0 when it holds no element.
+// Throws MLModelError when the figure overflows.
+std::size_t storageExtent(const MLShape& shape, const MLShape& strides);
+
 class MLMultiArray {
 public:
     using Deallocator = std::function<void(void* bytes)>;
@@ -28,9 +33,9 @@ public:
     // size that does not fit in memory.
     static std::shared_ptr<MLMultiArray> make(MLShape shape, MLMultiArrayDataType dataType);
 
-    // Wraps memory the caller provides. `strides` (in elements, one per dimension, each at least
-    // 1) say where element (i0, i1, ...) lives: at sum(ik * stride k). `deallocator`, when given,
-    // runs once with `bytes` when the array is destroyed. Throws MLModelError when the shape and
+    // Wraps memory the caller provides. `strides` (in elements, one per dimension, none
+    // negative) say where element (i0, i1, ...) lives: at sum(ik * stride k). `deallocator`,
+    // when given, runs once with `bytes` when the array is destroyed. Throws MLModelError when the shape and
     // strides disagree or `bytes` is null for a non-empty extent.
     static std::shared_ptr<MLMultiArray> wrap(void* bytes, MLShape shape,
                                               MLMultiArrayDataType dataType, MLShape strides,
@@ -45,8 +50,8 @@ public:
     MLMultiArrayDataType dataType() const noexcept { return dataType_; }
     // Number of elements: the product of the dimensions, 0 for an empty shape.
     std::size_t count() const noexcept { return count_; }
-    // Bytes of the storage's padded extent (largest stride × its dimension, times the width);
-    // larger than count × width when rows are padded.
+    // Bytes of the storage's extent (storageExtent times the width); larger than count × width
+    // when rows are padded.
     std::size_t byteLength() const noexcept { return byteLength_; }
     // True when the elements are laid out row-major without gaps.
     bool isDense() const noexcept { return dense_; }

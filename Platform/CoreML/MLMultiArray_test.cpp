@@ -75,7 +75,7 @@ TEST(MLMultiArray, RejectsInconsistentWrapsAndIndices) {
     float storage[4] = {};
     EXPECT_THROW(MLMultiArray::wrap(storage, {2, 2}, MLMultiArrayDataType::float32, {2}),
                  MLModelError);
-    EXPECT_THROW(MLMultiArray::wrap(storage, {2, 2}, MLMultiArrayDataType::float32, {0, 1}),
+    EXPECT_THROW(MLMultiArray::wrap(storage, {2, 2}, MLMultiArrayDataType::float32, {-2, 1}),
                  MLModelError);
     int releases = 0;
     EXPECT_THROW(MLMultiArray::wrap(nullptr, {2}, MLMultiArrayDataType::float32, {1},

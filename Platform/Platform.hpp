@@ -10,3 +10,5 @@
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/NaturalLanguage/Regex.hpp"
+#include "Platform/NaturalLanguage/UnicodeText.hpp"

@@ -1,0 +1,36 @@
+#pragma once
+// Unicode helpers on UTF-8 text, backed by ICU: code points, character classes, case mapping in
+// the root locale (the same whatever the process locale is), trimming and splitting.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace naturallanguage {
+
+std::u32string codePoints(std::string_view text);  // malformed bytes become U+FFFD
+std::string utf8(std::u32string_view codePoints);
+void appendUTF8(std::string& out, char32_t codePoint);
+
+bool isLetter(char32_t c);       // general category L
+bool isUppercase(char32_t c);    // the Uppercase property
+bool isDigit(char32_t c);        // decimal digits (Nd)
+bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
+bool isPunctuation(char32_t c);  // general category P
+
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+
+// `text` without the code points of `set` at either end.
+std::string trimmed(std::string_view text, std::u32string_view set);
+// `text` without white space and line breaks at either end.
+std::string trimmedWhitespace(std::string_view text);
+
+// The pieces between occurrences of `separator`, empty pieces dropped.
+std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator);
+// The pieces between white-space characters, empty pieces dropped.
+std::vector<std::string> splitAtWhitespace(std::string_view text);
+
+// Every occurrence of `from` (not empty) replaced by `to`, left to right.
+std::string replacingOccurrences(std::string_view text, std::string_view from, std::string_view to);
+
+}  // namespace naturallanguage

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
+#include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
 #include <cstdio>
@@ -38,6 +39,8 @@ int printUsage(const std::vector<std::string>&) {
 const std::vector<ModeRow>& modeTable() {
     static const std::vector<ModeRow> rows = {
         {{"--help", "-h"}, [](size_t) { return true; }, printUsage},
+        {{"--selftest"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return SelfTest::runSelfTestMode(); }},
     };
     return rows;
 }

@@ -193,11 +193,15 @@ FactGuard::Facts FactGuard::facts(std::string_view text, bool isOutput) {
     if (isOutput) t = nl::replaceAll(listMarker, t, "");
 
     if (const Pattern& contacts = contactPattern()) {
+        std::string withoutContacts;  // the later steps must not read an address
+        size_t copied = 0;
         for (const auto& match : contacts->allMatches(t)) {
             std::string key = contactKey(nl::trimmed(match.group(t, 0), U"."));
             if (!key.empty()) facts.contacts.insert(key);
+            withoutContacts.append(t, copied, match.range.start - copied).append(" ");
+            copied = match.range.end;
         }
-        t = contacts->replaceAll(t, " ");  // the later steps must not read an address
+        t = withoutContacts.append(t, copied, std::string::npos);
     }
 
     static const Pattern atOrDot = nl::Regex::compile("\\b(?:at|dot)\\b");

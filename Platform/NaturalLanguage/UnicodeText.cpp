@@ -103,10 +103,23 @@ std::string trimmed(std::string_view text, std::u32string_view set) {
 std::string trimmedWhitespace(std::string_view text) { return trimmedWhere(text, isWhitespace); }
 
 std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator) {
+    return splitAtAnyOf(text, std::string_view(&separator, 1));
+}
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += separator;
+        out += items[i];
+    }
+    return out;
+}
+
+std::vector<std::string> splitAtAnyOf(std::string_view text, std::string_view asciiSeparators) {
     std::vector<std::string> pieces;
     size_t start = 0;
     while (start <= text.size()) {
-        size_t end = text.find(separator, start);
+        size_t end = text.find_first_of(asciiSeparators, start);
         if (end == std::string_view::npos) end = text.size();
         if (end > start) pieces.emplace_back(text.substr(start, end - start));
         start = end + 1;
@@ -114,19 +127,23 @@ std::vector<std::string> splitOmittingEmpty(std::string_view text, char separato
     return pieces;
 }
 
-std::vector<std::string> splitAtWhitespace(std::string_view text) {
-    std::vector<std::string> pieces;
+std::vector<std::string> runsWhere(std::string_view text, bool (*belongs)(char32_t)) {
+    std::vector<std::string> runs;
     std::string current;
     for (char32_t c : codePoints(text)) {
-        if (isWhitespace(c)) {
-            if (!current.empty()) pieces.push_back(std::move(current));
-            current.clear();
-        } else {
+        if (belongs(c)) {
             appendUTF8(current, c);
+        } else if (!current.empty()) {
+            runs.push_back(std::move(current));
+            current.clear();
         }
     }
-    if (!current.empty()) pieces.push_back(std::move(current));
-    return pieces;
+    if (!current.empty()) runs.push_back(std::move(current));
+    return runs;
+}
+
+std::vector<std::string> splitAtWhitespace(std::string_view text) {
+    return runsWhere(text, [](char32_t c) { return !isWhitespace(c); });
 }
 
 std::string replacingOccurrences(std::string_view text, std::string_view from, std::string_view to) {

@@ -25,10 +25,17 @@ std::string trimmed(std::string_view text, std::u32string_view set);
 // `text` without white space and line breaks at either end.
 std::string trimmedWhitespace(std::string_view text);
 
-// The pieces between occurrences of `separator`, empty pieces dropped.
+// The pieces between occurrences of `separator` (or of any byte of `separators`), empty pieces
+// dropped.
 std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator);
+std::vector<std::string> splitAtAnyOf(std::string_view text, std::string_view asciiSeparators);
+// The maximal runs of code points for which `belongs` is true.
+std::vector<std::string> runsWhere(std::string_view text, bool (*belongs)(char32_t));
 // The pieces between white-space characters, empty pieces dropped.
 std::vector<std::string> splitAtWhitespace(std::string_view text);
+
+// The items with `separator` between them.
+std::string joined(const std::vector<std::string>& items, std::string_view separator);
 
 // Every occurrence of `from` (not empty) replaced by `to`, left to right.
 std::string replacingOccurrences(std::string_view text, std::string_view from, std::string_view to);

@@ -158,15 +158,6 @@ void readUnitsAndNumbers(std::string_view text, bool isOutput, FactGuard::Facts&
     FactGuard::spokenNumbers(tokens, isOutput, facts);
 }
 
-std::string joinedBy(const std::vector<std::string>& items, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += separator;
-        out += items[i];
-    }
-    return out;
-}
-
 template <class Keep>
 std::vector<std::string> itemsWhere(const std::set<std::string>& items, Keep keep) {
     std::vector<std::string> out;
@@ -178,7 +169,7 @@ std::vector<std::string> itemsWhere(const std::set<std::string>& items, Keep kee
 }  // namespace
 
 FactGuard::Changed::Changed(Change change)
-    : std::runtime_error("facts changed (" + joinedBy(change.kinds, ", ") + ")"),
+    : std::runtime_error("facts changed (" + nl::joined(change.kinds, ", ") + ")"),
       change_(std::move(change)) {}
 
 std::string FactGuard::contactKey(std::string_view text) {
@@ -228,8 +219,8 @@ std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::s
         if (lossAllowed) lost.clear();
         if (lost.empty() && added.empty()) return;
         change.kinds.push_back(kind);
-        if (!lost.empty()) parts.push_back(kind + " lost " + joinedBy(lost, " "));
-        if (!added.empty()) parts.push_back(kind + " added " + joinedBy(added, " "));
+        if (!lost.empty()) parts.push_back(kind + " lost " + nl::joined(lost, " "));
+        if (!added.empty()) parts.push_back(kind + " added " + nl::joined(added, " "));
     };
 
     std::set<std::string> dayKeys;
@@ -263,7 +254,7 @@ std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::s
            itemsWhere(out.contacts, [&](const std::string& key) { return in.stream.find(key) == std::string::npos; }));
 
     if (change.kinds.empty()) return std::nullopt;
-    change.detail = joinedBy(parts, "; ");
+    change.detail = nl::joined(parts, "; ");
     return change;
 }
 

@@ -3,6 +3,7 @@
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/ModelPassDecision.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/NaturalLanguage/UnicodeText.hpp"
 
@@ -52,18 +53,10 @@ const Pattern& listLine() {
 }
 
 WordSet contentWords(std::string_view text) {
-    WordSet words;
-    std::string current;
-    for (char32_t c : nl::codePoints(nl::lowercased(text))) {
-        if (nl::isLetter(c) || nl::isDigit(c) || c == U'\'') {
-            nl::appendUTF8(current, c);
-        } else if (!current.empty()) {
-            words.insert(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) words.insert(std::move(current));
-    return words;
+    auto words = nl::runsWhere(nl::lowercased(text), [](char32_t c) {
+        return nl::isLetter(c) || nl::isDigit(c) || c == U'\'';
+    });
+    return WordSet(words.begin(), words.end());
 }
 
 size_t countMissing(const WordSet& from, const WordSet& in) {
@@ -85,26 +78,6 @@ bool startsWithCaseInsensitive(std::string_view text, std::string_view prefix) {
     std::string lowered = nl::lowercased(text);
     std::string loweredPrefix = nl::lowercased(prefix);
     return lowered.compare(0, loweredPrefix.size(), loweredPrefix) == 0;
-}
-
-void writeToStandardError(const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(STDERR_FILENO, data, left);
-        if (written <= 0) return;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-}
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += separator;
-        out += items[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -174,10 +147,10 @@ std::string checkFacts(std::string_view answer, std::string_view rules, bool log
     if (!change) return std::string(answer);
     if (std::getenv("QUENDRA_FACT_DEBUG")) {
         if (logDictatedText)
-            writeToStandardError("FACTGUARD " + change->detail + "\n  rules: " + std::string(rules) +
+            foundation::writeAll(STDERR_FILENO, "FACTGUARD " + change->detail + "\n  rules: " + std::string(rules) +
                                  "\n  model: " + std::string(answer) + "\n");
         else
-            writeToStandardError("FACTGUARD " + joined(change->kinds, ", ") + "\n");
+            foundation::writeAll(STDERR_FILENO, "FACTGUARD " + nl::joined(change->kinds, ", ") + "\n");
     }
     throw FactGuard::Changed(std::move(*change));
 }
@@ -206,7 +179,7 @@ std::string flattenForTerminal(std::string_view text) {
     std::vector<std::string> items;
     auto writeOutItems = [&] {
         if (items.empty()) return;
-        std::string list = joined(items, ", ") + ".";
+        std::string list = nl::joined(items, ", ") + ".";
         items.clear();
         if (pieces.empty()) pieces.push_back(list);
         else pieces.back() += " " + list;
@@ -228,7 +201,7 @@ std::string flattenForTerminal(std::string_view text) {
         pieces.push_back(std::move(line));
     }
     writeOutItems();
-    return joined(pieces, " ");
+    return nl::joined(pieces, " ");
 }
 
 std::string fitWindow(std::string_view answer, std::string_view source) {

@@ -71,22 +71,9 @@ bool startsWithAnyOf(std::string_view text, const std::string_view (&prefixes)[7
                        [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; });
 }
 
-// Pieces between any of the characters of `separators`, empty pieces dropped.
-std::vector<std::string> splitAtAnyOf(std::string_view text, std::string_view separators) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of(separators, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 // Sentences whose comma parts read like items: "eggs, some milk, two apples".
 bool isCommaList(std::string_view lowered) {
-    for (const auto& sentence : splitAtAnyOf(lowered, ".!?")) {
+    for (const auto& sentence : nl::splitAtAnyOf(lowered, ".!?")) {
         auto parts = nl::splitOmittingEmpty(sentence, ',');
         std::vector<std::vector<std::string>> counting;  // the counting parts' blank words
         for (size_t p = 1; p < parts.size(); ++p) {
@@ -111,18 +98,7 @@ std::atomic<bool> editWindowsDisabled{false};
 }  // namespace
 
 std::vector<std::string> letterWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::string current;
-    for (char32_t c : nl::codePoints(text)) {
-        if (nl::isLetter(c) || c == U'\'') {
-            nl::appendUTF8(current, c);
-        } else if (!current.empty()) {
-            words.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) words.push_back(std::move(current));
-    return words;
+    return nl::runsWhere(text, [](char32_t c) { return nl::isLetter(c) || c == U'\''; });
 }
 
 bool looksLikeList(std::string_view lowered, const std::vector<std::string>& words) {

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/SelfTest/SelfTest.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
+
 #include <unistd.h>
 
 namespace quendra::SelfTest {
@@ -10,17 +12,6 @@ OutputCapture*& currentCapture() {
     return capture;
 }
 
-void writeToStandardOutput(const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(STDOUT_FILENO, data, left);
-        if (written <= 0) return;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-}
-
 }  // namespace
 
 OutputCapture::OutputCapture() : outer_(currentCapture()) { currentCapture() = this; }
@@ -28,7 +19,7 @@ OutputCapture::~OutputCapture() { currentCapture() = outer_; }
 
 void print(const std::string& text) {
     if (OutputCapture* capture = currentCapture()) capture->text_.append(text);
-    else writeToStandardOutput(text);
+    else foundation::writeAll(STDOUT_FILENO, text);
 }
 
 void expectString(const std::string& name, const std::string& got, const std::string& want,

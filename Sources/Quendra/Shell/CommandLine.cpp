@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
@@ -12,16 +13,7 @@
 namespace quendra {
 namespace {
 
-void writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written <= 0) return;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-}
+using foundation::writeAll;
 
 // One row of the mode table: the option, the arity condition on the argument count (program
 // path included) and the mode's body, which returns the exit status.

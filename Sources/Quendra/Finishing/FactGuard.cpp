@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -51,15 +51,15 @@ constexpr std::string_view correctionPhrases[] = {
     "sorry,", "strike that", "delete that", "correction", "wait no", "wait, no"};
 
 std::string normalised(std::string_view text) {
-    std::string out = nl::replacingOccurrences(text, "\u2019", "'");
-    out = nl::replacingOccurrences(out, "\u2018", "'");
-    return nl::replacingOccurrences(out, "\u00A0", " ");
+    std::string out = unicode::replacingOccurrences(text, "\u2019", "'");
+    out = unicode::replacingOccurrences(out, "\u2018", "'");
+    return unicode::replacingOccurrences(out, "\u00A0", " ");
 }
 
 std::string lettersAndDigits(std::string_view text) {
     std::string out;
-    for (char32_t c : nl::codePoints(text))
-        if (nl::isLetter(c) || nl::isDigit(c)) nl::appendUTF8(out, c);
+    for (char32_t c : unicode::codePoints(text))
+        if (unicode::isLetter(c) || unicode::isDigit(c)) unicode::appendUTF8(out, c);
     return out;
 }
 
@@ -81,17 +81,17 @@ struct Word {
 // came between.
 std::vector<Word> wordsOf(std::string_view text) {
     std::vector<Word> words;
-    std::u32string points = nl::codePoints(text);
+    std::u32string points = unicode::codePoints(text);
     points.push_back(U' ');
     bool atSentenceStart = true;
     Word current{{}, false};
     for (char32_t c : points) {
-        if (nl::isLetter(c)) {
+        if (unicode::isLetter(c)) {
             if (current.written.empty()) current.atSentenceStart = atSentenceStart;
             current.written.push_back(c);
             continue;
         }
-        if (c == U'\'' && !current.written.empty() && nl::isLetter(current.written.back())) {
+        if (c == U'\'' && !current.written.empty() && unicode::isLetter(current.written.back())) {
             current.written.push_back(c);
             continue;
         }
@@ -102,7 +102,7 @@ std::vector<Word> wordsOf(std::string_view text) {
         }
         if (c == U'.' || c == U'!' || c == U'?' || c == U':' || c == U'\n' || c == U'\r')
             atSentenceStart = true;
-        else if (nl::isDigit(c))
+        else if (unicode::isDigit(c))
             atSentenceStart = false;
     }
     return words;
@@ -111,14 +111,14 @@ std::vector<Word> wordsOf(std::string_view text) {
 void readWords(std::string_view text, FactGuard::Facts& facts) {
     std::vector<std::string> wordList;
     for (const Word& word : wordsOf(text)) {
-        std::string written = nl::trimmed(nl::utf8(word.written), U"'");
+        std::string written = unicode::trimmed(unicode::utf8(word.written), U"'");
         if (written.empty()) continue;
-        std::string lower = nl::lowercased(written);
+        std::string lower = unicode::lowercased(written);
         wordList.push_back(lower);
         facts.words.insert(lower);
-        for (auto& piece : nl::splitOmittingEmpty(lower, '\'')) facts.words.insert(piece);
+        for (auto& piece : unicode::splitOmittingEmpty(lower, '\'')) facts.words.insert(piece);
 
-        bool capital = nl::isUppercase(nl::codePoints(written).front());
+        bool capital = unicode::isUppercase(unicode::codePoints(written).front());
         if (dayAndMonthWords().count(lower) || (capital && capitalOnlyMonths().count(lower)))
             facts.dates[lower] += 1;
         bool neverAName = lower == "i" || lower == "ok" || lower == "okay" || lower.rfind("i'", 0) == 0;
@@ -126,7 +126,7 @@ void readWords(std::string_view text, FactGuard::Facts& facts) {
             std::string name = lower.substr(0, lower.find('\''));
             facts.capitalised.insert(name);
             bool monthOrDay = dayAndMonthWords().count(name) || capitalOnlyMonths().count(name);
-            if (!word.atSentenceStart && !monthOrDay && nl::codePoints(written).size() > 1)
+            if (!word.atSentenceStart && !monthOrDay && unicode::codePoints(written).size() > 1)
                 facts.names.insert(name);
         }
     }
@@ -141,14 +141,14 @@ void readUnitsAndNumbers(std::string_view text, bool isOutput, FactGuard::Facts&
     static const Pattern colonBetweenDigits = nl::Regex::compile("(?<=\\d):(?=\\d)");
     static const Pattern token = nl::Regex::compile("\\d+(?:\\.\\d+)?[a-z]*|[a-z]+");
     if (!token) return;
-    std::string t = nl::lowercased(text);
+    std::string t = unicode::lowercased(text);
     for (auto [sign, word] : {std::pair{"$", " dollar "}, {"%", " percent "}, {"\u20AC", " euro "},
                               {"\u00A3", " pound "}, {"\u00A5", " yen "}})
-        t = nl::replacingOccurrences(t, sign, word);
+        t = unicode::replacingOccurrences(t, sign, word);
     t = nl::replaceAll(thousandsSeparator, t, "");
     t = nl::replaceAll(colonBetweenDigits, t, " ");  // 3:30 reads as two numbers
-    t = nl::replacingOccurrences(t, "per cent", "percent");
-    t = nl::replacingOccurrences(t, "-", " ");
+    t = unicode::replacingOccurrences(t, "per cent", "percent");
+    t = unicode::replacingOccurrences(t, "-", " ");
     std::vector<std::string> tokens;
     for (const auto& match : token->allMatches(t)) {
         std::string word(match.group(t, 0));
@@ -169,11 +169,11 @@ std::vector<std::string> itemsWhere(const std::set<std::string>& items, Keep kee
 }  // namespace
 
 FactGuard::Changed::Changed(Change change)
-    : std::runtime_error("facts changed (" + nl::joined(change.kinds, ", ") + ")"),
+    : std::runtime_error("facts changed (" + unicode::joined(change.kinds, ", ") + ")"),
       change_(std::move(change)) {}
 
 std::string FactGuard::contactKey(std::string_view text) {
-    return lettersAndDigits(nl::lowercased(text));
+    return lettersAndDigits(unicode::lowercased(text));
 }
 
 FactGuard::Facts FactGuard::facts(std::string_view text, bool isOutput) {
@@ -187,7 +187,7 @@ FactGuard::Facts FactGuard::facts(std::string_view text, bool isOutput) {
         std::string withoutContacts;  // the later steps must not read an address
         size_t copied = 0;
         for (const auto& match : contacts->allMatches(t)) {
-            std::string key = contactKey(nl::trimmed(match.group(t, 0), U"."));
+            std::string key = contactKey(unicode::trimmed(match.group(t, 0), U"."));
             if (!key.empty()) facts.contacts.insert(key);
             withoutContacts.append(t, copied, match.range.start - copied).append(" ");
             copied = match.range.end;
@@ -196,7 +196,7 @@ FactGuard::Facts FactGuard::facts(std::string_view text, bool isOutput) {
     }
 
     static const Pattern atOrDot = nl::Regex::compile("\\b(?:at|dot)\\b");
-    facts.stream = lettersAndDigits(nl::replaceAll(atOrDot, nl::lowercased(normalised(text)), ""));
+    facts.stream = lettersAndDigits(nl::replaceAll(atOrDot, unicode::lowercased(normalised(text)), ""));
 
     readWords(t, facts);
     readUnitsAndNumbers(t, isOutput, facts);
@@ -206,7 +206,7 @@ FactGuard::Facts FactGuard::facts(std::string_view text, bool isOutput) {
 std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::string_view output) {
     const Facts in = facts(input, false);
     const Facts out = facts(output, true);
-    const std::string loweredInput = nl::lowercased(normalised(input));
+    const std::string loweredInput = unicode::lowercased(normalised(input));
     // A spoken correction withdraws what it corrects: losses pass, additions never do.
     const bool lossAllowed = std::any_of(std::begin(correctionPhrases), std::end(correctionPhrases),
                                          [&](std::string_view phrase) {
@@ -219,8 +219,8 @@ std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::s
         if (lossAllowed) lost.clear();
         if (lost.empty() && added.empty()) return;
         change.kinds.push_back(kind);
-        if (!lost.empty()) parts.push_back(kind + " lost " + nl::joined(lost, " "));
-        if (!added.empty()) parts.push_back(kind + " added " + nl::joined(added, " "));
+        if (!lost.empty()) parts.push_back(kind + " lost " + unicode::joined(lost, " "));
+        if (!added.empty()) parts.push_back(kind + " added " + unicode::joined(added, " "));
     };
 
     std::set<std::string> dayKeys;
@@ -254,7 +254,7 @@ std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::s
            itemsWhere(out.contacts, [&](const std::string& key) { return in.stream.find(key) == std::string::npos; }));
 
     if (change.kinds.empty()) return std::nullopt;
-    change.detail = nl::joined(parts, "; ");
+    change.detail = unicode::joined(parts, "; ");
     return change;
 }
 

@@ -5,7 +5,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,8 +53,8 @@ const Pattern& listLine() {
 }
 
 WordSet contentWords(std::string_view text) {
-    auto words = nl::runsWhere(nl::lowercased(text), [](char32_t c) {
-        return nl::isLetter(c) || nl::isDigit(c) || c == U'\'';
+    auto words = unicode::runsWhere(unicode::lowercased(text), [](char32_t c) {
+        return unicode::isLetter(c) || unicode::isDigit(c) || c == U'\'';
     });
     return WordSet(words.begin(), words.end());
 }
@@ -75,21 +75,21 @@ std::string escapedForPattern(std::string_view text) {
 }
 
 bool startsWithCaseInsensitive(std::string_view text, std::string_view prefix) {
-    std::string lowered = nl::lowercased(text);
-    std::string loweredPrefix = nl::lowercased(prefix);
+    std::string lowered = unicode::lowercased(text);
+    std::string loweredPrefix = unicode::lowercased(prefix);
     return lowered.compare(0, loweredPrefix.size(), loweredPrefix) == 0;
 }
 
 }  // namespace
 
 bool isTerminal(std::string_view app) {
-    const std::string lowered = nl::lowercased(app);
+    const std::string lowered = unicode::lowercased(app);
     return std::any_of(std::begin(terminalApps), std::end(terminalApps),
-                       [&](std::string_view name) { return nl::lowercased(name) == lowered; });
+                       [&](std::string_view name) { return unicode::lowercased(name) == lowered; });
 }
 
 std::string stripEchoedLabel(std::string_view answer, std::string_view label, std::string_view rules) {
-    std::string trimmed = nl::trimmedWhitespace(answer);
+    std::string trimmed = unicode::trimmedWhitespace(answer);
     if (label.empty() || startsWithCaseInsensitive(rules, label)) return trimmed;
     auto pattern = nl::Regex::compile("^(app:\\s*)?" + escapedForPattern(label) +
                                           "\\s*[.:,;!\\-\u2013\u2014]*\\s*",
@@ -108,7 +108,7 @@ std::string fixColons(std::string_view rules, std::string_view answer) {
     std::string tidy = nl::replaceAll(blanksBeforeBreak, answer, "\n");
     tidy = nl::replaceAll(manyBreaks, tidy, "\n\n");
     tidy = nl::replaceAll(colonEndingLine, tidy, ".");  // a heading colon before prose
-    tidy = nl::trimmed(nl::trimmedWhitespace(tidy), U"\"\u201C\u201D");
+    tidy = unicode::trimmed(unicode::trimmedWhitespace(tidy), U"\"\u201C\u201D");
     if (tidy.empty()) return std::string(rules);
 
     const WordSet rulesWords = contentWords(rules);
@@ -119,7 +119,7 @@ std::string fixColons(std::string_view rules, std::string_view answer) {
     if (added >= 2 || dropped > allowance) return std::string(rules);
 
     // A spoken correction may remove a negation; otherwise none may go.
-    const std::string loweredRules = nl::lowercased(rules);
+    const std::string loweredRules = unicode::lowercased(rules);
     bool corrected = std::any_of(std::begin(negationCorrectionCues), std::end(negationCorrectionCues),
                                  [&](std::string_view cue) { return loweredRules.find(cue) != std::string::npos; });
     if (corrected || containsNegation(tidy) >= containsNegation(rules)) return tidy;
@@ -127,7 +127,7 @@ std::string fixColons(std::string_view rules, std::string_view answer) {
 }
 
 int containsNegation(std::string_view text) {
-    std::string lowered = nl::replacingOccurrences(nl::lowercased(text), "\u2019", "'");
+    std::string lowered = unicode::replacingOccurrences(unicode::lowercased(text), "\u2019", "'");
     int count = 0;
     for (const auto& word : letterWords(lowered)) {
         bool endsInNt = word.size() >= 3 && word.compare(word.size() - 3, 3, "n't") == 0;
@@ -138,7 +138,7 @@ int containsNegation(std::string_view text) {
 
 bool keepsLineBreaks(std::string_view answer, std::string_view rules) {
     static const Pattern listLineAnywhere = nl::Regex::compile("(?m)^\\s*(- |\\d+\\. )");
-    return nl::search(listLineAnywhere, answer) || nl::search(greetingStart(), nl::lowercased(rules)) ||
+    return nl::search(listLineAnywhere, answer) || nl::search(greetingStart(), unicode::lowercased(rules)) ||
            letterWords(rules).size() >= 40;
 }
 
@@ -150,25 +150,25 @@ std::string checkFacts(std::string_view answer, std::string_view rules, bool log
             foundation::writeAll(STDERR_FILENO, "FACTGUARD " + change->detail + "\n  rules: " + std::string(rules) +
                                  "\n  model: " + std::string(answer) + "\n");
         else
-            foundation::writeAll(STDERR_FILENO, "FACTGUARD " + nl::joined(change->kinds, ", ") + "\n");
+            foundation::writeAll(STDERR_FILENO, "FACTGUARD " + unicode::joined(change->kinds, ", ") + "\n");
     }
     throw FactGuard::Changed(std::move(*change));
 }
 
 std::string lowercaseStart(std::string_view text) {
-    std::u32string points = nl::codePoints(text);
+    std::u32string points = unicode::codePoints(text);
     if (points.empty()) return std::string(text);
-    auto firstWordEnd = std::find_if(points.begin(), points.end(), nl::isWhitespace);
+    auto firstWordEnd = std::find_if(points.begin(), points.end(), unicode::isWhitespace);
     std::u32string firstWord(points.begin(), firstWordEnd);
-    std::string firstWordText = nl::utf8(firstWord);
+    std::string firstWordText = unicode::utf8(firstWord);
     if (std::find(std::begin(keepCapitalWords), std::end(keepCapitalWords), firstWordText) !=
         std::end(keepCapitalWords))
         return std::string(text);
-    bool hasLetter = std::any_of(firstWord.begin(), firstWord.end(), nl::isLetter);
+    bool hasLetter = std::any_of(firstWord.begin(), firstWord.end(), unicode::isLetter);
     bool allCapitals = std::all_of(firstWord.begin(), firstWord.end(),
-                                   [](char32_t c) { return !nl::isLetter(c) || nl::isUppercase(c); });
+                                   [](char32_t c) { return !unicode::isLetter(c) || unicode::isUppercase(c); });
     if (firstWord.size() >= 2 && hasLetter && allCapitals) return std::string(text);  // an acronym
-    return nl::lowercased(nl::utf8(points.substr(0, 1))) + nl::utf8(std::u32string_view(points).substr(1));
+    return unicode::lowercased(unicode::utf8(points.substr(0, 1))) + unicode::utf8(std::u32string_view(points).substr(1));
 }
 
 std::string flattenForTerminal(std::string_view text) {
@@ -179,16 +179,16 @@ std::string flattenForTerminal(std::string_view text) {
     std::vector<std::string> items;
     auto writeOutItems = [&] {
         if (items.empty()) return;
-        std::string list = nl::joined(items, ", ") + ".";
+        std::string list = unicode::joined(items, ", ") + ".";
         items.clear();
         if (pieces.empty()) pieces.push_back(list);
         else pieces.back() += " " + list;
     };
-    for (const auto& rawLine : nl::splitOmittingEmpty(text, '\n')) {
-        std::string line = nl::trimmed(rawLine, U" \t");
+    for (const auto& rawLine : unicode::splitOmittingEmpty(text, '\n')) {
+        std::string line = unicode::trimmed(rawLine, U" \t");
         if (line.empty()) continue;
         if (auto marker = listLine() ? listLine()->firstMatch(line) : std::nullopt) {
-            std::string rest = lowercaseStart(nl::trimmed(line.substr(marker->range.end), U" .;"));
+            std::string rest = lowercaseStart(unicode::trimmed(line.substr(marker->range.end), U" .;"));
             bool numbered = line[0] >= '0' && line[0] <= '9';
             items.push_back(numbered ? "(" + line.substr(0, line.find('.')) + ") " + rest : rest);
             continue;
@@ -196,36 +196,36 @@ std::string flattenForTerminal(std::string_view text) {
         writeOutItems();
         // A greeting line ending in a comma and the next line become one sentence.
         if (pieces.size() == 1 && !pieces[0].empty() && pieces[0].back() == ',' &&
-            nl::search(greetingWord, nl::lowercased(pieces[0])))
+            nl::search(greetingWord, unicode::lowercased(pieces[0])))
             line = lowercaseStart(line);
         pieces.push_back(std::move(line));
     }
     writeOutItems();
-    return nl::joined(pieces, " ");
+    return unicode::joined(pieces, " ");
 }
 
 std::string fitWindow(std::string_view answer, std::string_view source) {
     static const Pattern lineBreaks = nl::Regex::compile("\\s*\\n+\\s*");
-    std::string fitted = nl::trimmedWhitespace(nl::replaceAll(lineBreaks, answer, " "));
+    std::string fitted = unicode::trimmedWhitespace(nl::replaceAll(lineBreaks, answer, " "));
     if (fitted.empty()) return std::string(source);
-    std::u32string sourcePoints = nl::codePoints(source);
-    std::u32string points = nl::codePoints(fitted);
-    auto firstSourceLetter = std::find_if(sourcePoints.begin(), sourcePoints.end(), nl::isLetter);
-    if (firstSourceLetter != sourcePoints.end() && nl::isUppercase(*firstSourceLetter)) {
-        auto firstLetter = std::find_if(points.begin(), points.end(), nl::isLetter);
-        if (firstLetter != points.end() && !nl::isUppercase(*firstLetter)) {
-            std::string raised = nl::uppercased(nl::utf8(std::u32string(1, *firstLetter)));
+    std::u32string sourcePoints = unicode::codePoints(source);
+    std::u32string points = unicode::codePoints(fitted);
+    auto firstSourceLetter = std::find_if(sourcePoints.begin(), sourcePoints.end(), unicode::isLetter);
+    if (firstSourceLetter != sourcePoints.end() && unicode::isUppercase(*firstSourceLetter)) {
+        auto firstLetter = std::find_if(points.begin(), points.end(), unicode::isLetter);
+        if (firstLetter != points.end() && !unicode::isUppercase(*firstLetter)) {
+            std::string raised = unicode::uppercased(unicode::utf8(std::u32string(1, *firstLetter)));
             size_t at = static_cast<size_t>(firstLetter - points.begin());
-            fitted = nl::utf8(std::u32string_view(points).substr(0, at)) + raised +
-                     nl::utf8(std::u32string_view(points).substr(at + 1));
-            points = nl::codePoints(fitted);
+            fitted = unicode::utf8(std::u32string_view(points).substr(0, at)) + raised +
+                     unicode::utf8(std::u32string_view(points).substr(at + 1));
+            points = unicode::codePoints(fitted);
         }
     }
     constexpr std::u32string_view sentenceMarks = U".!?";
     constexpr std::u32string_view closingMarks = U".!?\"'\u201D\u2019)";
     if (!sourcePoints.empty() && sentenceMarks.find(sourcePoints.back()) != std::u32string_view::npos &&
         closingMarks.find(points.back()) == std::u32string_view::npos)
-        nl::appendUTF8(fitted, sourcePoints.back());
+        unicode::appendUTF8(fitted, sourcePoints.back());
     return fitted;
 }
 

@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Finishing/ModelPassDecision.hpp"
 
 #include "Platform/Foundation/UserDefaults.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -42,9 +42,9 @@ bool containsAny(std::string_view text, const std::string_view (&cues)[N]) {
 
 std::string quotedCue(std::string_view cue) {
     std::string trimmed(cue);
-    while (!trimmed.empty() && nl::isPunctuation(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
+    while (!trimmed.empty() && unicode::isPunctuation(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
     size_t start = 0;
-    while (start < trimmed.size() && nl::isPunctuation(static_cast<unsigned char>(trimmed[start]))) ++start;
+    while (start < trimmed.size() && unicode::isPunctuation(static_cast<unsigned char>(trimmed[start]))) ++start;
     return "\"" + trimmed.substr(start) + "\"";
 }
 
@@ -73,13 +73,13 @@ bool startsWithAnyOf(std::string_view text, const std::string_view (&prefixes)[7
 
 // Sentences whose comma parts read like items: "eggs, some milk, two apples".
 bool isCommaList(std::string_view lowered) {
-    for (const auto& sentence : nl::splitAtAnyOf(lowered, ".!?")) {
-        auto parts = nl::splitOmittingEmpty(sentence, ',');
+    for (const auto& sentence : unicode::splitAtAnyOf(lowered, ".!?")) {
+        auto parts = unicode::splitOmittingEmpty(sentence, ',');
         std::vector<std::vector<std::string>> counting;  // the counting parts' blank words
         for (size_t p = 1; p < parts.size(); ++p) {
-            auto words = nl::splitOmittingEmpty(parts[p], ' ');
+            auto words = unicode::splitOmittingEmpty(parts[p], ' ');
             if (words.size() >= 2 && words.size() <= 5 &&
-                !startsWithAnyOf(nl::trimmed(parts[p], U" \t"), correctionOpeners))
+                !startsWithAnyOf(unicode::trimmed(parts[p], U" \t"), correctionOpeners))
                 counting.push_back(std::move(words));
         }
         if (counting.size() > 2) return true;
@@ -98,7 +98,7 @@ std::atomic<bool> editWindowsDisabled{false};
 }  // namespace
 
 std::vector<std::string> letterWords(std::string_view text) {
-    return nl::runsWhere(text, [](char32_t c) { return nl::isLetter(c) || c == U'\''; });
+    return unicode::runsWhere(text, [](char32_t c) { return unicode::isLetter(c) || c == U'\''; });
 }
 
 bool looksLikeList(std::string_view lowered, const std::vector<std::string>& words) {
@@ -124,7 +124,7 @@ bool looksLikeList(std::string_view lowered, const std::vector<std::string>& wor
 
 std::optional<std::string> aiReason(std::string_view rulesText, bool atSmartLevel,
                                     bool countSelfCorrections) {
-    const std::string lowered = nl::lowercased(rulesText);
+    const std::string lowered = unicode::lowercased(rulesText);
     const std::vector<std::string> words = letterWords(lowered);
     if (countSelfCorrections)
         if (auto cue = firstContained(lowered, selfCorrectionCues)) return quotedCue(*cue);
@@ -140,7 +140,7 @@ std::optional<std::string> aiReason(std::string_view rulesText, bool atSmartLeve
 }
 
 bool wantsFormatting(std::string_view text) {
-    const std::string lowered = nl::lowercased(text);
+    const std::string lowered = unicode::lowercased(text);
     if (containsAny(lowered, listRequests)) return true;
     if (nl::search(stepOnePattern(), lowered)) return true;
     return looksLikeList(lowered, letterWords(lowered));
@@ -171,7 +171,7 @@ std::optional<std::vector<TextRange>> editWindows(std::string_view rulesText, bo
     std::vector<Window> windows;
     for (size_t i = 0; i < n; ++i) {
         std::string_view sentence = rulesText.substr(sentences[i].start, sentences[i].end - sentences[i].start);
-        if (!containsAny(nl::lowercased(sentence), selfCorrectionCues)) continue;
+        if (!containsAny(unicode::lowercased(sentence), selfCorrectionCues)) continue;
         // A short correction such as a lone cue takes the sentence after it.
         size_t upper = std::min(letterWords(sentence).size() >= 4 ? i : i + 1, n - 1);
         size_t lower = i == 0 ? 0 : i - 1;
@@ -191,8 +191,8 @@ std::optional<std::vector<TextRange>> editWindows(std::string_view rulesText, bo
 std::string windowNote(std::string_view text, const std::vector<TextRange>& windows) {
     size_t sent = 0;
     for (const auto& window : windows)
-        sent += nl::splitAtWhitespace(text.substr(window.start, window.end - window.start)).size();
-    size_t total = nl::splitAtWhitespace(text).size();
+        sent += unicode::splitAtWhitespace(text.substr(window.start, window.end - window.start)).size();
+    size_t total = unicode::splitAtWhitespace(text).size();
     return "sent " + std::to_string(sent) + " of " + std::to_string(total) + " words in " +
            std::to_string(windows.size()) + " window" + (windows.size() == 1 ? "" : "s");
 }

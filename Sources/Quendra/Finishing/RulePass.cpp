@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Finishing/RulePass.hpp"
 
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,7 @@ using Pattern = std::optional<nl::Regex>;
 
 bool isSentenceMark(char32_t c) { return c == U'.' || c == U'!' || c == U'?'; }
 
-std::vector<std::string> blankWords(std::string_view text) { return nl::splitOmittingEmpty(text, ' '); }
+std::vector<std::string> blankWords(std::string_view text) { return unicode::splitOmittingEmpty(text, ' '); }
 
 template <size_t N>
 bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table) {
@@ -53,28 +53,28 @@ const std::unordered_set<std::string>& wordsAllowedToRepeat() {
 
 std::string lastBlankWordLowered(std::string_view text) {
     auto words = blankWords(text);
-    return words.empty() ? std::string() : nl::lowercased(words.back());
+    return words.empty() ? std::string() : unicode::lowercased(words.back());
 }
 
 // Step 9 of the rule pass: one left-to-right pass that raises the first letter of each sentence.
 std::string capitaliseSentences(std::string_view text) {
     auto words = blankWords(text);
-    std::string first = words.empty() ? std::string() : nl::trimmed(nl::lowercased(words.front()), U",");
+    std::string first = words.empty() ? std::string() : unicode::trimmed(unicode::lowercased(words.front()), U",");
     bool capitalPending = !isOneOf(first, lowerCaseOpeners);
     bool afterSentenceMark = false;
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : nl::codePoints(text)) {
-        if (nl::isWhitespace(c)) {
+    for (char32_t c : unicode::codePoints(text)) {
+        if (unicode::isWhitespace(c)) {
             if (afterSentenceMark) capitalPending = !isOneOf(lastBlankWordLowered(out), noCapitalAfter);
-            nl::appendUTF8(out, c);
+            unicode::appendUTF8(out, c);
             afterSentenceMark = false;
-        } else if (capitalPending && nl::isLetter(c)) {
-            out += nl::uppercased(nl::utf8(std::u32string(1, c)));
+        } else if (capitalPending && unicode::isLetter(c)) {
+            out += unicode::uppercased(unicode::utf8(std::u32string(1, c)));
             capitalPending = false;
             afterSentenceMark = false;
         } else {
-            nl::appendUTF8(out, c);
+            unicode::appendUTF8(out, c);
             afterSentenceMark = isSentenceMark(c);
             capitalPending = capitalPending && afterSentenceMark;
         }
@@ -86,17 +86,17 @@ std::string capitaliseSentences(std::string_view text) {
 // the sentence's last word is an abbreviation such as "Dr.".
 std::vector<std::string> cutSentences(std::string_view text) {
     std::vector<std::string> sentences;
-    std::u32string points = nl::codePoints(text);
+    std::u32string points = unicode::codePoints(text);
     std::string current;
     auto store = [&](const std::string& sentence) {
-        std::string trimmed = nl::trimmed(sentence, U" \t");
+        std::string trimmed = unicode::trimmed(sentence, U" \t");
         if (!trimmed.empty()) sentences.push_back(std::move(trimmed));
     };
     for (size_t i = 0; i < points.size(); ++i) {
         char32_t c = points[i];
-        nl::appendUTF8(current, c);
+        unicode::appendUTF8(current, c);
         bool ends = isSentenceMark(c) && i + 2 < points.size() && points[i + 1] == U' ' &&
-                    (nl::isUppercase(points[i + 2]) || nl::isDigit(points[i + 2])) &&
+                    (unicode::isUppercase(points[i + 2]) || unicode::isDigit(points[i + 2])) &&
                     !isOneOf(lastBlankWordLowered(current), noSentenceEndAfter);
         if (ends) {
             store(current);
@@ -130,7 +130,7 @@ std::string removeRepeatedWords(std::string_view text) {
     for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
         if (match->groups.empty() || !match->groups[0]) continue;
         std::string first(match->group(text, 1));
-        if (wordsAllowedToRepeat().count(nl::lowercased(first))) continue;
+        if (wordsAllowedToRepeat().count(unicode::lowercased(first))) continue;
         out.replace(match->range.start, match->range.end - match->range.start, first);
     }
     return out;
@@ -153,7 +153,7 @@ std::string applyRules(std::string_view text) {
     t = nl::replaceAll(whiteSpaceRun, t, " ");
     t = nl::replaceAll(spaceBeforePunctuation, t, "$1");
     t = nl::replaceAll(doubledSentenceMark, t, "$1");
-    t = nl::trimmed(t, U" ,");
+    t = unicode::trimmed(t, U" ,");
     return capitaliseSentences(t);
 }
 
@@ -166,12 +166,12 @@ std::string addParagraphs(std::string_view text) {
     for (size_t i = sentences.size(); i-- > 0;) wordsFrom[i] = wordsFrom[i + 1] + wordCounts[i];
 
     const bool opensWithGreeting =
-        !sentences.empty() && startsWithAnyOpener(nl::lowercased(sentences[0]), greetingOpeners);
+        !sentences.empty() && startsWithAnyOpener(unicode::lowercased(sentences[0]), greetingOpeners);
     std::vector<std::vector<std::string>> paragraphs;
     std::vector<std::string> current;
     size_t currentWords = 0;
     for (size_t i = 0; i < sentences.size(); ++i) {
-        bool topicShift = startsWithAnyOpener(nl::lowercased(sentences[i]), topicShiftOpeners);
+        bool topicShift = startsWithAnyOpener(unicode::lowercased(sentences[i]), topicShiftOpeners);
         size_t rest = wordsFrom[i];
         bool greetingLine = i == 1 && currentWords < 7 && opensWithGreeting;
         bool breakHere = !current.empty() &&

@@ -2,7 +2,7 @@
 // ("nineteen eighty four" is 19 and 84, "two thousand twenty six" is 2026, "one point five").
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -171,7 +171,7 @@ void FactGuard::spokenNumbers(const std::vector<std::string>& tokens, bool isOut
     };
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
-        if (!token.empty() && naturallanguage::isDigit(naturallanguage::codePoints(token).front())) {
+        if (!token.empty() && unicode::isDigit(unicode::codePoints(token).front())) {
             pending.flush();
             if (auto value = digitTokenValue(token)) addNumber(*value, false, facts);
         } else if (token == "point" && pending.isPending() && ones().count(next(i))) {

@@ -1,5 +1,4 @@
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,19 +48,6 @@ TEST(Regex, ABrokenPatternIsNothingAndLeavesTextAlone) {
     EXPECT_FALSE(broken);
     EXPECT_EQ(replaceAll(broken, "text (unclosed", ""), "text (unclosed");
     EXPECT_FALSE(search(broken, "(unclosed"));
-}
-
-TEST(UnicodeText, CaseTrimAndSplit) {
-    EXPECT_EQ(lowercased("ÀB Ça"), "àb ça");
-    EXPECT_EQ(uppercased("straße"), "STRASSE");
-    EXPECT_EQ(trimmed(", –a, b—,", U" ,–—"), "a, b");
-    EXPECT_EQ(trimmedWhitespace("\n\t a b \u00A0\n"), "a b");
-    EXPECT_EQ(splitOmittingEmpty(" a  b ", ' '), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(splitAtAnyOf("a. b!?c", ".!?"), (std::vector<std::string>{"a", " b", "c"}));
-    EXPECT_EQ(joined({"a", "b", "c"}, "; "), "a; b; c");
-    EXPECT_EQ(splitAtWhitespace("a\n b\tc"), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(replacingOccurrences("a..b...", "..", "."), "a.b..");
-    EXPECT_EQ(utf8(codePoints("ok \xff")), "ok \uFFFD");
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 #pragma once
-// Unicode helpers on UTF-8 text, backed by ICU: code points, character classes, case mapping in
-// the root locale (the same whatever the process locale is), trimming and splitting.
+// What the text type of the design's first platform gives for free: user-perceived characters
+// (extended grapheme clusters compared by canonical equivalence) and full lower-case mapping.
+// Also code points, character classes, upper-case mapping, trimming, splitting and joining.
+// Backed by ICU; invalid UTF-8 reads as U+FFFD.
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace naturallanguage {
+namespace unicode {
+
+// The extended grapheme clusters of `text`, each in NFC, so two clusters compare equal exactly
+// when they are canonically equivalent.
+std::vector<std::string> characters(std::string_view text);
+
+// The Unicode full lower-case mapping, independent of any locale (ß stays, İ becomes i̇).
+std::string lowercased(std::string_view text);
 
 std::u32string codePoints(std::string_view text);  // malformed bytes become U+FFFD
 std::string utf8(std::u32string_view codePoints);
@@ -17,7 +26,6 @@ bool isDigit(char32_t c);        // decimal digits (Nd)
 bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
 bool isPunctuation(char32_t c);  // general category P
 
-std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 
 // `text` without the code points of `set` at either end.
@@ -40,4 +48,4 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 // Every occurrence of `from` (not empty) replaced by `to`, left to right.
 std::string replacingOccurrences(std::string_view text, std::string_view from, std::string_view to);
 
-}  // namespace naturallanguage
+}  // namespace unicode

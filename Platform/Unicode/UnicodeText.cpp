@@ -1,11 +1,72 @@
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
+#include <memory>
+#include <stdexcept>
+
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-namespace naturallanguage {
+namespace unicode {
+namespace {
+
+icu::UnicodeString fromUTF8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+}
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+bool isASCII(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+void requireSuccess(UErrorCode status, const char* what) {
+    if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
+
+}  // namespace
+
+std::vector<std::string> characters(std::string_view text) {
+    std::vector<std::string> clusters;
+    if (text.empty()) return clusters;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    requireSuccess(status, "NFC normalizer");
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    requireSuccess(status, "character break iterator");
+    icu::UnicodeString whole = fromUTF8(text);
+    breaks->setText(whole);
+    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+         start = end, end = breaks->next()) {
+        icu::UnicodeString cluster(whole, start, end - start);
+        icu::UnicodeString normalized = nfc->normalize(cluster, status);
+        requireSuccess(status, "NFC normalization");
+        clusters.push_back(toUTF8(normalized));
+    }
+    return clusters;
+}
+
+std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {  // the common case, without a round trip through UTF-16
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    icu::UnicodeString value = fromUTF8(text);
+    value.toLower(icu::Locale::getRoot());
+    return toUTF8(value);
+}
 
 std::u32string codePoints(std::string_view text) {
     std::u32string out;
@@ -42,37 +103,6 @@ bool isDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
 bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool isPunctuation(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
 
-namespace {
-
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-bool isASCII(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
-
-}  // namespace
-
-std::string lowercased(std::string_view text) {
-    if (isASCII(text)) {  // the common case, without a round trip through UTF-16
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    return toUTF8(unicode(text).toLower(icu::Locale::getRoot()));
-}
-
 std::string uppercased(std::string_view text) {
     if (isASCII(text)) {
         std::string out(text);
@@ -80,7 +110,7 @@ std::string uppercased(std::string_view text) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         return out;
     }
-    return toUTF8(unicode(text).toUpper(icu::Locale::getRoot()));
+    return toUTF8(fromUTF8(text).toUpper(icu::Locale::getRoot()));
 }
 
 namespace {
@@ -158,4 +188,4 @@ std::string replacingOccurrences(std::string_view text, std::string_view from, s
     return out;
 }
 
-}  // namespace naturallanguage
+}  // namespace unicode

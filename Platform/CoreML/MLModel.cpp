@@ -111,8 +111,11 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
         return make(kind.load(url, configuration), configuration, url.filename().string());
     }
     const bool holdsProgram = std::filesystem::exists(url / "model.mil", error);
-    throw bundleError(url, holdsProgram ? "it holds an ML program, which this build cannot run."
-                                        : "no model loader recognizes its contents.");
+    throw MLModelError(MLModelError::Code::unsupported,
+                       "Cannot load the model at " + url.string() + ": " +
+                           (holdsProgram ? "it holds an ML program, which this build cannot run."
+                                         : "no model loader recognizes its contents."),
+                       url);
 }
 
 std::filesystem::path MLModel::compileModel(const std::filesystem::path& url) {

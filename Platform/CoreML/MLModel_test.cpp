@@ -206,21 +206,25 @@ TEST_F(MLModelBundle, LoaderChecksTheBundle) {
     foundation::writeFileAtomically(root / "Unknown.mlmodelc/coremldata.bin", std::string_view("x"));
     foundation::writeFileAtomically(root / "Unknown.mlmodelc/testmodel.json",
                                     std::string_view(R"({"behaviour": "sing"})"));
+    // A damaged or missing bundle is an io failure; a whole bundle this build cannot run is
+    // unsupported, so loaders can keep it instead of downloading it again.
+    using Code = MLModelError::Code;
     struct Case {
         const char* bundle;
         const char* textPart;
+        Code code;
     };
-    for (const Case& c : {Case{"Missing.mlmodelc", "no such folder"},
-                          Case{"file.mlmodelc", "not a compiled model folder"},
-                          Case{"Empty.mlmodelc", "coremldata.bin is missing"},
-                          Case{"Program.mlmodelc", "holds an ML program"},
-                          Case{"Broken.mlmodelc", "testmodel.json is invalid"},
-                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}}) {
+    for (const Case& c : {Case{"Missing.mlmodelc", "no such folder", Code::io},
+                          Case{"file.mlmodelc", "not a compiled model folder", Code::io},
+                          Case{"Empty.mlmodelc", "coremldata.bin is missing", Code::io},
+                          Case{"Program.mlmodelc", "holds an ML program", Code::unsupported},
+                          Case{"Broken.mlmodelc", "testmodel.json is invalid", Code::io},
+                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\"", Code::unsupported}}) {
         try {
             MLModel::load(root / c.bundle);
             ADD_FAILURE() << c.bundle << " loaded";
         } catch (const MLModelError& error) {
-            EXPECT_EQ(error.errorCode(), MLModelError::Code::io) << c.bundle;
+            EXPECT_EQ(error.errorCode(), c.code) << c.bundle;
             EXPECT_NE(std::string(error.what()).find(c.textPart), std::string::npos)
                 << c.bundle << ": " << error.what();
         }

@@ -1,9 +1,9 @@
 #pragma once
 // The platform layer's whole public interface.
-<<<<<<< HEAD
 #include "Platform/AVFoundation/Playback/AudioOutput.hpp"
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
 #include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/Accelerate/RealFFT.hpp"
 #include "Platform/Accelerate/VectorOps.hpp"
 #include "Platform/Accessibility/Accessibility.hpp"
@@ -18,16 +18,6 @@
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/CoreAudio/MemoryAudioHardware.hpp"
-#include "Platform/Desktop/DesktopModel.hpp"
-#include "Platform/Desktop/MemoryAccessibility.hpp"
-#include "Platform/Desktop/MemoryAppKit.hpp"
-#include "Platform/Desktop/MemoryApplication.hpp"
-#include "Platform/Desktop/MemoryDesktop.hpp"
-#include "Platform/Desktop/MemoryKeyboard.hpp"
-#include "Platform/Desktop/MemoryWorkspace.hpp"
-#include "Platform/Foundation/ByteCountFormatter.hpp"
-=======
-#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLBundleKinds.hpp"
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLFeatureValue.hpp"
@@ -41,7 +31,14 @@
 #include "Platform/CoreML/MLPredictionOptions.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/CoreML/MLTestBundle.hpp"
->>>>>>> issue-3
+#include "Platform/Desktop/DesktopModel.hpp"
+#include "Platform/Desktop/MemoryAccessibility.hpp"
+#include "Platform/Desktop/MemoryAppKit.hpp"
+#include "Platform/Desktop/MemoryApplication.hpp"
+#include "Platform/Desktop/MemoryDesktop.hpp"
+#include "Platform/Desktop/MemoryKeyboard.hpp"
+#include "Platform/Desktop/MemoryWorkspace.hpp"
+#include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
 #include "Platform/Foundation/Clock.hpp"

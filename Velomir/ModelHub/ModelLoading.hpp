@@ -25,7 +25,7 @@ namespace velomir::ModelHub {
 using LoadedModels = std::map<std::string, std::shared_ptr<coreml::MLModel>>;
 
 struct LoadRequest {
-    Repo repo;
+    Repo repo = Repo::vad;
     std::filesystem::path directory;    // the models folder
     std::optional<std::string> variant;
     DownloadConfig config = DownloadConfig::defaults();

@@ -1,10 +1,17 @@
 #pragma once
 // The platform layer's whole public interface.
+#include "Platform/AVFoundation/AVAudioConverter.hpp"
+#include "Platform/AVFoundation/AVAudioFile.hpp"
+#include "Platform/AVFoundation/AVAudioFormat.hpp"
+#include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
+#include "Platform/AVFoundation/CMSampleBuffer.hpp"
+#include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Folders.hpp"
+#include "Platform/Foundation/MappedData.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/SystemLog.hpp"

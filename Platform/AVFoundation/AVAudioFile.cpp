@@ -2,6 +2,7 @@
 
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/AVFoundation/PlanarSamples.hpp"
+#include "Platform/AVFoundation/RIFFDataSize.hpp"
 #include "Platform/Foundation/Error.hpp"
 
 extern "C" {
@@ -55,6 +56,9 @@ void checkReadableFile(const std::filesystem::path& path) {
 }
 
 AVFormatContext* openContainer(const std::filesystem::path& path) {
+    // Failures reach the caller as errors; FFmpeg's own console chatter would only add noise.
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* context = nullptr;
@@ -122,6 +126,9 @@ struct AVAudioFile::Impl {
 
     int64_t statedLength(AVStream* stream) {
         const AVRational perFrame{1, decoder->sample_rate};
+        if (lengthIsExact && std::string(container->iformat->name) == "wav" && stream->codecpar->block_align > 0) {
+            if (auto bytes = statedRIFFDataSize(path)) return int64_t(*bytes / uint64_t(stream->codecpar->block_align));
+        }
         if (container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
             if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
                 return av_rescale_q(stream->duration, stream->time_base, perFrame);
@@ -191,6 +198,10 @@ struct AVAudioFile::Impl {
             }
             if (status < 0) throw damaged(path, ffmpegText(status));
             if (packet->stream_index == streamIndex) {
+                if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+                    av_packet_unref(packet);
+                    throw damaged(path, "a packet of its audio is corrupt");
+                }
                 status = avcodec_send_packet(decoder, packet);
                 av_packet_unref(packet);
                 if (status < 0 && status != AVERROR(EAGAIN)) throw damaged(path, ffmpegText(status));

@@ -53,7 +53,7 @@ struct AVAudioConverter::Impl {
             if (status < 0) throw resamplerError(status, "Cannot configure the resampler");
             if (attempt == 0) {
                 av_opt_set(resampler, "resampler", "soxr", 0);
-                av_opt_set_double(resampler, "precision", 28, 0);
+                av_opt_set_double(resampler, "precision", 20, 0);  // 20-bit: about 120 dB of rejection
             } else if (mastering) {
                 av_opt_set_int(resampler, "filter_size", 64, 0);
                 av_opt_set_int(resampler, "phase_shift", 14, 0);
@@ -80,7 +80,13 @@ struct AVAudioConverter::Impl {
             pending.append(remapped, 0, frames);
             return;
         }
-        runResampler(remapped.pointers(), int(frames));
+        // Modest slices keep the resampler's working set in cache on hour-long inputs.
+        constexpr uint32_t slice = 1 << 16;
+        for (uint32_t done = 0; done < frames; done += slice) {
+            auto in = remapped.pointers();
+            for (auto& pointer : in) pointer += size_t(done) * sizeof(float);
+            runResampler(in, int(std::min(slice, frames - done)));
+        }
     }
 
     void runResampler(std::vector<const uint8_t*> in, int frames) {

@@ -120,14 +120,14 @@ TEST(AudioStreamTest, CallbackErrorsEndTheWriteAndAsyncCallbacksRunElsewhere) {
     EXPECT_THROW(stream.write(counting(6)), std::runtime_error);
     EXPECT_EQ(calls, 1);  // the write ended with the first chunk's error
 
-    std::latch done(2);
+    std::latch done(3);
     std::thread::id writer = std::this_thread::get_id();
     std::atomic<bool> elsewhere = true;
     stream.bindAsync([&](const std::vector<float>&, double) {
         if (std::this_thread::get_id() == writer) elsewhere = false;
         done.count_down();
     });
-    stream.write(counting(2));  // one chunk left from before, one new
+    stream.write(counting(2));  // two chunks left from before, one new
     done.wait();
     EXPECT_TRUE(elsewhere);
 

@@ -1,8 +1,14 @@
 #pragma once
 // The platform layer's whole public interface.
+#include "Platform/AVFoundation/AVAudioConverter.hpp"
+#include "Platform/AVFoundation/AVAudioFile.hpp"
+#include "Platform/AVFoundation/AVAudioFormat.hpp"
+#include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
+#include "Platform/AVFoundation/CMSampleBuffer.hpp"
 #include "Platform/AVFoundation/Playback/AudioOutput.hpp"
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
 #include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
+#include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/Accelerate/RealFFT.hpp"
 #include "Platform/Accelerate/VectorOps.hpp"
 #include "Platform/Accessibility/Accessibility.hpp"
@@ -35,6 +41,7 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Platform/Foundation/MappedData.hpp"
 #include "Platform/Foundation/NameTagger.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/Process.hpp"

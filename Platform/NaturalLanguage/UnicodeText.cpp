@@ -1,0 +1,138 @@
+#include "Platform/NaturalLanguage/UnicodeText.hpp"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+namespace naturallanguage {
+namespace {
+
+// Byte offsets of the grapheme cluster boundaries, from 0 to text.size().
+std::vector<std::size_t> clusterBoundaries(std::string_view text) {
+    std::vector<std::size_t> bounds{0};
+    if (text.empty()) return bounds;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        utext_close(utext);
+        for (std::size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);  // bytes as a last resort
+        return bounds;
+    }
+    it->setText(utext, status);
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+        bounds.push_back(static_cast<std::size_t>(b));
+    utext_close(utext);
+    return bounds;
+}
+
+UChar32 firstCodePoint(std::string_view text, std::size_t at) {
+    int32_t offset = static_cast<int32_t>(at);
+    UChar32 c;
+    U8_NEXT(text.data(), offset, static_cast<int32_t>(text.size()), c);
+    return c;
+}
+
+bool isLetterOrNumber(UChar32 c) {
+    if (c < 0) return false;
+    int32_t mask = U_GET_GC_MASK(c);
+    return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString fromUTF8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::vector<std::string> graphemeClusters(std::string_view text) {
+    auto bounds = clusterBoundaries(text);
+    std::vector<std::string> clusters;
+    for (std::size_t i = 1; i < bounds.size(); ++i)
+        clusters.emplace_back(text.substr(bounds[i - 1], bounds[i] - bounds[i - 1]));
+    return clusters;
+}
+
+std::vector<TextRange> letterOrDigitRuns(std::string_view text) {
+    auto bounds = clusterBoundaries(text);
+    std::vector<TextRange> runs;
+    bool inRun = false;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        bool word = isLetterOrNumber(firstCodePoint(text, bounds[i]));
+        if (word && !inRun) runs.push_back({bounds[i], bounds[i + 1]});
+        if (word) runs.back().end = bounds[i + 1];
+        inRun = word;
+    }
+    return runs;
+}
+
+std::string lowercased(std::string_view text) {
+    auto u = fromUTF8(text);
+    u.toLower(icu::Locale::getRoot());
+    return toUTF8(u);
+}
+
+std::string uppercased(std::string_view text) {
+    auto u = fromUTF8(text);
+    u.toUpper(icu::Locale::getRoot());
+    return toUTF8(u);
+}
+
+std::string uppercasingFirstCharacter(std::string_view text) {
+    auto bounds = clusterBoundaries(text);
+    if (bounds.size() < 2) return std::string(text);
+    return uppercased(text.substr(0, bounds[1])) + std::string(text.substr(bounds[1]));
+}
+
+bool beginsWithUppercase(std::string_view text) {
+    if (text.empty()) return false;
+    return u_isUUppercase(firstCodePoint(text, 0));
+}
+
+std::string normalizedNFC(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    auto normalized = nfc->normalize(fromUTF8(text), status);
+    return U_FAILURE(status) ? std::string(text) : toUTF8(normalized);
+}
+
+std::string_view trimmingBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end) {
+        int32_t offset = static_cast<int32_t>(begin);
+        UChar32 c;
+        U8_NEXT(text.data(), offset, static_cast<int32_t>(end), c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin = static_cast<std::size_t>(offset);
+    }
+    while (end > begin) {
+        int32_t offset = static_cast<int32_t>(end);
+        UChar32 c;
+        U8_PREV(text.data(), static_cast<int32_t>(begin), offset, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = static_cast<std::size_t>(offset);
+    }
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace naturallanguage

@@ -1,5 +1,8 @@
 #pragma once
 // The platform layer's whole public interface.
+#include "Platform/Accelerate/RealFFT.hpp"
+#include "Platform/Accelerate/VectorOps.hpp"
+#include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/Error.hpp"
@@ -15,3 +18,4 @@
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"

@@ -17,5 +17,5 @@
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Commands/SpokenCommand.hpp"
 
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
 #include "Sources/Quendra/Hotkey/PhraseSpotter.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
@@ -18,7 +19,7 @@ std::string concatenated(const std::vector<PhraseMatcher::Word>& words, size_t c
     return out;
 }
 
-size_t characterCount(const std::string& text) { return naturallanguage::graphemeClusters(text).size(); }
+size_t characterCount(const std::string& text) { return unicode::characters(text).size(); }
 
 }  // namespace
 
@@ -31,7 +32,7 @@ void SpokenCommand::mergePhrase(std::vector<std::string>& phraseList, VoiceComma
                                 const std::map<VoiceCommand, std::string>& phrases) {
     auto found = phrases.find(command);
     if (found == phrases.end()) return;
-    std::string trimmed(naturallanguage::trimmingBlanks(found->second));
+    std::string trimmed(unicode::trimmingBlanks(found->second));
     if (trimmed.empty()) return;
     std::string key = wordKey(trimmed);
     for (const auto& existing : phraseList)

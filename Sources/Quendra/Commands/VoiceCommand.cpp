@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Commands/VoiceCommand.hpp"
 
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/DevFeature.hpp"
 
@@ -9,7 +10,7 @@
 namespace quendra::VoiceCommands {
 namespace {
 
-bool nonBlank(const std::string& text) { return !naturallanguage::trimmingBlanks(text).empty(); }
+bool nonBlank(const std::string& text) { return !unicode::trimmingBlanks(text).empty(); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 
@@ -10,7 +11,7 @@ std::string commandWordDisplay(const std::optional<std::string>& text) {
     if (!text) return std::string(kOlderCommandWord);
     auto words = splitWords(*text);
     if (words.empty()) return std::string(kOlderCommandWord);
-    return naturallanguage::uppercasingFirstCharacter(words.front());
+    return unicode::uppercasingFirstCharacter(words.front());
 }
 
 namespace CommandWord {
@@ -60,9 +61,9 @@ std::string rewritePhrases(std::string_view phrase, std::string_view oldWord,
     }
     if (chosen < 0 || wordKey(pieces[chosen]) != oldKey) return std::string(phrase);
     std::string display = commandWordDisplay(std::string(newWord));
-    std::string lower = naturallanguage::lowercased(display);
+    std::string lower = unicode::lowercased(display);
     if (lower == oldKey) return std::string(phrase);
-    pieces[chosen] = naturallanguage::beginsWithUppercase(pieces[chosen]) ? display : lower;
+    pieces[chosen] = unicode::beginsWithUppercase(pieces[chosen]) ? display : lower;
     std::string result;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i) result += ' ';

@@ -29,7 +29,7 @@ std::vector<std::string> targets(const std::vector<PhraseMatcher::Word>& phraseW
 }
 
 std::string_view afterSeparators(std::string_view rest) {
-    auto runs = naturallanguage::letterOrDigitRuns(rest);
+    auto runs = unicode::letterOrDigitRuns(rest);
     return runs.empty() ? std::string_view() : rest.substr(runs.front().begin);
 }
 

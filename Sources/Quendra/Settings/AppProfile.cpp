@@ -2,16 +2,17 @@
 
 #include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 namespace quendra {
 
 bool AppProfile::isEmpty() const { return !lowercase && !noFinalPeriod && !pressReturn && !cleanup; }
 
 std::string AppProfile::apply(const std::string& text) const {
-    std::string result = lowercase ? naturallanguage::lowercased(text) : text;
+    std::string result = lowercase ? unicode::lowercased(text) : text;
     if (!noFinalPeriod) return result;
-    std::string_view trimmed = naturallanguage::trimmingWhitespaceAndNewlines(result);
+    std::string_view trimmed = unicode::trimmingWhitespaceAndNewlines(result);
     if (trimmed.ends_with('.') && !trimmed.ends_with(".."))
         return std::string(trimmed.substr(0, trimmed.size() - 1));
     return result;

@@ -2,7 +2,8 @@
 // the front app.
 #include "Sources/Quendra/Settings/Settings.hpp"
 
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Shell/AppLog.hpp"
@@ -25,7 +26,7 @@ void Settings::setCommandWord(const std::string& word) {
 std::string Settings::activePhrase(VoiceCommand command, const std::string& saved, bool on,
                                    std::string_view suffix) const {
     if (practicing.get() == command) {
-        if (!naturallanguage::trimmingBlanks(saved).empty()) return saved;
+        if (!unicode::trimmingBlanks(saved).empty()) return saved;
         return commandWordPhrase(CommandWord::current(defaults_), suffix);
     }
     return on ? saved : std::string();
@@ -52,7 +53,7 @@ std::map<VoiceCommand, std::string> Settings::commandPhrases() const {
     std::string word = CommandWord::current(defaults_);
     std::map<VoiceCommand, std::string> phrases;
     for (VoiceCommand command : VoiceCommands::optional) {
-        std::string phrase(naturallanguage::trimmingBlanks(VoiceCommands::savedPhrase(command, *this)));
+        std::string phrase(unicode::trimmingBlanks(VoiceCommands::savedPhrase(command, *this)));
         phrases[command] = phrase.empty() ? VoiceCommands::defaultPhrase(command, word) : phrase;
     }
     return phrases;

@@ -2,7 +2,8 @@
 // microphone choice, the first-dictation marker and the readers with a legacy fallback.
 #include "Sources/Quendra/Settings/Settings.hpp"
 
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
@@ -23,7 +24,7 @@ std::string phraseOrDefault(KeyValueStore& store, const char* key, const std::st
 }  // namespace
 
 std::string Settings::commandWordPhrase(std::string_view word, std::string_view suffix) {
-    return naturallanguage::lowercased(word) + " " + std::string(suffix);
+    return unicode::lowercased(word) + " " + std::string(suffix);
 }
 
 std::string Settings::defaultWakePhrase(std::string_view word) {
@@ -37,13 +38,13 @@ std::optional<std::string> Settings::migrateCommandWord(KeyValueStore& store) {
     if (store.contains("commandWord")) return std::nullopt;
     auto finish = store.string("finishPhrase"), send = store.string("sendPhrase");
     if (!finish || !send) return std::nullopt;
-    auto finishWords = splitWords(naturallanguage::lowercased(*finish));
-    auto sendWords = splitWords(naturallanguage::lowercased(*send));
+    auto finishWords = splitWords(unicode::lowercased(*finish));
+    auto sendWords = splitWords(unicode::lowercased(*send));
     if (finishWords.size() < 2 || sendWords.size() < 2) return std::nullopt;
     const std::string& first = finishWords.front();
     if (first != sendWords.front() || first == "power") return std::nullopt;
     std::string word = commandWordDisplay(first);
-    if (naturallanguage::lowercased(word) != first) return std::nullopt;
+    if (unicode::lowercased(word) != first) return std::nullopt;
     store.set(DefaultsValue(word), "commandWord");
     return word;
 }

@@ -2,7 +2,8 @@
 
 #include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 namespace quendra {
 
@@ -11,7 +12,7 @@ std::vector<std::string> DictionaryEntry::heardForms() const {
     std::string_view rest = soundsLike;
     while (true) {
         size_t comma = rest.find(',');
-        auto piece = naturallanguage::trimmingBlanks(rest.substr(0, comma));
+        auto piece = unicode::trimmingBlanks(rest.substr(0, comma));
         if (!piece.empty()) forms.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);

@@ -7,14 +7,14 @@ namespace quendra {
 
 std::vector<PhraseMatcher::Word> PhraseMatcher::words(std::string_view text) {
     std::vector<Word> result;
-    for (auto range : naturallanguage::letterOrDigitRuns(text))
-        result.push_back({naturallanguage::lowercased(text.substr(range.begin, range.end - range.begin)), range});
+    for (auto range : unicode::letterOrDigitRuns(text))
+        result.push_back({unicode::lowercased(text.substr(range.begin, range.end - range.begin)), range});
     return result;
 }
 
 double textSimilarity(std::string_view a, std::string_view b) {
-    auto left = naturallanguage::graphemeClusters(naturallanguage::normalizedNFC(a));
-    auto right = naturallanguage::graphemeClusters(naturallanguage::normalizedNFC(b));
+    auto left = unicode::characters(a);
+    auto right = unicode::characters(b);
     if (left.empty() && right.empty()) return 1.0;
     std::vector<size_t> row(right.size() + 1);
     std::iota(row.begin(), row.end(), size_t{0});

@@ -1,7 +1,8 @@
 #pragma once
 // The program-wide tokenizer (lower-cased runs of letters and digits with their ranges) and the
 // character-level similarity of two texts.
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace PhraseMatcher {
 
 struct Word {
     std::string word;  // lower-cased
-    naturallanguage::TextRange range;  // byte range in the given text
+    unicode::TextRange range;  // byte range in the given text
     bool operator==(const Word&) const = default;
 };
 

@@ -9,7 +9,7 @@ TEST(PhraseMatcherTest, WordsAreLowerCasedWithTheirRanges) {
     auto words = PhraseMatcher::words("Hi, ÉCOLE-2!");
     ASSERT_EQ(words.size(), 3u);
     EXPECT_EQ(words[1].word, "école");
-    EXPECT_EQ(words[1].range, (naturallanguage::TextRange{4, 10}));
+    EXPECT_EQ(words[1].range, (unicode::TextRange{4, 10}));
     EXPECT_EQ(words[2].word, "2");
 }
 

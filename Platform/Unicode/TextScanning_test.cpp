@@ -1,8 +1,8 @@
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
 
 #include <gtest/gtest.h>
 
-namespace naturallanguage {
+namespace unicode {
 namespace {
 
 std::vector<std::string> runs(std::string_view text) {
@@ -11,7 +11,7 @@ std::vector<std::string> runs(std::string_view text) {
     return out;
 }
 
-TEST(UnicodeTextTest, RunsOfLettersAndDigitsKeepClustersWhole) {
+TEST(TextScanningTest, RunsOfLettersAndDigitsKeepClustersWhole) {
     using V = std::vector<std::string>;
     EXPECT_EQ(runs("  don't-stop  "), (V{"don", "t", "stop"}));
     EXPECT_EQ(runs("e\u0301te\u0301 42x"), (V{"e\u0301te\u0301", "42x"}));  // combining accents stay
@@ -19,16 +19,14 @@ TEST(UnicodeTextTest, RunsOfLettersAndDigitsKeepClustersWhole) {
     EXPECT_EQ(runs("?!, -"), V{});
 }
 
-TEST(UnicodeTextTest, CaseMappingAndTrimming) {
-    EXPECT_EQ(lowercased("ÉCOLE"), "école");
+TEST(TextScanningTest, CaseMappingAndTrimming) {
     EXPECT_EQ(uppercasingFirstCharacter("straße"), "Straße");
     EXPECT_EQ(uppercasingFirstCharacter("ßa"), "SSa");
     EXPECT_TRUE(beginsWithUppercase("Éa"));
     EXPECT_FALSE(beginsWithUppercase("1A"));
     EXPECT_EQ(trimmingBlanks(" \tx \n\t"), "x \n");
     EXPECT_EQ(trimmingWhitespaceAndNewlines("\u00a0 x y\n\u2003"), "x y");
-    EXPECT_EQ(normalizedNFC("e\u0301"), "\u00e9");
 }
 
 }  // namespace
-}  // namespace naturallanguage
+}  // namespace unicode

@@ -1,14 +1,13 @@
-#include "Platform/NaturalLanguage/UnicodeText.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
 
 #include <memory>
 #include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
-namespace naturallanguage {
+namespace unicode {
 namespace {
 
 // Byte offsets of the grapheme cluster boundaries, from 0 to text.size().
@@ -58,14 +57,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::vector<std::string> graphemeClusters(std::string_view text) {
-    auto bounds = clusterBoundaries(text);
-    std::vector<std::string> clusters;
-    for (std::size_t i = 1; i < bounds.size(); ++i)
-        clusters.emplace_back(text.substr(bounds[i - 1], bounds[i] - bounds[i - 1]));
-    return clusters;
-}
-
 std::vector<TextRange> letterOrDigitRuns(std::string_view text) {
     auto bounds = clusterBoundaries(text);
     std::vector<TextRange> runs;
@@ -77,12 +68,6 @@ std::vector<TextRange> letterOrDigitRuns(std::string_view text) {
         inRun = word;
     }
     return runs;
-}
-
-std::string lowercased(std::string_view text) {
-    auto u = fromUTF8(text);
-    u.toLower(icu::Locale::getRoot());
-    return toUTF8(u);
 }
 
 std::string uppercased(std::string_view text) {
@@ -100,14 +85,6 @@ std::string uppercasingFirstCharacter(std::string_view text) {
 bool beginsWithUppercase(std::string_view text) {
     if (text.empty()) return false;
     return u_isUUppercase(firstCodePoint(text, 0));
-}
-
-std::string normalizedNFC(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::string(text);
-    auto normalized = nfc->normalize(fromUTF8(text), status);
-    return U_FAILURE(status) ? std::string(text) : toUTF8(normalized);
 }
 
 std::string_view trimmingBlanks(std::string_view text) {
@@ -135,4 +112,4 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-}  // namespace naturallanguage
+}  // namespace unicode

@@ -1,5 +1,7 @@
 #include "Platform/Unicode/TextScanning.hpp"
 
+#include "Platform/Unicode/UnicodeText.hpp"
+
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -43,16 +45,6 @@ bool isLetterOrNumber(UChar32 c) {
     return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-icu::UnicodeString fromUTF8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
@@ -70,12 +62,6 @@ std::vector<TextRange> letterOrDigitRuns(std::string_view text) {
     return runs;
 }
 
-std::string uppercased(std::string_view text) {
-    auto u = fromUTF8(text);
-    u.toUpper(icu::Locale::getRoot());
-    return toUTF8(u);
-}
-
 std::string uppercasingFirstCharacter(std::string_view text) {
     auto bounds = clusterBoundaries(text);
     if (bounds.size() < 2) return std::string(text);
@@ -91,25 +77,6 @@ std::string_view trimmingBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end) {
-        int32_t offset = static_cast<int32_t>(begin);
-        UChar32 c;
-        U8_NEXT(text.data(), offset, static_cast<int32_t>(end), c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = static_cast<std::size_t>(offset);
-    }
-    while (end > begin) {
-        int32_t offset = static_cast<int32_t>(end);
-        UChar32 c;
-        U8_PREV(text.data(), static_cast<int32_t>(begin), offset, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = static_cast<std::size_t>(offset);
-    }
-    return text.substr(begin, end - begin);
 }
 
 }  // namespace unicode

@@ -18,9 +18,6 @@ struct TextRange {
 // (Unicode general categories L* and N*), in text order.
 std::vector<TextRange> letterOrDigitRuns(std::string_view text);
 
-// The full upper-case mapping (root locale).
-std::string uppercased(std::string_view text);
-
 // The first grapheme cluster upper-cased (which may give more than one character), the rest
 // unchanged.
 std::string uppercasingFirstCharacter(std::string_view text);
@@ -29,7 +26,5 @@ bool beginsWithUppercase(std::string_view text);
 
 // Trims spaces and tabs (not line breaks) from both ends.
 std::string_view trimmingBlanks(std::string_view text);
-// Trims Unicode white space and line breaks from both ends.
-std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 
 }  // namespace unicode

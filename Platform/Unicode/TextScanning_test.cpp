@@ -25,7 +25,6 @@ TEST(TextScanningTest, CaseMappingAndTrimming) {
     EXPECT_TRUE(beginsWithUppercase("Éa"));
     EXPECT_FALSE(beginsWithUppercase("1A"));
     EXPECT_EQ(trimmingBlanks(" \tx \n\t"), "x \n");
-    EXPECT_EQ(trimmingWhitespaceAndNewlines("\u00a0 x y\n\u2003"), "x y");
 }
 
 }  // namespace

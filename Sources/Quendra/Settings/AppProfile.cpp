@@ -12,7 +12,7 @@ bool AppProfile::isEmpty() const { return !lowercase && !noFinalPeriod && !press
 std::string AppProfile::apply(const std::string& text) const {
     std::string result = lowercase ? unicode::lowercased(text) : text;
     if (!noFinalPeriod) return result;
-    std::string_view trimmed = unicode::trimmingWhitespaceAndNewlines(result);
+    std::string trimmed = unicode::trimmedWhitespace(result);
     if (trimmed.ends_with('.') && !trimmed.ends_with(".."))
         return std::string(trimmed.substr(0, trimmed.size() - 1));
     return result;

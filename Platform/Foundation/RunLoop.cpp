@@ -1,5 +1,6 @@
 #include "Platform/Foundation/RunLoop.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,25 +11,25 @@
 namespace foundation {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-Clock::duration toDuration(double seconds) {
+SteadyClock::duration toDuration(double seconds) {
     if (seconds < 0) seconds = 0;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Work items and timers shared by the run loop and the serial queue.
 struct WorkQueue {
     struct Timer {
         std::function<void()> work;
-        std::shared_ptr<bool> cancelled;
-        Clock::duration interval{};  // zero for a one-shot delay
+        std::shared_ptr<std::atomic<bool>> cancelled;
+        SteadyClock::duration interval{};  // zero for a one-shot delay
     };
 
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> ready;
-    std::multimap<Clock::time_point, Timer> timers;
+    std::multimap<SteadyClock::time_point, Timer> timers;
     bool stopping = false;
 
     void post(std::function<void()> work) {
@@ -40,20 +41,20 @@ struct WorkQueue {
     }
 
     TimerHandle schedule(double seconds, std::function<void()> work, bool repeating) {
-        auto cancelled = std::make_shared<bool>(false);
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
         {
             std::lock_guard lock(mutex);
-            Timer timer{std::move(work), cancelled, repeating ? toDuration(seconds) : Clock::duration{}};
-            if (repeating && timer.interval <= Clock::duration{})
+            Timer timer{std::move(work), cancelled, repeating ? toDuration(seconds) : SteadyClock::duration{}};
+            if (repeating && timer.interval <= SteadyClock::duration{})
                 timer.interval = std::chrono::milliseconds(1);
-            timers.emplace(Clock::now() + toDuration(seconds), std::move(timer));
+            timers.emplace(SteadyClock::now() + toDuration(seconds), std::move(timer));
         }
         wake.notify_all();
         return TimerHandle(cancelled);
     }
 
     // Waits until a piece of work is due or `deadline` passes; returns it (or nothing).
-    std::function<void()> next(std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
+    std::function<void()> next(std::unique_lock<std::mutex>& lock, SteadyClock::time_point deadline) {
         for (;;) {
             if (stopping) return nullptr;
             if (!ready.empty()) {
@@ -61,12 +62,12 @@ struct WorkQueue {
                 ready.pop_front();
                 return work;
             }
-            auto now = Clock::now();
+            auto now = SteadyClock::now();
             if (!timers.empty() && timers.begin()->first <= now) {
                 auto node = timers.extract(timers.begin());
                 Timer& timer = node.mapped();
                 if (*timer.cancelled) continue;
-                if (timer.interval > Clock::duration{}) {
+                if (timer.interval > SteadyClock::duration{}) {
                     auto cancelled = timer.cancelled;
                     auto interval = timer.interval;
                     auto shared = std::make_shared<std::function<void()>>(std::move(timer.work));
@@ -121,7 +122,7 @@ void RunLoop::run() {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
-    auto deadline = Clock::now() + toDuration(timeoutSeconds);
+    auto deadline = SteadyClock::now() + toDuration(timeoutSeconds);
     {
         std::lock_guard lock(impl_->queue.mutex);
         impl_->queue.stopping = false;
@@ -161,7 +162,7 @@ SerialQueue::SerialQueue(std::string label) : impl_(std::make_unique<Impl>()) {
                         if (!*timer.cancelled) timersLeft = true;
                     if (!timersLeft) return;
                 }
-                work = impl->queue.next(lock, Clock::now() + std::chrono::milliseconds(50));
+                work = impl->queue.next(lock, SteadyClock::now() + std::chrono::milliseconds(50));
             }
             if (work) work();
         }

@@ -1,25 +1,17 @@
 #pragma once
 // The main run loop and serial queues. Work posted to a run loop runs on the thread that runs
 // it, in order; timers fire on that thread too. A SerialQueue owns one worker thread.
+// RunLoop is the real MainLoop and SerialQueue the real serial Executor (Executor.hpp).
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/TimerHandle.hpp"
+
 namespace foundation {
 
-// Cancels a posted delay or a repeating timer; copies share the same timer.
-class TimerHandle {
-public:
-    TimerHandle() = default;
-    explicit TimerHandle(std::shared_ptr<bool> cancelled) : cancelled_(std::move(cancelled)) {}
-    void invalidate() const { if (cancelled_) *cancelled_ = true; }
-    bool isValid() const { return cancelled_ && !*cancelled_; }
-
-private:
-    std::shared_ptr<bool> cancelled_;  // read and written on the owning loop's thread
-};
-
-class RunLoop {
+class RunLoop final : public MainLoop {
 public:
     RunLoop();
     ~RunLoop();
@@ -30,24 +22,24 @@ public:
     static RunLoop& main();
 
     // Thread-safe: may be called from any thread.
-    void post(std::function<void()> work);
-    TimerHandle postAfter(double seconds, std::function<void()> work);
-    TimerHandle scheduleRepeating(double intervalSeconds, std::function<void()> work);
-    void stop();
+    void post(std::function<void()> work) override;
+    TimerHandle postAfter(double seconds, std::function<void()> work) override;
+    TimerHandle scheduleRepeating(double intervalSeconds, std::function<void()> work) override;
+    void stop() override;
 
     // Run on the loop's own thread.
-    void run();  // until stop()
+    void run() override;  // until stop()
     // Runs until `done()` is true (checked after each piece of work) or the time is up;
     // returns whether `done()` became true.
-    bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
-    void runFor(double seconds);
+    bool runUntil(const std::function<bool()>& done, double timeoutSeconds) override;
+    void runFor(double seconds) override;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-class SerialQueue {
+class SerialQueue final : public Executor {
 public:
     explicit SerialQueue(std::string label);
     ~SerialQueue();  // runs what is queued, then joins
@@ -57,6 +49,10 @@ public:
     const std::string& label() const;
     void async(std::function<void()> work);
     TimerHandle asyncAfter(double seconds, std::function<void()> work);
+    void post(std::function<void()> work) override { async(std::move(work)); }
+    TimerHandle postAfter(double seconds, std::function<void()> work) override {
+        return asyncAfter(seconds, std::move(work));
+    }
     // Runs `work` on the queue and waits for it; exceptions pass to the caller.
     void sync(const std::function<void()>& work);
 

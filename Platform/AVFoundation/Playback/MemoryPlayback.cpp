@@ -1,0 +1,124 @@
+#include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
+
+#include <cmath>
+#include <deque>
+
+#include "Platform/Foundation/Executor.hpp"
+
+namespace avfoundation {
+namespace {
+
+class MemoryTimePitchPlayer final : public TimePitchPlayer {
+public:
+    MemoryTimePitchPlayer(foundation::MainLoop& loop, std::shared_ptr<std::vector<PlayedBuffer>> log)
+        : loop_(loop), log_(std::move(log)) {}
+    ~MemoryTimePitchPlayer() override { timer_.invalidate(); }
+
+    void schedule(AudioBuffer buffer, std::function<void()> completion) override {
+        queue_.push_back({std::move(buffer), std::move(completion)});
+        if (playing_ && !timer_.isValid()) playNext();
+    }
+    void setRate(float rate) override { rate_ = rate > 0 ? rate : 1; }
+    void setPitch(float cents) override { pitch_ = cents; }
+    void play() override {
+        playing_ = true;
+        if (!timer_.isValid()) playNext();
+    }
+    void pause() override {
+        // The buffer in play starts again from its beginning on play(); enough for tests.
+        playing_ = false;
+        timer_.invalidate();
+    }
+    void stop() override {
+        playing_ = false;
+        timer_.invalidate();
+        auto dropped = std::move(queue_);
+        queue_.clear();
+        for (auto& entry : dropped) finish(entry, false);
+    }
+    bool isPlaying() const override { return playing_; }
+
+private:
+    struct Entry {
+        AudioBuffer buffer;
+        std::function<void()> completion;
+    };
+
+    void finish(Entry& entry, bool played) {
+        log_->push_back({entry.buffer.samples.size(), rate_, pitch_, played});
+        if (entry.completion) loop_.post(std::move(entry.completion));
+    }
+
+    void playNext() {
+        if (queue_.empty()) return;
+        timer_ = loop_.postAfter(queue_.front().buffer.duration() / rate_, [this] {
+            Entry entry = std::move(queue_.front());
+            queue_.pop_front();
+            timer_ = {};
+            finish(entry, true);
+            if (playing_) playNext();
+        });
+    }
+
+    foundation::MainLoop& loop_;
+    std::shared_ptr<std::vector<PlayedBuffer>> log_;
+    std::deque<Entry> queue_;
+    foundation::TimerHandle timer_;
+    float rate_ = 1, pitch_ = 0;
+    bool playing_ = false;
+};
+
+}  // namespace
+
+void MemoryAudioOutput::playSound(const AudioBuffer& sound, float volume) { sounds_.push_back({sound, volume}); }
+
+std::unique_ptr<TimePitchPlayer> MemoryAudioOutput::makePlayer() {
+    return std::make_unique<MemoryTimePitchPlayer>(loop_, playerLog_);
+}
+
+struct MemorySpeechSynthesizer::Speaking {
+    foundation::TimerHandle timer;
+    std::function<void(bool)> completion;
+};
+
+MemorySpeechSynthesizer::MemorySpeechSynthesizer(foundation::MainLoop& loop, std::vector<Voice> voices,
+                                                 double secondsPerCharacter)
+    : loop_(loop), voices_(std::move(voices)), secondsPerCharacter_(secondsPerCharacter) {}
+
+MemorySpeechSynthesizer::~MemorySpeechSynthesizer() {
+    if (speaking_) speaking_->timer.invalidate();
+}
+
+void MemorySpeechSynthesizer::speak(const Utterance& utterance, std::function<void(bool finished)> completion) {
+    stopSpeaking();  // one utterance at a time, as the callers use it
+    spoken_.push_back(utterance);
+    auto speaking = std::make_shared<Speaking>();
+    speaking->completion = std::move(completion);
+    speaking->timer = loop_.postAfter(utterance.text.size() * secondsPerCharacter_, [this, speaking] {
+        if (speaking_ == speaking) speaking_.reset();
+        if (speaking->completion) speaking->completion(true);
+    });
+    speaking_ = speaking;
+}
+
+void MemorySpeechSynthesizer::stopSpeaking() {
+    auto speaking = std::move(speaking_);
+    speaking_.reset();
+    if (!speaking) return;
+    speaking->timer.invalidate();
+    if (speaking->completion) loop_.post([completion = speaking->completion] { completion(false); });
+}
+
+void MemorySpeechSynthesizer::write(const Utterance& utterance, std::function<void(const AudioBuffer&)> onBuffer,
+                                    std::function<void()> done) {
+    constexpr double rate = 22050;
+    size_t total = static_cast<size_t>(std::llround(utterance.text.size() * secondsPerCharacter_ * rate));
+    const size_t chunk = static_cast<size_t>(rate / 10);
+    loop_.post([total, chunk, onBuffer = std::move(onBuffer), done = std::move(done)] {
+        for (size_t at = 0; at < total; at += chunk)
+            onBuffer(AudioBuffer{std::vector<float>(std::min(chunk, total - at), 0.0f), rate, 1});
+        if (done) done();
+    });
+}
+
+}  // namespace avfoundation

@@ -1,0 +1,68 @@
+#pragma once
+// Sound output and a system voice that play nothing but keep a record, and take the time real
+// playback would take on the given main loop (a ManualRunLoop in tests). A player's buffer lasts
+// its duration divided by the rate; the voice speaks `secondsPerCharacter` per character.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/AVFoundation/Playback/AudioOutput.hpp"
+#include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
+#include "Platform/Foundation/TimerHandle.hpp"
+
+namespace foundation {
+class MainLoop;
+}
+
+namespace avfoundation {
+
+struct PlayedBuffer {
+    size_t sampleCount = 0;
+    float rate = 1, pitch = 0;
+    bool finished = false;  // played to the end, not dropped
+    bool operator==(const PlayedBuffer&) const = default;
+};
+
+class MemoryAudioOutput final : public AudioOutput {
+public:
+    explicit MemoryAudioOutput(foundation::MainLoop& loop) : loop_(loop) {}
+    void playSound(const AudioBuffer& sound, float volume) override;
+    std::unique_ptr<TimePitchPlayer> makePlayer() override;
+
+    struct PlayedSound {
+        AudioBuffer sound;
+        float volume;
+    };
+    const std::vector<PlayedSound>& playedSounds() const { return sounds_; }
+    // Everything the players made here have played or dropped, in order.
+    const std::vector<PlayedBuffer>& playerLog() const { return *playerLog_; }
+
+private:
+    foundation::MainLoop& loop_;
+    std::vector<PlayedSound> sounds_;
+    std::shared_ptr<std::vector<PlayedBuffer>> playerLog_ = std::make_shared<std::vector<PlayedBuffer>>();
+};
+
+class MemorySpeechSynthesizer final : public SpeechSynthesizer {
+public:
+    MemorySpeechSynthesizer(foundation::MainLoop& loop, std::vector<Voice> voices, double secondsPerCharacter = 0.05);
+    ~MemorySpeechSynthesizer() override;
+    std::vector<Voice> voices() const override { return voices_; }
+    void speak(const Utterance& utterance, std::function<void(bool finished)> completion) override;
+    void stopSpeaking() override;
+    bool isSpeaking() const override { return speaking_ != nullptr; }
+    // Writes silence of the length the text would take, at 22 050 Hz, in buffers of 0.1 s.
+    void write(const Utterance& utterance, std::function<void(const AudioBuffer&)> onBuffer,
+               std::function<void()> done) override;
+    const std::vector<Utterance>& spoken() const { return spoken_; }
+
+private:
+    struct Speaking;
+    foundation::MainLoop& loop_;
+    std::vector<Voice> voices_;
+    double secondsPerCharacter_;
+    std::vector<Utterance> spoken_;
+    std::shared_ptr<Speaking> speaking_;
+};
+
+}  // namespace avfoundation

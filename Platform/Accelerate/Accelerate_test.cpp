@@ -1,0 +1,96 @@
+#include "Platform/Accelerate/RealFFT.hpp"
+#include "Platform/Accelerate/VectorOps.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace accelerate {
+namespace {
+
+// The textbook DFT, in double precision, as the reference.
+std::vector<std::complex<double>> referenceDFT(const std::vector<float>& x) {
+    const std::size_t n = x.size();
+    std::vector<std::complex<double>> bins(n / 2 + 1);
+    for (std::size_t k = 0; k < bins.size(); ++k)
+        for (std::size_t t = 0; t < n; ++t)
+            bins[k] += double(x[t]) * std::polar(1.0, -2 * M_PI * double(k * t) / double(n));
+    return bins;
+}
+
+TEST(RealFFTTest, MatchesTheDefinitionForEvenOddAndPrimeLengths) {
+    for (std::size_t n : {1u, 2u, 7u, 12u, 400u, 512u, 509u}) {
+        auto fft = RealFFT::make(n);
+        ASSERT_NE(fft, nullptr);
+        ASSERT_EQ(fft->binCount(), n / 2 + 1);
+        std::vector<float> x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = float(std::sin(0.3 * i) + 0.25 * std::cos(1.7 * i * i));
+        const std::vector<float> original = x;
+        std::vector<std::complex<float>> bins(fft->binCount());
+        fft->forward(x, bins);
+        EXPECT_EQ(x, original) << "the input must be kept";
+        const auto expected = referenceDFT(x);
+        for (std::size_t k = 0; k < bins.size(); ++k) {
+            EXPECT_NEAR(bins[k].real(), expected[k].real(), 1e-3) << "n=" << n << " k=" << k;
+            EXPECT_NEAR(bins[k].imag(), expected[k].imag(), 1e-3) << "n=" << n << " k=" << k;
+        }
+    }
+}
+
+TEST(RealFFTTest, RefusesEmptyLengthAndMismatchedArrays) {
+    EXPECT_EQ(RealFFT::make(0), nullptr);
+    auto fft = RealFFT::make(8);
+    std::vector<float> shortInput(7);
+    std::vector<std::complex<float>> bins(5);
+    EXPECT_THROW(fft->forward(shortInput, bins), std::invalid_argument);
+    std::vector<float> input(8);
+    std::vector<std::complex<float>> fewBins(4);
+    EXPECT_THROW(fft->forward(input, fewBins), std::invalid_argument);
+}
+
+TEST(RealFFTTest, ConcurrentTransformsWithOneObjectAgree) {
+    auto fft = RealFFT::make(256);
+    std::vector<float> x(256);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = float(i % 17) - 8.0f;
+    std::vector<std::complex<float>> expected(fft->binCount());
+    fft->forward(x, expected);
+    std::vector<std::thread> threads;
+    std::vector<bool> agreed(4, false);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::complex<float>> bins(fft->binCount());
+            bool same = true;
+            for (int round = 0; round < 200; ++round) {
+                fft->forward(x, bins);
+                same = same && bins == expected;
+            }
+            agreed[t] = same;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(agreed, std::vector<bool>(4, true));
+}
+
+TEST(VectorOpsTest, ComputeWhatTheyNameAndCheckSizes) {
+    std::vector<float> product(3);
+    multiply(std::vector<float>{1, 2, 3}, std::vector<float>{4, -5, 0.5f}, product);
+    EXPECT_EQ(product, (std::vector<float>{4, -10, 1.5f}));
+
+    std::vector<float> power(2);
+    squaredMagnitudes(std::vector<std::complex<float>>{{3, 4}, {0, -2}}, power);
+    EXPECT_EQ(power, (std::vector<float>{25, 4}));
+
+    std::vector<float> out(2);
+    matrixVectorProduct(std::vector<float>{1, 2, 3, 4, 5, 6}, std::vector<float>{1, 0, -1}, out);
+    EXPECT_EQ(out, (std::vector<float>{-2, -2}));
+
+    std::vector<float> wrong(4);
+    EXPECT_THROW(matrixVectorProduct(std::vector<float>{1, 2, 3}, std::vector<float>{1, 2}, out),
+                 std::invalid_argument);
+    EXPECT_THROW(multiply(std::vector<float>{1}, std::vector<float>{1, 2}, product),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace accelerate

@@ -1,0 +1,39 @@
+#include "Platform/Accelerate/VectorOps.hpp"
+
+#include <Eigen/Core>
+
+#include <stdexcept>
+
+namespace accelerate {
+namespace {
+
+void requireSize(bool matches, const char* routine) {
+    if (!matches) throw std::invalid_argument(std::string(routine) + ": array sizes do not match");
+}
+
+}  // namespace
+
+void multiply(std::span<const float> a, std::span<const float> b, std::span<float> out) {
+    requireSize(a.size() == b.size() && a.size() == out.size(), "multiply");
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = a[i] * b[i];
+}
+
+void squaredMagnitudes(std::span<const std::complex<float>> z, std::span<float> out) {
+    requireSize(z.size() == out.size(), "squaredMagnitudes");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float re = z[i].real(), im = z[i].imag();
+        out[i] = re * re + im * im;
+    }
+}
+
+void matrixVectorProduct(std::span<const float> matrix, std::span<const float> v,
+                         std::span<float> out) {
+    requireSize(matrix.size() == out.size() * v.size(), "matrixVectorProduct");
+    if (out.empty()) return;
+    using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    Eigen::Map<const RowMajor> m(matrix.data(), Eigen::Index(out.size()), Eigen::Index(v.size()));
+    Eigen::Map<const Eigen::VectorXf> x(v.data(), Eigen::Index(v.size()));
+    Eigen::Map<Eigen::VectorXf>(out.data(), Eigen::Index(out.size())).noalias() = m * x;
+}
+
+}  // namespace accelerate

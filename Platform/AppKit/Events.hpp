@@ -1,0 +1,72 @@
+#pragma once
+// Keyboard and mouse events: the session's modifier state, posting a key to the front
+// application, and monitors of the events other applications (global) and this one (local) get.
+// Key codes and modifier flags are the design's virtual codes; the backend turns a posted key
+// into the Linux chord through ShortcutTable. The Linux backend will use XInput2 (monitors),
+// XTest (posting) and XKB (modifier state) on X11, and the portals on Wayland.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "Platform/Foundation/NotificationCenter.hpp"
+
+namespace appkit {
+
+namespace ModifierFlag {
+inline constexpr uint64_t shift = 0x20000;
+inline constexpr uint64_t control = 0x40000;
+inline constexpr uint64_t option = 0x80000;
+inline constexpr uint64_t command = 0x100000;
+inline constexpr uint64_t function = 0x800000;
+inline constexpr uint64_t deviceIndependentMask = shift | control | option | command | function;
+}  // namespace ModifierFlag
+
+namespace KeyCode {
+inline constexpr uint16_t z = 6;
+inline constexpr uint16_t v = 9;
+inline constexpr uint16_t returnKey = 36;
+inline constexpr uint16_t escape = 53;
+}  // namespace KeyCode
+
+enum class EventType { flagsChanged, keyDown, keyUp, otherMouseDown, otherMouseUp };
+
+using EventMask = uint32_t;
+constexpr EventMask eventMask(EventType type) { return EventMask(1) << static_cast<int>(type); }
+
+// Where a system event came from, when the backend can tell.
+struct EventSourceInfo {
+    int32_t processIdentifier = 0;
+    int64_t stateID = 0;  // 1 hardware, 0 combined synthetic, -1 private synthetic
+    int64_t keyboardType = 0;
+    int64_t userData = 0;
+    bool operator==(const EventSourceInfo&) const = default;
+};
+
+struct Event {
+    EventType type = EventType::keyDown;
+    uint16_t keyCode = 0;      // key events and flags changes
+    int64_t buttonNumber = 0;  // other-mouse events (2 is the middle button)
+    uint64_t modifierFlags = 0;
+    bool isARepeat = false;
+    std::optional<EventSourceInfo> source;
+    bool operator==(const Event&) const = default;
+};
+
+class KeyboardEvents {
+public:
+    virtual ~KeyboardEvents() = default;
+    // The combined modifier state of the session right now.
+    virtual uint64_t modifierFlags() const = 0;
+    // Whether this process may post synthetic events (checked without prompting).
+    virtual bool canPostEvents() const = 0;
+    // Posts one key transition to the process (or, with none, to whatever has the keyboard
+    // focus). False when the key has no chord for the target or posting is not allowed.
+    virtual bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) = 0;
+    // Handlers run on the main loop; a local handler may swallow the event by returning none.
+    [[nodiscard]] virtual foundation::ObserverToken addGlobalMonitor(EventMask mask,
+                                                                     std::function<void(const Event&)> handler) = 0;
+    [[nodiscard]] virtual foundation::ObserverToken addLocalMonitor(
+        EventMask mask, std::function<std::optional<Event>(const Event&)> handler) = 0;
+};
+
+}  // namespace appkit

@@ -1,0 +1,71 @@
+#pragma once
+// Menus as data: items with a title, an action, a key equivalent, tooltip, hidden, enabled,
+// checked, separators and submenus, and a delegate told when the menu opens, closes or needs an
+// update. Items may change while the menu is open; whoever shows the menu subscribes with
+// onChange and redraws. The Linux backend renders these as QMenu (tray) and the main menu.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Events.hpp"
+
+namespace appkit {
+
+class Menu;
+
+struct MenuItem {
+    std::string title;
+    std::function<void()> action;
+    std::string keyEquivalent;  // "q" is Command-Q (Ctrl+Q on Linux); empty for none
+    uint64_t keyEquivalentModifiers = ModifierFlag::command;
+    std::string toolTip;
+    bool hidden = false;
+    bool enabled = true;
+    bool checked = false;
+    bool isSeparator = false;
+    int64_t tag = 0;
+    std::shared_ptr<Menu> submenu;
+
+    static std::shared_ptr<MenuItem> separator();
+    static std::shared_ptr<MenuItem> make(std::string title, std::function<void()> action = {},
+                                          std::string keyEquivalent = {});
+};
+
+class MenuDelegate {
+public:
+    virtual ~MenuDelegate() = default;
+    virtual void menuNeedsUpdate(Menu&) {}
+    virtual void menuWillOpen(Menu&) {}
+    virtual void menuDidClose(Menu&) {}
+};
+
+class Menu {
+public:
+    explicit Menu(std::string title = {}) : title_(std::move(title)) {}
+    const std::string& title() const { return title_; }
+
+    const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
+    void addItem(std::shared_ptr<MenuItem> item);
+    void insertItem(std::shared_ptr<MenuItem> item, size_t index);  // clamped to the end
+    void removeItem(const std::shared_ptr<MenuItem>& item);
+    void removeAllItems();
+    std::shared_ptr<MenuItem> itemWithTitle(const std::string& title) const;
+    // Call after changing an item's fields in place, so an open menu redraws.
+    void itemChanged();
+
+    void setDelegate(std::weak_ptr<MenuDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<MenuDelegate> delegate() const { return delegate_.lock(); }
+    // One observer: the view that shows the menu. Called after every change.
+    void onChange(std::function<void()> observer) { observer_ = std::move(observer); }
+
+private:
+    void changed() const { if (observer_) observer_(); }
+    std::string title_;
+    std::vector<std::shared_ptr<MenuItem>> items_;
+    std::weak_ptr<MenuDelegate> delegate_;
+    std::function<void()> observer_;
+};
+
+}  // namespace appkit

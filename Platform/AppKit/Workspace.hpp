@@ -1,0 +1,49 @@
+#pragma once
+// The other applications: which one is in front, the running ones by identifier or process,
+// bringing one forward, opening links and folders, and the workspace notifications (an app came
+// to the front, the machine woke up). On Linux an application's identifier is its desktop-file
+// id, else its WM_CLASS. The backend will use the window manager's _NET_ACTIVE_WINDOW and
+// _NET_WM_PID on X11 (a portal on Wayland), xdg-open for links, and logind for waking.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace foundation {
+class NotificationCenter;
+}
+
+namespace appkit {
+
+enum class ActivationPolicy { regular, accessory, prohibited };
+
+struct RunningApplication {
+    int32_t processIdentifier = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> localizedName;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool isTerminated = false;
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// Posted on the workspace's notification centre; the activated app is under applicationKey.
+inline constexpr const char* workspaceDidActivateApplicationNotification = "WorkspaceDidActivateApplication";
+inline constexpr const char* workspaceDidWakeNotification = "WorkspaceDidWake";
+inline constexpr const char* workspaceApplicationKey = "application";
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    virtual std::vector<RunningApplication> runningApplications() const = 0;
+    // Brings the application's windows forward; false when it is not running.
+    virtual bool activate(int32_t processIdentifier) = 0;
+    // A web or file URL, or a folder path; false when nothing could open it.
+    virtual bool open(const std::string& urlOrPath) = 0;
+    virtual foundation::NotificationCenter& notificationCenter() = 0;
+
+    std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) const;
+    std::optional<RunningApplication> runningApplication(int32_t processIdentifier) const;
+};
+
+}  // namespace appkit

@@ -1,0 +1,90 @@
+#pragma once
+// Microphones: the device list (unique id, name, transport, input channels), the default input
+// and its changes, an input queue on a chosen device delivering 16 kHz mono float buffers to a
+// callback on a serial queue, microphone permission, the lid state and connected Bluetooth
+// headsets. Every call answers from the system at that moment. The Linux backend will use
+// PulseAudio (libpulse: sources, the default source, a record stream at 16 kHz float32 mono,
+// subscription events), the logind lid state, and BlueZ for headsets; permission is the
+// portal's where one exists, else always granted.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/NotificationCenter.hpp"
+
+namespace foundation {
+class Executor;
+}
+
+namespace coreaudio {
+
+// Four-character transport codes, as stored in settings and logs.
+constexpr uint32_t fourCharCode(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 | uint32_t(uint8_t(code[2])) << 8 |
+           uint32_t(uint8_t(code[3]));
+}
+namespace Transport {
+inline constexpr uint32_t builtIn = fourCharCode("bltn");
+inline constexpr uint32_t usb = fourCharCode("usb ");
+inline constexpr uint32_t bluetooth = fourCharCode("blue");
+inline constexpr uint32_t bluetoothLE = fourCharCode("blea");
+inline constexpr uint32_t hdmi = fourCharCode("hdmi");
+inline constexpr uint32_t displayPort = fourCharCode("dprt");
+inline constexpr uint32_t virtualDevice = fourCharCode("virt");
+}  // namespace Transport
+
+struct AudioDevice {
+    std::string uid;
+    std::optional<std::string> name;  // absent when it cannot be read
+    uint32_t transport = 0;           // 0 when it cannot be read
+    int inputChannels = 0;
+    bool operator==(const AudioDevice&) const = default;
+};
+
+enum class AuthorizationStatus { notDetermined, restricted, denied, authorized };
+
+enum class HardwareChange { devices, defaultInput, lid };
+
+// What an input queue records: always 16 kHz mono 32-bit float, in buffers of this many frames.
+struct InputFormat {
+    double sampleRate = 16000;
+    int channels = 1;
+    int framesPerBuffer = 800;  // 50 ms
+};
+
+class AudioInputQueue {
+public:
+    virtual ~AudioInputQueue() = default;  // stops and closes
+    virtual int32_t start() = 0;           // 0 on success, else a status code
+    virtual void stop() = 0;               // at once; no buffer is delivered after it returns
+};
+
+struct OpenedInput {
+    int32_t status = 0;  // 0 on success
+    std::unique_ptr<AudioInputQueue> queue;
+};
+
+class AudioHardware {
+public:
+    virtual ~AudioHardware() = default;
+    virtual std::vector<AudioDevice> devices() const = 0;  // input and output devices
+    virtual std::optional<std::string> defaultInputUID() const = 0;
+    virtual bool isLidClosed() const = 0;
+    virtual std::vector<std::string> connectedBluetoothHeadsets() const = 0;  // names
+    virtual AuthorizationStatus microphoneAuthorization() const = 0;
+    // Asks the user when not yet determined; the answer comes on the main loop.
+    virtual void requestMicrophoneAccess(std::function<void(bool granted)> completion) = 0;
+    // Called (on the main loop) after the device list, the default input or the lid changed.
+    [[nodiscard]] virtual foundation::ObserverToken addChangeListener(std::function<void(HardwareChange)> listener) = 0;
+    // Opens an input on the device (none: the default input); buffers go to `onBuffer` on
+    // `callbackQueue`, which must outlive the queue.
+    virtual OpenedInput openInput(const std::optional<std::string>& deviceUID, const InputFormat& format,
+                                  foundation::Executor& callbackQueue,
+                                  std::function<void(std::span<const float>)> onBuffer) = 0;
+};
+
+}  // namespace coreaudio

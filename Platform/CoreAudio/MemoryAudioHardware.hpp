@@ -1,0 +1,62 @@
+#pragma once
+// Microphones played from sample buffers under a main loop's clock (use a ManualRunLoop for
+// deterministic tests). Each device has a feed: silence until `firstSoundDelay`, then its
+// samples; its first buffer arrives `firstBufferDelay` after the queue starts, the next ones
+// every buffer length. Opening a device that is not there, or one set to fail, fails as a real
+// queue would, with a status code.
+#include <map>
+#include <mutex>
+
+#include "Platform/CoreAudio/AudioHardware.hpp"
+
+namespace foundation {
+class MainLoop;
+}
+
+namespace coreaudio {
+
+struct MicrophoneFeed {
+    std::vector<float> samples;  // 16 kHz mono, played once, then silence
+    double firstBufferDelay = 0.0;
+    double firstSoundDelay = 0.0;
+    int32_t openStatus = 0;  // non-zero: opening fails with it
+};
+
+class MemoryAudioHardware final : public AudioHardware {
+public:
+    static constexpr int32_t deviceNotFoundStatus = -66680;
+
+    explicit MemoryAudioHardware(foundation::MainLoop& loop);
+    ~MemoryAudioHardware() override;
+
+    // Scripting (each change is announced to the listeners on the loop).
+    void addDevice(AudioDevice device, MicrophoneFeed feed = {});
+    void removeDevice(const std::string& uid);
+    void setDefaultInput(std::optional<std::string> uid);
+    void setLidClosed(bool closed);
+    void setBluetoothHeadsets(std::vector<std::string> names) { headsets_ = std::move(names); }
+    void setAuthorization(AuthorizationStatus status, bool grantsWhenAsked = true);
+    int openInputCount() const;  // queues open now
+
+    std::vector<AudioDevice> devices() const override;
+    std::optional<std::string> defaultInputUID() const override;
+    bool isLidClosed() const override;
+    std::vector<std::string> connectedBluetoothHeadsets() const override { return headsets_; }
+    AuthorizationStatus microphoneAuthorization() const override;
+    void requestMicrophoneAccess(std::function<void(bool granted)> completion) override;
+    [[nodiscard]] foundation::ObserverToken addChangeListener(std::function<void(HardwareChange)> listener) override;
+    OpenedInput openInput(const std::optional<std::string>& deviceUID, const InputFormat& format,
+                          foundation::Executor& callbackQueue,
+                          std::function<void(std::span<const float>)> onBuffer) override;
+
+    struct State;  // shared with the open queues
+
+private:
+    void announce(HardwareChange change);
+    foundation::MainLoop& loop_;
+    std::shared_ptr<State> state_;
+    std::vector<std::string> headsets_;
+    foundation::NotificationCenter changes_;
+};
+
+}  // namespace coreaudio

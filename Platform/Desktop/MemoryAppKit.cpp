@@ -1,0 +1,83 @@
+#include "Platform/Desktop/MemoryAppKit.hpp"
+
+#include <stdexcept>
+
+namespace desktop {
+
+appkit::Pasteboard& MemoryPasteboards::named(const std::string& name) {
+    auto& pasteboard = named_[name];
+    if (!pasteboard) pasteboard = std::make_unique<appkit::MemoryPasteboard>();
+    return *pasteboard;
+}
+
+bool MemoryStatusItem::openMenu() {
+    if (!menu_ || open_) return false;
+    auto delegate = menu_->delegate();
+    if (delegate) delegate->menuNeedsUpdate(*menu_);
+    if (delegate) delegate->menuWillOpen(*menu_);
+    open_ = true;
+    redraws_ = 0;
+    menu_->onChange([this] { ++redraws_; });
+    return true;
+}
+
+namespace {
+
+std::shared_ptr<appkit::MenuItem> findShown(const appkit::Menu& menu, const std::string& title) {
+    for (const auto& item : menu.items()) {
+        if (item->hidden || item->isSeparator) continue;
+        if (item->title == title) return item;
+        if (item->submenu)
+            if (auto inner = findShown(*item->submenu, title)) return inner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool MemoryStatusItem::choose(const std::string& title) {
+    if (!open_) return false;
+    auto item = findShown(*menu_, title);
+    if (!item || !item->enabled) return false;
+    closeMenu();  // the menu closes before the action runs, as a click does
+    if (item->action) item->action();
+    return true;
+}
+
+void MemoryStatusItem::closeMenu() {
+    if (!open_) return;
+    open_ = false;
+    menu_->onChange(nullptr);
+    if (auto delegate = menu_->delegate()) delegate->menuDidClose(*menu_);
+}
+
+std::vector<std::string> MemoryStatusItem::shownTitles() const {
+    std::vector<std::string> titles;
+    if (!menu_) return titles;
+    for (const auto& item : menu_->items()) {
+        if (item->hidden) continue;
+        titles.push_back(item->isSeparator ? "-" : (item->checked ? "✓ " : "") + item->title);
+    }
+    return titles;
+}
+
+std::shared_ptr<appkit::StatusItem> MemoryStatusBar::makeStatusItem() {
+    items_.push_back(std::make_shared<MemoryStatusItem>());
+    return items_.back();
+}
+
+int MemoryPanels::runModal(const appkit::Alert& alert) {
+    alerts_.push_back(alert);
+    if (answers_.empty()) throw std::logic_error("alert shown with no scripted answer: " + alert.messageText);
+    int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+std::shared_ptr<appkit::FloatingPanel> MemoryPanels::makeFloatingPanel(const appkit::FloatingPanelStyle& style,
+                                                                       const appkit::Rect& frame) {
+    panels_.push_back(std::make_shared<MemoryFloatingPanel>(style, frame));
+    return panels_.back();
+}
+
+}  // namespace desktop

@@ -1,0 +1,107 @@
+#pragma once
+// The in-memory desktop's pasteboards, menu bar and panels. The status item's menu is opened
+// and chosen from by the test as a user would click; alerts answer from a script of button
+// indexes (an alert nobody scripted is a test error); panels keep their frames and visibility.
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Menu.hpp"
+#include "Platform/AppKit/Panels.hpp"
+#include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/AppKit/StatusItem.hpp"
+
+namespace desktop {
+
+class MemoryPasteboards final : public appkit::Pasteboards {
+public:
+    appkit::Pasteboard& general() override { return general_; }
+    appkit::Pasteboard& named(const std::string& name) override;
+    appkit::MemoryPasteboard& memoryGeneral() { return general_; }
+
+private:
+    appkit::MemoryPasteboard general_;
+    std::map<std::string, std::unique_ptr<appkit::MemoryPasteboard>> named_;
+};
+
+class MemoryStatusItem final : public appkit::StatusItem {
+public:
+    void setImage(const appkit::Image& image) override { image_ = image; }
+    void setToolTip(const std::string& toolTip) override { toolTip_ = toolTip; }
+    void setMenu(std::shared_ptr<appkit::Menu> menu) override { menu_ = std::move(menu); }
+    void setVisible(bool visible) override { visible_ = visible; }
+
+    const appkit::Image& image() const { return image_; }
+    const std::string& toolTip() const { return toolTip_; }
+    bool isVisible() const { return visible_; }
+    std::shared_ptr<appkit::Menu> menu() const { return menu_; }
+
+    // A click on the item: the delegate is asked to update, told it opens; the open menu
+    // counts its redraws.
+    bool openMenu();
+    // Chooses the shown, enabled item with that title (submenus searched too) and closes the
+    // menu; false when there is no such item.
+    bool choose(const std::string& title);
+    void closeMenu();
+    bool isMenuOpen() const { return open_; }
+    int redrawCount() const { return redraws_; }
+    // The visible titles as drawn ("-" for a separator, "✓ " before a checked item).
+    std::vector<std::string> shownTitles() const;
+
+private:
+    appkit::Image image_;
+    std::string toolTip_;
+    bool visible_ = true;
+    std::shared_ptr<appkit::Menu> menu_;
+    bool open_ = false;
+    int redraws_ = 0;
+};
+
+class MemoryStatusBar final : public appkit::StatusBar {
+public:
+    std::shared_ptr<appkit::StatusItem> makeStatusItem() override;
+    const std::vector<std::shared_ptr<MemoryStatusItem>>& items() const { return items_; }
+
+private:
+    std::vector<std::shared_ptr<MemoryStatusItem>> items_;
+};
+
+class MemoryFloatingPanel final : public appkit::FloatingPanel {
+public:
+    MemoryFloatingPanel(appkit::FloatingPanelStyle style, appkit::Rect frame) : style_(style), frame_(frame) {}
+    void setFrame(const appkit::Rect& frame) override { frame_ = frame; }
+    appkit::Rect frame() const override { return frame_; }
+    void orderFront() override { visible_ = true; }
+    void orderOut() override { visible_ = false; }
+    bool isVisible() const override { return visible_; }
+    void setIgnoresMouseEvents(bool ignores) override { style_.ignoresMouseEvents = ignores; }
+    const appkit::FloatingPanelStyle& style() const { return style_; }
+
+private:
+    appkit::FloatingPanelStyle style_;
+    appkit::Rect frame_;
+    bool visible_ = false;
+};
+
+class MemoryPanels final : public appkit::Panels {
+public:
+    void scriptAnswer(int buttonIndex) { answers_.push_back(buttonIndex); }
+    const std::vector<appkit::Alert>& alertsShown() const { return alerts_; }
+    const std::vector<appkit::AboutPanelOptions>& aboutPanelsShown() const { return about_; }
+    const std::vector<std::shared_ptr<MemoryFloatingPanel>>& floatingPanels() const { return panels_; }
+
+    int runModal(const appkit::Alert& alert) override;  // throws std::logic_error when unscripted
+    void showAboutPanel(const appkit::AboutPanelOptions& options) override { about_.push_back(options); }
+    std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
+                                                             const appkit::Rect& frame) override;
+
+private:
+    std::deque<int> answers_;
+    std::vector<appkit::Alert> alerts_;
+    std::vector<appkit::AboutPanelOptions> about_;
+    std::vector<std::shared_ptr<MemoryFloatingPanel>> panels_;
+};
+
+}  // namespace desktop

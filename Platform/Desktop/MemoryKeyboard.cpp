@@ -1,0 +1,51 @@
+#include "Platform/Desktop/MemoryKeyboard.hpp"
+
+#include "Platform/Desktop/DesktopModel.hpp"
+#include "Platform/Foundation/Executor.hpp"
+
+namespace desktop {
+
+bool MemoryKeyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) {
+    if (!canPost_) return false;
+    auto pid = processIdentifier ? processIdentifier : model_.frontPid();
+    DesktopApp* app = pid ? model_.app(*pid) : nullptr;
+    if (!app) return false;
+    auto chord = appkit::linuxChord(keyCode, flags, appkit::isTerminalApplication(app->info.bundleIdentifier.value_or("")));
+    if (!chord) return false;
+    if (keyDown) model_.deliverKey(*app, *chord);
+    return true;
+}
+
+void MemoryKeyboard::simulate(const appkit::Event& event) {
+    if (event.type == appkit::EventType::flagsChanged) flags_ = event.modifierFlags;
+    const bool local = model_.frontPid() == ownPid_;
+    loop_.post([monitors = monitors_, event, local] {
+        auto snapshot = *monitors;  // a handler may add or remove monitors
+        for (auto& [id, monitor] : snapshot)
+            if (monitor.local == local && (monitor.mask & appkit::eventMask(event.type)) && monitors->count(id))
+                monitor.handler(event);
+    });
+}
+
+foundation::ObserverToken MemoryKeyboard::addMonitor(Monitor monitor) {
+    uint64_t id = nextMonitor_++;
+    monitors_->emplace(id, std::move(monitor));
+    return foundation::ObserverToken([weak = std::weak_ptr(monitors_), id] {
+        if (auto monitors = weak.lock()) monitors->erase(id);
+    });
+}
+
+foundation::ObserverToken MemoryKeyboard::addGlobalMonitor(appkit::EventMask mask,
+                                                           std::function<void(const appkit::Event&)> handler) {
+    return addMonitor({mask, false, [handler = std::move(handler)](const appkit::Event& event) {
+                           handler(event);
+                           return std::optional<appkit::Event>(event);
+                       }});
+}
+
+foundation::ObserverToken MemoryKeyboard::addLocalMonitor(
+    appkit::EventMask mask, std::function<std::optional<appkit::Event>(const appkit::Event&)> handler) {
+    return addMonitor({mask, true, std::move(handler)});
+}
+
+}  // namespace desktop

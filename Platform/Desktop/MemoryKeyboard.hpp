@@ -1,0 +1,52 @@
+#pragma once
+// Keys on the in-memory desktop. A posted key goes to the target app (or the front one) as the
+// Linux chord the shortcut table gives, and the app acts on it (Ctrl+V pastes). What the user
+// types (simulate) moves the modifier state and reaches the monitors on the main loop: the
+// local ones while this application is in front, the global ones otherwise.
+#include <map>
+
+#include "Platform/AppKit/Events.hpp"
+
+namespace foundation {
+class MainLoop;
+}
+
+namespace desktop {
+
+class DesktopModel;
+
+class MemoryKeyboard final : public appkit::KeyboardEvents {
+public:
+    MemoryKeyboard(DesktopModel& model, foundation::MainLoop& loop, int32_t ownPid)
+        : model_(model), loop_(loop), ownPid_(ownPid) {}
+    void setCanPostEvents(bool allowed) { canPost_ = allowed; }
+    void setModifierFlags(uint64_t flags) { flags_ = flags; }
+    // The user did something: flags changes set the modifier state; monitors hear of it.
+    void simulate(const appkit::Event& event);
+
+    uint64_t modifierFlags() const override { return flags_; }
+    bool canPostEvents() const override { return canPost_; }
+    bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
+    [[nodiscard]] foundation::ObserverToken addGlobalMonitor(appkit::EventMask mask,
+                                                             std::function<void(const appkit::Event&)> handler) override;
+    [[nodiscard]] foundation::ObserverToken addLocalMonitor(
+        appkit::EventMask mask, std::function<std::optional<appkit::Event>(const appkit::Event&)> handler) override;
+
+private:
+    struct Monitor {
+        appkit::EventMask mask;
+        bool local;
+        std::function<std::optional<appkit::Event>(const appkit::Event&)> handler;
+    };
+    foundation::ObserverToken addMonitor(Monitor monitor);
+
+    DesktopModel& model_;
+    foundation::MainLoop& loop_;
+    int32_t ownPid_;
+    bool canPost_ = true;
+    uint64_t flags_ = 0;
+    std::shared_ptr<std::map<uint64_t, Monitor>> monitors_ = std::make_shared<std::map<uint64_t, Monitor>>();
+    uint64_t nextMonitor_ = 1;
+};
+
+}  // namespace desktop

@@ -1,0 +1,40 @@
+#include "Platform/Desktop/MemoryWorkspace.hpp"
+
+#include "Platform/Desktop/DesktopModel.hpp"
+#include "Platform/Foundation/Executor.hpp"
+
+namespace desktop {
+
+std::optional<appkit::RunningApplication> MemoryWorkspace::frontmostApplication() const {
+    auto pid = model_.frontPid();
+    DesktopApp* app = pid ? model_.app(*pid) : nullptr;
+    return app ? std::optional<appkit::RunningApplication>(app->info) : std::nullopt;
+}
+
+std::vector<appkit::RunningApplication> MemoryWorkspace::runningApplications() const {
+    return model_.runningApplications();
+}
+
+bool MemoryWorkspace::activate(int32_t processIdentifier) {
+    bool changed = model_.frontPid() != processIdentifier;
+    if (!model_.bringToFront(processIdentifier)) return false;
+    if (changed) {
+        auto info = model_.app(processIdentifier)->info;
+        loop_.post([this, info] {
+            center_.post(appkit::workspaceDidActivateApplicationNotification, {{appkit::workspaceApplicationKey, info}});
+        });
+    }
+    return true;
+}
+
+bool MemoryWorkspace::open(const std::string& urlOrPath) {
+    if (urlOrPath.empty()) return false;
+    opened_.push_back(urlOrPath);
+    return true;
+}
+
+void MemoryWorkspace::wake() {
+    loop_.post([this] { center_.post(appkit::workspaceDidWakeNotification); });
+}
+
+}  // namespace desktop

@@ -1,0 +1,37 @@
+#pragma once
+// The workspace of the in-memory desktop: the model's apps, activation that moves the front app
+// (announced on the main loop), and links opened (kept for tests).
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Workspace.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+
+namespace foundation {
+class MainLoop;
+}
+
+namespace desktop {
+
+class DesktopModel;
+
+class MemoryWorkspace final : public appkit::Workspace {
+public:
+    MemoryWorkspace(DesktopModel& model, foundation::MainLoop& loop) : model_(model), loop_(loop) {}
+    std::optional<appkit::RunningApplication> frontmostApplication() const override;
+    std::vector<appkit::RunningApplication> runningApplications() const override;
+    bool activate(int32_t processIdentifier) override;
+    bool open(const std::string& urlOrPath) override;
+    foundation::NotificationCenter& notificationCenter() override { return center_; }
+
+    void wake();  // the machine woke from sleep
+    const std::vector<std::string>& openedURLs() const { return opened_; }
+
+private:
+    DesktopModel& model_;
+    foundation::MainLoop& loop_;
+    foundation::NotificationCenter center_;
+    std::vector<std::string> opened_;
+};
+
+}  // namespace desktop

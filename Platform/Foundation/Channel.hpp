@@ -1,0 +1,60 @@
+#pragma once
+// A thread-safe stream of values: producers send and then finish (normally or with an error);
+// the reader takes values in order, blocking until one arrives or the stream has ended.
+// Unbounded: every value is kept until it is read.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+namespace foundation {
+
+template <typename T>
+class Channel {
+public:
+    // Ignored once the channel has ended.
+    void send(T value) {
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_) return;
+            values_.push_back(std::move(value));
+        }
+        changed_.notify_all();
+    }
+    void finish() { end(nullptr); }
+    void fail(std::exception_ptr error) { end(std::move(error)); }
+
+    // The next value; nothing once the channel finished and every value was read. Rethrows
+    // the error of a failed channel after its values.
+    std::optional<T> next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !values_.empty() || ended_; });
+        if (!values_.empty()) {
+            T value = std::move(values_.front());
+            values_.pop_front();
+            return value;
+        }
+        if (error_) std::rethrow_exception(error_);
+        return std::nullopt;
+    }
+
+private:
+    void end(std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_) return;
+            ended_ = true;
+            error_ = std::move(error);
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<T> values_;
+    bool ended_ = false;
+    std::exception_ptr error_;
+};
+
+}  // namespace foundation

@@ -1,0 +1,88 @@
+#include "Platform/Foundation/FileIO.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/Folders.hpp"
+#include "Platform/Foundation/UUID.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace foundation {
+namespace {
+
+class FileIOTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("fileio-" + UUID().uuidString());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+};
+
+TEST_F(FileIOTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
+    auto file = folder / "nested" / "data.json";
+    writeFileAtomically(file, std::string_view("first"));
+    writeFileAtomically(file, std::string_view("second"), 0600);
+    EXPECT_EQ(readFileText(file), "second");
+    struct stat info{};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(FileIOTest, FailuresCarryDomainCodeAndPath) {
+    try {
+        readFileBytes(folder / "missing");
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.is(kCocoaErrorDomain, CocoaErrorCode::fileReadNoSuchFile));
+        EXPECT_EQ(error.filePath(), folder / "missing");
+        ASSERT_TRUE(error.underlying());
+        EXPECT_EQ(error.underlying()->domain(), kPOSIXErrorDomain);
+    }
+    // A folder where the file should go: the rename fails, the folder and its content stay, and
+    // no temporary file is left beside it.
+    auto blocked = folder / "blocked";
+    writeFileAtomically(blocked / "inside", std::string_view("kept"));
+    EXPECT_THROW(writeFileAtomically(blocked, std::string_view("lost")), Error);
+    EXPECT_EQ(readFileText(blocked / "inside"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(Folders, FollowXDGVariablesAndHome) {
+    setenv("HOME", "/home/tester", 1);
+    setenv("XDG_DATA_HOME", "/data", 1);
+    unsetenv("XDG_STATE_HOME");
+    setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+    setenv("TMPDIR", "/scratch", 1);
+    EXPECT_EQ(Folders::applicationSupport(), "/data");
+    EXPECT_EQ(Folders::logs(), "/home/tester/.local/state");
+    EXPECT_EQ(Folders::caches(), "/home/tester/.cache");
+    EXPECT_EQ(Folders::temporary(), "/scratch");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(Folders::applicationSupport(), "/home/tester/.local/share");
+    EXPECT_EQ(Folders::temporary(), "/tmp");
+}
+
+TEST(UUIDText, UpperCaseVersion4AndRoundTrip) {
+    UUID id;
+    std::string text = id.uuidString();
+    ASSERT_EQ(text.size(), 36u);
+    EXPECT_EQ(text[14], '4');
+    EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
+    EXPECT_EQ(UUID::fromString(text), id);
+    std::string lower = text;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(c));
+    EXPECT_EQ(UUID::fromString(lower), id);
+    EXPECT_FALSE(UUID::fromString(text.substr(1)).has_value());
+    EXPECT_NE(UUID(), id);
+}
+
+}  // namespace
+}  // namespace foundation

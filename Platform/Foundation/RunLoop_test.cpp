@@ -1,0 +1,71 @@
+#include "Platform/Foundation/RunLoop.hpp"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace foundation {
+namespace {
+
+TEST(RunLoop, RunsPostedWorkInOrderAndTimersByDueTime) {
+    RunLoop loop;
+    std::vector<std::string> order;
+    loop.postAfter(0.03, [&] { order.push_back("late"); });
+    loop.postAfter(0.01, [&] { order.push_back("early"); });
+    loop.post([&] { order.push_back("first"); });
+    std::thread([&] { loop.post([&] { order.push_back("from another thread"); }); }).join();
+    EXPECT_TRUE(loop.runUntil([&] { return order.size() == 4; }, 5));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "from another thread", "early", "late"}));
+}
+
+TEST(RunLoop, InvalidatedTimersDoNotFireAndRepeatingTimersRepeat) {
+    RunLoop loop;
+    int cancelledRuns = 0, ticks = 0;
+    auto cancelled = loop.postAfter(0.01, [&] { ++cancelledRuns; });
+    cancelled.invalidate();
+    TimerHandle repeating;
+    repeating = loop.scheduleRepeating(0.005, [&] {
+        if (++ticks == 3) repeating.invalidate();
+    });
+    loop.runFor(0.1);
+    EXPECT_EQ(cancelledRuns, 0);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(RunLoop, StopEndsRunAndTimeoutEndsRunUntil) {
+    RunLoop loop;
+    loop.postAfter(0.01, [&] { loop.stop(); });
+    loop.run();  // returns because of stop()
+    EXPECT_FALSE(loop.runUntil([] { return false; }, 0.02));
+}
+
+TEST(SerialQueue, RunsOneAtATimeInOrderAndSyncPassesExceptions) {
+    SerialQueue queue("test.serial");
+    std::vector<int> seen;
+    std::atomic<int> running{0};
+    bool overlapped = false;
+    for (int i = 0; i < 50; ++i)
+        queue.async([&, i] {
+            if (running.fetch_add(1) != 0) overlapped = true;
+            seen.push_back(i);
+            running.fetch_sub(1);
+        });
+    queue.sync([] {});
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(seen.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+    EXPECT_EQ(queue.label(), "test.serial");
+}
+
+TEST(SerialQueue, DelayedWorkRuns) {
+    SerialQueue queue("test.delay");
+    std::atomic<bool> ran{false};
+    queue.asyncAfter(0.01, [&] { ran = true; });
+    for (int i = 0; i < 200 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace foundation

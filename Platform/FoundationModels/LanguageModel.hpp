@@ -1,0 +1,82 @@
+#pragma once
+// The on-device language model used for the cleanup rewrite: whether one is available, a
+// session with instructions, prewarming, and a blocking respond that honours cancellation. No
+// such model ships on Linux: systemLanguageModel() reports itself unavailable until a backend
+// is configured. ScriptedLanguageModel stands in for tests.
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace foundation {
+class CancellationToken;
+}
+
+namespace foundationmodels {
+
+enum class Availability { available, deviceNotEligible, notEnabled, modelNotReady };
+
+struct GenerationOptions {
+    double temperature = 0;
+};
+
+class LanguageModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class LanguageModelSession {
+public:
+    virtual ~LanguageModelSession() = default;
+    virtual void prewarm() = 0;
+    // Blocks until the answer is there; throws LanguageModelError, or foundation's
+    // CancellationError when the token is cancelled first.
+    virtual std::string respond(const std::string& prompt, const GenerationOptions& options,
+                                const foundation::CancellationToken& token) = 0;
+};
+
+class LanguageModel {
+public:
+    virtual ~LanguageModel() = default;
+    virtual Availability availability() const = 0;
+    virtual std::unique_ptr<LanguageModelSession> makeSession(const std::string& instructions) = 0;
+};
+
+// The Linux default: unavailable (the device is not eligible); a session cannot be made.
+LanguageModel& systemLanguageModel();
+
+// Answers with `formatter(instructions, prompt)`. The slow variant holds each answer until
+// release() or cancellation (so time limits are tested without waiting); the failing one throws.
+class ScriptedLanguageModel final : public LanguageModel {
+public:
+    enum class Behaviour { answers, slow, fails };
+    using Formatter = std::function<std::string(const std::string& instructions, const std::string& prompt)>;
+
+    explicit ScriptedLanguageModel(Formatter formatter, Behaviour behaviour = Behaviour::answers,
+                                   Availability availability = Availability::available);
+    Availability availability() const override { return availability_; }
+    std::unique_ptr<LanguageModelSession> makeSession(const std::string& instructions) override;
+
+    void release();  // lets the slow answers through
+    std::vector<std::string> prompts() const;
+    int prewarmCount() const;
+
+    struct Shared {
+        Formatter formatter;
+        Behaviour behaviour;
+        mutable std::mutex mutex;
+        std::condition_variable released;
+        bool isReleased = false;
+        std::vector<std::string> prompts;
+        int prewarms = 0;
+    };
+
+private:
+    Availability availability_;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace foundationmodels

@@ -1,0 +1,44 @@
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <gtest/gtest.h>
+
+namespace unicode {
+namespace {
+
+TEST(UnicodeTextTest, CharactersAreGraphemeClustersInCanonicalForm) {
+    struct Row {
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"", {}},
+        {"abc", {"a", "b", "c"}},
+        {"e\xCC\x81t\xC3\xA9", {"\xC3\xA9", "t", "\xC3\xA9"}},          // decomposed é joins NFC é
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "!"}},  // 👍🏽
+        {"\r\n", {"\r\n"}},
+        {"a\xFF", {"a", "\xEF\xBF\xBD"}},                               // invalid byte -> U+FFFD
+    };
+    for (const auto& row : rows) EXPECT_EQ(characters(row.text), row.expected) << row.text;
+}
+
+TEST(UnicodeTextTest, LowercasedUsesTheFullMapping) {
+    EXPECT_EQ(lowercased("DATA"), "data");
+    EXPECT_EQ(lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");        // ÉTÉ
+    EXPECT_EQ(lowercased("\xC4\xB0"), "i\xCC\x87");                      // İ -> i + dot above
+    EXPECT_EQ(lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82");  // final sigma
+}
+
+TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
+    EXPECT_EQ(uppercased("straße"), "STRASSE");
+    EXPECT_EQ(trimmed(", –a, b—,", U" ,–—"), "a, b");
+    EXPECT_EQ(trimmedWhitespace("\n\t a b \u00A0\n"), "a b");
+    EXPECT_EQ(splitOmittingEmpty(" a  b ", ' '), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(splitAtAnyOf("a. b!?c", ".!?"), (std::vector<std::string>{"a", " b", "c"}));
+    EXPECT_EQ(joined({"a", "b", "c"}, "; "), "a; b; c");
+    EXPECT_EQ(splitAtWhitespace("a\n b\tc"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(replacingOccurrences("a..b...", "..", "."), "a.b..");
+    EXPECT_EQ(utf8(codePoints("ok \xff")), "ok \uFFFD");
+}
+
+}  // namespace
+}  // namespace unicode

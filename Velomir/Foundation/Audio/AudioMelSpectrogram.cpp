@@ -1,0 +1,238 @@
+#include "Velomir/Foundation/Audio/AudioMelSpectrogram.hpp"
+
+#include "Platform/Accelerate/RealFFT.hpp"
+#include "Platform/Accelerate/VectorOps.hpp"
+#include "Velomir/Foundation/Audio/SignalConstants.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace velomir {
+namespace {
+
+// The Slaney mel scale in single precision: linear below 1 kHz, logarithmic above.
+constexpr float kHzPerMel = 66.666664f;          // 200 / 3
+constexpr float kMelAt1kHz = 15.000001f;         // 1000 / kHzPerMel
+constexpr float kLogStep = 0.068751775f;         // ln(6.4) / 27
+
+float hzToMel(float hz) {
+    return hz < 1000 ? hz / kHzPerMel : kMelAt1kHz + std::log(hz / 1000) / kLogStep;
+}
+
+float melToHz(float mel) {
+    return mel < kMelAt1kHz ? mel * kHzPerMel : 1000 * std::exp((mel - kMelAt1kHz) * kLogStep);
+}
+
+// Frames of a signal of `length` samples: (length - window) / hop + 1, truncating toward zero.
+int frameCountOf(long long length, int window, int hop) {
+    return int((length - window) / hop + 1);
+}
+
+int roundUpToMultiple(int count, int multiple) {
+    return multiple * ((count - 1) / multiple + 1);
+}
+
+void requireValid(const AudioMelSpectrogram::Configuration& c) {
+    if (c.sampleRate < 1 || c.nFFT < 1 || c.hopLength < 1 || c.nMels < 0 || c.winLength < 0 ||
+        c.winLength > c.nFFT)
+        throw std::invalid_argument(
+            "AudioMelSpectrogram: needs sampleRate, nFFT and hopLength of at least 1, nMels of at "
+            "least 0 and 0 <= winLength <= nFFT");
+}
+
+}  // namespace
+
+std::vector<float> AudioMelSpectrogram::makeHannWindow(int length, bool periodic) {
+    std::vector<float> window(std::size_t(std::max(length, 0)));
+    // A symmetric window of one point would divide by zero; its only point is its peak.
+    if (length == 1 && !periodic) return {1.0f};
+    const float denominator = float(periodic ? length : length - 1);
+    for (int n = 0; n < length; ++n)
+        window[std::size_t(n)] = (1 - std::cos((float(n) * kTwoPiSingle) / denominator)) * 0.5f;
+    return window;
+}
+
+std::vector<std::vector<float>> AudioMelSpectrogram::makeMelFilterbank(int nFFT, int nMels,
+                                                                       int sampleRate, float fMin,
+                                                                       float fMax) {
+    const int binCount = nFFT / 2 + 1;
+    const float melMin = hzToMel(fMin), melMax = hzToMel(fMax);
+    std::vector<float> hz(std::size_t(nMels) + 2);
+    for (int i = 0; i < nMels + 2; ++i)
+        hz[std::size_t(i)] = melToHz(melMin + ((melMax - melMin) * float(i)) / float(nMels + 1));
+
+    std::vector<std::vector<float>> bank(std::size_t(nMels),
+                                         std::vector<float>(std::size_t(binCount), 0.0f));
+    for (int m = 0; m < nMels; ++m) {
+        const float lower = hz[std::size_t(m)], centre = hz[std::size_t(m) + 1],
+                    upper = hz[std::size_t(m) + 2];
+        const float scale = 2 / (upper - lower);
+        for (int k = 0; k < binCount; ++k) {
+            const float f = (float(sampleRate) * float(k)) / float(nFFT);
+            float weight = 0;
+            if (lower <= f && f < centre)
+                weight = (scale * (f - lower)) / (centre - lower);
+            else if (centre <= f && f <= upper)
+                weight = (scale * (upper - f)) / (upper - centre);
+            bank[std::size_t(m)][std::size_t(k)] = weight;
+        }
+    }
+    return bank;
+}
+
+AudioMelSpectrogram::AudioMelSpectrogram(Configuration configuration) : config_(configuration) {
+    requireValid(config_);
+    if (config_.padTo < 2) config_.padTo = 1;
+    hannWindow_ = makeHannWindow(config_.winLength, config_.windowPeriodic);
+    melFilterbank_ = makeMelFilterbank(config_.nFFT, config_.nMels, config_.sampleRate, fMin(), fMax());
+    for (const auto& row : melFilterbank_)
+        melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
+    fft_ = accelerate::RealFFT::make(std::size_t(config_.nFFT));
+    const std::size_t bins = std::size_t(config_.nFFT / 2 + 1);
+    frame_.assign(std::size_t(config_.nFFT), 0);
+    powerSpec_.assign(bins, 0);
+    spectrum_.assign(bins, {});
+    bands_.assign(std::size_t(config_.nMels), 0);
+}
+
+AudioMelSpectrogram::AudioMelSpectrogram() : AudioMelSpectrogram(Configuration{}) {}
+
+AudioMelSpectrogram::~AudioMelSpectrogram() = default;
+
+float AudioMelSpectrogram::logOf(float energy) const {
+    return config_.logFloorMode == LogFloorMode::additive
+               ? std::log(energy + config_.logFloor)
+               : std::log(std::max(energy, config_.logFloor));
+}
+
+AudioMelSpectrogram::Features AudioMelSpectrogram::emptyFeatures() const {
+    return {std::vector<float>(std::size_t(config_.nMels), 0.0f), 0, 1};
+}
+
+std::vector<float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples,
+                                                         float previousSample, int pad,
+                                                         bool copyWhenNoEmphasis) const {
+    std::vector<float> signal(samples.size() + 2 * std::size_t(pad), 0.0f);
+    float* out = signal.data() + pad;
+    if (copyWhenNoEmphasis && config_.preemph == 0) {
+        std::copy(samples.begin(), samples.end(), out);
+        return signal;
+    }
+    const float factor = -config_.preemph;
+    out[0] = previousSample * factor + samples[0];
+    for (std::size_t i = 1; i < samples.size(); ++i) out[i] = samples[i - 1] * factor + samples[i];
+    return signal;
+}
+
+void AudioMelSpectrogram::computePowerSpectrum() {
+    if (!fft_) return;
+    fft_->forward(frame_, spectrum_);
+    accelerate::squaredMagnitudes(spectrum_, powerSpec_);
+}
+
+std::vector<float> AudioMelSpectrogram::powerSpectrum(std::span<const float> frame) const {
+    const std::size_t bins = std::size_t(config_.nFFT / 2 + 1);
+    std::vector<float> power(bins, 0.0f);
+    if (!fft_) return power;
+    std::vector<float> input(std::size_t(config_.nFFT), 0.0f);
+    std::copy_n(frame.begin(), std::min(frame.size(), input.size()), input.begin());
+    std::vector<std::complex<float>> spectrum(bins);
+    fft_->forward(input, spectrum);
+    accelerate::squaredMagnitudes(spectrum, power);
+    return power;
+}
+
+std::vector<float> AudioMelSpectrogram::applyFilterbank(std::span<const float> powerSpectrum) const {
+    std::vector<float> energies(melFilterbank_.size(), 0.0f);
+    for (std::size_t b = 0; b < melFilterbank_.size(); ++b) {
+        const auto& row = melFilterbank_[b];
+        const std::size_t count = std::min(row.size(), powerSpectrum.size());
+        float sum = 0;
+        for (std::size_t k = 0; k < count; ++k) sum += row[k] * powerSpectrum[k];
+        energies[b] = sum;
+    }
+    return energies;
+}
+
+void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frameCount,
+                                        std::span<float> out, std::size_t frameStride,
+                                        std::size_t bandStride) {
+    const long long length = (long long)signal.size();
+    const int winOffset = (config_.nFFT - config_.winLength) / 2;
+    for (int t = 0; t < frameCount; ++t) {
+        std::fill(frame_.begin(), frame_.end(), 0.0f);
+        const long long start = (long long)t * config_.hopLength + winOffset;
+        const long long count = std::min<long long>(length - start, config_.winLength);
+        if (count > 0) {
+            const auto n = std::size_t(count);
+            accelerate::multiply(signal.subspan(std::size_t(start), n),
+                                 std::span<const float>(hannWindow_).first(n),
+                                 std::span<float>(frame_).subspan(std::size_t(winOffset), n));
+        }
+        computePowerSpectrum();
+        accelerate::matrixVectorProduct(melFilterbankFlat_, powerSpec_, bands_);
+        for (std::size_t b = 0; b < bands_.size(); ++b)
+            out[std::size_t(t) * frameStride + b * bandStride] = logOf(bands_[b]);
+    }
+}
+
+AudioMelSpectrogram::Features AudioMelSpectrogram::compute(std::span<const float> samples,
+                                                           float previousSample) {
+    if (samples.empty()) return emptyFeatures();
+    const int pad = config_.nFFT / 2;
+    const int frames = frameCountOf((long long)samples.size() + 2 * pad, config_.winLength,
+                                    config_.hopLength);
+    if (frames <= 0) return emptyFeatures();
+    const int padded = roundUpToMultiple(frames, config_.padTo);
+    const auto signal = emphasisedSignal(samples, previousSample, pad, false);
+    Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
+                      frames, padded};
+    computeFrames(signal, frames, features.values, 1, std::size_t(padded));
+    return features;
+}
+
+AudioMelSpectrogram::Features AudioMelSpectrogram::computeFlat(std::span<const float> samples,
+                                                               float previousSample,
+                                                               PaddingMode paddingMode,
+                                                               std::optional<int> frameCount) {
+    const bool centred = paddingMode == PaddingMode::center;
+    const long long n = (long long)samples.size();
+    const int computed = centred
+        ? frameCountOf(n + 2 * (config_.nFFT / 2), config_.winLength, config_.hopLength)
+        : std::max(0, frameCountOf(n, config_.nFFT, config_.hopLength));
+    const int frames = frameCount.value_or(computed);
+    if (frames <= 0 || n == 0) return emptyFeatures();
+    const int padded = roundUpToMultiple(frames, config_.padTo);
+    const int pad = centred ? config_.nFFT / 2 : 0;
+    const auto signal = emphasisedSignal(samples, previousSample, pad, true);
+    Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
+                      frames, padded};
+    computeFrames(signal, frames, features.values, std::size_t(config_.nMels), 1);
+    return features;
+}
+
+AudioMelSpectrogram::NestedFeatures AudioMelSpectrogram::computeNested(
+    std::span<const float> samples) const {
+    const long long n = (long long)samples.size();
+    const int frames = frameCountOf(n, config_.winLength, config_.hopLength);
+    if (frames <= 0) return {};
+    NestedFeatures result;
+    result.frameCount = frames;
+    result.values.assign(1, std::vector<std::vector<float>>(
+                                std::size_t(config_.nMels), std::vector<float>(std::size_t(frames))));
+    std::vector<float> frame(std::size_t(config_.nFFT));
+    for (int t = 0; t < frames; ++t) {
+        std::fill(frame.begin(), frame.end(), 0.0f);
+        const long long start = (long long)t * config_.hopLength;
+        const long long count = std::min<long long>(n - start, config_.winLength);
+        for (long long j = 0; j < count; ++j)
+            frame[std::size_t(j)] = samples[std::size_t(start + j)] * hannWindow_[std::size_t(j)];
+        const auto energies = applyFilterbank(powerSpectrum(frame));
+        for (std::size_t b = 0; b < energies.size(); ++b)
+            result.values[0][b][std::size_t(t)] = logOf(energies[b]);
+    }
+    return result;
+}
+
+}  // namespace velomir

@@ -1,0 +1,117 @@
+#pragma once
+// Log-mel features of audio samples, the input of the streaming recognizers, the end-of-utterance
+// recognizer and the end-to-end diarizers. One object per configuration: it precomputes its Hann
+// window, Slaney mel filterbank and DFT, and keeps per-frame scratch arrays, so compute and
+// computeFlat serve one caller at a time; computeNested touches only fresh arrays.
+#include <complex>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace accelerate {
+class RealFFT;
+}
+
+namespace velomir {
+
+class AudioMelSpectrogram {
+public:
+    enum class LogFloorMode : int {
+        additive = 0,  // ln(energy + floor)
+        clamped = 1,   // ln(max(energy, floor))
+    };
+    enum class PaddingMode {
+        center,     // nFFT / 2 zeros are added on both sides
+        prePadded,  // the caller has padded; nothing is added
+    };
+
+    struct Configuration {
+        int sampleRate = 16000;
+        int nMels = 128;
+        int nFFT = 512;
+        int hopLength = 160;
+        int winLength = 400;  // at most nFFT
+        float preemph = 0.97f;
+        float logFloor = 5.9604645e-08f;  // 2^-24
+        LogFloorMode logFloorMode = LogFloorMode::additive;
+        bool windowPeriodic = false;
+        int padTo = 1;  // frame counts are rounded up to a multiple of this; below 2 means 1
+    };
+
+    struct Features {
+        std::vector<float> values;
+        int frameCount = 0;
+        int paddedFrameCount = 1;
+    };
+    struct NestedFeatures {
+        std::vector<std::vector<std::vector<float>>> values;  // 1 x nMels x frames
+        int frameCount = 0;
+    };
+
+    // Throws std::invalid_argument for a configuration no frame can be computed with (a
+    // sample rate, DFT length or hop below 1, a window longer than the DFT, negative band count).
+    AudioMelSpectrogram();
+    explicit AudioMelSpectrogram(Configuration configuration);
+    ~AudioMelSpectrogram();
+    AudioMelSpectrogram(const AudioMelSpectrogram&) = delete;
+    AudioMelSpectrogram& operator=(const AudioMelSpectrogram&) = delete;
+
+    // Centre-padded, pre-emphasised features in mel-major order: values[band * padded + frame].
+    // `previousSample` is the last sample of the previous chunk (0 for the first).
+    Features compute(std::span<const float> samples, float previousSample = 0);
+
+    // Frame-major features: values[frame * nMels + band]. `frameCount` replaces the computed
+    // count; frames past the end of the signal come out as the log of the floor.
+    Features computeFlat(std::span<const float> samples, float previousSample = 0,
+                         PaddingMode paddingMode = PaddingMode::center,
+                         std::optional<int> frameCount = std::nullopt);
+
+    // No padding, no pre-emphasis; values[0][band][frame].
+    NestedFeatures computeNested(std::span<const float> samples) const;
+
+    // The power spectrum of the scratch frame into powerSpec().
+    void computePowerSpectrum();
+    // The power spectrum of the first nFFT values of `frame` (zero-padded when shorter).
+    std::vector<float> powerSpectrum(std::span<const float> frame) const;
+    // The nMels band energies of a power spectrum (over the shorter of it and a filterbank row).
+    std::vector<float> applyFilterbank(std::span<const float> powerSpectrum) const;
+
+    static std::vector<float> makeHannWindow(int length, bool periodic);
+    // nMels rows of nFFT / 2 + 1 weights on the Slaney mel scale.
+    static std::vector<std::vector<float>> makeMelFilterbank(int nFFT, int nMels, int sampleRate,
+                                                             float fMin, float fMax);
+
+    const Configuration& configuration() const noexcept { return config_; }
+    int nFFT() const noexcept { return config_.nFFT; }
+    int hopLength() const noexcept { return config_.hopLength; }
+    int winLength() const noexcept { return config_.winLength; }
+    float fMin() const noexcept { return 0; }
+    float fMax() const noexcept { return float(config_.sampleRate) * 0.5f; }
+    const std::vector<float>& hannWindow() const noexcept { return hannWindow_; }
+    const std::vector<std::vector<float>>& melFilterbank() const noexcept { return melFilterbank_; }
+    bool hasFFTSetup() const noexcept { return fft_ != nullptr; }
+    // Scratch arrays: the windowed frame of nFFT samples and its nFFT / 2 + 1 power bins.
+    std::span<float> frame() noexcept { return frame_; }
+    std::span<const float> powerSpec() const noexcept { return powerSpec_; }
+
+private:
+    std::vector<float> emphasisedSignal(std::span<const float> samples, float previousSample,
+                                        int pad, bool copyWhenNoEmphasis) const;
+    // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
+    // out[t * frameStride + b * bandStride].
+    void computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
+                       std::size_t frameStride, std::size_t bandStride);
+    float logOf(float energy) const;
+    Features emptyFeatures() const;
+
+    Configuration config_;
+    std::vector<float> hannWindow_;
+    std::vector<std::vector<float>> melFilterbank_;
+    std::vector<float> melFilterbankFlat_;
+    std::unique_ptr<accelerate::RealFFT> fft_;
+    std::vector<float> frame_, powerSpec_, bands_;
+    std::vector<std::complex<float>> spectrum_;
+};
+
+}  // namespace velomir

@@ -1,0 +1,25 @@
+#pragma once
+// Settings of a repository or sub-folder download.
+
+#include <cstdint>
+
+namespace velomir {
+
+struct DownloadConfig {
+    double timeout = 1800;            // seconds without progress before a file request fails
+    int64_t minStallBytes = 1048576;  // bytes each stall window must add; below 1: no stall check
+    double stallWindow = 120;         // seconds; 0 or less: no stall check
+    int maxConcurrentFiles = 4;       // files of one folder fetched at the same time
+
+    // The package-wide default: the four values above.
+    static const DownloadConfig& defaults();
+
+    bool operator==(const DownloadConfig&) const = default;
+};
+
+inline const DownloadConfig& DownloadConfig::defaults() {
+    static const DownloadConfig value;
+    return value;
+}
+
+}  // namespace velomir

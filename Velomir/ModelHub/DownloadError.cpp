@@ -1,0 +1,104 @@
+#include "Velomir/ModelHub/DownloadError.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+
+#include <cmath>
+
+namespace velomir {
+namespace {
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
+    return out;
+}
+
+}  // namespace
+
+DownloadError& DownloadError::described(std::string description) {
+    description_ = std::move(description);
+    return *this;
+}
+
+DownloadError DownloadError::rateLimited(int statusCode, std::string message) {
+    DownloadError e(Case::rateLimited);
+    e.statusCode_ = statusCode;
+    e.subject_ = std::move(message);
+    return e.described("Hugging Face rate limit encountered: " + e.subject_);
+}
+
+DownloadError DownloadError::downloadFailed(std::string path, std::exception_ptr underlying) {
+    DownloadError e(Case::downloadFailed);
+    e.subject_ = std::move(path);
+    e.underlying_ = std::move(underlying);
+    return e.described("Failed to download " + e.subject_ + ": " + describeError(e.underlying_));
+}
+
+DownloadError DownloadError::modelNotFound(std::string path) {
+    DownloadError e(Case::modelNotFound);
+    e.subject_ = std::move(path);
+    return e.described("Model file not found: " + e.subject_);
+}
+
+DownloadError DownloadError::htmlErrorResponse(std::string path, std::string snippet) {
+    DownloadError e(Case::htmlErrorResponse);
+    e.subject_ = std::move(path);
+    e.detail_ = std::move(snippet);
+    return e.described("HuggingFace returned HTML instead of JSON for " + e.subject_ +
+                       " (rate limit or server issue): " + e.detail_);
+}
+
+DownloadError DownloadError::invalidArtifact(std::string path, std::string reason) {
+    DownloadError e(Case::invalidArtifact);
+    e.subject_ = std::move(path);
+    e.detail_ = std::move(reason);
+    return e.described("Downloaded artifact for " + e.subject_ + " is invalid (" + e.detail_ +
+                       "); refusing to cache it.");
+}
+
+DownloadError DownloadError::stalled(std::string path, double window) {
+    DownloadError e(Case::stalled);
+    e.subject_ = std::move(path);
+    e.window_ = window;
+    auto seconds = static_cast<long long>(std::trunc(window));
+    return e.described("Download of " + e.subject_ + " stalled (no meaningful progress for " +
+                       std::to_string(seconds) + "s); cancelled for retry.");
+}
+
+DownloadError DownloadError::networkDisabled(std::string operation) {
+    DownloadError e(Case::networkDisabled);
+    e.subject_ = std::move(operation);
+    return e.described("Velomir offline mode: " + e.subject_ + " blocked");
+}
+
+DownloadError DownloadError::modelMissing(std::string repo, std::vector<std::string> missing) {
+    DownloadError e(Case::modelMissing);
+    e.subject_ = std::move(repo);
+    e.missing_ = std::move(missing);
+    return e.described("Velomir offline mode: required models missing for " + e.subject_ + ": " +
+                       joined(e.missing_, ", "));
+}
+
+DownloadError DownloadError::invalidResponse() {
+    DownloadError e(Case::invalidResponse);
+    return e.described("Received an invalid response from Hugging Face.");
+}
+
+std::string describeError(const std::exception_ptr& error) {
+    if (!error) return std::string();
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::exception_ptr httpStatusError(int statusCode) {
+    return std::make_exception_ptr(foundation::Error(
+        "HTTP", statusCode, "The operation couldn't be completed. (HTTP error " +
+                                std::to_string(statusCode) + ".)"));
+}
+
+}  // namespace velomir

@@ -1,0 +1,69 @@
+#pragma once
+// The failures the model hub client raises itself. Platform failures (network, files) pass
+// through as they are; these carry their case, payload and a fixed readable description.
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velomir {
+
+class DownloadError : public std::exception {
+public:
+    enum class Case {
+        rateLimited,
+        downloadFailed,
+        modelNotFound,
+        htmlErrorResponse,
+        invalidArtifact,
+        stalled,
+        networkDisabled,
+        modelMissing,
+        invalidResponse,
+    };
+
+    static DownloadError rateLimited(int statusCode, std::string message);
+    // `underlying` is kept as it is; its what() enters the description.
+    static DownloadError downloadFailed(std::string path, std::exception_ptr underlying);
+    static DownloadError modelNotFound(std::string path);
+    static DownloadError htmlErrorResponse(std::string path, std::string snippet);
+    static DownloadError invalidArtifact(std::string path, std::string reason);
+    static DownloadError stalled(std::string path, double window);
+    static DownloadError networkDisabled(std::string operation);
+    static DownloadError modelMissing(std::string repo, std::vector<std::string> missing);
+    static DownloadError invalidResponse();
+
+    Case kind() const noexcept { return kind_; }
+    int statusCode() const noexcept { return statusCode_; }
+    // The text payload: message, path, operation or repository, by case.
+    const std::string& subject() const noexcept { return subject_; }
+    // The second text payload: snippet or reason.
+    const std::string& detail() const noexcept { return detail_; }
+    double window() const noexcept { return window_; }
+    const std::vector<std::string>& missing() const noexcept { return missing_; }
+    const std::exception_ptr& underlying() const noexcept { return underlying_; }
+
+    const char* what() const noexcept override { return description_.c_str(); }
+    const std::string& errorDescription() const noexcept { return description_; }
+
+private:
+    explicit DownloadError(Case kind) : kind_(kind) {}
+    DownloadError& described(std::string description);
+
+    Case kind_;
+    int statusCode_ = 0;
+    std::string subject_, detail_;
+    double window_ = 0;
+    std::vector<std::string> missing_;
+    std::exception_ptr underlying_;
+    std::string description_;
+};
+
+// The readable description of any thrown value ("" for none).
+std::string describeError(const std::exception_ptr& error);
+
+// The HTTP status of a reply outside 200 to 299, as the platform error object a
+// `downloadFailed` carries: domain "HTTP", the status as code.
+std::exception_ptr httpStatusError(int statusCode);
+
+}  // namespace velomir

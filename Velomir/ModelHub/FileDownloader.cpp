@@ -1,0 +1,118 @@
+#include "Velomir/ModelHub/FileDownloader.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/OfflineMode.hpp"
+#include "Velomir/ModelHub/PartialFile.hpp"
+#include "Velomir/ModelHub/ReplyChecks.hpp"
+
+namespace velomir {
+namespace fs = std::filesystem;
+namespace {
+
+const AppLogger& logger() {
+    static const AppLogger value("DownloadUtils");
+    return value;
+}
+
+std::optional<std::string> readValidator(const fs::path& file) {
+    try {
+        return foundation::readFileText(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
+// Throws for every reply status that does not leave a finished file to check.
+void checkStatus(const network::HTTPResponse& response, const FileDownload& download) {
+    int status = response.statusCode;
+    throwIfRateLimited(response, "downloading " + download.path, RetryHint::read);
+    if (status == 416) {
+        deletePartial(download.partialFile);
+        throw DownloadError::invalidArtifact(download.path, "server rejected resume range (416)");
+    }
+    if (status < 200 || status > 299)
+        throw DownloadError::downloadFailed(download.path, httpStatusError(status));
+}
+
+}  // namespace
+
+fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& download) {
+    if (ModelHub::offlineMode())
+        throw DownloadError::networkDisabled("download(" + download.path + ")");
+    network::HTTPRequest request = original;
+    int64_t existing = partialFileSize(download.partialFile);
+    int64_t offset = 0;
+    auto validator = readValidator(download.validatorFile);
+    if (!validator) {
+        if (existing >= 1) deletePartial(download.partialFile);
+    } else if (existing >= 1) {
+        std::string tag = trimmed(*validator);
+        if (tag.empty()) {
+            deletePartial(download.partialFile);
+        } else if (download.expectedSize <= 0 || existing < download.expectedSize) {
+            request.headers.set("Range", "bytes=" + std::to_string(existing) + "-");
+            request.headers.set("If-Range", tag);
+            logger().info("Resuming " + download.path + " from byte " + std::to_string(existing) +
+                          " (attempt " + std::to_string(download.attempt) + ")");
+            offset = existing;
+        } else {
+            try {
+                validateDownloadedFile(download.partialFile, nullptr, download.path,
+                                       download.expectedSize);
+                std::error_code ignored;
+                fs::remove(download.validatorFile, ignored);
+                return download.partialFile;
+            } catch (const DownloadError&) {
+                deletePartial(download.partialFile);
+            }
+        }
+    }
+
+    StreamDownloadOptions options{offset, download.path, download.minStallBytes,
+                                  download.stallWindow, download.configuration,
+                                  download.onProgress,
+                                  [&](const network::HTTPResponse& response) {
+                                      storeValidator(response, download.validatorFile);
+                                  }};
+    std::optional<network::HTTPResponse> response;
+    try {
+        response = streamDownload(request, download.partialFile, options);
+    } catch (const ResumeRangeMismatch&) {
+        if (offset == 0)
+            throw DownloadError::invalidArtifact(download.path,
+                                                 "partial reply does not start at byte 0");
+        // Appending a range that starts elsewhere would splice two versions into one file.
+        logger().warning("Partial reply for " + download.path + " does not continue byte " +
+                         std::to_string(offset) + "; restarting from byte 0.");
+        deletePartial(download.partialFile);
+        request = original;
+        options.resumeOffset = 0;
+        try {
+            response = streamDownload(request, download.partialFile, options);
+        } catch (const ResumeRangeMismatch&) {
+            throw DownloadError::invalidArtifact(download.path,
+                                                 "partial reply does not start at byte 0");
+        }
+    }
+    checkStatus(*response, download);
+    try {
+        validateDownloadedFile(download.partialFile, &*response, download.path,
+                               download.expectedSize);
+    } catch (const DownloadError&) {
+        deletePartial(download.partialFile);
+        throw;
+    }
+    std::error_code ignored;
+    fs::remove(download.validatorFile, ignored);
+    return download.partialFile;
+}
+
+}  // namespace velomir

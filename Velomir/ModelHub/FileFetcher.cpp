@@ -1,0 +1,55 @@
+#include "Velomir/ModelHub/FileFetcher.hpp"
+
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/HubReplies.hpp"
+#include "Velomir/ModelHub/HubSession.hpp"
+#include "Velomir/ModelHub/OfflineMode.hpp"
+#include "Velomir/ModelHub/ReplyChecks.hpp"
+#include "Velomir/ModelHub/RetryPolicy.hpp"
+
+namespace velomir {
+namespace {
+
+constexpr double kRequestTimeout = 1800;
+
+const AppLogger& logger() {
+    static const AppLogger value("DownloadUtils");
+    return value;
+}
+
+}  // namespace
+
+std::vector<uint8_t> fetchFile(const std::string& path, const network::HTTPSession& session,
+                               const network::HTTPRequest& request) {
+    if (ModelHub::offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + path + ")");
+    auto [body, response] = session.data(request);
+    int status = response.statusCode;
+    throwIfRateLimited(response, "fetching " + path, RetryHint::read);
+    if (status < 200 || status > 299)
+        throw DownloadError::downloadFailed(path, httpStatusError(status));
+    if (auto type = htmlContentType(response))
+        throw DownloadError::invalidArtifact(path, "server returned Content-Type: " + *type);
+    if (body.empty()) throw DownloadError::invalidArtifact(path, "empty file");
+    if (looksLikeHTML(body))
+        throw DownloadError::invalidArtifact(path, "response body begins with HTML markup");
+    return std::move(body);
+}
+
+std::vector<uint8_t> ModelHub::fetchFile(const network::URL& address, const std::string& label,
+                                         int attempts, double baseDelay) {
+    if (offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + label + ")");
+    network::HTTPRequest request = hubRequest(address, kRequestTimeout);
+    return withRetryResult(label, attempts, baseDelay, logger(), [&](int) {
+        return velomir::fetchFile(label, hubSession(), request);
+    });
+}
+
+std::pair<std::vector<uint8_t>, network::HTTPResponse> ModelHub::fetchWithAuth(
+    const network::URL& address) {
+    if (offlineMode())
+        throw DownloadError::networkDisabled("fetchWithAuth(" + address.absoluteString() + ")");
+    return hubSession().data(hubRequest(address, kRequestTimeout));
+}
+
+}  // namespace velomir

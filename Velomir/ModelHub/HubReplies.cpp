@@ -1,0 +1,207 @@
+#include "Velomir/ModelHub/HubReplies.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+namespace velomir {
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Decodes UTF-8; invalid sequences become U+FFFD when `replace`, else decoding fails.
+std::optional<std::u32string> decodeUTF8(std::span<const uint8_t> bytes, bool replace) {
+    std::u32string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        uint8_t lead = bytes[i];
+        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                                        : (lead >> 3) == 0x1E ? 4 : 0;
+        char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F
+                                           : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length != 0 && i + length <= bytes.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            valid = (bytes[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= smallest[length] && code <= 0x10FFFF &&
+                !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid) {
+            if (!replace) return std::nullopt;
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(code);
+        i += length;
+    }
+    return out;
+}
+
+void appendUTF8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool isWhiteSpaceOrNewline(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+std::string trimmedText(const std::u32string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && isWhiteSpaceOrNewline(text[begin])) ++begin;
+    while (end > begin && isWhiteSpaceOrNewline(text[end - 1])) --end;
+    std::string out;
+    for (size_t i = begin; i < end; ++i) appendUTF8(out, text[i]);
+    return out;
+}
+
+// The relation list of one link's parameters names "next".
+bool namesNext(std::string parameters) {
+    parameters = lowered(std::move(parameters));
+    size_t rel = parameters.find("rel=");
+    if (rel == std::string::npos) return false;
+    std::string value = parameters.substr(rel + 4);
+    value = value.substr(0, value.find(';'));
+    auto trim = [&](std::string_view characters) {
+        size_t first = value.find_first_not_of(characters);
+        size_t last = value.find_last_not_of(characters);
+        value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+    };
+    trim(" \t\r\n");
+    trim("\"");
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t blank = value.find(' ', start);
+        if (value.substr(start, blank - start) == "next") return true;
+        if (blank == std::string::npos) break;
+        start = blank + 1;
+    }
+    return false;
+}
+
+std::optional<double> plainSeconds(const std::string& text) {
+    std::string_view digits(text);
+    if (digits.starts_with("+")) digits.remove_prefix(1);
+    if (digits.empty() || (text.starts_with("+") && digits.starts_with("-"))) return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (std::isnan(value) || value < 0) return 0.0;
+    return value;
+}
+
+// "EEE, dd MMM yyyy HH:mm:ss GMT", read in the C locale whatever the process locale is.
+std::optional<std::chrono::system_clock::time_point> httpDate(const std::string& text) {
+    static constexpr std::array<std::string_view, 7> days{"sun", "mon", "tue", "wed",
+                                                          "thu", "fri", "sat"};
+    static constexpr std::array<std::string_view, 12> months{
+        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    std::string t = lowered(text);
+    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' ||
+        t[16] != ' ' || t[19] != ':' || t[22] != ':' || t[25] != ' ')
+        return std::nullopt;
+    if (std::find(days.begin(), days.end(), t.substr(0, 3)) == days.end()) return std::nullopt;
+    auto month = std::find(months.begin(), months.end(), t.substr(8, 3));
+    std::string zone = t.substr(26);
+    if (month == months.end() || (zone != "gmt" && zone != "utc")) return std::nullopt;
+    auto number = [&](size_t at, size_t length) -> int {
+        int value = 0;
+        auto [end, error] = std::from_chars(t.data() + at, t.data() + at + length, value);
+        return error == std::errc() && end == t.data() + at + length ? value : -1;
+    };
+    std::tm fields{};
+    fields.tm_mday = number(5, 2);
+    fields.tm_mon = static_cast<int>(month - months.begin());
+    fields.tm_year = number(12, 4) - 1900;
+    fields.tm_hour = number(17, 2);
+    fields.tm_min = number(20, 2);
+    fields.tm_sec = number(23, 2);
+    if (fields.tm_mday < 1 || fields.tm_mday > 31 || fields.tm_year < 0 || fields.tm_hour < 0 ||
+        fields.tm_hour > 23 || fields.tm_min < 0 || fields.tm_min > 59 || fields.tm_sec < 0 ||
+        fields.tm_sec > 60)
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(timegm(&fields));
+}
+
+}  // namespace
+
+std::optional<network::URL> nextPageURL(const network::HTTPResponse& response) {
+    auto header = response.headers.value("Link");
+    if (!header) return std::nullopt;
+    const std::string& text = *header;
+    size_t position = 0;
+    for (;;) {
+        size_t open = text.find('<', position);
+        if (open == std::string::npos) return std::nullopt;
+        size_t close = text.find('>', open + 1);
+        if (close == std::string::npos) return std::nullopt;
+        std::string target = text.substr(open + 1, close - open - 1);
+        size_t comma = text.find(',', close + 1);
+        std::string parameters = text.substr(close + 1, comma == std::string::npos
+                                                             ? std::string::npos
+                                                             : comma - close - 1);
+        if (namesNext(parameters)) return network::URL::parse(target);
+        if (comma == std::string::npos) return std::nullopt;
+        position = comma + 1;
+    }
+}
+
+bool looksLikeHTML(std::span<const uint8_t> body) {
+    auto head = body.first(std::min<size_t>(body.size(), 512));
+    std::string text = lowered(trimmedText(*decodeUTF8(head, true)));
+    return text.starts_with("<!doctype html") || text.starts_with("<html") ||
+           text.starts_with("<?xml");
+}
+
+std::optional<std::string> trimmedLeadingText(std::span<const uint8_t> body, size_t limit) {
+    auto decoded = decodeUTF8(body.first(std::min(body.size(), limit)), false);
+    if (!decoded) return std::nullopt;
+    return trimmedText(*decoded);
+}
+
+std::string leadingCharacters(const std::string& text, size_t count) {
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    auto decoded = decodeUTF8(bytes, true);
+    std::string out;
+    for (size_t i = 0; i < decoded->size() && i < count; ++i) appendUTF8(out, (*decoded)[i]);
+    return out;
+}
+
+std::optional<double> retryAfterSeconds(const network::HTTPResponse& response) {
+    auto value = response.headers.value("Retry-After");
+    if (!value) return std::nullopt;
+    if (auto seconds = plainSeconds(*value)) return seconds;
+    auto date = httpDate(*value);
+    if (!date) return std::nullopt;
+    std::chrono::duration<double> ahead = *date - std::chrono::system_clock::now();
+    return std::max(0.0, ahead.count());
+}
+
+}  // namespace velomir

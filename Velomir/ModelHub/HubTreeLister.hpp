@@ -1,0 +1,62 @@
+#pragma once
+// Lists the files of a hub repository, or of one folder in it, page by page through the
+// reply's "Link" header, descending into the folders the filter accepts. Listed paths are
+// data: an entry whose path could leave the repository folder is skipped with a warning.
+#include "Platform/Network/HTTPSession.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velomir {
+
+struct RemoteFile {
+    struct LfsSHA256 {
+        std::string value;
+        bool operator==(const LfsSHA256&) const = default;
+    };
+    struct GitBlobSHA1 {
+        std::string value;
+        bool operator==(const GitBlobSHA1&) const = default;
+    };
+    using ContentID = std::variant<LfsSHA256, GitBlobSHA1>;
+
+    std::string path;  // from the repository root, folders joined by "/"
+    int64_t size = -1;  // -1 when the listing gives no integral size
+    std::optional<ContentID> contentID;
+
+    bool operator==(const RemoteFile&) const = default;
+};
+
+// Given an entry's path and whether it is a folder; answers whether it is wanted.
+using TreeFilter = std::function<bool(const std::string& path, bool isFolder)>;
+
+// Fetches one listing page: the body and the reply.
+using TreePageRequest =
+    std::function<std::pair<std::vector<uint8_t>, network::HTTPResponse>(const network::URL&)>;
+
+// One listing request through `session`, with the hub token. Blocks.
+std::pair<std::vector<uint8_t>, network::HTTPResponse> requestTreePage(
+    const network::URL& address, const network::HTTPSession& session);
+
+// Throws DownloadError::htmlErrorResponse when the body is an HTML or XML page.
+void ensureNotHTML(std::span<const uint8_t> body, const std::string& path);
+
+// Whether a listed path is a plain relative path inside the repository: not absolute, no
+// empty, "." or ".." component, no backslash and no NUL.
+bool isSafeRepositoryPath(const std::string& path);
+
+// Blocks. Pages of one folder and nested folders are requested one after another.
+std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
+                                 const std::string& folder, const TreeFilter& filter,
+                                 const TreePageRequest& pageRequest);
+std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
+                                 const std::string& folder, const TreeFilter& filter,
+                                 const network::HTTPSession& session);
+
+}  // namespace velomir

@@ -1,0 +1,34 @@
+#include "Velomir/ModelHub/ReplyChecks.hpp"
+
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/HubReplies.hpp"
+#include "Velomir/ModelHub/RetryPolicy.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace velomir {
+
+void throwIfRateLimited(const network::HTTPResponse& response, const std::string& activity,
+                        RetryHint hint) {
+    int status = response.statusCode;
+    if (status != 429 && status != 503) return;
+    auto limited = DownloadError::rateLimited(
+        status, "Rate limited while " + activity + " (HTTP " + std::to_string(status) + ")");
+    if (hint == RetryHint::read)
+        if (auto pause = retryAfterSeconds(response))
+            throw RetryPolicy::RetryAfterHint(std::make_exception_ptr(limited), *pause);
+    throw limited;
+}
+
+std::optional<std::string> htmlContentType(const network::HTTPResponse& response) {
+    auto type = response.headers.value("Content-Type");
+    if (!type) return std::nullopt;
+    std::string lower = *type;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find("text/html") == std::string::npos) return std::nullopt;
+    return lower;
+}
+
+}  // namespace velomir

@@ -1,0 +1,371 @@
+#include "tools/testhub/TestHub.hpp"
+
+#include "tools/testhub/TestHubFiles.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testhub {
+namespace fs = std::filesystem;
+
+Fault Fault::withStatus(int code, std::optional<std::string> retryAfter) {
+    Fault fault = of(Kind::status);
+    fault.status = code;
+    fault.text = std::move(retryAfter);
+    return fault;
+}
+Fault Fault::trickle(size_t bytesPerChunk, double delaySeconds) {
+    Fault fault = of(Kind::trickle);
+    fault.bytes = bytesPerChunk;
+    fault.delay = delaySeconds;
+    return fault;
+}
+Fault Fault::closeMidBody(size_t bytesSent) {
+    Fault fault = of(Kind::closeMidBody);
+    fault.bytes = bytesSent;
+    return fault;
+}
+Fault Fault::link(std::string header) {
+    Fault fault = of(Kind::link);
+    fault.text = std::move(header);
+    return fault;
+}
+Fault Fault::redirect(std::string location) {
+    Fault fault = of(Kind::redirect);
+    fault.text = std::move(location);
+    return fault;
+}
+
+namespace {
+
+struct Reply {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::optional<size_t> announcedLength;  // Content-Length when it differs from the body
+    size_t chunk = 0;                       // send the body this many bytes at a time
+    double delay = 0;                       // seconds between chunks
+    std::optional<size_t> cutAfter;         // close the connection after this many body bytes
+};
+
+const char* reason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 302: return "Found";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator)) parts.push_back(part);
+    return parts;
+}
+
+bool sendAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+Reply jsonReply(int status, const std::string& body) {
+    Reply reply;
+    reply.status = status;
+    reply.headers.emplace_back("Content-Type", "application/json");
+    reply.body = body;
+    return reply;
+}
+
+}  // namespace
+
+struct TestHub::Impl {
+    fs::path root;
+    int listenFd = -1;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+    mutable std::mutex mutex;
+    std::vector<std::thread> connections;
+    std::vector<RecordedRequest> recorded;
+    std::map<std::string, std::vector<Fault>> scripts;
+    std::map<std::string, size_t> served;  // requests per scripted path since scripting
+    size_t pageSize = 1000;
+    ETagStyle etagStyle = ETagStyle::strong;
+    size_t lfsThreshold = 1 << 20;
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    Fault nextFault(const std::string& path) {
+        std::lock_guard lock(mutex);
+        auto script = scripts.find(path);
+        if (script == scripts.end()) return Fault::none();
+        size_t index = served[path]++;
+        return index < script->second.size() ? script->second[index] : Fault::none();
+    }
+
+    void acceptLoop() {
+        while (!stopping) {
+            pollfd waiting{listenFd, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            int fd = ::accept(listenFd, nullptr, nullptr);
+            if (fd < 0) continue;
+            std::lock_guard lock(mutex);
+            connections.emplace_back([this, fd] {
+                serve(fd);
+                ::close(fd);
+            });
+        }
+    }
+
+    void serve(int fd) {
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 2000) <= 0) return;
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            head.append(buffer, static_cast<size_t>(n));
+        }
+        auto lines = split(head.substr(0, head.find("\r\n\r\n")), '\n');
+        if (lines.empty()) return;
+        auto requestLine = split(lines[0].substr(0, lines[0].find('\r')), ' ');
+        if (requestLine.size() < 2) return;
+        RecordedRequest request;
+        request.method = requestLine[0];
+        std::string target = requestLine[1];
+        size_t question = target.find('?');
+        request.path = target.substr(0, question);
+        if (question != std::string::npos) request.query = target.substr(question + 1);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            std::string line = lines[i].substr(0, lines[i].find('\r'));
+            size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            std::string name = lowered(line.substr(0, colon));
+            std::string value = line.substr(std::min(line.size(), colon + 1));
+            value.erase(0, value.find_first_not_of(' '));
+            if (name == "range") request.range = value;
+            if (name == "if-range") request.ifRange = value;
+            if (name == "authorization") request.authorization = value;
+        }
+        {
+            std::lock_guard lock(mutex);
+            recorded.push_back(request);
+        }
+        write(fd, route(request, nextFault(request.path)));
+    }
+
+    void write(int fd, const Reply& reply) {
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                           reason(reply.status) + "\r\n";
+        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+        head += "Content-Length: " +
+                std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        if (!sendAll(fd, head.data(), head.size())) return;
+        size_t limit = std::min(reply.body.size(), reply.cutAfter.value_or(reply.body.size()));
+        size_t chunk = reply.chunk ? reply.chunk : limit;
+        for (size_t sent = 0; sent < limit && !stopping;) {
+            size_t n = std::min(chunk, limit - sent);
+            if (!sendAll(fd, reply.body.data() + sent, n)) return;
+            sent += n;
+            if (reply.delay > 0 && sent < limit)
+                std::this_thread::sleep_for(std::chrono::duration<double>(reply.delay));
+        }
+        ::shutdown(fd, SHUT_WR);
+    }
+
+    Reply route(const RecordedRequest& request, const Fault& fault) {
+        if (fault.kind == Fault::Kind::status) {
+            Reply reply = jsonReply(fault.status, R"({"error":"scripted failure"})");
+            if (fault.text) reply.headers.emplace_back("Retry-After", *fault.text);
+            return reply;
+        }
+        if (fault.kind == Fault::Kind::redirect) {
+            Reply reply = jsonReply(302, "{}");
+            reply.headers.emplace_back("Location", fault.text.value_or("/"));
+            return reply;
+        }
+        if (fault.kind == Fault::Kind::htmlBody) {
+            Reply reply;
+            reply.headers.emplace_back("Content-Type", "application/octet-stream");
+            reply.body = "\n  <!DOCTYPE html><html><body>Too many requests</body></html>";
+            return reply;
+        }
+        if (fault.kind == Fault::Kind::emptyBody) return Reply();
+        auto parts = split(request.path, '/');  // "", owner, name, ...
+        if (parts.size() >= 6 && parts[1] == "api" && parts[2] == "models" && parts[5] == "tree")
+            return listing(request, parts, fault);
+        if (parts.size() >= 6 && parts[3] == "resolve") return file(request, parts, fault);
+        return jsonReply(404, R"({"error":"no such route"})");
+    }
+
+    Reply listing(const RecordedRequest& request, const std::vector<std::string>& parts,
+                  const Fault& fault) {
+        std::string folder;
+        for (size_t i = 7; i < parts.size(); ++i) folder += (folder.empty() ? "" : "/") + parts[i];
+        auto entries = listingEntries(root / parts[3] / parts[4], folder, lfsThreshold);
+        if (parts.size() < 7 || !entries) return jsonReply(404, R"({"error":"no such folder"})");
+        size_t cursor = 0;
+        if (request.query.starts_with("cursor=")) cursor = std::stoul(request.query.substr(7));
+        size_t end = std::min(entries->size(), cursor + pageSize);
+        std::string body = "[";
+        for (size_t i = cursor; i < end; ++i) body += (i > cursor ? "," : "") + (*entries)[i];
+        Reply reply = jsonReply(200, body + "]");
+        if (fault.kind == Fault::Kind::link)
+            reply.headers.emplace_back("Link", fault.text.value_or(""));
+        else if (end < entries->size())
+            reply.headers.emplace_back("Link", "<" + base() + request.path + "?cursor=" +
+                                                   std::to_string(end) + ">; rel=\"next\"");
+        return reply;
+    }
+
+    Reply file(const RecordedRequest& request, const std::vector<std::string>& parts,
+               const Fault& fault) {
+        std::string path;
+        for (size_t i = 5; i < parts.size(); ++i) path += (path.empty() ? "" : "/") + parts[i];
+        fs::path location = root / parts[1] / parts[2] / path;
+        auto bytes = isPlainRelativePath(path) ? readWholeFile(location) : std::nullopt;
+        if (!bytes) return jsonReply(404, R"({"error":"no such file"})");
+        std::string tag = "\"" + sha256Hex(*bytes) + "\"";
+        std::string modified = httpDate(fs::last_write_time(location));
+        Reply reply;
+        reply.headers.emplace_back("Content-Type", fault.kind == Fault::Kind::htmlContentType
+                                                       ? "Text/HTML; charset=utf-8"
+                                                       : "application/octet-stream");
+        if (etagStyle == ETagStyle::strong) reply.headers.emplace_back("ETag", tag);
+        if (etagStyle == ETagStyle::weak) reply.headers.emplace_back("ETag", "W/" + tag);
+        reply.headers.emplace_back("Last-Modified", modified);
+        reply.headers.emplace_back("Accept-Ranges", "bytes");
+
+        std::optional<size_t> first;
+        bool validatorHolds = !request.ifRange || *request.ifRange == modified ||
+                              (etagStyle == ETagStyle::strong && *request.ifRange == tag);
+        if (request.range && request.range->starts_with("bytes=") && validatorHolds)
+            first = std::stoul(request.range->substr(6));
+        if (fault.kind == Fault::Kind::wrongRange) first = 0;
+        if (first && *first >= bytes->size()) {
+            Reply refused = jsonReply(416, "{}");
+            refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(bytes->size()));
+            return refused;
+        }
+        if (first && (*first > 0 || fault.kind == Fault::Kind::wrongRange)) {
+            reply.status = 206;
+            reply.headers.emplace_back("Content-Range",
+                                       "bytes " + std::to_string(*first) + "-" +
+                                           std::to_string(bytes->size() - 1) + "/" +
+                                           std::to_string(bytes->size()));
+            reply.body = bytes->substr(*first);
+        } else {
+            reply.body = *bytes;
+        }
+        if (fault.kind == Fault::Kind::wrongLength) reply.body.resize(reply.body.size() / 2);
+        if (fault.kind == Fault::Kind::trickle) {
+            reply.chunk = std::max<size_t>(fault.bytes, 1);
+            reply.delay = fault.delay;
+        }
+        if (fault.kind == Fault::Kind::closeMidBody) {
+            reply.announcedLength = reply.body.size();
+            reply.cutAfter = fault.bytes;
+        }
+        return reply;
+    }
+};
+
+TestHub::TestHub(fs::path root) : impl_(std::make_unique<Impl>()) {
+    impl_->root = std::move(root);
+    impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (impl_->listenFd < 0 ||
+        ::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(impl_->listenFd, 64) != 0 ||
+        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (impl_->listenFd >= 0) ::close(impl_->listenFd);
+        throw std::runtime_error("test hub: cannot listen on 127.0.0.1");
+    }
+    impl_->port = ntohs(address.sin_port);
+    impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
+}
+
+TestHub::~TestHub() {
+    impl_->stopping = true;
+    impl_->acceptor.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(impl_->mutex);
+        connections.swap(impl_->connections);
+    }
+    for (auto& connection : connections) connection.join();
+    ::close(impl_->listenFd);
+}
+
+std::string TestHub::baseURL() const { return impl_->base(); }
+
+void TestHub::setPageSize(size_t entries) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pageSize = std::max<size_t>(entries, 1);
+}
+
+void TestHub::setETagStyle(ETagStyle style) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->etagStyle = style;
+}
+
+void TestHub::setLfsThreshold(size_t bytes) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->lfsThreshold = bytes;
+}
+
+void TestHub::script(const std::string& path, std::vector<Fault> faults) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[path] = std::move(faults);
+    impl_->served[path] = 0;
+}
+
+std::vector<RecordedRequest> TestHub::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->recorded;
+}
+
+std::vector<RecordedRequest> TestHub::requests(const std::string& path) const {
+    auto all = requests();
+    std::erase_if(all, [&](const RecordedRequest& r) { return r.path != path; });
+    return all;
+}
+
+}  // namespace testhub

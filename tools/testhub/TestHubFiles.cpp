@@ -1,0 +1,103 @@
+#include "tools/testhub/TestHubFiles.hpp"
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace testhub {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string digestHex(const std::string& bytes, const EVP_MD* kind) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind, nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> readWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in || fs::is_directory(file)) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string sha256Hex(const std::string& bytes) { return digestHex(bytes, EVP_sha256()); }
+
+std::string gitBlobSHA1Hex(const std::string& bytes) {
+    std::string blob = "blob " + std::to_string(bytes.size());
+    blob.push_back('\0');
+    return digestHex(blob + bytes, EVP_sha1());
+}
+
+std::string httpDate(fs::file_time_type time) {
+    auto system = std::chrono::file_clock::to_sys(time);
+    std::time_t seconds = std::chrono::system_clock::to_time_t(system);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[fields.tm_wday],
+                  fields.tm_mday, months[fields.tm_mon], fields.tm_year + 1900, fields.tm_hour,
+                  fields.tm_min, fields.tm_sec);
+    return text;
+}
+
+bool isPlainRelativePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return false;
+    std::stringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part.empty() || part == "." || part == "..") return false;
+    return path.back() != '/';
+}
+
+std::optional<std::vector<std::string>> listingEntries(const fs::path& repository,
+                                                       const std::string& folder,
+                                                       size_t lfsThreshold) {
+    if (!folder.empty() && !isPlainRelativePath(folder)) return std::nullopt;
+    fs::path directory = folder.empty() ? repository : repository / folder;
+    if (!fs::is_directory(directory)) return std::nullopt;
+    std::vector<fs::directory_entry> children(fs::directory_iterator(directory), {});
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    std::vector<std::string> entries;
+    for (const auto& child : children) {
+        std::string path = (folder.empty() ? "" : folder + "/") + child.path().filename().string();
+        nlohmann::json entry{{"path", path}};
+        if (child.is_directory()) {
+            entry["type"] = "directory";
+            entry["oid"] = gitBlobSHA1Hex(path);
+            entry["size"] = 0;
+        } else {
+            std::string bytes = readWholeFile(child.path()).value_or("");
+            entry["type"] = "file";
+            entry["oid"] = gitBlobSHA1Hex(bytes);
+            entry["size"] = bytes.size();
+            if (bytes.size() >= lfsThreshold)
+                entry["lfs"] = {{"oid", sha256Hex(bytes)}, {"size", bytes.size()},
+                                {"pointerSize", 134}};
+        }
+        entries.push_back(entry.dump());
+    }
+    return entries;
+}
+
+}  // namespace testhub

@@ -50,6 +50,19 @@ std::shared_ptr<MLModel> reversingModel(MLModelConfiguration configuration = {})
     return MLModel::make(makeFunctionBackend(description, function), configuration);
 }
 
+template <typename Call>
+void expectModelError(Call call, MLModelError::Code code, const std::string& textPart,
+                      const std::string& label) {
+    try {
+        call();
+        ADD_FAILURE() << label << ": no error";
+    } catch (const MLModelError& error) {
+        EXPECT_EQ(error.errorCode(), code) << label;
+        EXPECT_NE(std::string(error.what()).find(textPart), std::string::npos)
+            << label << ": " << error.what();
+    }
+}
+
 class MLModelBundle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,14 +130,8 @@ TEST(MLModel, RejectsMismatchedInputsAndBackings) {
     for (const auto& c : cases) {
         MLPredictionOptions options;
         options.outputBackings = c.backings;
-        try {
-            model->prediction(c.input, options);
-            ADD_FAILURE() << c.label << ": no error";
-        } catch (const MLModelError& error) {
-            EXPECT_EQ(error.errorCode(), MLModelError::Code::featureType) << c.label;
-            EXPECT_NE(std::string(error.what()).find(c.textPart), std::string::npos)
-                << c.label << ": " << error.what();
-        }
+        expectModelError([&] { model->prediction(c.input, options); },
+                         MLModelError::Code::featureType, c.textPart, c.label);
     }
 }
 
@@ -215,16 +222,9 @@ TEST_F(MLModelBundle, LoaderChecksTheBundle) {
                           Case{"Empty.mlmodelc", "coremldata.bin is missing"},
                           Case{"Program.mlmodelc", "holds an ML program"},
                           Case{"Broken.mlmodelc", "testmodel.json is invalid"},
-                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}}) {
-        try {
-            MLModel::load(root / c.bundle);
-            ADD_FAILURE() << c.bundle << " loaded";
-        } catch (const MLModelError& error) {
-            EXPECT_EQ(error.errorCode(), MLModelError::Code::io) << c.bundle;
-            EXPECT_NE(std::string(error.what()).find(c.textPart), std::string::npos)
-                << c.bundle << ": " << error.what();
-        }
-    }
+                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}})
+        expectModelError([&] { MLModel::load(root / c.bundle); }, MLModelError::Code::io,
+                         c.textPart, c.bundle);
 }
 
 TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {
@@ -246,13 +246,8 @@ TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {
 }
 
 TEST(MLModel, CompilingSaysWhyItCannot) {
-    try {
-        MLModel::compileModel("/models/Encoder.mlpackage");
-        ADD_FAILURE() << "compiled";
-    } catch (const MLModelError& error) {
-        EXPECT_NE(std::string(error.what()).find("/models/Encoder.mlpackage"), std::string::npos);
-        EXPECT_EQ(error.filePath(), fs::path("/models/Encoder.mlpackage"));
-    }
+    expectModelError([] { MLModel::compileModel("/models/Encoder.mlpackage"); },
+                     MLModelError::Code::generic, "/models/Encoder.mlpackage", "compile");
 }
 
 TEST(MLModelConfiguration, ComputeUnitRawValues) {

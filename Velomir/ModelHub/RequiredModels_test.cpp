@@ -1,8 +1,8 @@
 #include "Velomir/ModelHub/ModelNames.hpp"
 
-#include <gtest/gtest.h>
+#include "tools/testhub/TestSupport.hpp"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace velomir::ModelNames {
 namespace {
@@ -38,17 +38,11 @@ NameSet plus(NameSet set, std::initializer_list<const char*> more) {
     return set;
 }
 
+// The LuxTTS default variant comes from the environment: every case starts without it.
 class RequiredModels : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* value = std::getenv("VELOMIR_LUXTTS_VARIANT")) saved = value;
-        unsetenv("VELOMIR_LUXTTS_VARIANT");
-    }
-    void TearDown() override {
-        if (saved) setenv("VELOMIR_LUXTTS_VARIANT", saved->c_str(), 1);
-        else unsetenv("VELOMIR_LUXTTS_VARIANT");
-    }
-    std::optional<std::string> saved;
+    void SetUp() override { environment.set("VELOMIR_LUXTTS_VARIANT", std::nullopt); }
+    testhub::ScopedEnvironment environment;
 };
 
 TEST_F(RequiredModels, EveryRepositoryWithoutVariant) {
@@ -196,11 +190,11 @@ TEST_F(RequiredModels, VariantsSelectFiles) {
 }
 
 TEST_F(RequiredModels, LuxTtsDefaultFollowsTheEnvironment) {
-    setenv("VELOMIR_LUXTTS_VARIANT", " ANE\n", 1);
+    environment.set("VELOMIR_LUXTTS_VARIANT", " ANE\n");
     EXPECT_EQ(LuxTts::environmentVariant(), "ane");
     EXPECT_TRUE(requiredModels(Repo::luxtts).contains("ane/TextEncoder.mlmodelc"));
     EXPECT_TRUE(requiredModels(Repo::luxtts, "gpu").contains("gpu/TextEncoder.mlmodelc"));
-    setenv("VELOMIR_LUXTTS_VARIANT", "cpu", 1);
+    environment.set("VELOMIR_LUXTTS_VARIANT", "cpu");
     EXPECT_EQ(LuxTts::environmentVariant(), std::nullopt);
     EXPECT_EQ(LuxTts::defaultVariant(), "gpu");
 }

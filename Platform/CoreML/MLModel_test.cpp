@@ -233,32 +233,13 @@ TEST_F(MLModelBundle, LoaderChecksTheBundle) {
         const char* textPart;
         Code code;
     };
-<<<<<<< HEAD
     for (const Case& c : {Case{"Missing.mlmodelc", "no such folder", Code::io},
                           Case{"file.mlmodelc", "not a compiled model folder", Code::io},
                           Case{"Empty.mlmodelc", "coremldata.bin is missing", Code::io},
                           Case{"Program.mlmodelc", "holds an ML program", Code::unsupported},
                           Case{"Broken.mlmodelc", "testmodel.json is invalid", Code::io},
-                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\"", Code::unsupported}}) {
-        try {
-            MLModel::load(root / c.bundle);
-            ADD_FAILURE() << c.bundle << " loaded";
-        } catch (const MLModelError& error) {
-            EXPECT_EQ(error.errorCode(), c.code) << c.bundle;
-            EXPECT_NE(std::string(error.what()).find(c.textPart), std::string::npos)
-                << c.bundle << ": " << error.what();
-        }
-    }
-=======
-    for (const Case& c : {Case{"Missing.mlmodelc", "no such folder"},
-                          Case{"file.mlmodelc", "not a compiled model folder"},
-                          Case{"Empty.mlmodelc", "coremldata.bin is missing"},
-                          Case{"Program.mlmodelc", "holds an ML program"},
-                          Case{"Broken.mlmodelc", "testmodel.json is invalid"},
-                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}})
-        expectModelError([&] { MLModel::load(root / c.bundle); }, MLModelError::Code::io,
-                         c.textPart, c.bundle);
->>>>>>> issue-3
+                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\"", Code::unsupported}})
+        expectModelError([&] { MLModel::load(root / c.bundle); }, c.code, c.textPart, c.bundle);
 }
 
 TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {

@@ -72,6 +72,12 @@ bool isHexDigest(const std::string& text) {
            });
 }
 
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 bool isNotFound(const foundation::Error& error) {
     return error.is(foundation::kPOSIXErrorDomain, ENOENT);
 }
@@ -92,6 +98,10 @@ std::string gitBlobSHA1OfFile(const std::filesystem::path& file, uint64_t size) 
     return digest.hex();
 }
 
+bool ModelHub::isCheckableIdentity(const RemoteFile::ContentID& contentID) {
+    return isHexDigest(lowercased(std::visit([](const auto& id) { return id.value; }, contentID)));
+}
+
 bool ModelHub::contentMatches(int64_t listedSize,
                               const std::optional<RemoteFile::ContentID>& contentID,
                               const std::filesystem::path& file) {
@@ -104,9 +114,7 @@ bool ModelHub::contentMatches(int64_t listedSize,
     if (!S_ISREG(status.st_mode)) return false;
     auto localSize = static_cast<uint64_t>(status.st_size);
     if (listedSize >= 0 && static_cast<uint64_t>(listedSize) != localSize) return false;
-    std::string listed = std::visit([](const auto& id) { return id.value; }, *contentID);
-    std::transform(listed.begin(), listed.end(), listed.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string listed = lowercased(std::visit([](const auto& id) { return id.value; }, *contentID));
     if (!isHexDigest(listed)) return false;
     try {
         bool isBlob = std::holds_alternative<RemoteFile::GitBlobSHA1>(*contentID);

@@ -17,6 +17,10 @@ std::string gitBlobSHA1OfFile(const std::filesystem::path& file, uint64_t size);
 
 namespace ModelHub {
 
+// Whether the identity is a well-formed digest (40 or 64 hex digits, either case) a file can be
+// checked against.
+bool isCheckableIdentity(const RemoteFile::ContentID& contentID);
+
 // False for a missing identity (a file that cannot be checked is not trusted), a missing or
 // non-regular file, a size other than a listed size of 0 or more, or a digest that is not 40 or
 // 64 hex digits (either case). Read failures other than "not found" pass up.

@@ -92,6 +92,22 @@ TEST_F(RepoDownloadTest, ListedPathsThatLeaveTheCacheWriteAndDeleteNothing) {
     EXPECT_TRUE(fs::is_regular_file(cached(Repo::vad, std::string(kBundle) + "/coremldata.bin")));
 }
 
+TEST_F(RepoDownloadTest, AFileUnlikeItsListedDigestIsRetriedAndNeverCached) {
+    const std::string wrong(40, 'e');
+    hub.script("/api/models/Tessolin/silero-vad-coreml/tree/main",
+               {Fault::listingBody(R"([{"type":"file","path":"config.json","size":2,"oid":")" + wrong +
+                                   R"("}])")});
+    try {
+        download();
+        ADD_FAILURE() << "a mismatching file was accepted";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Case::invalidArtifact);
+    }
+    EXPECT_EQ(hub.requests("/Tessolin/silero-vad-coreml/resolve/main/config.json").size(), 4u);
+    EXPECT_FALSE(fs::exists(cached(Repo::vad, "config.json")));
+    EXPECT_FALSE(fs::exists(cached(Repo::vad, "config.json.partial")));
+}
+
 TEST_F(RepoDownloadTest, AListingThatStopsEarlyFailsBeforeAnythingIsRemoved) {
     foundation::writeFileAtomically(cached(Repo::diarizer, "keep.bin"), std::string_view("local"));
     for (const auto& name : ModelNames::requiredModels(Repo::diarizer)) serveBundle(Repo::diarizer, name);

@@ -3,12 +3,14 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Velomir/ModelHub/CachePaths.hpp"
+#include "Velomir/ModelHub/ContentIdentity.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/FileDownloader.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
 #include "Velomir/ModelHub/LegacyFolder.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
+#include "Velomir/ModelHub/PartialFile.hpp"
 #include "Velomir/ModelHub/RepoFileFilters.hpp"
 #include "Velomir/ModelHub/RetryPolicy.hpp"
 
@@ -101,7 +103,14 @@ void fetchRepoFile(const RemoteFile& entry, const fs::path& destination, const s
     download.onProgress = onProgress;
     fs::path complete = withRetryResult(entry.path, 4, 1.0, downloadLogger(), [&](int attempt) {
         download.attempt = attempt;
-        return downloadFile(request, download);
+        fs::path file = downloadFile(request, download);
+        // What the listing names is what goes into the cache: a different file is retried.
+        if (entry.contentID && isCheckableIdentity(*entry.contentID) &&
+            !contentMatches(entry.size, entry.contentID, file)) {
+            deletePartial(file);
+            throw DownloadError::invalidArtifact(entry.path, "content does not match the listed digest");
+        }
+        return file;
     });
     std::error_code error;
     fs::remove_all(destination, error);  // whatever was there gives way; a failure shows below

@@ -40,6 +40,7 @@
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
+#include "Velomir/ModelHub/ErrorChain.hpp"
 #include "Velomir/ModelHub/FileDownloader.hpp"
 #include "Velomir/ModelHub/FileFetcher.hpp"
 #include "Velomir/ModelHub/HubReplies.hpp"

@@ -4,6 +4,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
+#include "Velomir/ModelHub/ErrorChain.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
 #include "Velomir/ModelHub/HubTreeLister.hpp"
 #include "Velomir/ModelHub/LegacyFolder.hpp"
@@ -19,18 +20,10 @@ namespace velomir::ModelHub {
 namespace fs = std::filesystem;
 
 bool isUnsupportedModelError(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const foundation::Error& e) {
-        std::set<const foundation::Error*> visited;
-        for (const foundation::Error* current = &e; current && visited.insert(current).second;
-             current = current->underlying().get())
-            if (current->is(coreml::kMLModelErrorDomain,
-                            static_cast<long>(coreml::MLModelError::Code::unsupported)))
-                return true;
-    } catch (...) {
-    }
-    return false;
+    return anyErrorInChain(error, [](const foundation::Error& e) {
+        return e.is(coreml::kMLModelErrorDomain,
+                    static_cast<long>(coreml::MLModelError::Code::unsupported));
+    });
 }
 
 bool shouldRecoverFromLoadFailure(const std::exception_ptr& error) {

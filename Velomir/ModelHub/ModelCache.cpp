@@ -9,9 +9,9 @@
 #include "Velomir/ModelHub/CachePaths.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
+#include "Velomir/ModelHub/ErrorChain.hpp"
 
 #include <cerrno>
-#include <set>
 
 namespace velomir::ModelHub {
 namespace fs = std::filesystem;
@@ -62,21 +62,15 @@ void prepareRevisionFolder(const fs::path& folder, const std::string& revision) 
 bool isFileNotFoundError(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
-    } catch (const foundation::Error& e) {
-        std::set<const foundation::Error*> visited;
-        for (const foundation::Error* current = &e; current && visited.insert(current).second;
-             current = current->underlying().get()) {
-            if (current->is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileNoSuchFile) ||
-                current->is(foundation::kCocoaErrorDomain,
-                            foundation::CocoaErrorCode::fileReadNoSuchFile) ||
-                current->is(foundation::kPOSIXErrorDomain, ENOENT))
-                return true;
-        }
     } catch (const fs::filesystem_error& e) {
         return e.code() == std::errc::no_such_file_or_directory;
     } catch (...) {
     }
-    return false;
+    return anyErrorInChain(error, [](const foundation::Error& e) {
+        return e.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileNoSuchFile) ||
+               e.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile) ||
+               e.is(foundation::kPOSIXErrorDomain, ENOENT);
+    });
 }
 
 bool isFileMissing(const std::string& name, const fs::path& folder) {

@@ -19,6 +19,9 @@
 
 namespace velomir::testing {
 
+// The one bundle the voice-activity repository requires.
+inline constexpr const char* kVadBundle = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
+
 class ModelHubTest : public ::testing::Test {
 protected:
     void SetUp() override {

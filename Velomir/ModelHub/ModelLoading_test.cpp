@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kBundle = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
+constexpr const char* kBundle = testing::kVadBundle;
 
 class ModelLoadingTest : public testing::ModelHubTest {
 protected:

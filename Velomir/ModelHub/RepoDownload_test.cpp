@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using testhub::Fault;
 using ::testing::Contains;
 
-constexpr const char* kBundle = "silero-vad-unified-256ms-v6.2.1.mlmodelc";
+constexpr const char* kBundle = testing::kVadBundle;
 
 // The voice-activity repository on the hub: its required bundle, a config file at the root and
 // a bundle nobody requires.

@@ -1,5 +1,6 @@
 #pragma once
 // The platform layer's whole public interface.
+<<<<<<< HEAD
 #include "Platform/AVFoundation/Playback/AudioOutput.hpp"
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
 #include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
@@ -25,6 +26,22 @@
 #include "Platform/Desktop/MemoryKeyboard.hpp"
 #include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/ByteCountFormatter.hpp"
+=======
+#include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLBundleKinds.hpp"
+#include "Platform/CoreML/MLFeatureProvider.hpp"
+#include "Platform/CoreML/MLFeatureValue.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelBackend.hpp"
+#include "Platform/CoreML/MLModelConfiguration.hpp"
+#include "Platform/CoreML/MLModelDescription.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/CoreML/MLMultiArrayDataType.hpp"
+#include "Platform/CoreML/MLPredictionOptions.hpp"
+#include "Platform/CoreML/MLState.hpp"
+#include "Platform/CoreML/MLTestBundle.hpp"
+>>>>>>> issue-3
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
 #include "Platform/Foundation/Clock.hpp"

@@ -9,9 +9,8 @@ class VadError : public std::runtime_error {
 public:
     enum class Case { modelProcessingFailed, notInitialized, modelLoadingFailed };
 
-    static VadError modelProcessingFailed(std::string message) {
-        return VadError(Case::modelProcessingFailed, "Model processing failed: " + message,
-                        std::move(message));
+    static VadError modelProcessingFailed(const std::string& message) {
+        return VadError(Case::modelProcessingFailed, "Model processing failed: " + message, message);
     }
     static VadError notInitialized() {
         return VadError(Case::notInitialized, "VAD system not initialized");

@@ -186,6 +186,14 @@ VadManager::ModelOutput VadManager::runModel(std::span<const float> chunk, const
             leadingFloats(*newCell, width)};
 }
 
+std::vector<VadResult> VadManager::processFile(const std::filesystem::path& url) {
+    return processChunks(audioConverter_.resampleAudioFile(url));
+}
+
+std::vector<VadResult> VadManager::processBuffer(const avfoundation::AVAudioPCMBuffer& buffer) {
+    return processChunks(audioConverter_.resampleBuffer(buffer));
+}
+
 std::vector<VadResult> VadManager::processChunks(std::span<const float> samples) {
     std::vector<VadResult> results;
     std::optional<VadState> state;

@@ -3,9 +3,11 @@
 // chunk of 16 kHz audio into a speech probability, with the per-chunk step every other
 // operation builds on (streaming events, whole-buffer segmentation). Calls are serialized: the
 // model's pooled input arrays are shared between them. Chunk state lives with the caller.
+#include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/VAD/HubModelLoading.hpp"
+#include "Velomir/VAD/VadError.hpp"
 #include "Velomir/VAD/VadSegmentationConfig.hpp"
 #include "Velomir/VAD/VadStreaming.hpp"
 #include "Velomir/VAD/VadTypes.hpp"
@@ -54,6 +56,9 @@ public:
     std::vector<VadResult> processSamples(std::span<const float> samples) {
         return processChunks(samples);
     }
+    // Converted to 16 kHz mono first; the converter's errors pass through.
+    std::vector<VadResult> processFile(const std::filesystem::path& url);
+    std::vector<VadResult> processBuffer(const avfoundation::AVAudioPCMBuffer& buffer);
 
     // Streaming events.
     static VadStreamState makeStreamState() { return VadStreamState::initial(); }
@@ -84,6 +89,7 @@ private:
 
     AppLogger logger_{"VadManager"};
     VadConfig config_;
+    AudioConverter audioConverter_;
     ANEMemoryOptimizer memoryOptimizer_;
     std::shared_ptr<coreml::MLModel> vadModel_;
     mutable std::mutex mutex_;  // one model call at a time; guards vadModel_ and the pool

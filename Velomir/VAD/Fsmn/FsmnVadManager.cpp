@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 
 #include <algorithm>
@@ -41,6 +42,10 @@ std::int64_t dimension(const MLMultiArray& array, std::size_t index, const std::
 FsmnVadManager FsmnVadManager::load(DownloadProgressHandler progressHandler,
                                     const RepoDownloader& downloader) {
     return FsmnVadManager(FsmnVadModels::downloadAndLoad(std::move(progressHandler), downloader));
+}
+
+std::vector<FsmnVadSegment> FsmnVadManager::processFile(const std::filesystem::path& url) {
+    return processSamples(AudioConverter().resampleAudioFile(url));
 }
 
 std::vector<FsmnVadSegment> FsmnVadManager::processSamples(std::span<const float> samples) {

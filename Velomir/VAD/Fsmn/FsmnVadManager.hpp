@@ -6,6 +6,7 @@
 #include "Velomir/VAD/Fsmn/FsmnVadSegment.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     static FsmnVadManager load(DownloadProgressHandler progressHandler = {},
                                const RepoDownloader& downloader = hubRepoDownloader());
 
+    // The file converted to 16 kHz mono, then as processSamples.
+    std::vector<FsmnVadSegment> processFile(const std::filesystem::path& url);
     // 16 kHz mono samples to speech segments.
     std::vector<FsmnVadSegment> processSamples(std::span<const float> samples);
     // One score per 10 ms frame of the whole input.

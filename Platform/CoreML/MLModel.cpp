@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace coreml {
@@ -28,7 +29,13 @@ std::string shapeText(const MLShape& shape) {
 
 void checkArray(const std::string& role, const std::string& name, const MLMultiArray& array,
                 const MLMultiArrayConstraint& constraint) {
-    if (array.shape() != constraint.shape)
+    bool fits = array.shape().size() == constraint.shape.size();
+    for (std::size_t k = 0; fits && k < array.shape().size(); ++k) {
+        const bool flexible = std::find(constraint.flexibleDimensions.begin(), constraint.flexibleDimensions.end(),
+                                        k) != constraint.flexibleDimensions.end();
+        fits = flexible || array.shape()[k] == constraint.shape[k];
+    }
+    if (!fits)
         throw featureError(role + " " + name + " has shape " + shapeText(array.shape()) +
                            ", the model expects " + shapeText(constraint.shape) + ".");
     if (array.dataType() != constraint.dataType)

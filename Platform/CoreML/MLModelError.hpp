@@ -18,6 +18,9 @@ public:
         update = 6,
         parameters = 7,
         predictionCancelled = 11,
+        // This platform's own: the bundle is well formed but uses an operation the interpreter
+        // lacks. Unlike a damaged bundle (io), downloading it again cannot help.
+        unsupportedOperation = 1001,
     };
 
     MLModelError(Code code, std::string description,

@@ -1,4 +1,3 @@
-// The half-float conversions that multi-arrays rely on (Platform/Accelerate/HalfFloat.hpp).
 #include "Platform/Accelerate/HalfFloat.hpp"
 
 #include <gtest/gtest.h>

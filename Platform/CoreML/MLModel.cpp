@@ -121,9 +121,7 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
         if (!kind.recognizes(url)) continue;
         return make(kind.load(url, configuration), configuration, url.filename().string());
     }
-    const bool holdsProgram = std::filesystem::exists(url / "model.mil", error);
-    throw bundleError(url, holdsProgram ? "it holds an ML program, which this build cannot run."
-                                        : "no model loader recognizes its contents.");
+    throw bundleError(url, "no model loader recognizes its contents.");
 }
 
 std::filesystem::path MLModel::compileModel(const std::filesystem::path& url) {

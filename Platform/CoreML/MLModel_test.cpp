@@ -232,7 +232,7 @@ TEST_F(MLModelBundle, LoaderChecksTheBundle) {
     for (const Case& c : {Case{"Missing.mlmodelc", "no such folder"},
                           Case{"file.mlmodelc", "not a compiled model folder"},
                           Case{"Empty.mlmodelc", "coremldata.bin is missing"},
-                          Case{"Program.mlmodelc", "holds an ML program"},
+                          Case{"Program.mlmodelc", "metadata.json is invalid"},
                           Case{"Broken.mlmodelc", "testmodel.json is invalid"},
                           Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}})
         expectModelError([&] { MLModel::load(root / c.bundle); }, MLModelError::Code::io,

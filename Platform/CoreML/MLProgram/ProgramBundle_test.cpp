@@ -157,6 +157,11 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
         file.seekp(static_cast<std::streamoff>(at));
         file.write(reinterpret_cast<const char*>(&value), static_cast<std::streamsize>(width));
     };
+    auto replaceInProgram = [](const std::filesystem::path& bundle, const std::string& from, const std::string& to) {
+        auto text = std::string(std::istreambuf_iterator<char>(std::ifstream(bundle / "model.mil").rdbuf()), {});
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(bundle / "model.mil") << text;
+    };
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> damage;
@@ -171,15 +176,11 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
         {"data past end", [&](auto& p) { writeLinear(p, "relu"); patchWeights(p, 64 + 16, 1u << 30, 8); }, MLModelError::Code::io, "past the end"},
         {"offset past end", [&](auto& p) {
              writeLinear(p, "relu");
-             auto text = std::string(std::istreambuf_iterator<char>(std::ifstream(p / "model.mil").rdbuf()), {});
-             text.replace(text.find("uint64(64)"), 10, "uint64(999999)");
-             std::ofstream(p / "model.mil") << text;
+             replaceInProgram(p, "uint64(64)", "uint64(999999)");
          }, MLModelError::Code::io, "outside the file"},
         {"escaping weight path", [&](auto& p) {
              writeLinear(p, "relu");
-             auto text = std::string(std::istreambuf_iterator<char>(std::ifstream(p / "model.mil").rdbuf()), {});
-             text.replace(text.find("@model_path/weights"), 19, "@model_path/../../etc");
-             std::ofstream(p / "model.mil") << text;
+             replaceInProgram(p, "@model_path/weights", "@model_path/../../etc");
          }, MLModelError::Code::io, "leaves the bundle"},
         {"metadata disagrees", [&](auto& p) {
              writeLinear(p, "relu");

@@ -35,6 +35,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLMultiArrayDataType.hpp"
 #include "Platform/CoreML/MLPredictionOptions.hpp"
+#include "Platform/CoreML/MLProgram/ProgramBundle.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/CoreML/MLTestBundle.hpp"
 #include "Platform/Desktop/DesktopModel.hpp"

@@ -82,6 +82,7 @@
 #include "Velomir/VAD/Fsmn/FsmnVadSegment.hpp"
 #include "Velomir/VAD/HubModelLoading.hpp"
 #include "Velomir/VAD/LocalVqeOptions.hpp"
+
 #include "Velomir/VAD/ScriptedVadModel.hpp"
 #include "Velomir/VAD/VadConstants.hpp"
 #include "Velomir/VAD/VadError.hpp"

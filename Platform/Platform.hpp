@@ -64,6 +64,7 @@
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/FoundationModels/LanguageModel.hpp"
+#include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Network/HTTPMessage.hpp"
 #include "Platform/Network/HTTPSession.hpp"
 #include "Platform/Network/URL.hpp"

@@ -108,4 +108,16 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view tex
         mode);
 }
 
+void writeAll(int descriptor, std::string_view bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(descriptor, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
 }  // namespace foundation

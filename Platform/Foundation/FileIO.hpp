@@ -19,4 +19,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const uint
                          int mode = -1);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode = -1);
 
+// Writes all of `bytes` to an open descriptor (standard output, standard error), retrying short
+// writes; gives up silently when the descriptor fails, as a diagnostic print must.
+void writeAll(int descriptor, std::string_view bytes);
+
 }  // namespace foundation

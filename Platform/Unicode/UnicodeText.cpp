@@ -6,7 +6,9 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace unicode {
 namespace {
@@ -19,6 +21,12 @@ std::string toUTF8(const icu::UnicodeString& text) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+bool isASCII(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
 }
 
 void requireSuccess(UErrorCode status, const char* what) {
@@ -49,9 +57,135 @@ std::vector<std::string> characters(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {  // the common case, without a round trip through UTF-16
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     icu::UnicodeString value = fromUTF8(text);
     value.toLower(icu::Locale::getRoot());
     return toUTF8(value);
+}
+
+std::u32string codePoints(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+void appendUTF8(std::string& out, char32_t codePoint) {
+    uint8_t buffer[U8_MAX_LENGTH];
+    int32_t length = 0;
+    UBool failed = false;
+    U8_APPEND(buffer, length, U8_MAX_LENGTH, static_cast<UChar32>(codePoint), failed);
+    if (failed) return appendUTF8(out, U'\uFFFD');
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+}
+
+std::string utf8(std::u32string_view codePoints) {
+    std::string out;
+    out.reserve(codePoints.size());
+    for (char32_t c : codePoints) appendUTF8(out, c);
+    return out;
+}
+
+bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
+bool isUppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
+bool isDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
+bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isPunctuation(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
+
+std::string uppercased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    }
+    return toUTF8(fromUTF8(text).toUpper(icu::Locale::getRoot()));
+}
+
+namespace {
+
+template <class Drop>
+std::string trimmedWhere(std::string_view text, Drop drop) {
+    std::u32string points = codePoints(text);
+    size_t start = 0, end = points.size();
+    while (start < end && drop(points[start])) ++start;
+    while (end > start && drop(points[end - 1])) --end;
+    return utf8(std::u32string_view(points).substr(start, end - start));
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view text, std::u32string_view set) {
+    return trimmedWhere(text, [&](char32_t c) { return set.find(c) != std::u32string_view::npos; });
+}
+
+std::string trimmedWhitespace(std::string_view text) { return trimmedWhere(text, isWhitespace); }
+
+std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator) {
+    return splitAtAnyOf(text, std::string_view(&separator, 1));
+}
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += separator;
+        out += items[i];
+    }
+    return out;
+}
+
+std::vector<std::string> splitAtAnyOf(std::string_view text, std::string_view asciiSeparators) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(asciiSeparators, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::vector<std::string> runsWhere(std::string_view text, bool (*belongs)(char32_t)) {
+    std::vector<std::string> runs;
+    std::string current;
+    for (char32_t c : codePoints(text)) {
+        if (belongs(c)) {
+            appendUTF8(current, c);
+        } else if (!current.empty()) {
+            runs.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) runs.push_back(std::move(current));
+    return runs;
+}
+
+std::vector<std::string> splitAtWhitespace(std::string_view text) {
+    return runsWhere(text, [](char32_t c) { return !isWhitespace(c); });
+}
+
+std::string replacingOccurrences(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    std::string out;
+    size_t start = 0;
+    for (size_t at; (at = text.find(from, start)) != std::string_view::npos; start = at + from.size()) {
+        out.append(text.substr(start, at - start));
+        out.append(to);
+    }
+    out.append(text.substr(start));
+    return out;
 }
 
 }  // namespace unicode

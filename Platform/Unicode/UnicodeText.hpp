@@ -1,6 +1,7 @@
 #pragma once
 // What the text type of the design's first platform gives for free: user-perceived characters
 // (extended grapheme clusters compared by canonical equivalence) and full lower-case mapping.
+// Also code points, character classes, upper-case mapping, trimming, splitting and joining.
 // Backed by ICU; invalid UTF-8 reads as U+FFFD.
 #include <string>
 #include <string_view>
@@ -14,5 +15,37 @@ std::vector<std::string> characters(std::string_view text);
 
 // The Unicode full lower-case mapping, independent of any locale (ß stays, İ becomes i̇).
 std::string lowercased(std::string_view text);
+
+std::u32string codePoints(std::string_view text);  // malformed bytes become U+FFFD
+std::string utf8(std::u32string_view codePoints);
+void appendUTF8(std::string& out, char32_t codePoint);
+
+bool isLetter(char32_t c);       // general category L
+bool isUppercase(char32_t c);    // the Uppercase property
+bool isDigit(char32_t c);        // decimal digits (Nd)
+bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
+bool isPunctuation(char32_t c);  // general category P
+
+std::string uppercased(std::string_view text);
+
+// `text` without the code points of `set` at either end.
+std::string trimmed(std::string_view text, std::u32string_view set);
+// `text` without white space and line breaks at either end.
+std::string trimmedWhitespace(std::string_view text);
+
+// The pieces between occurrences of `separator` (or of any byte of `separators`), empty pieces
+// dropped.
+std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator);
+std::vector<std::string> splitAtAnyOf(std::string_view text, std::string_view asciiSeparators);
+// The maximal runs of code points for which `belongs` is true.
+std::vector<std::string> runsWhere(std::string_view text, bool (*belongs)(char32_t));
+// The pieces between white-space characters, empty pieces dropped.
+std::vector<std::string> splitAtWhitespace(std::string_view text);
+
+// The items with `separator` between them.
+std::string joined(const std::vector<std::string>& items, std::string_view separator);
+
+// Every occurrence of `from` (not empty) replaced by `to`, left to right.
+std::string replacingOccurrences(std::string_view text, std::string_view from, std::string_view to);
 
 }  // namespace unicode

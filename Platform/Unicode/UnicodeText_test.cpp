@@ -28,5 +28,17 @@ TEST(UnicodeTextTest, LowercasedUsesTheFullMapping) {
     EXPECT_EQ(lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82");  // final sigma
 }
 
+TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
+    EXPECT_EQ(uppercased("straße"), "STRASSE");
+    EXPECT_EQ(trimmed(", –a, b—,", U" ,–—"), "a, b");
+    EXPECT_EQ(trimmedWhitespace("\n\t a b \u00A0\n"), "a b");
+    EXPECT_EQ(splitOmittingEmpty(" a  b ", ' '), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(splitAtAnyOf("a. b!?c", ".!?"), (std::vector<std::string>{"a", " b", "c"}));
+    EXPECT_EQ(joined({"a", "b", "c"}, "; "), "a; b; c");
+    EXPECT_EQ(splitAtWhitespace("a\n b\tc"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(replacingOccurrences("a..b...", "..", "."), "a.b..");
+    EXPECT_EQ(utf8(codePoints("ok \xff")), "ok \uFFFD");
+}
+
 }  // namespace
 }  // namespace unicode

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
 #include <cstdio>
@@ -11,16 +13,7 @@
 namespace quendra {
 namespace {
 
-void writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written <= 0) return;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-}
+using foundation::writeAll;
 
 // One row of the mode table: the option, the arity condition on the argument count (program
 // path included) and the mode's body, which returns the exit status.
@@ -38,6 +31,8 @@ int printUsage(const std::vector<std::string>&) {
 const std::vector<ModeRow>& modeTable() {
     static const std::vector<ModeRow> rows = {
         {{"--help", "-h"}, [](size_t) { return true; }, printUsage},
+        {{"--selftest"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return SelfTest::runSelfTestMode(); }},
     };
     return rows;
 }

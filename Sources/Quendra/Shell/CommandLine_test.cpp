@@ -46,6 +46,7 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         {{"--bogus"}, 2, "", "Unknown option --bogus; not starting the app.\n"},
         {{"--"}, 2, "", "Unknown option --; not starting the app.\n"},
         {{"--HELP"}, 2, "", "Unknown option --HELP; not starting the app.\n"},
+        {{"--selftest", "extra"}, 2, "", "Unknown option --selftest; not starting the app.\n"},
     };
     for (const auto& row : rows) {
         auto result = runQuendra(row.arguments);
@@ -53,6 +54,15 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         EXPECT_EQ(result.standardOutput, row.standardOutput) << row.arguments[0];
         EXPECT_EQ(result.standardError, row.standardError) << row.arguments[0];
     }
+}
+
+TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
+    auto result = runQuendra({"--selftest"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput.find("FAIL"), std::string::npos) << result.standardOutput;
+    for (const char* line : {"ok   fact guard: a time changed\n", "All checks passed.\n",
+                             "Fact guard checks passed.\n"})
+        EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
 }
 
 TEST(CommandLine, WithoutAModeSaysTheDesktopApplicationIsNotAvailable) {

@@ -1,0 +1,106 @@
+#include "Platform/NaturalLanguage/Regex.hpp"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+namespace naturallanguage {
+
+struct Regex::Impl {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+// Walks the matches over the UTF-8 text itself, so ICU reports byte offsets.
+template <class Visit>
+void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, Visit visit) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* input = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+    if (U_SUCCESS(status)) {
+        matcher->reset(input);
+        while (matcher->find(status) && U_SUCCESS(status)) {
+            RegexMatch match;
+            match.range = {static_cast<size_t>(matcher->start64(status)),
+                           static_cast<size_t>(matcher->end64(status))};
+            for (int32_t g = 1; g <= matcher->groupCount(); ++g) {
+                int64_t start = matcher->start64(g, status);
+                int64_t end = matcher->end64(g, status);
+                if (start < 0) match.groups.emplace_back();
+                else match.groups.push_back(TextRange{static_cast<size_t>(start), static_cast<size_t>(end)});
+            }
+            if (!visit(match)) break;
+        }
+    }
+    utext_close(input);
+}
+
+}  // namespace
+
+std::string_view RegexMatch::group(std::string_view text, size_t index) const {
+    if (index == 0) return text.substr(range.start, range.end - range.start);
+    if (index > groups.size() || !groups[index - 1]) return {};
+    const TextRange& r = *groups[index - 1];
+    return text.substr(r.start, r.end - r.start);
+}
+
+std::optional<Regex> Regex::compile(std::string_view pattern, unsigned options) {
+    uint32_t flags = 0;
+    if (options & caseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
+    if (options & anchorsMatchLines) flags |= UREGEX_MULTILINE;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where;
+    auto impl = std::make_shared<Impl>();
+    impl->pattern.reset(icu::RegexPattern::compile(unicode(pattern), flags, where, status));
+    if (U_FAILURE(status) || !impl->pattern) return std::nullopt;
+    return Regex(std::move(impl));
+}
+
+bool Regex::search(std::string_view text) const { return firstMatch(text).has_value(); }
+
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
+    std::optional<RegexMatch> first;
+    forEachMatch(*impl_->pattern, text, [&](RegexMatch& match) {
+        first = std::move(match);
+        return false;
+    });
+    return first;
+}
+
+std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
+    std::vector<RegexMatch> matches;
+    forEachMatch(*impl_->pattern, text, [&](RegexMatch& match) {
+        matches.push_back(std::move(match));
+        return true;
+    });
+    return matches;
+}
+
+std::string Regex::replaceAll(std::string_view text, std::string_view templ) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString input = unicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
+    if (U_FAILURE(status)) return std::string(text);
+    icu::UnicodeString replaced = matcher->replaceAll(unicode(templ), status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    replaced.toUTF8String(out);
+    return out;
+}
+
+std::string replaceAll(const std::optional<Regex>& regex, std::string_view text,
+                       std::string_view templ) {
+    return regex ? regex->replaceAll(text, templ) : std::string(text);
+}
+
+bool search(const std::optional<Regex>& regex, std::string_view text) {
+    return regex && regex->search(text);
+}
+
+}  // namespace naturallanguage

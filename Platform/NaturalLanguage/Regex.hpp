@@ -1,0 +1,55 @@
+#pragma once
+// Regular expressions on ICU, with the semantics text code relies on: look-behind, back-references
+// that honour case-insensitive matching, Unicode classes such as \p{L}, and "\b", "\s", "\w".
+// Texts are UTF-8; match ranges are byte offsets into the searched text. A compiled expression is
+// immutable and may be shared by threads.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace naturallanguage {
+
+struct TextRange {
+    size_t start = 0;  // byte offsets, end exclusive
+    size_t end = 0;
+    bool operator==(const TextRange&) const = default;
+};
+
+struct RegexMatch {
+    TextRange range;
+    // Capture groups 1..n; a group that took no part in the match is empty.
+    std::vector<std::optional<TextRange>> groups;
+
+    // The text of group `index` (0 = the whole match) in `text`; empty when it did not take part.
+    std::string_view group(std::string_view text, size_t index) const;
+};
+
+class Regex {
+public:
+    enum Option : unsigned { caseInsensitive = 1u << 0, anchorsMatchLines = 1u << 1 };
+
+    // Nothing when the pattern does not compile.
+    static std::optional<Regex> compile(std::string_view pattern, unsigned options = 0);
+
+    bool search(std::string_view text) const;  // a match anywhere
+    std::optional<RegexMatch> firstMatch(std::string_view text) const;
+    std::vector<RegexMatch> allMatches(std::string_view text) const;
+    // Replaces every match by `templ`, where "$1" is group 1 and "\" escapes the next character.
+    std::string replaceAll(std::string_view text, std::string_view templ) const;
+
+private:
+    struct Impl;
+    explicit Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<const Impl> impl_;
+};
+
+// Applies a pattern compiled once by the caller; a pattern that failed to compile (nothing)
+// leaves the text as it is or matches nothing, which is how text passes treat a broken rule.
+std::string replaceAll(const std::optional<Regex>& regex, std::string_view text,
+                       std::string_view templ);
+bool search(const std::optional<Regex>& regex, std::string_view text);
+
+}  // namespace naturallanguage

@@ -1,0 +1,54 @@
+#include "Platform/NaturalLanguage/Regex.hpp"
+
+#include <gtest/gtest.h>
+
+namespace naturallanguage {
+namespace {
+
+TEST(Regex, ReplacesWithTheFeaturesTextRulesNeed) {
+    struct Row {
+        const char* pattern;
+        unsigned options;
+        const char* text;
+        const char* templ;
+        const char* want;
+    };
+    const Row rows[] = {
+        // back-reference compared without case
+        {"\\b([A-Za-z']+) +\\1\\b", Regex::caseInsensitive, "And and go", "$1", "And go"},
+        // look-behind of alternatives
+        {"(?<!\\b(?:i\\.e|vs))([.!?])[.,]", 0, "x.. i.e., y", "$1", "x. i.e., y"},
+        {"\\p{L}+", 0, "Zoë 42 ça", "W", "W 42 W"},
+        {"(?m)^- ", 0, "- a\n- b", "", "a\nb"},
+        {"^x", Regex::anchorsMatchLines, "x\nx", "y", "y\ny"},
+        {"\\s{2,}", 0, "a \n\n b", " ", "a b"},
+    };
+    for (const auto& row : rows) {
+        auto regex = Regex::compile(row.pattern, row.options);
+        ASSERT_TRUE(regex) << row.pattern;
+        EXPECT_EQ(regex->replaceAll(row.text, row.templ), row.want) << row.pattern;
+    }
+}
+
+TEST(Regex, MatchRangesAreByteOffsetsWithGroups) {
+    auto regex = Regex::compile("(é)|(x)");
+    ASSERT_TRUE(regex);
+    const std::string text = "aé x";
+    auto matches = regex->allMatches(text);
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].range, (TextRange{1, 3}));
+    EXPECT_EQ(matches[0].group(text, 1), "é");
+    EXPECT_FALSE(matches[0].groups[1].has_value());
+    EXPECT_EQ(matches[1].range, (TextRange{4, 5}));
+    EXPECT_EQ(matches[1].group(text, 2), "x");
+}
+
+TEST(Regex, ABrokenPatternIsNothingAndLeavesTextAlone) {
+    auto broken = Regex::compile("(unclosed");
+    EXPECT_FALSE(broken);
+    EXPECT_EQ(replaceAll(broken, "text (unclosed", ""), "text (unclosed");
+    EXPECT_FALSE(search(broken, "(unclosed"));
+}
+
+}  // namespace
+}  // namespace naturallanguage

@@ -1,0 +1,68 @@
+#pragma once
+// The fact guard: reads the facts of a rules text and of a model's rewrite of it (days and
+// months, money and percent units, numbers in digits or words, capitalised names, addresses)
+// and says which the rewrite lost or added. It lets through what a good rewrite does ("twenty
+// five" as 25, a spoken list as a numbered one, a brand's capital) and stops a moved day, a changed
+// time, amount, currency or name, or an invented name. A spoken correction in the input lets facts
+// go; additions never pass. Pure functions; the word tables are built once and shared.
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quendra {
+
+class FactGuard {
+public:
+    struct Facts {
+        std::map<std::string, int> dates;  // day or month word -> occurrences
+        std::set<std::string> units;       // "percent", "dollar", "euro", "pound", "yen", "cent"
+        std::vector<std::string> numbers;  // required numbers, in reading order
+        std::vector<std::string> optional; // numbers a rewrite may drop (a spoken "one", "second")
+        std::vector<std::string> all;      // every number, in reading order
+        std::set<std::string> words;       // lower-case words, and their pieces at apostrophes
+        std::set<std::string> joined;      // two and three neighbouring words written together
+        std::set<std::string> capitalised; // words written with a capital, lower-cased
+        std::set<std::string> names;       // capitalised words not at a sentence start
+        std::set<std::string> contacts;    // addresses, links and domains as letters and digits
+        std::string stream;                // the text's letters and digits, without "at" and "dot"
+    };
+
+    // What changed: kinds in the order "day", "unit", "number", "name", "address", and the
+    // detail parts ("unit lost dollar; unit added euro").
+    struct Change {
+        std::vector<std::string> kinds;
+        std::string detail;
+        bool operator==(const Change&) const = default;
+    };
+
+    // The error of a rewrite that changed the facts; what() is "facts changed (<kinds>)".
+    class Changed : public std::runtime_error {
+    public:
+        explicit Changed(Change change);
+        const std::vector<std::string>& kinds() const { return change_.kinds; }
+        const std::string& detail() const { return change_.detail; }
+
+    private:
+        Change change_;
+    };
+
+    // Nothing when the output keeps the input's facts.
+    static std::optional<Change> check(std::string_view input, std::string_view output);
+    static Facts facts(std::string_view text, bool isOutput);
+
+    // Reads the numbers of `tokens` (lower-case words and digit runs) into `facts`.
+    static void spokenNumbers(const std::vector<std::string>& tokens, bool isOutput, Facts& facts);
+    static void addNumber(double value, bool optional, Facts& facts);
+    // The numbers the output lost and added.
+    static std::pair<std::vector<std::string>, std::vector<std::string>> compareNumbers(
+        const Facts& input, const Facts& output);
+    // Lower case, letters and digits only.
+    static std::string contactKey(std::string_view text);
+};
+
+}  // namespace quendra

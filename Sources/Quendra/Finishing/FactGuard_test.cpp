@@ -1,0 +1,91 @@
+#include "Sources/Quendra/Finishing/FactGuard.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendra {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(FactGuard, ReportsTheKindsAndTheDetailOfAChange) {
+    struct Row {
+        const char* input;
+        const char* output;
+        Strings kinds;  // empty: kept
+        const char* detail;
+    };
+    const Row rows[] = {
+        {"It was built in nineteen eighty four.", "It was built in 1984.", {}, ""},
+        {"It costs five dollars.", "It costs 5 euros.", {"unit"}, "unit lost dollar; unit added euro"},
+        {"Meet at 3:30 tomorrow.", "Meet at 3:45 tomorrow.", {"number"}, "number lost 30; number added 45"},
+        {"We meet Tuesday and Thursday.", "We meet Thursday.", {"day"}, "day lost tuesday"},
+        {"We meet Tuesday, I mean Thursday.", "We meet Thursday.", {}, ""},  // the loss is announced
+        {"It is ten percent.", "It is 20%.", {"number"}, "number lost 10; number added 20"},
+        {"It is ten percent.", "It is 10%.", {}, ""},
+        {"Send it to Maria today.", "Send it to Sofia today.", {"name"}, "name lost maria; name added sofia"},
+        {"Write to anna at example dot com.", "Write to anna@example.com.", {}, ""},
+        {"Write to anna@example.com.", "Write to bob@example.com.", {"address"},
+         "address lost annaexamplecom; address added bobexamplecom"},
+        // a new capitalised word is a new name too
+        {"Pay five dollars on Monday.", "Pay 6 euros on Friday.", {"day", "unit", "number", "name"},
+         "day lost monday; day added friday; unit lost dollar; unit added euro; number lost 5; "
+         "number added 6; name added friday"},
+        {"Let\u2019s meet in May.", "Let's meet in June.", {"day", "name"},
+         "day lost may; day added june; name added june"},
+        {"you may go", "You may go.", {}, ""},
+    };
+    for (const auto& row : rows) {
+        auto change = FactGuard::check(row.input, row.output);
+        if (row.kinds.empty()) {
+            EXPECT_FALSE(change) << row.input << " -> " << change->detail;
+            continue;
+        }
+        ASSERT_TRUE(change) << row.input;
+        EXPECT_EQ(change->kinds, row.kinds) << row.input;
+        EXPECT_EQ(change->detail, row.detail) << row.input;
+    }
+}
+
+TEST(FactGuard, TheErrorDescribesTheKinds) {
+    FactGuard::Changed error({{"day", "unit"}, "day lost monday; unit lost dollar"});
+    EXPECT_STREQ(error.what(), "facts changed (day, unit)");
+    EXPECT_EQ(error.detail(), "day lost monday; unit lost dollar");
+}
+
+TEST(FactGuard, ReadsNumbersFromDigitsAndWords) {
+    struct Row {
+        const char* text;
+        bool isOutput;
+        Strings numbers;
+        Strings optional;
+    };
+    const Row rows[] = {
+        {"a hundred and five", false, {"105"}, {}},
+        {"two hundred thousand", false, {"200000"}, {}},
+        {"the twenty first", false, {"21"}, {}},
+        {"one", false, {}, {"1"}},
+        {"one hundred", false, {"100"}, {}},
+        {"first", false, {}, {"1"}},
+        {"first", true, {"1"}, {}},
+        {"one point five", false, {"1.5"}, {}},
+        {"point five", false, {"5"}, {}},
+        {"5k 2m 3pm 2nd", false, {"5000", "2000000", "3", "2"}, {}},
+        {"1,500 and 1.25", false, {"1500", "1.25"}, {}},
+        {"hundred", false, {}, {}},
+        {"five five", false, {"5", "5"}, {}},
+        {"thirty-one", false, {"31"}, {}},
+    };
+    for (const auto& row : rows) {
+        auto facts = FactGuard::facts(row.text, row.isOutput);
+        EXPECT_EQ(facts.numbers, row.numbers) << row.text;
+        EXPECT_EQ(facts.optional, row.optional) << row.text;
+    }
+}
+
+TEST(FactGuard, ListMarkersOfAnAnswerAreNoNumbers) {
+    EXPECT_TRUE(FactGuard::facts("1. Soil\n2) Seeds\n- Water", true).numbers.empty());
+    EXPECT_EQ(FactGuard::facts("1. Soil", false).numbers, Strings{"1"});
+}
+
+}  // namespace
+}  // namespace quendra

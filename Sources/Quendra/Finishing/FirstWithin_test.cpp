@@ -1,0 +1,104 @@
+#include "Sources/Quendra/Finishing/FirstWithin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quendra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Would take 10 s; notices cancellation within a few milliseconds.
+std::function<int()> slowOperation(std::shared_ptr<std::atomic<bool>> sawCancel) {
+    return [sawCancel] {
+        auto started = Clock::now();
+        while (secondsSince(started) < 10) {
+            if (foundation::CancellationToken::current().isCancelled()) {
+                *sawCancel = true;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return 1;
+    };
+}
+
+bool becomesTrue(const std::atomic<bool>& flag) {
+    auto started = Clock::now();
+    while (!flag && secondsSince(started) < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return flag;
+}
+
+TEST(FirstWithin, ASlowOperationGivesNothingAtTheLimitAndIsCancelled) {
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    auto started = Clock::now();
+    std::optional<int> result = firstWithin<int>(0.2, slowOperation(sawCancel));
+    double elapsed = secondsSince(started);
+    EXPECT_FALSE(result);
+    EXPECT_GE(elapsed, 0.2);
+    EXPECT_LT(elapsed, 1.5);
+    EXPECT_TRUE(becomesTrue(*sawCancel));
+}
+
+TEST(FirstWithin, AFastValueComesBackAtOnce) {
+    auto started = Clock::now();
+    EXPECT_EQ(firstWithin<std::string>(5, [] { return std::string("done"); }), "done");
+    EXPECT_LT(secondsSince(started), 1.0);
+}
+
+TEST(FirstWithin, AnEmptyAnswerIsNotATimeOut) {
+    auto result = firstWithin<std::optional<std::string>>(5, [] { return std::optional<std::string>(); });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value());
+}
+
+TEST(FirstWithin, AThrowingOperationGivesNothingWithoutWaiting) {
+    auto started = Clock::now();
+    EXPECT_FALSE(firstWithin<int>(5, []() -> int { throw std::runtime_error("model failed"); }));
+    EXPECT_LT(secondsSince(started), 1.0);
+}
+
+TEST(FirstWithin, CancellingTheCallerEndsTheWaitAndCancelsTheOperation) {
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    foundation::CancellationToken caller;
+    std::thread canceller([caller] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        caller.cancel();
+    });
+    auto started = Clock::now();
+    std::optional<int> result;
+    {
+        foundation::CancellationScope scope(caller);
+        result = firstWithin<int>(5, slowOperation(sawCancel));
+    }
+    canceller.join();
+    EXPECT_FALSE(result);
+    EXPECT_LT(secondsSince(started), 1.5);
+    EXPECT_TRUE(becomesTrue(*sawCancel));
+}
+
+TEST(FirstResult, HandsOverExactlyOnceUnderARace) {
+    for (int round = 0; round < 50; ++round) {
+        FirstResult<int> result;
+        std::atomic<int> handedOver{0};
+        std::vector<std::thread> racers;
+        for (int i = 0; i < 4; ++i)
+            racers.emplace_back([&, i] { handedOver += result.resume(i) ? 1 : 0; });
+        for (auto& racer : racers) racer.join();
+        EXPECT_EQ(handedOver, 1);
+        EXPECT_TRUE(result.waitForOutcome(0));
+        EXPECT_TRUE(result.takeOutcome().has_value());
+    }
+}
+
+}  // namespace
+}  // namespace quendra

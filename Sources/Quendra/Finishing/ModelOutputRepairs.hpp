@@ -1,0 +1,37 @@
+#pragma once
+// The repairs and guards between a language model's answer and the paste. Each takes the answer
+// with the rules text it was given and decides whether the answer is used, repaired, or replaced
+// by the rules text. None calls the model.
+#include <string>
+#include <string_view>
+
+namespace quendra {
+
+// True for the terminal apps (compared without case), where answers are flattened to one line.
+bool isTerminal(std::string_view app);
+// The answer trimmed, without a label the model echoed from its prompt ("Terminal.", "App: Notes",
+// "Dictation:"), unless the speaker began with that word.
+std::string stripEchoedLabel(std::string_view answer, std::string_view label, std::string_view rules);
+// The tidied answer, or the rules text when the answer added or dropped too many words or lost a
+// negation.
+std::string fixColons(std::string_view rules, std::string_view answer);
+// The number of negation words ("not", "never", any "n't" word...).
+int containsNegation(std::string_view text);
+// Whether the answer's line breaks stay: list lines, a letter, or a long dictation.
+bool keepsLineBreaks(std::string_view answer, std::string_view rules);
+// The answer, or throws FactGuard::Changed when it changed the facts of the rules text. With
+// QUENDRA_FACT_DEBUG in the environment a trip is also written to standard error: the detail and
+// both texts when `logDictatedText` (the user's choice to log dictated text) is on, otherwise only
+// the kinds of facts that changed, so no dictated words reach the terminal unasked.
+std::string checkFacts(std::string_view answer, std::string_view rules, bool logDictatedText);
+// The text on one line: list items joined into the sentence before them, a greeting line joined
+// to the next.
+std::string flattenForTerminal(std::string_view text);
+// The text with its first character lowered, unless the first word is "I" (or a contraction of
+// it) or an acronym.
+std::string lowercaseStart(std::string_view text);
+// A window's answer fitted into the place of the window's rules text `source`: one line, with the
+// source's opening capital and closing sentence mark.
+std::string fitWindow(std::string_view answer, std::string_view source);
+
+}  // namespace quendra

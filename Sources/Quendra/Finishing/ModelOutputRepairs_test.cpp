@@ -1,0 +1,101 @@
+#include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
+
+#include "Sources/Quendra/Finishing/FactGuard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quendra {
+namespace {
+
+// Runs `body` with standard error sent to a temporary file and gives what was written.
+template <class Body>
+std::string standardErrorOf(Body body) {
+    char path[] = "/tmp/qdr-stderr-XXXXXX";
+    int file = ::mkstemp(path);
+    int saved = ::dup(STDERR_FILENO);
+    ::dup2(file, STDERR_FILENO);
+    body();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::string text;
+    ::lseek(file, 0, SEEK_SET);
+    char buffer[512];
+    for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(file);
+    ::unlink(path);
+    return text;
+}
+
+TEST(ModelOutputRepairs, CheckFactsPassesKeptAnswersAndThrowsOnAChange) {
+    EXPECT_EQ(checkFacts("We need 25 chairs.", "We need twenty five chairs.", false), "We need 25 chairs.");
+    try {
+        checkFacts("It costs 5 euros.", "It costs five dollars.", false);
+        FAIL() << "a changed currency must throw";
+    } catch (const FactGuard::Changed& error) {
+        EXPECT_STREQ(error.what(), "facts changed (unit)");
+        EXPECT_EQ(error.kinds(), std::vector<std::string>{"unit"});
+        EXPECT_EQ(error.detail(), "unit lost dollar; unit added euro");
+    }
+}
+
+TEST(ModelOutputRepairs, FactDebugWritesDictatedTextOnlyWhenLoggingItIsOn) {
+    struct Row {
+        bool debug;
+        bool logDictatedText;
+        std::string want;
+    };
+    const Row rows[] = {
+        {false, true, ""},
+        {true, false, "FACTGUARD unit\n"},
+        {true, true,
+         "FACTGUARD unit lost dollar; unit added euro\n  rules: It costs five dollars.\n  model: It "
+         "costs 5 euros.\n"},
+    };
+    for (const auto& row : rows) {
+        if (row.debug) ::setenv("QUENDRA_FACT_DEBUG", "1", 1);
+        else ::unsetenv("QUENDRA_FACT_DEBUG");
+        std::string written = standardErrorOf([&] {
+            EXPECT_THROW(checkFacts("It costs 5 euros.", "It costs five dollars.", row.logDictatedText),
+                         FactGuard::Changed);
+        });
+        EXPECT_EQ(written, row.want);
+    }
+    ::unsetenv("QUENDRA_FACT_DEBUG");
+}
+
+TEST(ModelOutputRepairs, SmallTextRepairs) {
+    struct Row {
+        std::string got;
+        std::string want;
+    };
+    const Row rows[] = {
+        {lowercaseStart("Hello there"), "hello there"},
+        {lowercaseStart("I'd say yes"), "I'd say yes"},
+        {lowercaseStart("NASA called"), "NASA called"},
+        {lowercaseStart("A cat"), "a cat"},
+        {lowercaseStart(""), ""},
+        {stripEchoedLabel("Terminal.", "Terminal", "ls"), "Terminal."},
+        {stripEchoedLabel("App: Notes\n\nBuy milk.", "Notes", "buy milk"), "Buy milk."},
+        {stripEchoedLabel("  Buy milk. \n", "", "buy milk"), "Buy milk."},
+        {stripEchoedLabel("C++: Build it.", "C++", "build it"), "Build it."},
+        {fixColons("see you soon", "  \"\" "), "see you soon"},
+        {fitWindow("\n ", "The lawn."), "The lawn."},
+        {fitWindow("we go (later)", "We go later."), "We go (later)"},
+        {fitWindow("first line\nsecond line", "First line second line!"), "First line second line!"},
+        {flattenForTerminal("one line"), "one line"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.got, row.want);
+}
+
+TEST(ModelOutputRepairs, TerminalAppsIgnoreCase) {
+    for (const char* app : {"Terminal", "terminal", "ITERM2", "kitty", "WezTerm"}) EXPECT_TRUE(isTerminal(app)) << app;
+    for (const char* app : {"Notes", "Term", "", "Terminal "}) EXPECT_FALSE(isTerminal(app)) << app;
+}
+
+}  // namespace
+}  // namespace quendra

@@ -1,0 +1,27 @@
+// The one place that lists what the self-test mode runs. A feature adds its suite or its group
+// of inline cases with one line, at its place in the order of the run.
+#include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
+#include "Sources/Quendra/SelfTest/Suites.hpp"
+
+namespace quendra::SelfTest {
+
+const std::vector<InlineGroup>& inlineGroups() {
+    static const std::vector<InlineGroup> groups = {
+        rulePassChecks,
+        modelPassDecisionChecks,
+        modelOutputRepairChecks,
+    };
+    return groups;
+}
+
+// The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
+// guard, correction windows, spoken formatting, then the feature suites of the main thread.
+const std::vector<Suite>& selfTestSuites() {
+    static const std::vector<Suite> suites = {
+        runAll,
+        factGuardChecks,
+    };
+    return suites;
+}
+
+}  // namespace quendra::SelfTest

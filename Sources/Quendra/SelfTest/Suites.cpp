@@ -1,0 +1,27 @@
+#include "Sources/Quendra/SelfTest/Suites.hpp"
+
+#include "Sources/Quendra/SelfTest/SelfTest.hpp"
+
+#include <string>
+
+namespace quendra::SelfTest {
+
+bool runGroups(const std::vector<InlineGroup>& groups) {
+    int failures = 0;
+    for (InlineGroup group : groups) group(failures);
+    print(failures == 0 ? std::string("All checks passed.\n")
+                        : std::to_string(failures) + " check(s) failed.\n");
+    return failures == 0;
+}
+
+bool runAll() { return runGroups(inlineGroups()); }
+
+int runSuites(const std::vector<Suite>& suites) {
+    bool allPassed = true;
+    for (const Suite& suite : suites) allPassed = suite() && allPassed;
+    return allPassed ? 0 : 1;
+}
+
+int runSelfTestMode() { return runSuites(selfTestSuites()); }
+
+}  // namespace quendra::SelfTest

@@ -101,4 +101,14 @@ std::string localTimeOfDay(Date date) {
     return text;
 }
 
+double timeIntervalSinceReferenceDate(Date date) {
+    using namespace std::chrono;
+    return duration<double>(date.time_since_epoch()).count() - kReferenceDateUnixSeconds;
+}
+
+Date dateFromTimeIntervalSinceReferenceDate(double seconds) {
+    using namespace std::chrono;
+    return Date(duration_cast<Date::duration>(duration<double>(seconds + kReferenceDateUnixSeconds)));
+}
+
 }  // namespace foundation

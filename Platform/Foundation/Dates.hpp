@@ -13,6 +13,10 @@ using Date = std::chrono::system_clock::time_point;
 std::string iso8601UTC(Date date, bool fractionalSeconds = false);
 // Accepts "YYYY-MM-DDTHH:MM:SS[.fff][Z|+HH:MM|-HH:MM]"; nothing for any other text.
 std::optional<Date> parseISO8601(std::string_view text);
+// Seconds since 2001-01-01 00:00:00 UTC, the form the data files store dates in.
+inline constexpr double kReferenceDateUnixSeconds = 978307200.0;
+double timeIntervalSinceReferenceDate(Date date);
+Date dateFromTimeIntervalSinceReferenceDate(double seconds);
 // The local time of day as "HH:mm:ss.SSS" (24-hour clock, milliseconds).
 std::string localTimeOfDay(Date date);
 

@@ -1,0 +1,36 @@
+#include "Platform/AVFoundation/RIFFDataSize.hpp"
+
+#include <cstring>
+#include <fstream>
+
+namespace avfoundation {
+
+namespace {
+
+uint32_t little32(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+}  // namespace
+
+std::optional<uint64_t> statedRIFFDataSize(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[12];
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    // Walk the chunks up to "data"; a few dozen at most in any real file.
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char chunkHeader[8];
+        if (!file.read(reinterpret_cast<char*>(chunkHeader), sizeof chunkHeader)) return std::nullopt;
+        const uint32_t size = little32(chunkHeader + 4);
+        if (std::memcmp(chunkHeader, "data", 4) == 0) {
+            if (size == 0 || size == 0xFFFFFFFFu) return std::nullopt;
+            return size;
+        }
+        file.seekg(std::streamoff(size) + (size & 1), std::ios::cur);  // chunks are padded to even sizes
+    }
+    return std::nullopt;
+}
+
+}  // namespace avfoundation

@@ -1,0 +1,51 @@
+#include "Platform/AVFoundation/WAVFileWriter.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+
+#include <cmath>
+#include <sndfile.h>
+
+namespace avfoundation {
+
+namespace {
+
+foundation::Error writeError(const std::filesystem::path& path, SNDFILE* file) {
+    return foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileWriteUnknown,
+                             "Cannot write the WAV file " + path.string() + ": " + sf_strerror(file), path);
+}
+
+}  // namespace
+
+WAVFileWriter::WAVFileWriter(const std::filesystem::path& path, double sampleRate, uint32_t channelCount,
+                             SampleFormat sampleFormat)
+    : path_(path), channelCount_(channelCount) {
+    if (channelCount == 0 || !std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > INT32_MAX)
+        throw foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileWriteUnknown,
+                                "Cannot write a WAV file without channels or a valid sample rate", path);
+    SF_INFO info{};
+    info.samplerate = int(sampleRate);
+    info.channels = int(channelCount);
+    info.format = SF_FORMAT_WAV | (sampleFormat == SampleFormat::pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) throw writeError(path, nullptr);
+    file_ = file;
+}
+
+WAVFileWriter::~WAVFileWriter() {
+    if (file_) sf_close(static_cast<SNDFILE*>(file_));
+}
+
+void WAVFileWriter::write(std::span<const float> interleaved) {
+    auto* file = static_cast<SNDFILE*>(file_);
+    if (!file || interleaved.size() % channelCount_ != 0) throw writeError(path_, file);
+    const sf_count_t frames = sf_count_t(interleaved.size() / channelCount_);
+    if (sf_writef_float(file, interleaved.data(), frames) != frames) throw writeError(path_, file);
+}
+
+void WAVFileWriter::close() {
+    auto* file = static_cast<SNDFILE*>(file_);
+    file_ = nullptr;
+    if (file && sf_close(file) != 0) throw writeError(path_, nullptr);
+}
+
+}  // namespace avfoundation

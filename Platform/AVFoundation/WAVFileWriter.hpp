@@ -1,0 +1,31 @@
+#pragma once
+// Writes a WAV file frame block by frame block (libsndfile), so long files never sit in memory.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace avfoundation {
+
+class WAVFileWriter {
+public:
+    enum class SampleFormat { pcm16, float32 };
+
+    // Creates or replaces the file; throws foundation::Error when it cannot be written.
+    WAVFileWriter(const std::filesystem::path& path, double sampleRate, uint32_t channelCount,
+                  SampleFormat sampleFormat = SampleFormat::pcm16);
+    ~WAVFileWriter();  // closes the file when close() was not called
+    WAVFileWriter(const WAVFileWriter&) = delete;
+    WAVFileWriter& operator=(const WAVFileWriter&) = delete;
+
+    // Interleaved samples, a whole number of frames; throws foundation::Error on a write failure.
+    void write(std::span<const float> interleaved);
+    // Finishes the header; throws foundation::Error when the file cannot be completed.
+    void close();
+
+private:
+    std::filesystem::path path_;
+    uint32_t channelCount_;
+    void* file_ = nullptr;  // SNDFILE*, kept out of this header
+};
+
+}  // namespace avfoundation

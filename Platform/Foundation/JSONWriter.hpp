@@ -1,0 +1,67 @@
+#pragma once
+// The one writer of the application's JSON data files. Other versions of the product read these
+// files, so the layout is fixed: members in the order they are written, two-space indentation,
+// " : " between key and value, "/" escaped as "\/", other non-ASCII text written as is, numbers
+// in their shortest round-trip form (integral doubles without a fraction), UUIDs in upper case
+// and dates as seconds since 2001-01-01 00:00:00 UTC.
+#include "Platform/Foundation/Dates.hpp"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace foundation {
+
+class UUID;
+
+// Thrown for a value JSON cannot hold (a non-finite number) or a misuse of the writer; the
+// caller then writes nothing.
+class JSONWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class JSONWriter {
+public:
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // Inside an object: the key of the next value.
+    JSONWriter& key(std::string_view name);
+
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(const std::string& text) { value(std::string_view(text)); }
+    void value(bool flag);
+    void value(int64_t number);
+    void value(int number) { value(static_cast<int64_t>(number)); }
+    void value(double number);
+    void value(const UUID& id);
+    void dateValue(Date date);
+    void null();
+
+    // The finished document (no trailing newline). Throws when containers are still open.
+    std::string finish() const;
+
+private:
+    void beforeValue();
+    void newline();
+    struct Level {
+        bool isObject;
+        bool empty = true;
+    };
+    std::string out_;
+    std::vector<Level> levels_;
+    bool keyPending_ = false;
+    bool done_ = false;
+};
+
+// The text of one JSON string literal with the writer's escapes, quotes included.
+std::string jsonQuoted(std::string_view text);
+// The writer's form of a number.
+std::string jsonNumber(double number);
+
+}  // namespace foundation

@@ -1,0 +1,63 @@
+#include "Platform/Foundation/JSONWriter.hpp"
+
+#include "Platform/Foundation/UUID.hpp"
+
+#include <gtest/gtest.h>
+
+namespace foundation {
+namespace {
+
+TEST(JSONWriterTest, WritesTheDataFileLayout) {
+    JSONWriter w;
+    w.beginObject();
+    w.key("id").value(*UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+    w.key("text").value("a/b \"q\" \\ \n\t\x01 é");
+    w.key("when").dateValue(dateFromTimeIntervalSinceReferenceDate(0));
+    w.key("numbers").beginArray();
+    w.value(3);
+    w.value(1.0);
+    w.value(0.1);
+    w.value(-2.5e-7);
+    w.endArray();
+    w.key("empty").beginArray();
+    w.endArray();
+    w.key("none").beginObject();
+    w.endObject();
+    w.endObject();
+    EXPECT_EQ(w.finish(),
+              "{\n"
+              "  \"id\" : \"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\n"
+              "  \"text\" : \"a\\/b \\\"q\\\" \\\\ \\n\\t\\u0001 é\",\n"
+              "  \"when\" : 0,\n"
+              "  \"numbers\" : [\n"
+              "    3,\n"
+              "    1,\n"
+              "    0.1,\n"
+              "    -2.5e-07\n"
+              "  ],\n"
+              "  \"empty\" : [],\n"
+              "  \"none\" : {}\n"
+              "}");
+}
+
+TEST(JSONWriterTest, RefusesWhatCannotBeWritten) {
+    JSONWriter notFinite;
+    notFinite.beginArray();
+    EXPECT_THROW(notFinite.value(1.0 / 0.0), JSONWriteError);
+    JSONWriter open;
+    open.beginObject();
+    EXPECT_THROW(open.finish(), JSONWriteError);
+    EXPECT_THROW(open.value(true), JSONWriteError);  // a value without its key
+    JSONWriter keyOutside;
+    keyOutside.beginArray();
+    EXPECT_THROW(keyOutside.key("x"), JSONWriteError);
+}
+
+TEST(JSONWriterTest, ReferenceDateConversionsRoundTrip) {
+    Date date = dateFromTimeIntervalSinceReferenceDate(123456.5);
+    EXPECT_DOUBLE_EQ(timeIntervalSinceReferenceDate(date), 123456.5);
+    EXPECT_EQ(iso8601UTC(dateFromTimeIntervalSinceReferenceDate(0)), "2001-01-01T00:00:00Z");
+}
+
+}  // namespace
+}  // namespace foundation

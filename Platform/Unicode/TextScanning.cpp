@@ -1,0 +1,82 @@
+#include "Platform/Unicode/TextScanning.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+namespace unicode {
+namespace {
+
+// Byte offsets of the grapheme cluster boundaries, from 0 to text.size().
+std::vector<std::size_t> clusterBoundaries(std::string_view text) {
+    std::vector<std::size_t> bounds{0};
+    if (text.empty()) return bounds;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        utext_close(utext);
+        for (std::size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);  // bytes as a last resort
+        return bounds;
+    }
+    it->setText(utext, status);
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+        bounds.push_back(static_cast<std::size_t>(b));
+    utext_close(utext);
+    return bounds;
+}
+
+UChar32 firstCodePoint(std::string_view text, std::size_t at) {
+    int32_t offset = static_cast<int32_t>(at);
+    UChar32 c;
+    U8_NEXT(text.data(), offset, static_cast<int32_t>(text.size()), c);
+    return c;
+}
+
+bool isLetterOrNumber(UChar32 c) {
+    if (c < 0) return false;
+    int32_t mask = U_GET_GC_MASK(c);
+    return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::vector<TextRange> letterOrDigitRuns(std::string_view text) {
+    auto bounds = clusterBoundaries(text);
+    std::vector<TextRange> runs;
+    bool inRun = false;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        bool word = isLetterOrNumber(firstCodePoint(text, bounds[i]));
+        if (word && !inRun) runs.push_back({bounds[i], bounds[i + 1]});
+        if (word) runs.back().end = bounds[i + 1];
+        inRun = word;
+    }
+    return runs;
+}
+
+std::string uppercasingFirstCharacter(std::string_view text) {
+    auto bounds = clusterBoundaries(text);
+    if (bounds.size() < 2) return std::string(text);
+    return uppercased(text.substr(0, bounds[1])) + std::string(text.substr(bounds[1]));
+}
+
+bool beginsWithUppercase(std::string_view text) {
+    if (text.empty()) return false;
+    return u_isUUppercase(firstCodePoint(text, 0));
+}
+
+std::string_view trimmingBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace unicode

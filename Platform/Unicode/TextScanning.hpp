@@ -1,0 +1,30 @@
+#pragma once
+// Scanning UTF-8 text (ICU underneath): runs of letters and digits, upper-casing, trimming.
+// Offsets are byte offsets into the given text. Clusters and lower-casing: UnicodeText.hpp.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unicode {
+
+struct TextRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool operator==(const TextRange&) const = default;
+};
+
+// The maximal runs of grapheme clusters whose first code point is a letter or a number
+// (Unicode general categories L* and N*), in text order.
+std::vector<TextRange> letterOrDigitRuns(std::string_view text);
+
+// The first grapheme cluster upper-cased (which may give more than one character), the rest
+// unchanged.
+std::string uppercasingFirstCharacter(std::string_view text);
+// Whether the first code point is an upper-case letter.
+bool beginsWithUppercase(std::string_view text);
+
+// Trims spaces and tabs (not line breaks) from both ends.
+std::string_view trimmingBlanks(std::string_view text);
+
+}  // namespace unicode

@@ -1,0 +1,42 @@
+#pragma once
+// The voice commands, their switches, saved phrases and default phrases.
+#include "Platform/Foundation/RawValue.hpp"
+
+#include <array>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace quendra {
+
+class Settings;
+
+enum class VoiceCommand {
+    send, finish, wake, command, read, switchApp, goBack, tab, shortcut, privacy, setting
+};
+
+namespace VoiceCommands {
+
+// The six optional commands, in the order of their switches.
+inline constexpr std::array<VoiceCommand, 6> optional{
+    VoiceCommand::switchApp, VoiceCommand::goBack, VoiceCommand::tab,
+    VoiceCommand::shortcut,  VoiceCommand::privacy, VoiceCommand::setting};
+
+// Whether the command is switched on in the settings.
+bool isOn(VoiceCommand command, const Settings& settings);
+// The phrase the user saved for the command; empty for command and setting.
+std::string savedPhrase(VoiceCommand command, const Settings& settings);
+// The phrase the command has when nothing is saved, for the command word in force `word`.
+std::string defaultPhrase(VoiceCommand command, std::string_view word);
+// The commands that stand for developer features (withheld from ordinary users).
+const std::set<VoiceCommand>& developerSet();
+
+}  // namespace VoiceCommands
+}  // namespace quendra
+
+template <>
+struct foundation::RawValues<quendra::VoiceCommand> {
+    static constexpr std::array<std::string_view, 11> names{
+        "send", "finish", "wake", "command", "read", "switchApp",
+        "goBack", "tab", "shortcut", "privacy", "setting"};
+};

@@ -1,0 +1,145 @@
+#include "Sources/Quendra/Settings/SettingsFixture.hpp"
+
+#include <gmock/gmock.h>
+
+namespace quendra {
+namespace {
+
+using foundation::DefaultsValue;
+using testing::SettingsFixture;
+
+class SettingsCreationTest : public SettingsFixture {};
+
+struct FirstStartCase {
+    const char* name;
+    std::map<std::string, DefaultsValue> before;
+    bool history;
+    std::map<std::string, DefaultsValue> after;
+};
+
+TEST_F(SettingsCreationTest, FirstStartWritesExactlyTheCreationKeys) {
+    const std::vector<FirstStartCase> cases{
+        {"new install", {}, false,
+         {{"commandWord", "Quenny"}, {"firstDictationDone", false}, {"sendPhrase", "quenny send"},
+          {"finishPhrase", "quenny done"}, {"wakePhrase", "Hey Quenny"},
+          {"micAutomaticSettled", true}, {"microphoneUID", "auto"}}},
+        {"older install, set up", {{"onboarded", true}}, false,
+         {{"onboarded", true}, {"commandWord", "Power"}, {"firstDictationDone", true},
+          {"sendPhrase", ""}, {"finishPhrase", ""}, {"wakePhrase", "hey quendra"},
+          {"micAutomaticSettled", true}, {"microphoneUID", "auto"}}},
+        {"older install with a history only", {}, true,
+         {{"commandWord", "Power"}, {"firstDictationDone", true}, {"sendPhrase", "power send"},
+          {"finishPhrase", "power done"}, {"wakePhrase", "Power"},
+          {"micAutomaticSettled", true}, {"microphoneUID", "auto"}}},
+        {"saved phrases of an own word migrate",
+         {{"sendPhrase", "computer send"}, {"finishPhrase", "computer done"}}, false,
+         {{"commandWord", "Computer"}, {"firstDictationDone", false}, {"sendPhrase", "computer send"},
+          {"finishPhrase", "computer done"}, {"wakePhrase", "Computer"},
+          {"micAutomaticSettled", true}, {"microphoneUID", "auto"}}},
+        {"saved power phrases keep Power", {{"sendPhrase", "power send"}, {"finishPhrase", "power done"}}, false,
+         {{"commandWord", "Power"}, {"firstDictationDone", false}, {"sendPhrase", "power send"},
+          {"finishPhrase", "power done"}, {"wakePhrase", "Power"},
+          {"micAutomaticSettled", true}, {"microphoneUID", "auto"}}},
+        {"a one-word send phrase does not migrate", {{"sendPhrase", "send"}, {"finishPhrase", "computer done"}}, false,
+         {{"commandWord", "Power"}, {"firstDictationDone", false}, {"sendPhrase", "send"},
+          {"finishPhrase", "computer done"}, {"wakePhrase", "Power"},
+          {"micAutomaticSettled", true}, {"microphoneUID", "auto"}}},
+        {"legacy key removed, settled empty microphone stays empty",
+         {{"headsetMicKeepMinutes", 5}, {"micAutomaticSettled", true}, {"microphoneUID", ""},
+          {"commandWord", "Quenny"}, {"firstDictationDone", true}},
+         false,
+         {{"micAutomaticSettled", true}, {"microphoneUID", ""}, {"commandWord", "Quenny"},
+          {"firstDictationDone", true}, {"sendPhrase", "quenny send"}, {"finishPhrase", "quenny done"},
+          {"wakePhrase", "Hey Quenny"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.values = c.before;
+        make(c.history);
+        EXPECT_EQ(store.values, c.after);
+    }
+}
+
+TEST_F(SettingsCreationTest, MigrationIsLoggedOnce) {
+    store.values = {{"sendPhrase", "computer send"}, {"finishPhrase", "computer done"}};
+    make();
+    make();
+    EXPECT_THAT(logText(), ::testing::HasSubstr(
+        "] command word: Power -> Computer (the saved send and done phrases already start with it)\n"));
+    EXPECT_EQ(logText().find("command word"), logText().rfind("command word"));
+    EXPECT_EQ(settings->commandWord.get(), "Computer");
+}
+
+TEST_F(SettingsCreationTest, ADefaultOfAnotherTypeIsNotOverwritten) {
+    store.values = {{"sendPhrase", 7}};
+    make();
+    EXPECT_EQ(settings->sendPhrase.get(), "power send");
+    EXPECT_EQ(store.values.at("sendPhrase"), DefaultsValue(7));
+}
+
+TEST_F(SettingsCreationTest, CleanupFallsBackToTheLegacyMode) {
+    const std::vector<std::tuple<std::optional<std::string>, std::optional<std::string>, CleanupLevel>> cases{
+        {std::nullopt, "Off (literal) please", CleanupLevel::literal},
+        {std::nullopt, "Smart", CleanupLevel::smart},
+        {std::nullopt, "off", CleanupLevel::light},
+        {std::nullopt, std::nullopt, CleanupLevel::light},
+        {"paragraphs", "Off", CleanupLevel::paragraphs},
+        {"Smart", "Off", CleanupLevel::literal},
+    };
+    for (const auto& [cleanup, mode, want] : cases) {
+        MemoryStore s;
+        if (cleanup) s.set(DefaultsValue(*cleanup), "cleanup");
+        if (mode) s.set(DefaultsValue(*mode), "mode");
+        EXPECT_EQ(Settings::storedCleanup(s), want) << cleanup.value_or("-") << " / " << mode.value_or("-");
+    }
+}
+
+TEST_F(SettingsCreationTest, FirstDictationDoneIsDecidedOnce) {
+    MemoryStore onboarded;
+    onboarded.set(DefaultsValue(true), "onboarded");
+    EXPECT_TRUE(Settings::initialFirstDictationDone(onboarded, [] { return false; }));
+    EXPECT_EQ(onboarded.boolValue("firstDictationDone"), true);
+
+    MemoryStore withHistory;
+    withHistory.set(DefaultsValue(false), "onboarded");
+    EXPECT_TRUE(Settings::initialFirstDictationDone(withHistory, [] { return true; }));
+    EXPECT_EQ(withHistory.boolValue("firstDictationDone"), true);
+    // Once stored, the history is not asked again.
+    EXPECT_TRUE(Settings::initialFirstDictationDone(withHistory, [] { ADD_FAILURE(); return false; }));
+}
+
+TEST_F(SettingsCreationTest, HistoryLimitHoldsTheCustomNumber) {
+    make();
+    settings->historyKeep.set(HistoryKeep::custom);
+    const std::vector<std::pair<int64_t, int64_t>> cases{{50, 100}, {5'000'000, 1'000'000}, {2500, 2500}};
+    for (auto [limit, want] : cases) {
+        settings->historyCustomLimit.set(limit);
+        EXPECT_EQ(settings->historyLimit(), want);
+        EXPECT_EQ(store.integer("historyCustomLimit"), limit);  // stored as set
+    }
+    settings->historyKeep.set(HistoryKeep::everything);
+    EXPECT_EQ(settings->historyLimit(), std::nullopt);
+}
+
+TEST_F(SettingsCreationTest, ObserversHearOfAChangeBeforeTheWrite) {
+    make();
+    std::vector<std::string> heard;
+    auto willChange = settings->subscribeWillChange([&] { heard.push_back("will change"); },
+                                                    foundation::Delivery::immediate);
+    auto own = settings->liveText.subscribe(
+        [&](const bool& value) {
+            heard.push_back(std::string("liveText ") + (value ? "on" : "off") +
+                            (store.contains("liveText") ? " written" : " not yet written"));
+        },
+        foundation::Delivery::immediate);
+    bool onLoop = false;
+    auto queued = settings->liveText.subscribe([&](const bool&) { onLoop = true; });
+    settings->liveText.set(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"will change", "liveText off not yet written"}));
+    EXPECT_EQ(store.boolValue("liveText"), false);
+    EXPECT_FALSE(onLoop);
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return onLoop; }, 1.0));
+}
+
+}  // namespace
+}  // namespace quendra

@@ -1,0 +1,24 @@
+#include "Sources/Quendra/Settings/SplitWords.hpp"
+
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+namespace quendra {
+
+std::vector<std::string> splitWords(std::string_view text) {
+    std::vector<std::string> words;
+    for (auto range : unicode::letterOrDigitRuns(text))
+        words.emplace_back(text.substr(range.begin, range.end - range.begin));
+    return words;
+}
+
+std::string wordKey(std::string_view text) {
+    std::string key;
+    for (const auto& word : splitWords(unicode::lowercased(text))) {
+        if (!key.empty()) key += ' ';
+        key += word;
+    }
+    return key;
+}
+
+}  // namespace quendra

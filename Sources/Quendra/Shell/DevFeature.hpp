@@ -1,0 +1,16 @@
+#pragma once
+// Developer switches. The five power* features stand for optional voice commands that are
+// withheld from ordinary users.
+#include "Platform/Foundation/RawValue.hpp"
+
+namespace quendra {
+
+enum class DevFeature { powerSwitch, powerBack, powerTab, powerShortcut, powerSettings };
+
+}  // namespace quendra
+
+template <>
+struct foundation::RawValues<quendra::DevFeature> {
+    static constexpr std::array<std::string_view, 5> names{
+        "powerSwitch", "powerBack", "powerTab", "powerShortcut", "powerSettings"};
+};

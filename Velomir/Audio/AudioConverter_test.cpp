@@ -1,0 +1,211 @@
+#include "Velomir/Audio/AudioConverter.hpp"
+
+#include "Platform/AVFoundation/AVAudioFile.hpp"
+#include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
+#include "Platform/AVFoundation/CMSampleBuffer.hpp"
+#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/Foundation/SystemLog.hpp"
+#include "Velomir/Audio/AudioConverterError.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace velomir {
+namespace {
+
+using avfoundation::AVAudioCommonFormat;
+using avfoundation::AVAudioFormat;
+using avfoundation::AVAudioPCMBuffer;
+using audiofixtures::TemporaryFolder;
+
+// A buffer of `format` whose channel c holds `channelValues(c, i)`.
+template <typename Value>
+std::unique_ptr<AVAudioPCMBuffer> bufferOf(const AVAudioFormat& format, uint32_t frames, Value channelValues) {
+    auto buffer = AVAudioPCMBuffer::make(format, frames);
+    buffer->setFrameLength(frames);
+    std::vector<float> samples(frames);
+    for (uint32_t c = 0; c < format.channelCount(); ++c) {
+        for (uint32_t i = 0; i < frames; ++i) samples[i] = channelValues(c, i);
+        buffer->storeChannelFromFloat(c, 0, frames, samples.data());
+    }
+    return buffer;
+}
+
+float tone(double frequency, double rate, uint32_t i) { return 0.5f * float(std::sin(2 * M_PI * frequency * i / rate)); }
+
+TEST(AudioConverterTest, FilesOfEveryKindBecome16kHzMonoOfTheRightLengthAndPitch) {
+    TemporaryFolder folder;
+    struct Row {
+        const char* name;
+        double seconds;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Row rows[] = {
+        // The second channel plays another tone: only the first may come through.
+        {"stereo.wav", 1.5, [](auto& p) { audiofixtures::writeToneWAV(p, 44100, {1000, 300}, 1.5); }},
+        {"tone.mp3", 1.5, [](auto& p) { audiofixtures::makeToneWithFfmpeg(p, 48000, 1.5, false); }},
+        {"tone.m4a", 1.5, [](auto& p) { audiofixtures::makeToneWithFfmpeg(p, 48000, 1.5, false); }},
+        {"clip.mp4", 1.5, [](auto& p) { audiofixtures::makeToneWithFfmpeg(p, 48000, 1.5, true); }},
+    };
+    AudioConverter converter;
+    for (const auto& row : rows) {
+        auto path = folder / row.name;
+        row.make(path);
+        auto samples = converter.resampleAudioFile(path);
+        EXPECT_NEAR(double(samples.size()), row.seconds * 16000, 1.0) << row.name;
+        EXPECT_NEAR(audiofixtures::dominantFrequency(samples, 16000), 1000, 2) << row.name;
+    }
+}
+
+TEST(AudioConverterTest, BrokenOrMissingFilesFailWithTheFileError) {
+    TemporaryFolder folder;
+    std::ofstream(folder / "notes.wav") << "RIFF? not really. Just text.";
+    std::ofstream(folder / "empty.wav");
+    audiofixtures::writeToneWAV(folder / "cut.wav", 16000, {1000}, 3.0);
+    std::filesystem::resize_file(folder / "cut.wav", 44 + 40000);
+    struct Row {
+        const char* name;
+        long code;
+    };
+    const Row rows[] = {
+        {"notes.wav", avfoundation::AudioFileErrorCode::unsupportedFileType},
+        {"empty.wav", avfoundation::AudioFileErrorCode::unsupportedFileType},
+        {"cut.wav", avfoundation::AudioFileErrorCode::invalidFile},
+        {"missing.wav", ENOENT},
+    };
+    AudioConverter converter;
+    for (const auto& row : rows) {
+        try {
+            auto samples = converter.resampleAudioFile(folder / row.name);
+            ADD_FAILURE() << row.name << " gave " << samples.size() << " samples";
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(error.code(), row.code) << row.name << ": " << error.what();
+        }
+    }
+}
+
+TEST(AudioConverterTest, AFileWithoutFramesGivesNoSamples) {
+    TemporaryFolder folder;
+    avfoundation::WAVFileWriter(folder / "silent.wav", 44100, 2).close();
+    EXPECT_TRUE(AudioConverter().resampleAudioFile(folder / "silent.wav").empty());
+}
+
+TEST(AudioConverterTest, BuffersInTheTargetFormatAreCopiedOthersConverted) {
+    AudioConverter converter;
+    auto ramp = [](uint32_t, uint32_t i) { return float(i) / 1000.0f; };
+    auto target = bufferOf(*AVAudioFormat::standard(16000, 1), 1000, ramp);
+    auto copied = converter.resampleBuffer(*target);
+    ASSERT_EQ(copied.size(), 1000u);
+    EXPECT_EQ(std::memcmp(copied.data(), target->floatChannelData()[0], 4000), 0);
+
+    // The same samples interleaved: converted (same rate, so the values survive) rather than copied.
+    auto interleaved = bufferOf(*AVAudioFormat::make(AVAudioCommonFormat::pcmFormatFloat32, 16000, 1, true), 1000, ramp);
+    EXPECT_EQ(converter.resampleBuffer(*interleaved), copied);
+}
+
+TEST(AudioConverterTest, StereoKeepsItsFirstChannelAndResamples) {
+    AudioConverter converter;
+    auto stereo = bufferOf(*AVAudioFormat::standard(48000, 2), 48000,
+                           [](uint32_t c, uint32_t i) { return tone(c == 0 ? 1000 : 250, 48000, i); });
+    auto samples = converter.resampleBuffer(*stereo);
+    EXPECT_NEAR(double(samples.size()), 16000, 1);
+    EXPECT_NEAR(audiofixtures::dominantFrequency(samples, 16000), 1000, 2);
+}
+
+TEST(AudioConverterTest, SixChannelsAreAveragedAndInterpolated) {
+    auto memory = std::make_shared<foundation::MemorySystemLog>();
+    auto previous = foundation::SystemLog::setSink(memory);
+    AudioConverter converter(std::nullopt, true);
+    // Channel c holds c + i / 4800, so the average is 2.5 + i / 4800.
+    auto values = [](uint32_t c, uint32_t i) { return float(c) + float(i) / 4800.0f; };
+    auto surround = bufferOf(*AVAudioFormat::standard(48000, 6), 4800, values);
+    auto samples = converter.resampleBuffer(*surround);
+    ASSERT_EQ(samples.size(), 1600u);
+    for (size_t i : {size_t(0), size_t(1), size_t(800), size_t(1599)})
+        EXPECT_NEAR(samples[i], 2.5f + float(3 * i) / 4800.0f, 1e-5) << i;
+    ASSERT_EQ(memory->entries().size(), 1u);
+    EXPECT_EQ(memory->entries()[0].message, "Manual resampling: 6 channels \u2192 mono, 48000.0Hz \u2192 16000.0Hz");
+
+    auto atTarget = bufferOf(*AVAudioFormat::standard(16000, 6), 100, values);
+    auto averaged = converter.resampleBuffer(*atTarget);
+    ASSERT_EQ(averaged.size(), 100u);
+    EXPECT_NEAR(averaged[10], 2.5f + 10.0f / 4800.0f, 1e-6);
+    EXPECT_EQ(memory->entries().size(), 1u);  // no line for a mix-down without resampling
+    foundation::SystemLog::setSink(previous);
+}
+
+TEST(AudioConverterTest, ConversionWritesItsDebugLineOnlyWhenAsked) {
+    auto memory = std::make_shared<foundation::MemorySystemLog>();
+    auto previous = foundation::SystemLog::setSink(memory);
+    std::vector<float> samples(4800, 0.25f);
+    AudioConverter(std::nullopt, false).resample(samples, 48000);
+    EXPECT_TRUE(memory->entries().empty());
+    auto result = AudioConverter(std::nullopt, true).resample(samples, 48000);
+    ASSERT_EQ(memory->entries().size(), 1u);
+    EXPECT_TRUE(std::regex_match(memory->entries()[0].message,
+                                 std::regex("Audio conversion: 4800 samples \u2192 " + std::to_string(result.size()) +
+                                            " samples, ratio: 0\\.33[0-9]*")))
+        << memory->entries()[0].message;
+    foundation::SystemLog::setSink(previous);
+}
+
+TEST(AudioConverterTest, ResampleLeavesEmptyAndSameRateInputAlone) {
+    AudioConverter converter;
+    std::vector<float> samples = {0.1f, -0.2f, 0.3f};
+    EXPECT_TRUE(converter.resample(std::vector<float>{}, 44100).empty());
+    EXPECT_EQ(converter.resample(samples, 16000), samples);
+    EXPECT_NEAR(double(converter.resample(std::vector<float>(22050, 0.0f), 22050, 8000).size()), 8000, 1);
+    EXPECT_THROW(AudioConverter(0.0), AudioConverterError);
+}
+
+TEST(AudioConverterTest, SampleBuffersConvertAndReportAMissingFormat) {
+    AudioConverter converter;
+    avfoundation::CMSampleBuffer sampleBuffer;
+    sampleBuffer.numSamples = 32000;
+    EXPECT_THROW(
+        {
+            try {
+                converter.resampleSampleBuffer(sampleBuffer);
+            } catch (const AudioConverterError& error) {
+                EXPECT_STREQ(error.what(), "Sample buffer is missing a valid audio format description.");
+                throw;
+            }
+        },
+        AudioConverterError);
+
+    // 32 kHz interleaved 16-bit stereo, a 1 kHz tone on the first channel.
+    auto format = *AVAudioFormat::make(AVAudioCommonFormat::pcmFormatInt16, 32000, 2, true);
+    sampleBuffer.formatDescription = avfoundation::CMAudioFormatDescription{format.streamDescription()};
+    std::vector<int16_t> pcm(64000);
+    for (uint32_t i = 0; i < 32000; ++i) pcm[2 * i] = int16_t(std::lround(tone(1000, 32000, i) * 32767));
+    sampleBuffer.dataBuffer.resize(pcm.size() * 2);
+    std::memcpy(sampleBuffer.dataBuffer.data(), pcm.data(), sampleBuffer.dataBuffer.size());
+    auto samples = converter.resampleSampleBuffer(sampleBuffer);
+    EXPECT_NEAR(double(samples.size()), 16000, 1);
+    EXPECT_NEAR(audiofixtures::dominantFrequency(samples, 16000), 1000, 2);
+
+    sampleBuffer.dataBuffer.resize(100);  // fewer bytes than the samples it claims
+    try {
+        converter.makePCMBuffer(sampleBuffer);
+        ADD_FAILURE() << "a short sample buffer was copied";
+    } catch (const AudioConverterError& error) {
+        EXPECT_EQ(error.kind(), AudioConverterError::Case::sampleBufferCopyFailed);
+        EXPECT_EQ(error.what(), "Failed to copy samples from CMSampleBuffer (status: " +
+                                    std::to_string(avfoundation::kCMSampleBufferError_ArrayTooSmall) + ")");
+    }
+}
+
+TEST(AudioConverterTest, ErrorDescriptions) {
+    EXPECT_STREQ(AudioConverterError::conversionFailed(std::nullopt).what(), "Audio conversion failed: Unknown error");
+    EXPECT_STREQ(AudioConverterError::conversionFailed(foundation::Error("D", 1, "it broke")).what(),
+                 "Audio conversion failed: it broke");
+    EXPECT_STREQ(AudioConverterError::failedToCreateConverter().what(), "Failed to create audio converter");
+    EXPECT_STREQ(AudioConverterError::failedToCreateBuffer().what(), "Failed to create conversion buffer");
+    EXPECT_STREQ(AudioConverterError::failedToCreateSourceFormat().what(),
+                 "Failed to create a source audio format description for CMSampleBuffer.");
+}
+
+}  // namespace
+}  // namespace velomir

@@ -1,0 +1,26 @@
+#pragma once
+// Which input a live stream comes from, and the failure of the sample-source factory.
+#include <stdexcept>
+#include <string>
+
+namespace velomir {
+
+enum class AudioSource { microphone, system };
+
+class AudioSourceError : public std::runtime_error {
+public:
+    enum class Case { processingFailed };
+
+    static AudioSourceError processingFailed(std::string message) {
+        return AudioSourceError(std::move(message));
+    }
+    Case kind() const noexcept { return Case::processingFailed; }
+    const std::string& message() const noexcept { return message_; }
+
+private:
+    explicit AudioSourceError(std::string message)
+        : std::runtime_error("Processing failed: " + message), message_(std::move(message)) {}
+    std::string message_;
+};
+
+}  // namespace velomir

@@ -1,0 +1,125 @@
+#include "Velomir/Audio/AudioSourceFactory.hpp"
+
+#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Audio/AudioSource.hpp"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velomir {
+namespace {
+
+using audiofixtures::TemporaryFolder;
+
+// Points the temporary folder at a private one for the test's length.
+class AudioSourceFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TMPDIR");
+        previous = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (previous) ::setenv("TMPDIR", previous->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    std::string failureOf(const std::filesystem::path& path) {
+        try {
+            AudioSourceFactory().makeDiskBackedSource(path, 16000);
+        } catch (const AudioSourceError& error) {
+            return error.what();
+        }
+        return "no failure";
+    }
+    TemporaryFolder temporary;
+    TemporaryFolder inputs;
+    std::optional<std::string> previous;
+};
+
+TEST_F(AudioSourceFactoryTest, ConvertsToAPrivateSampleFileAndMatchesTheInMemoryConversion) {
+    auto path = inputs / "stereo.wav";
+    audiofixtures::writeToneWAV(path, 44100, {1000, 300}, 2.0);
+    auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(path, 16000);
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_NEAR(double(source.sampleCount()), 32000, 1);
+    EXPECT_EQ(source.floatStride(), 4);
+    EXPECT_EQ(source.fileURL().parent_path(), temporary.path());
+    EXPECT_TRUE(std::regex_match(source.fileURL().filename().string(),
+                                 std::regex("velomir-streaming-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.raw")));
+    struct stat info {};
+    ASSERT_EQ(::stat(source.fileURL().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, source.sampleCount() * 4);
+
+    std::vector<float> samples(size_t(source.sampleCount()));
+    source.copySamples(samples.data(), 0, source.sampleCount());
+    EXPECT_NEAR(audiofixtures::dominantFrequency(samples, 16000), 1000, 2);
+
+    source.cleanup();
+    source.cleanup();  // already gone: no failure
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+TEST_F(AudioSourceFactoryTest, AFileWithoutFramesGivesAnEmptySource) {
+    avfoundation::WAVFileWriter(inputs / "silent.wav", 16000, 1).close();
+    auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(inputs / "silent.wav", 16000);
+    EXPECT_EQ(source.sampleCount(), 0);
+    source.cleanup();
+}
+
+TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
+    std::ofstream(inputs / "notes.wav") << "not audio";
+    std::ofstream(inputs / "empty.wav");
+    audiofixtures::writeToneWAV(inputs / "cut.wav", 44100, {1000}, 3.0);
+    std::filesystem::resize_file(inputs / "cut.wav", 44 + 100000);  // reading fails after about a second
+    struct Row {
+        const char* name;
+        const char* messageStart;
+    };
+    const Row rows[] = {
+        {"notes.wav", "Processing failed: Streaming audio source creation failed: The audio file"},
+        {"empty.wav", "Processing failed: Streaming audio source creation failed: The audio file"},
+        {"missing.wav", "Processing failed: Streaming audio source creation failed: "},
+        {"cut.wav", "Processing failed: Failed while reading audio: The audio file \u201Ccut.wav\u201D is damaged"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(failureOf(inputs / row.name).rfind(row.messageStart, 0), 0u) << failureOf(inputs / row.name);
+        EXPECT_EQ(temporary.entryCount(), 0u) << row.name;
+    }
+}
+
+// Ten minutes of 44.1 kHz stereo decode to 212 MB of float: the conversion, run in a child
+// process so its peak memory can be read alone, must stay far below that.
+TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
+    auto path = inputs / "long.wav";
+    audiofixtures::writeToneWAV(path, 44100, {1000, 300}, 600.0);
+    const double decodedBytes = 600.0 * 44100 * 2 * 4;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 3;
+        try {
+            auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(path, 16000);
+            status = std::llabs(source.sampleCount() - 600 * 16000) <= 1 ? 0 : 2;
+            source.cleanup();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(double(usage.ru_maxrss) * 1024, decodedBytes / 8) << "peak " << usage.ru_maxrss << " KiB";
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+}  // namespace
+}  // namespace velomir

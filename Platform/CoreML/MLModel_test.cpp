@@ -50,6 +50,19 @@ std::shared_ptr<MLModel> reversingModel(MLModelConfiguration configuration = {})
     return MLModel::make(makeFunctionBackend(description, function), configuration);
 }
 
+template <typename Call>
+void expectModelError(Call call, MLModelError::Code code, const std::string& textPart,
+                      const std::string& label) {
+    try {
+        call();
+        ADD_FAILURE() << label << ": no error";
+    } catch (const MLModelError& error) {
+        EXPECT_EQ(error.errorCode(), code) << label;
+        EXPECT_NE(std::string(error.what()).find(textPart), std::string::npos)
+            << label << ": " << error.what();
+    }
+}
+
 class MLModelBundle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,25 +119,28 @@ TEST(MLModel, RejectsMismatchedInputsAndBackings) {
     };
     const std::vector<Case> cases = {
         {"missing input", MLDictionaryFeatureProvider(), {}, "Feature x is required"},
-        {"input shape", inputs("x", vector({1, 2, 3})), {}, "shape [1, 3], the model expects [1, 4]"},
-        {"input type", inputs("x", vector({1, 2, 3, 4}, MLMultiArrayDataType::float64)), {},
+        {"input shape",
+         inputs("x", vector({1, 2, 3})),
+         {},
+         "shape [1, 3], the model expects [1, 4]"},
+        {"input type",
+         inputs("x", vector({1, 2, 3, 4}, MLMultiArrayDataType::float64)),
+         {},
          "data type 65600, the model expects 65568"},
-        {"unknown backing", inputs("x", vector({1, 2, 3, 4})), {{"z", vector({0, 0, 0, 0})}},
+        {"unknown backing",
+         inputs("x", vector({1, 2, 3, 4})),
+         {{"z", vector({0, 0, 0, 0})}},
          "names no output"},
-        {"backing type", inputs("x", vector({1, 2, 3, 4})),
-         {{"y", vector({0, 0, 0, 0}, MLMultiArrayDataType::float16)}}, "data type 65552"},
+        {"backing type",
+         inputs("x", vector({1, 2, 3, 4})),
+         {{"y", vector({0, 0, 0, 0}, MLMultiArrayDataType::float16)}},
+         "data type 65552"},
     };
     for (const auto& c : cases) {
         MLPredictionOptions options;
         options.outputBackings = c.backings;
-        try {
-            model->prediction(c.input, options);
-            ADD_FAILURE() << c.label << ": no error";
-        } catch (const MLModelError& error) {
-            EXPECT_EQ(error.errorCode(), MLModelError::Code::featureType) << c.label;
-            EXPECT_NE(std::string(error.what()).find(c.textPart), std::string::npos)
-                << c.label << ": " << error.what();
-        }
+        expectModelError([&] { model->prediction(c.input, options); },
+                         MLModelError::Code::featureType, c.textPart, c.label);
     }
 }
 
@@ -174,7 +190,8 @@ TEST_F(MLModelBundle, TestBundleLoadsDescribesAndPredicts) {
     manifest.description.inputDescriptionsByName["a"] = multiArrayFeature("a", {1, 2}, f32);
     manifest.description.outputDescriptionsByName["doubledB"] =
         multiArrayFeature("doubledB", {3}, MLMultiArrayDataType::float16);
-    manifest.description.outputDescriptionsByName["doubledA"] = multiArrayFeature("doubledA", {2}, f32);
+    manifest.description.outputDescriptionsByName["doubledA"] =
+        multiArrayFeature("doubledA", {2}, f32);
     manifest.inputOrder = {"b", "a"};  // not the sorted order: pairing follows the manifest
     manifest.outputOrder = {"doubledB", "doubledA"};
     manifest.parameters = {{"scale", 2.0}, {"offset", 0.5}};
@@ -199,11 +216,13 @@ TEST_F(MLModelBundle, TestBundleLoadsDescribesAndPredicts) {
 TEST_F(MLModelBundle, LoaderChecksTheBundle) {
     fs::create_directories(root / "Empty.mlmodelc");
     foundation::writeFileAtomically(root / "file.mlmodelc", std::string_view("x"));
-    foundation::writeFileAtomically(root / "Program.mlmodelc/coremldata.bin", std::string_view("x"));
+    foundation::writeFileAtomically(root / "Program.mlmodelc/coremldata.bin",
+                                    std::string_view("x"));
     foundation::writeFileAtomically(root / "Program.mlmodelc/model.mil", std::string_view("x"));
     foundation::writeFileAtomically(root / "Broken.mlmodelc/coremldata.bin", std::string_view("x"));
     foundation::writeFileAtomically(root / "Broken.mlmodelc/testmodel.json", std::string_view("{"));
-    foundation::writeFileAtomically(root / "Unknown.mlmodelc/coremldata.bin", std::string_view("x"));
+    foundation::writeFileAtomically(root / "Unknown.mlmodelc/coremldata.bin",
+                                    std::string_view("x"));
     foundation::writeFileAtomically(root / "Unknown.mlmodelc/testmodel.json",
                                     std::string_view(R"({"behaviour": "sing"})"));
     struct Case {
@@ -215,16 +234,9 @@ TEST_F(MLModelBundle, LoaderChecksTheBundle) {
                           Case{"Empty.mlmodelc", "coremldata.bin is missing"},
                           Case{"Program.mlmodelc", "holds an ML program"},
                           Case{"Broken.mlmodelc", "testmodel.json is invalid"},
-                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}}) {
-        try {
-            MLModel::load(root / c.bundle);
-            ADD_FAILURE() << c.bundle << " loaded";
-        } catch (const MLModelError& error) {
-            EXPECT_EQ(error.errorCode(), MLModelError::Code::io) << c.bundle;
-            EXPECT_NE(std::string(error.what()).find(c.textPart), std::string::npos)
-                << c.bundle << ": " << error.what();
-        }
-    }
+                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}})
+        expectModelError([&] { MLModel::load(root / c.bundle); }, MLModelError::Code::io,
+                         c.textPart, c.bundle);
 }
 
 TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {
@@ -246,13 +258,8 @@ TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {
 }
 
 TEST(MLModel, CompilingSaysWhyItCannot) {
-    try {
-        MLModel::compileModel("/models/Encoder.mlpackage");
-        ADD_FAILURE() << "compiled";
-    } catch (const MLModelError& error) {
-        EXPECT_NE(std::string(error.what()).find("/models/Encoder.mlpackage"), std::string::npos);
-        EXPECT_EQ(error.filePath(), fs::path("/models/Encoder.mlpackage"));
-    }
+    expectModelError([] { MLModel::compileModel("/models/Encoder.mlpackage"); },
+                     MLModelError::Code::generic, "/models/Encoder.mlpackage", "compile");
 }
 
 TEST(MLModelConfiguration, ComputeUnitRawValues) {

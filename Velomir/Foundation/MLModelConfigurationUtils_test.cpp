@@ -3,9 +3,9 @@
 
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 
-#include <gtest/gtest.h>
+#include "tools/testhub/TestSupport.hpp"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace velomir {
 namespace {
@@ -20,19 +20,17 @@ std::vector<double> valuesOf(const MLMultiArray& array) {
 }
 
 TEST(MLModelConfigurationUtils, DefaultModelsDirectoryAndConfiguration) {
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::string previous = saved ? saved : "";
-    setenv("XDG_DATA_HOME", "/data/home", 1);
+    testhub::ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", "/data/home");
     EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(),
               std::filesystem::path("/data/home/Velomir/Models"));
     EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(Repo::kokoroAne),
               std::filesystem::path("/data/home/Velomir/Models/kokoro-82m-coreml/ANE"));
     EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(Repo::vad),
               std::filesystem::path("/data/home/Velomir/Models/silero-vad"));
-    if (saved) setenv("XDG_DATA_HOME", previous.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
 
-    for (auto units : {coreml::MLComputeUnits::cpuOnly, coreml::MLComputeUnits::cpuAndNeuralEngine}) {
+    for (auto units :
+         {coreml::MLComputeUnits::cpuOnly, coreml::MLComputeUnits::cpuAndNeuralEngine}) {
         const auto configuration = MLModelConfigurationUtils::defaultConfiguration(units);
         EXPECT_EQ(configuration.computeUnits, units);
         EXPECT_TRUE(configuration.allowLowPrecisionAccumulationOnGPU);
@@ -47,7 +45,8 @@ TEST(MLMultiArrayFill, FillsEveryElement) {
     };
     const std::vector<Case> cases = {
         {MLMultiArray::make({2, 3}, Type::float16), 0, 0},
-        {MLMultiArray::make({2, 3}, Type::float16), 0.1, static_cast<double>(static_cast<_Float16>(0.1))},
+        {MLMultiArray::make({2, 3}, Type::float16), 0.1,
+         static_cast<double>(static_cast<_Float16>(0.1))},
         {MLMultiArray::make({4}, Type::int32), 7, 7},
         {MLMultiArray::make({4}, Type::int32), 7.9, 7},
         {MLMultiArray::make({3}, Type::float64), 0.1, 0.1},

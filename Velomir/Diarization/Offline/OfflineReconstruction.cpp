@@ -1,6 +1,6 @@
 #include "Velomir/Diarization/Offline/OfflineReconstruction.hpp"
 
-#include "Velomir/Diarization/Offline/ZeroVoteRuns.hpp"
+#include "Velomir/Foundation/RowSearch.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -180,12 +180,12 @@ std::vector<TimedSpeakerSegment> OfflineReconstruction::reconstruct(
             if (grid.voteCount[f][k] > 0) meanActivation[f][k] = grid.voteSum[f][k] / grid.voteCount[f][k];
 
     const int maxCount = std::min(std::max(segmentation.numSpeakers, 0), static_cast<int>(K));
-    std::vector<int> speakerCount(T, 0);
-    std::map<int, int> histogram;
+    std::vector<std::int64_t> speakerCount(T, 0);
+    std::map<std::int64_t, int> histogram;
     for (std::size_t f = 0; f < T; ++f) {
         if (!(grid.coverage[f] > 0)) continue;
         const double estimate = std::nearbyint(grid.weightSum[f] / grid.coverage[f]);  // halves to even
-        speakerCount[f] = static_cast<int>(std::clamp(estimate, 0.0, static_cast<double>(maxCount)));
+        speakerCount[f] = static_cast<std::int64_t>(std::clamp(estimate, 0.0, static_cast<double>(maxCount)));
         ++histogram[speakerCount[f]];
     }
     if (!histogram.empty()) {
@@ -207,14 +207,14 @@ std::vector<TimedSpeakerSegment> OfflineReconstruction::reconstruct(
     }
 
     if (config_.zeroVoteReembed.enabled && reembedSpan && !centroids.empty()) {
-        for (const auto& [first, last] : findZeroVoteRuns(speakerCount, grid.voteSum, F,
-                                                          config_.zeroVoteReembed.minDurationSeconds)) {
+        for (const auto& [first, last] : zeroVoteSpans(speakerCount, grid.voteSum, F,
+                                                       config_.zeroVoteReembed.minDurationSeconds)) {
             const double start = F * static_cast<double>(first);
             const double end = F * static_cast<double>(last);
             const std::string span = "[" + twoDecimals(start) + "s\u2013" + twoDecimals(end) + "s]";
-            std::optional<CentroidMatch> match;
+            std::optional<CosineMatch> match;
             if (auto embedding = reembedSpan(start, end))
-                match = bestCentroidByCosine({embedding->begin(), embedding->end()}, centroids);
+                match = cosineArgmax({embedding->begin(), embedding->end()}, centroids);
             if (!match) {
                 logger_.warning("Zero-vote re-embed " + span +
                                 ": embedding failed; keeping tie-break assignment");

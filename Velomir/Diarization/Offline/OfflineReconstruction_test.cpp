@@ -1,7 +1,5 @@
 #include "Velomir/Diarization/Offline/OfflineReconstruction.hpp"
 
-#include "Velomir/Diarization/Offline/ZeroVoteRuns.hpp"
-
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -154,24 +152,6 @@ TEST(OfflineReconstruction, ZeroVoteStretchesAreReembedded) {
     EXPECT_NEAR(calls[0].second, 1.0, 1e-12);
     EXPECT_EQ(turns(reconstruction.reconstruct(first, assignments, centroids, answer(std::nullopt))),
               (std::vector<Turn>{{"S1", 0.0f, 1.0f}, {"S2", 1.0f, 3.0f}}));
-}
-
-TEST(ZeroVoteRuns, RunsAndBestCentroid) {
-    const std::vector<int> counts = {1, 1, 1, 0, 1, 1, 2, 1};
-    const std::vector<std::vector<double>> votes = {{0}, {0}, {}, {0}, {0}, {0.5}, {0}, {0}};
-    EXPECT_EQ(findZeroVoteRuns(counts, votes, 0.1, 0.2),
-              (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 3}}));
-    EXPECT_EQ(findZeroVoteRuns(counts, votes, 0.1, 0.0),
-              (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 3}, {4, 5}, {7, 8}}));
-    EXPECT_TRUE(findZeroVoteRuns(counts, votes, 0.0, 0.0).empty());
-
-    const auto match = bestCentroidByCosine({1, 1}, {{1, 0}, {0, 1}, {2, 2}});
-    ASSERT_TRUE(match);
-    EXPECT_EQ(match->index, 2u);
-    EXPECT_NEAR(match->cosines[0], std::sqrt(0.5), 1e-12);
-    EXPECT_FALSE(bestCentroidByCosine({1, 1}, {{1, 0, 0}}));
-    EXPECT_FALSE(bestCentroidByCosine({1, NAN}, {{1, 0}}));
-    EXPECT_FALSE(bestCentroidByCosine({1, 1}, {{0, 0}}));
 }
 
 TEST(OfflineReconstruction, SpeakerDatabaseIsTheMeanPerSpeaker) {

@@ -44,18 +44,22 @@ OfflineDiarizerConfig::OfflineDiarizerConfig(Segmentation segmentation, Embeddin
       vbx(vbx), postProcessing(postProcessing), zeroVoteReembed(zeroVoteReembed),
       exportSettings(std::move(exportSettings)), exposeChunkEmbeddings(exposeChunkEmbeddings) {}
 
-OfflineDiarizerConfig::OfflineDiarizerConfig(const FlatSettings& flat) {
-    segmentation = {flat.windowDurationSeconds, flat.sampleRate,      flat.minDurationOn,
-                    flat.minDurationOff,        flat.stepRatio,       flat.speechOnsetThreshold,
-                    flat.speechOffsetThreshold};
-    embedding = {flat.batchSize, flat.excludeOverlap, flat.minSegmentDurationSeconds,
-                 flat.skipStrategy};
-    clustering.threshold = flat.clusteringThreshold;
-    clustering.warmStartFa = flat.warmStartFa;
-    clustering.warmStartFb = flat.warmStartFb;
-    vbx = {flat.maxIterations, flat.convergenceTolerance};
-    postProcessing = {flat.minGapDurationSeconds, flat.exclusiveSegments};
-    exportSettings.embeddingsPath = flat.embeddingsPath;
+OfflineDiarizerConfig::OfflineDiarizerConfig(
+    double windowDurationSeconds, int sampleRate, double minDurationOn, double minDurationOff,
+    double stepRatio, float speechOnsetThreshold, float speechOffsetThreshold, int batchSize,
+    bool excludeOverlap, double minSegmentDurationSeconds, EmbeddingSkipStrategy skipStrategy,
+    double clusteringThreshold, double warmStartFa, double warmStartFb, int maxIterations,
+    double convergenceTolerance, double minGapDurationSeconds, bool exclusiveSegments,
+    std::optional<std::string> embeddingsPath) {
+    segmentation = {windowDurationSeconds, sampleRate,           minDurationOn,        minDurationOff,
+                    stepRatio,             speechOnsetThreshold, speechOffsetThreshold};
+    embedding = {batchSize, excludeOverlap, minSegmentDurationSeconds, skipStrategy};
+    clustering.threshold = clusteringThreshold;
+    clustering.warmStartFa = warmStartFa;
+    clustering.warmStartFb = warmStartFb;
+    vbx = {maxIterations, convergenceTolerance};
+    postProcessing = {minGapDurationSeconds, exclusiveSegments};
+    exportSettings.embeddingsPath = std::move(embeddingsPath);
 }
 
 // Comparisons are written so that not-a-number fails every rule.

@@ -84,29 +84,6 @@ struct OfflineDiarizerConfig {
         bool operator==(const Export&) const = default;
     };
 
-    // The flat settings, for callers that tune single values without the nested records.
-    struct FlatSettings {
-        double windowDurationSeconds = 10.0;
-        int sampleRate = 16000;
-        double minDurationOn = 0.0;
-        double minDurationOff = 0.0;
-        double stepRatio = 0.2;
-        float speechOnsetThreshold = 0.5f;
-        float speechOffsetThreshold = 0.5f;
-        int batchSize = 32;
-        bool excludeOverlap = true;
-        double minSegmentDurationSeconds = 1.0;
-        EmbeddingSkipStrategy skipStrategy = NoSkip{};
-        double clusteringThreshold = 0.6;
-        double warmStartFa = 0.07;
-        double warmStartFb = 0.8;
-        int maxIterations = 20;
-        double convergenceTolerance = 0.0001;
-        double minGapDurationSeconds = 0.1;
-        bool exclusiveSegments = true;
-        std::optional<std::string> embeddingsPath;
-    };
-
     Segmentation segmentation;
     Embedding embedding;
     Clustering clustering;
@@ -120,7 +97,16 @@ struct OfflineDiarizerConfig {
     OfflineDiarizerConfig(Segmentation segmentation, Embedding embedding, Clustering clustering,
                           VBx vbx, PostProcessing postProcessing, ZeroVoteReembed zeroVoteReembed,
                           Export exportSettings, bool exposeChunkEmbeddings);
-    explicit OfflineDiarizerConfig(const FlatSettings& flat);
+    // The flat form: every tunable value, the speaker counts, re-embedding and chunk embeddings
+    // as in the defaults.
+    OfflineDiarizerConfig(double windowDurationSeconds, int sampleRate, double minDurationOn,
+                          double minDurationOff, double stepRatio, float speechOnsetThreshold,
+                          float speechOffsetThreshold, int batchSize, bool excludeOverlap,
+                          double minSegmentDurationSeconds, EmbeddingSkipStrategy skipStrategy,
+                          double clusteringThreshold, double warmStartFa, double warmStartFb,
+                          int maxIterations, double convergenceTolerance,
+                          double minGapDurationSeconds, bool exclusiveSegments,
+                          std::optional<std::string> embeddingsPath);
 
     static OfflineDiarizerConfig defaults() { return {}; }
 

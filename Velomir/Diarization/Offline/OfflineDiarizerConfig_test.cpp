@@ -24,7 +24,17 @@ TEST(OfflineDiarizerConfig, DefaultsAndDerivedWindowAndStep) {
                                             OfflineDiarizerConfig::PostProcessing::defaults(),
                                             OfflineDiarizerConfig::ZeroVoteReembed::defaults(),
                                             OfflineDiarizerConfig::Export::defaults(), false));
-    EXPECT_EQ(OfflineDiarizerConfig(OfflineDiarizerConfig::FlatSettings{}), config);
+    const OfflineDiarizerConfig flat(12.0, 8000, 0.1, 0.2, 0.5, 0.6f, 0.4f, 16, false, 2.0,
+                                     OfflineDiarizerConfig::MaskSimilarity{0.9f}, 0.7, 0.1, 0.9, 5,
+                                     0.01, 0.3, false, std::string("out.json"));
+    EXPECT_EQ(flat.segmentation.windowSamples(), 96000);
+    EXPECT_EQ(flat.clustering.threshold, 0.7);
+    EXPECT_EQ(flat.embedding.skipStrategy,
+              OfflineDiarizerConfig::EmbeddingSkipStrategy(OfflineDiarizerConfig::MaskSimilarity{0.9f}));
+    EXPECT_EQ(flat.vbx.maxIterations, 5);
+    EXPECT_EQ(flat.exportSettings.embeddingsPath, "out.json");
+    EXPECT_EQ(flat.clustering.numSpeakers, std::nullopt);
+    EXPECT_TRUE(flat.clustering.constrainedAssignment);
 
     auto tiny = config;
     tiny.stepRatio() = 0.000001;

@@ -53,16 +53,7 @@ public:
         for (std::size_t i = n_; i <= 2 * n_ - 2; ++i) {
             std::size_t a = heap_[0];
             while (!active_[nearest_[a]]) {
-                nearest_[a] = listHead_;
-                double m = distance(a, listHead_);
-                for (std::size_t j = successor_[listHead_]; j < a; j = successor_[j]) {
-                    const double candidate = distance(a, j);
-                    if (candidate < m) {
-                        nearest_[a] = j;
-                        m = candidate;
-                    }
-                }
-                nearestDist_[a] = m;
+                nearestDist_[a] = findNearest(a);
                 siftDown(position_[a]);
                 a = heap_[0];
             }
@@ -81,15 +72,7 @@ public:
             for (std::size_t k = 0; k < d_; ++k) merged[k] = (ca[k] * weightA + cb[k] * weightB) / total;
             memberCount_[i] = memberCount_[a] + memberCount_[b];
 
-            nearest_[i] = listHead_;
-            double m = distance(listHead_, i);
-            for (std::size_t j = successor_[listHead_]; j < i; j = successor_[j]) {
-                const double candidate = distance(j, i);
-                if (candidate < m) {
-                    nearest_[i] = j;
-                    m = candidate;
-                }
-            }
+            const double m = findNearest(i);
             removeFromHeap(b > listHead_ ? b : listHead_);
             replaceInHeap(a, i, m);
         }
@@ -106,6 +89,21 @@ public:
     }
 
 private:
+    // The closest active id below `id` (the first of equal ones), walking the list from its
+    // head; sets nearest_[id] and returns the squared distance.
+    double findNearest(std::size_t id) {
+        nearest_[id] = listHead_;
+        double best = distance(id, listHead_);
+        for (std::size_t j = successor_[listHead_]; j < id; j = successor_[j]) {
+            const double candidate = distance(id, j);
+            if (candidate < best) {
+                nearest_[id] = j;
+                best = candidate;
+            }
+        }
+        return best;
+    }
+
     const double* centroid(std::size_t id) const {
         return id < n_ ? observations_ + id * d_ : &centroids_[(id - n_) * d_];
     }

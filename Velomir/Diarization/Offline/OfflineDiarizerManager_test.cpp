@@ -1,11 +1,10 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 
-#include "Platform/CoreML/MLModel.hpp"
-#include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioWAV.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
+#include "Velomir/Diarization/Offline/testdata/FunctionModels.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <cmath>
@@ -24,23 +23,10 @@ constexpr std::int64_t window = 2 * rate;
 constexpr int frames = 20;       // segmentation and weight frames per window
 constexpr int fbankFrames = 200; // 10 ms frames
 
-std::shared_ptr<MLMultiArray> floats(coreml::MLShape shape) {
-    return MLMultiArray::make(std::move(shape), MLMultiArrayDataType::float32);
-}
-
-std::shared_ptr<const coreml::MLModel> model(coreml::MLModelDescription description, coreml::MLModelFunction function) {
-    return coreml::MLModel::make(coreml::makeFunctionBackend(std::move(description), std::move(function)));
-}
-
-coreml::MLFeatureDescription anyArray(const std::string& name) {
-    coreml::MLFeatureDescription feature;
-    feature.name = name;
-    return feature;
-}
-
-std::shared_ptr<MLMultiArray> input(const coreml::MLFeatureProvider& provider, const std::string& name) {
-    return provider.featureValue(name)->multiArrayValue();
-}
+using testmodels::anyArray;
+using testmodels::floats;
+using testmodels::input;
+using testmodels::model;
 
 // Per frame: silence -> class 0, a positive level -> class 1 (local speaker 0), negative -> 2.
 std::shared_ptr<const coreml::MLModel> segmentationModel() {

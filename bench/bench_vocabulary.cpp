@@ -1,6 +1,7 @@
 // The dictionary replacement as it runs on every dictation: a text of 2,000 words through a
 // dictionary of 500 entries (heard forms of one and two words, a few symbol terms), first with
-// the compiled dictionary cached, then compiling it every time.
+// the compiled dictionary cached, then compiling it every time; and the word trie of 20,000
+// phrases alone.
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 
 #include <benchmark/benchmark.h>
@@ -51,5 +52,16 @@ void BM_ApplyDictionaryChanging(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ApplyDictionaryChanging)->Unit(benchmark::kMillisecond);
+
+// The word trie alone: 20,000 two-word phrases over a 72-character sentence said 15 times.
+void BM_PhraseMatcher20000(benchmark::State& state) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < 20000; ++i) pairs.emplace_back("word" + std::to_string(i) + " blat", "Term" + std::to_string(i));
+    const quendra::PhraseMatcher matcher(pairs);
+    std::string text;
+    for (int i = 0; i < 15; ++i) text += "We shipped word17 blat to the team and then word999 blat went to review. ";
+    for (auto _ : state) benchmark::DoNotOptimize(matcher.replace(text));
+}
+BENCHMARK(BM_PhraseMatcher20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

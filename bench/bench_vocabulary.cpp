@@ -18,8 +18,10 @@ std::vector<DictionaryEntry> dictionary() {
     for (int i = 0; i < 500; ++i) {
         std::string n = std::to_string(i);
         std::string heard = "zor" + n + " blat, sore" + n + " blat, kwil" + n;
-        if (i % 50 == 0) entries.push_back({foundation::UUID(), "Q&A" + n, "q and a " + n, std::nullopt});
-        else entries.push_back({foundation::UUID(), "Term" + n, heard, std::nullopt});
+        if (i % 50 == 0)
+            entries.push_back({foundation::UUID(), "Q&A" + n, "q and a " + n, std::nullopt});
+        else
+            entries.push_back({foundation::UUID(), "Term" + n, heard, std::nullopt});
     }
     return entries;
 }
@@ -56,10 +58,12 @@ BENCHMARK(BM_ApplyDictionaryChanging)->Unit(benchmark::kMillisecond);
 // The word trie alone: 20,000 two-word phrases over a 72-character sentence said 15 times.
 void BM_PhraseMatcher20000(benchmark::State& state) {
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (int i = 0; i < 20000; ++i) pairs.emplace_back("word" + std::to_string(i) + " blat", "Term" + std::to_string(i));
+    for (int i = 0; i < 20000; ++i)
+        pairs.emplace_back("word" + std::to_string(i) + " blat", "Term" + std::to_string(i));
     const quendra::PhraseMatcher matcher(pairs);
     std::string text;
-    for (int i = 0; i < 15; ++i) text += "We shipped word17 blat to the team and then word999 blat went to review. ";
+    for (int i = 0; i < 15; ++i)
+        text += "We shipped word17 blat to the team and then word999 blat went to review. ";
     for (auto _ : state) benchmark::DoNotOptimize(matcher.replace(text));
 }
 BENCHMARK(BM_PhraseMatcher20000)->Unit(benchmark::kMillisecond);

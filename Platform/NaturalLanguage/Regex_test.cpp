@@ -31,7 +31,8 @@ TEST(Regex, ReplacesWithTheFeaturesTextRulesNeed) {
 }
 
 TEST(Regex, EscapedPatternsAndTemplatesAreLiteral) {
-    for (const char* literal : {"C++", "a.b", "$1\\", "[x]{2}", "(?i)Q&A", "\\Q \\E", "é|ß", "^ $"}) {
+    for (const char* literal :
+         {"C++", "a.b", "$1\\", "[x]{2}", "(?i)Q&A", "\\Q \\E", "é|ß", "^ $"}) {
         auto regex = Regex::compile(Regex::escapedPattern(literal));
         ASSERT_TRUE(regex) << literal;
         const std::string text = std::string("<") + literal + ">";

@@ -96,7 +96,8 @@ bool beginsWithUppercase(std::string_view text) {
 std::string_view trimmingBlanks(std::string_view text) {
     std::size_t next = 0, start = text.size();
     while (!text.empty() && isBlank(codePointAt(text, 0, next))) text.remove_prefix(next);
-    while (!text.empty() && isBlank(codePointBefore(text, text.size(), start))) text.remove_suffix(text.size() - start);
+    while (!text.empty() && isBlank(codePointBefore(text, text.size(), start)))
+        text.remove_suffix(text.size() - start);
     return text;
 }
 

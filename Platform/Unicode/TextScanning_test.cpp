@@ -31,7 +31,8 @@ TEST(TextScanningTest, CaseMappingAndTrimming) {
 
 TEST(TextScanningTest, NonEmptyLinesCutAtEveryLineBreak) {
     using Lines = std::vector<std::string_view>;
-    EXPECT_EQ(nonEmptyLines("a\r\nb\rc\vd\fe\u0085f\u2028g\u2029h"), (Lines{"a", "b", "c", "d", "e", "f", "g", "h"}));
+    EXPECT_EQ(nonEmptyLines("a\r\nb\rc\vd\fe\u0085f\u2028g\u2029h"),
+              (Lines{"a", "b", "c", "d", "e", "f", "g", "h"}));
     EXPECT_EQ(nonEmptyLines("\n\n x \n\n"), (Lines{" x "}));
     EXPECT_TRUE(nonEmptyLines("").empty());
 }

@@ -49,7 +49,8 @@ std::string leftoverPowerPattern(std::string_view lowercasedWord) {
     return "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?";
 }
 
-std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words, std::string_view lowercasedWord) {
+std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words,
+                                               std::string_view lowercasedWord) {
     if (words.empty() || wordKey(lowercasedWord) == "power") return words;
     auto forms = spellings(lowercasedWord);
     std::stable_sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
@@ -58,12 +59,15 @@ std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words, s
     for (const auto& form : forms) {
         auto formWords = unicode::splitOmittingEmpty(form, ' ');
         if (formWords.empty()) continue;
-        if (formWords.size() <= words.size() && std::equal(formWords.begin(), formWords.end(), words.begin())) {
-            words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(formWords.size()));
+        if (formWords.size() <= words.size() &&
+            std::equal(formWords.begin(), formWords.end(), words.begin())) {
+            words.erase(words.begin(),
+                        words.begin() + static_cast<std::ptrdiff_t>(formWords.size()));
             words.insert(words.begin(), "power");
             return words;
         }
-        if (formWords.size() == 1 && words.front().size() > form.size() && words.front().starts_with(form)) {
+        if (formWords.size() == 1 && words.front().size() > form.size() &&
+            words.front().starts_with(form)) {
             words.front() = "power" + words.front().substr(form.size());
             return words;
         }

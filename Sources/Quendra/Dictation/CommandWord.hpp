@@ -52,7 +52,8 @@ std::string leftoverPowerPattern(std::string_view lowercasedWord);
 // in-phrase sound-alike, longest first) folded into "power", so phrases said with any command
 // word compare alike; a one-word spelling that begins the first word longer folds that prefix.
 // Unchanged for an empty list, for "power" and when no spelling leads.
-std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words, std::string_view lowercasedWord);
+std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words,
+                                               std::string_view lowercasedWord);
 
 // The phrase with its first (or, with lastWord, its last) non-empty blank-separated piece
 // replaced by the new word when that piece is the old word; otherwise unchanged.

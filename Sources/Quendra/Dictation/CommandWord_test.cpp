@@ -63,7 +63,8 @@ TEST(CommandWordTest, LeadingSpellingsFoldIntoPower) {
     for (const auto& [words, command, want] : cases)
         EXPECT_EQ(CommandWord::wordsAfterLeadingWord(words, command), want) << command;
     EXPECT_EQ(CommandWord::leftoverPowerPattern("power"), "");
-    EXPECT_EQ(CommandWord::leftoverPowerPattern("quenny"), "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?");
+    EXPECT_EQ(CommandWord::leftoverPowerPattern("quenny"),
+              "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?");
 }
 
 }  // namespace

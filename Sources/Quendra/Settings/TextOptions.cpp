@@ -17,7 +17,8 @@ TextOptions TextOptions::fromMembers(const nlohmann::json& object, bool flagsOpt
     auto flag = [&](const char* key) {
         return flagsOptional ? optionalBoolean(object, key).value_or(false) : boolean(object, key);
     };
-    TextOptions options{flag("lowercase"), flag("noFinalPeriod"), flag("pressReturn"), std::nullopt};
+    TextOptions options{flag("lowercase"), flag("noFinalPeriod"), flag("pressReturn"),
+                        std::nullopt};
     if (auto level = optionalString(object, "cleanup")) {
         options.cleanup = foundation::fromRawValue<CleanupLevel>(*level);
         if (!options.cleanup) throw foundation::JSONReadError("\"cleanup\" is not a cleanup level");

@@ -8,7 +8,8 @@
 namespace quendra {
 
 bool DictionaryEntry::operator==(const DictionaryEntry& other) const {
-    return id == other.id && autoAdded == other.autoAdded && unicode::canonicallyEqual(term, other.term) &&
+    return id == other.id && autoAdded == other.autoAdded &&
+           unicode::canonicallyEqual(term, other.term) &&
            unicode::canonicallyEqual(soundsLike, other.soundsLike);
 }
 

@@ -36,14 +36,18 @@ std::shared_ptr<const CompiledDictionary> compile(const std::vector<DictionaryEn
     std::vector<FormPair> wordPairs;
     std::vector<std::pair<size_t, FormPair>> symbolPairs;  // (characters of the form, pair)
     for (auto& pair : formPairs(entries)) {
-        if (isSymbolForm(pair.first)) symbolPairs.emplace_back(unicode::characterCount(pair.first), std::move(pair));
-        else wordPairs.push_back(std::move(pair));
+        if (isSymbolForm(pair.first))
+            symbolPairs.emplace_back(unicode::characterCount(pair.first), std::move(pair));
+        else
+            wordPairs.push_back(std::move(pair));
     }
     std::stable_sort(symbolPairs.begin(), symbolPairs.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    auto compiled = std::make_shared<CompiledDictionary>(CompiledDictionary{PhraseMatcher(wordPairs), {}});
+    auto compiled =
+        std::make_shared<CompiledDictionary>(CompiledDictionary{PhraseMatcher(wordPairs), {}});
     for (auto& [length, pair] : symbolPairs)
-        if (auto regex = wholeWordRegex(pair.first)) compiled->symbolForms.emplace_back(std::move(*regex), std::move(pair.second));
+        if (auto regex = wholeWordRegex(pair.first))
+            compiled->symbolForms.emplace_back(std::move(*regex), std::move(pair.second));
     return compiled;
 }
 
@@ -61,12 +65,13 @@ CompileCache& compileCache() {
 }  // namespace
 
 const std::vector<DictionaryEntry>& builtInDictionaryEntries() {
-    static const std::vector<DictionaryEntry> entries{
-        DictionaryEntry{foundation::UUID(), "Quendra", "quendra, quen dra, kwen dra, queen draw", std::nullopt}};
+    static const std::vector<DictionaryEntry> entries{DictionaryEntry{
+        foundation::UUID(), "Quendra", "quendra, quen dra, kwen dra, queen draw", std::nullopt}};
     return entries;
 }
 
-std::shared_ptr<const CompiledDictionary> compileDictionary(const std::vector<DictionaryEntry>& entries) {
+std::shared_ptr<const CompiledDictionary> compileDictionary(
+    const std::vector<DictionaryEntry>& entries) {
     auto& cache = compileCache();
     // Compiling under the lock lets a second caller with the same list find the fresh result.
     std::lock_guard lock(cache.mutex);

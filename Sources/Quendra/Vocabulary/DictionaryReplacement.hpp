@@ -27,7 +27,8 @@ const std::vector<DictionaryEntry>& builtInDictionaryEntries();
 
 // The compiled matchers of the whole list (built-in entries included); an unchanged list is
 // answered from the cache. The result is immutable and may outlive later compilations.
-std::shared_ptr<const CompiledDictionary> compileDictionary(const std::vector<DictionaryEntry>& entries);
+std::shared_ptr<const CompiledDictionary> compileDictionary(
+    const std::vector<DictionaryEntry>& entries);
 
 // The text with the built-in entries and then the user's `entries` applied; never fails.
 std::string applyDictionary(std::string_view text, const std::vector<DictionaryEntry>& entries);

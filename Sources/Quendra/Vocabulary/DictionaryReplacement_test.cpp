@@ -22,12 +22,14 @@ TEST(DictionaryReplacementTest, ReplacesHeardFormsAsWholeWords) {
         {"SORE BLAT", "Zorblat"},
         {" , ", " , "},
     };
-    for (const auto& [text, want] : cases) EXPECT_EQ(applyDictionary(text, dictionary), want) << text;
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(applyDictionary(text, dictionary), want) << text;
 }
 
 TEST(DictionaryReplacementTest, SymbolTermsReplaceOnlyTheirSpokenForms) {
-    const std::vector<DictionaryEntry> dictionary{entry("C++", "c plus plus"), entry("C#", "c sharp"),
-                                                  entry(".zip", "dot zip"), entry("Q&A"), entry("R&D")};
+    const std::vector<DictionaryEntry> dictionary{entry("C++", "c plus plus"),
+                                                  entry("C#", "c sharp"), entry(".zip", "dot zip"),
+                                                  entry("Q&A"), entry("R&D")};
     const std::vector<std::pair<const char*, const char*>> cases{
         {"Plan c is fine.", "Plan c is fine."},
         {"The zip file is ready.", "The zip file is ready."},
@@ -36,7 +38,8 @@ TEST(DictionaryReplacementTest, SymbolTermsReplaceOnlyTheirSpokenForms) {
         {"c sharp, c plus plus and dot zip", "C#, C++ and .zip"},
         {"q&a with r&d on .ZIP", "Q&A with R&D on .zip"},
     };
-    for (const auto& [text, want] : cases) EXPECT_EQ(applyDictionary(text, dictionary), want) << text;
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(applyDictionary(text, dictionary), want) << text;
 }
 
 TEST(DictionaryReplacementTest, TrieTakesTheLongestPhraseOnceAndTheLaterPair) {
@@ -47,9 +50,15 @@ TEST(DictionaryReplacementTest, TrieTakesTheLongestPhraseOnceAndTheLaterPair) {
         int64_t count;
     };
     const std::vector<Case> cases{
-        {{{"sore", "Sore"}, {"sore blat", "Zorblat"}}, "a sore blat cluster", "a Zorblat cluster", 2},
+        {{{"sore", "Sore"}, {"sore blat", "Zorblat"}},
+         "a sore blat cluster",
+         "a Zorblat cluster",
+         2},
         {{{"tort", "tart"}, {"tart", "pie"}}, "a tort claim", "a tart claim", 2},
-        {{{"sea section", "pack spelling"}, {"sea section", "C-section"}}, "sea section", "C-section", 1},
+        {{{"sea section", "pack spelling"}, {"sea section", "C-section"}},
+         "sea section",
+         "C-section",
+         1},
         {{{"crème", "Crème"}}, "CRÈME.", "Crème.", 1},
         {{{"cre\u0300me", "Crème"}}, "cr\u00e8me", "Crème", 1},
         {{{" , ", "nothing"}}, "a , b", "a , b", 0},
@@ -63,13 +72,15 @@ TEST(DictionaryReplacementTest, TrieTakesTheLongestPhraseOnceAndTheLaterPair) {
 
 TEST(DictionaryReplacementTest, BuiltInNameAppliesFirstAndUserEntriesOverrideIt) {
     EXPECT_EQ(applyDictionary("open quen dra now", {}), "open Quendra now");
-    EXPECT_EQ(applyDictionary("open quen dra now", {entry("Kendra", "quen dra")}), "open Kendra now");
+    EXPECT_EQ(applyDictionary("open quen dra now", {entry("Kendra", "quen dra")}),
+              "open Kendra now");
 }
 
 TEST(DictionaryReplacementTest, BlankTermsContributeNothingAndTermsAreLiteral) {
     EXPECT_EQ(applyDictionary("say hello", {entry("  ", "hello")}), "say hello");
     EXPECT_EQ(applyDictionary("pay me", {entry("$1 \\0", "pay")}), "$1 \\0 me");
-    EXPECT_EQ(applyDictionary("ask q&a now", {entry("$0\\1", "q&a")}), "ask $0\\1 now");  // symbol pass
+    EXPECT_EQ(applyDictionary("ask q&a now", {entry("$0\\1", "q&a")}),
+              "ask $0\\1 now");  // symbol pass
 }
 
 TEST(DictionaryReplacementTest, CompilesOncePerDistinctList) {

@@ -41,15 +41,16 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& endPhraseWo
     return table;
 }
 
-std::string endPhraseWordPattern(size_t index, std::string_view word, bool strict, bool commandPhrase,
-                                 std::string_view joiner) {
+std::string endPhraseWordPattern(size_t index, std::string_view word, bool strict,
+                                 bool commandPhrase, std::string_view joiner) {
     std::vector<std::string> forms{std::string(word)};
     if (commandPhrase && index == 0) {
         auto alikes = CommandWord::Variants::of(word).inPhrase;
         forms.insert(forms.end(), alikes.begin(), alikes.end());
     } else if (commandPhrase) {
         const auto& table = endPhraseWordVariants();
-        auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.first == word; });
+        auto row = std::find_if(table.begin(), table.end(),
+                                [&](const auto& r) { return r.first == word; });
         if (row != table.end()) forms.insert(forms.end(), row->second.begin(), row->second.end());
         if (word == "done" && !strict && currentCommandWord() != "power")
             forms.insert(forms.end(), looserDoneForms().begin(), looserDoneForms().end());
@@ -60,8 +61,8 @@ std::string endPhraseWordPattern(size_t index, std::string_view word, bool stric
     return "(?:" + unicode::joined(patterns, "|") + ")";
 }
 
-std::optional<EndPhraseMatch> endPhraseMatch(std::string_view text, const std::vector<std::string>& phrases,
-                                             bool strict) {
+std::optional<EndPhraseMatch> endPhraseMatch(std::string_view text,
+                                             const std::vector<std::string>& phrases, bool strict) {
     struct Candidate {
         const std::string* phrase;
         std::vector<std::string> words;
@@ -71,7 +72,8 @@ std::optional<EndPhraseMatch> endPhraseMatch(std::string_view text, const std::v
     for (const auto& phrase : phrases) {
         std::string key = wordKey(phrase);
         if (key.empty()) continue;
-        candidates.push_back({&phrase, unicode::splitOmittingEmpty(key, ' '), unicode::characterCount(key)});
+        candidates.push_back(
+            {&phrase, unicode::splitOmittingEmpty(key, ' '), unicode::characterCount(key)});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
@@ -92,7 +94,8 @@ std::optional<EndPhraseMatch> endPhraseMatch(std::string_view text, const std::v
         auto regex = Regex::compile(pattern, Regex::caseInsensitive);
         if (!regex) continue;
         if (auto match = regex->firstMatch(text))
-            return EndPhraseMatch{trimmedBeforePhrase(text.substr(0, match->range.start)), *candidate.phrase};
+            return EndPhraseMatch{trimmedBeforePhrase(text.substr(0, match->range.start)),
+                                  *candidate.phrase};
     }
     return std::nullopt;
 }

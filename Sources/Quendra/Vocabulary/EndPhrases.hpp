@@ -13,7 +13,8 @@
 namespace quendra {
 
 struct EndPhraseMatch {
-    std::string before;  // the text before the phrase, trimmed of blanks, commas, dashes, line feeds
+    std::string
+        before;  // the text before the phrase, trimmed of blanks, commas, dashes, line feeds
     std::string phrase;  // the phrase as the caller passed it
     bool operator==(const EndPhraseMatch&) const = default;
 };
@@ -24,12 +25,13 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& endPhraseWo
 // The pattern fragment for word `word` (lower-cased) at `index` of a phrase: the word, and in a
 // command phrase its sound-alikes, each form's words joined by `joiner`. `strict` refuses the
 // looser forms of "done" used with command words other than "power".
-std::string endPhraseWordPattern(size_t index, std::string_view word, bool strict, bool commandPhrase,
-                                 std::string_view joiner);
+std::string endPhraseWordPattern(size_t index, std::string_view word, bool strict,
+                                 bool commandPhrase, std::string_view joiner);
 
 // The longest of `phrases` (by phrase key) that ends the text: after it only non-letters and
 // non-digits may follow, and its first word must not continue a word. Its last occurrence wins.
-std::optional<EndPhraseMatch> endPhraseMatch(std::string_view text, const std::vector<std::string>& phrases,
+std::optional<EndPhraseMatch> endPhraseMatch(std::string_view text,
+                                             const std::vector<std::string>& phrases,
                                              bool strict = false);
 
 // The text before the last words of the text when they are close to the phrase (similarity of

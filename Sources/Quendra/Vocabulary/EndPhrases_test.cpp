@@ -28,16 +28,28 @@ struct ExactCase {
 TEST(EndPhrasesTest, ExactMatchAtTheEndToleratesKnownMishearings) {
     const Phrases commands{"power send", "power done"};
     const std::vector<ExactCase> cases{
-        {"Power", "See you at three, we done.", {"we done"}, EndPhraseMatch{"See you at three", "we done"}},
-        {"Power", "Ship it. We done, post!", {"we done", "we done post"}, EndPhraseMatch{"Ship it.", "we done post"}},
-        {"Power", "Thanks, see you then. Post we done.", {"we done", "post we done"},
+        {"Power",
+         "See you at three, we done.",
+         {"we done"},
+         EndPhraseMatch{"See you at three", "we done"}},
+        {"Power",
+         "Ship it. We done, post!",
+         {"we done", "we done post"},
+         EndPhraseMatch{"Ship it.", "we done post"}},
+        {"Power",
+         "Thanks, see you then. Post we done.",
+         {"we done", "post we done"},
          EndPhraseMatch{"Thanks, see you then.", "post we done"}},
-        {"Power", "Thanks, see you then, we done", {"we done", "post we done"},
+        {"Power",
+         "Thanks, see you then, we done",
+         {"we done", "post we done"},
          EndPhraseMatch{"Thanks, see you then", "we done"}},
         {"Power", "We done post office runs on Fridays.", {"we done"}, std::nullopt},
         {"Power", "They said we undone", {"we done"}, std::nullopt},
-        {"Power", "That looks right to me, power sand.", commands, EndPhraseMatch{"That looks right to me", "power send"}},
-        {"Power", "Okay, that's it for now. Power don.", commands, EndPhraseMatch{"Okay, that's it for now.", "power done"}},
+        {"Power", "That looks right to me, power sand.", commands,
+         EndPhraseMatch{"That looks right to me", "power send"}},
+        {"Power", "Okay, that's it for now. Power don.", commands,
+         EndPhraseMatch{"Okay, that's it for now.", "power done"}},
         {"Power", "All good. PowerDone.", commands, EndPhraseMatch{"All good.", "power done"}},
         {"Power", "I'm not sure if that's possible. PowerScent.", commands,
          EndPhraseMatch{"I'm not sure if that's possible.", "power send"}},
@@ -52,11 +64,20 @@ TEST(EndPhrasesTest, ExactMatchAtTheEndToleratesKnownMishearings) {
         {"Power", "Looks good, send", {"send"}, EndPhraseMatch{"Looks good", "send"}},
         {"Power", "power dumb", {"power done"}, std::nullopt},
         {"Power", "Anything.", {"", " ,. ", "!"}, std::nullopt},
-        {"Quenny", "See you at three. Hey Quenny send.", {"quenny send"},
+        {"Quenny",
+         "See you at three. Hey Quenny send.",
+         {"quenny send"},
          EndPhraseMatch{"See you at three.", "quenny send"}},
-        {"Quenny", "All set, quenny dumb", {"quenny done"}, EndPhraseMatch{"All set", "quenny done"}},
+        {"Quenny",
+         "All set, quenny dumb",
+         {"quenny done"},
+         EndPhraseMatch{"All set", "quenny done"}},
         {"Quenny", "All set, quenny dumb", {"quenny done"}, std::nullopt, true},
-        {"Quenny", "All set, quinny done", {"Quenny Done"}, EndPhraseMatch{"All set", "Quenny Done"}, true},
+        {"Quenny",
+         "All set, quinny done",
+         {"Quenny Done"},
+         EndPhraseMatch{"All set", "Quenny Done"},
+         true},
     };
     for (const auto& c : cases) {
         CommandWordScope scope(c.word);
@@ -77,12 +98,14 @@ TEST(EndPhrasesTest, FuzzyMatchTakesCloseHearingsButNeverCutsInsideAWord) {
         {"And the apps I tried before were just garbage. Post we don't", "post we done",
          "And the apps I tried before were just garbage."},
         {"Pretty much a normal voice. Stand it.", "send it", "Pretty much a normal voice."},
-        {"I wonder if it gets split up cleanly. We're done.", "we done", "I wonder if it gets split up cleanly."},
+        {"I wonder if it gets split up cleanly. We're done.", "we done",
+         "I wonder if it gets split up cleanly."},
         {"That's the plan. We\u2019d done.", "we done", "That's the plan."},
         {"Let's meet at the post office tomorrow", "post we done", std::nullopt},
         {"anything", " , ", std::nullopt},
     };
-    for (const auto& [text, phrase, want] : cases) EXPECT_EQ(fuzzyEndPhrase(text, phrase), want) << text;
+    for (const auto& [text, phrase, want] : cases)
+        EXPECT_EQ(fuzzyEndPhrase(text, phrase), want) << text;
 }
 
 TEST(EndPhrasesTest, FuzzyMatchFoldsAnotherCommandWordIntoPower) {
@@ -101,7 +124,8 @@ TEST(EndPhrasesTest, NearMissIsAPhraseBegunAndThenTurnedAside) {
         {"Pretty much a normal voice. Stand it.", false},
         {"Okay, that looks good, send it.", false},
     };
-    for (const auto& [text, want] : cases) EXPECT_EQ(endPhraseNearMiss(text, "send it"), want) << text;
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(endPhraseNearMiss(text, "send it"), want) << text;
     EXPECT_FALSE(endPhraseNearMiss("Please send the file over", "send"));
     EXPECT_FALSE(endPhraseNearMiss("", "send it"));
 }
@@ -109,10 +133,12 @@ TEST(EndPhrasesTest, NearMissIsAPhraseBegunAndThenTurnedAside) {
 TEST(EndPhrasesTest, FuzzyMatchAllowedUnlessPhrasesShareAnotherFirstWordAndPart) {
     CommandWordScope scope("Power");
     const std::vector<std::tuple<const char*, const char*, bool>> cases{
-        {"power send", "power done", true}, {"we done", "we done post", true}, {"send", "send it", true},
-        {"hey there send", "hey there done", false}, {"we done", "we done", true}, {"post it", "send it", true},
+        {"power send", "power done", true}, {"we done", "we done post", true},
+        {"send", "send it", true},          {"hey there send", "hey there done", false},
+        {"we done", "we done", true},       {"post it", "send it", true},
     };
-    for (const auto& [other, phrase, want] : cases) EXPECT_EQ(fuzzyEndPhraseAllowed(other, phrase), want) << other;
+    for (const auto& [other, phrase, want] : cases)
+        EXPECT_EQ(fuzzyEndPhraseAllowed(other, phrase), want) << other;
 }
 
 }  // namespace

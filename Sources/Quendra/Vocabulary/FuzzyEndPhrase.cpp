@@ -43,7 +43,8 @@ std::optional<std::string> fuzzyEndPhrase(std::string_view text, std::string_vie
         size_t first = textWords.size() - length;
         size_t start = textWords[first].range.begin;
         if (start > 0 && followsApostrophe(text, start)) continue;
-        if (textSimilarity(foldedTarget(wordsFrom(textWords, first), command), target) >= kSimilarEnough)
+        if (textSimilarity(foldedTarget(wordsFrom(textWords, first), command), target) >=
+            kSimilarEnough)
             return trimmedBeforePhrase(text.substr(0, start));
     }
     return std::nullopt;
@@ -54,12 +55,13 @@ bool endPhraseNearMiss(std::string_view text, std::string_view phrase) {
     auto textWords = PhraseMatcher::words(text);
     if (words.size() < 2 || textWords.empty()) return false;
     if (fuzzyEndPhrase(text, phrase)) return false;
-    size_t windowStart = textWords.size() > words.size() + 2 ? textWords.size() - (words.size() + 2) : 0;
+    size_t windowStart =
+        textWords.size() > words.size() + 2 ? textWords.size() - (words.size() + 2) : 0;
     for (size_t i = textWords.size(); i-- > windowStart;) {
         if (textWords[i].word != words.front()) continue;
         const std::string command = currentCommandWord();
-        return textSimilarity(foldedTarget(wordsFrom(textWords, i), command), foldedTarget(words, command)) <
-               kSimilarEnough;
+        return textSimilarity(foldedTarget(wordsFrom(textWords, i), command),
+                              foldedTarget(words, command)) < kSimilarEnough;
     }
     return false;
 }
@@ -67,7 +69,8 @@ bool endPhraseNearMiss(std::string_view text, std::string_view phrase) {
 bool fuzzyEndPhraseAllowed(std::string_view other, std::string_view phrase) {
     auto a = phraseWords(other);
     auto b = phraseWords(phrase);
-    if (a.size() < 2 || b.size() < 2 || a.front() != b.front() || a.front() == currentCommandWord()) return true;
+    if (a.size() < 2 || b.size() < 2 || a.front() != b.front() || a.front() == currentCommandWord())
+        return true;
     const auto& shorter = a.size() <= b.size() ? a : b;
     const auto& longer = a.size() <= b.size() ? b : a;
     return std::equal(shorter.begin(), shorter.end(), longer.begin());

@@ -18,7 +18,7 @@ namespace quendra {
 class PhraseMatcher {
 public:
     struct Word {
-        std::string word;  // lower-cased
+        std::string word;          // lower-cased
         unicode::TextRange range;  // byte range in the given text
         bool operator==(const Word&) const = default;
     };

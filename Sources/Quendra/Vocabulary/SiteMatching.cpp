@@ -14,7 +14,8 @@ bool isDomainCharacter(char c) {
 std::optional<std::string> SiteProfile::normalizedDomain(std::string_view text) {
     std::string domain = unicode::lowercased(unicode::trimmedWhitespace(text));
     // The scheme is looked for in the whole text before the path is cut.
-    if (size_t scheme = domain.find("://"); scheme != std::string::npos) domain.erase(0, scheme + 3);
+    if (size_t scheme = domain.find("://"); scheme != std::string::npos)
+        domain.erase(0, scheme + 3);
     if (size_t path = domain.find_first_of("/?#"); path != std::string::npos) domain.erase(path);
     if (size_t user = domain.rfind('@'); user != std::string::npos) domain.erase(0, user + 1);
     if (size_t port = domain.find(':'); port != std::string::npos) domain.erase(port);
@@ -25,12 +26,14 @@ std::optional<std::string> SiteProfile::normalizedDomain(std::string_view text) 
     if (domain.empty()) return std::nullopt;
     for (char c : domain)
         if (!isDomainCharacter(c)) return std::nullopt;
-    if (domain.find("..") != std::string::npos || domain.starts_with('-') || domain.starts_with('.'))
+    if (domain.find("..") != std::string::npos || domain.starts_with('-') ||
+        domain.starts_with('.'))
         return std::nullopt;
     return domain;
 }
 
-std::optional<SiteProfile> SiteProfile::best(std::string_view host, const std::vector<SiteProfile>& profiles) {
+std::optional<SiteProfile> SiteProfile::best(std::string_view host,
+                                             const std::vector<SiteProfile>& profiles) {
     auto normalizedHost = normalizedDomain(host);
     if (!normalizedHost) return std::nullopt;
     const SiteProfile* pick = nullptr;

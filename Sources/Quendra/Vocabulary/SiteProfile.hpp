@@ -26,7 +26,8 @@ struct SiteProfile : TextOptions {
     // The profile for a page host: among the profiles that set something, the one whose domain
     // is the host or a parent of it by whole labels, the longest domain winning and the earlier
     // profile on a tie. Returned as stored.
-    static std::optional<SiteProfile> best(std::string_view host, const std::vector<SiteProfile>& profiles);
+    static std::optional<SiteProfile> best(std::string_view host,
+                                           const std::vector<SiteProfile>& profiles);
 
     // The app profile that stands for this website in the browser `bundleID`: a fresh id, named
     // after the normalised domain (or the domain as stored when it does not normalise).

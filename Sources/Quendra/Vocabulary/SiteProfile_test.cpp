@@ -42,13 +42,15 @@ TEST(SiteProfileTest, NormalizedDomain) {
         {"bücher.de", std::nullopt},
         {"under_score.com", std::nullopt},
     };
-    for (const auto& [text, want] : cases) EXPECT_EQ(SiteProfile::normalizedDomain(text), want) << text;
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(SiteProfile::normalizedDomain(text), want) << text;
 }
 
 TEST(SiteProfileTest, BestProfileIsTheLongestMatchingDomainByWholeLabels) {
-    const std::vector<SiteProfile> profiles{site("example.com"), site("mail.example.com"), site("same.org"),
-                                            site("SAME.org"), site("quiet.net", false),
-                                            site("HTTPS://Docs.Example.NET/"), site("a sentence here")};
+    const std::vector<SiteProfile> profiles{
+        site("example.com"),    site("mail.example.com"), site("same.org"),
+        site("SAME.org"),       site("quiet.net", false), site("HTTPS://Docs.Example.NET/"),
+        site("a sentence here")};
     const std::vector<std::pair<const char*, std::optional<size_t>>> cases{
         {"example.com", 0},
         {"mail.example.com", 1},
@@ -93,15 +95,19 @@ TEST(SiteProfileTest, PickedProfileBecomesTheBrowsersAppProfile) {
 }
 
 TEST(SiteProfileTest, ReadingFillsMissingMembersAndRefusesBadOnes) {
-    auto read = SiteProfile::fromJSON(nlohmann::json::parse(R"({"domain": "example.com", "lowercase": true})"));
+    auto read = SiteProfile::fromJSON(
+        nlohmann::json::parse(R"({"domain": "example.com", "lowercase": true})"));
     EXPECT_EQ(read.domain, "example.com");
     EXPECT_TRUE(read.lowercase);
     EXPECT_FALSE(read.noFinalPeriod || read.pressReturn || read.cleanup);
-    auto again = SiteProfile::fromJSON(nlohmann::json::parse(R"({"id": null, "domain": "example.com", "lowercase": true})"));
+    auto again = SiteProfile::fromJSON(
+        nlohmann::json::parse(R"({"id": null, "domain": "example.com", "lowercase": true})"));
     EXPECT_NE(read.id, again.id);
-    for (const char* bad : {R"({"lowercase": true})", R"({"domain": 3})", R"({"domain": "a", "pressReturn": 1})",
-                            R"({"domain": "a", "id": "nope"})", R"({"domain": "a", "cleanup": "loud"})"})
-        EXPECT_THROW(SiteProfile::fromJSON(nlohmann::json::parse(bad)), foundation::JSONReadError) << bad;
+    for (const char* bad :
+         {R"({"lowercase": true})", R"({"domain": 3})", R"({"domain": "a", "pressReturn": 1})",
+          R"({"domain": "a", "id": "nope"})", R"({"domain": "a", "cleanup": "loud"})"})
+        EXPECT_THROW(SiteProfile::fromJSON(nlohmann::json::parse(bad)), foundation::JSONReadError)
+            << bad;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ bool Snippet::operator==(const Snippet& other) const {
            unicode::canonicallyEqual(text, other.text);
 }
 
-std::optional<Snippet> Snippet::matching(std::string_view wholeText, const std::vector<Snippet>& snippets) {
+std::optional<Snippet> Snippet::matching(std::string_view wholeText,
+                                         const std::vector<Snippet>& snippets) {
     std::string key = wordKey(wholeText);
     if (key.empty()) return std::nullopt;
     for (const auto& snippet : snippets)

@@ -21,7 +21,8 @@ struct Snippet {
 
     // The first snippet whose trigger is the whole dictation: the same words in the same order,
     // whatever the case, punctuation and spacing. Nothing for a text without words.
-    static std::optional<Snippet> matching(std::string_view wholeText, const std::vector<Snippet>& snippets);
+    static std::optional<Snippet> matching(std::string_view wholeText,
+                                           const std::vector<Snippet>& snippets);
 
     void writeJSON(foundation::JSONWriter& writer) const;
     static Snippet fromJSON(const nlohmann::json& object);  // throws JSONReadError

@@ -10,13 +10,16 @@ namespace quendra {
 
 std::string expandSnippets(std::string_view text, const std::vector<Snippet>& snippets) {
     std::vector<std::pair<size_t, const Snippet*>> ordered;  // (characters of the trigger, snippet)
-    for (const auto& snippet : snippets) ordered.emplace_back(unicode::characterCount(snippet.trigger), &snippet);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& snippet : snippets)
+        ordered.emplace_back(unicode::characterCount(snippet.trigger), &snippet);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     std::string current(text);
     for (const auto& [length, snippet] : ordered) {
         auto regex = wholeWordRegex(wordKey(snippet->trigger));
         if (!regex) continue;
-        current = regex->replaceAll(current, naturallanguage::Regex::escapedTemplate(snippet->text));
+        current =
+            regex->replaceAll(current, naturallanguage::Regex::escapedTemplate(snippet->text));
     }
     return current;
 }

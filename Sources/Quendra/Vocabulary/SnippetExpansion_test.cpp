@@ -5,7 +5,9 @@
 namespace quendra {
 namespace {
 
-Snippet snippet(std::string trigger, std::string text) { return {foundation::UUID(), std::move(trigger), std::move(text)}; }
+Snippet snippet(std::string trigger, std::string text) {
+    return {foundation::UUID(), std::move(trigger), std::move(text)};
+}
 
 TEST(SnippetTest, WholeDictationMatchesTheFirstTriggerWithTheSameWords) {
     const std::vector<Snippet> snippets{snippet("", ""), snippet("my calendar link", "first"),
@@ -19,7 +21,8 @@ TEST(SnippetTest, WholeDictationMatchesTheFirstTriggerWithTheSameWords) {
 
 TEST(SnippetTest, ExpandsTriggersSaidInsideTheText) {
     const std::vector<Snippet> snippets{snippet("my calendar link", "cal.example/me"),
-                                        snippet("sign off", "Thanks,\nAnna"), snippet(" ", "never")};
+                                        snippet("sign off", "Thanks,\nAnna"),
+                                        snippet(" ", "never")};
     const std::vector<std::pair<const char*, const char*>> cases{
         {"Book a time here: my calendar link.", "Book a time here: cal.example/me."},
         {"ok my-calendar, link", "ok cal.example/me"},
@@ -32,11 +35,16 @@ TEST(SnippetTest, ExpandsTriggersSaidInsideTheText) {
 }
 
 TEST(SnippetTest, LongerTriggersFirstAndTextsInsertedLiterally) {
-    EXPECT_EQ(expandSnippets("my calendar link", {snippet("link", "L"), snippet("calendar link", "C")}), "my C");
-    EXPECT_EQ(expandSnippets("my calendar link", {snippet("link", "L"), snippet("calendar link", "C link")}), "my C L");
+    EXPECT_EQ(
+        expandSnippets("my calendar link", {snippet("link", "L"), snippet("calendar link", "C")}),
+        "my C");
+    EXPECT_EQ(expandSnippets("my calendar link",
+                             {snippet("link", "L"), snippet("calendar link", "C link")}),
+              "my C L");
     EXPECT_EQ(expandSnippets("price tag", {snippet("price tag", "$1 \\n $0")}), "$1 \\n $0");
     // Same phrase key: the first in sorted order (longer stored trigger) gives the text.
-    EXPECT_EQ(expandSnippets("sign off", {snippet("sign off", "A"), snippet("Sign, off", "B")}), "B");
+    EXPECT_EQ(expandSnippets("sign off", {snippet("sign off", "A"), snippet("Sign, off", "B")}),
+              "B");
 }
 
 }  // namespace

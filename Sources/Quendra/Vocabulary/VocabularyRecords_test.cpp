@@ -18,10 +18,13 @@ std::string written(const Record& record) {
 }
 
 TEST(VocabularyRecordsTest, AutoAddedIsWrittenOnlyWhenPresentAndAbsentDiffersFromFalse) {
-    const std::string id = R"("id": "11111111-1111-4111-8111-111111111111", "term": "Zorblat", "soundsLike": "")";
+    const std::string id =
+        R"("id": "11111111-1111-4111-8111-111111111111", "term": "Zorblat", "soundsLike": "")";
     auto absent = DictionaryEntry::fromJSON(nlohmann::json::parse("{" + id + R"(, "extra": 1})"));
-    auto null = DictionaryEntry::fromJSON(nlohmann::json::parse("{" + id + R"(, "autoAdded": null})"));
-    auto off = DictionaryEntry::fromJSON(nlohmann::json::parse("{" + id + R"(, "autoAdded": false})"));
+    auto null =
+        DictionaryEntry::fromJSON(nlohmann::json::parse("{" + id + R"(, "autoAdded": null})"));
+    auto off =
+        DictionaryEntry::fromJSON(nlohmann::json::parse("{" + id + R"(, "autoAdded": false})"));
     EXPECT_EQ(absent, null);
     EXPECT_FALSE(absent.autoAdded);
     EXPECT_EQ(off.autoAdded, false);
@@ -29,8 +32,9 @@ TEST(VocabularyRecordsTest, AutoAddedIsWrittenOnlyWhenPresentAndAbsentDiffersFro
     EXPECT_EQ(written(absent).find("autoAdded"), std::string::npos);
     EXPECT_EQ(written(absent).find("extra"), std::string::npos);
     EXPECT_EQ(DictionaryEntry::fromJSON(nlohmann::json::parse(written(off))), off);
-    EXPECT_THROW(DictionaryEntry::fromJSON(nlohmann::json::parse(R"({"term": "a", "soundsLike": ""})")),
-                 foundation::JSONReadError);
+    EXPECT_THROW(
+        DictionaryEntry::fromJSON(nlohmann::json::parse(R"({"term": "a", "soundsLike": ""})")),
+        foundation::JSONReadError);
 }
 
 TEST(VocabularyRecordsTest, EqualityIsByFieldsUnderCanonicalEquivalence) {
@@ -52,9 +56,11 @@ TEST(VocabularyRecordsTest, EqualityIsByFieldsUnderCanonicalEquivalence) {
 }
 
 TEST(VocabularyRecordsTest, HeardFormsAreTheTrimmedNonEmptyPieces) {
-    DictionaryEntry entry{foundation::UUID(), "Zorblat", " zor blat,, \t,\u00a0sore blat\u3000, ", std::nullopt};
+    DictionaryEntry entry{foundation::UUID(), "Zorblat", " zor blat,, \t,\u00a0sore blat\u3000, ",
+                          std::nullopt};
     EXPECT_EQ(entry.heardForms(), (std::vector<std::string>{"zor blat", "sore blat"}));
-    EXPECT_EQ(DictionaryEntry::fromJSON(nlohmann::json::parse(written(entry))).soundsLike, entry.soundsLike);
+    EXPECT_EQ(DictionaryEntry::fromJSON(nlohmann::json::parse(written(entry))).soundsLike,
+              entry.soundsLike);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ bool isHeader(std::string_view firstCell) {
 
 char delimiterOf(std::string_view line) {
     if (line.find('\t') != std::string_view::npos) return '\t';
-    if (line.find(';') != std::string_view::npos) return line.find(',') != std::string_view::npos ? ',' : ';';
+    if (line.find(';') != std::string_view::npos)
+        return line.find(',') != std::string_view::npos ? ',' : ';';
     return ',';
 }
 
@@ -34,7 +35,8 @@ char delimiterOf(std::string_view line) {
 
 ParsedWordList parseWordList(std::string_view text, const std::vector<DictionaryEntry>& existing) {
     std::unordered_set<std::string> seen;
-    for (const auto& entry : existing) seen.insert(unicode::lowercased(unicode::trimmingBlanks(entry.term)));
+    for (const auto& entry : existing)
+        seen.insert(unicode::lowercased(unicode::trimmingBlanks(entry.term)));
     ParsedWordList result;
     for (auto line : unicode::nonEmptyLines(text)) {
         size_t separator = line.find(line.find(':') != std::string_view::npos ? ':' : ',');
@@ -45,19 +47,23 @@ ParsedWordList parseWordList(std::string_view text, const std::vector<Dictionary
             continue;
         }
         std::string soundsLike;
-        if (separator != std::string_view::npos) soundsLike = unicode::trimmingBlanks(line.substr(separator + 1));
-        result.entries.push_back({foundation::UUID(), std::move(term), std::move(soundsLike), std::nullopt});
+        if (separator != std::string_view::npos)
+            soundsLike = unicode::trimmingBlanks(line.substr(separator + 1));
+        result.entries.push_back(
+            {foundation::UUID(), std::move(term), std::move(soundsLike), std::nullopt});
     }
     return result;
 }
 
 std::vector<std::string> csvCells(std::string_view line) {
-    bool wordListShape = line.find('"') == std::string_view::npos && line.find(':') != std::string_view::npos &&
+    bool wordListShape = line.find('"') == std::string_view::npos &&
+                         line.find(':') != std::string_view::npos &&
                          line.find('\t') == std::string_view::npos;
     if (wordListShape) {
         size_t colon = line.find(':');
         std::vector<std::string> cells{std::string(line.substr(0, colon))};
-        for (auto& form : unicode::splitOmittingEmpty(line.substr(colon + 1), ',')) cells.push_back(std::move(form));
+        for (auto& form : unicode::splitOmittingEmpty(line.substr(colon + 1), ','))
+            cells.push_back(std::move(form));
         return cells;
     }
     const char delimiter = delimiterOf(line);
@@ -65,9 +71,12 @@ std::vector<std::string> csvCells(std::string_view line) {
     std::string current;
     bool quoted = false;
     for (char c : line) {
-        if (c == '"') quoted = !quoted;
-        else if (c == delimiter && !quoted) cells.push_back(std::exchange(current, {}));
-        else current += c;
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == delimiter && !quoted)
+            cells.push_back(std::exchange(current, {}));
+        else
+            current += c;
     }
     cells.push_back(std::move(current));
     return cells;

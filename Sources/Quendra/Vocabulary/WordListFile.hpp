@@ -21,9 +21,11 @@ struct WordListImport {
 
 // The dictionary after importing the file (plain text, CSV, tab- or semicolon-separated);
 // a file that is not text leaves it as it is and says so.
-WordListImport importWordList(const std::filesystem::path& file, const std::vector<DictionaryEntry>& dictionary);
+WordListImport importWordList(const std::filesystem::path& file,
+                              const std::vector<DictionaryEntry>& dictionary);
 
 // Writes the whole dictionary as a word list (UTF-8, replaced atomically); the notice.
-std::string exportWordList(const std::filesystem::path& file, const std::vector<DictionaryEntry>& dictionary);
+std::string exportWordList(const std::filesystem::path& file,
+                           const std::vector<DictionaryEntry>& dictionary);
 
 }  // namespace quendra

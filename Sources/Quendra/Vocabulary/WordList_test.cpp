@@ -22,9 +22,11 @@ Rows rows(const std::vector<DictionaryEntry>& entries) {
 }
 
 TEST(WordListTest, ParseSkipsKnownAndRepeatedWords) {
-    auto parsed = parseWordList("Zorblat, zor blat, sore blat or so\n\n  Quillon \nmarbeck\r\nQuillon\n: nothing",
-                                {entry("Marbeck")});
-    EXPECT_EQ(rows(parsed.entries), (Rows{{"Zorblat", "zor blat, sore blat or so"}, {"Quillon", ""}}));
+    auto parsed = parseWordList(
+        "Zorblat, zor blat, sore blat or so\n\n  Quillon \nmarbeck\r\nQuillon\n: nothing",
+        {entry("Marbeck")});
+    EXPECT_EQ(rows(parsed.entries),
+              (Rows{{"Zorblat", "zor blat, sore blat or so"}, {"Quillon", ""}}));
     EXPECT_EQ(parsed.skipped, 2);
     EXPECT_FALSE(parsed.entries[0].autoAdded);
 
@@ -33,7 +35,8 @@ TEST(WordListTest, ParseSkipsKnownAndRepeatedWords) {
         {"Tindal,  ting dal \u2028Voxley\u00a0", {{"Tindal", "ting dal"}, {"Voxley", ""}}},
         {"\n \n\t\n", {}},
     };
-    for (const auto& [text, want] : cases) EXPECT_EQ(rows(parseWordList(text, {}).entries), want) << text;
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(rows(parseWordList(text, {}).entries), want) << text;
 }
 
 TEST(WordListTest, FileTextBecomesWordListText) {
@@ -54,15 +57,17 @@ TEST(WordListTest, FileTextBecomesWordListText) {
 }
 
 TEST(WordListTest, ExportWritesTermsWithTheirHeardForms) {
-    EXPECT_EQ(DictionaryEntry::exportText({entry(" Foo ", "a, , b"), entry("  ", "lost"), entry("Bar")}),
-              "Foo, a, b\nBar\n");
+    EXPECT_EQ(
+        DictionaryEntry::exportText({entry(" Foo ", "a, , b"), entry("  ", "lost"), entry("Bar")}),
+        "Foo, a, b\nBar\n");
     EXPECT_EQ(DictionaryEntry::exportText({}), "\n");
 }
 
 TEST(WordListTest, ExportedListImportsAsTheSameDictionary) {
     testing::TemporaryHome home;
-    const std::vector<DictionaryEntry> dictionary{entry("Zorblat", "zor blat, sore blat"), entry("Quillon"),
-                                                  entry("C++", "c plus plus"), entry("Crème brûlée", "krem brulay")};
+    const std::vector<DictionaryEntry> dictionary{entry("Zorblat", "zor blat, sore blat"),
+                                                  entry("Quillon"), entry("C++", "c plus plus"),
+                                                  entry("Crème brûlée", "krem brulay")};
     auto file = home.root() / "Quendra dictionary.txt";
     EXPECT_EQ(exportWordList(file, dictionary), "Exported 4 words to Quendra dictionary.txt.");
     auto imported = importWordList(file, {});
@@ -77,11 +82,13 @@ TEST(WordListTest, ExportedListImportsAsTheSameDictionary) {
 TEST(WordListTest, CSVImportAppendsNewWordsAndCountsTheSkipped) {
     testing::TemporaryHome home;
     auto file = home.root() / "words.csv";
-    foundation::writeFileAtomically(file, "Term,Heard as\r\n\"Zorblat\",\"zor blat, sore blat\"\r\n\r\n"
-                                          "marbeck,mar beck\r\nQuillon\r\nquillon,kwil on\r\n");
+    foundation::writeFileAtomically(file,
+                                    "Term,Heard as\r\n\"Zorblat\",\"zor blat, sore blat\"\r\n\r\n"
+                                    "marbeck,mar beck\r\nQuillon\r\nquillon,kwil on\r\n");
     const std::vector<DictionaryEntry> dictionary{entry("Marbeck")};
     auto imported = importWordList(file, dictionary);
-    EXPECT_EQ(rows(imported.dictionary), (Rows{{"Marbeck", ""}, {"Zorblat", "zor blat sore blat"}, {"Quillon", ""}}));
+    EXPECT_EQ(rows(imported.dictionary),
+              (Rows{{"Marbeck", ""}, {"Zorblat", "zor blat sore blat"}, {"Quillon", ""}}));
     EXPECT_EQ(imported.dictionary[0], dictionary[0]);
     EXPECT_EQ(imported.notice, "Imported 2 words from words.csv, skipped 2 already in your list.");
 
@@ -95,7 +102,8 @@ TEST(WordListTest, FileThatIsNotTextChangesNothing) {
     foundation::writeFileAtomically(image, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     const std::vector<DictionaryEntry> dictionary{entry("Zorblat")};
     const std::string message = ". Save it as plain text or CSV and try again.";
-    for (const auto& [file, name] : {std::pair{image, "photo.png"}, {home.root() / "missing.txt", "missing.txt"}}) {
+    for (const auto& [file, name] :
+         {std::pair{image, "photo.png"}, {home.root() / "missing.txt", "missing.txt"}}) {
         auto imported = importWordList(file, dictionary);
         EXPECT_EQ(imported.dictionary, dictionary);
         EXPECT_EQ(imported.notice, std::string("Couldn't read ") + name + message);

@@ -108,6 +108,39 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view tex
         mode);
 }
 
+void appendLine(const std::filesystem::path& path, std::string_view line) {
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0) throw writeError(errno, path);
+    auto fail = [&](int errnoValue) {
+        ::close(fd);
+        throw writeError(errnoValue, path);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail(errno);
+    std::string bytes;
+    if (info.st_size > 0) {
+        char last = 0;
+        ssize_t got;
+        do got = ::pread(fd, &last, 1, info.st_size - 1);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) fail(errno);
+        if (got != 1 || last != '\n') bytes += '\n';
+    }
+    bytes += line;
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    ::close(fd);  // the bytes are written; a failure to close loses nothing
+}
+
 void writeAll(int descriptor, std::string_view bytes) {
     const char* data = bytes.data();
     size_t left = bytes.size();

@@ -40,6 +40,22 @@ TEST(JSONWriterTest, WritesTheDataFileLayout) {
               "}");
 }
 
+TEST(JSONWriterTest, CompactLayoutHasNoBlanksOrLineBreaks) {
+    JSONWriter w(JSONWriter::Layout::compact);
+    w.beginObject();
+    w.key("a b").value("x/y\n");
+    w.key("list").beginArray();
+    w.value(-100.0);
+    w.beginObject();
+    w.key("n").value(0.5);
+    w.endObject();
+    w.endArray();
+    w.key("empty").beginArray();
+    w.endArray();
+    w.endObject();
+    EXPECT_EQ(w.finish(), R"({"a b":"x\/y\n","list":[-100,{"n":0.5}],"empty":[]})");
+}
+
 TEST(JSONWriterTest, RefusesWhatCannotBeWritten) {
     JSONWriter notFinite;
     notFinite.beginArray();

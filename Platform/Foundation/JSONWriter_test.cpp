@@ -72,6 +72,9 @@ TEST(JSONWriterTest, RefusesWhatCannotBeWritten) {
 TEST(JSONWriterTest, ReferenceDateConversionsRoundTrip) {
     Date date = dateFromTimeIntervalSinceReferenceDate(123456.5);
     EXPECT_DOUBLE_EQ(timeIntervalSinceReferenceDate(date), 123456.5);
+    // Stored numbers come back bit for bit, whatever their size.
+    for (double seconds : {815835720.25, 815835720.2499998, -31.75, 1e-7, 4102444800.123456})
+        EXPECT_EQ(timeIntervalSinceReferenceDate(dateFromTimeIntervalSinceReferenceDate(seconds)), seconds) << seconds;
     EXPECT_EQ(iso8601UTC(dateFromTimeIntervalSinceReferenceDate(0)), "2001-01-01T00:00:00Z");
 }
 

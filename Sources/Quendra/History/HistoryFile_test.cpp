@@ -1,6 +1,7 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
 #include "Sources/Quendra/History/HistoryTestItems.hpp"
 #include "Sources/Quendra/Settings/TemporaryHome.hpp"
 

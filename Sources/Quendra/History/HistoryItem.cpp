@@ -35,7 +35,7 @@ HistoryItem HistoryItem::fromJSON(const nlohmann::json& object) {
     using namespace foundation::jsonread;
     HistoryItem item;
     item.id = uuid(object, "id");
-    item.date = date(object, "date");
+    item.date = foundation::jsonread::date(object, "date");
     item.app = string(object, "app");
     item.raw = string(object, "raw");
     item.text = string(object, "text");

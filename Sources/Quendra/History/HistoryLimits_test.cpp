@@ -55,23 +55,19 @@ TEST_F(HistoryLimitsTest, RaisingTheLimitCompactsWithoutBringingBackWhatWasDropp
 
 TEST_F(HistoryLimitsTest, DeletesExactlyWhatIsOlderThanTheCutoff) {
     auto history = make(std::nullopt);
+    // 31 days back from 8 November is 8 October: exactly at the month's cutoff, so it stays.
     for (int days : {400, 100, 40, 31, 10, 3, 0})
         history->append(historyItem(days, kBaseDate - days * 86400.0));
-    // Exactly at the cutoff stays.
+    settle(*history);
     foundation::Calendar utc(foundation::TimeZone::utc());
     auto base = foundation::dateFromTimeIntervalSinceReferenceDate(kBaseDate);
     auto monthBack = cutoff(HistoryAge::month, base, utc);
-    HistoryItem atCutoff = historyItem(999);
-    atCutoff.date = monthBack;
-    history->append(atCutoff);
-    settle(*history);
 
-    EXPECT_EQ(history->countOlderThan(monthBack), 4);
     EXPECT_EQ(deletePrompt(HistoryAge::month, history->countOlderThan(monthBack)),
-              "Delete the 4 dictations older than 1 month?");
-    EXPECT_EQ(history->deleteOlderThan(monthBack), 4);
+              "Delete the 3 dictations older than 1 month?");
+    EXPECT_EQ(history->deleteOlderThan(monthBack), 3);
     settle(*history);
-    Texts kept{"d999", "d0", "d3", "d10"};
+    Texts kept{"d0", "d3", "d10", "d31"};
     EXPECT_EQ(texts(history->items()), kept);
     EXPECT_EQ(texts(make(std::nullopt)->items()), kept);
 

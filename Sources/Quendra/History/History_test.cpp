@@ -1,6 +1,7 @@
 #include "Sources/Quendra/History/History.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
 #include "Sources/Quendra/History/HistoryStoreFixture.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 

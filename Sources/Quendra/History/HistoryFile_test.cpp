@@ -113,11 +113,7 @@ TEST_F(HistoryFileTest, AnAppendAfterACutLineStartsANewLine) {
 
 TEST_F(HistoryFileTest, CopiesTheLegacyListOnceAndKeepsIt) {
     HistoryItems items{historyItem(3), historyItem(2), historyItem(1)};
-    foundation::JSONWriter writer;
-    writer.beginArray();
-    for (const auto& item : items) item.writeJSON(writer);
-    writer.endArray();
-    put("history.json", writer.finish());
+    testing::writeLegacyFile(home.root() / "history.json", items);
     std::string legacy = read("history.json");
 
     auto loaded = file.load();

@@ -1,6 +1,7 @@
 #pragma once
 // For tests: small dictations and the lines of a history file.
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
 
 #include <string>
@@ -25,6 +26,15 @@ inline std::vector<std::string> texts(const HistoryItems& items) {
     std::vector<std::string> out;
     for (const auto& item : items) out.push_back(item.text);
     return out;
+}
+
+// The older layout: one pretty-printed list, newest first.
+inline void writeLegacyFile(const std::filesystem::path& path, const HistoryItems& items) {
+    foundation::JSONWriter writer;
+    writer.beginArray();
+    for (const auto& item : items) item.writeJSON(writer);
+    writer.endArray();
+    foundation::writeFileAtomically(path, writer.finish());
 }
 
 // The non-empty lines of a file; none when it cannot be read.

@@ -77,11 +77,7 @@ TEST_F(HistoryKeepTest, EachKeepChoiceKeepsTheNewestUpToItsLimit) {
 
 TEST_F(HistoryTest, ReadsTheLegacyListUntilItsCopyExistsAndDropsItOnDeletion) {
     HistoryItems items{historyItem(3), historyItem(2), historyItem(1)};
-    foundation::JSONWriter writer;
-    writer.beginArray();
-    for (const auto& item : items) item.writeJSON(writer);
-    writer.endArray();
-    foundation::writeFileAtomically(path("history.json"), writer.finish());
+    testing::writeLegacyFile(path("history.json"), items);
     std::string legacy = foundation::readFileText(path("history.json"));
 
     auto history = make(2);

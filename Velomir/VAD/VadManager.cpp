@@ -103,15 +103,11 @@ void VadManager::loadModel(std::optional<std::filesystem::path> baseDirectory,
     const std::string file(ModelNames::VAD::modelFile);
     logSystemInfoOnce(logger_);
     // The loader runs unlocked: it downloads, and it is not our code.
-    const LoadedModels models = loader(ModelSetRequest{
-        .repo = Repo::vad,
-        .modelNames = {file},
-        .directory = modelsDirectory,
-        .computeUnits = config_.computeUnits,
-        .variant = std::nullopt,
-        .config = DownloadConfig::defaults(),
-        .progressHandler = std::move(progressHandler),
-    });
+    ModelHub::LoadRequest request;
+    request.repo = Repo::vad;
+    request.directory = modelsDirectory;
+    request.progressHandler = std::move(progressHandler);
+    const ModelHub::LoadedModels models = loader(request, {file}, config_.computeUnits);
     auto found = models.find(file);
     if (found == models.end() || !found->second) {
         logger_.error("Failed to load VAD model from downloaded models");

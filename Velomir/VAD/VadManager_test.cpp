@@ -1,8 +1,10 @@
 #include "Velomir/VAD/VadManager.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/VAD/ScriptedVadModel.hpp"
 #include "Velomir/VAD/VadError.hpp"
+#include "tools/mlbundle/TinyBundles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,24 +123,47 @@ TEST(VadManager, RefusesWorkWithoutAModel) {
 }
 
 TEST(VadManager, LoadsItsModelThroughTheHubLoader) {
-    std::optional<ModelSetRequest> seen;
+    struct Seen {
+        ModelHub::LoadRequest request;
+        std::vector<std::string> names;
+        coreml::MLComputeUnits computeUnits;
+    };
+    std::optional<Seen> seen;
     auto model = makeScriptedVadModel();
     VadConfig config{0.5f, false, coreml::MLComputeUnits::cpuOnly};
-    VadManager manager(config, std::filesystem::path("/base"), {}, [&](const ModelSetRequest& request) {
-        seen = request;
-        return LoadedModels{{"silero-vad-unified-256ms-v6.2.1.mlmodelc", model}};
-    });
+    VadManager manager(config, std::filesystem::path("/base"), {},
+                       [&](const ModelHub::LoadRequest& request, const std::vector<std::string>& names,
+                           coreml::MLComputeUnits units) {
+                           seen = Seen{request, names, units};
+                           return ModelHub::LoadedModels{{testing::kVadBundle, model}};
+                       });
     EXPECT_TRUE(manager.isAvailable());
     ASSERT_TRUE(seen);
-    EXPECT_EQ(seen->repo, Repo::vad);
-    EXPECT_EQ(seen->modelNames, std::vector<std::string>{"silero-vad-unified-256ms-v6.2.1.mlmodelc"});
-    EXPECT_EQ(seen->directory, std::filesystem::path("/base/Models"));
+    EXPECT_EQ(seen->request.repo, Repo::vad);
+    EXPECT_EQ(seen->names, std::vector<std::string>{testing::kVadBundle});
+    EXPECT_EQ(seen->request.directory, std::filesystem::path("/base/Models"));
     EXPECT_EQ(seen->computeUnits, coreml::MLComputeUnits::cpuOnly);
-    EXPECT_FALSE(seen->variant);
+    EXPECT_FALSE(seen->request.variant);
 
-    auto emptyHub = [](const ModelSetRequest&) { return LoadedModels{}; };
+    auto emptyHub = [](const ModelHub::LoadRequest&, const std::vector<std::string>&,
+                       coreml::MLComputeUnits) { return ModelHub::LoadedModels{}; };
     EXPECT_THROW(VadManager(config, std::nullopt, {}, emptyHub), VadError);
-    EXPECT_THROW(VadManager(config, std::nullopt, {}, hubModelSetLoader()), ModelHubUnavailable);
+}
+
+using VadManagerHubTest = testing::ModelHubTest;
+
+TEST_F(VadManagerHubTest, DownloadsItsModelOnceAndScoresWithIt) {
+    mlbundle::writeVoiceActivityBundle(served(Repo::vad, testing::kVadBundle));
+    const VadConfig config{0.5f, false, coreml::MLComputeUnits::cpuOnly};
+    VadManager manager(config);
+    EXPECT_TRUE(std::filesystem::exists(cached(Repo::vad, testing::kVadBundle)));
+    EXPECT_GT(manager.processChunk(std::vector<float>(4096, 0.5f)).probability, 0.9f);
+    EXPECT_LT(manager.processChunk(std::vector<float>(4096, 0.0f)).probability, 0.5f);
+
+    const size_t requests = fileRequests();
+    ASSERT_GT(requests, 0u);
+    EXPECT_TRUE(VadManager(config).isAvailable());
+    EXPECT_EQ(fileRequests(), requests);
 }
 
 }  // namespace

@@ -30,15 +30,12 @@ LocalVqeManager LocalVqeManager::fetch(LocalVqeConfig config, DownloadProgressHa
     LocalVqeManager manager(config);
     const std::string file = modelFileName(config);
     logSystemInfoOnce(manager.logger_);
-    const LoadedModels models = loader(ModelSetRequest{
-        .repo = Repo::localVqe,
-        .modelNames = {file},
-        .directory = supportDirectory() / "Models",
-        .computeUnits = config.computeUnits,
-        .variant = ModelNames::LocalVQE::variantKey(config.variant, config.chunk),
-        .config = DownloadConfig::defaults(),
-        .progressHandler = std::move(progressHandler),
-    });
+    ModelHub::LoadRequest request;
+    request.repo = Repo::localVqe;
+    request.directory = supportDirectory() / "Models";
+    request.variant = ModelNames::LocalVQE::variantKey(config.variant, config.chunk);
+    request.progressHandler = std::move(progressHandler);
+    const ModelHub::LoadedModels models = loader(request, {file}, config.computeUnits);
     auto found = models.find(file);
     if (found == models.end() || !found->second)
         throw LocalVqeError::modelLoadingFailed(file + " missing after download");

@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Velomir/VAD/Enhancement/DelayLineModel.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeError.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -65,17 +66,24 @@ TEST(LocalVqeManager, ConfigurationPicksFileVariantAndChunk) {
     environment.set("XDG_DATA_HOME", home.path().string());
     testhub::CapturedLog log;
     for (const auto& c : cases) {
-        std::optional<ModelSetRequest> seen;
-        auto manager = LocalVqeManager::fetch(c.config, {}, [&](const ModelSetRequest& request) {
-            seen = request;
-            return LoadedModels{{c.file, makeDelayLineModel(delayLine(c.samplesPerCall))}};
-        });
+        std::optional<ModelHub::LoadRequest> seen;
+        std::vector<std::string> names;
+        std::optional<coreml::MLComputeUnits> units;
+        auto manager = LocalVqeManager::fetch(
+            c.config, {},
+            [&](const ModelHub::LoadRequest& request, const std::vector<std::string>& requested,
+                coreml::MLComputeUnits computeUnits) {
+                seen = request;
+                names = requested;
+                units = computeUnits;
+                return ModelHub::LoadedModels{{c.file, makeDelayLineModel(delayLine(c.samplesPerCall))}};
+            });
         ASSERT_TRUE(seen);
         EXPECT_EQ(seen->repo, Repo::localVqe);
-        EXPECT_EQ(seen->modelNames, std::vector<std::string>{c.file});
+        EXPECT_EQ(names, std::vector<std::string>{c.file});
         EXPECT_EQ(seen->variant, c.variant);
         EXPECT_EQ(seen->directory, home.path() / "Velomir" / "Models");
-        EXPECT_EQ(seen->computeUnits, c.config.computeUnits);
+        EXPECT_EQ(units, c.config.computeUnits);
         EXPECT_TRUE(manager.isAvailable());
         EXPECT_NO_THROW(manager.makeStream());  // the stream's chunk matches the model's
         EXPECT_EQ(manager.process(tone(1000, 0.5f)), tone(1000, 0.5f)) << c.file;
@@ -88,7 +96,9 @@ TEST(LocalVqeManager, ConfigurationPicksFileVariantAndChunk) {
 
 TEST(LocalVqeManager, LoadFailuresSayWhatIsMissing) {
     try {
-        LocalVqeManager::fetch({}, {}, [](const ModelSetRequest&) { return LoadedModels{}; });
+        LocalVqeManager::fetch({}, {},
+                               [](const ModelHub::LoadRequest&, const std::vector<std::string>&,
+                                  coreml::MLComputeUnits) { return ModelHub::LoadedModels{}; });
         FAIL();
     } catch (const LocalVqeError& error) {
         EXPECT_STREQ(error.what(),
@@ -126,6 +136,24 @@ TEST(LocalVqeManager, FilesGetAReferenceOfTheMicrophonesLength) {
     near(manager.processFiles(folder.path() / "mic.wav", std::nullopt), expected(0));
     near(manager.processFiles(folder.path() / "mic.wav", folder.path() / "short.wav"), expected(3000));
     near(manager.processFiles(folder.path() / "mic.wav", folder.path() / "long.wav"), expected(7000));
+}
+
+using LocalVqeManagerHubTest = testing::ModelHubTest;
+
+TEST_F(LocalVqeManagerHubTest, DownloadsTheConfiguredModelOnly) {
+    const std::string file = LocalVqeManager::modelFileName({});
+    const std::string other =
+        LocalVqeManager::modelFileName({LocalVqeVariant::v12, LocalVqeChunk::realtime16ms});
+    serveBundle(Repo::localVqe, file);
+    serveBundle(Repo::localVqe, other);
+    EXPECT_TRUE(LocalVqeManager::fetch().isAvailable());
+    EXPECT_TRUE(fs::exists(cached(Repo::localVqe, file)));
+    EXPECT_FALSE(fs::exists(cached(Repo::localVqe, other)));
+
+    const size_t requests = fileRequests();
+    ASSERT_GT(requests, 0u);
+    EXPECT_TRUE(LocalVqeManager::fetch().isAvailable());
+    EXPECT_EQ(fileRequests(), requests);
 }
 
 }  // namespace

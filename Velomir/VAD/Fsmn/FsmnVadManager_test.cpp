@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -167,8 +168,8 @@ TEST(FsmnVadModels, DownloadsOnlyWhatIsMissingUnlessForced) {
     const fs::path folder = models / "fsmn-vad";
     EXPECT_EQ(FsmnVadModels::defaultCacheDirectory(), models);
 
-    std::vector<RepoDownloadRequest> downloads;
-    auto downloader = [&](const RepoDownloadRequest& request) { downloads.push_back(request); };
+    std::vector<ModelHub::LoadRequest> downloads;
+    auto downloader = [&](const ModelHub::LoadRequest& request) { downloads.push_back(request); };
     EXPECT_EQ(FsmnVadModels::download(false, {}, downloader), folder);
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].repo, Repo::fsmnVad);
@@ -184,6 +185,22 @@ TEST(FsmnVadModels, DownloadsOnlyWhatIsMissingUnlessForced) {
     FsmnVadModels::download(true, {}, downloader);
     EXPECT_EQ(downloads.size(), 2u);
     EXPECT_FALSE(fs::exists(folder));
+}
+
+using FsmnVadModelsHubTest = testing::ModelHubTest;
+
+TEST_F(FsmnVadModelsHubTest, DownloadsBothModelsOnceAndLoadsThem) {
+    serveBundle(Repo::fsmnVad, "FsmnVadPreprocessor.mlmodelc");
+    serveBundle(Repo::fsmnVad, "FsmnVad.mlmodelc");
+    const FsmnVadModels models = FsmnVadModels::downloadAndLoad();
+    EXPECT_NE(models.preprocessor, nullptr);
+    EXPECT_NE(models.scorer, nullptr);
+    EXPECT_TRUE(FsmnVadModels::modelsExist(cached(Repo::fsmnVad)));
+
+    const size_t requests = fileRequests();
+    ASSERT_GT(requests, 0u);
+    EXPECT_NE(FsmnVadModels::downloadAndLoad().scorer, nullptr);
+    EXPECT_EQ(fileRequests(), requests);
 }
 
 }  // namespace

@@ -46,10 +46,11 @@ fs::path FsmnVadModels::download(bool force, DownloadProgressHandler progressHan
         return folder;
     }
     logger().info("Downloading FSMN-VAD models from HuggingFace...");
-    downloader(RepoDownloadRequest{.repo = Repo::fsmnVad,
-                                   .directory = defaultCacheDirectory(),
-                                   .config = DownloadConfig::defaults(),
-                                   .progressHandler = std::move(progressHandler)});
+    ModelHub::LoadRequest request;
+    request.repo = Repo::fsmnVad;
+    request.directory = defaultCacheDirectory();
+    request.progressHandler = std::move(progressHandler);
+    downloader(request);
     return folder;
 }
 

@@ -29,19 +29,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Compiled bundles already in the repository folder, loaded with the wished compute units.
-OfflineDiarizerModels::ModelSetLoader bundlesOnDisk() {
-    return [](const std::vector<std::string>& names, const std::filesystem::path& folder, coreml::MLComputeUnits units) {
-        std::map<std::string, std::shared_ptr<const coreml::MLModel>> loaded;
-        coreml::MLModelConfiguration configuration;
-        configuration.computeUnits = units;
-        configuration.allowLowPrecisionAccumulationOnGPU = true;
-        for (const auto& name : names)
-            loaded[name] = coreml::MLModel::load(folder / "speaker-diarization" / name, configuration);
-        return loaded;
-    };
-}
-
 PLDATransform makePLDA(const OfflineDiarizerModels& models) {
     return PLDATransform(models.pldaRhoModel, models.pldaPsi);
 }
@@ -75,7 +62,7 @@ private:
 
 OfflineDiarizerManager::OfflineDiarizerManager(OfflineDiarizerConfig config, OfflineDiarizerModels::ModelSetLoader loader)
     : logger_("OfflineDiarizer"), config_(std::move(config)),
-      loader_(loader ? std::move(loader) : bundlesOnDisk()) {}
+      loader_(loader ? std::move(loader) : OfflineDiarizerModels::hubLoader()) {}
 
 void OfflineDiarizerManager::initialize(OfflineDiarizerModels models) {
     models_ = std::move(models);

@@ -5,6 +5,7 @@
 #include "Velomir/Audio/AudioWAV.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Diarization/Offline/testdata/FunctionModels.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <cmath>
@@ -218,6 +219,25 @@ TEST(OfflineDiarizerModels, PsiFromTheParametersFile) {
     }
     testhub::TemporaryFolder empty;
     EXPECT_THROW(OfflineDiarizerModels::loadPldaPsi(empty.path()), OfflineDiarizationError);
+}
+
+using OfflineDiarizerModelsHubTest = velomir::testing::ModelHubTest;
+
+TEST_F(OfflineDiarizerModelsHubTest, DownloadsTheOfflineSetOnceAndLoadsIt) {
+    for (const char* bundle : {"Segmentation.mlmodelc", "FBank.mlmodelc", "Embedding.mlmodelc", "PldaRho.mlmodelc"})
+        serveBundle(Repo::diarizer, bundle);
+    serve(Repo::diarizer, "plda-parameters.json", R"({"tensors": {"psi": {"data_base64": "AACAPwAAAEA="}}})");
+    const auto models = OfflineDiarizerModels::load(OfflineDiarizerModels::hubLoader());
+    EXPECT_NE(models.segmentationModel, nullptr);
+    EXPECT_NE(models.fbankModel, nullptr);
+    EXPECT_NE(models.embeddingModel, nullptr);
+    EXPECT_NE(models.pldaRhoModel, nullptr);
+    EXPECT_EQ(models.pldaPsi, (std::vector<double>{1.0, 2.0}));
+
+    const size_t requests = fileRequests();
+    ASSERT_GT(requests, 0u);
+    EXPECT_NE(OfflineDiarizerModels::load(OfflineDiarizerModels::hubLoader()).fbankModel, nullptr);
+    EXPECT_EQ(fileRequests(), requests);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/ModelLoading.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +55,20 @@ std::shared_ptr<const coreml::MLModel> required(
 }
 
 }  // namespace
+
+OfflineDiarizerModels::ModelSetLoader OfflineDiarizerModels::hubLoader() {
+    return [](const std::vector<std::string>& names, const std::filesystem::path& folder,
+              coreml::MLComputeUnits units) {
+        ModelHub::LoadRequest request;
+        request.repo = Repo::diarizer;
+        request.directory = folder;
+        request.variant = "offline";
+        std::map<std::string, std::shared_ptr<const coreml::MLModel>> loaded;
+        for (auto& [name, model] : ModelHub::loadModelsWithRecovery(request, names, units))
+            loaded[name] = std::move(model);
+        return loaded;
+    };
+}
 
 OfflineDiarizerModels OfflineDiarizerModels::load(const ModelSetLoader& loader,
                                                   const std::optional<std::filesystem::path>& folder,

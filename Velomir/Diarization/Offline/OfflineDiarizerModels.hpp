@@ -23,6 +23,10 @@ struct OfflineDiarizerModels {
     using ModelSetLoader = std::function<std::map<std::string, std::shared_ptr<const coreml::MLModel>>(
         const std::vector<std::string>& names, const std::filesystem::path& folder, coreml::MLComputeUnits units)>;
 
+    // The hub's load with recovery of the diarizer repository's offline set (folder: the
+    // models folder the repository folder lies below).
+    static ModelSetLoader hubLoader();
+
     std::shared_ptr<const coreml::MLModel> segmentationModel;
     std::shared_ptr<const coreml::MLModel> fbankModel;
     std::shared_ptr<const coreml::MLModel> embeddingModel;

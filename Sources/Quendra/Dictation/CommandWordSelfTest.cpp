@@ -27,11 +27,11 @@ const std::vector<CheckGroup>& powerChecks() {
 bool selfTest() {
     int failures = 0;
     {
-        ScopedOverride word(std::string(kPetName));
+        ScopedOverride word{std::string(kPetName)};
         for (CheckGroup group : petNameChecks()) group(failures);
     }
     {
-        ScopedOverride word(std::string(kOlderCommandWord));
+        ScopedOverride word{std::string(kOlderCommandWord)};
         for (CheckGroup group : powerChecks()) group(failures);
     }
     SelfTest::print(failures == 0 ? std::string("ok   command word: all passed\n")

@@ -71,7 +71,7 @@ TEST(CommandWordTest, LeadingSpellingsFold) {
         {{"quennycomma"}, "quenny", {"powercomma"}},
         {{"send", "quenny"}, "quenny", {"send", "quenny"}},
         {{"tower", "send"}, "power", {"tower", "send"}},
-        {{}, "quenny", {}},
+        {Words{}, "quenny", Words{}},
     };
     for (const auto& [words, command, want] : cases)
         EXPECT_EQ(CommandWord::foldLeadingWord(words, command), want) << command;

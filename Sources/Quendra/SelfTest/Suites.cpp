@@ -25,7 +25,7 @@ int runSuites(const std::vector<Suite>& suites) {
 
 // Every suite runs with "Power" as the command word, whatever the user stored.
 int runSelfTestMode() {
-    CommandWord::ScopedOverride word(std::string(kOlderCommandWord));
+    CommandWord::ScopedOverride word{std::string(kOlderCommandWord)};
     return runSuites(selfTestSuites());
 }
 

@@ -85,4 +85,9 @@ std::optional<int64_t> optionalInteger(const json& object, const char* key) {
     return value ? std::optional(asInteger(*value, key)) : std::nullopt;
 }
 
+std::optional<UUID> optionalUUID(const json& object, const char* key) {
+    if (!member(object, key)) return std::nullopt;
+    return uuid(object, key);
+}
+
 }  // namespace foundation::jsonread

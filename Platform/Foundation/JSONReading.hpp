@@ -32,6 +32,7 @@ Date date(const nlohmann::json& object, const char* key);
 std::optional<std::string> optionalString(const nlohmann::json& object, const char* key);
 std::optional<bool> optionalBoolean(const nlohmann::json& object, const char* key);
 std::optional<int64_t> optionalInteger(const nlohmann::json& object, const char* key);
+std::optional<UUID> optionalUUID(const nlohmann::json& object, const char* key);
 
 }  // namespace jsonread
 }  // namespace foundation

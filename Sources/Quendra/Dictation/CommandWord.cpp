@@ -1,9 +1,11 @@
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 
+#include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
+#include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
 
 #include <algorithm>
@@ -31,23 +33,11 @@ const std::map<std::string, Variants>& soundAlikes() {
     return table;
 }
 
-// ICU treats every ASCII character other than a letter or digit as possibly special.
-std::string escapedLiteral(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     static_cast<unsigned char>(c) >= 0x80;
-        if (!plain) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string spellingPattern(std::string_view spelling) {
     std::string out;
     for (const auto& piece : unicode::splitOmittingEmpty(spelling, ' ')) {
         if (!out.empty()) out += "[^\\p{L}\\p{N}]+";
-        out += escapedLiteral(piece);
+        out += naturallanguage::Regex::escapedPattern(piece);
     }
     return out;
 }
@@ -129,7 +119,7 @@ std::string dropTrailingGreeting(std::string_view text, std::string_view word) {
     const auto& greeting = greetings();
     if (std::find(greeting.begin(), greeting.end(), words.back().word) == greeting.end())
         return std::string(text);
-    return unicode::trimmed(text.substr(0, words.back().range.begin), U" ,;:-\u2013\u2014\n");
+    return trimmedBeforePhrase(text.substr(0, words.back().range.begin));
 }
 
 std::string rewritePhrases(std::string_view phrase, std::string_view oldWord,

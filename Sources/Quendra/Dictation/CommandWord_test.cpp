@@ -71,6 +71,7 @@ TEST(CommandWordTest, LeadingSpellingsFold) {
         {{"quennycomma"}, "quenny", {"powercomma"}},
         {{"send", "quenny"}, "quenny", {"send", "quenny"}},
         {{"tower", "send"}, "power", {"tower", "send"}},
+        {{"computers", "done"}, "computer", {"powers", "done"}},
         {Words{}, "quenny", Words{}},
     };
     for (const auto& [words, command, want] : cases)

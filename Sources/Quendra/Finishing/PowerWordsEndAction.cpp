@@ -3,13 +3,14 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Finishing/PowerWordsText.hpp"
+#include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 
 #include <algorithm>
 
 namespace quendra::PowerWords {
 
 std::optional<EndActionMatch> endAction(std::string_view text) {
-    std::string word = commandWordInForce();
+    std::string word = currentCommandWord();
     auto regex = naturallanguage::Regex::compile(
         "(?i)(?<![\\p{L}\\p{N}])" + CommandWord::greetingPrefixPattern(word) + CommandWord::pattern(word, false) +
         "[^\\p{L}\\p{N}\\n]*(?:(?:delete|erase|scratch|undo)[^\\p{L}\\p{N}\\n]+that|revert)[^\\p{L}\\p{N}]*$");
@@ -28,10 +29,10 @@ std::optional<EndActionMatch> endAction(std::string_view text) {
     std::string said = unicode::lowercased(text.substr(match->range.start));
     bool undo = said.find("undo") != std::string::npos || said.find("revert") != std::string::npos;
     return EndActionMatch{{match->range.start, match->range.end},
-                          unicode::trimmed(before, U" ,;:-\u2013\u2014\n"),
+                          trimmedBeforePhrase(before),
                           undo ? EndAction::undoThat : EndAction::deleteThat};
 }
 
-std::string endPhrase(bool undo) { return commandWordInForce() + (undo ? " undo that" : " delete that"); }
+std::string endPhrase(bool undo) { return currentCommandWord() + (undo ? " undo that" : " delete that"); }
 
 }  // namespace quendra::PowerWords

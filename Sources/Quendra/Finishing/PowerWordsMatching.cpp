@@ -2,6 +2,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Finishing/PowerWordsText.hpp"
+#include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ struct Scan {
 
 std::vector<Match> matches(std::string_view text, bool barePhrases) {
     auto found = words(text);
-    std::string commandWord = unicode::joined(unicode::splitOmittingEmpty(commandWordInForce(), ' '), " ");
+    std::string commandWord = unicode::joined(unicode::splitOmittingEmpty(currentCommandWord(), ' '), " ");
     auto soundAlikes = CommandWord::Variants::of(commandWord).beforePunctuation;
     Scan scan{text, found, commandWord, soundAlikes};
     std::vector<Match> result;

@@ -1,7 +1,6 @@
 #include "Sources/Quendra/Finishing/PowerWordsText.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
 
 namespace quendra::PowerWords {
 namespace {
@@ -21,8 +20,6 @@ size_t sequenceLength(unsigned char lead) {
 bool isSoftPunctuation(char32_t c) { return std::u32string_view(U",.;:!?\u2026").find(c) != std::u32string_view::npos; }
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
-std::string commandWordInForce() { return unicode::lowercased(CommandWord::current()); }
 
 std::string_view droppingLeadingSoft(std::string_view text) {
     size_t at = 0;

@@ -13,9 +13,6 @@ bool isSoftPunctuation(char32_t c);
 // A line break: U+000A to U+000D, U+0085, U+2028, U+2029.
 bool isLineBreak(char32_t c);
 
-// The command word in force, lower-cased.
-std::string commandWordInForce();
-
 // The text without leading white space and soft punctuation.
 std::string_view droppingLeadingSoft(std::string_view text);
 // The text without trailing white space, and also soft punctuation when `punctuationToo`.

@@ -19,5 +19,8 @@ const std::vector<CheckGroup>& powerChecks();
 // Spoken formatting and end actions (Finishing).
 void petNameFormattingChecks(int& failures);
 void powerFormattingChecks(int& failures);
+// Finish and send phrases (Dictation).
+void petNameEndPhraseChecks(int& failures);
+void powerEndPhraseChecks(int& failures);
 
 }  // namespace quendra::CommandWord

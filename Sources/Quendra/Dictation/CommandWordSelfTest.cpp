@@ -15,12 +15,12 @@ void expect(const std::string& name, bool got, bool want, int& failures) {
 }
 
 const std::vector<CheckGroup>& petNameChecks() {
-    static const std::vector<CheckGroup> groups{petNameFormattingChecks};
+    static const std::vector<CheckGroup> groups{petNameEndPhraseChecks, petNameFormattingChecks};
     return groups;
 }
 
 const std::vector<CheckGroup>& powerChecks() {
-    static const std::vector<CheckGroup> groups{powerFormattingChecks};
+    static const std::vector<CheckGroup> groups{powerEndPhraseChecks, powerFormattingChecks};
     return groups;
 }
 

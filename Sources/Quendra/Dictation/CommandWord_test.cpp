@@ -57,7 +57,7 @@ TEST(CommandWordTest, TableRowsAndPatterns) {
     EXPECT_EQ(CommandWord::pattern("Power", true), "(?:power|tower|hour|powell)");
     EXPECT_EQ(CommandWord::pattern("Power", false), "power");
     EXPECT_EQ(CommandWord::pattern("quenny", true), "(?:quenny|quinny|queen[^\\p{L}\\p{N}]+he)");
-    EXPECT_EQ(CommandWord::pattern("c.3po", true), "c\\.3po");
+    EXPECT_EQ(CommandWord::pattern("c.3po", true), "c[^\\p{L}\\p{N}]+3po");
     EXPECT_EQ(CommandWord::greetingPrefixPattern("Power"), "");
     EXPECT_EQ(CommandWord::greetingPrefixPattern("Quenny"),
               "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?");

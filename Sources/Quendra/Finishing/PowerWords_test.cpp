@@ -122,10 +122,10 @@ TEST(PowerWordsTest, CustomCommandWordSwallowsAGreeting) {
 
 TEST(PowerWordsTest, LinesKeepInsertedMarksAsPlaceholders) {
     CommandWord::ScopedOverride word("Power");
-    auto result = PowerWords::apply("a power comma b power ellipsis c power new line d", {false, false});
+    auto result = PowerWords::apply("x power comma b power ellipsis c power new line d", {false, false});
     ASSERT_TRUE(result);
     ASSERT_EQ(result->lines.size(), 2u);
-    EXPECT_EQ(result->lines[0].protectedText, "a\uE000 b\uE001 c");
+    EXPECT_EQ(result->lines[0].protectedText, "x\uE000 b\uE001 c");
     EXPECT_EQ(result->lines[0].marks, (std::vector<std::string>{",", "..."}));
     EXPECT_EQ(result->breaks, std::vector<std::string>{"\n"});
     EXPECT_TRUE(PowerWords::marksKept({",", ","}, "a, b, c"));

@@ -225,18 +225,21 @@ TEST_F(MLModelBundle, LoaderChecksTheBundle) {
                                     std::string_view("x"));
     foundation::writeFileAtomically(root / "Unknown.mlmodelc/testmodel.json",
                                     std::string_view(R"({"behaviour": "sing"})"));
+    // A damaged or missing bundle is an io failure; a whole bundle this build cannot run is
+    // unsupported, so loaders can keep it instead of downloading it again.
+    using Code = MLModelError::Code;
     struct Case {
         const char* bundle;
         const char* textPart;
+        Code code;
     };
-    for (const Case& c : {Case{"Missing.mlmodelc", "no such folder"},
-                          Case{"file.mlmodelc", "not a compiled model folder"},
-                          Case{"Empty.mlmodelc", "coremldata.bin is missing"},
-                          Case{"Program.mlmodelc", "holds an ML program"},
-                          Case{"Broken.mlmodelc", "testmodel.json is invalid"},
-                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}})
-        expectModelError([&] { MLModel::load(root / c.bundle); }, MLModelError::Code::io,
-                         c.textPart, c.bundle);
+    for (const Case& c : {Case{"Missing.mlmodelc", "no such folder", Code::io},
+                          Case{"file.mlmodelc", "not a compiled model folder", Code::io},
+                          Case{"Empty.mlmodelc", "coremldata.bin is missing", Code::io},
+                          Case{"Program.mlmodelc", "metadata.json is invalid", Code::io},
+                          Case{"Broken.mlmodelc", "testmodel.json is invalid", Code::io},
+                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\"", Code::unsupported}})
+        expectModelError([&] { MLModel::load(root / c.bundle); }, c.code, c.textPart, c.bundle);
 }
 
 TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {

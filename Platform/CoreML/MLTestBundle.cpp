@@ -138,9 +138,12 @@ MLBundleKind testBundleKind() {
     kind.load = [](const std::filesystem::path& bundle, const MLModelConfiguration&) {
         auto manifest = readManifest(bundle / kTestBundleManifestName);
         auto behaviour = behaviourNamed(manifest.behaviour);
+        // Like an operation the interpreter lacks: the bundle is whole, this build cannot run it.
         if (!behaviour)
-            throw manifestError(bundle / kTestBundleManifestName,
-                                "no behaviour named \"" + manifest.behaviour + "\"");
+            throw MLModelError(MLModelError::Code::unsupported,
+                               "The test model " + bundle.string() + " cannot run here: no behaviour named \"" +
+                                   manifest.behaviour + "\"",
+                               bundle);
         auto function = behaviour(manifest);
         return makeFunctionBackend(std::move(manifest.description), std::move(function));
     };

@@ -70,6 +70,24 @@ Date date(const json& object, const char* key) {
     return dateFromTimeIntervalSinceReferenceDate(number(object, key));
 }
 
+const json& array(const json& object, const char* key) {
+    const json& value = required(object, key);
+    if (!value.is_array()) wrongType(key, "a list");
+    return value;
+}
+
+const json& object(const json& record, const char* key) {
+    const json& value = required(record, key);
+    if (!value.is_object()) wrongType(key, "a record");
+    return value;
+}
+
+const json* optionalObject(const json& record, const char* key) {
+    const json* value = member(record, key);
+    if (value && !value->is_object()) wrongType(key, "a record");
+    return value;
+}
+
 std::optional<std::string> optionalString(const json& object, const char* key) {
     const json* value = member(object, key);
     return value ? std::optional(asString(*value, key)) : std::nullopt;

@@ -1,0 +1,38 @@
+#include "Platform/CoreML/MLBundleKinds.hpp"
+
+#include "Platform/CoreML/MLTestBundle.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+namespace coreml {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<MLBundleKind> kinds{testBundleKind()};
+};
+
+Registry& registry() {
+    static Registry shared;
+    return shared;
+}
+
+}  // namespace
+
+void registerBundleKind(MLBundleKind kind) {
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    auto same = std::find_if(shared.kinds.begin(), shared.kinds.end(),
+                             [&](const MLBundleKind& k) { return k.name == kind.name; });
+    if (same != shared.kinds.end()) *same = std::move(kind);
+    else shared.kinds.push_back(std::move(kind));
+}
+
+std::vector<MLBundleKind> registeredBundleKinds() {
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    return shared.kinds;
+}
+
+}  // namespace coreml

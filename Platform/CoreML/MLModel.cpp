@@ -1,0 +1,189 @@
+#include "Platform/CoreML/MLModel.hpp"
+
+#include "Platform/CoreML/MLBundleKinds.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLState.hpp"
+#include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/SystemLog.hpp"
+
+#include <cstring>
+
+namespace coreml {
+namespace {
+
+MLModelError featureError(const std::string& text) {
+    return MLModelError(MLModelError::Code::featureType, text);
+}
+
+MLModelError bundleError(const std::filesystem::path& url, const std::string& text) {
+    return MLModelError(MLModelError::Code::io, "Cannot load the model at " + url.string() + ": " + text,
+                        url);
+}
+
+std::string shapeText(const MLShape& shape) {
+    std::string text = "[";
+    for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? ", " : "") + std::to_string(shape[k]);
+    return text + "]";
+}
+
+void checkArray(const std::string& role, const std::string& name, const MLMultiArray& array,
+                const MLMultiArrayConstraint& constraint) {
+    if (array.shape() != constraint.shape)
+        throw featureError(role + " " + name + " has shape " + shapeText(array.shape()) +
+                           ", the model expects " + shapeText(constraint.shape) + ".");
+    if (array.dataType() != constraint.dataType)
+        throw featureError(role + " " + name + " has data type " +
+                           std::to_string(rawValue(array.dataType())) + ", the model expects " +
+                           std::to_string(rawValue(constraint.dataType)) + ".");
+}
+
+void checkInputs(const MLModelDescription& description, const MLFeatureProvider& input) {
+    for (const auto& [name, feature] : description.inputDescriptionsByName) {
+        auto value = input.featureValue(name);
+        if (!value) {
+            if (feature.isOptional) continue;
+            throw featureError("Feature " + name + " is required but not specified.");
+        }
+        if (value->type() != feature.type)
+            throw featureError("Feature " + name + " has the wrong type.");
+        if (feature.multiArrayConstraint)
+            checkArray("Input", name, *value->multiArrayValue(), *feature.multiArrayConstraint);
+    }
+}
+
+void checkBackings(const MLModelDescription& description, const MLPredictionOptions& options) {
+    for (const auto& [name, backing] : options.outputBackings) {
+        auto output = description.outputDescriptionsByName.find(name);
+        if (output == description.outputDescriptionsByName.end())
+            throw featureError("Output backing " + name + " names no output of the model.");
+        if (!backing) throw featureError("Output backing " + name + " holds no array.");
+        if (output->second.multiArrayConstraint)
+            checkArray("Output backing", name, *backing, *output->second.multiArrayConstraint);
+    }
+}
+
+// Copies every element of `source` into `target` (same shape and data type), whatever the
+// strides of either; overlapping storage is safe for dense layouts.
+void copyInto(MLMultiArray& target, const MLMultiArray& source) {
+    const std::size_t width = byteWidth(source.dataType());
+    auto* to = static_cast<unsigned char*>(target.dataPointer());
+    const auto* from = static_cast<const unsigned char*>(source.dataPointer());
+    if (target.isDense() && source.isDense()) {
+        std::memmove(to, from, source.count() * width);
+        return;
+    }
+    for (std::size_t i = 0; i < source.count(); ++i)
+        std::memmove(to + target.storageOffset(i) * width, from + source.storageOffset(i) * width,
+                     width);
+}
+
+void log(const std::string& message) {
+    foundation::SystemLog::sink()->write("Platform", "CoreML", foundation::SystemLogType::info,
+                                         message);
+}
+
+}  // namespace
+
+MLModel::MLModel(std::shared_ptr<MLModelBackend> backend, MLModelConfiguration configuration,
+                 std::string name)
+    : backend_(std::move(backend)), configuration_(std::move(configuration)),
+      name_(std::move(name)) {
+    log("Loaded " + name_ + " for compute units " + computeUnitsName(configuration_.computeUnits) +
+        "; it runs on the CPU.");
+}
+
+std::shared_ptr<MLModel> MLModel::make(std::shared_ptr<MLModelBackend> backend,
+                                       const MLModelConfiguration& configuration, std::string name) {
+    if (!backend) throw MLModelError(MLModelError::Code::generic, "A model needs a backend.");
+    return std::shared_ptr<MLModel>(new MLModel(std::move(backend), configuration, std::move(name)));
+}
+
+std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
+                                       const MLModelConfiguration& configuration) {
+    std::error_code error;
+    if (!std::filesystem::exists(url, error)) throw bundleError(url, "no such folder.");
+    if (!std::filesystem::is_directory(url, error))
+        throw bundleError(url, "not a compiled model folder.");
+    if (!std::filesystem::is_regular_file(url / "coremldata.bin", error))
+        throw bundleError(url, "coremldata.bin is missing, so it is not a compiled model.");
+    for (const auto& kind : registeredBundleKinds()) {
+        if (!kind.recognizes(url)) continue;
+        return make(kind.load(url, configuration), configuration, url.filename().string());
+    }
+    const bool holdsProgram = std::filesystem::exists(url / "model.mil", error);
+    throw bundleError(url, holdsProgram ? "it holds an ML program, which this build cannot run."
+                                        : "no model loader recognizes its contents.");
+}
+
+std::filesystem::path MLModel::compileModel(const std::filesystem::path& url) {
+    throw MLModelError(MLModelError::Code::generic,
+                       "Cannot compile " + url.string() +
+                           ": no model compiler exists on this platform; provide the compiled "
+                           "model folder (.mlmodelc) instead.",
+                       url);
+}
+
+std::shared_ptr<MLFeatureProvider> MLModel::prediction(const MLFeatureProvider& input,
+                                                       const MLPredictionOptions& options) const {
+    if (!modelDescription().stateDescriptionsByName.empty())
+        throw featureError("The model " + name_ + " is stateful: predict with a state.");
+    return run(input, nullptr, options);
+}
+
+std::shared_ptr<MLFeatureProvider> MLModel::prediction(const MLFeatureProvider& input,
+                                                       MLState& state,
+                                                       const MLPredictionOptions& options) const {
+    auto lock = state.lockForPrediction();
+    return run(input, &state, options);
+}
+
+std::shared_ptr<MLFeatureProvider> MLModel::asyncPrediction(const MLFeatureProvider& input,
+                                                            const MLPredictionOptions& options) const {
+    foundation::checkCancellation();
+    auto result = prediction(input, options);
+    foundation::checkCancellation();
+    return result;
+}
+
+std::shared_ptr<MLState> MLModel::makeState() const {
+    const auto& states = modelDescription().stateDescriptionsByName;
+    if (states.empty())
+        throw MLModelError(MLModelError::Code::featureType, "The model " + name_ + " has no state.");
+    std::map<std::string, std::shared_ptr<MLMultiArray>> buffers;
+    for (const auto& [name, feature] : states) {
+        if (!feature.multiArrayConstraint)
+            throw MLModelError(MLModelError::Code::featureType, "State " + name + " has no shape.");
+        buffers[name] = MLMultiArray::make(feature.multiArrayConstraint->shape,
+                                           feature.multiArrayConstraint->dataType);
+    }
+    return std::make_shared<MLState>(std::move(buffers));
+}
+
+std::shared_ptr<MLFeatureProvider> MLModel::run(const MLFeatureProvider& input, MLState* state,
+                                                const MLPredictionOptions& options) const {
+    const auto& description = modelDescription();
+    checkInputs(description, input);
+    checkBackings(description, options);
+    auto outputs = backend_->predict(input, state);
+    for (const auto& [name, feature] : description.outputDescriptionsByName) {
+        auto produced = outputs.find(name);
+        if (produced == outputs.end() || !produced->second.multiArrayValue())
+            throw MLModelError(MLModelError::Code::customModel,
+                               "The model " + name_ + " produced no output " + name + ".");
+    }
+    // Every output exists before any backing is written, so a backing that is also an input
+    // cannot change what the model computed.
+    for (const auto& [name, backing] : options.outputBackings) {
+        auto& value = outputs.at(name);
+        const auto& produced = value.multiArrayValue();
+        if (produced != backing) {
+            checkArray("Output", name, *produced,
+                       MLMultiArrayConstraint{backing->shape(), backing->dataType()});
+            copyInto(*backing, *produced);
+        }
+        value = MLFeatureValue(backing);
+    }
+    return std::make_shared<MLDictionaryFeatureProvider>(std::move(outputs));
+}
+
+}  // namespace coreml

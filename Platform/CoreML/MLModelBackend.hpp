@@ -1,0 +1,35 @@
+#pragma once
+// What runs behind an MLModel: a function made in code, or a loaded bundle. MLModel checks the
+// inputs against the description before it calls predict, and applies output backings after it.
+#include "Platform/CoreML/MLFeatureProvider.hpp"
+#include "Platform/CoreML/MLModelDescription.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace coreml {
+
+class MLState;
+
+// Computes every output of the model from `input`. `state` is the state of a stateful
+// prediction (its lock held by the caller), else null. Inputs are read-only to the function and
+// may be the very arrays the caller will receive outputs in, so outputs go into fresh arrays.
+using MLModelFunction =
+    std::function<std::map<std::string, MLFeatureValue>(const MLFeatureProvider& input, MLState* state)>;
+
+class MLModelBackend {
+public:
+    virtual ~MLModelBackend() = default;
+    virtual const MLModelDescription& modelDescription() const = 0;
+    // Called from any thread, possibly for several predictions at once.
+    virtual std::map<std::string, MLFeatureValue> predict(const MLFeatureProvider& input,
+                                                          MLState* state) = 0;
+};
+
+// A backend that runs `function` and describes itself with `description`.
+std::shared_ptr<MLModelBackend> makeFunctionBackend(MLModelDescription description,
+                                                    MLModelFunction function);
+
+}  // namespace coreml

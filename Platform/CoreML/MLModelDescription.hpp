@@ -1,0 +1,39 @@
+#pragma once
+// What a model reads, returns and keeps: its features by name, each with its type and, for
+// multi-arrays, the shape and data type it must have.
+#include "Platform/CoreML/MLFeatureValue.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace coreml {
+
+struct MLMultiArrayConstraint {
+    MLShape shape;
+    MLMultiArrayDataType dataType = MLMultiArrayDataType::float32;
+    bool operator==(const MLMultiArrayConstraint&) const = default;
+};
+
+struct MLFeatureDescription {
+    std::string name;
+    MLFeatureType type = MLFeatureType::multiArray;
+    bool isOptional = false;
+    std::optional<MLMultiArrayConstraint> multiArrayConstraint;
+    bool operator==(const MLFeatureDescription&) const = default;
+};
+
+struct MLModelDescription {
+    std::map<std::string, MLFeatureDescription> inputDescriptionsByName;
+    std::map<std::string, MLFeatureDescription> outputDescriptionsByName;
+    // States of a stateful model: each a multi-array the model reads and updates in place.
+    std::map<std::string, MLFeatureDescription> stateDescriptionsByName;
+    bool operator==(const MLModelDescription&) const = default;
+};
+
+// A multi-array feature description, the common case.
+MLFeatureDescription multiArrayFeature(std::string name, MLShape shape,
+                                       MLMultiArrayDataType dataType);
+
+}  // namespace coreml

@@ -1,0 +1,17 @@
+#pragma once
+// Options of one prediction. An output backing names an array the model writes that output into;
+// the result then holds that same array under the output's name. A backing may be an array that
+// is also an input of the same call: the model reads every input before it writes any output.
+#include "Platform/CoreML/MLMultiArray.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace coreml {
+
+struct MLPredictionOptions {
+    std::map<std::string, std::shared_ptr<MLMultiArray>> outputBackings;
+};
+
+}  // namespace coreml

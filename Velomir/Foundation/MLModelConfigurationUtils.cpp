@@ -1,0 +1,20 @@
+#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+
+#include "Platform/Foundation/Folders.hpp"
+
+namespace velomir::MLModelConfigurationUtils {
+
+std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo) {
+    auto folder = foundation::Folders::applicationSupport() / "Velomir" / "Models";
+    if (repo) folder /= folderName(*repo);
+    return folder;
+}
+
+coreml::MLModelConfiguration defaultConfiguration(coreml::MLComputeUnits computeUnits) {
+    coreml::MLModelConfiguration configuration;
+    configuration.allowLowPrecisionAccumulationOnGPU = true;
+    configuration.computeUnits = computeUnits;
+    return configuration;
+}
+
+}  // namespace velomir::MLModelConfigurationUtils

@@ -1,0 +1,55 @@
+#pragma once
+// The Sortformer diarizer's model builds, variants and file names, and the streaming
+// configuration each variant implies.
+#include "Velomir/Foundation/RawValues.hpp"
+#include "Velomir/ModelHub/ModelNameSet.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace velomir {
+struct SortformerConfig;
+struct OfflineSortformerConfig;
+}  // namespace velomir
+
+namespace velomir::ModelNames::Sortformer {
+
+enum class ModelPrecision { fp16, palettized };
+
+constexpr RawValueTable<ModelPrecision, 2> rawValueTable(ModelPrecision) {
+    return {{{{ModelPrecision::fp16, "fp16"}, {ModelPrecision::palettized, "palettized"}}}};
+}
+
+// "v3/fp16" or "v3/palettized".
+std::string folder(ModelPrecision precision);
+
+enum class Variant {
+    fastV2, fastV2_1, balancedV2, balancedV2_1, highContextV2, highContextV2_1, efficientV2_1,
+};
+inline constexpr std::array<Variant, 7> allVariants{
+    Variant::fastV2,        Variant::fastV2_1,        Variant::balancedV2,   Variant::balancedV2_1,
+    Variant::highContextV2, Variant::highContextV2_1, Variant::efficientV2_1};
+inline constexpr Variant defaultVariant = Variant::fastV2_1;
+
+inline constexpr std::string_view defaultFolder = "v3/fp16";
+inline constexpr std::string_view offlineModelStem = "SortformerOffline_v2.1";
+inline constexpr std::string_view defaultModelFile = "v3/fp16/Sortformer_v2.1.mlmodelc";
+
+// "Sortformer_v2", "SortformerViraziLow_v2.1" and so on.
+std::string modelName(Variant variant);
+// The precision's folder, "/", the variant's model name, ".mlmodelc".
+std::string modelFile(Variant variant, ModelPrecision precision = ModelPrecision::fp16);
+// The streaming configuration the variant's model was exported with.
+SortformerConfig config(Variant variant);
+// Whether a configuration has the variant's input geometry (window, FIFO and cache lengths).
+bool matches(Variant variant, const SortformerConfig& configuration);
+// The seven variants' files at fp16.
+const NameSet& requiredModels();
+
+}  // namespace velomir::ModelNames::Sortformer
+
+namespace velomir::ModelNames {
+// The precision's folder, "/", "SortformerOffline_v2.1", ".mlmodelc".
+std::string sortformerOffline(Sortformer::ModelPrecision precision);
+}  // namespace velomir::ModelNames

@@ -24,14 +24,18 @@ namespace velomir {
 
 // Where a window sits in the audio and how its tokens are treated.
 struct TdtWindowOptions {
-    int frameShift = 0;         // added to the carried time jump to find the first frame
-    bool finalWindow = false;   // the window ends the audio: flush after the main loop
-    int frameOffset = 0;        // added to every emitted frame to give global frames
-    std::optional<Language> language;          // script filter hint; reads the top-K outputs
+    int frameShift = 0;        // added to the carried time jump to find the first frame
+    bool finalWindow = false;  // the window ends the audio: flush after the main loop
+    int frameOffset = 0;       // added to every emitted frame to give global frames
+    // Script filter hint; with one, the joint's top-K outputs are read.
+    std::optional<Language> language = std::nullopt;
     const TokenVocabulary* vocabulary = nullptr;  // pieces for the script filter
-    std::optional<std::set<std::int64_t>> punctuationTokenIds;  // default {7883, 7956, 8020}
-    std::optional<int> suppressBeforeFrame;   // global frame before which tokens are suppressed
-    std::optional<int> startFrame;            // first frame; derived from the carry when absent
+    // Tokens after which the predictor output is not carried; absent: {7883, 7956, 8020}.
+    std::optional<std::set<std::int64_t>> punctuationTokenIds = std::nullopt;
+    // Global frame before which emitted tokens are set aside.
+    std::optional<int> suppressBeforeFrame = std::nullopt;
+    // First frame to decode; derived from the carry when absent.
+    std::optional<int> startFrame = std::nullopt;
 };
 
 class TdtDecoderV3 {

@@ -37,7 +37,8 @@ inline bool hasF16C() {
 
 // Converts source[i] into destination[i] for every i of the shorter span.
 inline void convertFloatToHalf(std::span<const float> source, std::span<Float16> destination) {
-    const std::size_t count = source.size() < destination.size() ? source.size() : destination.size();
+    const std::size_t count =
+        source.size() < destination.size() ? source.size() : destination.size();
 #if defined(__x86_64__) || defined(__i386__)
     if (detail::hasF16C()) return detail::floatToHalfF16C(source.data(), destination.data(), count);
 #endif
@@ -45,7 +46,8 @@ inline void convertFloatToHalf(std::span<const float> source, std::span<Float16>
 }
 
 inline void convertHalfToFloat(std::span<const Float16> source, std::span<float> destination) {
-    const std::size_t count = source.size() < destination.size() ? source.size() : destination.size();
+    const std::size_t count =
+        source.size() < destination.size() ? source.size() : destination.size();
 #if defined(__x86_64__) || defined(__i386__)
     if (detail::hasF16C()) return detail::halfToFloatF16C(source.data(), destination.data(), count);
 #endif

@@ -16,13 +16,14 @@ MLModelError featureError(const std::string& text) {
 }
 
 MLModelError bundleError(const std::filesystem::path& url, const std::string& text) {
-    return MLModelError(MLModelError::Code::io, "Cannot load the model at " + url.string() + ": " + text,
-                        url);
+    return MLModelError(MLModelError::Code::io,
+                        "Cannot load the model at " + url.string() + ": " + text, url);
 }
 
 std::string shapeText(const MLShape& shape) {
     std::string text = "[";
-    for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? ", " : "") + std::to_string(shape[k]);
+    for (std::size_t k = 0; k < shape.size(); ++k)
+        text += (k ? ", " : "") + std::to_string(shape[k]);
     return text + "]";
 }
 
@@ -78,8 +79,9 @@ void copyInto(MLMultiArray& target, const MLMultiArray& source) {
 }
 
 void log(const std::string& message) {
-    foundation::SystemLog::sink()->write("Platform", "CoreML", foundation::SystemLogType::info,
-                                         message);
+    auto sink = foundation::SystemLog::sink();
+    if (sink->isEnabled("Platform", "CoreML", foundation::SystemLogType::info))
+        sink->write("Platform", "CoreML", foundation::SystemLogType::info, message);
 }
 
 }  // namespace
@@ -93,9 +95,11 @@ MLModel::MLModel(std::shared_ptr<MLModelBackend> backend, MLModelConfiguration c
 }
 
 std::shared_ptr<MLModel> MLModel::make(std::shared_ptr<MLModelBackend> backend,
-                                       const MLModelConfiguration& configuration, std::string name) {
+                                       const MLModelConfiguration& configuration,
+                                       std::string name) {
     if (!backend) throw MLModelError(MLModelError::Code::generic, "A model needs a backend.");
-    return std::shared_ptr<MLModel>(new MLModel(std::move(backend), configuration, std::move(name)));
+    return std::shared_ptr<MLModel>(
+        new MLModel(std::move(backend), configuration, std::move(name)));
 }
 
 std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
@@ -111,8 +115,11 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
         return make(kind.load(url, configuration), configuration, url.filename().string());
     }
     const bool holdsProgram = std::filesystem::exists(url / "model.mil", error);
-    throw bundleError(url, holdsProgram ? "it holds an ML program, which this build cannot run."
-                                        : "no model loader recognizes its contents.");
+    throw MLModelError(MLModelError::Code::unsupported,
+                       "Cannot load the model at " + url.string() + ": " +
+                           (holdsProgram ? "it holds an ML program, which this build cannot run."
+                                         : "no model loader recognizes its contents."),
+                       url);
 }
 
 std::filesystem::path MLModel::compileModel(const std::filesystem::path& url) {
@@ -137,8 +144,8 @@ std::shared_ptr<MLFeatureProvider> MLModel::prediction(const MLFeatureProvider& 
     return run(input, &state, options);
 }
 
-std::shared_ptr<MLFeatureProvider> MLModel::asyncPrediction(const MLFeatureProvider& input,
-                                                            const MLPredictionOptions& options) const {
+std::shared_ptr<MLFeatureProvider> MLModel::asyncPrediction(
+    const MLFeatureProvider& input, const MLPredictionOptions& options) const {
     foundation::checkCancellation();
     auto result = prediction(input, options);
     foundation::checkCancellation();
@@ -148,7 +155,8 @@ std::shared_ptr<MLFeatureProvider> MLModel::asyncPrediction(const MLFeatureProvi
 std::shared_ptr<MLState> MLModel::makeState() const {
     const auto& states = modelDescription().stateDescriptionsByName;
     if (states.empty())
-        throw MLModelError(MLModelError::Code::featureType, "The model " + name_ + " has no state.");
+        throw MLModelError(MLModelError::Code::featureType,
+                           "The model " + name_ + " has no state.");
     std::map<std::string, std::shared_ptr<MLMultiArray>> buffers;
     for (const auto& [name, feature] : states) {
         if (!feature.multiArrayConstraint)

@@ -46,8 +46,8 @@ public:
     // The asynchronous form. Blocks; throws foundation::CancellationError when the current
     // task's token is cancelled before the prediction starts or by the time it ends (the result
     // is then dropped).
-    std::shared_ptr<MLFeatureProvider> asyncPrediction(const MLFeatureProvider& input,
-                                                       const MLPredictionOptions& options = {}) const;
+    std::shared_ptr<MLFeatureProvider> asyncPrediction(
+        const MLFeatureProvider& input, const MLPredictionOptions& options = {}) const;
 
     // A fresh, zero-filled state for a stateful model; throws MLModelError when it has none.
     std::shared_ptr<MLState> makeState() const;

@@ -16,8 +16,8 @@ class MLState;
 // Computes every output of the model from `input`. `state` is the state of a stateful
 // prediction (its lock held by the caller), else null. Inputs are read-only to the function and
 // may be the very arrays the caller will receive outputs in, so outputs go into fresh arrays.
-using MLModelFunction =
-    std::function<std::map<std::string, MLFeatureValue>(const MLFeatureProvider& input, MLState* state)>;
+using MLModelFunction = std::function<std::map<std::string, MLFeatureValue>(
+    const MLFeatureProvider& input, MLState* state)>;
 
 class MLModelBackend {
 public:

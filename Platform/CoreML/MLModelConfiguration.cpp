@@ -3,7 +3,8 @@
 namespace coreml {
 
 std::optional<MLComputeUnits> computeUnitsFromRawValue(int raw) {
-    if (raw < rawValue(MLComputeUnits::cpuOnly) || raw > rawValue(MLComputeUnits::cpuAndNeuralEngine))
+    if (raw < rawValue(MLComputeUnits::cpuOnly) ||
+        raw > rawValue(MLComputeUnits::cpuAndNeuralEngine))
         return std::nullopt;
     return static_cast<MLComputeUnits>(raw);
 }

@@ -18,6 +18,9 @@ public:
         update = 6,
         parameters = 7,
         predictionCancelled = 11,
+        // The bundle is whole but this machine cannot run it: no loader knows its kind, or it
+        // needs an operation the interpreter lacks. Downloading it again would not help.
+        unsupported = 100,
     };
 
     MLModelError(Code code, std::string description,

@@ -119,13 +119,22 @@ TEST(MLModel, RejectsMismatchedInputsAndBackings) {
     };
     const std::vector<Case> cases = {
         {"missing input", MLDictionaryFeatureProvider(), {}, "Feature x is required"},
-        {"input shape", inputs("x", vector({1, 2, 3})), {}, "shape [1, 3], the model expects [1, 4]"},
-        {"input type", inputs("x", vector({1, 2, 3, 4}, MLMultiArrayDataType::float64)), {},
+        {"input shape",
+         inputs("x", vector({1, 2, 3})),
+         {},
+         "shape [1, 3], the model expects [1, 4]"},
+        {"input type",
+         inputs("x", vector({1, 2, 3, 4}, MLMultiArrayDataType::float64)),
+         {},
          "data type 65600, the model expects 65568"},
-        {"unknown backing", inputs("x", vector({1, 2, 3, 4})), {{"z", vector({0, 0, 0, 0})}},
+        {"unknown backing",
+         inputs("x", vector({1, 2, 3, 4})),
+         {{"z", vector({0, 0, 0, 0})}},
          "names no output"},
-        {"backing type", inputs("x", vector({1, 2, 3, 4})),
-         {{"y", vector({0, 0, 0, 0}, MLMultiArrayDataType::float16)}}, "data type 65552"},
+        {"backing type",
+         inputs("x", vector({1, 2, 3, 4})),
+         {{"y", vector({0, 0, 0, 0}, MLMultiArrayDataType::float16)}},
+         "data type 65552"},
     };
     for (const auto& c : cases) {
         MLPredictionOptions options;
@@ -181,7 +190,8 @@ TEST_F(MLModelBundle, TestBundleLoadsDescribesAndPredicts) {
     manifest.description.inputDescriptionsByName["a"] = multiArrayFeature("a", {1, 2}, f32);
     manifest.description.outputDescriptionsByName["doubledB"] =
         multiArrayFeature("doubledB", {3}, MLMultiArrayDataType::float16);
-    manifest.description.outputDescriptionsByName["doubledA"] = multiArrayFeature("doubledA", {2}, f32);
+    manifest.description.outputDescriptionsByName["doubledA"] =
+        multiArrayFeature("doubledA", {2}, f32);
     manifest.inputOrder = {"b", "a"};  // not the sorted order: pairing follows the manifest
     manifest.outputOrder = {"doubledB", "doubledA"};
     manifest.parameters = {{"scale", 2.0}, {"offset", 0.5}};
@@ -206,25 +216,30 @@ TEST_F(MLModelBundle, TestBundleLoadsDescribesAndPredicts) {
 TEST_F(MLModelBundle, LoaderChecksTheBundle) {
     fs::create_directories(root / "Empty.mlmodelc");
     foundation::writeFileAtomically(root / "file.mlmodelc", std::string_view("x"));
-    foundation::writeFileAtomically(root / "Program.mlmodelc/coremldata.bin", std::string_view("x"));
+    foundation::writeFileAtomically(root / "Program.mlmodelc/coremldata.bin",
+                                    std::string_view("x"));
     foundation::writeFileAtomically(root / "Program.mlmodelc/model.mil", std::string_view("x"));
     foundation::writeFileAtomically(root / "Broken.mlmodelc/coremldata.bin", std::string_view("x"));
     foundation::writeFileAtomically(root / "Broken.mlmodelc/testmodel.json", std::string_view("{"));
-    foundation::writeFileAtomically(root / "Unknown.mlmodelc/coremldata.bin", std::string_view("x"));
+    foundation::writeFileAtomically(root / "Unknown.mlmodelc/coremldata.bin",
+                                    std::string_view("x"));
     foundation::writeFileAtomically(root / "Unknown.mlmodelc/testmodel.json",
                                     std::string_view(R"({"behaviour": "sing"})"));
+    // A damaged or missing bundle is an io failure; a whole bundle this build cannot run is
+    // unsupported, so loaders can keep it instead of downloading it again.
+    using Code = MLModelError::Code;
     struct Case {
         const char* bundle;
         const char* textPart;
+        Code code;
     };
-    for (const Case& c : {Case{"Missing.mlmodelc", "no such folder"},
-                          Case{"file.mlmodelc", "not a compiled model folder"},
-                          Case{"Empty.mlmodelc", "coremldata.bin is missing"},
-                          Case{"Program.mlmodelc", "holds an ML program"},
-                          Case{"Broken.mlmodelc", "testmodel.json is invalid"},
-                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\""}})
-        expectModelError([&] { MLModel::load(root / c.bundle); }, MLModelError::Code::io,
-                         c.textPart, c.bundle);
+    for (const Case& c : {Case{"Missing.mlmodelc", "no such folder", Code::io},
+                          Case{"file.mlmodelc", "not a compiled model folder", Code::io},
+                          Case{"Empty.mlmodelc", "coremldata.bin is missing", Code::io},
+                          Case{"Program.mlmodelc", "holds an ML program", Code::unsupported},
+                          Case{"Broken.mlmodelc", "testmodel.json is invalid", Code::io},
+                          Case{"Unknown.mlmodelc", "no behaviour named \"sing\"", Code::unsupported}})
+        expectModelError([&] { MLModel::load(root / c.bundle); }, c.code, c.textPart, c.bundle);
 }
 
 TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {

@@ -30,7 +30,8 @@ void checkShape(const MLShape& shape) {
 std::size_t elementCount(const MLShape& shape) {
     if (shape.empty()) return 0;
     std::size_t count = 1;
-    for (auto dimension : shape) count = checkedMultiply(count, static_cast<std::size_t>(dimension));
+    for (auto dimension : shape)
+        count = checkedMultiply(count, static_cast<std::size_t>(dimension));
     return count;
 }
 
@@ -174,7 +175,8 @@ void MLMultiArray::writeAt(std::size_t offset, double number) {
         // Converting an out-of-range double to an integer is undefined; clamp first.
         constexpr double lowest = std::numeric_limits<std::int32_t>::min();
         constexpr double highest = std::numeric_limits<std::int32_t>::max();
-        const double clamped = std::isnan(number) ? 0.0 : std::fmin(std::fmax(number, lowest), highest);
+        const double clamped =
+            std::isnan(number) ? 0.0 : std::fmin(std::fmax(number, lowest), highest);
         static_cast<std::int32_t*>(bytes_)[offset] = static_cast<std::int32_t>(clamped);
         return;
     }

@@ -35,8 +35,8 @@ public:
 
     // Wraps memory the caller provides. `strides` (in elements, one per dimension, none
     // negative) say where element (i0, i1, ...) lives: at sum(ik * stride k). `deallocator`,
-    // when given, runs once with `bytes` when the array is destroyed. Throws MLModelError when the shape and
-    // strides disagree or `bytes` is null for a non-empty extent.
+    // when given, runs once with `bytes` when the array is destroyed. Throws MLModelError when the
+    // shape and strides disagree or `bytes` is null for a non-empty extent.
     static std::shared_ptr<MLMultiArray> wrap(void* bytes, MLShape shape,
                                               MLMultiArrayDataType dataType, MLShape strides,
                                               Deallocator deallocator = {});

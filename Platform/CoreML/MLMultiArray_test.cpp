@@ -102,7 +102,8 @@ TEST(MLMultiArray, WritesConvertToTheElementType) {
     const double int32Max = std::numeric_limits<std::int32_t>::max();
     const double int32Min = std::numeric_limits<std::int32_t>::min();
     for (const Case& c : {
-             Case{MLMultiArrayDataType::float16, 0.1, static_cast<double>(static_cast<_Float16>(0.1))},
+             Case{MLMultiArrayDataType::float16, 0.1,
+                  static_cast<double>(static_cast<_Float16>(0.1))},
              Case{MLMultiArrayDataType::float16, 70000.0, INFINITY},
              Case{MLMultiArrayDataType::float32, 0.1, static_cast<double>(0.1f)},
              Case{MLMultiArrayDataType::float64, 0.1, 0.1},

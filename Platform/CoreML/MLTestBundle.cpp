@@ -29,7 +29,8 @@ MLModelFunction affine(const MLTestBundleManifest& manifest) {
     const double scale = parameter("scale", 1.0), offset = parameter("offset", 0.0);
     std::vector<std::pair<std::string, MLMultiArrayConstraint>> pairs;
     for (std::size_t k = 0; k < manifest.outputOrder.size(); ++k) {
-        const auto& output = manifest.description.outputDescriptionsByName.at(manifest.outputOrder[k]);
+        const auto& output =
+            manifest.description.outputDescriptionsByName.at(manifest.outputOrder[k]);
         pairs.emplace_back(manifest.inputOrder[k], *output.multiArrayConstraint);
     }
     auto outputs = manifest.outputOrder;
@@ -137,9 +138,12 @@ MLBundleKind testBundleKind() {
     kind.load = [](const std::filesystem::path& bundle, const MLModelConfiguration&) {
         auto manifest = readManifest(bundle / kTestBundleManifestName);
         auto behaviour = behaviourNamed(manifest.behaviour);
+        // Like an operation the interpreter lacks: the bundle is whole, this build cannot run it.
         if (!behaviour)
-            throw manifestError(bundle / kTestBundleManifestName,
-                                "no behaviour named \"" + manifest.behaviour + "\"");
+            throw MLModelError(MLModelError::Code::unsupported,
+                               "The test model " + bundle.string() + " cannot run here: no behaviour named \"" +
+                                   manifest.behaviour + "\"",
+                               bundle);
         auto function = behaviour(manifest);
         return makeFunctionBackend(std::move(manifest.description), std::move(function));
     };
@@ -153,7 +157,8 @@ void writeTestBundle(const std::filesystem::path& folder, const MLTestBundleMani
     json document = {
         {"behaviour", manifest.behaviour},
         {"inputs", featuresJSON(manifest.inputOrder, manifest.description.inputDescriptionsByName)},
-        {"outputs", featuresJSON(manifest.outputOrder, manifest.description.outputDescriptionsByName)},
+        {"outputs",
+         featuresJSON(manifest.outputOrder, manifest.description.outputDescriptionsByName)},
         {"states", featuresJSON(states, manifest.description.stateDescriptionsByName)},
         {"parameters", manifest.parameters},
     };

@@ -114,4 +114,21 @@ std::string withoutUserInfo(const std::string& text) {
     return text.substr(0, start) + text.substr(at + 1);
 }
 
+std::string percentEncodedPath(const std::string& path) {
+    static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/";
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            kAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace network

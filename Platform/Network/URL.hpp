@@ -36,4 +36,8 @@ private:
 // not it parses as an address, so credentials never reach a log line.
 std::string withoutUserInfo(const std::string& text);
 
+// `path` with every byte a URL path may not hold as it is written as a percent escape
+// (letters, digits, "-._~", "!$&'()*+,;=:@" and "/" stay).
+std::string percentEncodedPath(const std::string& path);
+
 }  // namespace network

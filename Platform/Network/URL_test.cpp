@@ -59,3 +59,16 @@ TEST(URLTest, LoopbackHosts) {
 
 }  // namespace
 }  // namespace network
+
+TEST(URLTest, PathEncodingEscapesOnlyWhatAPathMayNotHold) {
+    struct Row {
+        const char* path;
+        const char* encoded;
+    };
+    for (const Row& row : {Row{"a/b.mlmodelc/weight.bin", "a/b.mlmodelc/weight.bin"},
+                           Row{"voices/en us.json", "voices/en%20us.json"},
+                           Row{"q?x#y%z", "q%3Fx%23y%25z"},
+                           Row{"~keep-._!$&'()*+,;=:@", "~keep-._!$&'()*+,;=:@"},
+                           Row{"\xc3\xa9", "%C3%A9"}})
+        EXPECT_EQ(network::percentEncodedPath(row.path), row.encoded) << row.path;
+}

@@ -12,8 +12,8 @@ using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using coreml::MLShape;
 
-std::shared_ptr<MLMultiArray> ANEMemoryOptimizer::createAlignedArray(const MLShape& shape,
-                                                                     MLMultiArrayDataType dataType) {
+std::shared_ptr<MLMultiArray> ANEMemoryOptimizer::createAlignedArray(
+    const MLShape& shape, MLMultiArrayDataType dataType) {
     try {
         return ANEMemoryUtils::createAlignedArray(shape, dataType, true);
     } catch (const std::exception&) {

@@ -67,7 +67,8 @@ void ANEMemoryOptimizer::copyFloats(const Floats& source, coreml::MLMultiArray& 
     if (out == nullptr) return;
     const std::size_t room = destination.count() - offset;
     std::size_t written = 0;
-    for (auto it = std::ranges::begin(source); it != std::ranges::end(source) && written < room; ++it)
+    for (auto it = std::ranges::begin(source); it != std::ranges::end(source) && written < room;
+         ++it)
         out[written++] = static_cast<float>(*it);
     if (zeroRemainder) clearAfter(destination, offset + written);
 }

@@ -30,10 +30,12 @@ std::size_t multiplied(std::size_t a, std::size_t b, ANEMemoryError::Case failur
 
 const char* ANEMemoryError::what() const noexcept {
     switch (case_) {
-    case Case::allocationFailed: return "The operation couldn't be completed. (ANEMemoryError error 0.)";
-    case Case::invalidShape: return "The operation couldn't be completed. (ANEMemoryError error 1.)";
-    case Case::unsupportedDataType:
-        return "The operation couldn't be completed. (ANEMemoryError error 2.)";
+        case Case::allocationFailed:
+            return "The operation couldn't be completed. (ANEMemoryError error 0.)";
+        case Case::invalidShape:
+            return "The operation couldn't be completed. (ANEMemoryError error 1.)";
+        case Case::unsupportedDataType:
+            return "The operation couldn't be completed. (ANEMemoryError error 2.)";
     }
     return "ANEMemoryError";
 }
@@ -59,8 +61,8 @@ MLShape calculateOptimalStrides(const MLShape& shape) {
     return strides;
 }
 
-std::shared_ptr<MLMultiArray> createAlignedArray(const MLShape& shape, MLMultiArrayDataType dataType,
-                                                 bool zeroClear) {
+std::shared_ptr<MLMultiArray> createAlignedArray(const MLShape& shape,
+                                                 MLMultiArrayDataType dataType, bool zeroClear) {
     for (auto dimension : shape)
         if (dimension < 0) throw ANEMemoryError(ANEMemoryError::Case::invalidShape);
     const auto strides = calculateOptimalStrides(shape);
@@ -69,8 +71,10 @@ std::shared_ptr<MLMultiArray> createAlignedArray(const MLShape& shape, MLMultiAr
                       : multiplied(static_cast<std::size_t>(strides[0]),
                                    static_cast<std::size_t>(shape[0]),
                                    ANEMemoryError::Case::allocationFailed);
-    std::size_t bytes = multiplied(count, elementSize(dataType), ANEMemoryError::Case::allocationFailed);
-    if (bytes > SIZE_MAX - aneAlignment) throw ANEMemoryError(ANEMemoryError::Case::allocationFailed);
+    std::size_t bytes =
+        multiplied(count, elementSize(dataType), ANEMemoryError::Case::allocationFailed);
+    if (bytes > SIZE_MAX - aneAlignment)
+        throw ANEMemoryError(ANEMemoryError::Case::allocationFailed);
     bytes = bytes == 0 ? aneAlignment : (bytes + aneAlignment - 1) / aneAlignment * aneAlignment;
 
     void* memory = nullptr;
@@ -89,7 +93,8 @@ std::shared_ptr<MLMultiArray> createView(const std::shared_ptr<MLMultiArray>& so
                                          std::size_t offset, const MLShape& shape,
                                          const std::optional<MLShape>& strides) {
     const MLShape viewStrides = strides ? *strides : calculateOptimalStrides(shape);
-    if (viewStrides.size() != shape.size()) throw ANEMemoryError(ANEMemoryError::Case::invalidShape);
+    if (viewStrides.size() != shape.size())
+        throw ANEMemoryError(ANEMemoryError::Case::invalidShape);
     // The view's reach counts unusual strides too, so no element of the view lies outside.
     const std::size_t viewExtent =
         std::max(leadingExtent(shape, viewStrides), coreml::storageExtent(shape, viewStrides));
@@ -129,7 +134,8 @@ void copyArray(const MLMultiArray& from, MLMultiArray& to) {
             sourceOffset += static_cast<std::size_t>(index[k] * from.strides()[k]);
             destinationOffset += static_cast<std::size_t>(index[k] * to.strides()[k]);
         }
-        std::memmove(destination + destinationOffset * width, source + sourceOffset * width, rowBytes);
+        std::memmove(destination + destinationOffset * width, source + sourceOffset * width,
+                     rowBytes);
         // Next outer index in row-major order (the last outer index changes fastest).
         std::size_t k = outer;
         while (k > 0 && ++index[k - 1] == shape[k - 1]) index[--k] = 0;
@@ -149,7 +155,8 @@ std::shared_ptr<MLMultiArray> convertToFloat16(const MLMultiArray& source) {
         return target;
     }
     for (std::size_t i = 0; i < source.count(); ++i)
-        out[target->storageOffset(i)] = static_cast<accelerate::Float16>(in[source.storageOffset(i)]);
+        out[target->storageOffset(i)] =
+            static_cast<accelerate::Float16>(in[source.storageOffset(i)]);
     return target;
 }
 

@@ -93,7 +93,8 @@ TEST(ANEMemoryUtils, ConvertsFloat32ToFloat16) {
     EXPECT_EQ(half->dataType(), Type::float16);
     EXPECT_EQ(half->strides(), (MLShape{16, 1}));
     for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(half->value(i), static_cast<double>(static_cast<_Float16>(static_cast<float>(values[i]))));
+        EXPECT_EQ(half->value(i),
+                  static_cast<double>(static_cast<_Float16>(static_cast<float>(values[i]))));
     auto aligned = ANEMemoryUtils::createAlignedArray({2, 3}, Type::float32, true);
     ANEMemoryUtils::copyArray(*source, *aligned);  // the aligned source takes the one-pass road
     EXPECT_EQ(valuesOf(*ANEMemoryUtils::convertToFloat16(*aligned)), valuesOf(*half));

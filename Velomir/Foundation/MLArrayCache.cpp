@@ -71,7 +71,8 @@ void MLArrayCache::clear() {
     cache_.clear();
 }
 
-std::size_t MLArrayCache::cachedArrayCount(const MLShape& shape, MLMultiArrayDataType dataType) const {
+std::size_t MLArrayCache::cachedArrayCount(const MLShape& shape,
+                                           MLMultiArrayDataType dataType) const {
     std::lock_guard lock(mutex_);
     auto found = cache_.find(CacheKey{shape, dataType});
     return found == cache_.end() ? 0 : found->second.size();

@@ -35,7 +35,8 @@ public:
     // Keeps the array for reuse while its key holds fewer than 100 / (number of keys) arrays.
     void returnArray(std::shared_ptr<coreml::MLMultiArray> array);
     // Fills the cache ahead of use: up to 5 arrays per pair, 100 in all; never fails.
-    void prewarm(const std::vector<std::pair<coreml::MLShape, coreml::MLMultiArrayDataType>>& pairs);
+    void prewarm(
+        const std::vector<std::pair<coreml::MLShape, coreml::MLMultiArrayDataType>>& pairs);
     void clear();
 
     // How many arrays wait under a key (for diagnostics).

@@ -36,7 +36,8 @@ TEST(MLArrayCache, ListsStopGrowingAtTheirShareOfTheTotal) {
         for (int k = 1; k < c.keys; ++k) cache.returnArray(cache.getArray({k}, Type::int32));
         const coreml::MLShape shape{1, 2};
         cache.returnArray(cache.getArray(shape, Type::float32));  // now c.keys keys
-        for (int i = 0; i < 120; ++i) cache.returnArray(coreml::MLMultiArray::make(shape, Type::float32));
+        for (int i = 0; i < 120; ++i)
+            cache.returnArray(coreml::MLMultiArray::make(shape, Type::float32));
         EXPECT_EQ(cache.cachedArrayCount(shape, Type::float32), c.limit) << c.keys;
     }
 }
@@ -49,9 +50,11 @@ TEST(MLArrayCache, PrewarmSpreadsTheTotalOverThePairs) {
     for (const Case& c : {Case{1, 5}, Case{30, 3}, Case{101, 0}}) {
         MLArrayCache cache;
         std::vector<std::pair<coreml::MLShape, Type>> pairs;
-        for (std::size_t p = 0; p < c.pairs; ++p) pairs.push_back({{static_cast<std::int64_t>(p + 1)}, Type::float32});
+        for (std::size_t p = 0; p < c.pairs; ++p)
+            pairs.push_back({{static_cast<std::int64_t>(p + 1)}, Type::float32});
         cache.prewarm(pairs);
-        for (const auto& [shape, type] : pairs) ASSERT_EQ(cache.cachedArrayCount(shape, type), c.each) << c.pairs;
+        for (const auto& [shape, type] : pairs)
+            ASSERT_EQ(cache.cachedArrayCount(shape, type), c.each) << c.pairs;
     }
     MLArrayCache cache;
     cache.prewarm({{{-1}, Type::float32}, {{4}, Type::float32}});  // a failing pair is skipped

@@ -29,7 +29,8 @@ TEST(MLModelConfigurationUtils, DefaultModelsDirectoryAndConfiguration) {
     EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(Repo::vad),
               std::filesystem::path("/data/home/Velomir/Models/silero-vad"));
 
-    for (auto units : {coreml::MLComputeUnits::cpuOnly, coreml::MLComputeUnits::cpuAndNeuralEngine}) {
+    for (auto units :
+         {coreml::MLComputeUnits::cpuOnly, coreml::MLComputeUnits::cpuAndNeuralEngine}) {
         const auto configuration = MLModelConfigurationUtils::defaultConfiguration(units);
         EXPECT_EQ(configuration.computeUnits, units);
         EXPECT_TRUE(configuration.allowLowPrecisionAccumulationOnGPU);
@@ -44,7 +45,8 @@ TEST(MLMultiArrayFill, FillsEveryElement) {
     };
     const std::vector<Case> cases = {
         {MLMultiArray::make({2, 3}, Type::float16), 0, 0},
-        {MLMultiArray::make({2, 3}, Type::float16), 0.1, static_cast<double>(static_cast<_Float16>(0.1))},
+        {MLMultiArray::make({2, 3}, Type::float16), 0.1,
+         static_cast<double>(static_cast<_Float16>(0.1))},
         {MLMultiArray::make({4}, Type::int32), 7, 7},
         {MLMultiArray::make({4}, Type::int32), 7.9, 7},
         {MLMultiArray::make({3}, Type::float64), 0.1, 0.1},

@@ -2,7 +2,8 @@
 // Enumerations with text raw values, declared once as a table beside the enumeration:
 //
 //   enum class Chunk { small, large };
-//   constexpr RawValueTable<Chunk, 2> rawValueTable(Chunk) { return {{{{Chunk::small, "s"}, ...}}}; }
+//   constexpr RawValueTable<Chunk, 2> rawValueTable(Chunk) { return {{{{Chunk::small, "s"}, ...}}};
+//   }
 //
 // then rawValue(chunk), fromRawValue<Chunk>("s") and allCases<Chunk>() work for it. The table's
 // order is the enumeration's order of all cases.

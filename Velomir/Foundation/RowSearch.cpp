@@ -22,7 +22,8 @@ int indexOfMaximum(const float* values, std::size_t count) {
 
 std::vector<int> argmaxPerRow(const coreml::MLMultiArray& logits, std::size_t rows) {
     const auto& shape = logits.shape();
-    if (shape.size() != 3) throw std::invalid_argument("argmaxPerRow needs [batch, rows, classes] logits");
+    if (shape.size() != 3)
+        throw std::invalid_argument("argmaxPerRow needs [batch, rows, classes] logits");
     rows = std::min(rows, static_cast<std::size_t>(shape[1]));
     const auto classes = static_cast<std::size_t>(shape[2]);
     const auto rowStride = static_cast<std::size_t>(logits.strides()[1]);
@@ -45,13 +46,15 @@ std::vector<int> argmaxPerRow(const coreml::MLMultiArray& logits, std::size_t ro
         converted.resize((rows - 1) * rowStride + classes);
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < classes; ++c) {
-                const std::int64_t index[] = {0, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)};
+                const std::int64_t index[] = {0, static_cast<std::int64_t>(r),
+                                              static_cast<std::int64_t>(c)};
                 converted[r * rowStride + c] = static_cast<float>(logits.value(index));
             }
         values = converted.data();
     }
     }
-    for (std::size_t r = 0; r < rows; ++r) indices.push_back(indexOfMaximum(values + r * rowStride, classes));
+    for (std::size_t r = 0; r < rows; ++r)
+        indices.push_back(indexOfMaximum(values + r * rowStride, classes));
     return indices;
 }
 
@@ -66,7 +69,8 @@ std::vector<FrameRun> zeroVoteSpans(const std::vector<std::int64_t>& speakerCoun
                std::all_of(votes[i].begin(), votes[i].end(), [](double v) { return v == 0; });
     };
     auto keep = [&](std::int64_t start, std::int64_t end) {
-        if (minDuration <= frameDuration * static_cast<double>(end - start)) runs.push_back({start, end});
+        if (minDuration <= frameDuration * static_cast<double>(end - start))
+            runs.push_back({start, end});
     };
     constexpr std::int64_t none = -1;
     std::int64_t openStart = none;

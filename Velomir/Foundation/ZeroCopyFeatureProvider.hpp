@@ -19,9 +19,9 @@ public:
     }
 
     // A provider holding `source`'s value of `name` under `newName`; null when it has none.
-    static std::shared_ptr<ZeroCopyFeatureProvider> renaming(const coreml::MLFeatureProvider& source,
-                                                             const std::string& name,
-                                                             const std::string& newName);
+    static std::shared_ptr<ZeroCopyFeatureProvider> renaming(
+        const coreml::MLFeatureProvider& source, const std::string& name,
+        const std::string& newName);
 };
 
 // The diarizer's provider: its renaming form adds the value to a map of other features.

@@ -39,12 +39,13 @@ void ConcurrentProgress::updateInFlight(int64_t bytes, int index) {
     emit();
 }
 
-void ConcurrentProgress::completeFile(int index, int64_t bytes) {
+int ConcurrentProgress::completeFile(int index, int64_t bytes) {
     std::lock_guard lock(mutex_);
     state_.inFlightBytes.erase(index);
     state_.completedBytes += std::max<int64_t>(bytes, 0);
     state_.completedFiles += 1;
     emit();
+    return state_.completedFiles;
 }
 
 ConcurrentProgress::Counters ConcurrentProgress::counters() const {

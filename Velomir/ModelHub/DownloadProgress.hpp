@@ -68,7 +68,8 @@ public:
     ConcurrentProgress(ProgressReporter reporter, int64_t totalBytes, int totalFiles);
 
     void updateInFlight(int64_t bytes, int index);
-    void completeFile(int index, int64_t bytes);
+    // Returns the number of finished files it reached.
+    int completeFile(int index, int64_t bytes);
 
     Counters counters() const;
 

@@ -48,7 +48,8 @@ VELOMIR_SHARED_SET(ASR::requiredModelsTdtCtc110m,
 VELOMIR_SHARED_SET(CTC::requiredModels, names({CTC::melSpectrogramFile, CTC::audioEncoderFile}))
 VELOMIR_SHARED_SET(SenseVoice::requiredModels,
                    names({SenseVoice::preprocessorFile, SenseVoice::modelFile}))
-VELOMIR_SHARED_SET(CampPlus::requiredModels, names({CampPlus::preprocessorFile, CampPlus::modelFile}))
+VELOMIR_SHARED_SET(CampPlus::requiredModels,
+                   names({CampPlus::preprocessorFile, CampPlus::modelFile}))
 VELOMIR_SHARED_SET(FsmnVad::requiredModels, names({FsmnVad::preprocessorFile, FsmnVad::modelFile}))
 VELOMIR_SHARED_SET(ParaformerZh::requiredModels,
                    names({ParaformerZh::preprocessorFile, ParaformerZh::encoderFile,
@@ -96,7 +97,8 @@ VELOMIR_SHARED_SET(Ostrel::requiredModels, [] {
     return all;
 }())
 VELOMIR_SHARED_SET(Lorimel::requiredModels,
-                   names({Lorimel::textModelFile, Lorimel::acousticModelFile, Lorimel::vocabularyFile}))
+                   names({Lorimel::textModelFile, Lorimel::acousticModelFile,
+                          Lorimel::vocabularyFile}))
 VELOMIR_SHARED_SET(MultilingualG2P::requiredModels,
                    names({MultilingualG2P::encoderFile, MultilingualG2P::decoderFile}))
 VELOMIR_SHARED_SET(CohereTranscribe::requiredModels,
@@ -105,11 +107,12 @@ VELOMIR_SHARED_SET(CohereTranscribe::requiredModels,
 VELOMIR_SHARED_SET(CohereTranscribe::requiredModelsV1,
                    names({CohereTranscribe::encoderFile, CohereTranscribe::decoderV1File,
                           CohereTranscribe::vocabularyFile}))
-VELOMIR_SHARED_SET(G2P::requiredModels, names({G2P::encoderFile, G2P::decoderFile, G2P::vocabularyFile}))
+VELOMIR_SHARED_SET(G2P::requiredModels,
+                   names({G2P::encoderFile, G2P::decoderFile, G2P::vocabularyFile}))
 VELOMIR_SHARED_SET(KokoroAne::requiredModels,
-                   names({KokoroAne::albertFile, KokoroAne::postAlbertFile, KokoroAne::alignmentFile,
-                          KokoroAne::prosodyFile, KokoroAne::noiseFile, KokoroAne::vocoderFile,
-                          KokoroAne::tailFile}))
+                   names({KokoroAne::albertFile, KokoroAne::postAlbertFile,
+                          KokoroAne::alignmentFile, KokoroAne::prosodyFile, KokoroAne::noiseFile,
+                          KokoroAne::vocoderFile, KokoroAne::tailFile}))
 VELOMIR_SHARED_SET(KokoroAne::requiredModelsEnglish,
                    joined(KokoroAne::requiredModels(),
                           {KokoroAne::vocabularyFile, KokoroAne::englishVoiceFile}))
@@ -213,7 +216,8 @@ NameSet Supertonic3::requiredModels(std::optional<std::string_view> variant) {
     if (variant && variant->starts_with("dyn-")) {
         set.insert(vectorEstimatorPath(variant->substr(4), std::nullopt));
     } else if (variant && variant->starts_with("ane-")) {
-        for (int length : aneBucketLengths) set.insert(vectorEstimatorPath(variant->substr(4), length));
+        for (int length : aneBucketLengths)
+            set.insert(vectorEstimatorPath(variant->substr(4), length));
     } else {
         set.emplace(vectorEstimatorFile);
     }

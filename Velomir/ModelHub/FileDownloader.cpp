@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 #include "Velomir/ModelHub/PartialFile.hpp"
 #include "Velomir/ModelHub/ReplyChecks.hpp"
@@ -11,10 +12,7 @@ namespace velomir {
 namespace fs = std::filesystem;
 namespace {
 
-const AppLogger& logger() {
-    static const AppLogger value("DownloadUtils");
-    return value;
-}
+const AppLogger& logger() { return downloadLogger(); }
 
 std::optional<std::string> readValidator(const fs::path& file) {
     try {

@@ -2,6 +2,7 @@
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/HubReplies.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
@@ -13,10 +14,7 @@ namespace {
 
 constexpr double kRequestTimeout = 1800;
 
-const AppLogger& logger() {
-    static const AppLogger value("DownloadUtils");
-    return value;
-}
+const AppLogger& logger() { return downloadLogger(); }
 
 }  // namespace
 

@@ -45,7 +45,7 @@ int64_t listedSize(const json& entry) {
 
 void listFolder(const std::string& repoId, const std::string& revision,
                 const std::string& folder, const TreeFilter& filter,
-                const TreePageRequest& pageRequest, std::vector<RemoteFile>& result) {
+                const TreePageRequest& pageRequest, TreeListing& result) {
     std::string treePath = "tree/" + revision + (folder.empty() ? "" : "/" + folder);
     std::optional<network::URL> next = ModelRegistry::apiModelsURL(repoId, treePath);
     std::set<std::string> requested;
@@ -55,6 +55,7 @@ void listFolder(const std::string& repoId, const std::string& revision,
             logger().warning("Pagination cursor for " + folderName + " repeats " +
                              next->absoluteString() + "; stopping after " +
                              std::to_string(requested.size()) + " page(s).");
+            result.complete = false;
             return;
         }
         auto [body, response] = pageRequest(*next);
@@ -85,7 +86,8 @@ void listFolder(const std::string& repoId, const std::string& revision,
             if (isFolder)
                 listFolder(repoId, revision, entryPath, filter, pageRequest, result);
             else
-                result.push_back(RemoteFile{entryPath, listedSize(entry), contentIdentity(entry)});
+                result.files.push_back(
+                    RemoteFile{entryPath, listedSize(entry), contentIdentity(entry)});
         }
         next = nextPageURL(response);
     }
@@ -123,12 +125,18 @@ bool isSafeRepositoryPath(const std::string& path) {
     }
 }
 
+TreeListing listTreeWithStatus(const std::string& repoId, const std::string& revision,
+                               const std::string& folder, const TreeFilter& filter,
+                               const TreePageRequest& pageRequest) {
+    TreeListing result;
+    listFolder(repoId, revision, folder, filter, pageRequest, result);
+    return result;
+}
+
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
                                  const std::string& folder, const TreeFilter& filter,
                                  const TreePageRequest& pageRequest) {
-    std::vector<RemoteFile> result;
-    listFolder(repoId, revision, folder, filter, pageRequest, result);
-    return result;
+    return listTreeWithStatus(repoId, revision, folder, filter, pageRequest).files;
 }
 
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,

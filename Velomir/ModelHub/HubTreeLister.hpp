@@ -51,7 +51,17 @@ void ensureNotHTML(std::span<const uint8_t> body, const std::string& path);
 // empty, "." or ".." component, no backslash and no NUL.
 bool isSafeRepositoryPath(const std::string& path);
 
+// A listing and whether it is whole. It is cut when a folder's page cursor repeated: the files
+// of the pages after it are unknown, so the list must not be taken as the whole repository.
+struct TreeListing {
+    std::vector<RemoteFile> files;
+    bool complete = true;
+};
+
 // Blocks. Pages of one folder and nested folders are requested one after another.
+TreeListing listTreeWithStatus(const std::string& repoId, const std::string& revision,
+                               const std::string& folder, const TreeFilter& filter,
+                               const TreePageRequest& pageRequest);
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
                                  const std::string& folder, const TreeFilter& filter,
                                  const TreePageRequest& pageRequest);

@@ -82,6 +82,11 @@ TEST_F(HubTreeListerTest, ARepeatingPageAddressStopsWithAWarning) {
     EXPECT_THAT(log.messages("HFTreeLister"),
                 ElementsAre("Pagination cursor for repo root repeats " + hub.baseURL() + kRoot +
                             "; stopping after 1 page(s)."));
+    // The cut is reported, so nobody takes the pages seen as the whole repository.
+    auto request = [](const network::URL& address) { return requestTreePage(address, hubSession()); };
+    EXPECT_TRUE(listTreeWithStatus("owner/model", "main", "", everything(), request).complete);
+    hub.script(kRoot, {Fault::link("<" + hub.baseURL() + kRoot + ">; rel=\"next\"")});
+    EXPECT_FALSE(listTreeWithStatus("owner/model", "main", "", everything(), request).complete);
 }
 
 TEST_F(HubTreeListerTest, FailuresEndTheWholeListing) {

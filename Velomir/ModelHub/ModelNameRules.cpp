@@ -39,8 +39,9 @@ std::string trimmedLowercase(std::string_view text) {
     while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
     std::string result(text);
     // ASCII only: the accepted words are ASCII, so the process locale must not matter.
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+    });
     return result;
 }
 
@@ -55,7 +56,8 @@ std::string LocalVQE::variantKey(LocalVqeVariant variant, LocalVqeChunk chunk) {
 }
 
 std::string ParakeetUnified::encoderFile(UnifiedEncoderPrecision precision) {
-    return std::string(precision == UnifiedEncoderPrecision::int8 ? int8EncoderFile : fp16EncoderFile);
+    return std::string(precision == UnifiedEncoderPrecision::int8 ? int8EncoderFile
+                                                                  : fp16EncoderFile);
 }
 
 std::string ParakeetUnified::streamingEncoderFile(UnifiedEncoderPrecision precision,
@@ -96,7 +98,8 @@ std::string lsEendModelStem(LSEEND::StepSize step, LSEEND::Variant variant) {
 }
 
 std::string PocketTTS::flowLMStepFile(PocketTtsPrecision precision) {
-    return std::string(precision == PocketTtsPrecision::int8 ? flowLMStepV2File : flowLMStepFp16File);
+    return std::string(precision == PocketTtsPrecision::int8 ? flowLMStepV2File
+                                                             : flowLMStepFp16File);
 }
 
 std::string vectorEstimatorName(std::optional<std::string_view> quantization,

@@ -20,17 +20,23 @@ TEST(ModelNames, ComposedFileNames) {
          std::string(ParakeetUnified::int8StreamingEncoderFile)},
         {ParakeetUnified::streamingEncoderFile(UnifiedEncoderPrecision::fp16, "70_13_13"),
          std::string(ParakeetUnified::fp16StreamingEncoderFile)},
-        {ParakeetUnified::encoderFile(UnifiedEncoderPrecision::int8), "parakeet_unified_encoder_int8.mlmodelc"},
-        {ParakeetUnified::encoderFile(UnifiedEncoderPrecision::fp16), "parakeet_unified_encoder.mlmodelc"},
+        {ParakeetUnified::encoderFile(UnifiedEncoderPrecision::int8),
+         "parakeet_unified_encoder_int8.mlmodelc"},
+        {ParakeetUnified::encoderFile(UnifiedEncoderPrecision::fp16),
+         "parakeet_unified_encoder.mlmodelc"},
         {LSEEND::modelName(Variant::callhome, StepSize::step300ms), "ls_eend_ch_300ms"},
-        {lsEendModelStem(StepSize::step100ms, Variant::dihard3), "100ms/ls_eend_dih3_100ms.mlmodelc"},
+        {lsEendModelStem(StepSize::step100ms, Variant::dihard3),
+         "100ms/ls_eend_dih3_100ms.mlmodelc"},
         {LSEEND::description(Variant::dihard2), "ls_eend_dih2"},
         {PocketTTS::flowLMStepFile(PocketTtsPrecision::int8), "flowlm_stepv2.mlmodelc"},
         {PocketTTS::flowLMStepFile(PocketTtsPrecision::fp16), "flowlm_step.mlmodelc"},
         {vectorEstimatorPath(std::nullopt, std::nullopt), "VectorEstimator.mlmodelc"},
-        {vectorEstimatorPath("int8", std::nullopt), "VectorEstimatorVariants/VectorEstimator_int8.mlmodelc"},
-        {vectorEstimatorPath(std::nullopt, 128), "VectorEstimatorVariants/VectorEstimator_L128.mlmodelc"},
-        {vectorEstimatorPath("int8", 256), "VectorEstimatorVariants/VectorEstimator_L256_int8.mlmodelc"},
+        {vectorEstimatorPath("int8", std::nullopt),
+         "VectorEstimatorVariants/VectorEstimator_int8.mlmodelc"},
+        {vectorEstimatorPath(std::nullopt, 128),
+         "VectorEstimatorVariants/VectorEstimator_L128.mlmodelc"},
+        {vectorEstimatorPath("int8", 256),
+         "VectorEstimatorVariants/VectorEstimator_L256_int8.mlmodelc"},
         {Ostrel::synthesizerFile(640), "synthesizer_f640.mlmodelc"},
         {LuxTts::textEncoderPath("ane"), "ane/TextEncoder.mlmodelc"},
         {LuxTts::fmDecoderPath("gpu"), "gpu/FmDecoder.mlmodelc"},
@@ -55,13 +61,14 @@ TEST(SortformerNames, VariantsFilesAndConfigurations) {
         const char* modelName;
         int chunkLen, chunkRightContext, fifoLen, spkcacheUpdatePeriod;
     };
-    for (const Case& c : {Case{Variant::fastV2, "Sortformer_v2", 6, 7, 40, 31},
-                          Case{Variant::fastV2_1, "Sortformer_v2.1", 6, 7, 40, 31},
-                          Case{Variant::balancedV2, "SortformerViraziLow_v2", 6, 7, 188, 144},
-                          Case{Variant::balancedV2_1, "SortformerViraziLow_v2.1", 6, 7, 188, 144},
-                          Case{Variant::highContextV2, "SortformerViraziHigh_v2", 340, 40, 40, 340},
-                          Case{Variant::highContextV2_1, "SortformerViraziHigh_v2.1", 340, 40, 40, 340},
-                          Case{Variant::efficientV2_1, "SortformerEfficient_v2.1", 25, 7, 40, 31}}) {
+    for (const Case& c :
+         {Case{Variant::fastV2, "Sortformer_v2", 6, 7, 40, 31},
+          Case{Variant::fastV2_1, "Sortformer_v2.1", 6, 7, 40, 31},
+          Case{Variant::balancedV2, "SortformerViraziLow_v2", 6, 7, 188, 144},
+          Case{Variant::balancedV2_1, "SortformerViraziLow_v2.1", 6, 7, 188, 144},
+          Case{Variant::highContextV2, "SortformerViraziHigh_v2", 340, 40, 40, 340},
+          Case{Variant::highContextV2_1, "SortformerViraziHigh_v2.1", 340, 40, 40, 340},
+          Case{Variant::efficientV2_1, "SortformerEfficient_v2.1", 25, 7, 40, 31}}) {
         SCOPED_TRACE(c.modelName);
         EXPECT_EQ(Sortformer::modelName(c.variant), c.modelName);
         const auto config = Sortformer::config(c.variant);
@@ -79,7 +86,8 @@ TEST(SortformerNames, VariantsFilesAndConfigurations) {
     EXPECT_EQ(Sortformer::modelFile(Variant::highContextV2_1, ModelPrecision::palettized),
               "v3/palettized/SortformerViraziHigh_v2.1.mlmodelc");
     EXPECT_EQ(Sortformer::modelFile(Sortformer::defaultVariant), Sortformer::defaultModelFile);
-    EXPECT_FALSE(Sortformer::matches(Variant::fastV2_1, Sortformer::config(Variant::efficientV2_1)));
+    EXPECT_FALSE(
+        Sortformer::matches(Variant::fastV2_1, Sortformer::config(Variant::efficientV2_1)));
     auto moved = Sortformer::config(Variant::fastV2_1);
     moved.spkcacheLen = 200;
     EXPECT_FALSE(Sortformer::matches(Variant::fastV2_1, moved));
@@ -94,7 +102,8 @@ TEST(NeighbourEnumerations, RawValues) {
     EXPECT_EQ(fromRawValue<LocalVqeVariant>("v1.2"), LocalVqeVariant::v12);
     EXPECT_EQ(fromRawValue<CanaryPrecision>("INT4"), std::nullopt);
     EXPECT_EQ(rawValue(PocketTtsModelPlacement::aneState), "ane-state");
-    EXPECT_EQ(fromRawValue<ChatterboxNanoOutputCapacity>("extended"), ChatterboxNanoOutputCapacity::extended);
+    EXPECT_EQ(fromRawValue<ChatterboxNanoOutputCapacity>("extended"),
+              ChatterboxNanoOutputCapacity::extended);
     EXPECT_EQ(fromRawValue<UnifiedEncoderPrecision>("fp16"), UnifiedEncoderPrecision::fp16);
 }
 

@@ -23,8 +23,9 @@ NameSet requiredModels(Repo repo, std::optional<std::string_view> variant) {
     }
     case Repo::parakeetRedux:
     case Repo::parakeetUltra:
-    case Repo::tavishe2: return {std::string(ASR::preprocessorFile), std::string(ASR::encoderFile),
-                                 std::string(ASR::decoderFile), std::string(ASR::jointDecisionV3File)};
+    case Repo::tavishe2:
+        return {std::string(ASR::preprocessorFile), std::string(ASR::encoderFile),
+                std::string(ASR::decoderFile), std::string(ASR::jointDecisionV3File)};
     case Repo::parakeetV2: return ASR::requiredModelsV2();
     case Repo::parakeetCtc110m:
     case Repo::parakeetCtc06b: return CTC::requiredModels();
@@ -45,7 +46,8 @@ NameSet requiredModels(Repo repo, std::optional<std::string_view> variant) {
                 "decoder_joint.mlmodelc", "decoder_joint_noencproj.mlmodelc",
                 "joint_noencproj_batched.mlmodelc"};
     case Repo::diarizer:
-        return variant == "offline" ? OfflineDiarizer::requiredModels() : Diarizer::requiredModels();
+        return variant == "offline" ? OfflineDiarizer::requiredModels()
+                                    : Diarizer::requiredModels();
     case Repo::kokoro: return G2P::requiredModels();
     case Repo::kokoroAne: return KokoroAne::requiredModelsEnglish();
     case Repo::kokoroAneZh: return KokoroAne::requiredModelsMandarin();

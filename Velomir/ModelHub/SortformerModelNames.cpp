@@ -72,7 +72,8 @@ const NameSet& requiredModels() {
 namespace velomir::ModelNames {
 
 std::string sortformerOffline(Sortformer::ModelPrecision precision) {
-    return Sortformer::folder(precision) + "/" + std::string(Sortformer::offlineModelStem) + ".mlmodelc";
+    return Sortformer::folder(precision) + "/" + std::string(Sortformer::offlineModelStem) +
+           ".mlmodelc";
 }
 
 }  // namespace velomir::ModelNames

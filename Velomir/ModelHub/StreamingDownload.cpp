@@ -4,6 +4,7 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
 
 #include <cerrno>
@@ -17,10 +18,7 @@
 namespace velomir {
 namespace {
 
-const AppLogger& logger() {
-    static const AppLogger value("DownloadUtils");
-    return value;
-}
+const AppLogger& logger() { return downloadLogger(); }
 
 // Every transfer's watchdog ticks on this one queue.
 foundation::SerialQueue& watchdogQueue() {

@@ -43,6 +43,11 @@ Fault Fault::link(std::string header) {
     fault.text = std::move(header);
     return fault;
 }
+Fault Fault::listingBody(std::string json) {
+    Fault fault = of(Kind::listingBody);
+    fault.text = std::move(json);
+    return fault;
+}
 Fault Fault::redirect(std::string location) {
     Fault fault = of(Kind::redirect);
     fault.text = std::move(location);
@@ -123,6 +128,7 @@ struct TestHub::Impl {
     size_t pageSize = 1000;
     ETagStyle etagStyle = ETagStyle::strong;
     size_t lfsThreshold = 1 << 20;
+    size_t fileRepliesNow = 0, fileRepliesMost = 0;
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
@@ -183,7 +189,16 @@ struct TestHub::Impl {
             std::lock_guard lock(mutex);
             recorded.push_back(request);
         }
+        bool isFile = request.path.find("/resolve/") != std::string::npos;
+        if (isFile) countFileReply(+1);
         write(fd, route(request, nextFault(request.path)));
+        if (isFile) countFileReply(-1);
+    }
+
+    void countFileReply(int change) {
+        std::lock_guard lock(mutex);
+        fileRepliesNow += change;
+        fileRepliesMost = std::max(fileRepliesMost, fileRepliesNow);
     }
 
     void write(int fd, const Reply& reply) {
@@ -224,6 +239,7 @@ struct TestHub::Impl {
             return reply;
         }
         if (fault.kind == Fault::Kind::emptyBody) return Reply();
+        if (fault.kind == Fault::Kind::listingBody) return jsonReply(200, fault.text.value_or("[]"));
         auto parts = split(request.path, '/');  // "", owner, name, ...
         if (parts.size() >= 6 && parts[1] == "api" && parts[2] == "models" && parts[5] == "tree")
             return listing(request, parts, fault);
@@ -360,6 +376,11 @@ void TestHub::script(const std::string& path, std::vector<Fault> faults) {
 std::vector<RecordedRequest> TestHub::requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->recorded;
+}
+
+size_t TestHub::maxConcurrentFileReplies() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->fileRepliesMost;
 }
 
 std::vector<RecordedRequest> TestHub::requests(const std::string& path) const {

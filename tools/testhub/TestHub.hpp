@@ -35,6 +35,7 @@ struct Fault {
         closeMidBody,     // the normal headers, then `bytes` bytes of body and the connection closed
         link,             // a listing page with `text` as its "Link" header
         redirect,         // 302 to `text`
+        listingBody,      // a listing page whose body is `text` (entries no folder holds)
     };
     Kind kind = Kind::none;
     int status = 0;
@@ -53,6 +54,7 @@ struct Fault {
     static Fault closeMidBody(size_t bytesSent);
     static Fault link(std::string header);
     static Fault redirect(std::string location);
+    static Fault listingBody(std::string json);
 };
 
 enum class ETagStyle { strong, weak, none };
@@ -75,6 +77,9 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& path) const;
+
+    // The most file replies ("/resolve/") that were being sent at the same time so far.
+    size_t maxConcurrentFileReplies() const;
 
 private:
     struct Impl;

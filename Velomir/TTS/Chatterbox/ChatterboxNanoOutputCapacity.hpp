@@ -6,7 +6,8 @@ namespace velomir {
 
 enum class ChatterboxNanoOutputCapacity { standard, extended };
 
-constexpr RawValueTable<ChatterboxNanoOutputCapacity, 2> rawValueTable(ChatterboxNanoOutputCapacity) {
+constexpr RawValueTable<ChatterboxNanoOutputCapacity, 2> rawValueTable(
+    ChatterboxNanoOutputCapacity) {
     return {{{{ChatterboxNanoOutputCapacity::standard, "standard"},
               {ChatterboxNanoOutputCapacity::extended, "extended"}}}};
 }

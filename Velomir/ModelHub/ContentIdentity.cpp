@@ -1,0 +1,130 @@
+#include "Velomir/ModelHub/ContentIdentity.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
+#include <vector>
+
+namespace velomir {
+namespace {
+
+constexpr size_t kPieceSize = 1 << 20;
+
+struct DigestContext {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free};
+    explicit DigestContext(const EVP_MD* algorithm) {
+        if (!context || EVP_DigestInit_ex(context.get(), algorithm, nullptr) != 1)
+            throw std::runtime_error("cannot start a digest");
+    }
+    void add(const void* bytes, size_t length) {
+        if (EVP_DigestUpdate(context.get(), bytes, length) != 1)
+            throw std::runtime_error("cannot update a digest");
+    }
+    std::string hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+            throw std::runtime_error("cannot finish a digest");
+        static const char* digits = "0123456789abcdef";
+        std::string text;
+        for (unsigned int i = 0; i < length; ++i) {
+            text += digits[digest[i] >> 4];
+            text += digits[digest[i] & 15];
+        }
+        return text;
+    }
+};
+
+// Feeds the whole file to `digest`, one reused buffer, one descriptor.
+void addFile(DigestContext& digest, const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw foundation::Error::posix(errno, "Cannot open the file", file);
+    std::vector<unsigned char> piece(kPieceSize);
+    for (;;) {
+        ssize_t got = ::read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int saved = errno;
+            ::close(fd);
+            throw foundation::Error::posix(saved, "Cannot read the file", file);
+        }
+        if (got == 0) break;
+        digest.add(piece.data(), static_cast<size_t>(got));
+    }
+    ::close(fd);  // a failure to close changes nothing that was read
+}
+
+bool isHexDigest(const std::string& text) {
+    return (text.size() == 40 || text.size() == 64) &&
+           std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool isNotFound(const foundation::Error& error) {
+    return error.is(foundation::kPOSIXErrorDomain, ENOENT);
+}
+
+}  // namespace
+
+std::string sha256OfFile(const std::filesystem::path& file) {
+    DigestContext digest(EVP_sha256());
+    addFile(digest, file);
+    return digest.hex();
+}
+
+std::string gitBlobSHA1OfFile(const std::filesystem::path& file, uint64_t size) {
+    DigestContext digest(EVP_sha1());
+    std::string header = "blob " + std::to_string(size);
+    digest.add(header.data(), header.size() + 1);  // with its terminating zero byte
+    addFile(digest, file);
+    return digest.hex();
+}
+
+bool ModelHub::isCheckableIdentity(const RemoteFile::ContentID& contentID) {
+    return isHexDigest(lowercased(std::visit([](const auto& id) { return id.value; }, contentID)));
+}
+
+bool ModelHub::contentMatches(int64_t listedSize,
+                              const std::optional<RemoteFile::ContentID>& contentID,
+                              const std::filesystem::path& file) {
+    if (!contentID) return false;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        throw foundation::Error::posix(errno, "Cannot read the attributes of the file", file);
+    }
+    if (!S_ISREG(status.st_mode)) return false;
+    auto localSize = static_cast<uint64_t>(status.st_size);
+    if (listedSize >= 0 && static_cast<uint64_t>(listedSize) != localSize) return false;
+    std::string listed = lowercased(std::visit([](const auto& id) { return id.value; }, *contentID));
+    if (!isHexDigest(listed)) return false;
+    try {
+        bool isBlob = std::holds_alternative<RemoteFile::GitBlobSHA1>(*contentID);
+        // The identity names its algorithm; a digest of the other length cannot match.
+        if (listed.size() != (isBlob ? 40u : 64u)) return false;
+        return (isBlob ? gitBlobSHA1OfFile(file, localSize) : sha256OfFile(file)) == listed;
+    } catch (const foundation::Error& error) {
+        if (isNotFound(error)) return false;
+        throw;
+    }
+}
+
+}  // namespace velomir

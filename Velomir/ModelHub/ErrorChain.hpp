@@ -1,0 +1,18 @@
+#pragma once
+// Looks through a failure and the platform errors it wraps, the way the cache and load code
+// tells what kind of failure it is.
+#include <exception>
+#include <functional>
+
+namespace foundation {
+class Error;
+}
+
+namespace velomir {
+
+// True when `error` is a foundation::Error for which `test` holds, itself or any error in its
+// chain of underlying errors (each visited once).
+bool anyErrorInChain(const std::exception_ptr& error,
+                     const std::function<bool(const foundation::Error&)>& test);
+
+}  // namespace velomir

@@ -1,0 +1,170 @@
+#include "Velomir/ModelHub/ModelLoading.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/Error.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/Foundation/SystemInfo.hpp"
+#include "Velomir/Foundation/SystemInfoReporter.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/DownloadLog.hpp"
+#include "Velomir/ModelHub/LoadRecovery.hpp"
+#include "Velomir/ModelHub/ModelCache.hpp"
+#include "Velomir/ModelHub/ModelNames.hpp"
+#include "Velomir/ModelHub/OfflineMode.hpp"
+#include "Velomir/ModelHub/RepoDownload.hpp"
+#include "Velomir/ModelHub/RetryPolicy.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+namespace velomir::ModelHub {
+namespace fs = std::filesystem;
+namespace {
+
+std::string bracketed(const std::vector<std::string>& names) {
+    std::string text = "[";
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
+    return text + "]";
+}
+
+fs::path repoFolder(const LoadRequest& request) {
+    return request.directory / folderName(request.repo);
+}
+
+// The names `names` holds beyond the repository's own required set.
+ModelNames::NameSet additionalFiles(const LoadRequest& request, const ModelNames::NameSet& names) {
+    ModelNames::NameSet required = ModelNames::requiredModels(request.repo, request.variant);
+    ModelNames::NameSet extra;
+    for (const auto& name : names)
+        if (!required.count(name)) extra.insert(name);
+    return extra;
+}
+
+void download(const LoadRequest& request, const ModelNames::NameSet& names) {
+    downloadRepo(request.repo, request.directory, request.variant, additionalFiles(request, names),
+                 request.config, request.progressHandler);
+}
+
+[[noreturn]] void failOffline(const LoadRequest& request, const std::string& linePrefix,
+                              const std::vector<std::string>& missing) {
+    downloadLogger().error(linePrefix + repoFolder(request).string() + ": " + bracketed(missing));
+    throw DownloadError::modelMissing(folderName(request.repo), missing);
+}
+
+// Missing names, sorted; every one when the download would empty the folder for its revision.
+std::vector<std::string> missingNames(const LoadRequest& request, const ModelNames::NameSet& names,
+                                      bool (*isMissing)(const std::string&, const fs::path&)) {
+    fs::path folder = repoFolder(request);
+    bool current = revisionFolderIsCurrent(folder, repoRevision(request.repo));
+    std::vector<std::string> missing;
+    for (const auto& name : names)
+        if (!current || isMissing(name, folder)) missing.push_back(name);
+    return missing;
+}
+
+void ensureCached(const LoadRequest& request, const ModelNames::NameSet& names) {
+    auto missing = missingNames(request, names, &isModelMissing);
+    if (missing.empty()) {
+        downloadLogger().info("Found " + folderName(request.repo) + " locally, no download needed");
+        return;
+    }
+    if (offlineMode())
+        failOffline(request, "Offline mode: required models missing or incomplete at ", missing);
+    downloadLogger().info("Models missing or incomplete in cache at " + repoFolder(request).string() +
+                          ": " + bracketed(missing));
+    download(request, names);
+}
+
+void report(const LoadRequest& request, double fraction, DownloadPhase phase) {
+    if (request.progressHandler) request.progressHandler({fraction, std::move(phase)});
+}
+
+ModelNames::NameSet allNames(const LoadRequest& request, const std::vector<std::string>& modelNames) {
+    ModelNames::NameSet names = ModelNames::requiredModels(request.repo, request.variant);
+    names.insert(modelNames.begin(), modelNames.end());
+    return names;
+}
+
+}  // namespace
+
+void loadWithRecoveryRunning(const LoadRequest& request, const ModelNames::NameSet& requiredNames,
+                             const std::function<void()>& load) {
+    logSystemInfoOnce(downloadLogger());
+    ensureCached(request, requiredNames);
+    try {
+        load();
+        return;
+    } catch (...) {
+        if (!shouldRecoverFromLoadFailure(std::current_exception())) throw;
+    }
+    deleteCorruptedCache(repoFolder(request));
+    ensureCached(request, requiredNames);
+    try {
+        load();
+    } catch (...) {
+        auto second = std::current_exception();
+        if (!RetryPolicy::isCancellation(second))
+            diagnoseLoadFailure(request.repo, request.directory, requiredNames);
+        throw;
+    }
+}
+
+LoadedModels loadModels(const LoadRequest& request, const std::vector<std::string>& modelNames,
+                        coreml::MLComputeUnits computeUnits) {
+    logSystemInfoOnce(downloadLogger());
+    std::error_code error;
+    fs::create_directories(request.directory, error);
+    if (error) throw foundation::Error::posix(error.value(), "Cannot create the folder", request.directory);
+    const fs::path folder = repoFolder(request);
+    const ModelNames::NameSet names = allNames(request, modelNames);
+    auto missing = missingNames(request, names, &isFileMissing);
+    if (missing.empty()) {
+        downloadLogger().info("Found " + folderName(request.repo) + " locally, no download needed");
+        report(request, 0.5, DownloadPhase::downloading(0, 0));
+    } else {
+        if (offlineMode()) failOffline(request, "Offline mode: required models missing at ", missing);
+        downloadLogger().info("Models not found in cache at " + folder.string());
+        download(request, names);
+    }
+
+    auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
+    LoadedModels models;
+    const size_t n = modelNames.size();
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& name = modelNames[i];
+        validateModelBundle(folder / name, name);
+        report(request, 0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(n),
+               DownloadPhase::compiling(name));
+        auto started = std::chrono::steady_clock::now();
+        models[name] = coreml::MLModel::load(folder / name, configuration);
+        double milliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        char formatted[32];
+        std::snprintf(formatted, sizeof formatted, "%.2f", milliseconds);
+        downloadLogger().info("Compiled model " + name + " in " + formatted + " ms :: " +
+                              SystemInfo::summary());
+    }
+    report(request, 1.0, DownloadPhase::compiling(""));
+    return models;
+}
+
+LoadedModels loadModelsWithRecovery(const LoadRequest& request,
+                                    const std::vector<std::string>& modelNames,
+                                    coreml::MLComputeUnits computeUnits) {
+    try {
+        return loadModels(request, modelNames, computeUnits);
+    } catch (...) {
+        if (!shouldRecoverFromLoadFailure(std::current_exception())) throw;
+    }
+    deleteCorruptedCache(repoFolder(request));
+    try {
+        return loadModels(request, modelNames, computeUnits);
+    } catch (...) {
+        if (!RetryPolicy::isCancellation(std::current_exception()))
+            diagnoseLoadFailure(request.repo, request.directory, allNames(request, modelNames));
+        throw;
+    }
+}
+
+}  // namespace velomir::ModelHub

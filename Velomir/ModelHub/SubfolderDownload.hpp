@@ -1,0 +1,29 @@
+#pragma once
+// Fetches every file under one folder of a model repository (a language pack, a voice, a model
+// variant) into the local mirror of the repository, several files at a time. Blocks.
+#include "Platform/Network/HTTPSession.hpp"
+#include "Velomir/ModelHub/DownloadConfig.hpp"
+#include "Velomir/ModelHub/DownloadProgress.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace velomir::ModelHub {
+
+// Given an entry's path: true leaves it (and, for a folder, all inside) out.
+using ExcludePredicate = std::function<bool(const std::string& path)>;
+
+// A file with repository path p lands at `directory` + p; the revision marker and the legacy
+// adoption apply to `directory` + `subfolder`. At most config.maxConcurrentFiles transfers run
+// at once (one when it is 0 or less). The first failure cancels the other transfers, which are
+// awaited, and is thrown. A listing that stopped early fails the download.
+void downloadSubfolder(Repo repo, const std::string& subfolder,
+                       const std::filesystem::path& directory, const DownloadConfig& config,
+                       const DownloadProgressHandler& progressHandler = {},
+                       const ExcludePredicate& exclude = {},
+                       const std::optional<network::SessionConfiguration>& sessionConfiguration = {});
+
+}  // namespace velomir::ModelHub

@@ -1,0 +1,98 @@
+#include "Velomir/ModelHub/SubfolderDownload.hpp"
+
+#include "Velomir/ModelHub/CachePaths.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
+
+#include <gmock/gmock.h>
+
+#include <mutex>
+
+namespace velomir {
+namespace {
+
+namespace fs = std::filesystem;
+using testhub::Fault;
+using ::testing::Contains;
+using ::testing::Not;
+
+// The synthesis repository with a "voices" folder of ten files, each sent slowly enough that
+// parallel transfers overlap.
+class SubfolderDownloadTest : public testing::ModelHubTest {
+protected:
+    void SetUp() override {
+        ModelHubTest::SetUp();
+        for (int i = 0; i < 10; ++i) {
+            std::string path = "voices/v" + std::to_string(i) + ".bin";
+            serve(Repo::kokoro, path, std::string(2000 + i, static_cast<char>('a' + i)));
+            hub.script("/Tessolin/" + name(Repo::kokoro) + "/resolve/main/" + path,
+                       {Fault::trickle(500, 0.01)});
+        }
+        serve(Repo::kokoro, "voices/skip.mlpackage/data.bin", "never fetched");
+        serve(Repo::kokoro, "other.json", "{}");
+    }
+    fs::path directory() const { return folder.path() / "mirror"; }
+    void download(int maxConcurrentFiles, DownloadProgressHandler progress = {}) {
+        DownloadConfig config;
+        config.maxConcurrentFiles = maxConcurrentFiles;
+        ModelHub::downloadSubfolder(Repo::kokoro, "voices", directory(), config, std::move(progress),
+                                    [](const std::string& path) {
+                                        return path.find(".mlpackage") != std::string::npos;
+                                    });
+    }
+};
+
+TEST_F(SubfolderDownloadTest, TenFilesArriveAtMostThreeAtATimeWithOneGrowingProgress) {
+    std::mutex mutex;
+    std::vector<double> fractions;
+    download(3, [&](const DownloadProgress& p) {
+        std::lock_guard lock(mutex);
+        fractions.push_back(p.fractionCompleted);
+    });
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(fs::file_size(directory() / ("voices/v" + std::to_string(i) + ".bin")),
+                  static_cast<uintmax_t>(2000 + i));
+    EXPECT_FALSE(fs::exists(directory() / "voices/skip.mlpackage"));
+    EXPECT_FALSE(fs::exists(directory() / "other.json"));
+    EXPECT_LE(hub.maxConcurrentFileReplies(), 3u);
+    EXPECT_GE(hub.maxConcurrentFileReplies(), 2u);
+    ASSERT_GE(fractions.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_EQ(fractions.back(), 1.0);
+    auto lines = log.messages("DownloadUtils");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Downloaded 5/10 voices files"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Downloaded 10/10 voices files"), 1);
+    EXPECT_THAT(lines, Contains("Found 10 files in voices"));
+    EXPECT_THAT(lines, Contains("Downloaded voices from kokoro"));
+}
+
+TEST_F(SubfolderDownloadTest, NoLimitMeansOneAtATimeAndPresentFilesAreNotFetched) {
+    foundation::writeFileAtomically(directory() / "voices/v0.bin", std::string_view("kept"));
+    download(0);
+    EXPECT_EQ(hub.maxConcurrentFileReplies(), 1u);
+    EXPECT_EQ(fileRequests(), 9u);
+    EXPECT_EQ(foundation::readFileText(directory() / "voices/v0.bin"), "kept");
+}
+
+TEST_F(SubfolderDownloadTest, FailuresEndTheDownload) {
+    ModelHub::setOfflineMode(true);
+    try {
+        download(4);
+        ADD_FAILURE() << "downloaded while offline";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.subject(), "download(kokoro/voices)");
+    }
+    ModelHub::setOfflineMode(false);
+
+    std::string listing = "/api/models/Tessolin/" + name(Repo::kokoro) + "/tree/main/voices";
+    hub.script(listing, {Fault::link("<" + hub.baseURL() + listing + ">; rel=\"next\"")});
+    EXPECT_THROW(download(4), DownloadError);  // a cut listing is no success
+
+    hub.script("/Tessolin/" + name(Repo::kokoro) + "/resolve/main/voices/v3.bin",
+               {Fault::withStatus(404)});
+    EXPECT_THROW(download(4), DownloadError);
+    EXPECT_FALSE(fs::exists(directory() / "voices/v3.bin"));
+}
+
+}  // namespace
+}  // namespace velomir

@@ -1,0 +1,90 @@
+#include "Velomir/VAD/Fsmn/FsmnVadModels.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/Folders.hpp"
+#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+
+#include <system_error>
+
+namespace velomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+const AppLogger& logger() {
+    static const AppLogger instance("FsmnVadModels");
+    return instance;
+}
+
+fs::path modelFolder() { return FsmnVadModels::defaultCacheDirectory() / folderName(Repo::fsmnVad); }
+
+}  // namespace
+
+fs::path FsmnVadModels::defaultCacheDirectory() {
+    const fs::path support = foundation::Folders::applicationSupport();
+    const fs::path base = support.empty() ? foundation::Folders::temporary() : support;
+    return base / "Velomir" / "Models";
+}
+
+bool FsmnVadModels::modelsExist(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(folder / ModelNames::FsmnVad::preprocessorFile, error) &&
+           fs::exists(folder / ModelNames::FsmnVad::modelFile, error);
+}
+
+fs::path FsmnVadModels::download(bool force, DownloadProgressHandler progressHandler,
+                                 const RepoDownloader& downloader) {
+    const fs::path folder = modelFolder();
+    if (force) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    } else if (modelsExist(folder)) {
+        logger().info("FSMN-VAD models already present at: " + folder.string());
+        return folder;
+    }
+    logger().info("Downloading FSMN-VAD models from HuggingFace...");
+    downloader(RepoDownloadRequest{.repo = Repo::fsmnVad,
+                                   .directory = defaultCacheDirectory(),
+                                   .config = DownloadConfig::defaults(),
+                                   .progressHandler = std::move(progressHandler)});
+    return folder;
+}
+
+std::shared_ptr<coreml::MLModel> FsmnVadModels::loadModel(
+    const std::string& name, const fs::path& folder,
+    const coreml::MLModelConfiguration& configuration) {
+    const fs::path compiled = folder / (name + ".mlmodelc");
+    const fs::path package = folder / (name + ".mlpackage");
+    std::error_code error;
+    fs::path location;
+    if (fs::exists(compiled, error))
+        location = compiled;
+    else if (fs::exists(package, error))
+        location = coreml::MLModel::compileModel(package);  // no compiler here: throws, naming it
+    else
+        throw ASRError::processingFailed("FSMN-VAD model not found: " + name);
+    return coreml::MLModel::load(location, configuration);
+}
+
+FsmnVadModels FsmnVadModels::load(const fs::path& folder) {
+    coreml::MLModelConfiguration cpuOnly;
+    cpuOnly.computeUnits = coreml::MLComputeUnits::cpuOnly;
+    coreml::MLModelConfiguration cpuAndNeuralEngine;
+    cpuAndNeuralEngine.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
+    FsmnVadModels models;
+    models.preprocessor =
+        loadModel(std::string(ModelNames::FsmnVad::preprocessor), folder, cpuOnly);
+    models.scorer = loadModel(std::string(ModelNames::FsmnVad::model), folder, cpuAndNeuralEngine);
+    logger().info("Loaded FSMN-VAD models");
+    return models;
+}
+
+FsmnVadModels FsmnVadModels::downloadAndLoad(DownloadProgressHandler progressHandler,
+                                             const RepoDownloader& downloader) {
+    return load(download(false, std::move(progressHandler), downloader));
+}
+
+}  // namespace velomir

@@ -31,7 +31,7 @@ struct AsrModels {
     std::shared_ptr<coreml::MLModel> ctcHead;  // null unless found and loaded
     coreml::MLModelConfiguration configuration;
     TokenVocabulary vocabulary;
-    AsrModelVersion version;
+    AsrModelVersion version = AsrModelVersion::v3;
 
     bool usesSplitFrontend() const { return !hasFusedEncoder(version); }
 
@@ -87,6 +87,57 @@ struct AsrModels {
     // Loads every bundle of the default cache folder once; false on any failure.
     static bool validate(AsrModelVersion version,
                          ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8);
+
+    // --- loading (blocking; the hub downloads what is missing first)
+    // `directory` is the version's cache folder; its parent is the models folder. A null
+    // configuration means fallbackConfiguration(), null encoder units the configuration's.
+    static AsrModels load(const std::filesystem::path& directory,
+                          std::optional<coreml::MLModelConfiguration> configuration,
+                          AsrModelVersion version,
+                          ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8,
+                          std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt,
+                          const DownloadProgressHandler& progressHandler = {});
+    static AsrModels loadFromCache(std::optional<coreml::MLModelConfiguration> configuration,
+                                   AsrModelVersion version,
+                                   std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt,
+                                   const DownloadProgressHandler& progressHandler = {});
+    static AsrModels loadV3(std::optional<std::filesystem::path> directory,
+                            std::optional<coreml::MLModelConfiguration> configuration,
+                            std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt,
+                            const DownloadProgressHandler& progressHandler = {});
+    // Reads a complete folder only: no hub, no download, no recovery. The vocabulary must hold
+    // every token below the blank.
+    static AsrModels loadLocal(const std::filesystem::path& directory,
+                               std::optional<coreml::MLModelConfiguration> configuration,
+                               AsrModelVersion version,
+                               ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8,
+                               std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt);
+    // Throws AsrModelsError.modelNotFound when nothing is at the path; Core ML's errors else.
+    static std::shared_ptr<coreml::MLModel> loadModel(const std::string& fileName,
+                                                      coreml::MLComputeUnits computeUnits,
+                                                      const std::filesystem::path& directory,
+                                                      const coreml::MLModelConfiguration& configuration);
+    // The hub's load under the shared recovery policy; the map may lack a requested name.
+    static std::map<std::string, std::shared_ptr<coreml::MLModel>> loadWithRecovery(
+        Repo repo, const std::vector<std::string>& modelNames, const std::filesystem::path& root,
+        coreml::MLComputeUnits computeUnits, const std::optional<std::string>& variant,
+        const DownloadProgressHandler& progressHandler);
+
+    // --- download (blocking)
+    // Returns the cache folder once every bundle and the vocabulary are in place.
+    static std::filesystem::path download(std::optional<std::filesystem::path> directory,
+                                          bool force, AsrModelVersion version,
+                                          ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8,
+                                          const DownloadProgressHandler& progressHandler = {});
+    // Fetches the vocabulary straight from the hub when the repository download lacked it.
+    static void ensureVocabulary(AsrModelVersion version, ParakeetEncoderPrecision precision,
+                                 const std::filesystem::path& directory);
+    static AsrModels downloadAndLoad(std::optional<std::filesystem::path> directory,
+                                     std::optional<coreml::MLModelConfiguration> configuration,
+                                     AsrModelVersion version,
+                                     ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8,
+                                     std::optional<coreml::MLComputeUnits> encoderComputeUnits = std::nullopt,
+                                     const DownloadProgressHandler& progressHandler = {});
 };
 
 }  // namespace velomir

@@ -10,14 +10,10 @@
 #include <limits>
 
 namespace velomir {
-namespace {
-
 bool fitsInt32(std::int64_t value) {
     return value >= std::numeric_limits<std::int32_t>::min() &&
            value <= std::numeric_limits<std::int32_t>::max();
 }
-
-}  // namespace
 
 std::string shapeDescription(const std::vector<std::int64_t>& shape) {
     std::string text = "[";

@@ -41,6 +41,9 @@ private:
     const float* basePointer_ = nullptr;
 };
 
+// Whether a count or stride fits the 32-bit arguments of the strided copy.
+bool fitsInt32(std::int64_t value);
+
 // "[1, 1024]": the shape as the recognizer's messages write it.
 std::string shapeDescription(const std::vector<std::int64_t>& shape);
 

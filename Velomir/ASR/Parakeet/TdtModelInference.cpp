@@ -10,7 +10,6 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
-#include <limits>
 
 namespace velomir {
 namespace {
@@ -20,11 +19,6 @@ using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
 constexpr std::int64_t kDecoderWidth = ASRConstants::decoderHiddenSize;
-
-bool fitsInt32(std::int64_t value) {
-    return value >= std::numeric_limits<std::int32_t>::min() &&
-           value <= std::numeric_limits<std::int32_t>::max();
-}
 
 std::shared_ptr<MLMultiArray> alignedFloatStep(std::int64_t width) {
     return ANEMemoryUtils::createAlignedArray({1, width, 1}, MLMultiArrayDataType::float32, true);

@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLBundleKinds.hpp"
 
+#include "Platform/CoreML/MLProgram/ProgramBundle.hpp"
 #include "Platform/CoreML/MLTestBundle.hpp"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::vector<MLBundleKind> kinds{testBundleKind()};
+    std::vector<MLBundleKind> kinds{testBundleKind(), mlprogram::programBundleKind()};
 };
 
 Registry& registry() {

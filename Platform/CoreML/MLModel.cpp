@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace coreml {
@@ -29,7 +30,13 @@ std::string shapeText(const MLShape& shape) {
 
 void checkArray(const std::string& role, const std::string& name, const MLMultiArray& array,
                 const MLMultiArrayConstraint& constraint) {
-    if (array.shape() != constraint.shape)
+    bool fits = array.shape().size() == constraint.shape.size();
+    for (std::size_t k = 0; fits && k < array.shape().size(); ++k) {
+        const bool flexible = std::find(constraint.flexibleDimensions.begin(), constraint.flexibleDimensions.end(),
+                                        k) != constraint.flexibleDimensions.end();
+        fits = flexible || array.shape()[k] == constraint.shape[k];
+    }
+    if (!fits)
         throw featureError(role + " " + name + " has shape " + shapeText(array.shape()) +
                            ", the model expects " + shapeText(constraint.shape) + ".");
     if (array.dataType() != constraint.dataType)
@@ -114,11 +121,9 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
         if (!kind.recognizes(url)) continue;
         return make(kind.load(url, configuration), configuration, url.filename().string());
     }
-    const bool holdsProgram = std::filesystem::exists(url / "model.mil", error);
     throw MLModelError(MLModelError::Code::unsupported,
-                       "Cannot load the model at " + url.string() + ": " +
-                           (holdsProgram ? "it holds an ML program, which this build cannot run."
-                                         : "no model loader recognizes its contents."),
+                       "Cannot load the model at " + url.string() +
+                           ": no model loader recognizes its contents.",
                        url);
 }
 

@@ -7,12 +7,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace coreml {
 
 struct MLMultiArrayConstraint {
-    MLShape shape;
+    MLShape shape;  // the default shape when some dimensions are flexible
     MLMultiArrayDataType dataType = MLMultiArrayDataType::float32;
+    // Axes whose size the caller chooses (a model with shape flexibility); the rank and the
+    // other dimensions must still match.
+    std::vector<std::size_t> flexibleDimensions = {};
     bool operator==(const MLMultiArrayConstraint&) const = default;
 };
 

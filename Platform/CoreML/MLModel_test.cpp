@@ -236,7 +236,7 @@ TEST_F(MLModelBundle, LoaderChecksTheBundle) {
     for (const Case& c : {Case{"Missing.mlmodelc", "no such folder", Code::io},
                           Case{"file.mlmodelc", "not a compiled model folder", Code::io},
                           Case{"Empty.mlmodelc", "coremldata.bin is missing", Code::io},
-                          Case{"Program.mlmodelc", "holds an ML program", Code::unsupported},
+                          Case{"Program.mlmodelc", "metadata.json is invalid", Code::io},
                           Case{"Broken.mlmodelc", "testmodel.json is invalid", Code::io},
                           Case{"Unknown.mlmodelc", "no behaviour named \"sing\"", Code::unsupported}})
         expectModelError([&] { MLModel::load(root / c.bundle); }, c.code, c.textPart, c.bundle);

@@ -13,14 +13,15 @@ namespace foundation {
 template <typename T>
 class Channel {
 public:
-    // Ignored once the channel has ended.
-    void send(T value) {
+    // Ignored once the channel has ended; answers whether the value was taken.
+    bool send(T value) {
         {
             std::lock_guard lock(mutex_);
-            if (ended_) return;
+            if (ended_) return false;
             values_.push_back(std::move(value));
         }
         changed_.notify_all();
+        return true;
     }
     void finish() { end(nullptr); }
     void fail(std::exception_ptr error) { end(std::move(error)); }

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Dates.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -101,14 +102,23 @@ std::string localTimeOfDay(Date date) {
     return text;
 }
 
+// Whole seconds and the fraction are converted apart, so a stored number reads back to the
+// same date and that date writes back to the same number (a file rewritten again and again
+// keeps its dates).
 double timeIntervalSinceReferenceDate(Date date) {
     using namespace std::chrono;
-    return duration<double>(date.time_since_epoch()).count() - kReferenceDateUnixSeconds;
+    auto sinceReference = duration_cast<nanoseconds>(date.time_since_epoch()) -
+                          seconds(static_cast<int64_t>(kReferenceDateUnixSeconds));
+    auto whole = floor<seconds>(sinceReference);
+    return static_cast<double>(whole.count()) + static_cast<double>((sinceReference - whole).count()) / 1e9;
 }
 
 Date dateFromTimeIntervalSinceReferenceDate(double seconds) {
     using namespace std::chrono;
-    return Date(duration_cast<Date::duration>(duration<double>(seconds + kReferenceDateUnixSeconds)));
+    double whole = std::floor(seconds);
+    auto fraction = nanoseconds(std::llround((seconds - whole) * 1e9));
+    return Date(duration_cast<Date::duration>(
+        std::chrono::seconds(static_cast<int64_t>(whole) + static_cast<int64_t>(kReferenceDateUnixSeconds)) + fraction));
 }
 
 }  // namespace foundation

@@ -32,6 +32,22 @@ Error writeError(int errnoValue, const std::filesystem::path& path) {
                  path, underlying);
 }
 
+// Writes all bytes, retrying short and interrupted writes; 0, or the errno of the failure.
+int writeWhole(int fd, const void* bytes, size_t size) {
+    auto data = static_cast<const char*>(bytes);
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
@@ -78,17 +94,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const uint
         mode = 0666 & ~static_cast<int>(mask);
     }
     if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) fail(errno);
-    const uint8_t* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    if (int failure = writeWhole(fd, bytes.data(), bytes.size())) fail(failure);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         int saved = errno;
@@ -108,16 +114,31 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view tex
         mode);
 }
 
-void writeAll(int descriptor, std::string_view bytes) {
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(descriptor, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        data += written;
-        left -= static_cast<size_t>(written);
+void appendLine(const std::filesystem::path& path, std::string_view line) {
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0) throw writeError(errno, path);
+    auto fail = [&](int errnoValue) {
+        ::close(fd);
+        throw writeError(errnoValue, path);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail(errno);
+    std::string bytes;
+    if (info.st_size > 0) {
+        char last = 0;
+        ssize_t got;
+        do got = ::pread(fd, &last, 1, info.st_size - 1);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) fail(errno);
+        if (got != 1 || last != '\n') bytes += '\n';
     }
+    bytes += line;
+    if (int failure = writeWhole(fd, bytes.data(), bytes.size())) fail(failure);
+    ::close(fd);  // the bytes are written; a failure to close loses nothing
+}
+
+void writeAll(int descriptor, std::string_view bytes) {
+    writeWhole(descriptor, bytes.data(), bytes.size());  // a diagnostic print gives up silently
 }
 
 }  // namespace foundation

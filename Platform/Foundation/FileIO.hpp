@@ -19,6 +19,11 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const uint
                          int mode = -1);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode = -1);
 
+// Appends `line` to the end of an existing file of lines. When the file is not empty and does
+// not end with a line feed (a line cut short by an interrupted write), a line feed goes first,
+// so the cut line stays on a line of its own. Throws foundation::Error; a missing file fails.
+void appendLine(const std::filesystem::path& path, std::string_view line);
+
 // Writes all of `bytes` to an open descriptor (standard output, standard error), retrying short
 // writes; gives up silently when the descriptor fails, as a diagnostic print must.
 void writeAll(int descriptor, std::string_view bytes);

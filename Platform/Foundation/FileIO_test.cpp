@@ -32,6 +32,19 @@ TEST_F(FileIOTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
               1);
 }
 
+TEST_F(FileIOTest, AppendLineKeepsACutLineOnItsOwn) {
+    struct Case { std::string before, after; };
+    const std::vector<Case> cases{{"", "new\n"}, {"old\n", "old\nnew\n"}, {"cut", "cut\nnew\n"}};
+    auto file = folder / "lines.jsonl";
+    for (const auto& c : cases) {
+        writeFileAtomically(file, std::string_view(c.before));
+        appendLine(file, "new\n");
+        EXPECT_EQ(readFileText(file), c.after) << c.before;
+    }
+    EXPECT_THROW(appendLine(folder / "missing.jsonl", "x\n"), Error);
+    EXPECT_THROW(appendLine(folder, "x\n"), Error);  // a folder is not a file of lines
+}
+
 TEST_F(FileIOTest, FailuresCarryDomainCodeAndPath) {
     try {
         readFileBytes(folder / "missing");

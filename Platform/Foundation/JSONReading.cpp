@@ -70,6 +70,24 @@ Date date(const json& object, const char* key) {
     return dateFromTimeIntervalSinceReferenceDate(number(object, key));
 }
 
+const json& array(const json& object, const char* key) {
+    const json& value = required(object, key);
+    if (!value.is_array()) wrongType(key, "a list");
+    return value;
+}
+
+const json& object(const json& record, const char* key) {
+    const json& value = required(record, key);
+    if (!value.is_object()) wrongType(key, "a record");
+    return value;
+}
+
+const json* optionalObject(const json& record, const char* key) {
+    const json* value = member(record, key);
+    if (value && !value->is_object()) wrongType(key, "a record");
+    return value;
+}
+
 std::optional<std::string> optionalString(const json& object, const char* key) {
     const json* value = member(object, key);
     return value ? std::optional(asString(*value, key)) : std::nullopt;
@@ -83,6 +101,11 @@ std::optional<bool> optionalBoolean(const json& object, const char* key) {
 std::optional<int64_t> optionalInteger(const json& object, const char* key) {
     const json* value = member(object, key);
     return value ? std::optional(asInteger(*value, key)) : std::nullopt;
+}
+
+std::optional<UUID> optionalUUID(const json& object, const char* key) {
+    if (!member(object, key)) return std::nullopt;
+    return uuid(object, key);
 }
 
 }  // namespace foundation::jsonread

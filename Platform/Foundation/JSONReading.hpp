@@ -28,10 +28,16 @@ double number(const nlohmann::json& object, const char* key);
 UUID uuid(const nlohmann::json& object, const char* key);
 // Seconds since 2001-01-01 00:00:00 UTC.
 Date date(const nlohmann::json& object, const char* key);
+// A nested list or record, for the caller to decode further.
+const nlohmann::json& array(const nlohmann::json& object, const char* key);
+const nlohmann::json& object(const nlohmann::json& object, const char* key);
 
 std::optional<std::string> optionalString(const nlohmann::json& object, const char* key);
 std::optional<bool> optionalBoolean(const nlohmann::json& object, const char* key);
 std::optional<int64_t> optionalInteger(const nlohmann::json& object, const char* key);
+std::optional<UUID> optionalUUID(const nlohmann::json& object, const char* key);
+// The nested record, or nothing when the member is missing or null.
+const nlohmann::json* optionalObject(const nlohmann::json& object, const char* key);
 
 }  // namespace jsonread
 }  // namespace foundation

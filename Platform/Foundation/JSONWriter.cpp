@@ -50,6 +50,7 @@ std::string jsonNumber(double number) {
 }
 
 void JSONWriter::newline() {
+    if (layout_ == Layout::compact) return;
     out_ += '\n';
     out_.append(levels_.size() * 2, ' ');
 }
@@ -76,7 +77,7 @@ JSONWriter& JSONWriter::key(std::string_view name) {
     level.empty = false;
     newline();
     out_ += jsonQuoted(name);
-    out_ += " : ";
+    out_ += layout_ == Layout::compact ? ":" : " : ";
     keyPending_ = true;
     return *this;
 }

@@ -3,7 +3,8 @@
 // files, so the layout is fixed: members in the order they are written, two-space indentation,
 // " : " between key and value, "/" escaped as "\/", other non-ASCII text written as is, numbers
 // in their shortest round-trip form (integral doubles without a fraction), UUIDs in upper case
-// and dates as seconds since 2001-01-01 00:00:00 UTC.
+// and dates as seconds since 2001-01-01 00:00:00 UTC. Line-per-record files (one object per
+// line) use the compact layout: the same values and escapes without any blank or line break.
 #include "Platform/Foundation/Dates.hpp"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ public:
 
 class JSONWriter {
 public:
+    enum class Layout { pretty, compact };
+    explicit JSONWriter(Layout layout = Layout::pretty) : layout_(layout) {}
+
     void beginObject();
     void endObject();
     void beginArray();
@@ -53,6 +57,7 @@ private:
         bool isObject;
         bool empty = true;
     };
+    Layout layout_;
     std::string out_;
     std::vector<Level> levels_;
     bool keyPending_ = false;

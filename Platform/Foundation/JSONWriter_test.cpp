@@ -40,6 +40,22 @@ TEST(JSONWriterTest, WritesTheDataFileLayout) {
               "}");
 }
 
+TEST(JSONWriterTest, CompactLayoutHasNoBlanksOrLineBreaks) {
+    JSONWriter w(JSONWriter::Layout::compact);
+    w.beginObject();
+    w.key("a b").value("x/y\n");
+    w.key("list").beginArray();
+    w.value(-100.0);
+    w.beginObject();
+    w.key("n").value(0.5);
+    w.endObject();
+    w.endArray();
+    w.key("empty").beginArray();
+    w.endArray();
+    w.endObject();
+    EXPECT_EQ(w.finish(), R"({"a b":"x\/y\n","list":[-100,{"n":0.5}],"empty":[]})");
+}
+
 TEST(JSONWriterTest, RefusesWhatCannotBeWritten) {
     JSONWriter notFinite;
     notFinite.beginArray();
@@ -56,6 +72,9 @@ TEST(JSONWriterTest, RefusesWhatCannotBeWritten) {
 TEST(JSONWriterTest, ReferenceDateConversionsRoundTrip) {
     Date date = dateFromTimeIntervalSinceReferenceDate(123456.5);
     EXPECT_DOUBLE_EQ(timeIntervalSinceReferenceDate(date), 123456.5);
+    // Stored numbers come back bit for bit, whatever their size.
+    for (double seconds : {815835720.25, 815835720.2499998, -31.75, 1e-7, 4102444800.123456})
+        EXPECT_EQ(timeIntervalSinceReferenceDate(dateFromTimeIntervalSinceReferenceDate(seconds)), seconds) << seconds;
     EXPECT_EQ(iso8601UTC(dateFromTimeIntervalSinceReferenceDate(0)), "2001-01-01T00:00:00Z");
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/NaturalLanguage/Regex.hpp"
 
+#include <cctype>
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -48,6 +50,28 @@ std::string_view RegexMatch::group(std::string_view text, size_t index) const {
     if (index > groups.size() || !groups[index - 1]) return {};
     const TextRange& r = *groups[index - 1];
     return text.substr(r.start, r.end - r.start);
+}
+
+std::string Regex::escapedPattern(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        bool plain = byte >= 0x80 || std::isalnum(byte);
+        if (!plain) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string Regex::escapedTemplate(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '$' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 std::optional<Regex> Regex::compile(std::string_view pattern, unsigned options) {

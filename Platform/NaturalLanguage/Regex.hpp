@@ -31,6 +31,12 @@ class Regex {
 public:
     enum Option : unsigned { caseInsensitive = 1u << 0, anchorsMatchLines = 1u << 1 };
 
+    // A pattern that matches `text` literally: every ASCII character other than a letter or a
+    // digit is escaped.
+    static std::string escapedPattern(std::string_view text);
+    // A replacement template that inserts `text` literally ("$" and "\" escaped).
+    static std::string escapedTemplate(std::string_view text);
+
     // Nothing when the pattern does not compile.
     static std::optional<Regex> compile(std::string_view pattern, unsigned options = 0);
 

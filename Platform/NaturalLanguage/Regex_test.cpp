@@ -30,6 +30,20 @@ TEST(Regex, ReplacesWithTheFeaturesTextRulesNeed) {
     }
 }
 
+TEST(Regex, EscapedPatternsAndTemplatesAreLiteral) {
+    for (const char* literal :
+         {"C++", "a.b", "$1\\", "[x]{2}", "(?i)Q&A", "\\Q \\E", "é|ß", "^ $"}) {
+        auto regex = Regex::compile(Regex::escapedPattern(literal));
+        ASSERT_TRUE(regex) << literal;
+        const std::string text = std::string("<") + literal + ">";
+        auto match = regex->firstMatch(text);
+        ASSERT_TRUE(match) << literal;
+        EXPECT_EQ(match->group(text, 0), literal);
+        EXPECT_EQ(regex->replaceAll(text, Regex::escapedTemplate(literal)), text) << literal;
+    }
+    EXPECT_FALSE(Regex::compile(Regex::escapedPattern("a.b"))->search("axb"));
+}
+
 TEST(Regex, MatchRangesAreByteOffsetsWithGroups) {
     auto regex = Regex::compile("(é)|(x)");
     ASSERT_TRUE(regex);

@@ -32,20 +32,40 @@ std::vector<std::size_t> clusterBoundaries(std::string_view text) {
     return bounds;
 }
 
-UChar32 firstCodePoint(std::string_view text, std::size_t at) {
-    int32_t offset = static_cast<int32_t>(at);
-    UChar32 c;
-    U8_NEXT(text.data(), offset, static_cast<int32_t>(text.size()), c);
-    return c;
-}
-
 bool isLetterOrNumber(UChar32 c) {
     if (c < 0) return false;
     int32_t mask = U_GET_GC_MASK(c);
     return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+
+bool isLineBreak(UChar32 c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The code point that starts at `at`, and where the next one starts.
+UChar32 codePointAt(std::string_view text, std::size_t at, std::size_t& next) {
+    int32_t offset = static_cast<int32_t>(at);
+    UChar32 c;
+    U8_NEXT(text.data(), offset, static_cast<int32_t>(text.size()), c);
+    next = static_cast<std::size_t>(offset);
+    return c;
+}
+
+UChar32 firstCodePoint(std::string_view text, std::size_t at) {
+    std::size_t next = 0;
+    return codePointAt(text, at, next);
+}
+
+// The code point that ends at `end`, and where it starts.
+UChar32 codePointBefore(std::string_view text, std::size_t end, std::size_t& start) {
+    int32_t offset = static_cast<int32_t>(end);
+    UChar32 c;
+    U8_PREV(text.data(), 0, offset, c);
+    start = static_cast<std::size_t>(offset);
+    return c;
+}
 
 }  // namespace
 
@@ -74,9 +94,23 @@ bool beginsWithUppercase(std::string_view text) {
 }
 
 std::string_view trimmingBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    std::size_t next = 0, start = text.size();
+    while (!text.empty() && isBlank(codePointAt(text, 0, next))) text.remove_prefix(next);
+    while (!text.empty() && isBlank(codePointBefore(text, text.size(), start)))
+        text.remove_suffix(text.size() - start);
     return text;
+}
+
+std::vector<std::string_view> nonEmptyLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t lineStart = 0;
+    for (std::size_t at = 0, next = 0; at < text.size(); at = next) {
+        if (!isLineBreak(codePointAt(text, at, next))) continue;
+        if (at > lineStart) lines.push_back(text.substr(lineStart, at - lineStart));
+        lineStart = next;
+    }
+    if (lineStart < text.size()) lines.push_back(text.substr(lineStart));
+    return lines;
 }
 
 }  // namespace unicode

@@ -24,7 +24,12 @@ std::string uppercasingFirstCharacter(std::string_view text);
 // Whether the first code point is an upper-case letter.
 bool beginsWithUppercase(std::string_view text);
 
-// Trims spaces and tabs (not line breaks) from both ends.
+// Trims blanks (general category Zs, the no-break spaces included) and tabs, not line breaks,
+// from both ends.
 std::string_view trimmingBlanks(std::string_view text);
+
+// The non-empty lines of the text, cut at every line break: LF, CR (so CR LF too), VT, FF,
+// NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR.
+std::vector<std::string_view> nonEmptyLines(std::string_view text);
 
 }  // namespace unicode

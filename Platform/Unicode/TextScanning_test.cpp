@@ -25,6 +25,16 @@ TEST(TextScanningTest, CaseMappingAndTrimming) {
     EXPECT_TRUE(beginsWithUppercase("Éa"));
     EXPECT_FALSE(beginsWithUppercase("1A"));
     EXPECT_EQ(trimmingBlanks(" \tx \n\t"), "x \n");
+    EXPECT_EQ(trimmingBlanks("\u00A0\u3000x y\u2009"), "x y");
+    EXPECT_EQ(trimmingBlanks("\u200Bx"), "\u200Bx");  // a zero-width space is no blank
+}
+
+TEST(TextScanningTest, NonEmptyLinesCutAtEveryLineBreak) {
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(nonEmptyLines("a\r\nb\rc\vd\fe\u0085f\u2028g\u2029h"),
+              (Lines{"a", "b", "c", "d", "e", "f", "g", "h"}));
+    EXPECT_EQ(nonEmptyLines("\n\n x \n\n"), (Lines{" x "}));
+    EXPECT_TRUE(nonEmptyLines("").empty());
 }
 
 }  // namespace

@@ -56,6 +56,32 @@ std::vector<std::string> characters(std::string_view text) {
     return clusters;
 }
 
+std::string normalizedNFC(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    requireSuccess(status, "NFC normalizer");
+    icu::UnicodeString normalized = nfc->normalize(fromUTF8(text), status);
+    requireSuccess(status, "NFC normalization");
+    return toUTF8(normalized);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    return normalizedNFC(a) == normalizedNFC(b);
+}
+
+size_t characterCount(std::string_view text) {
+    if (isASCII(text)) {  // only CR LF joins two ASCII characters into one cluster
+        size_t count = text.size();
+        for (size_t i = 1; i < text.size(); ++i)
+            if (text[i - 1] == '\r' && text[i] == '\n') --count;
+        return count;
+    }
+    return characters(text).size();
+}
+
 std::string lowercased(std::string_view text) {
     if (isASCII(text)) {  // the common case, without a round trip through UTF-16
         std::string out(text);
@@ -66,6 +92,23 @@ std::string lowercased(std::string_view text) {
     icu::UnicodeString value = fromUTF8(text);
     value.toLower(icu::Locale::getRoot());
     return toUTF8(value);
+}
+
+bool isValidUTF8(std::string_view bytes) {
+    const int32_t length = static_cast<int32_t>(bytes.size());
+    for (int32_t at = 0; at < length;) {
+        UChar32 c;
+        U8_NEXT(bytes.data(), at, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+std::string utf8FromLatin1(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char byte : bytes) appendUTF8(out, static_cast<unsigned char>(byte));
+    return out;
 }
 
 std::u32string codePoints(std::string_view text) {

@@ -13,8 +13,20 @@ namespace unicode {
 // when they are canonically equivalent.
 std::vector<std::string> characters(std::string_view text);
 
+// The text in Normalization Form C; canonically equivalent texts give the same bytes.
+std::string normalizedNFC(std::string_view text);
+// Whether two texts are canonically equivalent (the platform's string equality).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+// The number of user-perceived characters (extended grapheme clusters).
+size_t characterCount(std::string_view text);
+
 // The Unicode full lower-case mapping, independent of any locale (ß stays, İ becomes i̇).
 std::string lowercased(std::string_view text);
+
+// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool isValidUTF8(std::string_view bytes);
+// ISO Latin 1 bytes as UTF-8 (every byte is the code point of its value).
+std::string utf8FromLatin1(std::string_view bytes);
 
 std::u32string codePoints(std::string_view text);  // malformed bytes become U+FFFD
 std::string utf8(std::u32string_view codePoints);

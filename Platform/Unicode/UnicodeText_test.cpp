@@ -42,5 +42,17 @@ TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
     EXPECT_EQ(utf8(codePoints("ok \xff")), "ok \uFFFD");
 }
 
+TEST(UnicodeTextTest, CanonicalEquivalenceCountsAndEncodings) {
+    EXPECT_TRUE(canonicallyEqual("cafe\u0301", "caf\u00e9"));
+    EXPECT_FALSE(canonicallyEqual("Caf\u00e9", "caf\u00e9"));
+    EXPECT_EQ(normalizedNFC("e\u0301"), "\u00e9");
+    EXPECT_EQ(characterCount("a\r\nb"), 3u);
+    EXPECT_EQ(characterCount("e\u0301\U0001F44D\U0001F3FD"), 2u);
+    EXPECT_TRUE(isValidUTF8("caf\u00e9"));
+    for (const char* bad : {"caf\xe9", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82"})
+        EXPECT_FALSE(isValidUTF8(bad)) << bad;
+    EXPECT_EQ(utf8FromLatin1("caf\xe9 \xff"), "caf\u00e9 \u00ff");
+}
+
 }  // namespace
 }  // namespace unicode

@@ -5,6 +5,8 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 
+#include <algorithm>
+
 namespace quendra {
 
 std::string commandWordDisplay(const std::optional<std::string>& text) {
@@ -40,6 +42,37 @@ std::vector<std::string> spellings(std::string_view word) {
     std::vector<std::string> result{wordKey(word)};
     for (auto& spelling : Variants::of(word).inPhrase) result.push_back(spelling);
     return result;
+}
+
+std::string leftoverPowerPattern(std::string_view lowercasedWord) {
+    if (wordKey(lowercasedWord) == "power") return {};
+    return "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?";
+}
+
+std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words,
+                                               std::string_view lowercasedWord) {
+    if (words.empty() || wordKey(lowercasedWord) == "power") return words;
+    auto forms = spellings(lowercasedWord);
+    std::stable_sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
+        return unicode::characterCount(a) > unicode::characterCount(b);
+    });
+    for (const auto& form : forms) {
+        auto formWords = unicode::splitOmittingEmpty(form, ' ');
+        if (formWords.empty()) continue;
+        if (formWords.size() <= words.size() &&
+            std::equal(formWords.begin(), formWords.end(), words.begin())) {
+            words.erase(words.begin(),
+                        words.begin() + static_cast<std::ptrdiff_t>(formWords.size()));
+            words.insert(words.begin(), "power");
+            return words;
+        }
+        if (formWords.size() == 1 && words.front().size() > form.size() &&
+            words.front().starts_with(form)) {
+            words.front() = "power" + words.front().substr(form.size());
+            return words;
+        }
+    }
+    return words;
 }
 
 std::string rewritePhrases(std::string_view phrase, std::string_view oldWord,

@@ -43,6 +43,18 @@ struct Variants {
 // The word's lookup form followed by its in-phrase sound-alikes, in order.
 std::vector<std::string> spellings(std::string_view word);
 
+// For a command word other than "power": a pattern fragment for an optional greeting ("hay",
+// "hey", "hi") said in front of it, with the non-letters, non-digits (no line feed) after it.
+// Empty for "power".
+std::string leftoverPowerPattern(std::string_view lowercasedWord);
+
+// The lower-cased words with a leading spelling of the command word (its lookup form or an
+// in-phrase sound-alike, longest first) folded into "power", so phrases said with any command
+// word compare alike; a one-word spelling that begins the first word longer folds that prefix.
+// Unchanged for an empty list, for "power" and when no spelling leads.
+std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words,
+                                               std::string_view lowercasedWord);
+
 // The phrase with its first (or, with lastWord, its last) non-empty blank-separated piece
 // replaced by the new word when that piece is the old word; otherwise unchanged.
 std::string rewritePhrases(std::string_view phrase, std::string_view oldWord,

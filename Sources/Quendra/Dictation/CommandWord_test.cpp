@@ -48,5 +48,24 @@ TEST(CommandWordTest, SpellingsAndWordKeys) {
     EXPECT_EQ(splitWords("  don't-stop  "), (std::vector<std::string>{"don", "t", "stop"}));
 }
 
+TEST(CommandWordTest, LeadingSpellingsFoldIntoPower) {
+    using Words = std::vector<std::string>;
+    const std::vector<std::tuple<Words, const char*, Words>> cases{
+        {{"quenny", "send"}, "quenny", {"power", "send"}},
+        {{"queen", "he", "send"}, "quenny", {"power", "send"}},
+        {{"quinnysend"}, "quenny", {"powersend"}},
+        {{"quenny"}, "quenny", {"power"}},
+        {{"we", "quenny"}, "quenny", {"we", "quenny"}},
+        {{"tower", "send"}, "power", {"tower", "send"}},
+        {Words{}, "quenny", Words{}},
+        {{"computers", "done"}, "computer", {"powers", "done"}},
+    };
+    for (const auto& [words, command, want] : cases)
+        EXPECT_EQ(CommandWord::wordsAfterLeadingWord(words, command), want) << command;
+    EXPECT_EQ(CommandWord::leftoverPowerPattern("power"), "");
+    EXPECT_EQ(CommandWord::leftoverPowerPattern("quenny"),
+              "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?");
+}
+
 }  // namespace
 }  // namespace quendra

@@ -1,6 +1,8 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
+#include "Sources/Quendra/History/HistoryTestItems.hpp"
 #include "Sources/Quendra/Settings/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -8,17 +10,185 @@
 namespace quendra {
 namespace {
 
-TEST(HistoryFileTest, HasDictations) {
-    struct Case { const char* jsonl; const char* json; bool want; };
+using testing::historyItem;
+using testing::texts;
+
+class HistoryFileTest : public ::testing::Test {
+protected:
+    void put(const char* name, const std::string& text) { foundation::writeFileAtomically(home.root() / name, text); }
+    std::string read(const char* name) { return foundation::readFileText(home.root() / name); }
+    testing::TemporaryHome home;
+    HistoryFile file{home.root()};
+};
+
+HistoryItem fullItem() {
+    HistoryItem item;
+    item.id = *foundation::UUID::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    item.date = foundation::dateFromTimeIntervalSinceReferenceDate(815835720.25);
+    item.app = "Slack";
+    item.raw = "say \"hi\"/bye\\ \x01 power send";
+    item.text = "Say \"hi\"/bye\\ \x01 é\nnext";
+    item.command = false;
+    item.scores = HeardScores{0.5, {{"Say", 0.9}}, -31.5, false};
+    item.timing = HistoryItem::Timing{2.5, 310, 12, "rules"};
+    item.cancelled = true;
+    return item;
+}
+
+TEST_F(HistoryFileTest, EncodesOneCompactObjectPerLine) {
+    EXPECT_EQ(HistoryFile::encodeLine(fullItem()),
+              R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","date":815835720.25,"app":"Slack",)"
+              R"("raw":"say \"hi\"\/bye\\ \u0001 power send","text":"Say \"hi\"\/bye\\ \u0001 é\nnext",)"
+              R"("command":false,"scores":{"overall":0.5,"words":[{"word":"Say","score":0.9}],"level":-31.5,)"
+              R"("dictionaryChanged":false},"timing":{"audio":2.5,"asr":310,"cleanup":12,"via":"rules"},)"
+              R"("cancelled":true})"
+              "\n");
+    HistoryItem bare = historyItem(0);
+    bare.id = fullItem().id;
+    bare.command = true;
+    EXPECT_EQ(HistoryFile::encodeLine(bare),
+              R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","date":815835720,"app":"Notes","raw":"raw 0",)"
+              R"("text":"d0","command":true})"
+              "\n");
+}
+
+TEST_F(HistoryFileTest, WrittenLinesReadBackAsTheSameItemsOldestFirstOnDisk) {
+    HistoryItems items{fullItem(), historyItem(2), historyItem(1)};
+    items[1].scores = HeardScores{};
+    file.write(items);
+    auto lines = testing::fileLines(file.url);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("\"d1\""), std::string::npos);  // the oldest first
+    auto loaded = file.load();
+    EXPECT_EQ(loaded.items, items);
+    EXPECT_EQ(loaded.lineCount, 3);
+    EXPECT_FALSE(loaded.copied || loaded.writeFailed || loaded.unreadableNotKept);
+
+    file.append(historyItem(9));
+    EXPECT_EQ(texts(file.load().items), (std::vector<std::string>{"d9", items[0].text, "d2", "d1"}));
+
+    HistoryItem broken = historyItem(5);
+    broken.timing = HistoryItem::Timing{1.0 / 0.0, 0, 0, "rules"};
+    std::string before = read("history.jsonl");
+    EXPECT_ANY_THROW(file.write({broken, historyItem(1)}));
+    EXPECT_EQ(read("history.jsonl"), before);  // nothing written
+}
+
+TEST_F(HistoryFileTest, SkipsLinesThatAreNotDictationsButCountsThem) {
+    auto line = [](int n) { return HistoryFile::encodeLine(historyItem(n)); };
+    std::string good = line(1);
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string changed = good;
+        changed.replace(changed.find(from), from.size(), to);
+        return changed;
+    };
+    put("history.jsonl", "\n" + good + "\n\n" +
+                             with("\"command\":false", "\"command\":false,\"extra\":[1]") +  // unknown key: kept
+                             with(",\"command\":false", "") +                            // no "command"
+                             with("\"app\":\"Notes\"", "\"app\":null") +                  // null required
+                             with("\"date\":815835721", "\"date\":\"today\"") +            // wrong type
+                             with(good.substr(7, 36), "not-a-uuid") +                       // bad UUID
+                             "[1,2]\n" +
+                             line(3).substr(0, 20));  // cut short, no final line feed
+    auto loaded = file.load();
+    EXPECT_EQ(texts(loaded.items), (std::vector<std::string>{"d1", "d1"}));
+    EXPECT_EQ(loaded.lineCount, 8);
+
+    std::string lower = good;
+    for (size_t i = 8; i < 44; ++i) lower[i] = static_cast<char>(std::tolower(lower[i]));
+    put("history.jsonl", lower);
+    EXPECT_EQ(file.load().items.size(), 1u);  // a lower-case UUID is read too
+}
+
+TEST_F(HistoryFileTest, AnAppendAfterACutLineStartsANewLine) {
+    file.write({historyItem(1)});
+    std::string whole = read("history.jsonl");
+    put("history.jsonl", whole + HistoryFile::encodeLine(historyItem(2)).substr(0, 30));
+    file.append(historyItem(3));
+    EXPECT_EQ(read("history.jsonl").substr(0, whole.size()), whole);
+    auto loaded = file.load();
+    EXPECT_EQ(texts(loaded.items), (std::vector<std::string>{"d3", "d1"}));
+    EXPECT_EQ(loaded.lineCount, 3);
+}
+
+TEST_F(HistoryFileTest, CopiesTheLegacyListOnceAndKeepsIt) {
+    HistoryItems items{historyItem(3), historyItem(2), historyItem(1)};
+    testing::writeLegacyFile(home.root() / "history.json", items);
+    std::string legacy = read("history.json");
+
+    auto loaded = file.load();
+    EXPECT_EQ(loaded.items, items);
+    EXPECT_TRUE(loaded.copied);
+    EXPECT_EQ(loaded.lineCount, 3);
+    EXPECT_EQ(read("history.jsonl"), HistoryFile::encodeLine(items[2]) + HistoryFile::encodeLine(items[1]) +
+                                         HistoryFile::encodeLine(items[0]));
+    EXPECT_EQ(read("history.json"), legacy);
+    auto again = file.load();
+    EXPECT_FALSE(again.copied);
+    EXPECT_EQ(again.items, items);
+
+    put("history.jsonl", "");
+    EXPECT_TRUE(file.load().items.empty());  // an empty history.jsonl: history.json is not read
+}
+
+TEST_F(HistoryFileTest, AnUndecodableLegacyListGivesNothingAndWritesNothing) {
+    put("history.json", "[" + HistoryFile::encodeLine(historyItem(1)) + ", {\"id\":1}]");
+    auto loaded = file.load();
+    EXPECT_TRUE(loaded.items.empty());
+    EXPECT_FALSE(loaded.copied || loaded.writeFailed);
+    EXPECT_FALSE(std::filesystem::exists(file.url));
+}
+
+TEST_F(HistoryFileTest, AnUnreadableFileIsCopiedAsideOrReportedAsNotKept) {
+    put("history.jsonl", "");
+    std::filesystem::remove(file.url);
+    std::filesystem::create_directory(file.url);  // reading a folder fails, and so does copying it
+    auto loaded = file.load();
+    EXPECT_TRUE(loaded.items.empty());
+    EXPECT_EQ(loaded.lineCount, 0);
+    EXPECT_TRUE(loaded.unreadableNotKept);
+
+    std::filesystem::remove(file.url);
+    put("history.jsonl", "kept as it was\n");
+    ASSERT_TRUE(file.keepUnreadableCopy());
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home.root())) {
+        auto name = entry.path().filename().string();
+        if (name.starts_with("history.unreadable-") && name.ends_with(".jsonl")) {
+            ++copies;
+            EXPECT_EQ(foundation::readFileText(entry.path()), "kept as it was\n");
+        }
+    }
+    EXPECT_EQ(copies, 1);
+}
+
+TEST_F(HistoryFileTest, DeletionNotesHideTheirDictations) {
+    HistoryItems items{historyItem(3), historyItem(2), historyItem(1)};
+    file.write(items);
+    file.appendDeletionNote({items[1].id});
+    auto loaded = file.load();
+    EXPECT_EQ(texts(loaded.items), (std::vector<std::string>{"d3", "d1"}));
+    EXPECT_TRUE(loaded.hadDeletionNotes);
+    EXPECT_EQ(loaded.lineCount, 4);
+    auto contents = file.contents();
+    EXPECT_EQ(contents.ids.size(), 3u);
+    EXPECT_EQ(contents.deleted, (std::set<foundation::UUID>{items[1].id}));
+}
+
+TEST_F(HistoryFileTest, HasDictations) {
+    std::string legacyItem = "[" + HistoryFile::encodeLine(historyItem(1)) + "]";
+    struct Case { const char* jsonl; std::string json; bool want; };
     const std::vector<Case> cases{
-        {nullptr, nullptr, false}, {"\n\n", nullptr, false}, {"{\"text\":\"hi\"}\n", nullptr, true},
-        {"\n", "[{\"text\":\"hi\"}]", true}, {nullptr, "[]", false}, {nullptr, "not json", false}};
+        {nullptr, "", false}, {"\n\n", "", false}, {"{\"text\":\"hi\"}\n", "", true},
+        {"\n", legacyItem, false},  // history.jsonl exists: history.json is not asked
+        {nullptr, legacyItem, true}, {nullptr, "[]", false}, {nullptr, "[{\"text\":\"hi\"}]", false},
+        {nullptr, "not json", false}};
     for (const auto& c : cases) {
         testing::TemporaryHome home;
         if (c.jsonl) foundation::writeFileAtomically(home.root() / "history.jsonl", std::string(c.jsonl));
-        if (c.json) foundation::writeFileAtomically(home.root() / "history.json", std::string(c.json));
-        EXPECT_EQ(HistoryFile::hasDictations(home.root()), c.want)
-            << (c.jsonl ? c.jsonl : "-") << " / " << (c.json ? c.json : "-");
+        if (!c.json.empty()) foundation::writeFileAtomically(home.root() / "history.json", c.json);
+        EXPECT_EQ(HistoryFile(home.root()).hasDictations(), c.want) << (c.jsonl ? c.jsonl : "-") << " / " << c.json;
+        EXPECT_FALSE(!c.jsonl && std::filesystem::exists(home.root() / "history.jsonl"));  // it only reads
     }
 }
 

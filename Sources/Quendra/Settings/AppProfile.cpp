@@ -7,7 +7,7 @@
 
 namespace quendra {
 
-bool AppProfile::isEmpty() const { return !lowercase && !noFinalPeriod && !pressReturn && !cleanup; }
+bool AppProfile::isEmpty() const { return !setsSomething(); }
 
 std::string AppProfile::apply(const std::string& text) const {
     std::string result = lowercase ? unicode::lowercased(text) : text;

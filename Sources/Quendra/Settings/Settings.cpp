@@ -48,7 +48,7 @@ Settings& Settings::shared() {
     static Settings* settings = [] {
         auto folder = SideFiles::appFolder();
         return new Settings(UserDefaultsStore::standard(), SideFiles::shared(),
-                            [folder] { return HistoryFile::hasDictations(folder); });
+                            [folder] { return HistoryFile(folder).hasDictations(); });
     }();
     return *settings;
 }

@@ -12,10 +12,13 @@ void TextOptions::writeMembers(foundation::JSONWriter& writer) const {
     if (cleanup) writer.key("cleanup").value(foundation::rawValue(*cleanup));
 }
 
-TextOptions TextOptions::fromMembers(const nlohmann::json& object) {
+TextOptions TextOptions::fromMembers(const nlohmann::json& object, bool flagsOptional) {
     using namespace foundation::jsonread;
-    TextOptions options{boolean(object, "lowercase"), boolean(object, "noFinalPeriod"),
-                        boolean(object, "pressReturn"), std::nullopt};
+    auto flag = [&](const char* key) {
+        return flagsOptional ? optionalBoolean(object, key).value_or(false) : boolean(object, key);
+    };
+    TextOptions options{flag("lowercase"), flag("noFinalPeriod"), flag("pressReturn"),
+                        std::nullopt};
     if (auto level = optionalString(object, "cleanup")) {
         options.cleanup = foundation::fromRawValue<CleanupLevel>(*level);
         if (!options.cleanup) throw foundation::JSONReadError("\"cleanup\" is not a cleanup level");

@@ -17,8 +17,15 @@ struct TextOptions {
     std::optional<CleanupLevel> cleanup;
     bool operator==(const TextOptions&) const = default;
 
+    // An option is on or a cleanup level of its own is chosen.
+    bool setsSomething() const {
+        return lowercase || noFinalPeriod || pressReturn || cleanup.has_value();
+    }
+
     void writeMembers(foundation::JSONWriter& writer) const;
-    static TextOptions fromMembers(const nlohmann::json& object);  // throws JSONReadError
+    // With `flagsOptional`, a missing or null flag reads as off; otherwise each is required.
+    static TextOptions fromMembers(const nlohmann::json& object,
+                                   bool flagsOptional = false);  // throws JSONReadError
 };
 
 }  // namespace quendra

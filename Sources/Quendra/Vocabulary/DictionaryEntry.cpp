@@ -7,6 +7,12 @@
 
 namespace quendra {
 
+bool DictionaryEntry::operator==(const DictionaryEntry& other) const {
+    return id == other.id && autoAdded == other.autoAdded &&
+           unicode::canonicallyEqual(term, other.term) &&
+           unicode::canonicallyEqual(soundsLike, other.soundsLike);
+}
+
 std::vector<std::string> DictionaryEntry::heardForms() const {
     std::vector<std::string> forms;
     std::string_view rest = soundsLike;
@@ -18,6 +24,18 @@ std::vector<std::string> DictionaryEntry::heardForms() const {
         rest.remove_prefix(comma + 1);
     }
     return forms;
+}
+
+std::string DictionaryEntry::exportText(const std::vector<DictionaryEntry>& entries) {
+    std::vector<std::string> lines;
+    for (const auto& entry : entries) {
+        std::string_view term = unicode::trimmingBlanks(entry.term);
+        if (term.empty()) continue;
+        std::vector<std::string> cells{std::string(term)};
+        for (auto& form : entry.heardForms()) cells.push_back(std::move(form));
+        lines.push_back(unicode::joined(cells, ", "));
+    }
+    return unicode::joined(lines, "\n") + "\n";
 }
 
 void DictionaryEntry::writeJSON(foundation::JSONWriter& writer) const {

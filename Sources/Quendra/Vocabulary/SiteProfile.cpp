@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 
 namespace quendra {
 
@@ -16,9 +17,17 @@ void SiteProfile::writeJSON(foundation::JSONWriter& writer) const {
 SiteProfile SiteProfile::fromJSON(const nlohmann::json& object) {
     using namespace foundation::jsonread;
     SiteProfile profile;
-    profile.id = uuid(object, "id");
+    if (auto id = optionalUUID(object, "id")) profile.id = *id;
     profile.domain = string(object, "domain");
-    static_cast<TextOptions&>(profile) = TextOptions::fromMembers(object);
+    static_cast<TextOptions&>(profile) = TextOptions::fromMembers(object, true);
+    return profile;
+}
+
+AppProfile SiteProfile::asAppProfile(const std::string& bundleID) const {
+    AppProfile profile;
+    static_cast<TextOptions&>(profile) = *this;
+    profile.bundleID = bundleID;
+    profile.name = normalizedDomain(domain).value_or(domain);
     return profile;
 }
 

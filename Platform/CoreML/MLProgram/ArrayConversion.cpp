@@ -1,0 +1,57 @@
+#include "Platform/CoreML/MLProgram/ArrayConversion.hpp"
+
+#include "Platform/CoreML/MLModelError.hpp"
+
+namespace coreml::mlprogram {
+
+DType dtypeOf(MLMultiArrayDataType type) {
+    switch (type) {
+    case MLMultiArrayDataType::float16: return DType::float16;
+    case MLMultiArrayDataType::int32: return DType::int32;
+    default: return DType::float32;
+    }
+}
+
+MLMultiArrayDataType arrayTypeOf(DType type) {
+    switch (type) {
+    case DType::float16: return MLMultiArrayDataType::float16;
+    case DType::float32: return MLMultiArrayDataType::float32;
+    default: return MLMultiArrayDataType::int32;
+    }
+}
+
+Tensor tensorFromArray(const MLMultiArray& array) {
+    Tensor tensor = Tensor::zeros(dtypeOf(array.dataType()), array.shape());
+    const std::size_t count = array.count();
+    if (array.isDense() && array.dataType() == MLMultiArrayDataType::float32) {
+        std::copy(array.data<float>(), array.data<float>() + count, tensor.mutableFloats());
+    } else if (array.isDense() && array.dataType() == MLMultiArrayDataType::int32) {
+        std::copy(array.data<std::int32_t>(), array.data<std::int32_t>() + count, tensor.mutableInts());
+    } else if (isFloating(tensor.dtype())) {
+        for (std::size_t i = 0; i < count; ++i) tensor.mutableFloats()[i] = static_cast<float>(array.value(i));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) tensor.mutableInts()[i] = static_cast<std::int32_t>(array.value(i));
+    }
+    return tensor;
+}
+
+void writeTensor(const Tensor& tensor, MLMultiArray& array) {
+    if (array.shape() != tensor.shape())
+        throw MLModelError(MLModelError::Code::generic, "A value of shape " + shapeText(tensor.shape()) +
+                                                            " cannot be stored in an array of shape " +
+                                                            shapeText(array.shape()) + ".");
+    const std::size_t count = tensor.count();
+    if (array.isDense() && array.dataType() == MLMultiArrayDataType::float32 && isFloating(tensor.dtype())) {
+        std::copy(tensor.floats(), tensor.floats() + count, array.data<float>());
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) array.setValue(i, tensor.number(i));
+}
+
+std::shared_ptr<MLMultiArray> arrayFromTensor(const Tensor& tensor, MLMultiArrayDataType type) {
+    auto array = MLMultiArray::make(tensor.shape(), type);
+    writeTensor(tensor, *array);
+    return array;
+}
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,19 @@
+#pragma once
+// Moving elements between the platform's multi-arrays and the interpreter's tensors.
+#include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/CoreML/MLProgram/Tensor.hpp"
+
+#include <memory>
+
+namespace coreml::mlprogram {
+
+DType dtypeOf(MLMultiArrayDataType type);
+MLMultiArrayDataType arrayTypeOf(DType type);  // bool travels as int32
+
+// A tensor holding a copy of the array's elements (any strides).
+Tensor tensorFromArray(const MLMultiArray& array);
+// Writes every element of `tensor` into `array`, which must have its shape.
+void writeTensor(const Tensor& tensor, MLMultiArray& array);
+std::shared_ptr<MLMultiArray> arrayFromTensor(const Tensor& tensor, MLMultiArrayDataType type);
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,100 @@
+#include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
+
+#include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace coreml::mlprogram {
+namespace {
+
+using nlohmann::json;
+
+MLModelError metadataError(const std::filesystem::path& file, const std::string& reason) {
+    return MLModelError(MLModelError::Code::io, "The model description " + file.string() + " is invalid: " + reason, file);
+}
+
+// Flags appear as booleans, numbers or the texts "0" and "1".
+bool flag(const json& entry, const char* key) {
+    if (!entry.contains(key)) return false;
+    const json& value = entry.at(key);
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (value.is_string()) return value.get<std::string>() == "1" || value.get<std::string>() == "true";
+    return false;
+}
+
+// "[1, 80, 3000]" (or a JSON list) to dimensions.
+std::vector<std::int64_t> shapeOf(const json& value, const std::filesystem::path& file, const std::string& name) {
+    json list = value;
+    if (value.is_string()) {
+        list = json::parse(value.get<std::string>(), nullptr, false);
+        if (list.is_discarded()) throw metadataError(file, "the shape of " + name + " is not a list.");
+    }
+    if (!list.is_array()) throw metadataError(file, "the shape of " + name + " is not a list.");
+    std::vector<std::int64_t> shape;
+    for (const auto& dimension : list) {
+        if (!dimension.is_number_integer() || dimension.get<std::int64_t>() < 0)
+            throw metadataError(file, "the shape of " + name + " has a dimension that is not a size.");
+        shape.push_back(dimension.get<std::int64_t>());
+    }
+    return shape;
+}
+
+std::vector<SchemaEntry> schema(const json& model, const char* key, const std::filesystem::path& file) {
+    std::vector<SchemaEntry> entries;
+    if (!model.contains(key)) return entries;
+    if (!model.at(key).is_array()) throw metadataError(file, std::string(key) + " is not a list.");
+    for (const auto& item : model.at(key)) {
+        if (!item.is_object() || !item.contains("name") || !item.at("name").is_string())
+            throw metadataError(file, std::string("an entry of ") + key + " has no name.");
+        SchemaEntry entry;
+        entry.name = item.at("name").get<std::string>();
+        entry.type = item.value("type", std::string("MultiArray"));
+        if (entry.type != "MultiArray" && entry.type != "State")
+            throw metadataError(file, entry.name + " is of type \"" + entry.type + "\", which is not supported.");
+        const auto typeName = item.value("dataType", std::string());
+        auto dataType = schemaDataType(typeName);
+        if (!dataType) throw metadataError(file, entry.name + " has the unknown data type \"" + typeName + "\".");
+        entry.dataType = *dataType;
+        if (!item.contains("shape")) throw metadataError(file, entry.name + " has no shape.");
+        entry.shape = shapeOf(item.at("shape"), file, entry.name);
+        entry.hasShapeFlexibility = flag(item, "hasShapeFlexibility");
+        entry.isOptional = flag(item, "isOptional");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::optional<MLMultiArrayDataType> schemaDataType(const std::string& name) {
+    if (name == "Float16") return MLMultiArrayDataType::float16;
+    if (name == "Float32") return MLMultiArrayDataType::float32;
+    if (name == "Float64" || name == "Double") return MLMultiArrayDataType::float64;
+    if (name == "Int32") return MLMultiArrayDataType::int32;
+    return std::nullopt;
+}
+
+BundleMetadata readBundleMetadata(const std::filesystem::path& file) {
+    std::string text;
+    try {
+        text = foundation::readFileText(file);
+    } catch (const foundation::Error& error) {
+        throw metadataError(file, error.what());
+    }
+    const json document = json::parse(text, nullptr, false);
+    if (document.is_discarded()) throw metadataError(file, "it is not JSON.");
+    if (!document.is_array() || document.empty() || !document.at(0).is_object())
+        throw metadataError(file, "it is not a list holding a model object.");
+    const json& model = document.at(0);
+    BundleMetadata metadata;
+    if (model.contains("modelType") && model.at("modelType").is_object())
+        metadata.modelType = model.at("modelType").value("name", std::string());
+    metadata.inputs = schema(model, "inputSchema", file);
+    metadata.outputs = schema(model, "outputSchema", file);
+    metadata.states = schema(model, "stateSchema", file);
+    return metadata;
+}
+
+}  // namespace coreml::mlprogram

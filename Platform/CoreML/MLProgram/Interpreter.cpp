@@ -1,0 +1,203 @@
+#include "Platform/CoreML/MLProgram/Interpreter.hpp"
+
+#include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLProgram/WeightFile.hpp"
+
+namespace coreml::mlprogram {
+namespace {
+
+constexpr const char* kModelPathPrefix = "@model_path/";
+
+MLModelError programError(int line, const std::string& reason) {
+    return MLModelError(MLModelError::Code::io, "model.mil line " + std::to_string(line) + ": " + reason);
+}
+
+// Weight paths stay inside the bundle: "@model_path/" and no step up or absolute part.
+std::filesystem::path weightPath(const std::filesystem::path& bundle, const std::string& path, int line) {
+    if (path.rfind(kModelPathPrefix, 0) != 0)
+        throw programError(line, "the weight path \"" + path + "\" does not start with @model_path/.");
+    const std::filesystem::path relative(path.substr(std::string(kModelPathPrefix).size()));
+    if (relative.empty() || relative.is_absolute())
+        throw programError(line, "the weight path \"" + path + "\" is not inside the bundle.");
+    for (const auto& part : relative)
+        if (part == "..") throw programError(line, "the weight path \"" + path + "\" leaves the bundle.");
+    return bundle / relative;
+}
+
+class WeightFiles {
+public:
+    explicit WeightFiles(std::filesystem::path bundle) : bundle_(std::move(bundle)) {}
+    const WeightFile& file(const std::string& path, int line) {
+        auto& slot = files_[path];
+        if (!slot) slot = WeightFile::open(weightPath(bundle_, path, line));
+        return *slot;
+    }
+
+private:
+    std::filesystem::path bundle_;
+    std::map<std::string, std::shared_ptr<const WeightFile>> files_;
+};
+
+Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
+    Value value;
+    if (literal.type.kind == ValueType::Kind::string) {
+        if (literal.texts.size() != 1) throw programError(line, "a string literal must hold one text.");
+        value.text = literal.texts[0];
+        return value;
+    }
+    if (literal.type.kind == ValueType::Kind::state) throw programError(line, "a state cannot be a literal.");
+    const Shape& shape = literal.type.shape;
+    for (auto dimension : shape)
+        if (dimension == kFlexibleDimension) throw programError(line, "a constant cannot have a flexible dimension.");
+    if (literal.blob) {
+        if (!isFloating(literal.type.dtype)) throw programError(line, "weights must be fp16 or fp32.");
+        value.tensor = weights.file(literal.blob->path, line).tensorAt(literal.blob->offset, literal.type.dtype, shape);
+        return value;
+    }
+    if (!literal.texts.empty()) throw programError(line, "a " + typeText(literal.type) + " literal holds texts.");
+    const std::size_t count = elementCount(shape);
+    if (literal.numbers.size() != count)
+        throw programError(line, "the literal has " + std::to_string(literal.numbers.size()) + " values, its type " +
+                                     typeText(literal.type) + " needs " + std::to_string(count) + ".");
+    Tensor numbers = Tensor::zeros(DType::float32, shape);
+    for (std::size_t i = 0; i < count; ++i) numbers.mutableFloats()[i] = static_cast<float>(literal.numbers[i]);
+    if (!isFloating(literal.type.dtype)) {
+        // Integers are converted from the exact doubles, not through float.
+        Tensor integers = Tensor::zeros(literal.type.dtype, shape);
+        for (std::size_t i = 0; i < count; ++i)
+            integers.mutableInts()[i] = literal.type.dtype == DType::boolean ? (literal.numbers[i] != 0)
+                                                                              : static_cast<std::int32_t>(literal.numbers[i]);
+        value.tensor = integers;
+    } else {
+        value.tensor = numbers.converted(literal.type.dtype);
+    }
+    return value;
+}
+
+bool shapeFits(const Shape& actual, const Shape& declared) {
+    if (actual.size() != declared.size()) return false;
+    for (std::size_t k = 0; k < actual.size(); ++k)
+        if (declared[k] != kFlexibleDimension && declared[k] != actual[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const CompiledFunction> CompiledFunction::compile(const Function& function,
+                                                                  const std::filesystem::path& bundle) {
+    std::shared_ptr<CompiledFunction> compiled(new CompiledFunction(function));
+    compiled->build(bundle);
+    return compiled;
+}
+
+const ValueType* CompiledFunction::typeOf(const std::string& name) const {
+    auto found = typeByName_.find(name);
+    return found == typeByName_.end() ? nullptr : &found->second;
+}
+
+void CompiledFunction::build(const std::filesystem::path& bundle) {
+    WeightFiles weights(bundle);
+    auto define = [&](const std::string& name, const ValueType& type, Value initial, int line) {
+        if (!slotByName_.emplace(name, constants_.size()).second)
+            throw programError(line, "the value " + name + " is defined twice.");
+        typeByName_[name] = type;
+        constants_.push_back(std::move(initial));
+        return constants_.size() - 1;
+    };
+    for (const auto& input : function_.inputs) {
+        Value initial;
+        if (input.type.kind == ValueType::Kind::state) initial.stateName = input.name;
+        define(input.name, input.type, std::move(initial), function_.line);
+    }
+    const auto& kernels = kernelTable();
+    for (const auto& operation : function_.operations) {
+        if (operation.outputs.empty()) throw programError(operation.line, "an operation without outputs.");
+        if (operation.type == "const") {
+            auto val = operation.attributes.find("val");
+            if (val == operation.attributes.end() || operation.outputs.size() != 1)
+                throw programError(operation.line, "a constant needs one output and a val.");
+            define(operation.outputs[0].name, operation.outputs[0].type, literalValue(val->second, weights, operation.line),
+                   operation.line);
+            continue;
+        }
+        auto kernel = kernels.find(operation.type);
+        if (kernel == kernels.end())
+            throw MLModelError(MLModelError::Code::unsupported,
+                               "The program uses the operation \"" + operation.type + "\" (model.mil line " +
+                                   std::to_string(operation.line) + "), which this interpreter does not support.");
+        Step step;
+        step.kernel = &kernel->second;
+        step.site = {operation.type, operation.outputs[0].name, operation.line};
+        for (const auto& [name, argument] : operation.arguments) {
+            ArgumentSlots slots;
+            slots.isTuple = argument.isTuple;
+            for (const auto& item : argument.items) {
+                if (item.literal) {
+                    slots.slots.push_back(constants_.size());
+                    constants_.push_back(literalValue(*item.literal, weights, operation.line));
+                    continue;
+                }
+                auto found = slotByName_.find(item.name);
+                if (found == slotByName_.end())
+                    throw programError(operation.line, "the value " + item.name + " is used before it is defined.");
+                slots.slots.push_back(found->second);
+            }
+            step.arguments[name] = std::move(slots);
+        }
+        for (const auto& output : operation.outputs) {
+            if (output.type.kind == ValueType::Kind::state) throw programError(operation.line, "an operation cannot make a state.");
+            step.outputSlots.push_back(define(output.name, output.type, Value{}, operation.line));
+            step.outputTypes.push_back(output.type);
+            step.outputDTypes.push_back(output.type.dtype);
+        }
+        steps_.push_back(std::move(step));
+    }
+    for (const auto& output : function_.outputs)
+        if (!slotByName_.count(output))
+            throw programError(function_.line, "the function returns " + output + ", which it never defines.");
+}
+
+std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, Tensor>& inputs, MLState* state) const {
+    std::vector<Value> values = constants_;
+    for (const auto& input : function_.inputs) {
+        if (input.type.kind == ValueType::Kind::state) continue;
+        auto given = inputs.find(input.name);
+        if (given == inputs.end())
+            throw MLModelError(MLModelError::Code::featureType, "The program input " + input.name + " is missing.");
+        if (!shapeFits(given->second.shape(), input.type.shape))
+            throw MLModelError(MLModelError::Code::featureType, "The program input " + input.name + " has shape " +
+                                                                    shapeText(given->second.shape()) + ", not " +
+                                                                    typeText(input.type) + ".");
+        Tensor tensor = given->second;
+        if (tensor.dtype() != input.type.dtype) tensor = tensor.converted(input.type.dtype);
+        values[slotByName_.at(input.name)].tensor = std::move(tensor);
+    }
+    for (const auto& step : steps_) {
+        const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state);
+        std::vector<Tensor> results = (*step.kernel)(op);
+        if (results.size() != step.outputSlots.size())
+            op.fail("makes " + std::to_string(results.size()) + " values, the program names " +
+                    std::to_string(step.outputSlots.size()) + ".");
+        for (std::size_t k = 0; k < results.size(); ++k) {
+            Tensor& result = results[k];
+            const ValueType& declared = step.outputTypes[k];
+            if (result.dtype() != declared.dtype) {
+                if (isFloating(result.dtype()) != isFloating(declared.dtype))
+                    op.fail("makes a " + dtypeName(result.dtype()) + " value, the program declares " + typeText(declared) + ".");
+                result = result.converted(declared.dtype);
+            } else if (declared.dtype == DType::float16) {
+                // Kernels compute in float; a half-precision result is rounded where it is made.
+                result.roundToHalf();
+            }
+            if (!shapeFits(result.shape(), declared.shape))
+                op.fail("makes a value of shape " + shapeText(result.shape()) + ", the program declares " +
+                        typeText(declared) + ".");
+            values[step.outputSlots[k]].tensor = std::move(result);
+        }
+    }
+    std::map<std::string, Tensor> outputs;
+    for (const auto& name : function_.outputs) outputs[name] = values[slotByName_.at(name)].tensor;
+    return outputs;
+}
+
+}  // namespace coreml::mlprogram

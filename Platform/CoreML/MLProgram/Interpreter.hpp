@@ -1,0 +1,54 @@
+#pragma once
+// Runs one function of an ML program. Compiling resolves every name to a slot, evaluates the
+// constants once (weights straight from the memory-mapped file) and finds each operation's
+// kernel, so an operation the interpreter lacks fails the load, not a prediction. Running is
+// thread-safe: each call has its own values.
+#include "Platform/CoreML/MLProgram/Kernel.hpp"
+#include "Platform/CoreML/MLProgram/Program.hpp"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace coreml {
+class MLState;
+}
+
+namespace coreml::mlprogram {
+
+class CompiledFunction {
+public:
+    // `bundle` is the folder "@model_path" stands for in weight paths. Throws MLModelError:
+    // code unsupported for an unknown operation, io for a malformed program or weights.
+    static std::shared_ptr<const CompiledFunction> compile(const Function& function,
+                                                           const std::filesystem::path& bundle);
+
+    const Function& function() const noexcept { return function_; }
+    // The declared type of a value the function computes or takes, or null.
+    const ValueType* typeOf(const std::string& name) const;
+
+    // Computes the function's outputs. Inputs are checked against the declared types (rank and
+    // every fixed dimension); `state` serves the state operations.
+    std::map<std::string, Tensor> run(const std::map<std::string, Tensor>& inputs, MLState* state) const;
+
+private:
+    struct Step {
+        const Kernel* kernel = nullptr;
+        OperationSite site;
+        std::map<std::string, ArgumentSlots> arguments;
+        std::vector<std::size_t> outputSlots;
+        std::vector<ValueType> outputTypes;
+        std::vector<DType> outputDTypes;
+    };
+
+    explicit CompiledFunction(Function function) : function_(std::move(function)) {}
+    void build(const std::filesystem::path& bundle);
+
+    Function function_;
+    std::map<std::string, std::size_t> slotByName_;
+    std::map<std::string, ValueType> typeByName_;
+    std::vector<Value> constants_;  // the initial value of every slot
+    std::vector<Step> steps_;
+};
+
+}  // namespace coreml::mlprogram

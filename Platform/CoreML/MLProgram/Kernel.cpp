@@ -1,0 +1,104 @@
+#include "Platform/CoreML/MLProgram/Kernel.hpp"
+
+#include "Platform/CoreML/MLModelError.hpp"
+
+namespace coreml::mlprogram {
+
+const KernelTable& kernelTable() {
+    static const KernelTable table = [] {
+        KernelTable built;
+        addElementwiseKernels(built);
+        addActivationKernels(built);
+        addLinearKernels(built);
+        addConvolutionKernels(built);
+        addNormalizationKernels(built);
+        addReductionKernels(built);
+        addShapeKernels(built);
+        addSelectionKernels(built);
+        addRecurrentKernels(built);
+        addTopKKernels(built);
+        addStateKernels(built);
+        return built;
+    }();
+    return table;
+}
+
+void OpInputs::fail(const std::string& reason) const {
+    throw MLModelError(MLModelError::Code::generic, site_.type + " (" + site_.name + ", model.mil line " +
+                                                        std::to_string(site_.line) + "): " + reason);
+}
+
+const Value& OpInputs::single(const std::string& name) const {
+    auto found = arguments_.find(name);
+    if (found == arguments_.end()) fail("the argument " + name + " is missing.");
+    if (found->second.isTuple || found->second.slots.size() != 1) fail("the argument " + name + " must be one value.");
+    return slots_[found->second.slots[0]];
+}
+
+const Tensor& OpInputs::tensor(const std::string& name) const {
+    const Value& value = single(name);
+    if (value.tensor.empty()) fail("the argument " + name + " must be a tensor.");
+    return value.tensor;
+}
+
+const Tensor* OpInputs::optionalTensor(const std::string& name) const {
+    return has(name) ? &tensor(name) : nullptr;
+}
+
+std::vector<const Tensor*> OpInputs::tensors(const std::string& name) const {
+    auto found = arguments_.find(name);
+    if (found == arguments_.end()) fail("the argument " + name + " is missing.");
+    std::vector<const Tensor*> result;
+    for (auto slot : found->second.slots) {
+        if (slots_[slot].tensor.empty()) fail("every value of " + name + " must be a tensor.");
+        result.push_back(&slots_[slot].tensor);
+    }
+    return result;
+}
+
+std::string OpInputs::text(const std::string& name, std::optional<std::string> fallback) const {
+    if (!has(name) && fallback) return *fallback;
+    const Value& value = single(name);
+    if (!value.text) fail("the argument " + name + " must be a text.");
+    return *value.text;
+}
+
+std::int64_t OpInputs::integer(const std::string& name, std::optional<std::int64_t> fallback) const {
+    if (!has(name) && fallback) return *fallback;
+    const Tensor& value = tensor(name);
+    if (value.count() != 1) fail("the argument " + name + " must be a single number.");
+    return static_cast<std::int64_t>(value.number(0));
+}
+
+std::vector<std::int64_t> OpInputs::integers(const std::string& name) const {
+    return tensor(name).integers();
+}
+
+double OpInputs::real(const std::string& name, std::optional<double> fallback) const {
+    if (!has(name) && fallback) return *fallback;
+    const Tensor& value = tensor(name);
+    if (value.count() != 1) fail("the argument " + name + " must be a single number.");
+    return value.number(0);
+}
+
+bool OpInputs::flag(const std::string& name, std::optional<bool> fallback) const {
+    return real(name, fallback ? std::optional<double>(*fallback ? 1.0 : 0.0) : std::nullopt) != 0;
+}
+
+DType OpInputs::outputType(std::size_t index) const {
+    if (index >= outputTypes_.size()) fail("the program declares too few outputs.");
+    return outputTypes_[index];
+}
+
+MLState& OpInputs::state() const {
+    if (!state_) fail("the model was run without a state.");
+    return *state_;
+}
+
+const std::string& OpInputs::stateName(const std::string& argument) const {
+    const Value& value = single(argument);
+    if (!value.stateName) fail("the argument " + argument + " must be a state.");
+    return *value.stateName;
+}
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,90 @@
+#pragma once
+// What an operation's kernel sees: its arguments by name (tensors, texts, tuples), the types the
+// program declares for its outputs, and the model state for the state operations. Kernels check
+// shapes themselves and fail with the operation's name, line and reason.
+#include "Platform/CoreML/MLProgram/Tensor.hpp"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coreml {
+class MLState;
+}
+
+namespace coreml::mlprogram {
+
+// One named value while a function runs: a tensor, a text, or a reference to a model state.
+struct Value {
+    Tensor tensor;
+    std::optional<std::string> text;
+    std::optional<std::string> stateName;
+};
+
+struct ArgumentSlots {
+    std::vector<std::size_t> slots;
+    bool isTuple = false;
+};
+
+struct OperationSite {
+    std::string type;
+    std::string name;  // the output's name, for messages
+    int line = 0;
+};
+
+class OpInputs {
+public:
+    OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
+             const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state)
+        : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state) {}
+
+    bool has(const std::string& name) const { return arguments_.count(name) != 0; }
+    const Tensor& tensor(const std::string& name) const;
+    const Tensor* optionalTensor(const std::string& name) const;
+    std::vector<const Tensor*> tensors(const std::string& name) const;  // a tuple
+    std::string text(const std::string& name, std::optional<std::string> fallback = std::nullopt) const;
+    std::int64_t integer(const std::string& name, std::optional<std::int64_t> fallback = std::nullopt) const;
+    std::vector<std::int64_t> integers(const std::string& name) const;
+    double real(const std::string& name, std::optional<double> fallback = std::nullopt) const;
+    bool flag(const std::string& name, std::optional<bool> fallback = std::nullopt) const;
+    DType outputType(std::size_t index) const;
+    std::size_t outputCount() const noexcept { return outputTypes_.size(); }
+
+    // The state a state operation names, under the prediction's lock.
+    MLState& state() const;
+    const std::string& stateName(const std::string& argument) const;
+
+    [[noreturn]] void fail(const std::string& reason) const;
+
+private:
+    const Value& single(const std::string& name) const;
+
+    const OperationSite& site_;
+    const std::map<std::string, ArgumentSlots>& arguments_;
+    const std::vector<Value>& slots_;
+    const std::vector<DType>& outputTypes_;
+    MLState* state_;
+};
+
+using Kernel = std::function<std::vector<Tensor>(const OpInputs&)>;
+using KernelTable = std::map<std::string, Kernel>;
+
+// Every operation the interpreter runs, by its program name.
+const KernelTable& kernelTable();
+
+// The families of kernels, each filling its part of the table.
+void addElementwiseKernels(KernelTable& table);
+void addActivationKernels(KernelTable& table);
+void addLinearKernels(KernelTable& table);
+void addConvolutionKernels(KernelTable& table);
+void addNormalizationKernels(KernelTable& table);
+void addReductionKernels(KernelTable& table);
+void addShapeKernels(KernelTable& table);
+void addSelectionKernels(KernelTable& table);
+void addRecurrentKernels(KernelTable& table);
+void addTopKKernels(KernelTable& table);
+void addStateKernels(KernelTable& table);
+
+}  // namespace coreml::mlprogram

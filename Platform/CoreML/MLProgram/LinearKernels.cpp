@@ -1,0 +1,82 @@
+// linear and matmul: dense products with batch broadcasting.
+#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+
+namespace coreml::mlprogram {
+namespace {
+
+std::vector<Tensor> linear(const OpInputs& op) {
+    const Tensor x = asFloats(op.tensor("x"));
+    const Tensor weight = asFloats(op.tensor("weight"));
+    if (x.rank() < 1 || weight.rank() != 2) op.fail("needs x of rank 1 or more and a weight of rank 2.");
+    const auto outFeatures = static_cast<std::size_t>(weight.shape()[0]);
+    const auto inFeatures = static_cast<std::size_t>(weight.shape()[1]);
+    if (static_cast<std::size_t>(x.shape().back()) != inFeatures)
+        op.fail("x " + shapeText(x.shape()) + " does not match the weight " + shapeText(weight.shape()) + ".");
+    Shape shape = x.shape();
+    shape.back() = static_cast<std::int64_t>(outFeatures);
+    Tensor result = Tensor::zeros(op.outputType(0), shape);
+    const std::size_t rows = inFeatures ? x.count() / inFeatures : elementCount(shape) / std::max<std::size_t>(outFeatures, 1);
+    float* out = result.mutableFloats();
+    multiplyMatrices(x.floats(), false, weight.floats(), true, out, rows, inFeatures, outFeatures);
+    if (const Tensor* biasArgument = op.optionalTensor("bias")) {
+        const Tensor bias = asFloats(*biasArgument);
+        if (bias.count() != outFeatures) op.fail("the bias has " + std::to_string(bias.count()) + " values, not " + std::to_string(outFeatures) + ".");
+        const float* b = bias.floats();
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t j = 0; j < outFeatures; ++j) out[r * outFeatures + j] += b[j];
+    }
+    return {result};
+}
+
+std::vector<Tensor> matmul(const OpInputs& op) {
+    Tensor x = asFloats(op.tensor("x")), y = asFloats(op.tensor("y"));
+    bool transposeX = op.flag("transpose_x", false), transposeY = op.flag("transpose_y", false);
+    if (x.rank() == 0 || y.rank() == 0) op.fail("needs tensors of rank 1 or more.");
+    // Vectors become matrices (a row on the left, a column on the right) and lose that axis after.
+    const bool vectorX = x.rank() == 1, vectorY = y.rank() == 1;
+    if (vectorX) { x = x.reshaped({1, x.shape()[0]}); transposeX = false; }
+    if (vectorY) { y = y.reshaped({y.shape()[0], 1}); transposeY = false; }
+    const Shape& xs = x.shape();
+    const Shape& ys = y.shape();
+    const auto m = static_cast<std::size_t>(transposeX ? xs[xs.size() - 1] : xs[xs.size() - 2]);
+    const auto k = static_cast<std::size_t>(transposeX ? xs[xs.size() - 2] : xs[xs.size() - 1]);
+    const auto ky = static_cast<std::size_t>(transposeY ? ys[ys.size() - 1] : ys[ys.size() - 2]);
+    const auto n = static_cast<std::size_t>(transposeY ? ys[ys.size() - 2] : ys[ys.size() - 1]);
+    if (k != ky) op.fail("x " + shapeText(xs) + " and y " + shapeText(ys) + " do not multiply.");
+    const Shape batchX(xs.begin(), xs.end() - 2), batchY(ys.begin(), ys.end() - 2);
+    const Shape batch = broadcastShapes(op, batchX, batchY);
+    Shape shape = batch;
+    shape.push_back(static_cast<std::int64_t>(m));
+    shape.push_back(static_cast<std::int64_t>(n));
+    Tensor result = Tensor::zeros(op.outputType(0), shape);
+    std::vector<std::size_t> offsetsX, offsetsY;
+    forEachBroadcast(batch, batchX, batchY, [&](std::size_t, std::size_t i, std::size_t j) {
+        offsetsX.push_back(i * m * k);
+        offsetsY.push_back(j * k * n);
+    });
+    const float *px = x.floats(), *py = y.floats();
+    float* out = result.mutableFloats();
+    auto run = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t b = begin; b < end; ++b)
+            multiplyMatrices(px + offsetsX[b], transposeX, py + offsetsY[b], transposeY, out + b * m * n, m, k, n);
+    };
+    if (offsetsX.size() > 1 && m * k * n * offsetsX.size() >= (1u << 18)) parallelFor(offsetsX.size(), 1, run);
+    else run(0, offsetsX.size());
+    if (vectorX || vectorY) {
+        Shape squeezed = batch;
+        if (!vectorX) squeezed.push_back(static_cast<std::int64_t>(m));
+        if (!vectorY) squeezed.push_back(static_cast<std::int64_t>(n));
+        result = result.reshaped(squeezed);
+    }
+    return {result};
+}
+
+}  // namespace
+
+void addLinearKernels(KernelTable& table) {
+    table["linear"] = linear;
+    table["matmul"] = matmul;
+}
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,140 @@
+#include "Platform/CoreML/MLProgram/ProgramBundle.hpp"
+
+#include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLProgram/ArrayConversion.hpp"
+#include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
+#include "Platform/CoreML/MLProgram/Interpreter.hpp"
+#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+
+namespace coreml::mlprogram {
+namespace {
+
+constexpr const char* kProgramFile = "model.mil";
+constexpr const char* kMetadataFile = "metadata.json";
+
+MLModelError mismatch(const std::filesystem::path& bundle, const std::string& reason) {
+    return MLModelError(MLModelError::Code::io,
+                        "The bundle " + bundle.string() + " is inconsistent: " + reason, bundle);
+}
+
+bool compatible(MLMultiArrayDataType described, DType declared, bool allowFloatWidths) {
+    if (described == MLMultiArrayDataType::int32) return !isFloating(declared);
+    if (allowFloatWidths) return isFloating(declared);
+    return arrayTypeOf(declared) == described;
+}
+
+// The description of one feature, checked against the program's type of it.
+MLFeatureDescription describe(const std::filesystem::path& bundle, const SchemaEntry& entry,
+                              const ValueType& declared, bool allowFloatWidths) {
+    const std::string what = entry.name + " (" + typeText(declared) + " in " + kProgramFile + ")";
+    if (!compatible(entry.dataType, declared.dtype, allowFloatWidths))
+        throw mismatch(bundle, what + " is described as " + dataTypeName(entry.dataType) + ".");
+    if (entry.shape.size() != declared.shape.size())
+        throw mismatch(bundle, what + " is described with " + std::to_string(entry.shape.size()) + " dimensions.");
+    auto feature = multiArrayFeature(entry.name, entry.shape, entry.dataType);
+    feature.isOptional = entry.isOptional;
+    for (std::size_t k = 0; k < declared.shape.size(); ++k) {
+        if (declared.shape[k] == kFlexibleDimension) feature.multiArrayConstraint->flexibleDimensions.push_back(k);
+        else if (declared.shape[k] != entry.shape[k])
+            throw mismatch(bundle, what + " is described with shape " + shapeText(entry.shape) + ".");
+    }
+    return feature;
+}
+
+class ProgramBackend : public MLModelBackend {
+public:
+    ProgramBackend(MLModelDescription description, std::shared_ptr<const CompiledFunction> function)
+        : description_(std::move(description)), function_(std::move(function)) {}
+
+    const MLModelDescription& modelDescription() const override { return description_; }
+
+    std::map<std::string, MLFeatureValue> predict(const MLFeatureProvider& input, MLState* state) override {
+        std::map<std::string, Tensor> inputs;
+        for (const auto& [name, feature] : description_.inputDescriptionsByName) {
+            auto value = input.featureValue(name);
+            if (value && value->multiArrayValue()) inputs[name] = tensorFromArray(*value->multiArrayValue());
+        }
+        auto results = function_->run(inputs, state);
+        std::map<std::string, MLFeatureValue> outputs;
+        for (const auto& [name, feature] : description_.outputDescriptionsByName)
+            outputs[name] = MLFeatureValue(arrayFromTensor(results.at(name), feature.multiArrayConstraint->dataType));
+        return outputs;
+    }
+
+private:
+    MLModelDescription description_;
+    std::shared_ptr<const CompiledFunction> function_;
+};
+
+MLModelDescription describeFunction(const std::filesystem::path& bundle, const BundleMetadata& metadata,
+                                    const CompiledFunction& compiled) {
+    const Function& function = compiled.function();
+    MLModelDescription description;
+    std::map<std::string, const NamedType*> parameters;
+    for (const auto& input : function.inputs) parameters[input.name] = &input;
+    auto parameter = [&](const SchemaEntry& entry, ValueType::Kind kind) -> const ValueType& {
+        auto found = parameters.find(entry.name);
+        if (found == parameters.end() || found->second->type.kind != kind)
+            throw mismatch(bundle, std::string(kMetadataFile) + " lists the " +
+                                       (kind == ValueType::Kind::state ? "state " : "input ") + entry.name +
+                                       ", which the function " + function.name + " does not take as such.");
+        parameters.erase(found);
+        return found->second->type;
+    };
+    for (const auto& entry : metadata.inputs)
+        description.inputDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::tensor), false);
+    for (const auto& entry : metadata.states)
+        description.stateDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::state), false);
+    if (!parameters.empty())
+        throw mismatch(bundle, "the function takes " + parameters.begin()->first + ", which " + kMetadataFile +
+                                   " does not describe.");
+    std::map<std::string, bool> returned;
+    for (const auto& name : function.outputs) returned[name] = false;
+    for (const auto& entry : metadata.outputs) {
+        auto found = returned.find(entry.name);
+        if (found == returned.end())
+            throw mismatch(bundle, std::string(kMetadataFile) + " lists the output " + entry.name +
+                                       ", which the function does not return.");
+        found->second = true;
+        description.outputDescriptionsByName[entry.name] = describe(bundle, entry, *compiled.typeOf(entry.name), true);
+    }
+    for (const auto& [name, described] : returned)
+        if (!described) throw mismatch(bundle, "the function returns " + name + ", which " + kMetadataFile + " does not describe.");
+    return description;
+}
+
+}  // namespace
+
+std::shared_ptr<MLModelBackend> loadProgramBundle(const std::filesystem::path& bundle,
+                                                  const MLModelConfiguration& configuration) {
+    const BundleMetadata metadata = readBundleMetadata(bundle / kMetadataFile);
+    if (!metadata.modelType.empty() && metadata.modelType != "MLModelType_mlProgram")
+        throw mismatch(bundle, "its model type is " + metadata.modelType + ", not an ML program.");
+    std::string text;
+    try {
+        text = foundation::readFileText(bundle / kProgramFile);
+    } catch (const foundation::Error& error) {
+        throw MLModelError(MLModelError::Code::io, std::string("Cannot read ") + kProgramFile + ": " + error.what(), bundle);
+    }
+    const Program program = parseProgram(text);
+    const std::string name = configuration.functionName.value_or("main");
+    const Function* function = program.function(name);
+    if (!function) throw mismatch(bundle, std::string(kProgramFile) + " has no function " + name + ".");
+    auto compiled = CompiledFunction::compile(*function, bundle);
+    auto description = describeFunction(bundle, metadata, *compiled);
+    return std::make_shared<ProgramBackend>(std::move(description), std::move(compiled));
+}
+
+MLBundleKind programBundleKind() {
+    MLBundleKind kind;
+    kind.name = "mlprogram";
+    kind.recognizes = [](const std::filesystem::path& bundle) {
+        std::error_code error;
+        return std::filesystem::is_regular_file(bundle / kProgramFile, error);
+    };
+    kind.load = loadProgramBundle;
+    return kind;
+}
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,18 @@
+#pragma once
+// The bundle kind of compiled ML programs: "coremldata.bin", "metadata.json", "model.mil" and
+// "weights/weight.bin". Loading parses the program, checks its function against the metadata
+// (names, data types, shapes; flexible dimensions come from the program's "?") and compiles it
+// for the interpreter.
+#include "Platform/CoreML/MLBundleKinds.hpp"
+
+namespace coreml::mlprogram {
+
+// Recognizes folders holding "model.mil". Registered with MLBundleKinds by default.
+MLBundleKind programBundleKind();
+
+// Loads a bundle folder into a backend; throws MLModelError (io for a damaged or inconsistent
+// bundle, unsupported for an operation the interpreter lacks).
+std::shared_ptr<MLModelBackend> loadProgramBundle(const std::filesystem::path& bundle,
+                                                  const MLModelConfiguration& configuration);
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,201 @@
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLState.hpp"
+#include "tools/mlbundle/TinyBundles.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace coreml {
+namespace {
+
+using mlbundle::BundleBuilder;
+using mlbundle::DataType;
+
+class ProgramBundleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mlprogram-test-XXXXXX";
+        folder_ = mkdtemp(pattern);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    static std::shared_ptr<MLMultiArray> array(MLShape shape, std::vector<double> values,
+                                               MLMultiArrayDataType type = MLMultiArrayDataType::float32) {
+        auto result = MLMultiArray::make(std::move(shape), type);
+        for (std::size_t i = 0; i < values.size(); ++i) result->setValue(i, values[i]);
+        return result;
+    }
+    static std::vector<double> values(const MLFeatureProvider& provider, const std::string& name) {
+        const auto& result = *provider.featureValue(name)->multiArrayValue();
+        std::vector<double> numbers;
+        for (std::size_t i = 0; i < result.count(); ++i) numbers.push_back(result.value(i));
+        return numbers;
+    }
+    MLModelError loadError(const std::filesystem::path& bundle) {
+        try {
+            MLModel::load(bundle);
+        } catch (const MLModelError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the bundle loaded";
+        return MLModelError(MLModelError::Code::generic, "");
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItself) {
+    BundleBuilder b;
+    auto x = b.input("x", DataType::float32, {1, 3});
+    auto w = b.weight("w", DataType::float16, {2, 3}, {1, 2, 3, -1, 0.5f, 0});
+    auto bias = b.constant("bias", DataType::float32, {2}, {0.25, -1});
+    auto y = b.op("linear", {{"x", x}, {"weight", w}, {"bias", bias}}, {"y", DataType::float32, {1, 2}});
+    auto r = b.op("relu", {{"x", y}}, {"r", DataType::float32, {1, 2}});
+    b.output(y);
+    b.output(r);
+    b.write(folder_ / "Linear.mlmodelc");
+
+    auto model = MLModel::load(folder_ / "Linear.mlmodelc");
+    const auto& description = model->modelDescription();
+    EXPECT_EQ(description.inputDescriptionsByName.at("x"), multiArrayFeature("x", {1, 3}, MLMultiArrayDataType::float32));
+    EXPECT_EQ(description.outputDescriptionsByName.at("y"), multiArrayFeature("y", {1, 2}, MLMultiArrayDataType::float32));
+    EXPECT_EQ(description.outputDescriptionsByName.size(), 2u);
+    EXPECT_TRUE(description.stateDescriptionsByName.empty());
+
+    auto out = model->prediction(MLDictionaryFeatureProvider({{"x", MLFeatureValue(array({1, 3}, {1, 2, 4}))}}));
+    // y = [1 + 4 + 12 + 0.25, -1 + 1 + 0 - 1]
+    EXPECT_THAT(values(*out, "y"), ::testing::ElementsAre(17.25, -1));
+    EXPECT_THAT(values(*out, "r"), ::testing::ElementsAre(17.25, 0));
+}
+
+TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTheScript) {
+    mlbundle::RecognizerBundles spec;
+    mlbundle::writeRecognizerBundles(folder_, spec);
+    auto preprocessor = MLModel::load(folder_ / "Preprocessor.mlmodelc");
+    auto encoder = MLModel::load(folder_ / "Encoder.mlmodelc");
+    auto joint = MLModel::load(folder_ / "JointDecision.mlmodelc");
+    auto decoder = MLModel::load(folder_ / "Decoder.mlmodelc");
+    EXPECT_EQ(preprocessor->modelDescription().inputDescriptionsByName.at("audio_signal").multiArrayConstraint->shape,
+              (MLShape{1, spec.defaultSamples}));
+
+    const std::vector<mlbundle::ScriptedFrame> script{{3, 1}, {8, 0}, {5, 4}};  // 8 = blank
+    const auto audio = mlbundle::scriptedAudio(spec, script);
+    auto signal = array({1, static_cast<std::int64_t>(audio.size())}, std::vector<double>(audio.begin(), audio.end()));
+    auto mel = preprocessor->prediction(MLDictionaryFeatureProvider(
+        {{"audio_signal", MLFeatureValue(signal)}, {"audio_length", MLFeatureValue(array({1}, {double(audio.size())}, MLMultiArrayDataType::int32))}}));
+    EXPECT_THAT(values(*mel, "mel_length"), ::testing::ElementsAre(3));
+    auto encoded = encoder->prediction(*mel);
+    const auto& frames = *encoded->featureValue("encoder")->multiArrayValue();
+    ASSERT_EQ(frames.shape(), (MLShape{1, spec.hiddenSize, 3}));
+
+    for (std::size_t t = 0; t < script.size(); ++t) {
+        auto step = MLMultiArray::make({1, spec.hiddenSize, 1}, MLMultiArrayDataType::float32);
+        for (std::int64_t h = 0; h < spec.hiddenSize; ++h) step->setValue(static_cast<std::size_t>(h), frames.value(std::vector<std::int64_t>{0, h, std::int64_t(t)}));
+        auto decision = joint->prediction(MLDictionaryFeatureProvider(
+            {{"encoder_step", MLFeatureValue(step)}, {"decoder_step", MLFeatureValue(MLMultiArray::make({1, 640, 1}, MLMultiArrayDataType::float32))}}));
+        EXPECT_THAT(values(*decision, "token_id"), ::testing::ElementsAre(script[t].token));
+        EXPECT_THAT(values(*decision, "duration"), ::testing::ElementsAre(script[t].durationBin));
+        // softmax of one logit of 10 among nine: e^10 / (e^10 + 8)
+        EXPECT_NEAR(values(*decision, "token_prob")[0], std::exp(10.0) / (std::exp(10.0) + 8), 1e-5);
+        EXPECT_EQ(values(*decision, "top_k_ids")[0], script[t].token);
+    }
+
+    auto h = array({2, 1, 640}, std::vector<double>(1280, 0.5));
+    auto out = decoder->prediction(MLDictionaryFeatureProvider(
+        {{"targets", MLFeatureValue(array({1, 1}, {4}, MLMultiArrayDataType::int32))},
+         {"target_length", MLFeatureValue(array({1}, {1}, MLMultiArrayDataType::int32))},
+         {"h_in", MLFeatureValue(h)}, {"c_in", MLFeatureValue(h)}}));
+    const float row7 = mlbundle::decoderEmbedding(4, 7);
+    EXPECT_FLOAT_EQ(values(*out, "decoder")[7], row7);
+    EXPECT_NEAR(values(*out, "h_out")[640 + 7], std::tanh(0.5 + row7), 1e-6);
+    EXPECT_FLOAT_EQ(values(*out, "c_out")[7], 0.5f + row7);
+}
+
+TEST_F(ProgramBundleTest, StatefulPredictionKeepsItsStateAndANewStateStartsAtZero) {
+    mlbundle::writeAccumulatorBundle(folder_ / "Sum.mlmodelc", 2);
+    auto model = MLModel::load(folder_ / "Sum.mlmodelc");
+    ASSERT_EQ(model->modelDescription().stateDescriptionsByName.count("total"), 1u);
+    auto input = MLDictionaryFeatureProvider({{"x", MLFeatureValue(array({1, 2}, {1.5, -2}, MLMultiArrayDataType::float16))}});
+    auto state = model->makeState();
+    model->prediction(input, *state);
+    auto second = model->prediction(input, *state);
+    EXPECT_THAT(values(*second, "total_out"), ::testing::ElementsAre(3, -4));
+    state->withMultiArray("total", [](MLMultiArray& total) { EXPECT_EQ(total.value(std::size_t{1}), -4); });
+    auto fresh = model->makeState();
+    EXPECT_THAT(values(*model->prediction(input, *fresh), "total_out"), ::testing::ElementsAre(1.5, -2));
+}
+
+TEST_F(ProgramBundleTest, VoiceActivityBundleFollowsItsFormula) {
+    mlbundle::VoiceActivityBundle spec;
+    mlbundle::writeVoiceActivityBundle(folder_ / "Vad.mlmodelc", spec);
+    auto model = MLModel::load(folder_ / "Vad.mlmodelc");
+    auto out = model->prediction(MLDictionaryFeatureProvider(
+        {{"audio_input", MLFeatureValue(array({1, 4160}, std::vector<double>(4160, 0.2)))},
+         {"hidden_state", MLFeatureValue(array({1, 128}, {}))},
+         {"cell_state", MLFeatureValue(array({1, 128}, {1}))}}));
+    EXPECT_NEAR(values(*out, "vad_output")[0], 1 / (1 + std::exp(-100 * (0.04 - 0.01))), 1e-5);
+    EXPECT_NEAR(values(*out, "new_cell_state")[0], 1.04, 1e-6);
+    EXPECT_NEAR(values(*out, "new_hidden_state")[1], std::tanh(0.04), 1e-6);
+}
+
+TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
+    auto writeLinear = [&](const std::filesystem::path& bundle, const std::string& activation) {
+        BundleBuilder b;
+        auto x = b.input("x", DataType::float32, {1, 4});
+        auto w = b.weight("w", DataType::float32, {4, 4}, std::vector<float>(16, 1));
+        auto y = b.op("linear", {{"x", x}, {"weight", w}}, {"y", DataType::float32, {1, 4}});
+        b.output(b.op(activation, {{"x", y}}, {"z", DataType::float32, {1, 4}}));
+        b.write(bundle);
+    };
+    auto patchWeights = [](const std::filesystem::path& bundle, std::size_t at, std::uint64_t value, std::size_t width) {
+        std::fstream file(bundle / "weights/weight.bin", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(at));
+        file.write(reinterpret_cast<const char*>(&value), static_cast<std::streamsize>(width));
+    };
+    auto replaceInProgram = [](const std::filesystem::path& bundle, const std::string& from, const std::string& to) {
+        auto text = std::string(std::istreambuf_iterator<char>(std::ifstream(bundle / "model.mil").rdbuf()), {});
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(bundle / "model.mil") << text;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+        MLModelError::Code code;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"unknown op", [&](auto& p) { writeLinear(p, "hardswish_v9"); }, MLModelError::Code::unsupported, "\"hardswish_v9\""},
+        {"truncated", [&](auto& p) { writeLinear(p, "relu"); std::filesystem::resize_file(p / "weights/weight.bin", 100); },
+         MLModelError::Code::io, "outside the file"},
+        {"sentinel", [&](auto& p) { writeLinear(p, "relu"); patchWeights(p, 64, 0x12345678, 4); }, MLModelError::Code::io, "sentinel"},
+        {"data past end", [&](auto& p) { writeLinear(p, "relu"); patchWeights(p, 64 + 16, 1u << 30, 8); }, MLModelError::Code::io, "past the end"},
+        {"offset past end", [&](auto& p) {
+             writeLinear(p, "relu");
+             replaceInProgram(p, "uint64(64)", "uint64(999999)");
+         }, MLModelError::Code::io, "outside the file"},
+        {"escaping weight path", [&](auto& p) {
+             writeLinear(p, "relu");
+             replaceInProgram(p, "@model_path/weights", "@model_path/../../etc");
+         }, MLModelError::Code::io, "leaves the bundle"},
+        {"metadata disagrees", [&](auto& p) {
+             writeLinear(p, "relu");
+             std::ofstream(p / "metadata.json") << R"([{"inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 5]"}], "outputSchema": [{"name": "z", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}]}])";
+         }, MLModelError::Code::io, "[1, 5]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bundle = folder_ / c.name;
+        c.damage(bundle);
+        const auto error = loadError(bundle);
+        EXPECT_EQ(error.errorCode(), c.code);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(c.message));
+    }
+}
+
+}  // namespace
+}  // namespace coreml

@@ -1,0 +1,131 @@
+#include "Platform/CoreML/MLProgram/Tensor.hpp"
+
+#include "Platform/CoreML/MLModelError.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace coreml::mlprogram {
+
+bool isFloating(DType type) { return type == DType::float16 || type == DType::float32; }
+
+std::string dtypeName(DType type) {
+    switch (type) {
+    case DType::float16: return "fp16";
+    case DType::float32: return "fp32";
+    case DType::int32: return "int32";
+    case DType::boolean: return "bool";
+    }
+    return "?";
+}
+
+std::size_t elementCount(const Shape& shape) {
+    std::size_t count = 1;
+    for (auto dimension : shape) {
+        if (dimension < 0)
+            throw MLModelError(MLModelError::Code::generic,
+                               "Tensor shape " + shapeText(shape) + " has a negative dimension.");
+        if (__builtin_mul_overflow(count, static_cast<std::size_t>(dimension), &count))
+            throw MLModelError(MLModelError::Code::generic,
+                               "Tensor shape " + shapeText(shape) + " is too large.");
+    }
+    return count;
+}
+
+std::string shapeText(const Shape& shape) {
+    std::string text = "[";
+    for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? ", " : "") + std::to_string(shape[k]);
+    return text + "]";
+}
+
+Tensor Tensor::zeros(DType type, Shape shape) {
+    Tensor tensor;
+    tensor.type_ = type;
+    tensor.count_ = elementCount(shape);
+    tensor.shape_ = std::move(shape);
+    // Four bytes either way; at least one element so the pointer is never null.
+    auto storage = std::shared_ptr<std::int32_t[]>(new std::int32_t[tensor.count_ ? tensor.count_ : 1]());
+    tensor.data_ = storage.get();
+    tensor.keeper_ = std::move(storage);
+    return tensor;
+}
+
+Tensor Tensor::borrowed(DType type, Shape shape, std::shared_ptr<const void> keeper,
+                        const void* data) {
+    Tensor tensor;
+    tensor.type_ = type;
+    tensor.count_ = elementCount(shape);
+    tensor.shape_ = std::move(shape);
+    tensor.keeper_ = std::move(keeper);
+    tensor.data_ = data;
+    return tensor;
+}
+
+const float* Tensor::floats() const {
+    if (!isFloating(type_))
+        throw MLModelError(MLModelError::Code::generic,
+                           "A " + dtypeName(type_) + " tensor was read as floating point.");
+    return static_cast<const float*>(data_);
+}
+
+const std::int32_t* Tensor::ints() const {
+    if (isFloating(type_))
+        throw MLModelError(MLModelError::Code::generic,
+                           "A " + dtypeName(type_) + " tensor was read as integers.");
+    return static_cast<const std::int32_t*>(data_);
+}
+
+float* Tensor::mutableFloats() { return const_cast<float*>(floats()); }
+std::int32_t* Tensor::mutableInts() { return const_cast<std::int32_t*>(ints()); }
+
+double Tensor::number(std::size_t index) const {
+    return isFloating(type_) ? static_cast<const float*>(data_)[index]
+                             : static_cast<const std::int32_t*>(data_)[index];
+}
+
+std::vector<std::int64_t> Tensor::integers() const {
+    std::vector<std::int64_t> values(count_);
+    for (std::size_t i = 0; i < count_; ++i) values[i] = static_cast<std::int64_t>(number(i));
+    return values;
+}
+
+Tensor Tensor::reshaped(Shape shape) const {
+    if (elementCount(shape) != count_)
+        throw MLModelError(MLModelError::Code::generic, "Cannot reshape " + shapeText(shape_) +
+                                                            " to " + shapeText(shape) + ".");
+    Tensor tensor = *this;
+    tensor.shape_ = std::move(shape);
+    return tensor;
+}
+
+void Tensor::roundToHalf() {
+    if (type_ != DType::float16) return;
+    // Shared storage always holds rounded values already, so only fresh results are written.
+    const float* values = floats();
+    for (std::size_t i = 0; i < count_; ++i) {
+        const float rounded = static_cast<float>(static_cast<_Float16>(values[i]));
+        if (rounded != values[i] && !(rounded != rounded)) const_cast<float*>(values)[i] = rounded;
+    }
+}
+
+Tensor Tensor::converted(DType type) const {
+    if (type == type_) return *this;
+    Tensor result = zeros(type, shape_);
+    if (isFloating(type)) {
+        float* to = result.mutableFloats();
+        for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));
+        result.roundToHalf();
+        return result;
+    }
+    std::int32_t* to = result.mutableInts();
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t i = 0; i < count_; ++i) {
+        const double value = number(i);
+        if (type == DType::boolean) to[i] = value != 0 ? 1 : 0;
+        else to[i] = std::isnan(value) ? 0 : static_cast<std::int32_t>(std::fmin(std::fmax(value, lowest), highest));
+    }
+    return result;
+}
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,67 @@
+#pragma once
+// The values an ML program computes with. Floating tensors (fp16 and fp32) keep their elements
+// as float, fp16 ones rounded to half precision after every operation; int32 and bool tensors
+// keep int32 elements (bool as 0 or 1). Storage is shared and immutable once an operation has
+// produced it, so constants (possibly memory-mapped weights) are handed out without copies.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreml::mlprogram {
+
+enum class DType { float16, float32, int32, boolean };
+
+using Shape = std::vector<std::int64_t>;
+
+bool isFloating(DType type);
+// "fp16", "fp32", "int32", "bool": the program text's names.
+std::string dtypeName(DType type);
+std::size_t elementCount(const Shape& shape);
+std::string shapeText(const Shape& shape);
+
+class Tensor {
+public:
+    Tensor() = default;
+    // New zero-filled storage.
+    static Tensor zeros(DType type, Shape shape);
+    // Elements owned elsewhere: `keeper` holds them alive; `data` is float for floating types,
+    // int32 otherwise.
+    static Tensor borrowed(DType type, Shape shape, std::shared_ptr<const void> keeper,
+                           const void* data);
+
+    DType dtype() const noexcept { return type_; }
+    const Shape& shape() const noexcept { return shape_; }
+    std::size_t rank() const noexcept { return shape_.size(); }
+    std::size_t count() const noexcept { return count_; }
+    bool empty() const noexcept { return !data_; }
+
+    const float* floats() const;
+    const std::int32_t* ints() const;
+    // Writable elements: only for a tensor an operation has just made with zeros().
+    float* mutableFloats();
+    std::int32_t* mutableInts();
+
+    // Element i as a double whatever the type.
+    double number(std::size_t index) const;
+    // Every element as 64-bit integers (lists of axes, shapes, sizes).
+    std::vector<std::int64_t> integers() const;
+
+    // The same elements seen with another shape of equal count.
+    Tensor reshaped(Shape shape) const;
+    // Rounds the elements of a float16 tensor to half precision in place; values already
+    // rounded are left untouched, so shared (already rounded) storage is never written.
+    void roundToHalf();
+    // A copy converted to `type` (floats to integers truncate toward zero).
+    Tensor converted(DType type) const;
+
+private:
+    DType type_ = DType::float32;
+    Shape shape_;
+    std::size_t count_ = 0;
+    std::shared_ptr<const void> keeper_;
+    const void* data_ = nullptr;
+};
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,91 @@
+#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+
+#include <algorithm>
+
+namespace coreml::mlprogram {
+
+Shape broadcastShapes(const OpInputs& op, const Shape& a, const Shape& b) {
+    const std::size_t rank = std::max(a.size(), b.size());
+    Shape result(rank, 1);
+    for (std::size_t k = 0; k < rank; ++k) {
+        const auto da = k < rank - a.size() ? 1 : a[k - (rank - a.size())];
+        const auto db = k < rank - b.size() ? 1 : b[k - (rank - b.size())];
+        if (da != db && da != 1 && db != 1)
+            op.fail("shapes " + shapeText(a) + " and " + shapeText(b) + " do not broadcast.");
+        result[k] = da == 1 ? db : da;
+    }
+    return result;
+}
+
+std::vector<std::size_t> broadcastStrides(const Shape& shape, const Shape& output) {
+    std::vector<std::size_t> strides(output.size(), 0);
+    std::size_t stride = 1;
+    for (std::size_t k = shape.size(); k-- > 0;) {
+        const std::size_t position = k + (output.size() - shape.size());
+        strides[position] = shape[k] == 1 ? 0 : stride;
+        stride *= static_cast<std::size_t>(shape[k]);
+    }
+    return strides;
+}
+
+void forEachBroadcast(const Shape& output, const Shape& a, const Shape& b,
+                      const std::function<void(std::size_t, std::size_t, std::size_t)>& body) {
+    const std::size_t count = elementCount(output);
+    if (count == 0) return;
+    if (a == output && b == output) {
+        for (std::size_t i = 0; i < count; ++i) body(i, i, i);
+        return;
+    }
+    const auto sa = broadcastStrides(a, output), sb = broadcastStrides(b, output);
+    const std::size_t rank = output.size();
+    std::vector<std::int64_t> index(rank, 0);
+    std::size_t ia = 0, ib = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        body(i, ia, ib);
+        for (std::size_t k = rank; k-- > 0;) {
+            ia += sa[k];
+            ib += sb[k];
+            if (++index[k] < output[k]) break;
+            ia -= sa[k] * static_cast<std::size_t>(output[k]);
+            ib -= sb[k] * static_cast<std::size_t>(output[k]);
+            index[k] = 0;
+        }
+    }
+}
+
+std::size_t normalizedAxis(const OpInputs& op, std::int64_t axis, std::size_t rank) {
+    const auto signedRank = static_cast<std::int64_t>(rank);
+    if (axis < -signedRank || axis >= signedRank)
+        op.fail("axis " + std::to_string(axis) + " is outside a tensor of rank " + std::to_string(rank) + ".");
+    return static_cast<std::size_t>(axis < 0 ? axis + signedRank : axis);
+}
+
+AxisSplit splitAt(const Shape& shape, std::size_t axis) {
+    AxisSplit split;
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        const auto dimension = static_cast<std::size_t>(shape[k]);
+        if (k < axis) split.outer *= dimension;
+        else if (k == axis) split.extent = dimension;
+        else split.inner *= dimension;
+    }
+    return split;
+}
+
+Tensor asFloats(const Tensor& tensor) {
+    return isFloating(tensor.dtype()) ? tensor : tensor.converted(DType::float32);
+}
+
+void parallelFor(std::size_t count, std::size_t grain,
+                 const std::function<void(std::size_t begin, std::size_t end)>& body) {
+    grain = std::max<std::size_t>(grain, 1);
+    const std::size_t chunks = (count + grain - 1) / grain;
+    if (chunks <= 1) {
+        if (count) body(0, count);
+        return;
+    }
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+        body(chunk * grain, std::min(count, (chunk + 1) * grain));
+}
+
+}  // namespace coreml::mlprogram

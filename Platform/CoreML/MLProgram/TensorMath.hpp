@@ -1,0 +1,36 @@
+#pragma once
+// Helpers the kernels share: broadcasting, axes, and splitting work across cores.
+#include "Platform/CoreML/MLProgram/Kernel.hpp"
+
+#include <algorithm>
+#include <functional>
+
+namespace coreml::mlprogram {
+
+// The shape two operands broadcast to (numpy rules); fails the operation when they do not.
+Shape broadcastShapes(const OpInputs& op, const Shape& a, const Shape& b);
+// Row-major strides of `shape` as seen from an output of rank `rank`, 0 along broadcast axes.
+std::vector<std::size_t> broadcastStrides(const Shape& shape, const Shape& output);
+
+// Calls body(outputIndex, indexInA, indexInB) for every element of `output`.
+void forEachBroadcast(const Shape& output, const Shape& a, const Shape& b,
+                      const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
+
+// An axis in [-rank, rank) as a position; fails the operation otherwise.
+std::size_t normalizedAxis(const OpInputs& op, std::int64_t axis, std::size_t rank);
+
+// A shape seen as [outer, extent, inner] around one axis.
+struct AxisSplit {
+    std::size_t outer = 1, extent = 1, inner = 1;
+};
+AxisSplit splitAt(const Shape& shape, std::size_t axis);
+
+// The tensor as floats (integers converted), for kernels that compute in floating point.
+Tensor asFloats(const Tensor& tensor);
+
+// Runs body(begin, end) over [0, count) in chunks of `grain`, on all cores when there is more
+// than one chunk. Chunks are fixed by `grain` alone, so results never depend on the core count.
+void parallelFor(std::size_t count, std::size_t grain,
+                 const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+}  // namespace coreml::mlprogram

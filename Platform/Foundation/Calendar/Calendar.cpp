@@ -1,0 +1,25 @@
+#include "Platform/Foundation/Calendar/Calendar.hpp"
+
+#include "Platform/Foundation/Calendar/IcuTimeZone.hpp"
+
+#include <unicode/gregocal.h>
+
+namespace foundation {
+
+std::optional<Date> Calendar::date(Component component, int value, Date date) const {
+    using namespace std::chrono;
+    UCalendarDateFields field = component == Component::day     ? UCAL_DATE
+                                : component == Component::month ? UCAL_MONTH
+                                                                : UCAL_YEAR;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icuTimeZone(timeZone_).release(), status);
+    // ICU counts whole milliseconds; the finer part of the date is carried over unchanged.
+    int64_t millis = floor<milliseconds>(date.time_since_epoch()).count();
+    calendar.setTime(static_cast<UDate>(millis), status);
+    calendar.add(field, value, status);
+    UDate moved = calendar.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return date + duration_cast<Date::duration>(milliseconds(static_cast<int64_t>(moved) - millis));
+}
+
+}  // namespace foundation

@@ -1,0 +1,121 @@
+#include "Sources/Quendra/History/HistoryFile.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace quendra {
+namespace {
+
+struct DecodedLine {
+    std::optional<HistoryItem> item;
+    std::vector<foundation::UUID> deleted;
+};
+
+DecodedLine decodeLine(std::string_view line) {
+    auto json = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+    DecodedLine decoded;
+    if (json.is_discarded() || !json.is_object()) return decoded;
+    auto deleted = json.find("deleted");
+    if (deleted != json.end() && deleted->is_array() && !json.contains("id")) {
+        for (const auto& id : *deleted)
+            if (auto uuid = id.is_string() ? foundation::UUID::fromString(id.get<std::string>()) : std::nullopt)
+                decoded.deleted.push_back(*uuid);
+        return decoded;
+    }
+    try {
+        decoded.item = HistoryItem::fromJSON(json);
+    } catch (const std::exception&) {
+        // a line that is not a dictation is skipped
+    }
+    return decoded;
+}
+
+// Calls `each` for every non-empty line; returns the number of them.
+template <class Each>
+int64_t forEachLine(const std::vector<uint8_t>& bytes, Each each) {
+    int64_t count = 0;
+    auto begin = reinterpret_cast<const char*>(bytes.data());
+    auto end = begin + bytes.size();
+    while (begin < end) {
+        auto lineEnd = std::find(begin, end, '\n');
+        if (lineEnd != begin) {
+            ++count;
+            each(decodeLine(std::string_view(begin, static_cast<size_t>(lineEnd - begin))));
+        }
+        begin = lineEnd + (lineEnd < end ? 1 : 0);
+    }
+    return count;
+}
+
+bool isMissing(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+HistoryFile::Loaded HistoryFile::load() const {
+    Loaded loaded;
+    if (!isMissing(url)) {
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = foundation::readFileBytes(url);
+        } catch (const std::exception&) {
+            loaded.unreadableNotKept = !keepUnreadableCopy();
+            return loaded;
+        }
+        HistoryItems items;
+        std::set<foundation::UUID> deleted;
+        loaded.lineCount = forEachLine(bytes, [&](DecodedLine line) {
+            if (line.item) items.push_back(std::move(*line.item));
+            deleted.insert(line.deleted.begin(), line.deleted.end());
+        });
+        if (!deleted.empty()) {
+            loaded.hadDeletionNotes = true;
+            std::erase_if(items, [&](const HistoryItem& item) { return deleted.count(item.id) > 0; });
+        }
+        std::reverse(items.begin(), items.end());
+        loaded.items = std::move(items);
+        return loaded;
+    }
+    auto legacy = readLegacy();
+    if (!legacy) return loaded;
+    loaded.items = std::move(*legacy);
+    try {
+        write(loaded.items);
+        loaded.lineCount = static_cast<int64_t>(loaded.items.size());
+        loaded.copied = true;
+    } catch (const std::exception&) {
+        loaded.writeFailed = true;
+    }
+    return loaded;
+}
+
+std::optional<HistoryItems> HistoryFile::readLegacy() const {
+    try {
+        auto document = nlohmann::json::parse(foundation::readFileText(legacyURL));
+        if (!document.is_array()) return std::nullopt;
+        HistoryItems items;
+        for (const auto& item : document) items.push_back(HistoryItem::fromJSON(item));
+        return items;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+HistoryFile::Contents HistoryFile::contents() const {
+    Contents contents;
+    try {
+        forEachLine(foundation::readFileBytes(url), [&](DecodedLine line) {
+            if (line.item) contents.ids.insert(line.item->id);
+            contents.deleted.insert(line.deleted.begin(), line.deleted.end());
+        });
+    } catch (const std::exception&) {
+        // nothing readable, nothing known
+    }
+    return contents;
+}
+
+}  // namespace quendra

@@ -1,0 +1,51 @@
+#include "Sources/Quendra/History/HistoryItem.hpp"
+
+#include "Platform/Foundation/JSONReading.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quendra {
+
+void HistoryItem::writeJSON(foundation::JSONWriter& writer) const {
+    writer.beginObject();
+    writer.key("id").value(id);
+    writer.key("date").dateValue(date);
+    writer.key("app").value(app);
+    writer.key("raw").value(raw);
+    writer.key("text").value(text);
+    writer.key("command").value(command);
+    if (scores) {
+        writer.key("scores");
+        scores->writeJSON(writer);
+    }
+    if (timing) {
+        writer.key("timing").beginObject();
+        writer.key("audio").value(timing->audio);
+        writer.key("asr").value(timing->asr);
+        writer.key("cleanup").value(timing->cleanup);
+        writer.key("via").value(timing->via);
+        writer.endObject();
+    }
+    if (cancelled) writer.key("cancelled").value(*cancelled);
+    writer.endObject();
+}
+
+HistoryItem HistoryItem::fromJSON(const nlohmann::json& object) {
+    using namespace foundation::jsonread;
+    HistoryItem item;
+    item.id = uuid(object, "id");
+    item.date = foundation::jsonread::date(object, "date");
+    item.app = string(object, "app");
+    item.raw = string(object, "raw");
+    item.text = string(object, "text");
+    item.command = boolean(object, "command");
+    if (const auto* scores = optionalObject(object, "scores")) item.scores = HeardScores::fromJSON(*scores);
+    if (const auto* timing = optionalObject(object, "timing"))
+        item.timing = Timing{number(*timing, "audio"), integer(*timing, "asr"),
+                             integer(*timing, "cleanup"), string(*timing, "via")};
+    item.cancelled = optionalBoolean(object, "cancelled");
+    return item;
+}
+
+}  // namespace quendra

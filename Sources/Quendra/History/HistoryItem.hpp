@@ -1,0 +1,47 @@
+#pragma once
+// One dictation of the history, as the history file stores it.
+#include "Platform/Foundation/Dates.hpp"
+#include "Platform/Foundation/UUID.hpp"
+#include "Sources/Quendra/Transcription/HeardScores.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+
+namespace foundation { class JSONWriter; }
+
+namespace quendra {
+
+struct HistoryItem {
+    // How long the stages of the dictation took.
+    struct Timing {
+        double audio = 0;     // seconds of recorded audio
+        int64_t asr = 0;      // recognition, milliseconds
+        int64_t cleanup = 0;  // finishing, milliseconds
+        std::string via;      // the finishing path that made the text ("rules")
+        bool operator==(const Timing&) const = default;
+    };
+
+    foundation::UUID id;
+    foundation::Date date;
+    std::string app;   // the application the text went to
+    std::string raw;   // the transcript before finishing
+    std::string text;  // the finished text that was delivered
+    bool command = false;
+    std::optional<HeardScores> scores;
+    std::optional<Timing> timing;
+    std::optional<bool> cancelled;  // a cancelled recording that was kept, not pasted
+    bool operator==(const HistoryItem&) const = default;
+
+    // Absent optional members are left out, never written as null.
+    void writeJSON(foundation::JSONWriter& writer) const;
+    // Throws JSONReadError for a missing required member, a wrong type or a bad UUID.
+    static HistoryItem fromJSON(const nlohmann::json& object);
+};
+
+// A list of dictations, newest first (a deque: new ones go in front, the oldest leave at the back).
+using HistoryItems = std::deque<HistoryItem>;
+
+}  // namespace quendra

@@ -1,0 +1,46 @@
+#include "Sources/Quendra/History/History.hpp"
+
+#include <algorithm>
+
+namespace quendra {
+
+void History::setLimit(std::optional<int64_t> limit) {
+    limit_ = limit;
+    if (!limit || *limit >= static_cast<int64_t>(items_.size())) {
+        // Compacts a file that still holds lines past the old limit; what was dropped from
+        // items stays dropped.
+        if (linesInFile_ != static_cast<int64_t>(items_.size())) rewriteFile(false);
+        return;
+    }
+    trimToLimit();
+    announce();
+    rewriteFile(true);
+}
+
+History::LimitChange History::limitChange(std::optional<int64_t> to) const {
+    auto count = static_cast<int64_t>(items_.size());
+    if (to && *to < count) return LimitChange::confirm(count - *to);
+    return LimitChange::apply();
+}
+
+int64_t History::countOlderThan(foundation::Date cutoff) const {
+    return std::count_if(items_.begin(), items_.end(),
+                         [&](const HistoryItem& item) { return item.date < cutoff; });
+}
+
+int64_t History::deleteOlderThan(foundation::Date cutoff) {
+    auto removed = static_cast<int64_t>(
+        std::erase_if(items_, [&](const HistoryItem& item) { return item.date < cutoff; }));
+    if (removed > 0) {
+        announce();
+        rewriteFile(true);
+    }
+    return removed;
+}
+
+int64_t History::bytesEach() const {
+    if (linesInFile_ <= 0 || bytesOnDisk_ <= 0) return 3800;
+    return std::max<int64_t>(bytesOnDisk_ / linesInFile_, 1);
+}
+
+}  // namespace quendra

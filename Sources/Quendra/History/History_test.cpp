@@ -1,0 +1,178 @@
+#include "Sources/Quendra/History/History.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
+#include "Sources/Quendra/History/HistoryStoreFixture.hpp"
+#include "Sources/Quendra/Settings/SettingsFixture.hpp"
+
+namespace quendra {
+namespace {
+
+using testing::historyItem;
+using testing::texts;
+using Texts = std::vector<std::string>;
+
+Texts range(int newest, int oldest) {
+    Texts out;
+    for (int n = newest; n >= oldest; --n) out.push_back("d" + std::to_string(n));
+    return out;
+}
+
+class HistoryTest : public testing::HistoryStoreFixture {};
+
+TEST_F(HistoryTest, AppendsOneLineAndCompactsPastTheSlack) {
+    auto history = make(100);
+    appendRange(*history, 0, 249);
+    EXPECT_EQ(texts(history->items()), range(249, 150));
+    // Rewritten to 100 lines at the 201st append, then 49 appended.
+    EXPECT_EQ(lines(), 149u);
+    EXPECT_EQ(history->linesInFile(), 149);
+    EXPECT_EQ(history->bytesOnDisk(), static_cast<int64_t>(std::filesystem::file_size(path("history.jsonl"))));
+
+    std::string before = foundation::readFileText(path("history.jsonl"));
+    auto newest = historyItem(250);
+    history->append(newest);
+    settle(*history);
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), before + HistoryFile::encodeLine(newest));
+
+    auto reloaded = make(100);  // 150 lines is not above 200: left as it is
+    EXPECT_EQ(texts(reloaded->items()), range(250, 151));
+    EXPECT_EQ(reloaded->linesInFile(), 150);
+    settle(*reloaded);
+    EXPECT_EQ(lines(), 150u);
+}
+
+class HistoryKeepTest : public testing::SettingsFixture {
+protected:
+    foundation::ManualDispatcher dispatcher;
+};
+
+TEST_F(HistoryKeepTest, EachKeepChoiceKeepsTheNewestUpToItsLimit) {
+    struct Case { HistoryKeep keep; int64_t custom; int appends; size_t kept; size_t lines; };
+    const std::vector<Case> cases{
+        {HistoryKeep::thousand, 5000, 1101, 1000, 1000},         // 1,101 lines > 1,000 + 100
+        {HistoryKeep::tenThousand, 5000, 11001, 10000, 10000},   // 11,001 > 10,000 + 1,000
+        {HistoryKeep::custom, 5, 201, 100, 100},                 // held to 100; 201 > 100 + 100
+        {HistoryKeep::custom, 250, 350, 250, 350},               // not yet past 250 + 100
+        {HistoryKeep::everything, 5000, 1500, 1500, 1500},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryHome folder;
+        auto& settings = make();
+        settings.historyKeep.set(c.keep);
+        settings.historyCustomLimit.set(c.custom);
+        History history(folder.root(), settings.historyLimit(), nullptr, dispatcher.mainLoop());
+        for (int n = 0; n < c.appends; ++n) history.append(historyItem(n));
+        history.waitForWrites();
+        dispatcher.manualLoop().runPending();
+        SCOPED_TRACE(std::string(foundation::rawValue(c.keep)) + " " + std::to_string(c.custom));
+        EXPECT_EQ(history.items().size(), c.kept);
+        EXPECT_EQ(history.items().front().text, "d" + std::to_string(c.appends - 1));
+        EXPECT_EQ(history.items().back().text, "d" + std::to_string(c.appends - static_cast<int>(c.kept)));
+        EXPECT_EQ(testing::fileLines(folder.root() / "history.jsonl").size(), c.lines);
+        History reloaded(folder.root(), settings.historyLimit(), nullptr, dispatcher.mainLoop());
+        EXPECT_EQ(reloaded.items(), history.items());
+    }
+}
+
+TEST_F(HistoryTest, ReadsTheLegacyListUntilItsCopyExistsAndDropsItOnDeletion) {
+    HistoryItems items{historyItem(3), historyItem(2), historyItem(1)};
+    testing::writeLegacyFile(path("history.json"), items);
+    std::string legacy = foundation::readFileText(path("history.json"));
+
+    auto history = make(2);
+    EXPECT_EQ(texts(history->items()), (Texts{"d3", "d2"}));
+    EXPECT_EQ(logged, (Texts{"history: copied 3 dictations from history.json to history.jsonl (history.json "
+                             "kept as a backup)"}));
+    EXPECT_EQ(lines(), 3u);
+    auto second = make(std::nullopt);
+    EXPECT_EQ(second->items(), items);
+    EXPECT_EQ(logged.size(), 1u);  // not copied again
+
+    second->append(historyItem(4));
+    settle(*second);
+    EXPECT_EQ(texts(make(std::nullopt)->items()), (Texts{"d4", "d3", "d2", "d1"}));
+    EXPECT_EQ(foundation::readFileText(path("history.json")), legacy);
+
+    second->deleteItem(items[1].id);
+    settle(*second);
+    EXPECT_EQ(texts(make(std::nullopt)->items()), (Texts{"d4", "d3", "d1"}));
+    EXPECT_FALSE(std::filesystem::exists(path("history.json")));
+}
+
+TEST_F(HistoryTest, DeletingAnUnknownIdStillRewritesAndDropsTheBackup) {
+    foundation::writeFileAtomically(path("history.json"), std::string_view("[]"));
+    foundation::writeFileAtomically(path("history.jsonl"), HistoryFile::encodeLine(historyItem(1)) + "damaged\n");
+    auto history = make(std::nullopt);
+    EXPECT_EQ(history->linesInFile(), 2);
+    history->deleteItem(foundation::UUID());
+    settle(*history);
+    EXPECT_EQ(lines(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path("history.json")));
+}
+
+TEST_F(HistoryTest, AnUnreadableFileThatCannotBeCopiedIsNeverReplaced) {
+    std::filesystem::create_directories(path("history.jsonl") / "inside");
+    auto history = make(100);
+    EXPECT_TRUE(history->items().empty());
+    appendRange(*history, 1, 3);
+    history->rewriteFile(true);
+    settle(*history);
+    EXPECT_EQ(texts(history->items()), (Texts{"d3", "d2", "d1"}));
+    EXPECT_TRUE(std::filesystem::is_directory(path("history.jsonl") / "inside"));
+    EXPECT_EQ(logged, (Texts{"history: history.jsonl could not be read or copied aside, so nothing is written "
+                             "to it and it is left as it is"}));
+    EXPECT_TRUE(history->needsRewrite());
+
+    // Once the file is gone (moved away by the user), the next append writes everything.
+    std::filesystem::remove_all(path("history.jsonl"));
+    appendRange(*history, 4, 4);
+    EXPECT_EQ(texts(make(100)->items()), (Texts{"d4", "d3", "d2", "d1"}));
+}
+
+TEST_F(HistoryTest, AFailedRewriteAfterADeletionDoesNotBringItBack) {
+    auto history = make(std::nullopt);
+    appendRange(*history, 1, 3);
+    HistoryItem unwritable = historyItem(4);
+    unwritable.timing = HistoryItem::Timing{1.0 / 0.0, 0, 0, "rules"};  // cannot be encoded
+    history->append(unwritable);
+    settle(*history);
+    ASSERT_TRUE(history->needsRewrite());
+    auto deleted = history->items()[2].id;  // d2
+    history->deleteItem(deleted);
+    settle(*history);
+    EXPECT_EQ(texts(history->items()), (Texts{"d4", "d3", "d1"}));
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_TRUE(logged[0].starts_with("history: append failed: "));
+    EXPECT_TRUE(logged[1].starts_with("history: rewrite failed: "));
+    EXPECT_EQ(logged[2], "history: noted 1 deleted dictations in history.jsonl so they stay deleted; the file "
+                         "will be rewritten again");
+    EXPECT_TRUE(history->needsRewrite());
+
+    // A restart does not show it, and finishes the rewrite.
+    foundation::writeFileAtomically(path("history.json"), std::string_view("[]"));
+    auto restarted = make(std::nullopt);
+    EXPECT_EQ(texts(restarted->items()), (Texts{"d3", "d1"}));
+    settle(*restarted);
+    EXPECT_EQ(lines(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(path("history.json")));
+}
+
+TEST_F(HistoryTest, TellsObserversAndDropsResultsOfAGoneStore) {
+    auto history = make(std::nullopt);
+    int changes = 0;
+    auto subscription = history->subscribe([&] { ++changes; }, foundation::Delivery::immediate);
+    history->append(historyItem(1));
+    EXPECT_EQ(changes, 1);  // the item at once
+    settle(*history);
+    EXPECT_EQ(changes, 2);  // then the size
+    EXPECT_GT(history->bytesOnDisk(), 0);
+
+    history->append(historyItem(2));
+    history.reset();  // the queued append still runs
+    dispatcher.manualLoop().runPending();
+    EXPECT_EQ(texts(make(std::nullopt)->items()), (Texts{"d2", "d1"}));
+}
+
+}  // namespace
+}  // namespace quendra

@@ -1,0 +1,31 @@
+#pragma once
+// Word-list files: importing one into the dictionary and exporting the dictionary as one, with
+// the short notice each outcome shows the user.
+#include "Sources/Quendra/Vocabulary/DictionaryEntry.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quendra {
+
+// The file's text: UTF-8, else ISO Latin 1. Nothing when the file cannot be read or is not
+// text at all (a NUL or another control character besides tab and line breaks).
+std::optional<std::string> readWordListFile(const std::filesystem::path& file);
+
+struct WordListImport {
+    std::vector<DictionaryEntry> dictionary;  // the dictionary with the new words at its end
+    std::string notice;
+};
+
+// The dictionary after importing the file (plain text, CSV, tab- or semicolon-separated);
+// a file that is not text leaves it as it is and says so.
+WordListImport importWordList(const std::filesystem::path& file,
+                              const std::vector<DictionaryEntry>& dictionary);
+
+// Writes the whole dictionary as a word list (UTF-8, replaced atomically); the notice.
+std::string exportWordList(const std::filesystem::path& file,
+                           const std::vector<DictionaryEntry>& dictionary);
+
+}  // namespace quendra

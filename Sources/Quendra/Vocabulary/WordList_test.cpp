@@ -1,0 +1,115 @@
+#include "Sources/Quendra/Vocabulary/WordList.hpp"
+#include "Sources/Quendra/Vocabulary/WordListFile.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Settings/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendra {
+namespace {
+
+DictionaryEntry entry(std::string term, std::string soundsLike = "") {
+    return {foundation::UUID(), std::move(term), std::move(soundsLike), std::nullopt};
+}
+
+using Rows = std::vector<std::pair<std::string, std::string>>;  // (term, soundsLike)
+
+Rows rows(const std::vector<DictionaryEntry>& entries) {
+    Rows result;
+    for (const auto& e : entries) result.emplace_back(e.term, e.soundsLike);
+    return result;
+}
+
+TEST(WordListTest, ParseSkipsKnownAndRepeatedWords) {
+    auto parsed = parseWordList(
+        "Zorblat, zor blat, sore blat or so\n\n  Quillon \nmarbeck\r\nQuillon\n: nothing",
+        {entry("Marbeck")});
+    EXPECT_EQ(rows(parsed.entries),
+              (Rows{{"Zorblat", "zor blat, sore blat or so"}, {"Quillon", ""}}));
+    EXPECT_EQ(parsed.skipped, 2);
+    EXPECT_FALSE(parsed.entries[0].autoAdded);
+
+    const std::vector<std::pair<const char*, Rows>> cases{
+        {"Zorblat: zor blat, sore blat", {{"Zorblat", "zor blat, sore blat"}}},
+        {"Tindal,  ting dal \u2028Voxley\u00a0", {{"Tindal", "ting dal"}, {"Voxley", ""}}},
+        {"\n \n\t\n", {}},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(rows(parseWordList(text, {}).entries), want) << text;
+}
+
+TEST(WordListTest, FileTextBecomesWordListText) {
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"\uFEFFTerm,Heard as,Also heard as\r\nZorblat,zor blat,\"sore, or blat\"\r\nQuillon,,\r\n",
+         "Zorblat, zor blat, sore or blat\nQuillon"},
+        {"Tindal\tting dal\nVoxley;vox lee", "Tindal, ting dal\nVoxley, vox lee"},
+        {"Zorblat: zor blat, sore blat\nquillon", "Zorblat, zor blat, sore blat\nquillon"},
+        {"Quillon\nword,heard", "Quillon\nword, heard"},
+        {"\n\n\nWord or phrase;heard\nQuillon", "Quillon"},
+        {",,,\n;;\nZorblat,,sore blat", "Zorblat, sore blat"},
+        {"a;b,c", "a;b, c"},
+        {"\"say \"\"hi\"\"\",x", "say hi, x"},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(csvToWordList(text), want) << text;
+    EXPECT_EQ(csvCells("a,\"b,c\",,d"), (std::vector<std::string>{"a", "b,c", "", "d"}));
+    EXPECT_EQ(csvCells(":x,,y"), (std::vector<std::string>{"", "x", "y"}));
+}
+
+TEST(WordListTest, ExportWritesTermsWithTheirHeardForms) {
+    EXPECT_EQ(
+        DictionaryEntry::exportText({entry(" Foo ", "a, , b"), entry("  ", "lost"), entry("Bar")}),
+        "Foo, a, b\nBar\n");
+    EXPECT_EQ(DictionaryEntry::exportText({}), "\n");
+}
+
+TEST(WordListTest, ExportedListImportsAsTheSameDictionary) {
+    testing::TemporaryHome home;
+    const std::vector<DictionaryEntry> dictionary{entry("Zorblat", "zor blat, sore blat"),
+                                                  entry("Quillon"), entry("C++", "c plus plus"),
+                                                  entry("Crème brûlée", "krem brulay")};
+    auto file = home.root() / "Quendra dictionary.txt";
+    EXPECT_EQ(exportWordList(file, dictionary), "Exported 4 words to Quendra dictionary.txt.");
+    auto imported = importWordList(file, {});
+    EXPECT_EQ(rows(imported.dictionary), rows(dictionary));
+    EXPECT_EQ(imported.notice, "Imported 4 words from Quendra dictionary.txt.");
+
+    // An exported term holding a colon comes back split at the colon.
+    foundation::writeFileAtomically(file, DictionaryEntry::exportText({entry("Note: this", "x")}));
+    EXPECT_EQ(rows(importWordList(file, {}).dictionary), (Rows{{"Note", "this, x"}}));
+}
+
+TEST(WordListTest, CSVImportAppendsNewWordsAndCountsTheSkipped) {
+    testing::TemporaryHome home;
+    auto file = home.root() / "words.csv";
+    foundation::writeFileAtomically(file,
+                                    "Term,Heard as\r\n\"Zorblat\",\"zor blat, sore blat\"\r\n\r\n"
+                                    "marbeck,mar beck\r\nQuillon\r\nquillon,kwil on\r\n");
+    const std::vector<DictionaryEntry> dictionary{entry("Marbeck")};
+    auto imported = importWordList(file, dictionary);
+    EXPECT_EQ(rows(imported.dictionary),
+              (Rows{{"Marbeck", ""}, {"Zorblat", "zor blat sore blat"}, {"Quillon", ""}}));
+    EXPECT_EQ(imported.dictionary[0], dictionary[0]);
+    EXPECT_EQ(imported.notice, "Imported 2 words from words.csv, skipped 2 already in your list.");
+
+    foundation::writeFileAtomically(file, "Caf\xe9, ka fay\n");  // ISO Latin 1
+    EXPECT_EQ(rows(importWordList(file, {}).dictionary), (Rows{{"Café", "ka fay"}}));
+}
+
+TEST(WordListTest, FileThatIsNotTextChangesNothing) {
+    testing::TemporaryHome home;
+    auto image = home.root() / "photo.png";
+    foundation::writeFileAtomically(image, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const std::vector<DictionaryEntry> dictionary{entry("Zorblat")};
+    const std::string message = ". Save it as plain text or CSV and try again.";
+    for (const auto& [file, name] :
+         {std::pair{image, "photo.png"}, {home.root() / "missing.txt", "missing.txt"}}) {
+        auto imported = importWordList(file, dictionary);
+        EXPECT_EQ(imported.dictionary, dictionary);
+        EXPECT_EQ(imported.notice, std::string("Couldn't read ") + name + message);
+    }
+    EXPECT_EQ(exportWordList(home.root(), dictionary).rfind("Couldn't save the file: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quendra

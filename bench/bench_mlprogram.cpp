@@ -1,0 +1,124 @@
+// The ML-program interpreter: matmul and conv through a loaded bundle against Eigen's own
+// product on the same shapes (counter "vs_eigen": interpreter time / Eigen time, lower is
+// better), and whole tiny models' predictions per second.
+#include "Platform/CoreML/MLModel.hpp"
+#include "tools/mlbundle/TinyBundles.hpp"
+
+#include <Eigen/Core>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using coreml::MLDictionaryFeatureProvider;
+using coreml::MLFeatureValue;
+using coreml::MLMultiArray;
+using coreml::MLMultiArrayDataType;
+using mlbundle::DataType;
+using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+std::filesystem::path scratchFolder() {
+    char pattern[] = "/tmp/bench-mlprogram-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+std::shared_ptr<MLMultiArray> filled(coreml::MLShape shape) {
+    auto array = MLMultiArray::make(std::move(shape), MLMultiArrayDataType::float32);
+    for (std::size_t i = 0; i < array->count(); ++i) array->data<float>()[i] = static_cast<float>(i % 7) * 0.125f;
+    return array;
+}
+
+// Seconds per Eigen product of [m×k]·[k×n].
+double eigenSeconds(Eigen::Index m, Eigen::Index k, Eigen::Index n) {
+    const Matrix a = Matrix::Random(m, k), b = Matrix::Random(k, n);
+    Matrix c(m, n);
+    const int repeats = 10;
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < repeats; ++r) {
+        c.noalias() = a * b;
+        benchmark::DoNotOptimize(c.data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+}
+
+void runAgainstEigen(benchmark::State& state, const std::shared_ptr<coreml::MLModel>& model,
+                     const MLDictionaryFeatureProvider& input, double eigen, double multiplyAdds) {
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(model->prediction(input));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["vs_eigen"] = seconds / static_cast<double>(state.iterations()) / eigen;
+    state.counters["GFLOP/s"] = benchmark::Counter(2 * multiplyAdds * static_cast<double>(state.iterations()) / 1e9 / seconds);
+}
+
+void BM_Matmul(benchmark::State& state) {
+    const auto n = state.range(0);
+    const auto folder = scratchFolder();
+    mlbundle::BundleBuilder b;
+    auto x = b.input("x", DataType::float32, {n, n});
+    auto w = b.weight("w", DataType::float32, {n, n}, std::vector<float>(static_cast<std::size_t>(n * n), 0.5f));
+    b.output(b.op("matmul", {{"x", x}, {"y", w}}, {"y", DataType::float32, {n, n}}));
+    b.write(folder / "Matmul.mlmodelc");
+    auto model = coreml::MLModel::load(folder / "Matmul.mlmodelc");
+    MLDictionaryFeatureProvider input({{"x", MLFeatureValue(filled({n, n}))}});
+    runAgainstEigen(state, model, input, eigenSeconds(n, n, n), double(n) * n * n);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Matmul)->Arg(64)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+void BM_Conv1D(benchmark::State& state) {
+    const std::int64_t channels = state.range(0), frames = state.range(1), taps = 3;
+    const auto folder = scratchFolder();
+    mlbundle::BundleBuilder b;
+    auto x = b.input("x", DataType::float32, {1, channels, frames});
+    auto w = b.weight("w", DataType::float16, {channels, channels, taps},
+                      std::vector<float>(static_cast<std::size_t>(channels * channels * taps), 0.25f));
+    auto pad = b.text("pad", "same");
+    b.output(b.op("conv", {{"x", x}, {"weight", w}, {"pad_type", pad}}, {"y", DataType::float32, {1, channels, frames}}));
+    b.write(folder / "Conv.mlmodelc");
+    auto model = coreml::MLModel::load(folder / "Conv.mlmodelc");
+    MLDictionaryFeatureProvider input({{"x", MLFeatureValue(filled({1, channels, frames}))}});
+    runAgainstEigen(state, model, input, eigenSeconds(channels, channels * taps, frames),
+                    double(channels) * channels * taps * frames);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Conv1D)->Args({64, 256})->Args({256, 512})->Unit(benchmark::kMicrosecond);
+
+void BM_VoiceActivityModel(benchmark::State& state) {
+    const auto folder = scratchFolder();
+    mlbundle::writeVoiceActivityBundle(folder / "Vad.mlmodelc");
+    auto model = coreml::MLModel::load(folder / "Vad.mlmodelc");
+    MLDictionaryFeatureProvider input({{"audio_input", MLFeatureValue(filled({1, 4160}))},
+                                       {"hidden_state", MLFeatureValue(filled({1, 128}))},
+                                       {"cell_state", MLFeatureValue(filled({1, 128}))}});
+    for (auto _ : state) benchmark::DoNotOptimize(model->prediction(input));
+    state.counters["predictions/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_VoiceActivityModel)->Unit(benchmark::kMicrosecond);
+
+void BM_RecognizerJointAndDecoder(benchmark::State& state) {
+    const auto folder = scratchFolder();
+    mlbundle::writeRecognizerBundles(folder);
+    auto joint = coreml::MLModel::load(folder / "JointDecision.mlmodelc");
+    auto decoder = coreml::MLModel::load(folder / "Decoder.mlmodelc");
+    MLDictionaryFeatureProvider jointInput({{"encoder_step", MLFeatureValue(filled({1, 16, 1}))},
+                                            {"decoder_step", MLFeatureValue(filled({1, 640, 1}))}});
+    auto targets = MLMultiArray::make({1, 1}, MLMultiArrayDataType::int32);
+    auto length = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
+    MLDictionaryFeatureProvider decoderInput({{"targets", MLFeatureValue(targets)}, {"target_length", MLFeatureValue(length)},
+                                              {"h_in", MLFeatureValue(filled({2, 1, 640}))}, {"c_in", MLFeatureValue(filled({2, 1, 640}))}});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(joint->prediction(jointInput));
+        benchmark::DoNotOptimize(decoder->prediction(decoderInput));
+    }
+    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_RecognizerJointAndDecoder)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "tools/mlbundle/TinyBundles.hpp"
+
+#include <stdexcept>
+
+namespace mlbundle {
+
+void writeAccumulatorBundle(const std::filesystem::path& folder, std::int64_t width) {
+    BundleBuilder b;
+    const Shape shape{1, width};
+    auto x = b.input("x", DataType::float16, shape);
+    auto total = b.state("total", DataType::float16, shape);
+    auto before = b.op("read_state", {{"input", total}}, {"before", DataType::float16, shape});
+    auto sum = b.op("add", {{"x", before}, {"y", x}}, {"sum", DataType::float16, shape});
+    auto stored = b.op("coreml_update_state", {{"state", total}, {"value", sum}}, {"total_out", DataType::float16, shape});
+    b.output(stored);
+    b.write(folder);
+}
+
+void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& spec) {
+    BundleBuilder b;
+    const Shape state{1, spec.stateSize}, one{1, 1};
+    auto audio = b.input("audio_input", DataType::float32, {1, spec.samples});
+    auto hidden = b.input("hidden_state", DataType::float32, state);
+    auto cell = b.input("cell_state", DataType::float32, state);
+    (void)hidden;
+    auto squares = b.op("mul", {{"x", audio}, {"y", audio}}, {"squares", DataType::float32, {1, spec.samples}});
+    auto axes = b.integers("energy_axes", {1});
+    auto keep = b.flag("keep", true);
+    auto energy = b.op("reduce_mean", {{"x", squares}, {"axes", axes}, {"keep_dims", keep}}, {"energy", DataType::float32, one});
+    auto threshold = b.real("threshold", spec.threshold);
+    auto gain = b.real("gain", spec.gain);
+    auto shifted = b.op("sub", {{"x", energy}, {"y", threshold}}, {"shifted", DataType::float32, one});
+    auto scaled = b.op("mul", {{"x", shifted}, {"y", gain}}, {"scaled", DataType::float32, one});
+    auto probability = b.op("sigmoid", {{"x", scaled}}, {"vad_output", DataType::float32, one});
+    auto newCell = b.op("add", {{"x", cell}, {"y", energy}}, {"new_cell_state", DataType::float32, state});
+    auto newHidden = b.op("tanh", {{"x", newCell}}, {"new_hidden_state", DataType::float32, state});
+    b.output(probability);
+    b.output(newHidden);
+    b.output(newCell);
+    b.write(folder);
+}
+
+float decoderEmbedding(std::int64_t token, std::int64_t index) {
+    return static_cast<float>(((token * 31 + index * 7) % 17) - 8) / 16.0f;
+}
+
+namespace {
+
+void writePreprocessor(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+    BundleBuilder b;
+    const auto F = spec.frameSamples;
+    auto audio = b.input("audio_signal", DataType::float32, {1, kFlexible}, {1, spec.defaultSamples});
+    auto length = b.input("audio_length", DataType::int32, {1});
+    auto frameShape = b.integers("frame_shape", {1, -1, F});
+    auto frames = b.op("reshape", {{"x", audio}, {"shape", frameShape}}, {"frames", DataType::float32, {1, kFlexible, F}});
+    auto perm = b.integers("perm", {0, 2, 1});
+    auto mel = b.op("transpose", {{"x", frames}, {"perm", perm}}, {"mel", DataType::float32, {1, F, kFlexible}});
+    auto hop = b.integer("hop", F);
+    auto melLength = b.op("floor_div", {{"x", length}, {"y", hop}}, {"mel_length", DataType::int32, {1}});
+    b.output(mel, {1, F, spec.defaultSamples / F});
+    b.output(melLength);
+    b.write(folder / "Preprocessor.mlmodelc");
+}
+
+void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+    BundleBuilder b;
+    const auto F = spec.frameSamples, H = spec.hiddenSize, T = spec.defaultSamples / F;
+    auto mel = b.input("mel", DataType::float32, {1, F, kFlexible}, {1, F, T});
+    auto melLength = b.input("mel_length", DataType::int32, {1});
+    auto perm = b.integers("perm", {0, 2, 1});
+    auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
+    std::vector<float> identity(static_cast<std::size_t>(H * F), 0.0f);
+    for (std::int64_t k = 0; k < H; ++k) identity[static_cast<std::size_t>(k * F + k)] = 1.0f;
+    auto weight = b.weight("projection", DataType::float16, {H, F}, identity);
+    auto projected = b.op("linear", {{"x", frames}, {"weight", weight}}, {"projected", DataType::float32, {1, kFlexible, H}});
+    auto encoder = b.op("transpose", {{"x", projected}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
+    auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
+    b.output(encoder, {1, H, T});
+    b.output(encoderLength);
+    b.write(folder / "Encoder.mlmodelc");
+}
+
+void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+    BundleBuilder b;
+    const auto D = spec.decoderSize, L = spec.decoderLayers, rows = spec.vocabularySize + 1;
+    const Shape stateShape{L, 1, D};
+    auto targets = b.input("targets", DataType::int32, {1, 1});
+    b.input("target_length", DataType::int32, {1});
+    auto h = b.input("h_in", DataType::float32, stateShape);
+    auto c = b.input("c_in", DataType::float32, stateShape);
+    std::vector<float> table;
+    for (std::int64_t t = 0; t < rows; ++t)
+        for (std::int64_t j = 0; j < D; ++j) table.push_back(decoderEmbedding(t, j));
+    auto embedding = b.weight("embedding", DataType::float16, {rows, D}, table);
+    auto axis = b.integer("axis", 0);
+    auto row = b.op("gather", {{"x", embedding}, {"indices", targets}, {"axis", axis}}, {"row", DataType::float32, {1, 1, D}});
+    auto perm = b.integers("perm", {0, 2, 1});
+    auto decoder = b.op("transpose", {{"x", row}, {"perm", perm}}, {"decoder", DataType::float32, {1, D, 1}});
+    auto sum = b.op("add", {{"x", h}, {"y", row}}, {"h_sum", DataType::float32, stateShape});
+    auto hOut = b.op("tanh", {{"x", sum}}, {"h_out", DataType::float32, stateShape});
+    auto cOut = b.op("add", {{"x", c}, {"y", row}}, {"c_out", DataType::float32, stateShape});
+    b.output(decoder);
+    b.output(hOut);
+    b.output(cOut);
+    b.write(folder / "Decoder.mlmodelc");
+}
+
+void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+    BundleBuilder b;
+    const auto H = spec.hiddenSize, V = spec.vocabularySize, Dur = spec.durationBins;
+    const Shape one{1, 1, 1};
+    auto step = b.input("encoder_step", DataType::float32, {1, H, 1});
+    b.input("decoder_step", DataType::float32, {1, spec.decoderSize, 1});
+    auto perm = b.integers("perm", {0, 2, 1});
+    auto row = b.op("transpose", {{"x", step}, {"perm", perm}}, {"row", DataType::float32, {1, 1, H}});
+    auto tokenBegin = b.integers("token_begin", {0, 0, 0});
+    auto tokenEnd = b.integers("token_end", {1, 1, V + 1});
+    auto durationBegin = b.integers("duration_begin", {0, 0, V + 1});
+    auto durationEnd = b.integers("duration_end", {1, 1, V + 1 + Dur});
+    auto tokenValues = b.op("slice_by_index", {{"x", row}, {"begin", tokenBegin}, {"end", tokenEnd}},
+                            {"token_values", DataType::float32, {1, 1, V + 1}});
+    auto durationValues = b.op("slice_by_index", {{"x", row}, {"begin", durationBegin}, {"end", durationEnd}},
+                               {"duration_values", DataType::float32, {1, 1, Dur}});
+    auto scale = b.real("scale", spec.scale);
+    auto logits = b.op("mul", {{"x", tokenValues}, {"y", scale}}, {"logits", DataType::float32, {1, 1, V + 1}});
+    auto last = b.integer("last_axis", -1);
+    auto keep = b.flag("keep", true);
+    auto tokenId = b.op("reduce_argmax", {{"x", logits}, {"axis", last}, {"keep_dims", keep}}, {"token_id", DataType::int32, one});
+    auto probabilities = b.op("softmax", {{"x", logits}, {"axis", last}}, {"probabilities", DataType::float32, {1, 1, V + 1}});
+    auto lastAxes = b.integers("last_axes", {-1});
+    auto tokenProb = b.op("reduce_max", {{"x", probabilities}, {"axes", lastAxes}, {"keep_dims", keep}},
+                          {"token_prob", DataType::float32, one});
+    auto duration = b.op("reduce_argmax", {{"x", durationValues}, {"axis", last}, {"keep_dims", keep}},
+                         {"duration", DataType::int32, one});
+    auto k = b.integer("k", spec.topK);
+    auto best = b.op("topk", {{"x", logits}, {"k", k}, {"axis", last}},
+                     std::vector<Output>{{"top_k_logits", DataType::float32, {1, 1, spec.topK}},
+                                         {"top_k_ids", DataType::int32, {1, 1, spec.topK}}});
+    b.output(tokenId);
+    b.output(tokenProb);
+    b.output(duration);
+    b.output(best[1]);
+    b.output(best[0]);
+    b.write(folder / "JointDecision.mlmodelc");
+}
+
+}  // namespace
+
+void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+    if (spec.hiddenSize > spec.frameSamples || spec.vocabularySize + 1 + spec.durationBins > spec.hiddenSize)
+        throw std::invalid_argument("the recognizer needs vocabulary + 1 + duration bins <= hidden size <= frame samples");
+    writePreprocessor(folder, spec);
+    writeEncoder(folder, spec);
+    writeDecoder(folder, spec);
+    writeJoint(folder, spec);
+}
+
+std::vector<float> scriptedAudio(const RecognizerBundles& spec, const std::vector<ScriptedFrame>& frames) {
+    std::vector<float> samples(frames.size() * static_cast<std::size_t>(spec.frameSamples), 0.0f);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const std::size_t base = f * static_cast<std::size_t>(spec.frameSamples);
+        samples[base + static_cast<std::size_t>(frames[f].token)] = 1.0f;
+        samples[base + static_cast<std::size_t>(spec.vocabularySize + 1 + frames[f].durationBin)] = 1.0f;
+    }
+    return samples;
+}
+
+}  // namespace mlbundle

@@ -1,0 +1,58 @@
+#pragma once
+// Ready-made tiny bundles with the interfaces of the speech package's models, whose outputs are
+// easy to compute by hand. Each writer returns nothing and throws on a write failure.
+#include "tools/mlbundle/BundleBuilder.hpp"
+
+namespace mlbundle {
+
+// Stateful: state "total" [1, width] (fp16); input "x" [1, width]; output "total_out" =
+// total + x, stored back into the state.
+void writeAccumulatorBundle(const std::filesystem::path& folder, std::int64_t width = 4);
+
+// Voice activity: inputs "audio_input" [1, samples], "hidden_state" and "cell_state"
+// [1, stateSize]; outputs "vad_output" [1, 1] = sigmoid(gain × (mean(x²) − threshold)),
+// "new_cell_state" = cell_state + mean(x²), "new_hidden_state" = tanh(new_cell_state).
+struct VoiceActivityBundle {
+    std::int64_t samples = 4160;
+    std::int64_t stateSize = 128;
+    double threshold = 0.01;
+    double gain = 100.0;
+};
+void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& spec = {});
+
+// A recognizer model set whose decoding is scripted by the audio itself. Audio is cut into
+// frames of `frameSamples`; in each frame, sample `token` and sample `vocabularySize + 1 +
+// durationBin` are 1 (see scriptedAudio), the rest 0.
+//   Preprocessor: "audio_signal" [1, ?] fp32, "audio_length" [1] int32 -> "mel" [1, F, T]
+//                 (F = frameSamples, T = frames) and "mel_length" [1] = audio_length / F.
+//   Encoder: "mel", "mel_length" -> "encoder" [1, H, T] (the frame's first H samples, through
+//            an identity weight in weight.bin) and "encoder_length" [1].
+//   Decoder: "targets" [1, 1] int32, "target_length" [1], "h_in"/"c_in" [L, 1, D] -> "decoder"
+//            [1, D, 1] = embedding row of the target, "h_out" = tanh(h_in + row),
+//            "c_out" = c_in + row (row broadcast over layers).
+//   JointDecision: "encoder_step" [1, H, 1], "decoder_step" [1, D, 1] -> "token_id",
+//            "token_prob", "duration" [1, 1, 1] and "top_k_ids", "top_k_logits" [1, 1, K]:
+//            argmax and softmax maximum of scale × the first V + 1 encoder values (blank = V),
+//            argmax of the next `durationBins`. The decoder step does not change the decision.
+struct RecognizerBundles {
+    std::int64_t frameSamples = 16;
+    std::int64_t defaultSamples = 160;  // audio_signal's described length
+    std::int64_t hiddenSize = 16;       // H, at most frameSamples
+    std::int64_t vocabularySize = 8;    // V tokens 0..V-1, blank V
+    std::int64_t durationBins = 5;
+    std::int64_t decoderSize = 640;     // D
+    std::int64_t decoderLayers = 2;     // L
+    std::int64_t topK = 2;
+    double scale = 10.0;
+};
+struct ScriptedFrame {
+    std::int64_t token;        // 0..V (V = blank)
+    std::int64_t durationBin;  // 0..durationBins-1
+};
+// Writes Preprocessor.mlmodelc, Encoder.mlmodelc, Decoder.mlmodelc and JointDecision.mlmodelc.
+void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& spec = {});
+std::vector<float> scriptedAudio(const RecognizerBundles& spec, const std::vector<ScriptedFrame>& frames);
+// The decoder's embedding value for token `token` at position `index`.
+float decoderEmbedding(std::int64_t token, std::int64_t index);
+
+}  // namespace mlbundle

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -90,6 +91,18 @@ TEST(VectorOpsTest, ComputeWhatTheyNameAndCheckSizes) {
                  std::invalid_argument);
     EXPECT_THROW(multiply(std::vector<float>{1}, std::vector<float>{1, 2}, product),
                  std::invalid_argument);
+}
+
+TEST(VectorOpsTest, StridedCopyFollowsTheBlasStepRules) {
+    const std::vector<float> x = {1, 2, 3, 4, 5, 6};
+    std::vector<float> y(6, 0);
+    scopy(3, x.data(), 2, y.data(), 1);
+    EXPECT_EQ(y, (std::vector<float>{1, 3, 5, 0, 0, 0}));
+    std::fill(y.begin(), y.end(), 0);
+    scopy(3, x.data(), 1, y.data(), -2);  // a negative step fills from the far end
+    EXPECT_EQ(y, (std::vector<float>{3, 0, 2, 0, 1, 0}));
+    scopy(0, x.data(), 1, y.data(), 1);
+    EXPECT_EQ(y, (std::vector<float>{3, 0, 2, 0, 1, 0}));
 }
 
 }  // namespace

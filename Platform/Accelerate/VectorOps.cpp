@@ -36,4 +36,12 @@ void matrixVectorProduct(std::span<const float> matrix, std::span<const float> v
     Eigen::Map<Eigen::VectorXf>(out.data(), Eigen::Index(out.size())).noalias() = m * x;
 }
 
+void scopy(int n, const float* x, int incx, float* y, int incy) {
+    if (n <= 0) return;
+    const std::ptrdiff_t last = n - 1;
+    const float* from = incx < 0 ? x - last * incx : x;
+    float* to = incy < 0 ? y - last * incy : y;
+    for (std::ptrdiff_t i = 0; i < n; ++i) to[i * incy] = from[i * incx];
+}
+
 }  // namespace accelerate

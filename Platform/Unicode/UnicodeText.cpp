@@ -175,6 +175,13 @@ std::string trimmed(std::string_view text, std::u32string_view set) {
 
 std::string trimmedWhitespace(std::string_view text) { return trimmedWhere(text, isWhitespace); }
 
+std::string trimmedSpaces(std::string_view text) {
+    return trimmedWhere(text, [](char32_t c) {
+        const bool lineBreak = (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+        return isWhitespace(c) && !lineBreak;
+    });
+}
+
 std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator) {
     return splitAtAnyOf(text, std::string_view(&separator, 1));
 }

@@ -44,6 +44,8 @@ std::string uppercased(std::string_view text);
 std::string trimmed(std::string_view text, std::u32string_view set);
 // `text` without white space and line breaks at either end.
 std::string trimmedWhitespace(std::string_view text);
+// `text` without blanks, tabs and other space characters at either end; line breaks stay.
+std::string trimmedSpaces(std::string_view text);
 
 // The pieces between occurrences of `separator` (or of any byte of `separators`), empty pieces
 // dropped.

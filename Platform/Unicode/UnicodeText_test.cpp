@@ -32,6 +32,8 @@ TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
     EXPECT_EQ(uppercased("straße"), "STRASSE");
     EXPECT_EQ(trimmed(", –a, b—,", U" ,–—"), "a, b");
     EXPECT_EQ(trimmedWhitespace("\n\t a b \u00A0\n"), "a b");
+    EXPECT_EQ(trimmedSpaces("\t \u00A0a b\u3000 \n"), "a b\u3000 \n");
+    EXPECT_EQ(trimmedSpaces("\n a \t"), "\n a");
     EXPECT_EQ(splitOmittingEmpty(" a  b ", ' '), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(splitAtAnyOf("a. b!?c", ".!?"), (std::vector<std::string>{"a", " b", "c"}));
     EXPECT_EQ(joined({"a", "b", "c"}, "; "), "a; b; c");

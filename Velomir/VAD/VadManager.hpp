@@ -39,6 +39,8 @@ public:
 
     bool isAvailable() const;
     VadConfig currentConfig() const { return config_; }
+    const AppLogger& logger() const noexcept { return logger_; }
+    const AudioConverter& audioConverter() const noexcept { return audioConverter_; }
     // Application Support/Velomir.
     static std::filesystem::path defaultModelsDirectory();
 

@@ -1,11 +1,15 @@
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 
+#include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
+#include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
+#include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
 
 #include <algorithm>
+#include <map>
 
 namespace quendra {
 
@@ -17,11 +21,36 @@ std::string commandWordDisplay(const std::optional<std::string>& text) {
 }
 
 namespace CommandWord {
+namespace {
+
+// How the recognizer hears each known command word. Columns: in a phrase (in pattern order),
+// before a formatting command, as an everyday word, in the wake phrase, as a lone wake word.
+const std::map<std::string, Variants>& soundAlikes() {
+    static const std::map<std::string, Variants> table{
+        {"power", {{"tower", "hour", "powell"}, {"tower"}, {"hour"}, {"powell"}, {"our", "how", "hour", "ower"}}},
+        {"quenny", {{"quinny", "queen he"}, {"quinny"}, {}, {"quinny"}, {}}},
+    };
+    return table;
+}
+
+std::string spellingPattern(std::string_view spelling) {
+    std::string out;
+    for (const auto& piece : unicode::splitOmittingEmpty(spelling, ' ')) {
+        if (!out.empty()) out += "[^\\p{L}\\p{N}]+";
+        out += naturallanguage::Regex::escapedPattern(piece);
+    }
+    return out;
+}
+
+}  // namespace
 
 std::optional<std::string>& override() {
     static std::optional<std::string> value;
     return value;
 }
+
+ScopedOverride::ScopedOverride(std::string word) : previous_(override()) { override() = std::move(word); }
+ScopedOverride::~ScopedOverride() { override() = previous_; }
 
 std::string current(const KeyValueStore& defaults) {
     if (override()) return commandWordDisplay(override());
@@ -31,11 +60,13 @@ std::string current(const KeyValueStore& defaults) {
 std::string current() { return current(UserDefaultsStore::standard()); }
 
 Variants Variants::of(std::string_view word) {
-    std::string key = wordKey(word);
-    if (key == "power") return {{"tower", "hour", "powell"}, {"tower"}, {"hour"}, {"powell"},
-                                {"our", "how", "hour", "ower"}};
-    if (key == "quenny") return {{"quinny", "queen he"}, {"quinny"}, {}, {"quinny"}, {}};
-    return {};
+    auto row = soundAlikes().find(wordKey(word));
+    return row == soundAlikes().end() ? Variants{} : row->second;
+}
+
+const std::vector<std::string>& greetings() {
+    static const std::vector<std::string> words{"hey", "hay", "hi"};
+    return words;
 }
 
 std::vector<std::string> spellings(std::string_view word) {
@@ -44,35 +75,51 @@ std::vector<std::string> spellings(std::string_view word) {
     return result;
 }
 
-std::string leftoverPowerPattern(std::string_view lowercasedWord) {
-    if (wordKey(lowercasedWord) == "power") return {};
-    return "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?";
+std::string pattern(std::string_view word, bool soundAlikes) {
+    auto forms = soundAlikes ? spellings(word) : std::vector<std::string>{wordKey(word)};
+    if (forms.size() == 1) return spellingPattern(forms.front());
+    std::string out = "(?:";
+    for (size_t i = 0; i < forms.size(); ++i) out += (i ? "|" : "") + spellingPattern(forms[i]);
+    return out + ")";
 }
 
-std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words,
-                                               std::string_view lowercasedWord) {
-    if (words.empty() || wordKey(lowercasedWord) == "power") return words;
-    auto forms = spellings(lowercasedWord);
+std::string greetingPrefixPattern(std::string_view word) {
+    if (wordKey(word) == "power") return {};
+    auto sorted = greetings();
+    std::sort(sorted.begin(), sorted.end());
+    return "(?:(?:" + unicode::joined(sorted, "|") + ")(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?";
+}
+
+std::vector<std::string> foldLeadingWord(std::vector<std::string> words, std::string_view word) {
+    if (words.empty() || word == "power") return words;
+    auto forms = spellings(word);
     std::stable_sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) {
-        return unicode::characterCount(a) > unicode::characterCount(b);
+        return unicode::characters(a).size() > unicode::characters(b).size();
     });
     for (const auto& form : forms) {
-        auto formWords = unicode::splitOmittingEmpty(form, ' ');
-        if (formWords.empty()) continue;
-        if (formWords.size() <= words.size() &&
-            std::equal(formWords.begin(), formWords.end(), words.begin())) {
-            words.erase(words.begin(),
-                        words.begin() + static_cast<std::ptrdiff_t>(formWords.size()));
+        auto pieces = unicode::splitOmittingEmpty(form, ' ');
+        if (pieces.empty()) continue;
+        if (pieces.size() <= words.size() && std::equal(pieces.begin(), pieces.end(), words.begin())) {
+            words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(pieces.size()));
             words.insert(words.begin(), "power");
             return words;
         }
-        if (formWords.size() == 1 && words.front().size() > form.size() &&
-            words.front().starts_with(form)) {
+        if (pieces.size() == 1 && words.front().size() > form.size() && words.front().starts_with(form)) {
             words.front() = "power" + words.front().substr(form.size());
             return words;
         }
     }
     return words;
+}
+
+std::string dropTrailingGreeting(std::string_view text, std::string_view word) {
+    if (wordKey(word) == "power") return std::string(text);
+    auto words = PhraseMatcher::words(text);
+    if (words.empty()) return std::string(text);
+    const auto& greeting = greetings();
+    if (std::find(greeting.begin(), greeting.end(), words.back().word) == greeting.end())
+        return std::string(text);
+    return trimmedBeforePhrase(text.substr(0, words.back().range.begin));
 }
 
 std::string rewritePhrases(std::string_view phrase, std::string_view oldWord,
@@ -97,12 +144,7 @@ std::string rewritePhrases(std::string_view phrase, std::string_view oldWord,
     std::string lower = unicode::lowercased(display);
     if (lower == oldKey) return std::string(phrase);
     pieces[chosen] = unicode::beginsWithUppercase(pieces[chosen]) ? display : lower;
-    std::string result;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i) result += ' ';
-        result += pieces[i];
-    }
-    return result;
+    return unicode::joined(pieces, " ");
 }
 
 }  // namespace CommandWord

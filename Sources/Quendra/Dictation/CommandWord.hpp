@@ -1,6 +1,7 @@
 #pragma once
 // The command word said in front of every spoken command ("quenny send"): its display form, the
-// word in force, its known mishearings and the rewrite of saved phrases when it changes.
+// word in force, its known mishearings, the pattern pieces every phrase matcher builds on, and
+// the rewrite of saved phrases when it changes.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,18 @@ namespace CommandWord {
 // While set, it stands in for the stored word in every read of the word in force (self-tests).
 std::optional<std::string>& override();
 
+// Sets the override for its lifetime and puts the previous value back afterwards.
+class ScopedOverride {
+public:
+    explicit ScopedOverride(std::string word);
+    ~ScopedOverride();
+    ScopedOverride(const ScopedOverride&) = delete;
+    ScopedOverride& operator=(const ScopedOverride&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
 // The word in force: the override when set, else the text under "commandWord" in `defaults`.
 std::string current(const KeyValueStore& defaults);
 // The same over the standard user defaults.
@@ -29,36 +42,49 @@ std::string current();
 
 // How the recognizer tends to hear a known command word, all lower case.
 struct Variants {
-    std::vector<std::string> inPhrase;
-    std::vector<std::string> beforePunctuation;
-    std::vector<std::string> everyday;
-    std::vector<std::string> wake;
-    std::vector<std::string> loneWake;
+    std::vector<std::string> inPhrase;           // before further words of a phrase; ordered
+    std::vector<std::string> beforePunctuation;  // before a spoken formatting command
+    std::vector<std::string> everyday;           // ordinary words that need their reader's guard
+    std::vector<std::string> wake;               // inside the wake phrase
+    std::vector<std::string> loneWake;           // as the wake word heard on its own
     bool operator==(const Variants&) const = default;
 
     // The row of a known word ("power", "quenny"), else all fields empty.
     static Variants of(std::string_view word);
 };
 
+// The words that may stand before the command word as a greeting: "hey", "hay", "hi".
+const std::vector<std::string>& greetings();
+
 // The word's lookup form followed by its in-phrase sound-alikes, in order.
 std::vector<std::string> spellings(std::string_view word);
 
-// For a command word other than "power": a pattern fragment for an optional greeting ("hay",
-// "hey", "hi") said in front of it, with the non-letters, non-digits (no line feed) after it.
-// Empty for "power".
-std::string leftoverPowerPattern(std::string_view lowercasedWord);
+// A pattern fragment (no anchors, no flags) for the word as it may be heard: its lookup form,
+// and with `soundAlikes` its in-phrase sound-alikes, the words of a spelling joined by any run
+// of non-letters.
+std::string pattern(std::string_view word, bool soundAlikes);
 
-// The lower-cased words with a leading spelling of the command word (its lookup form or an
-// in-phrase sound-alike, longest first) folded into "power", so phrases said with any command
-// word compare alike; a one-word spelling that begins the first word longer folds that prefix.
-// Unchanged for an empty list, for "power" and when no spelling leads.
-std::vector<std::string> wordsAfterLeadingWord(std::vector<std::string> words,
-                                               std::string_view lowercasedWord);
+// A fragment for an optional greeting said in front of the word, to be placed right before
+// `pattern`; empty for "power", where a greeting never belongs to a command.
+std::string greetingPrefixPattern(std::string_view word);
+
+// The lower-cased words with a leading spelling of the lower-cased command word (longest first)
+// folded into the one token "power"; a one-word spelling glued to what follows folds its
+// prefix. Unchanged for an empty list, for "power" and when no spelling leads.
+std::vector<std::string> foldLeadingWord(std::vector<std::string> words, std::string_view word);
+
+// The text without a greeting left alone at its very end ("See you. Hey" gives "See you.");
+// unchanged for "power".
+std::string dropTrailingGreeting(std::string_view text, std::string_view word);
 
 // The phrase with its first (or, with lastWord, its last) non-empty blank-separated piece
 // replaced by the new word when that piece is the old word; otherwise unchanged.
 std::string rewritePhrases(std::string_view phrase, std::string_view oldWord,
                            std::string_view newWord, bool lastWord);
+
+// The "command word" suite of the self-test mode: prints its checks and a summary line; true
+// when none failed.
+bool selfTest();
 
 }  // namespace CommandWord
 }  // namespace quendra

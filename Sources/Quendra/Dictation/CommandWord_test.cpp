@@ -1,9 +1,11 @@
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
 
+#include "Sources/Quendra/SelfTest/SelfTest.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace quendra {
 namespace {
@@ -48,23 +50,62 @@ TEST(CommandWordTest, SpellingsAndWordKeys) {
     EXPECT_EQ(splitWords("  don't-stop  "), (std::vector<std::string>{"don", "t", "stop"}));
 }
 
-TEST(CommandWordTest, LeadingSpellingsFoldIntoPower) {
+TEST(CommandWordTest, TableRowsAndPatterns) {
+    EXPECT_EQ(CommandWord::Variants::of(" POWER "), CommandWord::Variants::of("power"));
+    EXPECT_EQ(CommandWord::Variants::of("power").beforePunctuation, std::vector<std::string>{"tower"});
+    EXPECT_EQ(CommandWord::Variants::of("Computer"), CommandWord::Variants{});
+    EXPECT_EQ(CommandWord::pattern("Power", true), "(?:power|tower|hour|powell)");
+    EXPECT_EQ(CommandWord::pattern("Power", false), "power");
+    EXPECT_EQ(CommandWord::pattern("quenny", true), "(?:quenny|quinny|queen[^\\p{L}\\p{N}]+he)");
+    EXPECT_EQ(CommandWord::pattern("c.3po", true), "c[^\\p{L}\\p{N}]+3po");
+    EXPECT_EQ(CommandWord::greetingPrefixPattern("Power"), "");
+    EXPECT_EQ(CommandWord::greetingPrefixPattern("Quenny"),
+              "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?");
+}
+
+TEST(CommandWordTest, LeadingSpellingsFold) {
     using Words = std::vector<std::string>;
     const std::vector<std::tuple<Words, const char*, Words>> cases{
-        {{"quenny", "send"}, "quenny", {"power", "send"}},
         {{"queen", "he", "send"}, "quenny", {"power", "send"}},
-        {{"quinnysend"}, "quenny", {"powersend"}},
-        {{"quenny"}, "quenny", {"power"}},
-        {{"we", "quenny"}, "quenny", {"we", "quenny"}},
+        {{"quinny", "send"}, "quenny", {"power", "send"}},
+        {{"quennycomma"}, "quenny", {"powercomma"}},
+        {{"send", "quenny"}, "quenny", {"send", "quenny"}},
         {{"tower", "send"}, "power", {"tower", "send"}},
-        {Words{}, "quenny", Words{}},
         {{"computers", "done"}, "computer", {"powers", "done"}},
+        {Words{}, "quenny", Words{}},
     };
     for (const auto& [words, command, want] : cases)
-        EXPECT_EQ(CommandWord::wordsAfterLeadingWord(words, command), want) << command;
-    EXPECT_EQ(CommandWord::leftoverPowerPattern("power"), "");
-    EXPECT_EQ(CommandWord::leftoverPowerPattern("quenny"),
-              "(?:(?:hay|hey|hi)(?![\\p{L}\\p{N}])[^\\p{L}\\p{N}\\n]*)?");
+        EXPECT_EQ(CommandWord::foldLeadingWord(words, command), want) << command;
+}
+
+TEST(CommandWordTest, TrailingGreetingGoes) {
+    const std::vector<std::tuple<const char*, const char*, const char*>> cases{
+        {"See you at three. Hey", "quenny", "See you at three."},
+        {"See you at three, hi, ", "quenny", "See you at three"},
+        {"ask if they", "quenny", "ask if they"},
+        {"see you hey", "power", "see you hey"},
+        {"", "quenny", ""},
+    };
+    for (const auto& [text, word, want] : cases) EXPECT_EQ(CommandWord::dropTrailingGreeting(text, word), want) << text;
+}
+
+TEST(CommandWordTest, ScopedOverrideRestores) {
+    CommandWord::override() = "Computer";
+    {
+        CommandWord::ScopedOverride word("quenny");
+        EXPECT_EQ(CommandWord::current(), "Quenny");
+    }
+    EXPECT_EQ(CommandWord::override(), std::optional<std::string>("Computer"));
+    CommandWord::override().reset();
+}
+
+TEST(CommandWordTest, SelfTestPassesAndPrintsItsLines) {
+    SelfTest::OutputCapture capture;
+    EXPECT_TRUE(CommandWord::selfTest());
+    EXPECT_NE(capture.text().find("ok   command word: quenny comma is a comma\n"), std::string::npos);
+    EXPECT_TRUE(capture.text().ends_with("ok   command word: all passed\n")) << capture.text();
+    EXPECT_EQ(capture.text().find("FAIL"), std::string::npos) << capture.text();
+    EXPECT_FALSE(CommandWord::override());
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
 
-#include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
-
 #include <algorithm>
 
 namespace quendra::PowerWords {
@@ -86,6 +84,33 @@ const std::vector<Row>& vocabulary() {
     return rows;
 }
 
+const std::vector<std::string>& determiners() {
+    static const std::vector<std::string> list{"the", "a", "an", "more", "much", "my", "your", "our", "their",
+                                               "his", "her", "its", "this", "that", "some", "any", "no"};
+    return list;
+}
+
+const std::vector<std::vector<std::string>>& barePhrases() {
+    static const std::vector<std::vector<std::string>> list = [] {
+        std::vector<std::vector<std::string>> phrases;
+        for (auto phrase : {"comma", "new line", "next line", "new paragraph", "question mark",
+                            "exclamation mark", "exclamation point"})
+            phrases.push_back(wordsOf(phrase));
+        return phrases;
+    }();
+    return list;
+}
+
+const std::vector<std::string>& codeEditors() {
+    static const std::vector<std::string> list{
+        "Xcode", "Visual Studio Code", "Code", "Cursor", "Windsurf", "Zed", "Sublime Text", "Nova",
+        "BBEdit", "TextMate", "CotEditor", "Android Studio", "Fleet", "MacVim", "Neovide", "Emacs",
+        "RStudio", "PyCharm", "WebStorm", "GoLand", "CLion", "Rider", "RubyMine", "PhpStorm"};
+    return list;
+}
+
+std::vector<Word> words(std::string_view text) { return PhraseMatcher::words(text); }
+
 size_t maxPhraseWords() {
     static const size_t longest = [] {
         size_t n = 1;
@@ -104,7 +129,7 @@ std::optional<std::pair<size_t, Action>> action(const std::vector<std::string>& 
 
 bool isActionPhrase(std::string_view text) {
     std::vector<std::string> words;
-    for (auto& word : PhraseMatcher::words(text)) {
+    for (auto& word : PowerWords::words(text)) {
         if (words.size() == maxPhraseWords()) break;
         words.push_back(std::move(word.word));
     }

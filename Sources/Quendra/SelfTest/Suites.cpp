@@ -1,5 +1,6 @@
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 
+#include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/SelfTest/SelfTest.hpp"
 
 #include <string>
@@ -22,6 +23,10 @@ int runSuites(const std::vector<Suite>& suites) {
     return allPassed ? 0 : 1;
 }
 
-int runSelfTestMode() { return runSuites(selfTestSuites()); }
+// Every suite runs with "Power" as the command word, whatever the user stored.
+int runSelfTestMode() {
+    CommandWord::ScopedOverride word{std::string(kOlderCommandWord)};
+    return runSuites(selfTestSuites());
+}
 
 }  // namespace quendra::SelfTest

@@ -22,6 +22,6 @@ bool runAll();  // runGroups(inlineGroups())
 
 // Runs every suite, even after one failed; 0 when all gave true, else 1.
 int runSuites(const std::vector<Suite>& suites);
-int runSelfTestMode();  // runSuites(selfTestSuites())
+int runSelfTestMode();  // runSuites(selfTestSuites()) with the command word "Power" in force
 
 }  // namespace quendra::SelfTest

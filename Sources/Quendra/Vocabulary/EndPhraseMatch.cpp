@@ -86,7 +86,7 @@ std::optional<EndPhraseMatch> endPhraseMatch(std::string_view text,
         for (size_t i = 0; i < words.size(); ++i)
             parts.push_back(endPhraseWordPattern(i, words[i], strict, commandPhrase, kWordGap));
         std::string pattern(kNoLetterOrDigitBefore);
-        if (commandPhrase) pattern += CommandWord::leftoverPowerPattern(command);
+        if (commandPhrase) pattern += CommandWord::greetingPrefixPattern(command);
         // A command phrase's words may run together ("PowerDone.").
         pattern += unicode::joined(parts, commandPhrase ? kOptionalWordGap : kWordGap);
         pattern += kOptionalWordGap;

@@ -12,7 +12,7 @@ std::string trimmedBeforePhrase(std::string_view text) {
 }
 
 std::string foldedTarget(const std::vector<std::string>& words, std::string_view commandWord) {
-    return unicode::joined(CommandWord::wordsAfterLeadingWord(words, commandWord), "");
+    return unicode::joined(CommandWord::foldLeadingWord(words, commandWord), "");
 }
 
 }  // namespace quendra

@@ -35,6 +35,7 @@ public:
                        bool forceReload = false);
     const std::optional<OfflineDiarizerModels>& models() const noexcept { return models_; }
     const OfflineDiarizerConfig& config() const noexcept { return config_; }
+    const AppLogger& logger() const noexcept { return logger_; }
 
     // Blocks. The file is converted to a temporary sample file, removed on every way out.
     DiarizationResult process(const std::filesystem::path& audioFile, const ProgressHandler& progress = {});

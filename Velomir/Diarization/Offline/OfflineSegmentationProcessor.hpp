@@ -27,6 +27,8 @@ public:
 
     OfflineSegmentationProcessor();
 
+    const AppLogger& logger() const noexcept { return logger_; }
+
     // Blocks. Throws OfflineDiarizationError (noSpeechDetected for an empty source), the current
     // token's CancellationError (checked before every batch and prediction) or a model error.
     SegmentationOutput process(const AudioSampleSource& audio, const coreml::MLModel& model,

@@ -24,6 +24,7 @@ public:
     PLDATransform(std::shared_ptr<const coreml::MLModel> pldaRhoModel, std::vector<double> psi);
 
     const std::vector<double>& psi() const noexcept { return *psi_; }
+    const AppLogger& logger() const noexcept { return logger_; }
 
     // One rho vector per embedding, in order. Blocks; checks the current cancellation token
     // before every batch. Throws OfflineDiarizationError, CancellationError or a model error.

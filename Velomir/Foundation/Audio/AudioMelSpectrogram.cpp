@@ -113,7 +113,7 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::emptyFeatures() const {
 std::vector<float> AudioMelSpectrogram::emphasisedSignal(std::span<const float> samples,
                                                          float previousSample, int pad,
                                                          bool copyWhenNoEmphasis) const {
-    std::vector<float> signal(samples.size() + 2 * std::size_t(pad), 0.0f);
+    std::vector<float> signal(samples.size() + 2 * std::size_t(pad), padValue());
     float* out = signal.data() + pad;
     if (copyWhenNoEmphasis && config_.preemph == 0) {
         std::copy(samples.begin(), samples.end(), out);

@@ -88,6 +88,8 @@ public:
     int winLength() const noexcept { return config_.winLength; }
     float fMin() const noexcept { return 0; }
     float fMax() const noexcept { return float(config_.sampleRate) * 0.5f; }
+    // The value of the samples added by centre padding.
+    float padValue() const noexcept { return 0; }
     const std::vector<float>& hannWindow() const noexcept { return hannWindow_; }
     const std::vector<std::vector<float>>& melFilterbank() const noexcept { return melFilterbank_; }
     bool hasFFTSetup() const noexcept { return fft_ != nullptr; }

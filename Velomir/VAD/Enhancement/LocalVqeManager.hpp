@@ -42,6 +42,8 @@ public:
 
     bool isAvailable() const { return model_ != nullptr; }
     const LocalVqeConfig& config() const noexcept { return config_; }
+    const AppLogger& logger() const noexcept { return logger_; }
+    const AudioConverter& audioConverter() const noexcept { return audioConverter_; }
 
     // Enhanced microphone, as long as the input.
     std::vector<float> process(std::span<const float> microphone, std::span<const float> reference) const;

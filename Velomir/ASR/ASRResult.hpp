@@ -1,0 +1,74 @@
+#pragma once
+// The outcome of one recognition and its per-token and per-word timings. Transcripts and other
+// engines read these fields, so their order and JSON keys (the field names) are an interface.
+// Optional members are left out of the JSON when absent, never written as null.
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velomir {
+
+struct TokenTiming {
+    std::string token;  // the vocabulary piece as stored, word mark included
+    int tokenId = 0;
+    double startTime = 0;
+    double endTime = 0;
+    float confidence = 0;
+    bool operator==(const TokenTiming&) const = default;
+
+    nlohmann::json toJSON() const;
+    static TokenTiming fromJSON(const nlohmann::json& object);  // throws JSONReadError
+};
+
+struct WordTiming {
+    std::string word;
+    double startTime = 0;
+    double endTime = 0;
+    bool operator==(const WordTiming&) const = default;
+
+    // Groups token pieces into words: a piece that begins with the word mark or a blank opens
+    // a word; "<blank>", "<pad>" and empty pieces are skipped.
+    static std::vector<WordTiming> fromTokenTimings(const std::vector<TokenTiming>& tokens);
+
+    nlohmann::json toJSON() const;
+    static WordTiming fromJSON(const nlohmann::json& object);
+};
+
+struct ASRPerformanceMetrics {
+    double preprocessorTime = 0;
+    double encoderTime = 0;
+    double decoderTime = 0;
+    double totalProcessingTime = 0;
+    float rtfx = 0;
+    float peakMemoryMB = 0;
+    std::optional<float> gpuUtilization;
+    bool operator==(const ASRPerformanceMetrics&) const = default;
+
+    nlohmann::json toJSON() const;
+    static ASRPerformanceMetrics fromJSON(const nlohmann::json& object);
+};
+
+struct ASRResult {
+    std::string text;
+    float confidence = 0;
+    double duration = 0;
+    double processingTime = 0;
+    std::optional<std::vector<TokenTiming>> tokenTimings;
+    std::optional<ASRPerformanceMetrics> performanceMetrics;
+    std::optional<std::vector<std::string>> ctcDetectedTerms;
+    std::optional<std::vector<std::string>> ctcAppliedTerms;
+    bool operator==(const ASRResult&) const = default;
+
+    // Duration over processing time, each as Float (a zero processing time gives infinity).
+    float rtfx() const;
+
+    // A copy with the text and term lists replaced; everything else carried over.
+    ASRResult rescored(std::string text, std::optional<std::vector<std::string>> ctcDetectedTerms,
+                       std::optional<std::vector<std::string>> ctcAppliedTerms) const;
+
+    nlohmann::json toJSON() const;
+    static ASRResult fromJSON(const nlohmann::json& object);
+};
+
+}  // namespace velomir

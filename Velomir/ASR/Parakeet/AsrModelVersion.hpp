@@ -1,0 +1,22 @@
+#pragma once
+// The published token-and-duration model versions and what follows from each: its model
+// repository, blank token, prediction-network depth and encoder width.
+#include "Velomir/ModelHub/Repo.hpp"
+
+#include <vector>
+
+namespace velomir {
+
+enum class AsrModelVersion { v2, v3, redux, ultra, tavishe2, tdtCtc110m, tdtJa };
+
+// The seven versions in declaration order.
+const std::vector<AsrModelVersion>& allAsrModelVersions();
+
+Repo repo(AsrModelVersion version);
+int blankId(AsrModelVersion version);
+int decoderLayers(AsrModelVersion version);      // 1 for tdtCtc110m, else 2
+int encoderHiddenSize(AsrModelVersion version);  // 512 for tdtCtc110m, else 1024
+bool isV3Family(AsrModelVersion version);        // the versions with "JointDecisionv3.mlmodelc"
+bool hasFusedEncoder(AsrModelVersion version);   // tdtCtc110m: the front end yields encoder frames
+
+}  // namespace velomir

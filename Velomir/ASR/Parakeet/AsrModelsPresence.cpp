@@ -1,0 +1,127 @@
+// Reading a version's vocabulary, and the presence and validation checks of its files.
+#include "Velomir/ASR/Parakeet/AsrModels.hpp"
+#include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
+
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/ModelNames.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace velomir {
+namespace fs = std::filesystem;
+namespace {
+
+bool isArrayOfStrings(const nlohmann::json& document) {
+    if (!document.is_array()) return false;
+    for (const auto& item : document)
+        if (!item.is_string()) return false;
+    return true;
+}
+
+bool isObjectOfStrings(const nlohmann::json& document) {
+    if (!document.is_object()) return false;
+    for (const auto& item : document)
+        if (!item.is_string()) return false;
+    return true;
+}
+
+TokenVocabulary vocabularyOf(const nlohmann::json& document) {
+    TokenVocabulary vocabulary;
+    if (isArrayOfStrings(document)) {
+        std::int64_t id = 0;
+        for (const auto& piece : document) vocabulary[id++] = piece.get<std::string>();
+    } else if (isObjectOfStrings(document)) {
+        for (const auto& [key, piece] : document.items())
+            if (auto id = parseTokenId(key)) vocabulary[*id] = piece.get<std::string>();
+    } else {
+        throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+    }
+    return vocabulary;
+}
+
+bool somethingAt(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+}  // namespace
+
+TokenVocabulary AsrModels::loadVocabulary(const fs::path& url) {
+    if (!somethingAt(url)) {
+        logger().warning("Vocabulary file not found at " + url.string() +
+                         ". Please ensure the vocab file is downloaded with the models.");
+        throw AsrModelsError::modelNotFound(url.filename().string(), url);
+    }
+    TokenVocabulary vocabulary;
+    try {
+        vocabulary = vocabularyOf(nlohmann::json::parse(foundation::readFileText(url)));
+    } catch (const AsrModelsError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logger().error("Failed to load or parse vocabulary file at " + url.string() + ": " +
+                       error.what());
+        throw AsrModelsError::loadingFailed("Vocabulary parsing failed");
+    }
+    logger().info("Loaded vocabulary with " + std::to_string(vocabulary.size()) + " tokens from " +
+                  url.string());
+    return vocabulary;
+}
+
+bool AsrModels::modelsExist(const fs::path& directory, AsrModelVersion version,
+                            ParakeetEncoderPrecision precision) {
+    const fs::path folder = repositoryFolder(directory, version);
+    for (const auto& name : requiredModels(version, precision))
+        if (!somethingAt(folder / name)) return false;
+    return somethingAt(folder / fileNames(version, precision).vocabulary);
+}
+
+AsrModelVersion AsrModels::inferVersion(const fs::path& at) {
+    using enum AsrModelVersion;
+    // The 110M marker first: its folder name also holds other versions' words.
+    static const std::pair<AsrModelVersion, const char*> markers[] = {
+        {tdtCtc110m, "parakeet-tdt-ctc-110m"}, {v2, "parakeet-tdt-0.6b-v2"},
+        {v3, "parakeet-tdt-0.6b-v3"},          {redux, "parakeet-redux"},
+        {ultra, "parakeet-ultra"},             {tavishe2, "tavishe-2"},
+        {tdtJa, "parakeet-ja"},
+    };
+    const std::string path = unicode::lowercased(at.string());
+    for (const auto& [version, marker] : markers)
+        if (path.find(marker) != std::string::npos) return version;
+    return v3;
+}
+
+bool AsrModels::modelsExist(const fs::path& at) { return modelsExist(at, inferVersion(at)); }
+
+bool AsrModels::validate(AsrModelVersion version, ParakeetEncoderPrecision precision) {
+    const fs::path directory = defaultCacheDirectory(version);
+    if (!modelsExist(directory, version, precision)) {
+        logger().info("Model validation failed: model files not found");
+        return false;
+    }
+    coreml::MLModelConfiguration configuration;
+    configuration.computeUnits = coreml::MLComputeUnits::cpuOnly;
+    const fs::path folder = repositoryFolder(directory, version);
+    const FileNames names = fileNames(version, precision);
+    std::vector<std::pair<const char*, std::string>> bundles = {
+        {"Preprocessor", std::string(ModelNames::ASR::preprocessorFile)}};
+    if (!hasFusedEncoder(version)) bundles.emplace_back("Encoder", names.encoder);
+    bundles.emplace_back("Decoder", names.decoder);
+    bundles.emplace_back("Joint", names.joint);
+    for (const auto& [label, file] : bundles) {
+        try {
+            coreml::MLModel::load(folder / file, configuration);
+        } catch (const std::exception& error) {
+            logger().error(std::string("Model validation failed: ") + label + " - " + error.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace velomir

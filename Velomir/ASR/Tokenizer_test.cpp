@@ -1,0 +1,60 @@
+#include "Velomir/ASR/Tokenizer.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace velomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TokenizerTest : ::testing::Test {
+    fs::path folder = fs::temp_directory_path() / ("tokenizer-test-" + std::to_string(getpid()));
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path write(const std::string& text) {
+        fs::path file = folder / "vocab.json";
+        foundation::writeFileAtomically(file, text);
+        return file;
+    }
+};
+
+TEST_F(TokenizerTest, DecodesPiecesAndKeepsControlTokens) {
+    Tokenizer tokenizer(write(R"({"0": "<unk>", "1": "\u2581the", "2": "re", "abc": "x",
+                                  "1.5": "y", "-1": "minus"})"));
+    EXPECT_EQ(tokenizer.decode({1, 2}), "there");
+    EXPECT_EQ(tokenizer.decode({0, 1}), "<unk> the");
+    EXPECT_EQ(tokenizer.decode({}), "");
+    EXPECT_EQ(tokenizer.decode({1, 99}), tokenizer.decode({1}));
+    EXPECT_EQ(tokenizer.vocab().at("abc"), "x");
+    EXPECT_EQ(tokenizer.idToToken().size(), 4u);
+    EXPECT_EQ(tokenizer.token(-1), "minus");
+    EXPECT_EQ(tokenizer.token(99), std::nullopt);
+
+    Tokenizer empty(write("{}"));
+    EXPECT_TRUE(empty.vocab().empty());
+    EXPECT_EQ(empty.decode({1}), "");
+}
+
+TEST_F(TokenizerTest, RefusesFilesThatAreNotObjectsOfStrings) {
+    EXPECT_THROW(Tokenizer(write("not json")), nlohmann::json::parse_error);
+    EXPECT_THROW(Tokenizer(write("{\"1\": \"a\"} trailing")), nlohmann::json::parse_error);
+    for (const char* text : {"[\"a\", \"b\"]", "42", "{\"1\": 7}"}) {
+        try {
+            Tokenizer tokenizer(write(text));
+            FAIL() << text;
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(error.filePath(), folder / "vocab.json");
+        }
+    }
+    EXPECT_THROW(Tokenizer(folder / "missing.json"), foundation::Error);
+}
+
+}  // namespace
+}  // namespace velomir

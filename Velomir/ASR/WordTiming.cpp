@@ -1,0 +1,46 @@
+#include "Velomir/ASR/ASRConstants.hpp"
+#include "Velomir/ASR/ASRResult.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
+
+namespace velomir {
+namespace {
+
+bool isSkipped(const std::string& piece) {
+    return piece.empty() || piece == "<blank>" || piece == "<pad>";
+}
+
+// The length of the word-opening mark at the start of the piece: the word mark or one blank.
+std::size_t openingMarkLength(const std::string& piece) {
+    if (piece.starts_with(ASRConstants::wordBoundaryMarker))
+        return ASRConstants::wordBoundaryMarker.size();
+    return piece.starts_with(' ') ? 1 : 0;
+}
+
+}  // namespace
+
+std::vector<WordTiming> WordTiming::fromTokenTimings(const std::vector<TokenTiming>& tokens) {
+    std::vector<WordTiming> words;
+    WordTiming current;
+    auto flush = [&] {
+        if (current.word.empty()) return;
+        std::string text = unicode::trimmedSpaces(current.word);
+        if (!text.empty()) words.push_back({std::move(text), current.startTime, current.endTime});
+        current.word.clear();
+    };
+    for (const auto& token : tokens) {
+        if (isSkipped(token.token)) continue;
+        const std::size_t mark = openingMarkLength(token.token);
+        if (mark == 0 && !current.word.empty()) {
+            current.word += token.token;
+            current.endTime = token.endTime;
+            continue;
+        }
+        flush();
+        current = {token.token.substr(mark), token.startTime, token.endTime};
+    }
+    flush();
+    return words;
+}
+
+}  // namespace velomir

@@ -16,19 +16,19 @@ void writeAccumulatorBundle(const std::filesystem::path& folder, std::int64_t wi
     b.write(folder);
 }
 
-void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& spec) {
+void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& layout) {
     BundleBuilder b;
-    const Shape state{1, spec.stateSize}, one{1, 1};
-    auto audio = b.input("audio_input", DataType::float32, {1, spec.samples});
+    const Shape state{1, layout.stateSize}, one{1, 1};
+    auto audio = b.input("audio_input", DataType::float32, {1, layout.samples});
     auto hidden = b.input("hidden_state", DataType::float32, state);
     auto cell = b.input("cell_state", DataType::float32, state);
     (void)hidden;
-    auto squares = b.op("mul", {{"x", audio}, {"y", audio}}, {"squares", DataType::float32, {1, spec.samples}});
+    auto squares = b.op("mul", {{"x", audio}, {"y", audio}}, {"squares", DataType::float32, {1, layout.samples}});
     auto axes = b.integers("energy_axes", {1});
     auto keep = b.flag("keep", true);
     auto energy = b.op("reduce_mean", {{"x", squares}, {"axes", axes}, {"keep_dims", keep}}, {"energy", DataType::float32, one});
-    auto threshold = b.real("threshold", spec.threshold);
-    auto gain = b.real("gain", spec.gain);
+    auto threshold = b.real("threshold", layout.threshold);
+    auto gain = b.real("gain", layout.gain);
     auto shifted = b.op("sub", {{"x", energy}, {"y", threshold}}, {"shifted", DataType::float32, one});
     auto scaled = b.op("mul", {{"x", shifted}, {"y", gain}}, {"scaled", DataType::float32, one});
     auto probability = b.op("sigmoid", {{"x", scaled}}, {"vad_output", DataType::float32, one});
@@ -46,10 +46,10 @@ float decoderEmbedding(std::int64_t token, std::int64_t index) {
 
 namespace {
 
-void writePreprocessor(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+void writePreprocessor(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b;
-    const auto F = spec.frameSamples;
-    auto audio = b.input("audio_signal", DataType::float32, {1, kFlexible}, {1, spec.defaultSamples});
+    const auto F = layout.frameSamples;
+    auto audio = b.input("audio_signal", DataType::float32, {1, kFlexible}, {1, layout.defaultSamples});
     auto length = b.input("audio_length", DataType::int32, {1});
     auto frameShape = b.integers("frame_shape", {1, -1, F});
     auto frames = b.op("reshape", {{"x", audio}, {"shape", frameShape}}, {"frames", DataType::float32, {1, kFlexible, F}});
@@ -57,14 +57,14 @@ void writePreprocessor(const std::filesystem::path& folder, const RecognizerBund
     auto mel = b.op("transpose", {{"x", frames}, {"perm", perm}}, {"mel", DataType::float32, {1, F, kFlexible}});
     auto hop = b.integer("hop", F);
     auto melLength = b.op("floor_div", {{"x", length}, {"y", hop}}, {"mel_length", DataType::int32, {1}});
-    b.output(mel, {1, F, spec.defaultSamples / F});
+    b.output(mel, {1, F, layout.defaultSamples / F});
     b.output(melLength);
     b.write(folder / "Preprocessor.mlmodelc");
 }
 
-void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b;
-    const auto F = spec.frameSamples, H = spec.hiddenSize, T = spec.defaultSamples / F;
+    const auto F = layout.frameSamples, H = layout.hiddenSize, T = layout.defaultSamples / F;
     auto mel = b.input("mel", DataType::float32, {1, F, kFlexible}, {1, F, T});
     auto melLength = b.input("mel_length", DataType::int32, {1});
     auto perm = b.integers("perm", {0, 2, 1});
@@ -80,9 +80,9 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     b.write(folder / "Encoder.mlmodelc");
 }
 
-void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b;
-    const auto D = spec.decoderSize, L = spec.decoderLayers, rows = spec.vocabularySize + 1;
+    const auto D = layout.decoderSize, L = layout.decoderLayers, rows = layout.vocabularySize + 1;
     const Shape stateShape{L, 1, D};
     auto targets = b.input("targets", DataType::int32, {1, 1});
     b.input("target_length", DataType::int32, {1});
@@ -105,12 +105,12 @@ void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& 
     b.write(folder / "Decoder.mlmodelc");
 }
 
-void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& spec) {
+void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b;
-    const auto H = spec.hiddenSize, V = spec.vocabularySize, Dur = spec.durationBins;
+    const auto H = layout.hiddenSize, V = layout.vocabularySize, Dur = layout.durationBins;
     const Shape one{1, 1, 1};
     auto step = b.input("encoder_step", DataType::float32, {1, H, 1});
-    b.input("decoder_step", DataType::float32, {1, spec.decoderSize, 1});
+    b.input("decoder_step", DataType::float32, {1, layout.decoderSize, 1});
     auto perm = b.integers("perm", {0, 2, 1});
     auto row = b.op("transpose", {{"x", step}, {"perm", perm}}, {"row", DataType::float32, {1, 1, H}});
     auto tokenBegin = b.integers("token_begin", {0, 0, 0});
@@ -121,7 +121,7 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& sp
                             {"token_values", DataType::float32, {1, 1, V + 1}});
     auto durationValues = b.op("slice_by_index", {{"x", row}, {"begin", durationBegin}, {"end", durationEnd}},
                                {"duration_values", DataType::float32, {1, 1, Dur}});
-    auto scale = b.real("scale", spec.scale);
+    auto scale = b.real("scale", layout.scale);
     auto logits = b.op("mul", {{"x", tokenValues}, {"y", scale}}, {"logits", DataType::float32, {1, 1, V + 1}});
     auto last = b.integer("last_axis", -1);
     auto keep = b.flag("keep", true);
@@ -132,10 +132,10 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& sp
                           {"token_prob", DataType::float32, one});
     auto duration = b.op("reduce_argmax", {{"x", durationValues}, {"axis", last}, {"keep_dims", keep}},
                          {"duration", DataType::int32, one});
-    auto k = b.integer("k", spec.topK);
+    auto k = b.integer("k", layout.topK);
     auto best = b.op("topk", {{"x", logits}, {"k", k}, {"axis", last}},
-                     std::vector<Output>{{"top_k_logits", DataType::float32, {1, 1, spec.topK}},
-                                         {"top_k_ids", DataType::int32, {1, 1, spec.topK}}});
+                     std::vector<Output>{{"top_k_logits", DataType::float32, {1, 1, layout.topK}},
+                                         {"top_k_ids", DataType::int32, {1, 1, layout.topK}}});
     b.output(tokenId);
     b.output(tokenProb);
     b.output(duration);
@@ -146,21 +146,21 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& sp
 
 }  // namespace
 
-void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& spec) {
-    if (spec.hiddenSize > spec.frameSamples || spec.vocabularySize + 1 + spec.durationBins > spec.hiddenSize)
+void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& layout) {
+    if (layout.hiddenSize > layout.frameSamples || layout.vocabularySize + 1 + layout.durationBins > layout.hiddenSize)
         throw std::invalid_argument("the recognizer needs vocabulary + 1 + duration bins <= hidden size <= frame samples");
-    writePreprocessor(folder, spec);
-    writeEncoder(folder, spec);
-    writeDecoder(folder, spec);
-    writeJoint(folder, spec);
+    writePreprocessor(folder, layout);
+    writeEncoder(folder, layout);
+    writeDecoder(folder, layout);
+    writeJoint(folder, layout);
 }
 
-std::vector<float> scriptedAudio(const RecognizerBundles& spec, const std::vector<ScriptedFrame>& frames) {
-    std::vector<float> samples(frames.size() * static_cast<std::size_t>(spec.frameSamples), 0.0f);
+std::vector<float> scriptedAudio(const RecognizerBundles& layout, const std::vector<ScriptedFrame>& frames) {
+    std::vector<float> samples(frames.size() * static_cast<std::size_t>(layout.frameSamples), 0.0f);
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        const std::size_t base = f * static_cast<std::size_t>(spec.frameSamples);
+        const std::size_t base = f * static_cast<std::size_t>(layout.frameSamples);
         samples[base + static_cast<std::size_t>(frames[f].token)] = 1.0f;
-        samples[base + static_cast<std::size_t>(spec.vocabularySize + 1 + frames[f].durationBin)] = 1.0f;
+        samples[base + static_cast<std::size_t>(layout.vocabularySize + 1 + frames[f].durationBin)] = 1.0f;
     }
     return samples;
 }

@@ -18,7 +18,7 @@ struct VoiceActivityBundle {
     double threshold = 0.01;
     double gain = 100.0;
 };
-void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& spec = {});
+void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& layout = {});
 
 // A recognizer model set whose decoding is scripted by the audio itself. Audio is cut into
 // frames of `frameSamples`; in each frame, sample `token` and sample `vocabularySize + 1 +
@@ -50,8 +50,8 @@ struct ScriptedFrame {
     std::int64_t durationBin;  // 0..durationBins-1
 };
 // Writes Preprocessor.mlmodelc, Encoder.mlmodelc, Decoder.mlmodelc and JointDecision.mlmodelc.
-void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& spec = {});
-std::vector<float> scriptedAudio(const RecognizerBundles& spec, const std::vector<ScriptedFrame>& frames);
+void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& layout = {});
+std::vector<float> scriptedAudio(const RecognizerBundles& layout, const std::vector<ScriptedFrame>& frames);
 // The decoder's embedding value for token `token` at position `index`.
 float decoderEmbedding(std::int64_t token, std::int64_t index);
 

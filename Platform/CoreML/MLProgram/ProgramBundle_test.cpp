@@ -74,28 +74,28 @@ TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItse
 }
 
 TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTheScript) {
-    mlbundle::RecognizerBundles spec;
-    mlbundle::writeRecognizerBundles(folder_, spec);
+    mlbundle::RecognizerBundles layout;
+    mlbundle::writeRecognizerBundles(folder_, layout);
     auto preprocessor = MLModel::load(folder_ / "Preprocessor.mlmodelc");
     auto encoder = MLModel::load(folder_ / "Encoder.mlmodelc");
     auto joint = MLModel::load(folder_ / "JointDecision.mlmodelc");
     auto decoder = MLModel::load(folder_ / "Decoder.mlmodelc");
     EXPECT_EQ(preprocessor->modelDescription().inputDescriptionsByName.at("audio_signal").multiArrayConstraint->shape,
-              (MLShape{1, spec.defaultSamples}));
+              (MLShape{1, layout.defaultSamples}));
 
     const std::vector<mlbundle::ScriptedFrame> script{{3, 1}, {8, 0}, {5, 4}};  // 8 = blank
-    const auto audio = mlbundle::scriptedAudio(spec, script);
+    const auto audio = mlbundle::scriptedAudio(layout, script);
     auto signal = array({1, static_cast<std::int64_t>(audio.size())}, std::vector<double>(audio.begin(), audio.end()));
     auto mel = preprocessor->prediction(MLDictionaryFeatureProvider(
         {{"audio_signal", MLFeatureValue(signal)}, {"audio_length", MLFeatureValue(array({1}, {double(audio.size())}, MLMultiArrayDataType::int32))}}));
     EXPECT_THAT(values(*mel, "mel_length"), ::testing::ElementsAre(3));
     auto encoded = encoder->prediction(*mel);
     const auto& frames = *encoded->featureValue("encoder")->multiArrayValue();
-    ASSERT_EQ(frames.shape(), (MLShape{1, spec.hiddenSize, 3}));
+    ASSERT_EQ(frames.shape(), (MLShape{1, layout.hiddenSize, 3}));
 
     for (std::size_t t = 0; t < script.size(); ++t) {
-        auto step = MLMultiArray::make({1, spec.hiddenSize, 1}, MLMultiArrayDataType::float32);
-        for (std::int64_t h = 0; h < spec.hiddenSize; ++h) step->setValue(static_cast<std::size_t>(h), frames.value(std::vector<std::int64_t>{0, h, std::int64_t(t)}));
+        auto step = MLMultiArray::make({1, layout.hiddenSize, 1}, MLMultiArrayDataType::float32);
+        for (std::int64_t h = 0; h < layout.hiddenSize; ++h) step->setValue(static_cast<std::size_t>(h), frames.value(std::vector<std::int64_t>{0, h, std::int64_t(t)}));
         auto decision = joint->prediction(MLDictionaryFeatureProvider(
             {{"encoder_step", MLFeatureValue(step)}, {"decoder_step", MLFeatureValue(MLMultiArray::make({1, 640, 1}, MLMultiArrayDataType::float32))}}));
         EXPECT_THAT(values(*decision, "token_id"), ::testing::ElementsAre(script[t].token));
@@ -131,8 +131,8 @@ TEST_F(ProgramBundleTest, StatefulPredictionKeepsItsStateAndANewStateStartsAtZer
 }
 
 TEST_F(ProgramBundleTest, VoiceActivityBundleFollowsItsFormula) {
-    mlbundle::VoiceActivityBundle spec;
-    mlbundle::writeVoiceActivityBundle(folder_ / "Vad.mlmodelc", spec);
+    mlbundle::VoiceActivityBundle layout;
+    mlbundle::writeVoiceActivityBundle(folder_ / "Vad.mlmodelc", layout);
     auto model = MLModel::load(folder_ / "Vad.mlmodelc");
     auto out = model->prediction(MLDictionaryFeatureProvider(
         {{"audio_input", MLFeatureValue(array({1, 4160}, std::vector<double>(4160, 0.2)))},

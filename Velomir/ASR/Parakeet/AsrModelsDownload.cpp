@@ -29,20 +29,20 @@ std::filesystem::path AsrModels::download(std::optional<fs::path> directory, boo
     }
     const FileNames names = fileNames(version, precision);
     const auto neural = fallbackConfiguration().computeUnits;
-    std::vector<DownloadSpec> specs;
+    std::vector<DownloadSpec> layouts;
     if (hasFusedEncoder(version)) {
-        specs = {{std::string(ModelNames::ASR::preprocessorFile), neural},
+        layouts = {{std::string(ModelNames::ASR::preprocessorFile), neural},
                  {names.decoder, neural},
                  {names.joint, neural}};
     } else {
-        specs = {{std::string(ModelNames::ASR::preprocessorFile), coreml::MLComputeUnits::cpuOnly},
+        layouts = {{std::string(ModelNames::ASR::preprocessorFile), coreml::MLComputeUnits::cpuOnly},
                  {names.encoder, neural},
                  {names.decoder, neural},
                  {names.joint, neural}};
     }
     // Each call fetches, loads and checks one bundle; the models themselves are not kept.
-    for (const auto& spec : specs)
-        loadWithRecovery(repo(version), {spec.fileName}, root, spec.computeUnits,
+    for (const auto& layout : layouts)
+        loadWithRecovery(repo(version), {layout.fileName}, root, layout.computeUnits,
                          variant(version, precision), progressHandler);
     ensureVocabulary(version, precision, target);
     logger().info("Successfully downloaded ASR models");

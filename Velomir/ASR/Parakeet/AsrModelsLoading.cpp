@@ -92,11 +92,11 @@ AsrModels AsrModels::load(const fs::path& directory,
                       {names.encoder, encoderComputeUnits.value_or(config.computeUnits)}};
     }
     std::map<std::string, std::shared_ptr<MLModel>> kept;
-    for (const auto& spec : firstGroup) {
-        if (auto model = loadOne(spec.fileName, spec.computeUnits)) {
-            kept[spec.fileName] = model;
-            logger().info("Loaded " + spec.fileName + " with compute units: " +
-                          coreml::computeUnitsName(spec.computeUnits));
+    for (const auto& layout : firstGroup) {
+        if (auto model = loadOne(layout.fileName, layout.computeUnits)) {
+            kept[layout.fileName] = model;
+            logger().info("Loaded " + layout.fileName + " with compute units: " +
+                          coreml::computeUnitsName(layout.computeUnits));
         }
     }
     AsrModels models;

@@ -1,0 +1,65 @@
+#pragma once
+// What chunked long-audio recognition needs of a recognizer: one window decode on a decoder
+// state of the caller's, text and timing assembly from token ids, and further recognizers that
+// share the same loaded models for a worker pool. The recognition manager is the real one; tests
+// script their own. Each recognizer serializes the calls made on it.
+#include "Velomir/ASR/ASRConfig.hpp"
+#include "Velomir/ASR/ASRResult.hpp"
+#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+#include "Velomir/ASR/Parakeet/Language.hpp"
+#include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velomir {
+
+// One window for the decoder. The window is padded with zeros to the fixed model input length;
+// frame numbers are encoder frames of 1280 samples.
+struct ChunkDecodeRequest {
+    std::vector<float> samples;
+    std::optional<int> unpaddedLength;     // samples of real audio; the whole window when absent
+    std::optional<int> actualAudioFrames;  // frames of real audio to decode
+    int contextFrameAdjustment = 0;        // first window frame a fresh state decodes
+    bool isLastChunk = false;
+    int globalFrameOffset = 0;             // global frame of the window's frame 0
+    std::optional<Language> language;
+    std::optional<int> emitFromFrame;      // tokens before this global frame are held back
+    std::optional<int> startFrame;         // first window frame to decode
+};
+
+struct ChunkDecodeResult {
+    TdtHypothesis hypothesis;  // timestamps are global frames
+    int encoderFrameCount = 0;
+};
+
+class ChunkRecognizer {
+public:
+    virtual ~ChunkRecognizer() = default;
+
+    virtual const ASRConfig& config() const = 0;
+    // The version of the loaded model set; none when no models are loaded.
+    virtual std::optional<AsrModelVersion> loadedVersion() const = 0;
+    virtual bool usesMelChunkContext() const = 0;
+    virtual int decoderLayerCount() const = 0;
+    // A further recognizer with the same configuration and the same loaded model objects; nothing
+    // is loaded again. Only called when models are loaded.
+    virtual std::unique_ptr<ChunkRecognizer> makePeer() const = 0;
+
+    // Decodes one window, retrying an empty decode of audible speech under the other length
+    // policies, and updates `state` in place.
+    virtual ChunkDecodeResult decodeChunk(const ChunkDecodeRequest& request,
+                                          TdtDecoderState& state) = 0;
+
+    virtual std::string tokensToText(const std::vector<int>& tokenIds) const = 0;
+    virtual std::vector<TokenTiming> createTokenTimings(const std::vector<int>& tokenIds,
+                                                        const std::vector<int>& timestamps,
+                                                        const std::vector<float>& confidences,
+                                                        const std::vector<int>& durations) const = 0;
+    virtual float calculateConfidence(int tokenCount, bool isEmpty,
+                                      const std::vector<float>& tokenConfidences) const = 0;
+};
+
+}  // namespace velomir

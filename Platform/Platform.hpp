@@ -1,5 +1,6 @@
 #pragma once
 // The platform layer's whole public interface.
+#include "Platform/AVFoundation/AVAsset.hpp"
 #include "Platform/AVFoundation/AVAudioConverter.hpp"
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/AVAudioFormat.hpp"

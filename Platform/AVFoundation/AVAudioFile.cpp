@@ -1,6 +1,7 @@
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
+#include "Platform/AVFoundation/FFmpegInput.hpp"
 #include "Platform/AVFoundation/PlanarSamples.hpp"
 #include "Platform/AVFoundation/RIFFDataSize.hpp"
 #include "Platform/Foundation/Error.hpp"
@@ -15,65 +16,17 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace avfoundation {
 
 namespace {
 
-std::string ffmpegText(int status) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
-    return text;
-}
+using ffmpeg::checkReadableFile;
+using ffmpeg::damaged;
+using ffmpeg::openContainer;
+using ffmpeg::unsupported;
 
-foundation::Error fileError(long code, const std::filesystem::path& path, const std::string& why) {
-    return foundation::Error(kOSStatusErrorDomain, code,
-                             "The audio file \u201C" + path.filename().string() + "\u201D " + why, path);
-}
-
-foundation::Error unsupported(const std::filesystem::path& path, const std::string& detail) {
-    return fileError(AudioFileErrorCode::unsupportedFileType, path,
-                     "couldn\u2019t be opened because it isn\u2019t in a supported audio format (" + detail + ").");
-}
-
-foundation::Error damaged(const std::filesystem::path& path, const std::string& detail) {
-    return fileError(AudioFileErrorCode::invalidFile, path, "is damaged (" + detail + ").");
-}
-
-// Fails with the system's own error when the path is missing, unreadable or not a file, so
-// callers see "No such file or directory" rather than a decoder's guess.
-void checkReadableFile(const std::filesystem::path& path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw foundation::Error::posix(errno, "Cannot open " + path.string(), path);
-    struct stat info {};
-    const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(descriptor);
-    if (!regular) throw foundation::Error::posix(EISDIR, "Not a file: " + path.string(), path);
-}
-
-AVFormatContext* openContainer(const std::filesystem::path& path) {
-    // Failures reach the caller as errors; FFmpeg's own console chatter would only add noise.
-    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-    (void)quiet;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* context = nullptr;
-    // The "file:" prefix keeps a name containing a colon from being read as a protocol.
-    const std::string address = "file:" + std::filesystem::absolute(path).string();
-    int status = avformat_open_input(&context, address.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (status < 0) throw unsupported(path, ffmpegText(status));
-    status = avformat_find_stream_info(context, nullptr);
-    if (status < 0) {
-        avformat_close_input(&context);
-        throw unsupported(path, ffmpegText(status));
-    }
-    return context;
-}
+std::string ffmpegText(int status) { return ffmpeg::errorText(status); }
 
 }  // namespace
 

@@ -2,7 +2,10 @@
 
 #include "Platform/Foundation/Error.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sndfile.h>
 
 namespace avfoundation {
@@ -11,13 +14,13 @@ namespace {
 
 foundation::Error writeError(const std::filesystem::path& path, SNDFILE* file) {
     return foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileWriteUnknown,
-                             "Cannot write the WAV file " + path.string() + ": " + sf_strerror(file), path);
+                             "Cannot write the audio file " + path.string() + ": " + sf_strerror(file), path);
 }
 
 }  // namespace
 
 WAVFileWriter::WAVFileWriter(const std::filesystem::path& path, double sampleRate, uint32_t channelCount,
-                             SampleFormat sampleFormat)
+                             SampleFormat sampleFormat, FileType fileType, bool createExclusively)
     : path_(path), channelCount_(channelCount) {
     if (channelCount == 0 || !std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > INT32_MAX)
         throw foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileWriteUnknown,
@@ -25,8 +28,20 @@ WAVFileWriter::WAVFileWriter(const std::filesystem::path& path, double sampleRat
     SF_INFO info{};
     info.samplerate = int(sampleRate);
     info.channels = int(channelCount);
-    info.format = SF_FORMAT_WAV | (sampleFormat == SampleFormat::pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    info.format = (fileType == FileType::wav ? SF_FORMAT_WAV : SF_FORMAT_CAF) |
+                  (sampleFormat == SampleFormat::pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+    SNDFILE* file = nullptr;
+    if (createExclusively) {
+        const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor < 0) throw foundation::Error::posix(errno, "Cannot create " + path.string(), path);
+        file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
+        if (!file) {
+            ::close(descriptor);
+            ::unlink(path.c_str());
+        }
+    } else {
+        file = sf_open(path.c_str(), SFM_WRITE, &info);
+    }
     if (!file) throw writeError(path, nullptr);
     file_ = file;
 }

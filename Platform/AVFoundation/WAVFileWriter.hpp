@@ -1,5 +1,6 @@
 #pragma once
-// Writes a WAV file frame block by frame block (libsndfile), so long files never sit in memory.
+// Writes a WAV file (or a Core Audio Format file) frame block by frame block (libsndfile), so long
+// files never sit in memory.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -9,10 +10,14 @@ namespace avfoundation {
 class WAVFileWriter {
 public:
     enum class SampleFormat { pcm16, float32 };
+    enum class FileType { wav, caf };
 
-    // Creates or replaces the file; throws foundation::Error when it cannot be written.
+    // Creates or replaces the file; throws foundation::Error when it cannot be written. With
+    // `createExclusively` the file must not exist yet and is made readable by its owner only
+    // (a temporary file nobody else may have placed or may read).
     WAVFileWriter(const std::filesystem::path& path, double sampleRate, uint32_t channelCount,
-                  SampleFormat sampleFormat = SampleFormat::pcm16);
+                  SampleFormat sampleFormat = SampleFormat::pcm16, FileType fileType = FileType::wav,
+                  bool createExclusively = false);
     ~WAVFileWriter();  // closes the file when close() was not called
     WAVFileWriter(const WAVFileWriter&) = delete;
     WAVFileWriter& operator=(const WAVFileWriter&) = delete;

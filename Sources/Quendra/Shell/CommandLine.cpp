@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
+#include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
 #include <cstdio>
@@ -23,33 +24,33 @@ struct ModeRow {
     std::function<int(const std::vector<std::string>& arguments)> run;
 };
 
-int printUsage(const std::vector<std::string>&) {
-    writeAll(STDOUT_FILENO, usageText() + "\n");
-    return 0;
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// "--help" and "-h" print the usage whatever follows; "--transcribe" needs a file first.
+int helpOrTranscribe(const std::vector<std::string>& arguments) {
+    if (arguments[1] != "--transcribe") {
+        writeAll(STDOUT_FILENO, usageText() + "\n");
+        return 0;
+    }
+    if (arguments.size() < 3 || startsWith(arguments[2], "--")) failAndExit(usageText());
+    return runTranscribeMode(arguments);
 }
 
 const std::vector<ModeRow>& modeTable() {
     static const std::vector<ModeRow> rows = {
-        {{"--help", "-h"}, [](size_t) { return true; }, printUsage},
+        {{"--transcribe", "--help", "-h"}, [](size_t) { return true; }, helpOrTranscribe},
         {{"--selftest"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return SelfTest::runSelfTestMode(); }},
     };
     return rows;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 std::string usageText() {
-    std::string formats;
-    for (auto format : allTranscriptFormats) {
-        if (!formats.empty()) formats += "|";
-        formats += rawValue(format);
-    }
-    return "Usage: Quendra --transcribe <audio or video file> [--speakers] [--format " + formats +
+    return "Usage: Quendra --transcribe <audio or video file> [--speakers] [--format " + transcriptFormatNames("|") +
            "] [--output <file or folder>] [--verbose]\n"
            "  --speakers  label who is speaking (Speaker 1, Speaker 2 and so on)\n"
            "  --format    text (default), timestamped, markdown, srt or vtt\n"

@@ -1,0 +1,27 @@
+#pragma once
+// What every FFmpeg-backed reader of this folder shares: opening a local file (the "file"
+// protocol only, so no name ever reaches the network), and the errors that name the file.
+#include "Platform/Foundation/Error.hpp"
+
+#include <filesystem>
+#include <string>
+
+struct AVFormatContext;
+
+namespace avfoundation::ffmpeg {
+
+std::string errorText(int status);
+
+// Not audio (or no readable audio track): kOSStatusErrorDomain 'typ?'.
+foundation::Error unsupported(const std::filesystem::path& path, const std::string& detail);
+// Damaged or truncated data: kOSStatusErrorDomain 'dta?'.
+foundation::Error damaged(const std::filesystem::path& path, const std::string& detail);
+
+// Fails with the system's own error when the path is missing, unreadable or not a file.
+void checkReadableFile(const std::filesystem::path& path);
+
+// The container with its stream information; throws `unsupported` when FFmpeg cannot read it.
+// Close with avformat_close_input.
+AVFormatContext* openContainer(const std::filesystem::path& path);
+
+}  // namespace avfoundation::ffmpeg

@@ -1,0 +1,97 @@
+#include "Sources/Quendra/Shell/TranscribeCommand.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Shell/CommandLine.hpp"
+#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "Sources/Quendra/Shell/InterruptCancellation.hpp"
+#include "Sources/Quendra/Shell/StageClock.hpp"
+#include "Sources/Quendra/Transcription/FileTranscription.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quendra {
+
+namespace {
+
+// The word after the first occurrence of `option`, when there is one.
+std::optional<std::string> wordAfter(const std::vector<std::string>& arguments, const std::string& option) {
+    auto index = indexOfOption(arguments, option);
+    if (!index || *index + 1 >= arguments.size()) return std::nullopt;
+    return arguments[*index + 1];
+}
+
+}  // namespace
+
+std::variant<TranscribeRequest, std::string> parseTranscribeArguments(const std::vector<std::string>& arguments) {
+    TranscribeRequest request;
+    if (hasOption(arguments, "--format")) {
+        auto word = wordAfter(arguments, "--format");
+        auto format = word ? transcriptFormatFromRawValue(*word) : std::nullopt;
+        if (!format) return "Unknown format. Use one of: " + transcriptFormatNames(", ");
+        request.format = *format;
+    }
+    request.input = std::filesystem::absolute(arguments.at(2));
+    if (::access(request.input.c_str(), R_OK) != 0) return "Can't read " + request.input.string();
+    if (hasOption(arguments, "--output")) {
+        auto word = wordAfter(arguments, "--output");
+        if (!word || word->starts_with("--")) return std::string("--output needs a file or folder.");
+        request.output = FileTranscription::outputURL(*word, request.input, request.format);
+    }
+    request.speakers = hasOption(arguments, "--speakers");
+    request.verbose = hasOption(arguments, "--verbose");
+    return request;
+}
+
+std::string transcriptionSummaryLine(const Transcript& transcript) {
+    char line[256];
+    std::snprintf(line, sizeof line, "audio=%.1fs total=%.1fs (%.0fx real time) words=%d speakers=%d\n",
+                  transcript.duration, transcript.processingTime, transcript.duration / transcript.processingTime,
+                  int(transcript.words.size()), transcript.speakerCount);
+    return line;
+}
+
+std::optional<std::string> saveTranscript(const std::string& text, const std::filesystem::path& output) {
+    try {
+        foundation::writeFileAtomically(output, text);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return "Couldn't save " + output.string() + " (" + error.what() + ")";
+    }
+}
+
+int runTranscribeMode(const std::vector<std::string>& arguments) {
+    auto parsed = parseTranscribeArguments(arguments);
+    if (auto* message = std::get_if<std::string>(&parsed)) failAndExit(*message);
+    const auto& request = std::get<TranscribeRequest>(parsed);
+
+    StageClock clock;
+    InterruptCancellation interrupt;
+    Transcript transcript;
+    try {
+        foundation::CancellationScope scope(interrupt.token());
+        transcript = FileTranscription::transcribe(request.input, request.speakers,
+                                                   [&clock](FileTranscription::Stage stage, double) {
+                                                       clock.mark(std::string(FileTranscription::label(stage)));
+                                                   });
+    } catch (const std::exception& error) {
+        // Ctrl-C: the work has cleaned up after itself; end as an interrupted command does.
+        if (interrupt.signal() != 0) std::exit(128 + interrupt.signal());
+        failAndExit("Couldn't transcribe " + request.input.filename().string() + ". Is it an audio or video file? (" +
+                    error.what() + ")");
+    }
+    clock.mark("end");
+    if (request.verbose) foundation::writeAll(STDERR_FILENO, clock.summary() + transcriptionSummaryLine(transcript));
+
+    const std::string rendered = transcript.render(request.format);
+    if (!request.output) {
+        foundation::writeAll(STDOUT_FILENO, rendered);
+        return 0;
+    }
+    if (auto failure = saveTranscript(rendered, *request.output)) failAndExit(*failure);
+    foundation::writeAll(STDERR_FILENO, "Saved " + request.output->string() + "\n");
+    return 0;
+}
+
+}  // namespace quendra

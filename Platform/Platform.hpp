@@ -72,6 +72,7 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/SingleInstance.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
+#include "Platform/Foundation/TaskGroup.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"

@@ -8,6 +8,7 @@
 #include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
 #include "Velomir/ASR/Parakeet/Language.hpp"
 #include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+#include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include <memory>
 #include <optional>
@@ -52,6 +53,10 @@ public:
     // policies, and updates `state` in place.
     virtual ChunkDecodeResult decodeChunk(const ChunkDecodeRequest& request,
                                           TdtDecoderState& state) = 0;
+
+    // The pieces of the loaded vocabulary by token id; empty when no models are loaded. Seam
+    // merging and gap repair read word starts and letter case from it.
+    virtual const TokenVocabulary& vocabulary() const = 0;
 
     virtual std::string tokensToText(const std::vector<int>& tokenIds) const = 0;
     virtual std::vector<TokenTiming> createTokenTimings(const std::vector<int>& tokenIds,

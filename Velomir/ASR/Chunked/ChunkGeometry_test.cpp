@@ -1,32 +1,18 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
 #include "Velomir/Audio/AudioSampleSource.hpp"
+#include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
 
 #include <gtest/gtest.h>
 
 namespace velomir {
 namespace {
 
+using testing::noise;
+using testing::processorOver;
+
 using Decision = ChunkProcessor::ChunkStartDecision;
 using Geometry = ChunkProcessor::ChunkGeometry;
-
-ChunkProcessor processorOver(std::vector<float> samples) {
-    ChunkProcessor processor;
-    processor.totalSamples = int64_t(samples.size());
-    processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(std::move(samples));
-    return processor;
-}
-
-// A deterministic noise of the given level, so every frame has nearly the same energy.
-std::vector<float> noise(size_t count, float level) {
-    std::vector<float> samples(count);
-    uint32_t state = 12345;
-    for (float& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = level * (float(state >> 8) / float(1 << 24) * 2.0f - 1.0f);
-    }
-    return samples;
-}
 
 TEST(ChunkGeometry, WindowStrideAndOverlapPerModelFamily) {
     struct Case {

@@ -206,6 +206,16 @@ std::vector<ChunkToken> ChunkProcessor::mergeChunkTokens(
     return stitchMatchedTokens(left, right, pairs, boundaries);
 }
 
+std::vector<ChunkToken> ChunkProcessor::mergeChunkLists(std::vector<std::vector<ChunkToken>> lists,
+                                                        const WordBoundaryTokenIds& boundaries,
+                                                        const CaseFoldMap& caseFoldMap) const {
+    if (lists.empty()) return {};
+    Tokens merged = std::move(lists.front());
+    for (size_t k = 1; k < lists.size(); ++k)
+        merged = mergeChunkTokens(merged, lists[k], boundaries, caseFoldMap);
+    return merged;
+}
+
 std::vector<ChunkToken> ChunkProcessor::enforceMonotonicTimestamps(std::vector<ChunkToken> tokens) {
     for (size_t k = 1; k < tokens.size(); ++k)
         tokens[k].timestamp = std::max(tokens[k].timestamp, tokens[k - 1].timestamp);

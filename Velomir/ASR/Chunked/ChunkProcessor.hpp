@@ -132,6 +132,10 @@ struct ChunkProcessor {
                                              const std::vector<ChunkToken>& right,
                                              const WordBoundaryTokenIds& wordBoundaryTokenIds,
                                              const CaseFoldMap& caseFoldMap) const;
+    // The lists folded left to right with mergeChunkTokens.
+    std::vector<ChunkToken> mergeChunkLists(std::vector<std::vector<ChunkToken>> lists,
+                                            const WordBoundaryTokenIds& wordBoundaryTokenIds,
+                                            const CaseFoldMap& caseFoldMap) const;
     static std::vector<ChunkToken> enforceMonotonicTimestamps(std::vector<ChunkToken> tokens);
     std::vector<ChunkToken> dropRepeatedSeamWords(const std::vector<ChunkToken>& tokens,
                                                   const TokenVocabulary& vocabulary) const;

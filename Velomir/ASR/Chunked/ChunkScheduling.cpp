@@ -144,10 +144,9 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         const TokenVocabulary& vocabulary = recognizer.vocabulary();
         const WordBoundaryTokenIds boundaries = wordBoundaryTokenIds(vocabulary);
         const CaseFoldMap caseFold = caseFoldTokenMap(vocabulary);
-        tokens = std::move(lists.front());
-        for (size_t k = 1; k < lists.size(); ++k)
-            tokens = mergeChunkTokens(tokens, lists[k], boundaries, caseFold);
-        tokens = dropRepeatedSeamWords(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
+        tokens = dropRepeatedSeamWords(
+            enforceMonotonicTimestamps(mergeChunkLists(std::move(lists), boundaries, caseFold)),
+            vocabulary);
         if (tokens.size() > 1 && config.seamGapRepair) {
             const float level = speechLevelThreshold();
             tokens = seamRepair(std::move(tokens), *pool.workers.front(), decoderLayers,

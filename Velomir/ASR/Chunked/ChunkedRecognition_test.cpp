@@ -3,33 +3,20 @@
 #include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Chunked/testdata/ScriptedRecognizer.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
+#include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
 
 #include <gtest/gtest.h>
 
 namespace velomir {
 namespace {
 
+using testing::noise;
+using testing::processorOver;
+
 using testing::RecognizerScript;
 using testing::ScriptedRecognizer;
 
 constexpr int64_t secondsOfSamples(int seconds) { return int64_t(seconds) * 16000; }
-
-std::vector<float> noise(size_t count, float level) {
-    std::vector<float> samples(count);
-    uint32_t state = 99;
-    for (float& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = level * (float(state >> 8) / float(1 << 24) * 2.0f - 1.0f);
-    }
-    return samples;
-}
-
-ChunkProcessor processorOver(std::vector<float> samples) {
-    ChunkProcessor processor;
-    processor.totalSamples = int64_t(samples.size());
-    processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(std::move(samples));
-    return processor;
-}
 
 // One word every 5 frames (0.4 s) over the whole input; every fourth is "the", so equal ids
 // recur across seams as they do in speech.

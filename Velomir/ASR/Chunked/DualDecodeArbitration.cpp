@@ -133,11 +133,8 @@ ASRResult ChunkProcessor::transcribeWithArbitration(
         sortByTimestamp(tokens);
     } else if (chunks.size() > 1) {
         const TokenVocabulary& vocabulary = recognizer.vocabulary();
-        const WordBoundaryTokenIds boundaries = wordBoundaryTokenIds(vocabulary);
-        const CaseFoldMap caseFold = caseFoldTokenMap(vocabulary);
-        tokens = std::move(chunks.front());
-        for (size_t k = 1; k < chunks.size(); ++k)
-            tokens = mergeChunkTokens(tokens, chunks[k], boundaries, caseFold);
+        tokens = mergeChunkLists(std::move(chunks), wordBoundaryTokenIds(vocabulary),
+                                 caseFoldTokenMap(vocabulary));
         sortByTimestamp(tokens);
         tokens = dropRepeatedSeamWords(tokens, vocabulary);
     }

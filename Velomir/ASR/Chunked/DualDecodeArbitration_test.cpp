@@ -4,6 +4,7 @@
 #include "Velomir/ASR/Chunked/DualDecodeProbe.hpp"
 #include "Velomir/ASR/Chunked/testdata/ScriptedRecognizer.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
+#include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -11,21 +12,14 @@
 namespace velomir {
 namespace {
 
+using testing::noise;
+using testing::processorOver;
+
 using chunked::DualDecodeProbe;
 using testing::RecognizerScript;
 using testing::ScriptedRecognizer;
 
 constexpr float noTokens = -std::numeric_limits<float>::infinity();
-
-std::vector<float> noise(size_t count, float level) {
-    std::vector<float> samples(count);
-    uint32_t state = 3;
-    for (float& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = level * (float(state >> 8) / float(1 << 24) * 2.0f - 1.0f);
-    }
-    return samples;
-}
 
 TEST(DualDecodeProbe, ChoosesAPlan) {
     struct Case {

@@ -44,6 +44,13 @@ bool repeats(const TokenVocabulary& vocabulary, const ChunkToken& candidate,
     return same && std::abs(candidate.timestamp - anchor.timestamp) <= anchorRepeatFrames;
 }
 
+// The sum of squares in single precision, as the speech level is defined.
+float frameEnergy(const std::vector<float>& frame) {
+    float energy = 0;
+    for (float sample : frame) energy += sample * sample;
+    return energy;
+}
+
 std::string secondsText(int frame) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2fs", frame * 0.08);
@@ -55,9 +62,7 @@ std::string secondsText(int frame) {
 float ChunkProcessor::speechLevelThreshold() const {
     std::vector<float> levels;
     for (int64_t k = 0; frameSamples * (k + 1) <= totalSamples; ++k) {
-        const std::vector<float> frame = readSamples(frameSamples * k, frameSamples);
-        float energy = 0;
-        for (float sample : frame) energy += sample * sample;
+        const float energy = frameEnergy(readSamples(frameSamples * k, frameSamples));
         if (energy > 0) levels.push_back(std::sqrt(energy / float(frameSamples)));
     }
     if (levels.empty()) return silentAudioLevel;
@@ -70,9 +75,7 @@ float ChunkProcessor::speechLevelThreshold() const {
 double ChunkProcessor::speechSeconds(int64_t from, int64_t to, float threshold) const {
     int frames = 0;
     for (int64_t start = from; start + frameSamples <= to; start += frameSamples) {
-        const std::vector<float> frame = readSamples(start, frameSamples);
-        float energy = 0;
-        for (float sample : frame) energy += sample * sample;
+        const float energy = frameEnergy(readSamples(start, frameSamples));
         if (std::sqrt(energy / float(frameSamples)) > threshold) ++frames;
     }
     return frames * 0.08;

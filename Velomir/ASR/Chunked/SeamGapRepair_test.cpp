@@ -3,32 +3,19 @@
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Velomir/ASR/Chunked/testdata/ScriptedRecognizer.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
+#include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
 
 #include <gtest/gtest.h>
 
 namespace velomir {
 namespace {
 
+using testing::noise;
+using testing::processorOver;
+
 using testing::RecognizerScript;
 using testing::ScriptedRecognizer;
 using Tokens = std::vector<ChunkToken>;
-
-std::vector<float> noise(size_t count, float level) {
-    std::vector<float> samples(count);
-    uint32_t state = 7;
-    for (float& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = level * (float(state >> 8) / float(1 << 24) * 2.0f - 1.0f);
-    }
-    return samples;
-}
-
-ChunkProcessor processorOver(std::vector<float> samples) {
-    ChunkProcessor processor;
-    processor.totalSamples = int64_t(samples.size());
-    processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(std::move(samples));
-    return processor;
-}
 
 const TokenVocabulary& vocabulary() {
     static const TokenVocabulary v{{1, "\u2581and"}, {2, "\u2581the"}, {3, "\u2581The"},

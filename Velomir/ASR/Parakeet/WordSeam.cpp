@@ -39,90 +39,101 @@ WordSeamDrops reconcileWordSeam(std::span<const int> previousTokens,
                                 std::span<const std::string> previousPieces,
                                 std::span<const std::string> suppressedPieces,
                                 std::span<const int> suppressedFrames, int slack, int tolerance) {
-    const std::size_t n = previousTokens.size(), m = currentTokens.size();
-    const std::size_t F = lastWordStart;
-    if (F < 1 || F >= n || previousFrames.size() != n || previousPieces.size() != n || m < 1 ||
-        currentFrames.size() != m || currentPieces.size() != m)
+    const std::size_t previousCount = previousTokens.size(), currentCount = currentTokens.size();
+    if (lastWordStart < 1 || lastWordStart >= previousCount ||
+        previousFrames.size() != previousCount || previousPieces.size() != previousCount ||
+        currentCount < 1 || currentFrames.size() != currentCount ||
+        currentPieces.size() != currentCount)
         return {};
-    const auto& PF = previousFrames;
-    const auto& CF = currentFrames;
     const auto& pieces = currentPieces;
+    const int lastWordFrame = previousFrames[lastWordStart];
     // A punctuation mark of the window that the previous text already covers in time.
-    auto isCoveredPunctuation = [&](std::size_t x) {
-        return isPunctuationPiece(pieces[x]) && !startsWord(pieces, x) && CF[x] <= PF[F];
+    auto isCoveredPunctuation = [&](std::size_t index) {
+        return isPunctuationPiece(pieces[index]) && !startsWord(pieces, index) &&
+               currentFrames[index] <= lastWordFrame;
     };
 
     // The tail of a word cut by the window start belongs to the previous text's words.
     const std::size_t cutTailEnd = continuationEnd(pieces, 0);
-    std::size_t x = cutTailEnd;
+    std::size_t headEnd = cutTailEnd;
 
     // Words of the window head that repeat a word before the previous last word.
-    const std::vector<TimedWord> earlierWords = timedWords(previousPieces, previousFrames, F);
-    while (x < m) {
-        if (isCoveredPunctuation(x)) {
-            ++x;
+    const std::vector<TimedWord> earlierWords =
+        timedWords(previousPieces, previousFrames, lastWordStart);
+    while (headEnd < currentCount) {
+        if (isCoveredPunctuation(headEnd)) {
+            ++headEnd;
             continue;
         }
-        if (!startsWord(pieces, x)) break;
-        const std::size_t end = wordEnd(pieces, x);
-        const std::string key = keyOf(pieces, x, end);
-        if (CF[x] > PF[F] + slack || key.empty() || !holdsWordNear(earlierWords, key, CF[x], tolerance))
+        if (!startsWord(pieces, headEnd)) break;
+        const std::size_t end = wordEnd(pieces, headEnd);
+        const std::string key = keyOf(pieces, headEnd, end);
+        if (currentFrames[headEnd] > lastWordFrame + slack || key.empty() ||
+            !holdsWordNear(earlierWords, key, currentFrames[headEnd], tolerance))
             break;
-        x = end;
+        headEnd = end;
     }
 
     // The previous last word goes when the window heard it whole as a longer, different word
     // (it had been cut by the previous window's end).
-    const std::string previousLastWord = keyOf(previousPieces, F, n);
-    const std::string currentFirstWord = normalizedWordKey(firstWordPieces(pieces.subspan(x)));
-    const std::optional<std::size_t> d = nextWordStart(pieces, x);
-    const int previousEnd = PF[n - 1];
+    const std::string previousLastWord = keyOf(previousPieces, lastWordStart, previousCount);
+    const std::string currentFirstWord =
+        normalizedWordKey(firstWordPieces(pieces.subspan(headEnd)));
+    const std::optional<std::size_t> firstWordStart = nextWordStart(pieces, headEnd);
+    const int previousEnd = previousFrames[previousCount - 1];
     const bool replacesLastWord =
-        d && *std::max_element(CF.begin(), CF.end()) > previousEnd + slack &&
-        CF[*d] <= previousEnd + slack && !previousLastWord.empty() && !currentFirstWord.empty() &&
-        previousLastWord != currentFirstWord &&
-        (currentFirstWord.starts_with(previousLastWord) || cutTailEnd == 0 || CF[0] < PF[F]);
-    const std::size_t droppedPrevious = replacesLastWord ? n - F : 0;
+        firstWordStart &&
+        *std::max_element(currentFrames.begin(), currentFrames.end()) > previousEnd + slack &&
+        currentFrames[*firstWordStart] <= previousEnd + slack && !previousLastWord.empty() &&
+        !currentFirstWord.empty() && previousLastWord != currentFirstWord &&
+        (currentFirstWord.starts_with(previousLastWord) || cutTailEnd == 0 ||
+         currentFrames[0] < lastWordFrame);
+    const std::size_t droppedPrevious = replacesLastWord ? previousCount - lastWordStart : 0;
 
-    const std::size_t keptCount = n - droppedPrevious;
-    const int lastKeptFrame = keptCount > 0 ? PF[keptCount - 1] : -1;
+    const std::size_t keptCount = previousCount - droppedPrevious;
+    const int lastKeptFrame = keptCount > 0 ? previousFrames[keptCount - 1] : -1;
 
     bool lastWordAlreadySuppressed = false;
     if (suppressedPieces.size() == suppressedFrames.size()) {
         const auto suppressedWords =
             timedWords(suppressedPieces, suppressedFrames, suppressedPieces.size());
         lastWordAlreadySuppressed =
-            holdsWordNear(suppressedWords, previousLastWord, PF[F], tolerance);
+            holdsWordNear(suppressedWords, previousLastWord, lastWordFrame, tolerance);
     }
 
     // The window's copy of the previous last word goes, with what lies before it.
-    if (droppedPrevious == 0 && !lastWordAlreadySuppressed && d &&
-        currentFirstWord == previousLastWord && std::abs(CF[*d] - PF[F]) <= tolerance) {
-        x = wordEnd(pieces, *d);
-        if (isPunctuationPiece(previousPieces[n - 1]))
-            while (x < m && isPunctuationPiece(pieces[x]) && !startsWord(pieces, x)) ++x;
+    if (droppedPrevious == 0 && !lastWordAlreadySuppressed && firstWordStart &&
+        currentFirstWord == previousLastWord &&
+        std::abs(currentFrames[*firstWordStart] - lastWordFrame) <= tolerance) {
+        headEnd = wordEnd(pieces, *firstWordStart);
+        if (isPunctuationPiece(previousPieces[previousCount - 1]))
+            while (headEnd < currentCount && isPunctuationPiece(pieces[headEnd]) &&
+                   !startsWord(pieces, headEnd))
+                ++headEnd;
     }
 
     // Tokens that repeat kept previous tokens one for one, near where they were heard.
     auto repeatsKeptToken = [&](std::size_t j) {
         for (std::size_t i = 0; i < keptCount; ++i)
-            if (previousTokens[i] == currentTokens[j] && std::abs(PF[i] - CF[j]) <= tolerance)
+            if (previousTokens[i] == currentTokens[j] &&
+                std::abs(previousFrames[i] - currentFrames[j]) <= tolerance)
                 return true;
         return false;
     };
-    while (x < m) {
-        if (isCoveredPunctuation(x)) {
-            ++x;
+    while (headEnd < currentCount) {
+        if (isCoveredPunctuation(headEnd)) {
+            ++headEnd;
             continue;
         }
-        if (CF[x] > lastKeptFrame + slack) break;
-        const std::size_t end = startsWord(pieces, x) ? wordEnd(pieces, x) : x + 1;
+        if (currentFrames[headEnd] > lastKeptFrame + slack) break;
+        const std::size_t end =
+            startsWord(pieces, headEnd) ? wordEnd(pieces, headEnd) : headEnd + 1;
         bool repeated = true;
-        for (std::size_t j = x; j < end && repeated; ++j) repeated = repeatsKeptToken(j);
+        for (std::size_t j = headEnd; j < end && repeated; ++j) repeated = repeatsKeptToken(j);
         if (!repeated) break;
-        x = end;
+        headEnd = end;
     }
-    return {droppedPrevious, x};
+    return {droppedPrevious, headEnd};
 }
 
 }  // namespace velomir

@@ -35,7 +35,8 @@ TEST(TimedTokenTest, MatchesEqualIdsWithinToleranceOrAtUnknownPositions) {
         {{5, 10}, {6, 10}, false},  // other id
     };
     for (const auto& row : rows)
-        EXPECT_EQ(row.a.matches(row.b, 25), row.matches) << row.a.timestamp << " " << row.b.timestamp;
+        EXPECT_EQ(row.a.matches(row.b, 25), row.matches)
+            << row.a.timestamp << " " << row.b.timestamp;
 }
 
 TEST(SequenceMatchersTest, SuffixPrefixOverlapTakesTheLongestRunThatEndsPreviousAndStartsCurrent) {

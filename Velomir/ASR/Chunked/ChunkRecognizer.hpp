@@ -2,7 +2,9 @@
 // What chunked long-audio recognition needs of a recognizer: one window decode on a decoder
 // state of the caller's, text and timing assembly from token ids, and further recognizers that
 // share the same loaded models for a worker pool. The recognition manager is the real one; tests
-// script their own. Each recognizer serializes the calls made on it.
+// script their own. Each recognizer serializes the calls made on it. The recognizer that calls
+// ChunkProcessor::process is worker 0 of the pool: its decodeChunk runs on a pool thread while
+// process is still running, so it must not hold its own (non-recursive) lock across process.
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"

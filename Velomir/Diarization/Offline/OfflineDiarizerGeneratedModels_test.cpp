@@ -15,9 +15,9 @@ std::vector<float> abaRecording() {
     return mlbundle::twoVoiceRecording({}, {{0, 4.0}, {1, 4.0}, {0, 4.0}});
 }
 
-// Turns must start and end within this of the voices' own boundaries: a segmentation frame
-// lasts 17 ms and its detector reads 41 ms of audio.
-constexpr double kBoundaryTolerance = 0.1;
+// Turns must start and end within three segmentation frames (17 ms each) of the voices' own
+// boundaries.
+constexpr double kBoundaryTolerance = 0.05;
 
 void expectABA(const DiarizationResult& result) {
     struct Turn {

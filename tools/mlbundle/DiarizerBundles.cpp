@@ -215,6 +215,7 @@ void writeDiarizerBundles(const std::filesystem::path& folder, const DiarizerBun
 std::vector<float> twoVoiceRecording(const DiarizerBundles& layout, const std::vector<VoiceTurn>& turns) {
     std::vector<float> samples;
     for (const auto& turn : turns) {
+        if (turn.voice < -1 || turn.voice > 1) throw std::invalid_argument("a turn's voice is 0, 1 or -1 (silence)");
         const auto count = static_cast<std::size_t>(std::llround(turn.seconds * layout.sampleRate));
         if (turn.voice < 0) {
             samples.insert(samples.end(), count, 0.0f);

@@ -145,6 +145,9 @@ bool isUppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c
 bool isDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
 bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool isPunctuation(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
+bool isSymbol(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0;
+}
 
 std::string uppercased(std::string_view text) {
     if (isASCII(text)) {

@@ -37,6 +37,7 @@ bool isUppercase(char32_t c);    // the Uppercase property
 bool isDigit(char32_t c);        // decimal digits (Nd)
 bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
 bool isPunctuation(char32_t c);  // general category P
+bool isSymbol(char32_t c);       // general category S
 
 std::string uppercased(std::string_view text);
 

@@ -1,9 +1,8 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
 #include "Velomir/ASR/ASRError.hpp"
-#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedSetTest.hpp"
 
-#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
@@ -20,21 +19,7 @@ using testing::Slot;
 
 // The set reports the audio_length it was told as its encoder length, so a pass shows both
 // the length the preprocessor saw and (through the tokens kept) the frames decoded.
-class InferencePassTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder_ = new audiofixtures::TemporaryFolder;
-        models_ = new AsrModels(testing::makeScriptedModelSet(folder_->path(), AsrModelVersion::v3, 1));
-    }
-    static void TearDownTestSuite() {
-        delete models_;
-        delete folder_;
-    }
-    static audiofixtures::TemporaryFolder* folder_;
-    static AsrModels* models_;
-};
-audiofixtures::TemporaryFolder* InferencePassTest::folder_ = nullptr;
-AsrModels* InferencePassTest::models_ = nullptr;
+using InferencePassTest = testing::ScriptedSetTest<1>;
 
 TEST_F(InferencePassTest, LengthPoliciesSetTheToldLengthAndTheFramesDecoded) {
     // A token is kept when its frame and the next one lie within the decoded frames, so the
@@ -61,7 +46,7 @@ TEST_F(InferencePassTest, LengthPoliciesSetTheToldLengthAndTheFramesDecoded) {
         {"given frames ignored when trimmed", 100000, 40, P::trimmedTail, 96000, {23, 38, 73}},
         {"full mel length", 100000, std::nullopt, P::encoderFull, 187, {23, 38, 73, 77}},
     };
-    AsrManager manager(ASRConfig::defaultConfig(), *models_);
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     for (const auto& row : rows) {
         TdtDecoderState state(2);
         const auto [hypothesis, encoderLength] =
@@ -84,9 +69,7 @@ TEST_F(InferencePassTest, LanguageHintsReachOnlyTheScriptFilteringDecoder) {
     };
     const auto samples = testing::scriptedSamples(ASRConstants::maxModelSamples, {{3, Slot::hel}});
     for (const auto& [version, lines] : rows) {
-        AsrModels models = *models_;
-        models.version = version;
-        AsrManager manager(ASRConfig::defaultConfig(), models);
+        AsrManager manager(ASRConfig::defaultConfig(), modelsOf(version));
         testing::LogCapture log("ASR");
         TdtDecoderState state(2);
         manager.runInferencePass(samples, 12800, std::nullopt, 0, state, {.language = Language::english});

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
-#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedSetTest.hpp"
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 
@@ -16,26 +16,7 @@ using testing::Slot;
 
 // The encoder of this set is told its audio is empty unless the full-mel-length policy
 // overrides what the preprocessor reported: every actual-length decode comes back empty.
-class RecoveryTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder_ = new audiofixtures::TemporaryFolder;
-        models_ = new AsrModels(testing::makeScriptedModelSet(folder_->path(), AsrModelVersion::v3, 1 << 30));
-    }
-    static void TearDownTestSuite() {
-        delete models_;
-        delete folder_;
-    }
-    static AsrModels modelsOf(AsrModelVersion version) {
-        AsrModels models = *models_;
-        models.version = version;
-        return models;
-    }
-    static audiofixtures::TemporaryFolder* folder_;
-    static AsrModels* models_;
-};
-audiofixtures::TemporaryFolder* RecoveryTest::folder_ = nullptr;
-AsrModels* RecoveryTest::models_ = nullptr;
+using RecoveryTest = testing::ScriptedSetTest<(1 << 30)>;
 
 const std::vector<float>& speechWindow() {
     static const auto samples = testing::scriptedSamples(

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
 #include "Velomir/ASR/ASRError.hpp"
-#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedSetTest.hpp"
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/CoreML/MLModel.hpp"
@@ -20,19 +20,11 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::Slot;
 
-class TranscriptionTest : public ::testing::Test {
+class TranscriptionTest : public testing::ScriptedSetTest<0> {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new audiofixtures::TemporaryFolder;
-        models_ = new AsrModels(testing::makeScriptedModelSet(folder_->path(), AsrModelVersion::v3));
-    }
-    static void TearDownTestSuite() {
-        delete models_;
-        delete folder_;
-    }
     // The set with a preprocessor that always fails, so a long road that decodes fails too.
     static AsrModels failingModels() {
-        AsrModels models = *models_;
+        AsrModels models = modelsOf();
         const auto description = models.preprocessor->modelDescription();
         models.preprocessor = coreml::MLModel::make(coreml::makeFunctionBackend(
             description, [](const coreml::MLFeatureProvider&, coreml::MLState*) -> std::map<std::string, coreml::MLFeatureValue> {
@@ -40,11 +32,7 @@ protected:
             }));
         return models;
     }
-    static audiofixtures::TemporaryFolder* folder_;
-    static AsrModels* models_;
 };
-audiofixtures::TemporaryFolder* TranscriptionTest::folder_ = nullptr;
-AsrModels* TranscriptionTest::models_ = nullptr;
 
 struct Word {
     std::string word;
@@ -72,7 +60,7 @@ TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
         {"under 2 s", 16001, {{2, Slot::hel}, {3, Slot::lo}, {5, Slot::world}}, "Hello world",
          {{"Hello", 0.08, 0.24}, {"world", 0.32, 0.40}}},
     };
-    AsrManager manager(ASRConfig::defaultConfig(), *models_);
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     for (const auto& row : rows) {
         TdtDecoderState state(manager.decoderLayerCount());
         const auto result = manager.transcribeSamples(testing::scriptedSamples(row.sampleCount, row.tokens), state);
@@ -98,7 +86,7 @@ TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
 }
 
 TEST_F(TranscriptionTest, SilenceGivesEmptyTextAtTheLeastConfidence) {
-    AsrManager manager(ASRConfig::defaultConfig(), *models_);
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     TdtDecoderState state(2);
     const auto result = manager.transcribeSamples(std::vector<float>(48000, 0.0f), state);
     EXPECT_EQ(result.text, "");
@@ -108,7 +96,7 @@ TEST_F(TranscriptionTest, SilenceGivesEmptyTextAtTheLeastConfidence) {
 }
 
 TEST_F(TranscriptionTest, TooLittleAudioIsRefusedAndTheShortestIsRecognized) {
-    AsrManager manager(ASRConfig::defaultConfig(), *models_);
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     TdtDecoderState state(2);
     try {
         manager.transcribeSamples(std::vector<float>(4799, 0.0f), state);
@@ -121,7 +109,7 @@ TEST_F(TranscriptionTest, TooLittleAudioIsRefusedAndTheShortestIsRecognized) {
 }
 
 TEST_F(TranscriptionTest, OneWindowLeavesTheProgressStreamAlone) {
-    AsrManager manager(ASRConfig::defaultConfig(), *models_);
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     const auto stream = manager.progressStream();
     TdtDecoderState state(2);
     manager.transcribeSamples(std::vector<float>(ASRConstants::maxModelSamples, 0.0f), state);
@@ -195,7 +183,7 @@ TEST_F(FileTranscriptionTest, ALongFileTakesTheDiskBackedRoadAndLeavesNoSampleFi
 TEST_F(FileTranscriptionTest, TooShortAFileIsRefusedAfterItsSampleFileIsRemoved) {
     const auto file = files_.path() / "short.wav";
     audiofixtures::writeToneWAV(file, 16000, {440}, 0.2);
-    AsrManager manager(ASRConfig::defaultConfig(), *models_);
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
     try {
         manager.transcribeDiskBacked(file);
         FAIL() << "recognized 0.2 s";
@@ -219,7 +207,7 @@ TEST_F(FileTranscriptionTest, FilesUpToTheThresholdOrWithoutStreamingAreRecogniz
     ASRConfig atThreshold = ASRConfig::defaultConfig();
     atThreshold.streamingThreshold = 32000;  // exactly the file's length
     for (const auto& config : {ASRConfig::defaultConfig(), noStreaming, atThreshold}) {
-        AsrManager manager(config, *models_);
+        AsrManager manager(config, modelsOf());
         TdtDecoderState state(2);
         EXPECT_EQ(manager.transcribeURL(file, state).text, "world");
         EXPECT_EQ(state.lastToken, 102);

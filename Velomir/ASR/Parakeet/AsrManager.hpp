@@ -53,6 +53,16 @@ struct InferenceWindow {
     std::optional<int> startFrame = std::nullopt;
 };
 
+// One live-stream window's tokens after the seam with what the stream holds so far.
+struct StreamingChunkResult {
+    std::vector<int> tokens;       // kept from this window
+    std::vector<int> timestamps;   // their window frames
+    std::vector<float> confidences;
+    int encoderLength = 0;
+    int droppedPreviousCount = 0;  // trailing accumulated tokens the caller removes first
+    bool operator==(const StreamingChunkResult&) const = default;
+};
+
 class AsrManager final : public ChunkRecognizer {
 public:
     using DecodeWindow = InferenceWindow;
@@ -114,6 +124,17 @@ public:
     // The body of transcribeSamples: preconditions, then one window or the chunk processor.
     ASRResult transcribeCore(const std::vector<float>& samples, TdtDecoderState& decoderState,
                              std::optional<Language> language);
+
+    // One window of a live stream. With earlier tokens and their global frames the decoder is
+    // restarted and re-reads the window from just before the last word already written; the
+    // word and token seams then say which trailing earlier tokens to drop and which of the
+    // window's tokens are new. Returns raw tokens; the caller builds text and timings.
+    StreamingChunkResult transcribeStreamingChunk(const std::vector<float>& samples,
+                                                  TdtDecoderState& decoderState,
+                                                  const std::vector<int>& previousTokens,
+                                                  const std::optional<std::vector<int>>& previousTimestamps,
+                                                  int windowStartFrame, bool finalWindow,
+                                                  std::optional<Language> language = std::nullopt);
 
     // --- window operations shared with the chunked and streaming roads
     InferenceResult runInferencePass(const std::vector<float>& samples,

@@ -76,6 +76,7 @@
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/FoundationModels/LanguageModel.hpp"
+#include "Platform/NaturalLanguage/LanguageRecognizer.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Network/HTTPMessage.hpp"
 #include "Platform/Network/HTTPSession.hpp"

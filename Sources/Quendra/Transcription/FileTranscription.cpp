@@ -85,8 +85,7 @@ Transcript transcribe(const std::filesystem::path& url, bool speakers, const Pro
     foundation::checkCancellation();
 
     report(Stage::preparing, 0);
-    auto recognizer = engines.makeRecognizer ? engines.makeRecognizer() : nullptr;
-    if (!recognizer) throw std::runtime_error("No speech recognizer is available in this build");
+    auto recognizer = engines.makeRecognizer();
     recognizer->prepare();
     foundation::checkCancellation();
 

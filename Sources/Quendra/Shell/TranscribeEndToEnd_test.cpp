@@ -1,0 +1,131 @@
+// The whole "--transcribe" road through the program itself: models downloaded from the local test
+// hub (generated recognizer bundles whose audio scripts the decode) through QUENDRA_MODELS, then
+// WAV, MP3 and MP4 recordings of the same scripted speech.
+#include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/Process.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ModelHub/ModelNames.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+#include "tools/testhub/TestHub.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace quendra {
+namespace {
+
+namespace fs = std::filesystem;
+using audiofixtures::TemporaryFolder;
+using velomir::testing::Slot;
+
+class TranscribeEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared_ = std::make_unique<Shared>();
+        const fs::path repository = shared_->folder / "hub" / velomir::remotePath(velomir::Repo::parakeetUltra);
+        mlbundle::writeRecognizerBundles(repository, velomir::testing::scriptedLayout());
+        fs::rename(repository / "JointDecision.mlmodelc",
+                   repository / std::string(velomir::ModelNames::ASR::jointDecisionV3File));
+        nlohmann::json pieces = nlohmann::json::array();
+        for (int id = 0; id < 8192; ++id) pieces.push_back("\u2581t" + std::to_string(id));
+        for (const auto& [id, piece] : velomir::testing::scriptedVocabulary()) pieces[size_t(id)] = piece;
+        foundation::writeFileAtomically(repository / std::string(velomir::ModelNames::ASR::vocabularyFile), pieces.dump());
+        shared_->hub = std::make_unique<testhub::TestHub>(shared_->folder / "hub");
+
+        // "Hello world again." in five seconds, as a float WAV and in two compressed containers.
+        const auto samples = velomir::testing::scriptedSamples(
+            80000, {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {40, Slot::again}, {41, Slot::fullStop}});
+        const auto wav = shared_->folder / "talk.wav";
+        avfoundation::WAVFileWriter writer(wav, 16000, 1, avfoundation::WAVFileWriter::SampleFormat::float32);
+        writer.write(samples);
+        writer.close();
+    }
+    static void TearDownTestSuite() { shared_.reset(); }
+
+    // The program with its user folders and temporary folder inside the test's own folder.
+    foundation::ProcessResult run(std::vector<std::string> arguments) const {
+        std::vector<std::string> command = {"env",
+                                            "HOME=" + (shared_->folder / "home").string(),
+                                            "XDG_DATA_HOME=" + (shared_->folder / "data").string(),
+                                            "XDG_STATE_HOME=" + (shared_->folder / "state").string(),
+                                            "XDG_CONFIG_HOME=" + (shared_->folder / "config").string(),
+                                            "TMPDIR=" + temporary.path().string(),
+                                            "QUENDRA_MODELS=" + shared_->hub->baseURL(), "REGISTRY_URL=" + shared_->hub->baseURL(),
+                                            "QUENDRA_MODELS_FALLBACK=" + shared_->hub->baseURL(),
+                                            QUENDRA_EXECUTABLE,
+                                            "--transcribe"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return foundation::runProcess(command);
+    }
+    static fs::path recording(const std::string& name) { return shared_->folder / name; }
+    static size_t fileRequests() {
+        size_t count = 0;
+        for (const auto& request : shared_->hub->requests()) count += request.path.find("/resolve/") != std::string::npos;
+        return count;
+    }
+
+    TemporaryFolder temporary;
+
+private:
+    struct Shared {
+        TemporaryFolder scratch;
+        fs::path folder = scratch.path();
+        std::unique_ptr<testhub::TestHub> hub;
+    };
+    static inline std::unique_ptr<Shared> shared_;
+};
+
+TEST_F(TranscribeEndToEnd, WavMp3AndMp4GiveTheScriptedTranscriptAndASecondRunDownloadsNothing) {
+    const auto wav = recording("talk.wav");
+    const auto first = run({wav.string()});
+    ASSERT_EQ(first.exitStatus, 0) << first.standardError;
+    EXPECT_EQ(first.standardOutput, "Hello world again.\n");
+    const size_t downloaded = fileRequests();
+    EXPECT_GT(downloaded, 0u);
+
+    // MP3 is lossy: at a high rate and bit rate the scripted frames survive it (and the reader's
+    // resampling back to 16 kHz); an MP4 carries the sound losslessly.
+    audiofixtures::runFfmpeg({"-i", wav.string(), "-ar", "48000", "-c:a", "libmp3lame", "-b:a", "320k",
+                              recording("talk.mp3").string()});
+    audiofixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=5", "-i", wav.string(),
+                              "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-c:a", "alac", recording("talk.mp4").string()});
+    for (const char* name : {"talk.wav", "talk.mp3", "talk.mp4"}) {
+        const auto result = run({recording(name).string(), "--verbose"});
+        EXPECT_EQ(result.exitStatus, 0) << name << "\n" << result.standardError;
+        EXPECT_EQ(result.standardOutput, "Hello world again.\n") << name;
+        EXPECT_NE(result.standardError.find("  Reading the audio\u2026 "), std::string::npos) << result.standardError;
+        EXPECT_NE(result.standardError.find(" words=3 speakers=0\n"), std::string::npos) << result.standardError;
+    }
+    EXPECT_EQ(fileRequests(), downloaded);
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+TEST_F(TranscribeEndToEnd, OutputFilesAndASaveThatFails) {
+    TemporaryFolder out;
+    const auto wav = recording("talk.wav").string();
+    const auto folderResult = run({wav, "--format", "srt", "--output", out.path().string() + "/"});
+    ASSERT_EQ(folderResult.exitStatus, 0) << folderResult.standardError;
+    EXPECT_EQ(folderResult.standardOutput, "");
+    EXPECT_EQ(folderResult.standardError, "Saved " + (out.path() / "talk.srt").string() + "\n");
+    EXPECT_EQ(foundation::readFileText(out.path() / "talk.srt"),
+              "1\n00:00:00,720 --> 00:00:01,420\nHello world\n\n2\n00:00:03,120 --> 00:00:03,820\nagain.\n");
+
+    const auto notes = out.path() / "notes.txt";
+    ASSERT_EQ(run({wav, "--output", notes.string()}).exitStatus, 0);
+    EXPECT_EQ(foundation::readFileText(notes), "Hello world again.\n");
+
+    // A file stands where the output folder should be: nothing can be written below it.
+    const auto blocked = notes / "talk.txt";
+    const auto failed = run({wav, "--output", blocked.string()});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.standardOutput, "");
+    EXPECT_EQ(failed.standardError.rfind("Couldn't save " + blocked.string() + " (", 0), 0u) << failed.standardError;
+    EXPECT_EQ(foundation::readFileText(notes), "Hello world again.\n");
+    EXPECT_EQ(out.entryCount(), 2u);
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+}  // namespace
+}  // namespace quendra

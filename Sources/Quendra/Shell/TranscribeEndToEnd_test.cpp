@@ -11,6 +11,9 @@
 #include "tools/testhub/TestHub.hpp"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 namespace quendra {
@@ -45,7 +48,8 @@ protected:
     static void TearDownTestSuite() { shared_.reset(); }
 
     // The program with its user folders and temporary folder inside the test's own folder.
-    foundation::ProcessResult run(std::vector<std::string> arguments) const {
+    foundation::ProcessResult run(std::vector<std::string> arguments) const { return foundation::runProcess(command(arguments)); }
+    std::vector<std::string> command(const std::vector<std::string>& arguments) const {
         std::vector<std::string> command = {"env",
                                             "HOME=" + (shared_->folder / "home").string(),
                                             "XDG_DATA_HOME=" + (shared_->folder / "data").string(),
@@ -57,7 +61,7 @@ protected:
                                             QUENDRA_EXECUTABLE,
                                             "--transcribe"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return foundation::runProcess(command);
+        return command;
     }
     static fs::path recording(const std::string& name) { return shared_->folder / name; }
     static size_t fileRequests() {
@@ -124,6 +128,37 @@ TEST_F(TranscribeEndToEnd, OutputFilesAndASaveThatFails) {
     EXPECT_EQ(failed.standardError.rfind("Couldn't save " + blocked.string() + " (", 0), 0u) << failed.standardError;
     EXPECT_EQ(foundation::readFileText(notes), "Hello world again.\n");
     EXPECT_EQ(out.entryCount(), 2u);
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+// Ctrl-C while the recording is being read: the program stops as an interrupted command does and
+// its temporary sample file is gone.
+TEST_F(TranscribeEndToEnd, AnInterruptRemovesTheTemporaryFile) {
+    const auto longRecording = recording("long.wav");
+    audiofixtures::writeToneWAV(longRecording, 48000, {220, 330}, 180);
+    auto words = command({longRecording.string()});
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // The sample file appears once the conversion runs, which is after the signals are taken.
+    bool started = false;
+    for (int i = 0; i < 20000 && !started; ++i) {
+        for (const auto& entry : fs::directory_iterator(temporary.path()))
+            started = started || entry.path().filename().string().rfind("quendra-", 0) == 0;
+        if (!started) ::usleep(250);
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(started);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
     EXPECT_EQ(temporary.entryCount(), 0u);
 }
 

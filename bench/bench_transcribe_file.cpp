@@ -6,14 +6,11 @@
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
-#include "Velomir/ModelHub/ModelNames.hpp"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <unistd.h>
 
@@ -30,13 +27,8 @@ struct Fixture {
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        const fs::path models = velomir::AsrModels::defaultCacheDirectory(velomir::AsrModelVersion::ultra);
-        mlbundle::writeRecognizerBundles(models, velomir::testing::scriptedLayout());
-        fs::rename(models / "JointDecision.mlmodelc", models / std::string(velomir::ModelNames::ASR::jointDecisionV3File));
-        nlohmann::json pieces = nlohmann::json::array();
-        for (int id = 0; id < 8192; ++id) pieces.push_back("\u2581t" + std::to_string(id));
-        for (const auto& [id, piece] : velomir::testing::scriptedVocabulary()) pieces[size_t(id)] = piece;
-        std::ofstream(models / std::string(velomir::ModelNames::ASR::vocabularyFile)) << pieces.dump();
+        velomir::testing::writeScriptedRepository(velomir::AsrModels::defaultCacheDirectory(velomir::AsrModelVersion::ultra),
+                                                  velomir::AsrModelVersion::ultra);
 
         // A word every half second, written a minute at a time.
         recording = folder / "talk.wav";

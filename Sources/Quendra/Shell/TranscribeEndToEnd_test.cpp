@@ -6,7 +6,6 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
-#include "Velomir/ModelHub/ModelNames.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/testhub/TestHub.hpp"
 
@@ -14,7 +13,6 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <nlohmann/json.hpp>
 
 namespace quendra {
 namespace {
@@ -27,14 +25,8 @@ class TranscribeEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         shared_ = std::make_unique<Shared>();
-        const fs::path repository = shared_->folder / "hub" / velomir::remotePath(velomir::Repo::parakeetUltra);
-        mlbundle::writeRecognizerBundles(repository, velomir::testing::scriptedLayout());
-        fs::rename(repository / "JointDecision.mlmodelc",
-                   repository / std::string(velomir::ModelNames::ASR::jointDecisionV3File));
-        nlohmann::json pieces = nlohmann::json::array();
-        for (int id = 0; id < 8192; ++id) pieces.push_back("\u2581t" + std::to_string(id));
-        for (const auto& [id, piece] : velomir::testing::scriptedVocabulary()) pieces[size_t(id)] = piece;
-        foundation::writeFileAtomically(repository / std::string(velomir::ModelNames::ASR::vocabularyFile), pieces.dump());
+        velomir::testing::writeScriptedRepository(
+            shared_->folder / "hub" / velomir::remotePath(velomir::Repo::parakeetUltra), velomir::AsrModelVersion::ultra);
         shared_->hub = std::make_unique<testhub::TestHub>(shared_->folder / "hub");
 
         // "Hello world again." in five seconds, as a float WAV and in two compressed containers.

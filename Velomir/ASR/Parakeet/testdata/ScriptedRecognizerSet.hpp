@@ -6,6 +6,7 @@
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
@@ -52,6 +53,23 @@ inline AsrModels makeScriptedModelSet(const std::filesystem::path& folder, AsrMo
     models.version = version;
     for (const auto& [id, piece] : scriptedVocabulary()) models.vocabulary[id] = piece;
     return models;
+}
+
+// The set as a repository of `version` holds it (in a hub or a models cache): the four bundles
+// under the version's file names and a vocabulary with every id below the blank.
+inline void writeScriptedRepository(const std::filesystem::path& folder, AsrModelVersion version) {
+    mlbundle::writeRecognizerBundles(folder, scriptedLayout());
+    const auto names = AsrModels::fileNames(version);
+    if (names.joint != "JointDecision.mlmodelc")
+        std::filesystem::rename(folder / "JointDecision.mlmodelc", folder / names.joint);
+    std::string vocabulary = "[";
+    for (int id = 0; id < blankId(version); ++id) {
+        std::string piece = "\u2581t" + std::to_string(id);
+        for (const auto& [scriptedId, scriptedPiece] : scriptedVocabulary())
+            if (scriptedId == id) piece = scriptedPiece;
+        vocabulary += (id ? ",\"" : "\"") + piece + "\"";
+    }
+    foundation::writeFileAtomically(folder / names.vocabulary, vocabulary + "]");
 }
 
 struct ScriptedToken {

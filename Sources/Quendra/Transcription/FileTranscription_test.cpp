@@ -146,6 +146,22 @@ TEST(FileTranscription, ConvertWritesAPrivateSixteenKilohertzMonoFile) {
     EXPECT_THROW(convert(input, output, {}), foundation::Error);
 }
 
+// Sound that is already 16 kHz mono float passes unchanged, sample for sample.
+TEST(FileTranscription, ConvertKeepsSixteenKilohertzMonoExactly) {
+    TemporaryFolder folder;
+    std::vector<float> samples(16000 * 3 + 77);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float((i * 7919) % 2001) / 1000.0f - 1.0f;
+    const auto input = folder / "exact.wav";
+    avfoundation::WAVFileWriter writer(input, 16000, 1, avfoundation::WAVFileWriter::SampleFormat::float32);
+    writer.write(samples);
+    writer.close();
+    const auto output = folder / "exact.caf";
+    EXPECT_DOUBLE_EQ(convert(input, output, {}), double(samples.size()) / 16000);
+    double rate = 0;
+    uint32_t channels = 0;
+    EXPECT_EQ(readAll(output, rate, channels), samples);
+}
+
 TEST(FileTranscription, ConvertMixesEveryAudioTrackOfAVideo) {
     TemporaryFolder folder;
     const auto video = folder / "two-tracks.mp4";

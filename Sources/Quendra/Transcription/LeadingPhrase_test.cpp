@@ -24,7 +24,8 @@ TEST(LeadingPhraseTest, StrayWakeWordIsTakenOffOnlyWhenItStandsAlone) {
         {"Power, comma, then call me", "Power", std::nullopt},  // the rest is a formatting command
         {"Wasabi, hello there", "Wasabi", "Hello there"},
         {"Power, hello there", "Wasabi", std::nullopt},
-        {"Hey  Power \u2014 ok; what now", "Hey Power", "Ok; what now"},
+        {"Hey  Power! \u2014\u2013 ok; what now", "Hey Power", "Ok; what now"},
+        {"Power \u2014 ok", "Power", std::nullopt},  // a dash alone does not end the phrase
         {"Hey, Power, what now", "Hey Power", std::nullopt},
         {"a.c, hello", "a.c", "Hello"},  // the phrase is literal text, not a pattern
         {"abc, hello", "a.c", std::nullopt},

@@ -90,7 +90,7 @@ TEST(ModelCompareTest, ConcurrentAppendsEachLandWhole) {
     for (auto& thread : threads) thread.join();
     const auto lines = linesOf(file);
     ASSERT_EQ(lines.size(), 100u);
-    for (const auto& line : lines) EXPECT_EQ(nlohmann::json::parse(line)["typed"]["text"].size(), 2000u);
+    for (const auto& line : lines) EXPECT_EQ(nlohmann::json::parse(line)["typed"]["text"].get<std::string>().size(), 2000u);
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ UChar32 codePointBefore(std::string_view text, std::size_t end, std::size_t& sta
     return c;
 }
 
+// `text` without the code points at either end for which `trims` holds.
+template <typename Predicate>
+std::string_view trimmingWhere(std::string_view text, Predicate trims) {
+    std::size_t next = 0, start = text.size();
+    while (!text.empty() && trims(codePointAt(text, 0, next))) text.remove_prefix(next);
+    while (!text.empty() && trims(codePointBefore(text, text.size(), start)))
+        text.remove_suffix(text.size() - start);
+    return text;
+}
+
 }  // namespace
 
 std::vector<TextRange> letterOrDigitRuns(std::string_view text) {
@@ -93,12 +103,10 @@ bool beginsWithUppercase(std::string_view text) {
     return u_isUUppercase(firstCodePoint(text, 0));
 }
 
-std::string_view trimmingBlanks(std::string_view text) {
-    std::size_t next = 0, start = text.size();
-    while (!text.empty() && isBlank(codePointAt(text, 0, next))) text.remove_prefix(next);
-    while (!text.empty() && isBlank(codePointBefore(text, text.size(), start)))
-        text.remove_suffix(text.size() - start);
-    return text;
+std::string_view trimmingBlanks(std::string_view text) { return trimmingWhere(text, isBlank); }
+
+std::string_view trimmingBlanksAndPunctuation(std::string_view text) {
+    return trimmingWhere(text, [](UChar32 c) { return isBlank(c) || u_ispunct(c); });
 }
 
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {

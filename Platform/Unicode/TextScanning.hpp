@@ -27,6 +27,8 @@ bool beginsWithUppercase(std::string_view text);
 // Trims blanks (general category Zs, the no-break spaces included) and tabs, not line breaks,
 // from both ends.
 std::string_view trimmingBlanks(std::string_view text);
+// Trims blanks, tabs and punctuation (general category P) from both ends.
+std::string_view trimmingBlanksAndPunctuation(std::string_view text);
 
 // The non-empty lines of the text, cut at every line break: LF, CR (so CR LF too), VT, FF,
 // NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR.

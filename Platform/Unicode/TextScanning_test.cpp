@@ -27,6 +27,9 @@ TEST(TextScanningTest, CaseMappingAndTrimming) {
     EXPECT_EQ(trimmingBlanks(" \tx \n\t"), "x \n");
     EXPECT_EQ(trimmingBlanks("\u00A0\u3000x y\u2009"), "x y");
     EXPECT_EQ(trimmingBlanks("\u200Bx"), "\u200Bx");  // a zero-width space is no blank
+    EXPECT_EQ(trimmingBlanksAndPunctuation("\u00A0'\u201Cdon't!\u201D\t"), "don't");
+    EXPECT_EQ(trimmingBlanksAndPunctuation("$5+ \n"), "$5+ \n");  // symbols and line breaks stay
+    EXPECT_EQ(trimmingBlanksAndPunctuation(" ,.- "), "");
 }
 
 TEST(TextScanningTest, NonEmptyLinesCutAtEveryLineBreak) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
+#include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 
@@ -156,6 +157,26 @@ TEST_F(ModelSourceTest, BothHubsFailingLogsBothLinesAndThrowsTheSecondError) {
     EXPECT_THAT(lines[1], ::testing::StartsWith("speech model (Parakeet v3): DOWNLOAD FAILED from both " +
                                                 hub.baseURL() + " and " + emptyHub.baseURL() + ": "));
     EXPECT_THAT(emptyHub.requests(), Not(IsEmpty()));
+}
+
+TEST_F(ModelSourceTest, SpeakerModelsArePreparedAgainFromTheFallback) {
+    std::vector<std::string> bases;
+    velomir::OfflineDiarizerManager manager(
+        velomir::OfflineDiarizerConfig{},
+        [&](const std::vector<std::string>&, const std::filesystem::path&, coreml::MLComputeUnits)
+            -> std::map<std::string, std::shared_ptr<const coreml::MLModel>> {
+            bases.push_back(ModelRegistry::baseURL());
+            throw std::runtime_error("no models at " + bases.back());
+        });
+    EXPECT_THROW(downloadSpeakerModels("speaker models", manager, {"http://copy.test/models", "http://hub.test"}),
+                 std::runtime_error);
+    ASSERT_FALSE(bases.empty());
+    EXPECT_EQ(bases.front(), "http://copy.test/models");
+    EXPECT_EQ(bases.back(), "http://hub.test");
+    const auto lines = testing::appLogMessages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "speaker models: DOWNLOAD FAILED from both http://copy.test/models and "
+                        "http://hub.test: no models at http://hub.test");
 }
 
 TEST_F(ModelSourceTest, SourcesComeFromTheEnvironmentEvenWhenEmpty) {

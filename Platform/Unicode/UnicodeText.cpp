@@ -146,6 +146,9 @@ bool isDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
 bool isNumber(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
 bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool isPunctuation(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
+bool isSymbol(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0;
+}
 
 std::string uppercased(std::string_view text) {
     if (isASCII(text)) {

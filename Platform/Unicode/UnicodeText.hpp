@@ -38,6 +38,7 @@ bool isDigit(char32_t c);        // decimal digits (Nd)
 bool isNumber(char32_t c);       // general category N (digits, letter-like and other numbers)
 bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
 bool isPunctuation(char32_t c);  // general category P
+bool isSymbol(char32_t c);       // general category S
 
 std::string uppercased(std::string_view text);
 

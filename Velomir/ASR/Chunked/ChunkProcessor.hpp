@@ -3,7 +3,10 @@
 // recognizers that share one model set, merged across their seams into one result. Built per
 // recognition call; holds no state between calls.
 #include "Velomir/ASR/ASRResult.hpp"
+#include "Velomir/ASR/Chunked/ChunkToken.hpp"
+#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
 #include "Velomir/ASR/Parakeet/Language.hpp"
+#include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 
 #include <chrono>
@@ -11,6 +14,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace velomir {
 
@@ -19,6 +26,67 @@ class ChunkRecognizer;
 
 struct ChunkProcessor {
     using ProgressHandler = std::function<void(double fraction)>;
+    // Ids at which a seam cut may fall (word starts and punctuation); absent without vocabulary.
+    using WordBoundaryTokenIds = std::optional<std::unordered_set<int>>;
+    // Ids whose pieces differ only in letter case, each to the canonical id of its group.
+    using CaseFoldMap = std::optional<std::unordered_map<int, int>>;
+
+    static constexpr int64_t samplesPerFrame = 1280;
+    static constexpr int windowSamples = 240000;
+
+    struct ChunkStartDecision {
+        int64_t start = 0;
+        bool useWarmupPrefix = false;
+        bool operator==(const ChunkStartDecision&) const = default;
+    };
+
+    struct ChunkGeometry {
+        int64_t chunkSamples = 0;
+        int64_t strideSamples = 0;
+        int64_t melContextSamples = 0;  // left context actually fed before chunks
+        int64_t warmupPrefixSamples = 0;
+        bool operator==(const ChunkGeometry&) const = default;
+    };
+
+    struct TaskResult {
+        int index = 0;
+        std::vector<ChunkToken> tokens;
+        int workerIndex = 0;
+    };
+
+    // What a worker needs to decode one chunk whose samples the scheduler has read.
+    struct ChunkTask {
+        int decoderLayers = 2;
+        std::vector<float> samples;
+        int64_t leadingContextSamples = 0;
+        int64_t globalStartSample = 0;
+        bool isLastChunk = false;
+        int windowSamples = ChunkProcessor::windowSamples;
+        std::optional<Language> language;
+        std::optional<int> emitFromFrame;
+        int index = 0;
+        int workerIndex = 0;
+    };
+
+    // The caller (worker 0) and the peers made for this run, in pool order.
+    struct WorkerPool {
+        std::vector<ChunkRecognizer*> workers;
+        std::vector<std::unique_ptr<ChunkRecognizer>> peers;
+    };
+
+    struct IndexedToken {
+        int index = 0;
+        ChunkToken token;
+        double start = 0;
+        double end = 0;
+    };
+
+    struct Word {
+        std::vector<ChunkToken> tokens;
+        std::string core;
+        int startTimestamp = 0;
+        bool endsSentence = false;
+    };
 
     std::shared_ptr<const AudioSampleSource> sampleSource;
     int64_t totalSamples = 0;
@@ -29,10 +97,72 @@ struct ChunkProcessor {
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the
     // source of configuration, models and text building. The processing time of the result is
-    // measured from `startTime`. A chunk's failure cancels the others and is thrown.
+    // measured from `startTime`. A chunk's failure cancels the others and is thrown; so is the
+    // cancellation of the calling thread's current token. Blocks until done.
     ASRResult process(ChunkRecognizer& recognizer, std::chrono::system_clock::time_point startTime,
                       const ProgressHandler& progressHandler,
                       std::optional<Language> language) const;
+
+    // Geometry and chunk starts (ChunkGeometry.cpp, ChunkStarts.cpp).
+    ChunkGeometry chunkGeometry(bool usesMelContext, std::optional<AsrModelVersion> version) const;
+    int64_t strideSamples(int64_t chunkSamples) const;
+    std::vector<ChunkStartDecision> regularChunkStarts(int64_t strideSamples) const;
+    std::vector<ChunkStartDecision> quietChunkStarts(int64_t chunkSamples, int64_t strideSamples,
+                                                     bool allowWarmup) const;
+    bool speechFollows(int64_t position) const;
+    float meanSquare(int64_t around, int64_t radius) const;
+    // The end of the last frame (aligned to the end of the audio) that is not near silence.
+    int64_t lastSoundEnd() const;
+
+    WorkerPool makeWorkerPool(ChunkRecognizer& from, int size) const;
+
+    // One chunk on one worker (ChunkWorker.cpp).
+    static TaskResult transcribeChunkTask(const ChunkTask& task, ChunkRecognizer& manager);
+    std::vector<ChunkToken> decodeChunkAt(int64_t start, int64_t requestedPrefix,
+                                          int64_t chunkSpan, int64_t effectiveEnd,
+                                          ChunkRecognizer& manager, int decoderLayers,
+                                          int windowSamples,
+                                          std::optional<Language> language) const;
+
+    // Seam merging (ChunkMerge.cpp, SeamWords.cpp): pure functions of token lists.
+    static WordBoundaryTokenIds wordBoundaryTokenIds(const TokenVocabulary& vocabulary);
+    static CaseFoldMap caseFoldTokenMap(const TokenVocabulary& vocabulary);
+    static bool hasWordCharacter(const std::string& piece);
+    std::vector<ChunkToken> mergeChunkTokens(const std::vector<ChunkToken>& left,
+                                             const std::vector<ChunkToken>& right,
+                                             const WordBoundaryTokenIds& wordBoundaryTokenIds,
+                                             const CaseFoldMap& caseFoldMap) const;
+    // The lists folded left to right with mergeChunkTokens.
+    std::vector<ChunkToken> mergeChunkLists(std::vector<std::vector<ChunkToken>> lists,
+                                            const WordBoundaryTokenIds& wordBoundaryTokenIds,
+                                            const CaseFoldMap& caseFoldMap) const;
+    static std::vector<ChunkToken> enforceMonotonicTimestamps(std::vector<ChunkToken> tokens);
+    std::vector<ChunkToken> dropRepeatedSeamWords(const std::vector<ChunkToken>& tokens,
+                                                  const TokenVocabulary& vocabulary) const;
+
+    // Seam-gap repair (SeamGapRepair.cpp).
+    float speechLevelThreshold() const;
+    double speechSeconds(int64_t from, int64_t to, float threshold) const;
+    std::vector<ChunkToken> seamRepair(std::vector<ChunkToken> tokens, ChunkRecognizer& manager,
+                                       int decoderLayers, int windowSamples,
+                                       const WordBoundaryTokenIds& wordBoundaryTokenIds,
+                                       const TokenVocabulary& vocabulary,
+                                       std::optional<Language> language, double minGapSeconds,
+                                       float speechLevel) const;
+
+    // The sequential run that probes three plans of chunk starts (DualDecodeArbitration.cpp).
+    ASRResult transcribeWithArbitration(const WorkerPool& pool, ChunkRecognizer& recognizer,
+                                        int decoderLayers, int windowSamples,
+                                        std::chrono::system_clock::time_point startTime,
+                                        const ProgressHandler& progressHandler,
+                                        std::optional<Language> language) const;
+
+    // The result of a finished token list (ChunkAssembly.cpp).
+    ASRResult assembleResult(const ChunkRecognizer& recognizer, const std::vector<ChunkToken>& tokens,
+                             std::chrono::system_clock::time_point startTime) const;
+
+    // Samples [from, from + count) of the source; beyond its end they are zero.
+    std::vector<float> readSamples(int64_t from, int64_t count) const;
 };
 
 }  // namespace velomir

@@ -2,12 +2,15 @@
 // What chunked long-audio recognition needs of a recognizer: one window decode on a decoder
 // state of the caller's, text and timing assembly from token ids, and further recognizers that
 // share the same loaded models for a worker pool. The recognition manager is the real one; tests
-// script their own. Each recognizer serializes the calls made on it.
+// script their own. Each recognizer serializes the calls made on it. The recognizer that calls
+// ChunkProcessor::process is worker 0 of the pool: its decodeChunk runs on a pool thread while
+// process is still running, so it must not hold its own (non-recursive) lock across process.
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
 #include "Velomir/ASR/Parakeet/Language.hpp"
 #include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+#include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include <memory>
 #include <optional>
@@ -52,6 +55,10 @@ public:
     // policies, and updates `state` in place.
     virtual ChunkDecodeResult decodeChunk(const ChunkDecodeRequest& request,
                                           TdtDecoderState& state) = 0;
+
+    // The pieces of the loaded vocabulary by token id; empty when no models are loaded. Seam
+    // merging and gap repair read word starts and letter case from it.
+    virtual const TokenVocabulary& vocabulary() const = 0;
 
     virtual std::string tokensToText(const std::vector<int>& tokenIds) const = 0;
     virtual std::vector<TokenTiming> createTokenTimings(const std::vector<int>& tokenIds,

@@ -22,8 +22,9 @@ public:
     // Chunks segmented so far and the expected total; called from the segmentation thread.
     using ProgressHandler = std::function<void(int completed, int total)>;
 
-    // `loader` brings the model files in; by default the compiled bundles already present in
-    // the models folder's "speaker-diarization" repository are loaded.
+    // `loader` brings the model files in; by default the hub's load with recovery
+    // (OfflineDiarizerModels::hubLoader), which uses the models folder's "speaker-diarization"
+    // repository when it is complete and current and downloads it otherwise.
     explicit OfflineDiarizerManager(OfflineDiarizerConfig config,
                                     OfflineDiarizerModels::ModelSetLoader loader = {});
 

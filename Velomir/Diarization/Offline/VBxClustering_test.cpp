@@ -72,6 +72,38 @@ TEST(VBxClustering, SeparatesThreeSpeakersFromAnOversplitWarmStart) {
     EXPECT_LE(output.elbos.size(), 20u);
 }
 
+TEST(VBxClustering, SpeakerCountBoundsRegroupTheThreeSpeakers) {
+    const auto points = threeSpeakers();
+    const auto vbx = makeVBx(std::vector<double>(dimension, 9.0));
+    // Each speaker's points must share one label, and the labels must come out as `count`.
+    auto expectGroups = [&](const VBxOutput& output, int count, const char* what) {
+        ASSERT_EQ(output.hardClusters.size(), 1u) << what;
+        const auto& labels = output.hardClusters[0];
+        std::set<int> used;
+        for (int speaker = 0; speaker < 3; ++speaker)
+            for (int i = 0; i < pointsPerSpeaker; ++i) {
+                EXPECT_EQ(labels[speaker * pointsPerSpeaker + i], labels[speaker * pointsPerSpeaker])
+                    << what << ": speaker " << speaker << " point " << i;
+                used.insert(labels[speaker * pointsPerSpeaker + i]);
+            }
+        EXPECT_EQ(static_cast<int>(used.size()), count) << what;
+        EXPECT_EQ(output.numClusters, count) << what;
+    };
+    std::vector<int> bySpeaker;
+    for (int speaker = 0; speaker < 3; ++speaker) bySpeaker.insert(bySpeaker.end(), pointsPerSpeaker, speaker);
+    const auto three = vbx.cluster(points, bySpeaker);
+    // Within the bounds nothing changes; at most two merges two speakers whole.
+    EXPECT_EQ(vbx.enforceSpeakerCount(three, points, ResolvedSpeakerConstraints{3, 3, 3}), three);
+    const auto two = vbx.enforceSpeakerCount(three, points, ResolvedSpeakerConstraints{std::nullopt, 1, 2});
+    EXPECT_TRUE(two.wasAdjusted);
+    expectGroups(two, 2, "at most two");
+    // A warm start that found one speaker is split back into the three with at least three.
+    const auto one = vbx.cluster(points, std::vector<int>(points.size(), 0));
+    const auto split = vbx.enforceSpeakerCount(one, points, ResolvedSpeakerConstraints{std::nullopt, 3, 5});
+    EXPECT_EQ(split.originalClusterCount, 1);
+    expectGroups(split, 3, "at least three");
+}
+
 TEST(VBxClustering, WarmStartSmoothingAndIterationLimits) {
     const std::vector<double> features = {1, 2, 3};  // T = 3, D = 1
     const std::vector<double> psi = {1};

@@ -1,0 +1,202 @@
+#include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
+
+#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/ASR/Chunked/testdata/ScriptedRecognizer.hpp"
+#include "Velomir/Audio/AudioSampleSource.hpp"
+#include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velomir {
+namespace {
+
+using testing::noise;
+using testing::processorOver;
+
+using testing::RecognizerScript;
+using testing::ScriptedRecognizer;
+
+constexpr int64_t secondsOfSamples(int seconds) { return int64_t(seconds) * 16000; }
+
+// One word every 5 frames (0.4 s) over the whole input; every fourth is "the", so equal ids
+// recur across seams as they do in speech.
+std::vector<std::string> wordsFor(int64_t totalSamples) {
+    std::vector<std::string> words;
+    for (int k = 0; 2 + 5 * k < totalSamples / 1280; ++k)
+        words.push_back(k % 4 == 0 ? "the" : "w" + std::to_string(k));
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+ASRResult recognize(const ChunkProcessor& processor, const std::shared_ptr<RecognizerScript>& script,
+                    const ChunkProcessor::ProgressHandler& progress = {}) {
+    ScriptedRecognizer recognizer(script);
+    return processor.process(recognizer, std::chrono::system_clock::now(), progress, std::nullopt);
+}
+
+TEST(ChunkedRecognition, TwoMinutesComeBackWholeFromParallelWorkers) {
+    const ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(120)), 0.05f));
+    auto script = std::make_shared<RecognizerScript>();
+    const std::vector<std::string> words = wordsFor(processor.totalSamples);
+    testing::scriptWords(*script, words, 2, 5);
+    script->edgeLossFrames = 3;         // a cut loses what was said at a window's very end
+    script->awaitConcurrentCalls = 2;   // the first decode waits until another one runs beside it
+    script->beforeDecode = [](const ChunkDecodeRequest& request) {
+        // The first chunk is the slowest, so results arrive out of order.
+        if (request.globalFrameOffset == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    std::vector<double> progress;
+    const ASRResult result =
+        recognize(processor, script, [&](double fraction) { progress.push_back(fraction); });
+
+    EXPECT_EQ(result.text, joined(words));
+    ASSERT_TRUE(result.tokenTimings);
+    EXPECT_EQ(result.tokenTimings->size(), words.size());
+    EXPECT_NEAR(result.confidence, 0.9f, 1e-5f);
+    EXPECT_DOUBLE_EQ(result.duration, 120.0);
+
+    EXPECT_EQ(script->peersMade, 3);
+    EXPECT_GE(script->maxInFlight, 2);
+    EXPECT_LE(script->maxInFlight, 4);
+    ASSERT_EQ(script->calls.size(), 10u);  // one call per chunk; no gap needed repair
+    EXPECT_NE(script->completedOffsets.front(), 0);
+    // Progress for every chunk but the last, rising, within [0, 1].
+    ASSERT_EQ(progress.size(), 9u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(progress.front(), 0.0);
+    EXPECT_LT(progress.back(), 1.0);
+}
+
+TEST(ChunkedRecognition, PoolSizeFollowsConfigurationAndLoadedModels) {
+    struct Case {
+        const char* name;
+        int concurrency;
+        std::optional<AsrModelVersion> version;
+        int peers;
+    };
+    const Case cases[] = {
+        {"one worker", 1, AsrModelVersion::v3, 0},
+        {"no models", 4, std::nullopt, 0},
+        {"two workers", 2, AsrModelVersion::v3, 1},
+    };
+    const ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(40)), 0.05f));
+    const std::vector<std::string> words = wordsFor(processor.totalSamples);
+    for (const Case& c : cases) {
+        auto script = std::make_shared<RecognizerScript>();
+        testing::scriptWords(*script, words, 2, 5);
+        script->parallelChunkConcurrency = c.concurrency;
+        script->version = c.version;
+        EXPECT_EQ(recognize(processor, script).text, joined(words)) << c.name;
+        EXPECT_EQ(script->peersMade, c.peers) << c.name;
+        EXPECT_LE(script->maxInFlight, c.peers + 1) << c.name;
+    }
+}
+
+TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
+    struct Call {
+        int globalFrameOffset;
+        int unpaddedLength;
+        int contextFrameAdjustment;
+        bool isLastChunk;
+        std::optional<int> emitFromFrame;
+        bool operator==(const Call&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::optional<AsrModelVersion> version;
+        bool usesMel;
+        std::vector<float> samples;
+        std::vector<Call> calls;
+    };
+    std::vector<float> soundThenSilence = noise(100000, 0.05f);
+    std::fill(soundThenSilence.begin() + 60000, soundThenSilence.end(), 0.0f);
+    std::vector<float> silentTail = noise(600000, 0.05f);
+    std::fill(silentTail.begin() + 250000, silentTail.end(), 0.0f);
+    const Case cases[] = {
+        // The last chunk reaches back 97 frames to fill its window.
+        {"tdtJa, 320000 samples", AsrModelVersion::tdtJa, true, noise(320000, 0.05f),
+         {{0, 238080, 0, false, std::nullopt}, {64, 238080, 0, true, 161}}},
+        // No trim: the last chunk gets one frame of mel context instead.
+        {"v2, 400000 samples", AsrModelVersion::v2, true, noise(400000, 0.05f),
+         {{0, 238080, 0, false, std::nullopt}, {161, 195200, 1, true, std::nullopt}}},
+        {"v3, one chunk ending at the last sound", AsrModelVersion::v3, false, soundThenSilence,
+         {{0, 60320, 0, true, std::nullopt}}},
+        // Quiet starts; nothing is scheduled in the silence after the last sound.
+        {"v3, silent tail", AsrModelVersion::v3, false, silentTail,
+         {{0, 239360, 0, false, std::nullopt},
+          {162, 239360, 0, false, std::nullopt},
+          {274, 239360, 0, false, std::nullopt}}},
+        {"no samples", AsrModelVersion::v3, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const ChunkProcessor processor = processorOver(c.samples);
+        auto script = std::make_shared<RecognizerScript>();
+        script->version = c.version;
+        script->usesMelChunkContext = c.usesMel;
+        const ASRResult result = recognize(processor, script);
+        std::vector<Call> calls;
+        for (const auto& call : script->calls) {
+            EXPECT_EQ(call.sampleCount, 240000u) << c.name;
+            calls.push_back({call.request.globalFrameOffset, call.request.unpaddedLength.value_or(-1),
+                             call.request.contextFrameAdjustment, call.request.isLastChunk,
+                             call.request.emitFromFrame});
+        }
+        std::sort(calls.begin(), calls.end(),
+                  [](const Call& a, const Call& b) { return a.globalFrameOffset < b.globalFrameOffset; });
+        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_EQ(result.text, "") << c.name;
+        EXPECT_FLOAT_EQ(result.confidence, 0.1f) << c.name;
+        EXPECT_EQ(result.tokenTimings, std::vector<TokenTiming>{}) << c.name;
+    }
+}
+
+// Blocks a decode until the run cancels it (bounded, so a broken run fails instead of hanging).
+void waitUntilCancelled(std::atomic<int>& cancelled) {
+    for (int i = 0; i < 2000; ++i) {
+        if (foundation::CancellationToken::current().isCancelled()) {
+            ++cancelled;
+            throw foundation::CancellationError();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST(ChunkedRecognition, AFailingChunkCancelsTheOthersAndReachesTheCaller) {
+    const ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(120)), 0.05f));
+    auto script = std::make_shared<RecognizerScript>();
+    testing::scriptWords(*script, wordsFor(processor.totalSamples), 2, 5);
+    std::atomic<int> cancelled{0};
+    script->awaitConcurrentCalls = 4;  // all four workers are decoding when chunk 2 fails
+    script->beforeDecode = [&](const ChunkDecodeRequest& request) {
+        if (request.globalFrameOffset == 2 * 162) throw ASRError::processingFailed("decoder broke");
+        waitUntilCancelled(cancelled);
+    };
+    try {
+        recognize(processor, script);
+        FAIL() << "no error reached the caller";
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.message(), "decoder broke");
+    }
+    EXPECT_EQ(cancelled.load(), 3);  // chunks 0, 1 and 3 were running and were stopped
+    EXPECT_EQ(script->inFlight, 0);
+}
+
+TEST(ChunkedRecognition, CancellingTheCallerEndsTheRun) {
+    const ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(120)), 0.05f));
+    auto script = std::make_shared<RecognizerScript>();
+    testing::scriptWords(*script, wordsFor(processor.totalSamples), 2, 5);
+    foundation::CancellationToken caller;
+    foundation::CancellationScope scope(caller);
+    EXPECT_THROW(recognize(processor, script, [&](double) { caller.cancel(); }),
+                 foundation::CancellationError);
+    EXPECT_LT(script->calls.size(), 10u);
+    EXPECT_EQ(script->inFlight, 0);
+}
+
+}  // namespace
+}  // namespace velomir

@@ -1,5 +1,9 @@
 #include "Velomir/ASR/TokenVocabulary.hpp"
 
+#include "Velomir/ASR/ASRConstants.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
+
 #include <charconv>
 
 namespace velomir {
@@ -17,6 +21,11 @@ std::optional<std::int64_t> parseTokenId(std::string_view key) {
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
     return value;
+}
+
+std::string displayText(std::string_view joinedPieces) {
+    return unicode::trimmedSpaces(
+        unicode::replacingOccurrences(joinedPieces, ASRConstants::wordBoundaryMarker, " "));
 }
 
 }  // namespace velomir

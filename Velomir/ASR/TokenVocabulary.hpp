@@ -14,4 +14,17 @@ using TokenVocabulary = std::unordered_map<std::int64_t, std::string>;
 // within the signed 64-bit range; nothing for any other text.
 std::optional<std::int64_t> parseTokenId(std::string_view key);
 
+// Display text of joined pieces: word marks become blanks, spaces (not line breaks) are
+// trimmed at both ends.
+std::string displayText(std::string_view joinedPieces);
+
+// The pieces of `ids` joined as display text; ids without a piece add nothing.
+template <typename Ids>
+std::string displayText(const TokenVocabulary& vocabulary, const Ids& ids) {
+    std::string joined;
+    for (auto id : ids)
+        if (auto found = vocabulary.find(std::int64_t(id)); found != vocabulary.end()) joined += found->second;
+    return displayText(joined);
+}
+
 }  // namespace velomir

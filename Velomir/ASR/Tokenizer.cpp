@@ -36,11 +36,7 @@ std::optional<std::string> Tokenizer::token(std::int64_t forId) const {
 }
 
 std::string Tokenizer::decode(const std::vector<std::int64_t>& ids) const {
-    std::string joined;
-    for (auto id : ids)
-        if (auto found = idToToken_.find(id); found != idToToken_.end()) joined += found->second;
-    joined = unicode::replacingOccurrences(joined, ASRConstants::wordBoundaryMarker, " ");
-    return unicode::trimmedSpaces(joined);
+    return displayText(idToToken_, ids);
 }
 
 }  // namespace velomir

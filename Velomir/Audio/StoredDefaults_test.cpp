@@ -1,5 +1,6 @@
 // The initial values the package's types start with: logger categories, fixed fields, fields that
 // start absent and objects each owner gets a new one of.
+#include "Velomir/ASR/Parakeet/AsrManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 #include "Velomir/Audio/AudioStream.hpp"
@@ -35,7 +36,9 @@ TEST(StoredDefaultsTest, LoggersUseTheirCategoryAndThePackageSubsystem) {
     const OfflineDiarizerManager diarizer(OfflineDiarizerConfig{});
     const PLDATransform plda(nullptr, {});
     const OfflineSegmentationProcessor segmentation;
+    const AsrManager asr;
     const Row rows[] = {
+        {asr.logger(), "ASR"},
         {converter.logger(), "AudioConverter"},
         {factory.logger(), "AudioSourceFactory"},
         {vad.logger(), "VadManager"},
@@ -56,8 +59,10 @@ TEST(StoredDefaultsTest, EveryConverterTargets16kHzMonoFloatWithoutDebugOutput) 
     const AudioConverter converter;
     const VadManager vad(VadConfig{}, nullptr);
     const LocalVqeManager vqe(nullptr);
+    const AsrManager asr;
     const std::pair<const char*, const AudioConverter&> rows[] = {
-        {"AudioConverter()", converter}, {"VadManager", vad.audioConverter()}, {"LocalVqeManager", vqe.audioConverter()}};
+        {"AudioConverter()", converter}, {"VadManager", vad.audioConverter()}, {"LocalVqeManager", vqe.audioConverter()},
+        {"AsrManager", asr.audioConverter()}};
     const auto target =
         *avfoundation::AVAudioFormat::make(avfoundation::AVAudioCommonFormat::pcmFormatFloat32, 16000, 1, false);
     for (const auto& [owner, audioConverter] : rows) {
@@ -97,7 +102,10 @@ TEST(StoredDefaultsTest, FixedValues) {
 TEST(StoredDefaultsTest, OptionalFieldsStartAbsent) {
     const OfflineDiarizerConfig config;
     const OfflineDiarizerManager diarizer(config);
+    const AsrManager asr;
     const std::pair<const char*, bool> rows[] = {
+        {"AsrManager.asrModels", asr.asrModels().has_value()},
+        {"AsrManager.loadedVersion", asr.loadedVersion().has_value()},
         {"VadSegmentationConfig.negativeThreshold", VadSegmentationConfig{}.negativeThreshold.has_value()},
         {"Clustering.minSpeakers", config.clustering.minSpeakers.has_value()},
         {"Clustering.maxSpeakers", config.clustering.maxSpeakers.has_value()},
@@ -106,6 +114,17 @@ TEST(StoredDefaultsTest, OptionalFieldsStartAbsent) {
         {"OfflineDiarizerManager.models", diarizer.models().has_value()},
     };
     for (const auto& [field, present] : rows) EXPECT_FALSE(present) << field;
+}
+
+TEST(StoredDefaultsTest, ARecognitionManagerStartsEmptyWithTheDefaultPunctuationAndAnEmitterOfItsOwn) {
+    AsrManager first, second;
+    EXPECT_FALSE(first.isAvailable());  // no preprocessor, encoder, decoder or joint model
+    EXPECT_TRUE(first.vocabulary().empty());
+    EXPECT_EQ(first.punctuationTokenIds(), (std::set<std::int64_t>{7883, 7956, 8020}));
+    // Each manager's emitter is new; creation opens its stream, which has sent 0.0 only.
+    const auto stream = first.progressStream();
+    EXPECT_NE(stream, second.progressStream());
+    EXPECT_EQ(stream->next(), 0.0);
 }
 
 TEST(StoredDefaultsTest, EachMemoryOptimizerStartsWithAnEmptyPoolOfItsOwn) {

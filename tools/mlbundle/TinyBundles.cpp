@@ -51,11 +51,18 @@ void writePreprocessor(const std::filesystem::path& folder, const RecognizerBund
     const auto F = layout.frameSamples;
     auto audio = b.input("audio_signal", DataType::float32, {1, kFlexible}, {1, layout.defaultSamples});
     auto length = b.input("audio_length", DataType::int32, {1});
+    auto whole = audio;
+    if (layout.defaultSamples % F != 0) {
+        auto begin = b.integers("whole_begin", {0, 0});
+        auto end = b.integers("whole_end", {1, layout.defaultSamples / F * F});
+        whole = b.op("slice_by_index", {{"x", audio}, {"begin", begin}, {"end", end}},
+                     {"whole_frames", DataType::float32, {1, layout.defaultSamples / F * F}});
+    }
     auto frameShape = b.integers("frame_shape", {1, -1, F});
-    auto frames = b.op("reshape", {{"x", audio}, {"shape", frameShape}}, {"frames", DataType::float32, {1, kFlexible, F}});
+    auto frames = b.op("reshape", {{"x", whole}, {"shape", frameShape}}, {"frames", DataType::float32, {1, kFlexible, F}});
     auto perm = b.integers("perm", {0, 2, 1});
     auto mel = b.op("transpose", {{"x", frames}, {"perm", perm}}, {"mel", DataType::float32, {1, F, kFlexible}});
-    auto hop = b.integer("hop", F);
+    auto hop = b.integer("hop", layout.lengthHop > 0 ? layout.lengthHop : F);
     auto melLength = b.op("floor_div", {{"x", length}, {"y", hop}}, {"mel_length", DataType::int32, {1}});
     b.output(mel, {1, F, layout.defaultSamples / F});
     b.output(melLength);
@@ -93,7 +100,19 @@ void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& 
         for (std::int64_t j = 0; j < D; ++j) table.push_back(decoderEmbedding(t, j));
     auto embedding = b.weight("embedding", DataType::float16, {rows, D}, table);
     auto axis = b.integer("axis", 0);
-    auto row = b.op("gather", {{"x", embedding}, {"indices", targets}, {"axis", axis}}, {"row", DataType::float32, {1, 1, D}});
+    auto slot = targets;
+    if (!layout.tokenIds.empty()) {
+        // Fed ids are the table's ids: find each one's slot (an unknown id reads as slot 0).
+        auto table = b.constant("token_table", DataType::int32, {rows},
+                                std::vector<double>(layout.tokenIds.begin(), layout.tokenIds.end()));
+        auto matches = b.op("equal", {{"x", targets}, {"y", table}}, {"matches", DataType::boolean, {1, rows}});
+        auto fp32 = b.text("fp32_type", "fp32");
+        auto scores = b.op("cast", {{"x", matches}, {"dtype", fp32}}, {"match_scores", DataType::float32, {1, rows}});
+        auto last = b.integer("slot_axis", -1);
+        auto keep = b.flag("keep", true);
+        slot = b.op("reduce_argmax", {{"x", scores}, {"axis", last}, {"keep_dims", keep}}, {"target_slot", DataType::int32, {1, 1}});
+    }
+    auto row = b.op("gather", {{"x", embedding}, {"indices", slot}, {"axis", axis}}, {"row", DataType::float32, {1, 1, D}});
     auto perm = b.integers("perm", {0, 2, 1});
     auto decoder = b.op("transpose", {{"x", row}, {"perm", perm}}, {"decoder", DataType::float32, {1, D, 1}});
     auto sum = b.op("add", {{"x", h}, {"y", row}}, {"h_sum", DataType::float32, stateShape});
@@ -122,10 +141,18 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
     auto durationValues = b.op("slice_by_index", {{"x", row}, {"begin", durationBegin}, {"end", durationEnd}},
                                {"duration_values", DataType::float32, {1, 1, Dur}});
     auto scale = b.real("scale", layout.scale);
-    auto logits = b.op("mul", {{"x", tokenValues}, {"y", scale}}, {"logits", DataType::float32, {1, 1, V + 1}});
+    auto logits = b.op("mul", {{"x", tokenValues}, {"y", scale}}, {layout.blankBias != 0.0 ? "scaled_logits" : "logits", DataType::float32, {1, 1, V + 1}});
+    if (layout.blankBias != 0.0) {
+        std::vector<double> bias(static_cast<std::size_t>(V + 1), 0.0);
+        bias.back() = layout.blankBias;
+        auto blankBias = b.constant("blank_bias", DataType::float32, {1, 1, V + 1}, bias);
+        logits = b.op("add", {{"x", logits}, {"y", blankBias}}, {"logits", DataType::float32, {1, 1, V + 1}});
+    }
     auto last = b.integer("last_axis", -1);
     auto keep = b.flag("keep", true);
-    auto tokenId = b.op("reduce_argmax", {{"x", logits}, {"axis", last}, {"keep_dims", keep}}, {"token_id", DataType::int32, one});
+    const bool mapped = !layout.tokenIds.empty();
+    auto tokenId = b.op("reduce_argmax", {{"x", logits}, {"axis", last}, {"keep_dims", keep}},
+                        {mapped ? "token_slot" : "token_id", DataType::int32, one});
     auto probabilities = b.op("softmax", {{"x", logits}, {"axis", last}}, {"probabilities", DataType::float32, {1, 1, V + 1}});
     auto lastAxes = b.integers("last_axes", {-1});
     auto tokenProb = b.op("reduce_max", {{"x", probabilities}, {"axes", lastAxes}, {"keep_dims", keep}},
@@ -135,7 +162,15 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
     auto k = b.integer("k", layout.topK);
     auto best = b.op("topk", {{"x", logits}, {"k", k}, {"axis", last}},
                      std::vector<Output>{{"top_k_logits", DataType::float32, {1, 1, layout.topK}},
-                                         {"top_k_ids", DataType::int32, {1, 1, layout.topK}}});
+                                         {mapped ? "top_k_slots" : "top_k_ids", DataType::int32, {1, 1, layout.topK}}});
+    if (mapped) {
+        auto table = b.constant("token_table", DataType::int32, {V + 1},
+                                std::vector<double>(layout.tokenIds.begin(), layout.tokenIds.end()));
+        auto axis = b.integer("table_axis", 0);
+        tokenId = b.op("gather", {{"x", table}, {"indices", tokenId}, {"axis", axis}}, {"token_id", DataType::int32, one});
+        best[1] = b.op("gather", {{"x", table}, {"indices", best[1]}, {"axis", axis}},
+                       {"top_k_ids", DataType::int32, {1, 1, layout.topK}});
+    }
     b.output(tokenId);
     b.output(tokenProb);
     b.output(duration);
@@ -149,6 +184,8 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
 void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     if (layout.hiddenSize > layout.frameSamples || layout.vocabularySize + 1 + layout.durationBins > layout.hiddenSize)
         throw std::invalid_argument("the recognizer needs vocabulary + 1 + duration bins <= hidden size <= frame samples");
+    if (!layout.tokenIds.empty() && static_cast<std::int64_t>(layout.tokenIds.size()) != layout.vocabularySize + 1)
+        throw std::invalid_argument("the token table needs one id per slot and one for the blank");
     writePreprocessor(folder, layout);
     writeEncoder(folder, layout);
     writeDecoder(folder, layout);

@@ -29,11 +29,20 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 //            an identity weight in weight.bin) and "encoder_length" [1].
 //   Decoder: "targets" [1, 1] int32, "target_length" [1], "h_in"/"c_in" [L, 1, D] -> "decoder"
 //            [1, D, 1] = embedding row of the target, "h_out" = tanh(h_in + row),
-//            "c_out" = c_in + row (row broadcast over layers).
+//            "c_out" = c_in + row (row broadcast over layers); with `tokenIds` the target id is
+//            first looked up in the table and its slot's row is taken.
 //   JointDecision: "encoder_step" [1, H, 1], "decoder_step" [1, D, 1] -> "token_id",
 //            "token_prob", "duration" [1, 1, 1] and "top_k_ids", "top_k_logits" [1, 1, K]:
 //            argmax and softmax maximum of scale × the first V + 1 encoder values (blank = V),
 //            argmax of the next `durationBins`. The decoder step does not change the decision.
+//            `blankBias` is added to the blank's logit, so a silent (all-zero) frame decodes as
+//            blank; with `tokenIds`, slot k of the argmax and of the top-K is reported as
+//            tokenIds[k] (V + 1 entries, the last one the blank's id), so a tiny set can speak a
+//            real vocabulary's ids.
+// A `defaultSamples` that is not a whole number of frames (a 15 s window of 1280-sample frames)
+// makes the preprocessor drop the last partial frame of that many samples. `lengthHop` divides
+// audio_length into mel_length (0: frameSamples); a huge hop scripts an encoder that is told
+// the audio is empty unless its mel_length is overridden.
 struct RecognizerBundles {
     std::int64_t frameSamples = 16;
     std::int64_t defaultSamples = 160;  // audio_signal's described length
@@ -44,6 +53,9 @@ struct RecognizerBundles {
     std::int64_t decoderLayers = 2;     // L
     std::int64_t topK = 2;
     double scale = 10.0;
+    double blankBias = 0.0;
+    std::vector<std::int64_t> tokenIds;
+    std::int64_t lengthHop = 0;
 };
 struct ScriptedFrame {
     std::int64_t token;        // 0..V (V = blank)

@@ -33,6 +33,19 @@ int blankId(AsrModelVersion version) {
 
 int decoderLayers(AsrModelVersion version) { return hasFusedEncoder(version) ? 1 : 2; }
 
+const char* name(AsrModelVersion version) {
+    switch (version) {
+    case AsrModelVersion::v2: return "v2";
+    case AsrModelVersion::v3: return "v3";
+    case AsrModelVersion::redux: return "redux";
+    case AsrModelVersion::ultra: return "ultra";
+    case AsrModelVersion::tavishe2: return "tavishe2";
+    case AsrModelVersion::tdtCtc110m: return "tdtCtc110m";
+    case AsrModelVersion::tdtJa: return "tdtJa";
+    }
+    return "unknown";
+}
+
 int encoderHiddenSize(AsrModelVersion version) { return hasFusedEncoder(version) ? 512 : 1024; }
 
 bool isV3Family(AsrModelVersion version) {

@@ -12,6 +12,8 @@ enum class AsrModelVersion { v2, v3, redux, ultra, tavishe2, tdtCtc110m, tdtJa }
 // The seven versions in declaration order.
 const std::vector<AsrModelVersion>& allAsrModelVersions();
 
+// The case's name as written here ("v2", "tdtCtc110m", ...), for log lines.
+const char* name(AsrModelVersion version);
 Repo repo(AsrModelVersion version);
 int blankId(AsrModelVersion version);
 int decoderLayers(AsrModelVersion version);      // 1 for tdtCtc110m, else 2

@@ -1,0 +1,145 @@
+// The recognition entry points: samples, buffers and files in, one ASRResult out. One window
+// is decoded here; longer audio and long files go to the chunk processor.
+#include "Velomir/ASR/Parakeet/AsrManager.hpp"
+
+#include "Velomir/ASR/ASRConstants.hpp"
+#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
+#include "Velomir/Audio/AudioSampleSource.hpp"
+#include "Velomir/Audio/AudioSourceFactory.hpp"
+
+#include "Platform/AVFoundation/AVAudioFile.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <cmath>
+
+namespace velomir {
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Deletes the disk-backed source's temporary file on every way out.
+class RemoveSampleFile {
+public:
+    explicit RemoveSampleFile(const DiskBackedAudioSampleSource& source) : source_(source) {}
+    ~RemoveSampleFile() { source_.cleanup(); }
+    RemoveSampleFile(const RemoveSampleFile&) = delete;
+    RemoveSampleFile& operator=(const RemoveSampleFile&) = delete;
+
+private:
+    const DiskBackedAudioSampleSource& source_;
+};
+
+}  // namespace
+
+template <typename Work>
+ASRResult AsrManager::withProgress(bool isLong, Work&& work) {
+    if (!isLong) return work();
+    progressEmitter_->stream();
+    try {
+        ASRResult result = work();
+        progressEmitter_->finish();
+        return result;
+    } catch (...) {
+        progressEmitter_->fail(std::current_exception());
+        throw;
+    }
+}
+
+ASRResult AsrManager::transcribeSamples(const std::vector<float>& samples, TdtDecoderState& decoderState,
+                                        std::optional<Language> language) {
+    const bool isLong = samples.size() > size_t(ASRConstants::maxModelSamples);
+    return withProgress(isLong, [&] { return transcribeCore(samples, decoderState, language); });
+}
+
+ASRResult AsrManager::transcribeBuffer(const avfoundation::AVAudioPCMBuffer& buffer, TdtDecoderState& decoderState,
+                                       std::optional<Language> language) {
+    return transcribeSamples(audioConverter_.resampleBuffer(buffer), decoderState, language);
+}
+
+ASRResult AsrManager::transcribeURL(const std::filesystem::path& url, TdtDecoderState& decoderState,
+                                    std::optional<Language> language) {
+    if (config_.streamingEnabled) {
+        double estimate = 0;
+        {
+            const avfoundation::AVAudioFile file(url);
+            estimate = std::ceil(double(config_.sampleRate) / file.processingFormat().sampleRate() *
+                                 double(file.length()));
+        }
+        if (estimate > double(config_.streamingThreshold)) return transcribeDiskBacked(url, language);
+    }
+    return transcribeSamples(audioConverter_.resampleAudioFile(url), decoderState, language);
+}
+
+ASRResult AsrManager::transcribeDiskBacked(const std::filesystem::path& url, std::optional<Language> language) {
+    if (!isAvailable()) throw ASRError::notInitialized();
+    const auto startTime = Clock::now();
+    auto source = std::make_shared<DiskBackedAudioSampleSource>(
+        AudioSourceFactory().makeDiskBackedSource(url, config_.sampleRate).first);
+    RemoveSampleFile removeSampleFile(*source);
+    const int64_t sampleCount = source->sampleCount();
+    if (sampleCount < ASRConstants::minimumSampleCount(config_.sampleRate)) throw ASRError::invalidAudioData();
+    return withProgress(sampleCount > ASRConstants::maxModelSamples,
+                        [&] { return processChunks(source, sampleCount, startTime, language); });
+}
+
+ASRResult AsrManager::transcribeCore(const std::vector<float>& samples, TdtDecoderState& decoderState,
+                                     std::optional<Language> language) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!isAvailableLocked()) throw ASRError::notInitialized();
+    }
+    if (int64_t(samples.size()) < ASRConstants::minimumSampleCount(config_.sampleRate))
+        throw ASRError::invalidAudioData();
+    const auto startTime = Clock::now();
+    if (samples.size() > size_t(ASRConstants::maxModelSamples))
+        return processChunks(std::make_shared<ArrayAudioSampleSource>(samples), int64_t(samples.size()),
+                             startTime, language);
+    return transcribeWindow(samples, decoderState, language, startTime);
+}
+
+ASRResult AsrManager::transcribeWindow(std::vector<float> samples, TdtDecoderState& decoderState,
+                                       std::optional<Language> language, Clock::time_point startTime) {
+    const size_t given = samples.size();
+    auto [aligned, validLength] = padToWholeFrames(std::move(samples), true);
+    aligned.resize(size_t(ASRConstants::maxModelSamples), 0.0f);
+
+    std::lock_guard lock(mutex_);
+    const DecodeWindow window{.frameShift = 0, .finalWindow = true, .frameOffset = 0, .language = language};
+    const auto [hypothesis, encoderLength] =
+        runInferencePassWithRecovery(aligned, validLength, std::nullopt, decoderState, window);
+
+    ASRResult result;
+    result.text = tokensToText(hypothesis.ySequence);
+    result.tokenTimings = createTokenTimings(hypothesis.ySequence, hypothesis.timestamps,
+                                             hypothesis.tokenConfidences, hypothesis.tokenDurations);
+    result.confidence = calculateConfidence(int(hypothesis.ySequence.size()),
+                                            unicode::trimmedWhitespace(result.text).empty(),
+                                            hypothesis.tokenConfidences);
+    result.duration = double(given) / double(config_.sampleRate);
+    result.processingTime = secondsSince(startTime);
+    return result;
+}
+
+ASRResult AsrManager::processChunks(std::shared_ptr<const AudioSampleSource> source, int64_t totalSamples,
+                                    Clock::time_point startTime, std::optional<Language> language) {
+    ChunkProcessor processor;
+    processor.sampleSource = std::move(source);
+    processor.totalSamples = totalSamples;
+    processor.logger = AppLogger("ChunkProcessor");
+    processor.overlapSeconds = 2.0;
+    processor.melContextSamples = 1280;
+    processor.noMelWarmupPrefixFrames = 0;
+    // The handler reaches the emitter weakly: once the manager is gone, progress is dropped.
+    const std::weak_ptr<ProgressEmitter> emitter = progressEmitter_;
+    auto progressHandler = [emitter](double fraction) {
+        if (auto alive = emitter.lock()) alive->report(fraction);
+    };
+    return processor.process(*this, startTime, progressHandler, language);
+}
+
+}  // namespace velomir

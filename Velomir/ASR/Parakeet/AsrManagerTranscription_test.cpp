@@ -1,0 +1,244 @@
+#include "Velomir/ASR/Parakeet/AsrManager.hpp"
+
+#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedSetTest.hpp"
+
+#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace velomir {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::Slot;
+
+class TranscriptionTest : public testing::ScriptedSetTest<0> {
+protected:
+    // The set with a preprocessor that always fails, so a long road that decodes fails too.
+    static AsrModels failingModels() {
+        AsrModels models = modelsOf();
+        const auto description = models.preprocessor->modelDescription();
+        models.preprocessor = coreml::MLModel::make(coreml::makeFunctionBackend(
+            description, [](const coreml::MLFeatureProvider&, coreml::MLState*) -> std::map<std::string, coreml::MLFeatureValue> {
+                throw std::runtime_error("scripted preprocessor failure");
+            }));
+        return models;
+    }
+};
+
+struct Word {
+    std::string word;
+    double start, end;
+};
+
+// The probability the scripted joint gives a token frame: logit 10 against 1 for the blank and
+// 0 for the four other slots.
+const float kTokenConfidence = float(std::exp(10.0) / (std::exp(10.0) + std::exp(1.0) + 4.0));
+
+TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
+    struct Row {
+        const char* name;
+        size_t sampleCount;
+        std::vector<testing::ScriptedToken> tokens;
+        std::string text;
+        std::vector<Word> words;
+    };
+    const Row rows[] = {
+        {"15 s", 240000,
+         {{3, Slot::hel}, {4, Slot::lo}, {6, Slot::world}, {180, Slot::again}, {181, Slot::fullStop}},
+         "Hello world again.",
+         {{"Hello", 0.16, 0.32}, {"world", 0.40, 0.48}, {"again.", 14.32, 14.48}}},
+        // 16,001 samples: 13 whole frames, filled to one window.
+        {"under 2 s", 16001, {{2, Slot::hel}, {3, Slot::lo}, {5, Slot::world}}, "Hello world",
+         {{"Hello", 0.08, 0.24}, {"world", 0.32, 0.40}}},
+    };
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
+    for (const auto& row : rows) {
+        TdtDecoderState state(manager.decoderLayerCount());
+        const auto result = manager.transcribeSamples(testing::scriptedSamples(row.sampleCount, row.tokens), state);
+        EXPECT_EQ(result.text, row.text) << row.name;
+        EXPECT_NEAR(result.confidence, kTokenConfidence, 1e-5) << row.name;
+        EXPECT_DOUBLE_EQ(result.duration, double(row.sampleCount) / 16000.0) << row.name;
+        ASSERT_TRUE(result.tokenTimings) << row.name;
+        for (const auto& timing : *result.tokenTimings) {
+            // Every time lies on the 0.08 s frame grid.
+            EXPECT_NEAR(std::remainder(timing.startTime, 0.08), 0.0, 1e-9) << timing.token;
+            EXPECT_NEAR(timing.endTime - timing.startTime, 0.08, 1e-9) << timing.token;
+        }
+        const auto words = WordTiming::fromTokenTimings(*result.tokenTimings);
+        ASSERT_EQ(words.size(), row.words.size()) << row.name;
+        for (size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(words[i].word, row.words[i].word) << row.name;
+            EXPECT_NEAR(words[i].startTime, row.words[i].start, 1e-9) << words[i].word;
+            EXPECT_NEAR(words[i].endTime, row.words[i].end, 1e-9) << words[i].word;
+        }
+        EXPECT_FALSE(result.performanceMetrics);
+        EXPECT_EQ(state.lastToken, row.tokens.back().slot == Slot::fullStop ? 103 : 102) << row.name;
+    }
+}
+
+TEST_F(TranscriptionTest, SilenceGivesEmptyTextAtTheLeastConfidence) {
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
+    TdtDecoderState state(2);
+    const auto result = manager.transcribeSamples(std::vector<float>(48000, 0.0f), state);
+    EXPECT_EQ(result.text, "");
+    EXPECT_FLOAT_EQ(result.confidence, 0.1f);
+    ASSERT_TRUE(result.tokenTimings);
+    EXPECT_THAT(*result.tokenTimings, IsEmpty());
+}
+
+TEST_F(TranscriptionTest, TooLittleAudioIsRefusedAndTheShortestIsRecognized) {
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
+    TdtDecoderState state(2);
+    try {
+        manager.transcribeSamples(std::vector<float>(4799, 0.0f), state);
+        FAIL() << "recognized 4799 samples";
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.errorCase(), ASRError::Case::invalidAudioData);
+        EXPECT_STREQ(error.what(), "Invalid audio data provided. Must be at least 300ms of 16kHz audio.");
+    }
+    EXPECT_EQ(manager.transcribeSamples(testing::scriptedSamples(4800, {{1, Slot::world}}), state).text, "world");
+}
+
+TEST_F(TranscriptionTest, OneWindowLeavesTheProgressStreamAlone) {
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
+    const auto stream = manager.progressStream();
+    TdtDecoderState state(2);
+    manager.transcribeSamples(std::vector<float>(ASRConstants::maxModelSamples, 0.0f), state);
+    EXPECT_EQ(manager.progressStream(), stream);  // still the same, unfinished stream
+}
+
+// The stream's values until it ends, and the message it ended with (empty when it finished).
+std::pair<std::vector<double>, std::string> drain(ProgressEmitter::Stream& stream) {
+    std::vector<double> values;
+    try {
+        while (auto value = stream.next()) values.push_back(*value);
+    } catch (const std::exception& error) {
+        return {values, error.what()};
+    }
+    return {values, ""};
+}
+
+TEST_F(TranscriptionTest, LongAudioGoesToTheChunkProcessorWhoseFailureEndsTheProgress) {
+    AsrManager manager(ASRConfig::defaultConfig(), failingModels());
+    const auto stream = manager.progressStream();
+    TdtDecoderState state(2);
+    std::string failure;
+    try {
+        manager.transcribeSamples(std::vector<float>(ASRConstants::maxModelSamples + 1, 0.0f), state);
+        FAIL() << "the long road succeeded on failing models";
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    const auto [values, ending] = drain(*stream);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front(), 0.0);
+    EXPECT_LT(values.back(), 1.0);  // never reported as finished
+    EXPECT_EQ(ending, failure);
+    // Chunks decode with states of their own.
+    EXPECT_FALSE(state.lastToken);
+    EXPECT_FALSE(state.timeJump);
+}
+
+TEST_F(TranscriptionTest, LongAudioIsRecognizedInChunksWithEveryWordOnce) {
+    // 40 s: words in the first window, in the overlaps of neighbouring chunks and in the last one.
+    const std::vector<testing::ScriptedToken> tokens = {
+        {10, Slot::hel},  {11, Slot::lo},    {100, Slot::world}, {170, Slot::again},
+        {178, Slot::world}, {300, Slot::hel}, {301, Slot::lo},    {340, Slot::again},
+        {341, Slot::fullStop}, {430, Slot::world}, {431, Slot::fullStop}};
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
+    const auto stream = manager.progressStream();
+    TdtDecoderState state(manager.decoderLayerCount());
+    const auto result = manager.transcribeSamples(testing::scriptedSamples(640000, tokens), state);
+    EXPECT_EQ(result.text, "Hello world again world Hello again. world.");
+    ASSERT_TRUE(result.tokenTimings);
+    const auto words = WordTiming::fromTokenTimings(*result.tokenTimings);
+    // A token's time is one frame before the frame that emits it.
+    const std::vector<double> starts = {0.72, 7.92, 13.52, 14.16, 23.92, 27.12, 34.32};
+    ASSERT_EQ(words.size(), starts.size());
+    for (size_t i = 0; i < words.size(); ++i) EXPECT_NEAR(words[i].startTime, starts[i], 1e-9) << words[i].word;
+    EXPECT_DOUBLE_EQ(result.duration, 40.0);
+    const auto [values, ending] = drain(*stream);
+    EXPECT_EQ(ending, "");
+    EXPECT_EQ(values.back(), 1.0);
+}
+
+// Recognition of files, with the temporary folder redirected into a private one.
+class FileTranscriptionTest : public TranscriptionTest {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("TMPDIR")) previousTemporary_ = old;
+        ::setenv("TMPDIR", temporary_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (previousTemporary_) ::setenv("TMPDIR", previousTemporary_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    audiofixtures::TemporaryFolder files_;
+    audiofixtures::TemporaryFolder temporary_;
+    std::optional<std::string> previousTemporary_;
+};
+
+TEST_F(FileTranscriptionTest, ALongFileTakesTheDiskBackedRoadAndLeavesNoSampleFile) {
+    const auto file = files_.path() / "long.wav";
+    audiofixtures::writeToneWAV(file, 16000, {440}, 31);
+    AsrManager manager(ASRConfig::defaultConfig(), failingModels());
+    const auto stream = manager.progressStream();
+    TdtDecoderState state(2);
+    std::string failure;
+    try {
+        manager.transcribeURL(file, state);
+        FAIL() << "the disk-backed road succeeded on failing models";
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(drain(*stream).second, failure);
+    EXPECT_EQ(temporary_.entryCount(), 0u);
+    EXPECT_FALSE(state.lastToken);
+}
+
+TEST_F(FileTranscriptionTest, TooShortAFileIsRefusedAfterItsSampleFileIsRemoved) {
+    const auto file = files_.path() / "short.wav";
+    audiofixtures::writeToneWAV(file, 16000, {440}, 0.2);
+    AsrManager manager(ASRConfig::defaultConfig(), modelsOf());
+    try {
+        manager.transcribeDiskBacked(file);
+        FAIL() << "recognized 0.2 s";
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.errorCase(), ASRError::Case::invalidAudioData);
+    }
+    EXPECT_EQ(temporary_.entryCount(), 0u);
+}
+
+TEST_F(FileTranscriptionTest, FilesUpToTheThresholdOrWithoutStreamingAreRecognizedInMemory) {
+    // Only the in-memory road decodes with the caller's state.
+    const auto file = files_.path() / "word.wav";
+    {
+        avfoundation::WAVFileWriter writer(file, 16000, 1, avfoundation::WAVFileWriter::SampleFormat::float32);
+        writer.write(testing::scriptedSamples(32000, {{3, Slot::world}}));
+        writer.close();
+    }
+    ASRConfig noStreaming = ASRConfig::defaultConfig();
+    noStreaming.streamingEnabled = false;
+    noStreaming.streamingThreshold = 16000;
+    ASRConfig atThreshold = ASRConfig::defaultConfig();
+    atThreshold.streamingThreshold = 32000;  // exactly the file's length
+    for (const auto& config : {ASRConfig::defaultConfig(), noStreaming, atThreshold}) {
+        AsrManager manager(config, modelsOf());
+        TdtDecoderState state(2);
+        EXPECT_EQ(manager.transcribeURL(file, state).text, "world");
+        EXPECT_EQ(state.lastToken, 102);
+    }
+    EXPECT_EQ(temporary_.entryCount(), 0u);
+}
+
+}  // namespace
+}  // namespace velomir

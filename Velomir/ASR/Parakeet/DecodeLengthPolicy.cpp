@@ -1,0 +1,48 @@
+#include "Velomir/ASR/Parakeet/DecodeLengthPolicy.hpp"
+
+#include "Velomir/ASR/ASRConstants.hpp"
+#include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace velomir {
+
+int trimmedTailLength(int validLength) {
+    constexpr int frame = ASRConstants::samplesPerEncoderFrame;
+    return std::max(validLength - 3200, minimumRetrySamples) / frame * frame;
+}
+
+bool hasSpeechEnergy(std::span<const float> samples, std::int64_t length) {
+    const std::int64_t n = std::min<std::int64_t>(std::int64_t(samples.size()), length);
+    if (n < minimumRetrySamples) return false;
+    double total = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const float square = samples[size_t(i)] * samples[size_t(i)];
+        total += square;
+    }
+    return std::sqrt(total / double(n)) >= double(0.003f);
+}
+
+bool isHighConfidenceHypothesis(const TdtHypothesis& hypothesis) {
+    if (hypothesis.ySequence.size() <= 1 || hypothesis.tokenConfidences.empty()) return false;
+    float sum = 0;
+    for (float confidence : hypothesis.tokenConfidences) sum += confidence;
+    return sum / float(hypothesis.tokenConfidences.size()) >= 0.7f;
+}
+
+std::string describeLengthPolicy(DecodeLengthPolicy policy) {
+    std::string text;
+    const std::pair<int, const char*> names[] = {{DecodeLengthPolicy::encoderFull, "encoderFull"},
+                                                 {DecodeLengthPolicy::preprocessorFull, "preprocessorFull"},
+                                                 {DecodeLengthPolicy::trimmedTail, "trimmedTail"}};
+    for (const auto& [flag, name] : names) {
+        if (!policy.contains(flag)) continue;
+        if (!text.empty()) text += "+";
+        text += name;
+    }
+    return text.empty() ? "actual" : text;
+}
+
+}  // namespace velomir

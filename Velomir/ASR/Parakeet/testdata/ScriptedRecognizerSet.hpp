@@ -1,0 +1,103 @@
+#pragma once
+// A tiny but real recognizer model set (generated ML-program bundles) for the manager's tests
+// and benchmark: one encoder frame per 1280 samples of a 15 s window, whose audio scripts the
+// decode (see mlbundle::RecognizerBundles). Script slots speak the ids of a small vocabulary.
+#include "Velomir/ASR/ASRConstants.hpp"
+#include "Velomir/ASR/Parakeet/AsrModels.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/SystemLog.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "tools/mlbundle/TinyBundles.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velomir::testing {
+
+// Slot k of the script decodes as scriptedTokenIds[k]; the last entry is the blank.
+inline const std::vector<std::pair<std::int64_t, std::string>>& scriptedVocabulary() {
+    static const std::vector<std::pair<std::int64_t, std::string>> pieces = {
+        {100, "\u2581Hel"}, {101, "lo"}, {102, "\u2581world"}, {103, "."}, {104, "\u2581again"}};
+    return pieces;
+}
+enum Slot : std::int64_t { hel, lo, world, fullStop, again, blank };
+
+inline mlbundle::RecognizerBundles scriptedLayout(std::int64_t lengthHop = 0) {
+    mlbundle::RecognizerBundles layout;
+    layout.frameSamples = ASRConstants::samplesPerEncoderFrame;
+    layout.defaultSamples = ASRConstants::maxModelSamples;
+    layout.hiddenSize = ASRConstants::encoderHiddenSize;
+    layout.vocabularySize = std::int64_t(scriptedVocabulary().size());
+    layout.blankBias = 1.0;
+    for (const auto& [id, piece] : scriptedVocabulary()) layout.tokenIds.push_back(id);
+    layout.tokenIds.push_back(8192);
+    layout.lengthHop = lengthHop;
+    return layout;
+}
+
+// Writes the four bundles into `folder` and loads them as a set of `version`.
+inline AsrModels makeScriptedModelSet(const std::filesystem::path& folder, AsrModelVersion version,
+                                      std::int64_t lengthHop = 0) {
+    const auto layout = scriptedLayout(lengthHop);
+    mlbundle::writeRecognizerBundles(folder, layout);
+    AsrModels models;
+    models.preprocessor = coreml::MLModel::load(folder / "Preprocessor.mlmodelc");
+    models.encoder = coreml::MLModel::load(folder / "Encoder.mlmodelc");
+    models.decoder = coreml::MLModel::load(folder / "Decoder.mlmodelc");
+    models.joint = coreml::MLModel::load(folder / "JointDecision.mlmodelc");
+    models.version = version;
+    for (const auto& [id, piece] : scriptedVocabulary()) models.vocabulary[id] = piece;
+    return models;
+}
+
+struct ScriptedToken {
+    int frame;
+    Slot slot;
+};
+
+// `sampleCount` samples of silence with each token's frame scripted (one frame's duration).
+inline std::vector<float> scriptedSamples(std::size_t sampleCount, const std::vector<ScriptedToken>& tokens) {
+    const auto layout = scriptedLayout();
+    std::vector<float> samples(sampleCount, 0.0f);
+    for (const auto& token : tokens) {
+        const auto frame = mlbundle::scriptedAudio(layout, {{token.slot, 1}});
+        const std::size_t base = std::size_t(token.frame) * std::size_t(layout.frameSamples);
+        if (base + frame.size() > samples.size()) throw std::invalid_argument("token beyond the samples");
+        std::copy(frame.begin(), frame.end(), samples.begin() + std::ptrdiff_t(base));
+    }
+    return samples;
+}
+
+// Collects the package's log lines of one category while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(std::string category) : category_(std::move(category)) {
+        previousLevel_ = AppLogger::minimumLevel();
+        AppLogger::setMinimumLevel(AppLogger::Level::debug);
+        previous_ = foundation::SystemLog::setSink(memory_);
+    }
+    ~LogCapture() {
+        foundation::SystemLog::setSink(previous_);
+        AppLogger::setMinimumLevel(previousLevel_);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::vector<std::string> messages() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : memory_->entries())
+            if (entry.category == category_) lines.push_back(entry.message);
+        return lines;
+    }
+
+private:
+    std::string category_;
+    std::shared_ptr<foundation::MemorySystemLog> memory_ = std::make_shared<foundation::MemorySystemLog>();
+    std::shared_ptr<foundation::SystemLogSink> previous_;
+    AppLogger::Level previousLevel_;
+};
+
+}  // namespace velomir::testing

@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace quendra {
+class Transcriber;
+}
 
 namespace quendra::ModelCompare {
 
@@ -45,5 +50,12 @@ void append(const Entry& entry, const std::filesystem::path& file);
 
 // Application Support/Quendra/model-compare.jsonl.
 std::filesystem::path logFile();
+
+// The comparison at the end of a dictation: when there is a comparison transcriber, the
+// dictation's own text is not empty and Keep history is on, recognizes the same samples again
+// and appends both results ("ms" includes any load the comparison model needed first). A
+// failed comparison writes nothing. Blocks.
+void compare(Transcriber* comparison, const std::vector<float>& samples, const Result& typed,
+             const std::string& app, bool keepHistory, const std::filesystem::path& file = logFile());
 
 }  // namespace quendra::ModelCompare

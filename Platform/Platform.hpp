@@ -46,6 +46,7 @@
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/Desktop/MemoryKeyboard.hpp"
 #include "Platform/Desktop/MemoryWorkspace.hpp"
+#include "Platform/Foundation/BundleResources.hpp"
 #include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/Calendar/DateFormat.hpp"

@@ -1,13 +1,16 @@
-// Chunked recognition of ten minutes of audio with 1, 2 and 4 workers. The recognizer is the
-// tests' scripted one with a fixed compute cost per window (busy work, 20 ms), so the figure is
-// the speed-up the worker pool, the scheduling and the seam merging give; the real recognizer's
-// own decode cost is measured by bench_tdt_decode. Reports real time per ten-minute run and
-// chunks decoded per second.
+// Chunked recognition of ten minutes of audio with 1, 2 and 4 workers, twice: the recognition
+// manager on a small generated model set (the whole road: preprocessor, encoder, decoder, merge),
+// and the tests' scripted recognizer with a fixed compute cost per window (busy work, 20 ms), which
+// isolates what the worker pool, the scheduling and the seam merging give. Reports real time per
+// ten-minute run and chunks decoded per second; the speed-up is the ratio between the rows.
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 #include "Velomir/ASR/Chunked/testdata/ScriptedRecognizer.hpp"
+#include "Velomir/ASR/Parakeet/AsrManager.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,5 +51,37 @@ void BM_ChunkedTenMinutes(benchmark::State& state) {
     state.counters["chunks/s"] = benchmark::Counter(double(chunks), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ChunkedTenMinutes)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Ten minutes of scripted speech: a token every half second, the script's five pieces in turn.
+struct GeneratedSetFixture {
+    GeneratedSetFixture()
+        : folder(std::filesystem::temp_directory_path() / ("bench-chunked-" + std::to_string(::getpid()))),
+          models(velomir::testing::makeScriptedModelSet(folder, velomir::AsrModelVersion::v3)) {
+        std::vector<velomir::testing::ScriptedToken> tokens;
+        for (int frame = 3; frame < kTenMinutes / 1280 - 20; frame += 6)
+            tokens.push_back({frame, velomir::testing::Slot(frame / 6 % 5)});
+        samples = velomir::testing::scriptedSamples(size_t(kTenMinutes), tokens);
+    }
+    ~GeneratedSetFixture() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+    velomir::AsrModels models;
+    std::vector<float> samples;
+};
+
+void BM_ChunkedTenMinutesOnGeneratedModels(benchmark::State& state) {
+    static GeneratedSetFixture fixture;
+    velomir::ASRConfig config = velomir::ASRConfig::defaultConfig();
+    config.parallelChunkConcurrency = int(state.range(0));
+    velomir::AsrManager manager(config, fixture.models);
+    for (auto _ : state) {
+        velomir::TdtDecoderState decoderState(manager.decoderLayerCount());
+        const auto result = manager.transcribeSamples(fixture.samples, decoderState);
+        benchmark::DoNotOptimize(result.text.data());
+    }
+}
+BENCHMARK(BM_ChunkedTenMinutesOnGeneratedModels)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

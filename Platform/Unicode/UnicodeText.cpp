@@ -143,6 +143,7 @@ std::string utf8(std::u32string_view codePoints) {
 bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
 bool isUppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
 bool isDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
+bool isNumber(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
 bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 bool isPunctuation(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
 bool isSymbol(char32_t c) {

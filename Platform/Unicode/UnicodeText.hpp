@@ -35,6 +35,7 @@ void appendUTF8(std::string& out, char32_t codePoint);
 bool isLetter(char32_t c);       // general category L
 bool isUppercase(char32_t c);    // the Uppercase property
 bool isDigit(char32_t c);        // decimal digits (Nd)
+bool isNumber(char32_t c);       // general category N (digits, letter-like and other numbers)
 bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
 bool isPunctuation(char32_t c);  // general category P
 bool isSymbol(char32_t c);       // general category S

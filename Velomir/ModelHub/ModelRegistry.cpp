@@ -24,6 +24,9 @@ RegistryState& state() {
     return value;
 }
 
+// The base of the thread's ScopedBaseURL, when one lives.
+thread_local std::optional<std::string> threadBase;
+
 const AppLogger& logger() {
     static const AppLogger value("ModelRegistry");
     return value;
@@ -57,6 +60,7 @@ ModelRegistry::Error::Error(std::string invalidURL)
     : std::runtime_error("Invalid URL construction: " + invalidURL), text_(std::move(invalidURL)) {}
 
 std::string ModelRegistry::baseURL() {
+    if (threadBase) return *threadBase;
     {
         std::lock_guard lock(state().mutex);
         if (state().baseOverride) return *state().baseOverride;
@@ -65,6 +69,15 @@ std::string ModelRegistry::baseURL() {
         if (const char* value = std::getenv(name)) return value;
     return publicHubURL;
 }
+
+ModelRegistry::ScopedBaseURL::ScopedBaseURL(std::optional<std::string> url)
+    : previous_(std::move(threadBase)) {
+    threadBase = std::move(url);
+}
+
+ModelRegistry::ScopedBaseURL::~ScopedBaseURL() { threadBase = std::move(previous_); }
+
+std::optional<std::string> ModelRegistry::threadBaseURL() { return threadBase; }
 
 void ModelRegistry::setBaseURL(std::string url) {
     std::lock_guard lock(state().mutex);

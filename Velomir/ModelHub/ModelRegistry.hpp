@@ -28,9 +28,26 @@ public:
 
     // The override, else $REGISTRY_URL, else $MODEL_REGISTRY_URL (a set variable wins even when
     // empty), else the public hub. Read anew at every call; used as it stands.
+    // A base held by this thread (see ScopedBaseURL) wins over all of these.
     static std::string baseURL();
     static void setBaseURL(std::string url);
     static void clearBaseURL();
+
+    // Holds a base for the requests this thread builds while the object lives, without touching
+    // the process-wide override, so concurrent downloads can each use their own hub. Worker
+    // threads a download starts take the starting thread's base (threadBaseURL) with them.
+    // Nothing means no base of the thread's own. Restores the previous one when destroyed.
+    class ScopedBaseURL {
+    public:
+        explicit ScopedBaseURL(std::optional<std::string> url);
+        ~ScopedBaseURL();
+        ScopedBaseURL(const ScopedBaseURL&) = delete;
+        ScopedBaseURL& operator=(const ScopedBaseURL&) = delete;
+
+    private:
+        std::optional<std::string> previous_;
+    };
+    static std::optional<std::string> threadBaseURL();
 
     // Keys: a repository id ("owner/name") or a leading part of ids ("owner").
     static std::map<std::string, std::string> repoIdOverrides();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace velomir {
 namespace {
 
@@ -51,6 +53,26 @@ TEST_F(ModelRegistryTest, BaseAddressPrecedence) {
             ModelRegistry::clearBaseURL();
         EXPECT_EQ(ModelRegistry::baseURL(), row.expected);
     }
+}
+
+TEST_F(ModelRegistryTest, AThreadsOwnBaseWinsOnlyOnThatThreadAndOnlyWhileHeld) {
+    ModelRegistry::setBaseURL("https://override");
+    {
+        ModelRegistry::ScopedBaseURL outer(std::string("https://outer"));
+        EXPECT_EQ(ModelRegistry::baseURL(), "https://outer");
+        {
+            ModelRegistry::ScopedBaseURL inner(std::string("https://inner"));
+            EXPECT_EQ(ModelRegistry::baseURL(), "https://inner");
+            std::string seenElsewhere;
+            std::thread([&] { seenElsewhere = ModelRegistry::baseURL(); }).join();
+            EXPECT_EQ(seenElsewhere, "https://override");
+        }
+        EXPECT_EQ(ModelRegistry::baseURL(), "https://outer");
+        ModelRegistry::ScopedBaseURL none(std::nullopt);
+        EXPECT_EQ(ModelRegistry::baseURL(), "https://override");
+    }
+    EXPECT_EQ(ModelRegistry::baseURL(), "https://override");
+    EXPECT_EQ(ModelRegistry::threadBaseURL(), std::nullopt);
 }
 
 TEST_F(ModelRegistryTest, AddressesAreJoinedUnchanged) {

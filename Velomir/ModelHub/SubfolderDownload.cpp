@@ -8,6 +8,7 @@
 #include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/LegacyFolder.hpp"
 #include "Velomir/ModelHub/ModelCache.hpp"
+#include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/ModelHub/RepoFetch.hpp"
@@ -23,8 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs job(0) ... job(n - 1) in order on `width` threads under one token that the caller's
-// cancellation reaches; the first failure cancels the rest and is rethrown once all ended.
+// cancellation reaches, with the caller's own hub base; the first failure cancels the rest and
+// is rethrown once all ended.
 void runInOrder(int n, int width, const std::function<void(int)>& job) {
+    const std::optional<std::string> callerBase = ModelRegistry::threadBaseURL();
     foundation::CancellationToken caller = foundation::CancellationToken::current();
     foundation::CancellationToken group;
     uint64_t forward = caller.onCancel([group] { group.cancel(); });
@@ -33,6 +36,7 @@ void runInOrder(int n, int width, const std::function<void(int)>& job) {
     std::exception_ptr firstFailure;
     auto worker = [&] {
         foundation::CancellationScope scope(group);
+        ModelRegistry::ScopedBaseURL base(callerBase);
         for (int i = next++; i < n; i = next++) {
             try {
                 group.throwIfCancelled();

@@ -66,6 +66,15 @@ TEST_F(SubfolderDownloadTest, TenFilesArriveAtMostThreeAtATimeWithOneGrowingProg
     EXPECT_THAT(lines, Contains("Downloaded voices from kokoro"));
 }
 
+TEST_F(SubfolderDownloadTest, ParallelFetchesUseTheCallersOwnBase) {
+    ModelRegistry::setBaseURL("http://127.0.0.1:1");  // nothing listens there
+    ModelRegistry::ScopedBaseURL base(hub.baseURL());
+    download(3);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(fs::exists(directory() / ("voices/v" + std::to_string(i) + ".bin")));
+    EXPECT_GE(hub.maxConcurrentFileReplies(), 2u);
+}
+
 TEST_F(SubfolderDownloadTest, NoLimitMeansOneAtATimeAndPresentFilesAreNotFetched) {
     foundation::writeFileAtomically(directory() / "voices/v0.bin", std::string_view("kept"));
     download(0);

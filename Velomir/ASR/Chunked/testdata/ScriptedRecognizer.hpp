@@ -19,7 +19,7 @@
 
 namespace velomir::testing {
 
-struct ScriptedToken {
+struct ScriptToken {
     int token = 0;
     int frame = 0;
     float confidence = 0.9f;
@@ -33,7 +33,7 @@ struct ScriptedCall {
 };
 
 struct RecognizerScript {
-    std::vector<ScriptedToken> tokens;  // ascending frames
+    std::vector<ScriptToken> tokens;  // ascending frames
     TokenVocabulary vocabulary;
     std::optional<AsrModelVersion> version = AsrModelVersion::v3;
     bool usesMelChunkContext = false;
@@ -115,7 +115,7 @@ public:
         if (!request.isLastChunk) end -= s.edgeLossFrames;
         ChunkDecodeResult result;
         result.encoderFrameCount = frames;
-        for (const ScriptedToken& t : s.tokens) {
+        for (const ScriptToken& t : s.tokens) {
             if (t.frame < first || t.frame >= end) continue;
             TdtHypothesis& h = result.hypothesis;
             if (request.emitFromFrame && t.frame < *request.emitFromFrame) {

@@ -1,0 +1,130 @@
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Network/URL.hpp"
+#include "Sources/Quendra/Shell/AppLog.hpp"
+#include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/ModelHub/ModelRegistry.hpp"
+#include "Velomir/VAD/VadManager.hpp"
+
+#include <cstdlib>
+
+namespace quendra {
+namespace {
+
+// The product's own model service; its path "/models" is where the copies live.
+constexpr const char* kOwnModelService = "https://models.quendra.app";
+
+std::optional<std::string> environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// What a log line may show of `text`: every base address in it without its user information.
+std::string forLog(std::string text, const ModelSources& sources) {
+    for (const std::string* base : {&sources.primary, &sources.fallback}) {
+        const std::string clean = network::withoutUserInfo(*base);
+        if (base->empty() || clean == *base) continue;
+        for (size_t at = text.find(*base); at != std::string::npos;
+             at = text.find(*base, at + clean.size()))
+            text.replace(at, base->size(), clean);
+    }
+    return text;
+}
+
+std::string fullDescription(const foundation::Error& error) {
+    std::string text = "Error Domain=" + error.domain() + " Code=" + std::to_string(error.code()) +
+                       " \"" + error.what() + "\"";
+    std::string userInfo;
+    if (error.filePath()) userInfo = "NSFilePath=" + error.filePath()->string();
+    if (error.underlying())
+        userInfo += (userInfo.empty() ? "" : ", ") + std::string("NSUnderlyingError=") +
+                    fullDescription(*error.underlying());
+    if (!userInfo.empty()) text += " UserInfo={" + userInfo + "}";
+    return text;
+}
+
+}  // namespace
+
+ModelSources ModelSources::fromEnvironment() {
+    return {environmentValue("QUENDRA_MODELS").value_or(std::string(kOwnModelService) + "/models"),
+            environmentValue("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL)};
+}
+
+const ModelSources& ModelSources::shared() {
+    static const ModelSources sources = fromEnvironment();
+    return sources;
+}
+
+void withModelSources(const std::string& logName, const std::function<void()>& operation,
+                      const ModelSources& sources) {
+    try {
+        velomir::ModelRegistry::ScopedBaseURL base(sources.primary);
+        operation();
+        return;
+    } catch (...) {
+        appLog(forLog(logName + ": download from our model copy " + sources.primary + " failed (" +
+                          describeError(std::current_exception()) + "); trying " + sources.fallback,
+                      sources));
+    }
+    try {
+        velomir::ModelRegistry::ScopedBaseURL base(sources.fallback);
+        operation();
+    } catch (...) {
+        appLog(forLog(logName + ": DOWNLOAD FAILED from both " + sources.primary + " and " +
+                          sources.fallback + ": " + describeError(std::current_exception()),
+                      sources));
+        throw;
+    }
+}
+
+velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
+                                       const ModelSources& sources) {
+    std::optional<velomir::AsrModels> models;
+    withModelSources(
+        logName,
+        [&] { models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version); },
+        sources);
+    return std::move(*models);
+}
+
+velomir::VadConfig voiceDetectorConfig() {
+    return {0.5f, false, coreml::MLComputeUnits::cpuAndNeuralEngine};
+}
+
+std::shared_ptr<velomir::VadManager> downloadVoiceDetector(const std::string& logName,
+                                                           const ModelSources& sources) {
+    std::shared_ptr<velomir::VadManager> detector;
+    withModelSources(
+        logName,
+        [&] {
+            detector = std::make_shared<velomir::VadManager>(voiceDetectorConfig());
+        },
+        sources);
+    return detector;
+}
+
+void downloadSpeakerModels(const std::string& logName, velomir::OfflineDiarizerManager& manager,
+                           const ModelSources& sources) {
+    withModelSources(logName, [&] { manager.prepareModels(); }, sources);
+}
+
+std::string describeError(const std::string& fullDescription, const std::string& localizedDescription) {
+    if (fullDescription.find(localizedDescription) != std::string::npos) return fullDescription;
+    return localizedDescription + " [" + fullDescription + "]";
+}
+
+std::string describeError(const std::exception_ptr& error) {
+    if (!error) return std::string();
+    try {
+        std::rethrow_exception(error);
+    } catch (const foundation::Error& platformError) {
+        return describeError(fullDescription(platformError), platformError.what());
+    } catch (const std::exception& other) {
+        return describeError(other.what(), other.what());
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace quendra

@@ -1,0 +1,57 @@
+#pragma once
+// Where the application fetches model files: the product's own model copy first and, when a
+// download from there fails, the public model hub. Each attempt holds its base address for the
+// downloads it makes itself (ModelRegistry::ScopedBaseURL), so the speech model, the voice
+// detector and the speaker models can download at the same time without one attempt's fallback
+// redirecting another's requests. The process-wide base is never changed here.
+#include "Velomir/ASR/Parakeet/AsrModels.hpp"
+#include "Velomir/VAD/VadTypes.hpp"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velomir {
+class OfflineDiarizerManager;
+class VadManager;
+}  // namespace velomir
+
+namespace quendra {
+
+struct ModelSources {
+    std::string primary;   // $QUENDRA_MODELS when set (even empty), else our model copy
+    std::string fallback;  // $QUENDRA_MODELS_FALLBACK when set, else the public model hub
+
+    static ModelSources fromEnvironment();
+    // fromEnvironment() worked out once, on first use, for the life of the process.
+    static const ModelSources& shared();
+};
+
+// Runs `operation` against the primary base; when it throws, logs "<logName>: download from
+// our model copy <primary> failed (<error>); trying <fallback>" and runs it again against the
+// fallback; when that throws too, logs "<logName>: DOWNLOAD FAILED from both <primary> and
+// <fallback>: <error>" and rethrows the second error. Addresses are logged without user
+// information. Blocks.
+void withModelSources(const std::string& logName, const std::function<void()>& operation,
+                      const ModelSources& sources = ModelSources::shared());
+
+// AsrModels::downloadAndLoad of the version into the package's cache folder.
+velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
+                                       const ModelSources& sources = ModelSources::shared());
+// The voice detector's settings on every road: threshold 0.5, CPU and Neural Engine.
+velomir::VadConfig voiceDetectorConfig();
+// A ready voice detector, its model fetched when missing.
+std::shared_ptr<velomir::VadManager> downloadVoiceDetector(
+    const std::string& logName, const ModelSources& sources = ModelSources::shared());
+// The manager's prepareModels into the package's cache folder.
+void downloadSpeakerModels(const std::string& logName, velomir::OfflineDiarizerManager& manager,
+                           const ModelSources& sources = ModelSources::shared());
+
+// One line for a log: the full description alone when it already holds the localized one,
+// else "<localized> [<full>]".
+std::string describeError(const std::string& fullDescription, const std::string& localizedDescription);
+std::string describeError(const std::exception_ptr& error);
+
+}  // namespace quendra

@@ -1,0 +1,215 @@
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+#include "Sources/Quendra/Transcription/AppLogLines.hpp"
+#include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
+#include "Velomir/ModelHub/ModelRegistry.hpp"
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace quendra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using velomir::AsrModelVersion;
+using velomir::ModelRegistry;
+
+// The application log and the package's downloads both in a private folder, with two hubs: the
+// fixture's own (our model copy) and a second one (the public hub).
+class ModelSourceTest : public velomir::testing::ModelHubTest {
+protected:
+    void SetUp() override {
+        ModelHubTest::SetUp();
+        environment.set("XDG_STATE_HOME", (folder.path() / "state").string());
+    }
+    // A recognizer model set served by the fixture's hub for `version`.
+    void serveSpeechModel(AsrModelVersion version) const {
+        for (const auto& bundle : velomir::AsrModels::requiredModels(version))
+            serveBundle(velomir::repo(version), bundle);
+        nlohmann::json pieces = nlohmann::json::array();
+        for (int id = 0; id < velomir::blankId(version); ++id) pieces.push_back("\u2581t" + std::to_string(id));
+        serve(velomir::repo(version), velomir::AsrModels::fileNames(version).vocabulary, pieces.dump());
+    }
+    const std::string failing = "https://user:secret@mirror.invalid/models";
+};
+
+TEST_F(ModelSourceTest, EachAttemptHoldsItsOwnBaseAndOnlyTheLastErrorReachesTheCaller) {
+    struct Row {
+        const char* name;
+        int failures;  // attempts that throw before one succeeds
+        std::vector<std::string> lines;
+    };
+    const ModelSources sources{"https://copy.example/models", "https://hub.example"};
+    const Row rows[] = {
+        {"first attempt works", 0, {}},
+        {"fallback works", 1,
+         {"speech model (Parakeet v3): download from our model copy https://copy.example/models "
+          "failed (attempt 1 failed); trying https://hub.example"}},
+        {"both fail", 2,
+         {"speech model (Parakeet v3): download from our model copy https://copy.example/models "
+          "failed (attempt 1 failed); trying https://hub.example",
+          "speech model (Parakeet v3): DOWNLOAD FAILED from both https://copy.example/models and "
+          "https://hub.example: attempt 2 failed"}},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove(appLogFile());
+        std::vector<std::string> bases;
+        int attempt = 0;
+        auto operation = [&] {
+            bases.push_back(ModelRegistry::baseURL());
+            if (++attempt <= row.failures)
+                throw std::runtime_error("attempt " + std::to_string(attempt) + " failed");
+        };
+        if (row.failures < 2) {
+            withModelSources("speech model (Parakeet v3)", operation, sources);
+        } else {
+            EXPECT_THROW(
+                try { withModelSources("speech model (Parakeet v3)", operation, sources); } catch (
+                    const std::runtime_error& error) {
+                    EXPECT_STREQ(error.what(), "attempt 2 failed");
+                    throw;
+                },
+                std::runtime_error);
+        }
+        std::vector<std::string> expectedBases{sources.primary, sources.fallback};
+        expectedBases.resize(std::min(row.failures + 1, 2));
+        EXPECT_EQ(bases, expectedBases) << row.name;
+        EXPECT_EQ(testing::appLogMessages(), row.lines) << row.name;
+        EXPECT_EQ(ModelRegistry::baseURL(), hub.baseURL()) << row.name;  // the process-wide base stays
+    }
+}
+
+TEST_F(ModelSourceTest, LogLinesNeverShowUserInformationOfABase) {
+    const ModelSources sources{failing, "https://token@hub.example"};
+    EXPECT_ANY_THROW(withModelSources(
+        "voice detector", [&] { throw std::runtime_error("cannot reach " + ModelRegistry::baseURL()); },
+        sources));
+    const auto lines = testing::appLogMessages();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
+        EXPECT_THAT(line, Not(HasSubstr("secret")));
+        EXPECT_THAT(line, Not(HasSubstr("token")));
+    }
+    EXPECT_EQ(lines[0], "voice detector: download from our model copy https://mirror.invalid/models failed "
+                        "(cannot reach https://mirror.invalid/models); trying https://hub.example");
+}
+
+TEST_F(ModelSourceTest, ConcurrentDownloadsDoNotUndoEachOthersFallback) {
+    // A falls back and, while on its fallback, B starts on its own primary: each sees its own.
+    std::promise<void> aOnFallback, bDone;
+    std::string seenByB;
+    std::thread a([&] {
+        int attempt = 0;
+        withModelSources("speech model (Parakeet Ultra)",
+                         [&] {
+                             if (++attempt == 1) throw std::runtime_error("down");
+                             aOnFallback.set_value();
+                             bDone.get_future().wait();
+                             EXPECT_EQ(ModelRegistry::baseURL(), "https://a-fallback");
+                         },
+                         ModelSources{"https://a-primary", "https://a-fallback"});
+    });
+    aOnFallback.get_future().wait();
+    std::thread b([&] {
+        withModelSources("voice detector", [&] { seenByB = ModelRegistry::baseURL(); },
+                         ModelSources{"https://b-primary", "https://b-fallback"});
+        bDone.set_value();
+    });
+    b.join();
+    a.join();
+    EXPECT_EQ(seenByB, "https://b-primary");
+}
+
+TEST_F(ModelSourceTest, SpeechModelComesFromTheFallbackHubWhenOurCopyFails) {
+    testhub::TestHub ourCopy(folder.path() / "nothing");  // serves no repository
+    serveSpeechModel(AsrModelVersion::ultra);
+    environment.set("QUENDRA_MODELS", ourCopy.baseURL());
+    environment.set("QUENDRA_MODELS_FALLBACK", hub.baseURL());
+
+    auto models = downloadSpeechModel("speech model (Parakeet Ultra)", AsrModelVersion::ultra,
+                                      ModelSources::fromEnvironment());
+    EXPECT_EQ(models.version, AsrModelVersion::ultra);
+    EXPECT_TRUE(models.decoder && models.joint && models.preprocessor);
+    const auto lines = testing::appLogMessages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::StartsWith("speech model (Parakeet Ultra): download from our model copy " +
+                                                ourCopy.baseURL() + " failed ("));
+    EXPECT_THAT(lines[0], ::testing::EndsWith("); trying " + hub.baseURL()));
+    EXPECT_THAT(ourCopy.requests(), Not(IsEmpty()));
+}
+
+TEST_F(ModelSourceTest, BothHubsFailingLogsBothLinesAndThrowsTheSecondError) {
+    testhub::TestHub emptyHub(folder.path() / "nothing");
+    const ModelSources sources{hub.baseURL(), emptyHub.baseURL()};
+    EXPECT_ANY_THROW(downloadSpeechModel("speech model (Parakeet v3)", AsrModelVersion::v3, sources));
+    const auto lines = testing::appLogMessages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr(": download from our model copy " + hub.baseURL() + " failed ("));
+    EXPECT_THAT(lines[1], ::testing::StartsWith("speech model (Parakeet v3): DOWNLOAD FAILED from both " +
+                                                hub.baseURL() + " and " + emptyHub.baseURL() + ": "));
+    EXPECT_THAT(emptyHub.requests(), Not(IsEmpty()));
+}
+
+TEST_F(ModelSourceTest, SpeakerModelsArePreparedAgainFromTheFallback) {
+    std::vector<std::string> bases;
+    velomir::OfflineDiarizerManager manager(
+        velomir::OfflineDiarizerConfig{},
+        [&](const std::vector<std::string>&, const std::filesystem::path&, coreml::MLComputeUnits)
+            -> std::map<std::string, std::shared_ptr<const coreml::MLModel>> {
+            bases.push_back(ModelRegistry::baseURL());
+            throw std::runtime_error("no models at " + bases.back());
+        });
+    EXPECT_THROW(downloadSpeakerModels("speaker models", manager, {"http://copy.test/models", "http://hub.test"}),
+                 std::runtime_error);
+    ASSERT_FALSE(bases.empty());
+    EXPECT_EQ(bases.front(), "http://copy.test/models");
+    EXPECT_EQ(bases.back(), "http://hub.test");
+    const auto lines = testing::appLogMessages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "speaker models: DOWNLOAD FAILED from both http://copy.test/models and "
+                        "http://hub.test: no models at http://hub.test");
+}
+
+TEST_F(ModelSourceTest, SourcesComeFromTheEnvironmentEvenWhenEmpty) {
+    environment.set("QUENDRA_MODELS", "");
+    environment.set("QUENDRA_MODELS_FALLBACK", std::nullopt);
+    const ModelSources sources = ModelSources::fromEnvironment();
+    EXPECT_EQ(sources.primary, "");
+    EXPECT_EQ(sources.fallback, ModelRegistry::publicHubURL);
+    environment.set("QUENDRA_MODELS", std::nullopt);
+    EXPECT_THAT(ModelSources::fromEnvironment().primary, ::testing::EndsWith("/models"));
+}
+
+TEST(DescribeErrorTest, LocalizedTextNeverShowsTwice) {
+    struct Row {
+        std::string full, localized, expected;
+    };
+    const Row rows[] = {
+        {"Cannot connect", "Cannot connect", "Cannot connect"},
+        {"Error Domain=NSURLErrorDomain Code=-1004 \"Could not connect to the server.\"",
+         "Could not connect to the server.",
+         "Error Domain=NSURLErrorDomain Code=-1004 \"Could not connect to the server.\""},
+        {"modelNotFound(\"Encoder\")", "The operation couldn't be completed.",
+         "The operation couldn't be completed. [modelNotFound(\"Encoder\")]"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(describeError(row.full, row.localized), row.expected);
+
+    auto platform = std::make_exception_ptr(foundation::Error(
+        foundation::kURLErrorDomain, foundation::URLErrorCode::cannotConnectToHost,
+        "Could not connect to the server.", std::filesystem::path("/tmp/x")));
+    EXPECT_EQ(describeError(platform), "Error Domain=NSURLErrorDomain Code=-1004 \"Could not connect "
+                                       "to the server.\" UserInfo={NSFilePath=/tmp/x}");
+    EXPECT_EQ(describeError(std::make_exception_ptr(std::runtime_error("plain"))), "plain");
+}
+
+}  // namespace
+}  // namespace quendra

@@ -1,0 +1,86 @@
+#include "Sources/Quendra/Transcription/Transcriber.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
+#include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Velomir/ASR/ASRConfig.hpp"
+#include "Velomir/ASR/ASRResult.hpp"
+#include "Velomir/ASR/Parakeet/AsrManager.hpp"
+#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+
+namespace quendra {
+
+velomir::AsrModels loadSpeechModels(velomir::AsrModelVersion version) {
+    return downloadSpeechModel("speech model (" + SpeechModel::displayName(version) + ")", version);
+}
+
+Transcriber::Transcriber(velomir::AsrModelVersion version, ModelLoader loader)
+    : version_(version), loader_(loader ? std::move(loader) : ModelLoader(loadSpeechModels)) {}
+
+Transcriber::~Transcriber() = default;
+
+std::shared_ptr<velomir::AsrManager> Transcriber::makeRecognizer() const {
+    velomir::AsrModels models = loader_(version_);
+    auto manager = std::make_shared<velomir::AsrManager>(velomir::ASRConfig::defaultConfig());
+    manager->initialize(std::move(models));
+    if (version_ == velomir::AsrModelVersion::ultra) SpeechModel::markUltraLoaded();
+    return manager;
+}
+
+std::shared_ptr<velomir::AsrManager> Transcriber::recognizer() {
+    std::promise<std::shared_ptr<velomir::AsrManager>> promise;
+    std::shared_future<std::shared_ptr<velomir::AsrManager>> load;
+    bool runsTheLoad = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (asr_) return asr_;
+        if (!loading_.valid()) {
+            loading_ = promise.get_future().share();
+            runsTheLoad = true;
+        }
+        load = loading_;
+    }
+    if (runsTheLoad) {
+        // The download runs outside the lock, so other callers only wait on the shared load.
+        try {
+            auto manager = makeRecognizer();
+            {
+                std::lock_guard lock(mutex_);
+                asr_ = manager;
+            }
+            promise.set_value(std::move(manager));
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                loading_ = {};  // the next call starts a fresh load
+            }
+            promise.set_exception(std::current_exception());
+        }
+    }
+    return load.get();
+}
+
+void Transcriber::load() { recognizer(); }
+
+void Transcriber::warmUp() {
+    try {
+        transcribeScored(std::vector<float>(16000, 0.0f));
+    } catch (...) {
+        // The real dictation reports what is wrong; warming up only saves time.
+    }
+}
+
+std::string Transcriber::transcribe(const std::vector<float>& samples) {
+    return transcribeScored(samples).first;
+}
+
+std::pair<std::string, std::optional<HeardScores>> Transcriber::transcribeScored(
+    const std::vector<float>& samples) {
+    auto asr = recognizer();
+    auto state = velomir::TdtDecoderState::make(asr->decoderLayerCount());
+    velomir::ASRResult result = asr->transcribeSamples(samples, state, std::nullopt);
+    HeardScores scores = HeardScores::from(result, samples);
+    return {unicode::trimmedWhitespace(result.text), std::move(scores)};
+}
+
+}  // namespace quendra

@@ -1,0 +1,65 @@
+#pragma once
+// The application's door to speech recognition: one recognizer for one model version, loaded on
+// first need, turning 16 kHz mono samples into trimmed text with its HeardScores. Every call
+// blocks. Any number of threads may call at once: they all wait on the same load, so a model is
+// fetched and installed once; recognitions share the recognizer (which serializes its own
+// calls) but each gets a fresh decoder state. A failed load leaves nothing behind, and the next
+// call starts a new one; a loaded recognizer stays for the life of the transcriber.
+#include "Sources/Quendra/Transcription/HeardScores.hpp"
+#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velomir {
+class AsrManager;
+struct AsrModels;
+}  // namespace velomir
+
+namespace quendra {
+
+// The version's models fetched through the model sources (our copy, then the public hub) into
+// the package's cache and loaded; logged as "speech model (<display name>)".
+velomir::AsrModels loadSpeechModels(velomir::AsrModelVersion version);
+
+class Transcriber {
+public:
+    // Where the models come from; loadSpeechModels unless a test or tool gives its own.
+    using ModelLoader = std::function<velomir::AsrModels(velomir::AsrModelVersion)>;
+
+    // Nothing loads here. An empty loader means loadSpeechModels.
+    explicit Transcriber(velomir::AsrModelVersion version, ModelLoader loader = {});
+    ~Transcriber();
+    Transcriber(const Transcriber&) = delete;
+    Transcriber& operator=(const Transcriber&) = delete;
+
+    velomir::AsrModelVersion version() const noexcept { return version_; }
+
+    // Returns at once when loaded; throws the download's or load's error unchanged.
+    void load();
+    // One recognition of one second of silence, so the first dictation does not pay the
+    // model's first-run cost; never fails.
+    void warmUp();
+    std::string transcribe(const std::vector<float>& samples);
+    // The text without surrounding white space and line breaks, and the scores of the result
+    // as it came (present whenever a recognition ran).
+    std::pair<std::string, std::optional<HeardScores>> transcribeScored(const std::vector<float>& samples);
+
+private:
+    std::shared_ptr<velomir::AsrManager> recognizer();
+    std::shared_ptr<velomir::AsrManager> makeRecognizer() const;
+
+    const velomir::AsrModelVersion version_;
+    const ModelLoader loader_;
+    std::mutex mutex_;
+    std::shared_ptr<velomir::AsrManager> asr_;  // set once a load succeeded, never cleared
+    std::shared_future<std::shared_ptr<velomir::AsrManager>> loading_;  // the load under way
+};
+
+}  // namespace quendra

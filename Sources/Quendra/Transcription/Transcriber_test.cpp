@@ -1,0 +1,130 @@
+#include "Sources/Quendra/Transcription/Transcriber.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Settings/TemporaryHome.hpp"
+#include "Sources/Quendra/Transcription/ModelCompare.hpp"
+#include "Velomir/ASR/Parakeet/AsrModels.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <thread>
+
+namespace quendra {
+namespace {
+
+namespace fs = std::filesystem;
+using velomir::AsrModelVersion;
+using velomir::testing::Slot;
+
+// The scripted joint's probability of a token frame: logit 10 against 1 for the blank and 0 for
+// the four other slots.
+const double kTokenScore = std::round(100 * double(float(std::exp(10.0) / (std::exp(10.0) + std::exp(1.0) + 4.0)))) / 100;
+
+class TranscriberTest : public ::testing::Test {
+protected:
+    // A loader of the generated model set that counts its calls and fails while `failing` holds.
+    Transcriber::ModelLoader scriptedLoader() {
+        return [this](AsrModelVersion version) {
+            ++loads;
+            if (failing) throw std::runtime_error("no models");
+            return velomir::testing::makeScriptedModelSet(home.root() / "set", version);
+        };
+    }
+    testing::TemporaryHome home;
+    std::atomic<int> loads{0};
+    std::atomic<bool> failing{false};
+};
+
+TEST_F(TranscriberTest, ScriptedSamplesGiveTheirTextAndScores) {
+    Transcriber transcriber(AsrModelVersion::v3, scriptedLoader());
+    // Each scripted frame holds two samples of 1: eight in 16,000 give a mean square of 0.0005.
+    const auto samples = velomir::testing::scriptedSamples(
+        16000, {{2, Slot::hel}, {3, Slot::lo}, {6, Slot::world}, {7, Slot::fullStop}});
+    const auto [text, scores] = transcriber.transcribeScored(samples);
+    EXPECT_EQ(text, "Hello world.");
+    ASSERT_TRUE(scores.has_value());
+    EXPECT_THAT(scores->words, ::testing::ElementsAre(HeardScores::Word{"Hello", kTokenScore},
+                                                      HeardScores::Word{"world.", kTokenScore}));
+    EXPECT_NEAR(scores->overall, kTokenScore, 0.005);
+    EXPECT_EQ(scores->level, -33);
+    EXPECT_FALSE(scores->dictionaryChanged);
+    EXPECT_EQ(transcriber.transcribe(samples), "Hello world.");  // a fresh decoder state each call
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(TranscriberTest, ConcurrentCallersShareOneLoadAndAFailureLetsTheNextCallTryAgain) {
+    for (bool fail : {true, false}) {
+        failing = fail;
+        loads = 0;
+        Transcriber transcriber(AsrModelVersion::v3, scriptedLoader());
+        std::vector<std::future<bool>> calls;
+        for (int i = 0; i < 4; ++i)
+            calls.push_back(std::async(std::launch::async, [&] {
+                try {
+                    transcriber.load();
+                    return true;
+                } catch (const std::runtime_error&) {
+                    return false;
+                }
+            }));
+        for (auto& call : calls) EXPECT_EQ(call.get(), !fail);
+        EXPECT_GE(loads, 1);
+        if (!fail) {
+            EXPECT_EQ(loads, 1);  // loaded is final: no second fetch
+            transcriber.load();
+            EXPECT_EQ(loads, 1);
+            continue;
+        }
+        const int afterFailure = loads;
+        failing = false;
+        transcriber.load();  // a new load, not the failed one again
+        EXPECT_EQ(loads, afterFailure + 1);
+    }
+}
+
+TEST_F(TranscriberTest, WarmUpNeverFailsAndLeavesAFailedLoadUndone) {
+    failing = true;
+    Transcriber transcriber(AsrModelVersion::v3, scriptedLoader());
+    transcriber.warmUp();
+    EXPECT_EQ(loads, 1);
+    EXPECT_THROW(transcriber.transcribe({}), std::runtime_error);
+    EXPECT_EQ(loads, 2);
+    failing = false;
+    transcriber.warmUp();
+    EXPECT_EQ(transcriber.transcribe(velomir::testing::scriptedSamples(16000, {{2, Slot::again}})), "again");
+    EXPECT_EQ(loads, 3);
+}
+
+TEST_F(TranscriberTest, ComparisonAddsALineOnlyForKeptDictationsWithText) {
+    Transcriber comparison(AsrModelVersion::v3, scriptedLoader());
+    const auto samples = velomir::testing::scriptedSamples(32000, {{2, Slot::world}});
+    const fs::path file = home.root() / "model-compare.jsonl";
+    const ModelCompare::Result typed{"ultra", "world", 120, 0.9};
+    ModelCompare::compare(&comparison, samples, typed, "Notes", false, file);  // Keep history off
+    ModelCompare::compare(&comparison, samples, {"ultra", "", 120, 0.9}, "Notes", true, file);
+    ModelCompare::compare(nullptr, samples, typed, "Notes", true, file);
+    EXPECT_FALSE(fs::exists(file));
+
+    ModelCompare::compare(&comparison, samples, typed, "Notes", true, file);
+    const auto line = nlohmann::json::parse(foundation::readFileText(file));
+    EXPECT_EQ(line["typed"]["model"], "ultra");
+    EXPECT_EQ(line["compared"]["model"], "v3");
+    EXPECT_EQ(line["compared"]["text"], "world");
+    EXPECT_TRUE(line["compared"].contains("confidence"));
+    EXPECT_EQ(line["audio"], 2);
+    EXPECT_EQ(line["app"], "Notes");
+
+    failing = true;
+    Transcriber broken(AsrModelVersion::v3, scriptedLoader());
+    const auto before = foundation::readFileText(file);
+    ModelCompare::compare(&broken, samples, typed, "Notes", true, file);
+    EXPECT_EQ(foundation::readFileText(file), before);
+}
+
+}  // namespace
+}  // namespace quendra

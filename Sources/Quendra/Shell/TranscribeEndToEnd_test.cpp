@@ -48,7 +48,7 @@ protected:
                                             "XDG_STATE_HOME=" + (shared_->folder / "state").string(),
                                             "XDG_CONFIG_HOME=" + (shared_->folder / "config").string(),
                                             "TMPDIR=" + temporary.path().string(),
-                                            "QUENDRA_MODELS=" + shared_->hub->baseURL(), "REGISTRY_URL=" + shared_->hub->baseURL(),
+                                            "QUENDRA_MODELS=" + shared_->hub->baseURL(),
                                             "QUENDRA_MODELS_FALLBACK=" + shared_->hub->baseURL(),
                                             QUENDRA_EXECUTABLE,
                                             "--transcribe"};

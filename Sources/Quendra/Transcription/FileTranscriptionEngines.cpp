@@ -3,8 +3,10 @@
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
+#include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
-#include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 
 #include <thread>
@@ -19,8 +21,7 @@ class SpeechPackageRecognizer final : public FileRecognizer {
 public:
     void prepare() override {
         manager_ = std::make_unique<velomir::AsrManager>(velomir::ASRConfig::defaultConfig());
-        manager_->initialize(velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt,
-                                                                 velomir::AsrModelVersion::ultra));
+        manager_->initialize(loadSpeechModels(chosenSpeechModel()));
     }
 
     std::vector<velomir::TokenTiming> recognize(const std::filesystem::path& samples,
@@ -54,7 +55,8 @@ private:
 
 class OfflineSpeakerLabeller final : public SpeakerLabeller {
 public:
-    void prepare() override { manager_.prepareModels(); }
+    // The first use downloads the small speaker models, from our model copy first.
+    void prepare() override { downloadSpeakerModels("speaker models", manager_); }
     std::vector<velomir::TimedSpeakerSegment> segments(const std::filesystem::path& samples,
                                                        const std::function<void(int, int)>& progress) override {
         return manager_.process(samples, progress).segments;

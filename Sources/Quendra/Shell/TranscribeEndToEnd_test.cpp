@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Process.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
+#include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/testhub/TestHub.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ protected:
         shared_ = std::make_unique<Shared>();
         velomir::testing::writeScriptedRepository(
             shared_->folder / "hub" / velomir::remotePath(velomir::Repo::parakeetUltra), velomir::AsrModelVersion::ultra);
+        mlbundle::writeDiarizerBundles(shared_->folder / "hub" / velomir::remotePath(velomir::Repo::diarizer));
         shared_->hub = std::make_unique<testhub::TestHub>(shared_->folder / "hub");
 
         // "Hello world again." in five seconds, as a float WAV and in two compressed containers.
@@ -56,6 +58,7 @@ protected:
         return command;
     }
     static fs::path recording(const std::string& name) { return shared_->folder / name; }
+    static fs::path cachedModels() { return shared_->folder / "data" / "Velomir" / "Models"; }
     static size_t fileRequests() {
         size_t count = 0;
         for (const auto& request : shared_->hub->requests()) count += request.path.find("/resolve/") != std::string::npos;
@@ -120,6 +123,20 @@ TEST_F(TranscribeEndToEnd, OutputFilesAndASaveThatFails) {
     EXPECT_EQ(failed.standardError.rfind("Couldn't save " + blocked.string() + " (", 0), 0u) << failed.standardError;
     EXPECT_EQ(foundation::readFileText(notes), "Hello world again.\n");
     EXPECT_EQ(out.entryCount(), 2u);
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+// "--speakers" downloads the speaker models through the same sources and runs the diarizer. The
+// scripted speech is no voice the diarizer hears, and its failure ends the whole command: there
+// is no unlabelled transcript in its place.
+TEST_F(TranscribeEndToEnd, SpeakersRunTheDiarizerWhoseFailureEndsTheCommand) {
+    const auto result = run({recording("talk.wav").string(), "--speakers"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    // The diarizer writes its own profiling lines to standard error first.
+    const std::string message = "\nCouldn't transcribe talk.wav. Is it an audio or video file? (No speech detected in audio)\n";
+    EXPECT_TRUE(("\n" + result.standardError).ends_with(message)) << result.standardError;
+    EXPECT_TRUE(fs::exists(cachedModels() / "speaker-diarization" / "plda-parameters.json"));
     EXPECT_EQ(temporary.entryCount(), 0u);
 }
 

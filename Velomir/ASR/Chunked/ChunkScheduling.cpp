@@ -110,7 +110,9 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         task.samples = readSamples(w.readStart, w.readEnd - w.readStart);
         task.leadingContextSamples = w.leadingContext;
         task.globalStartSample = w.prefix < 1 ? decision.start : decision.start - w.prefix;
-        task.isLastChunk = w.nominalEnd >= total;
+        // A chunk that reaches the end of the sound is the last one to decode it: the silence
+        // after it is never scheduled, so its decoder must flush its final frames too.
+        task.isLastChunk = w.nominalEnd >= std::min(total, effectiveEnd);
         task.language = language;
         if (w.prefix >= 1) task.emitFromFrame = int(decision.start / frameSamples);
         task.index = int(i);

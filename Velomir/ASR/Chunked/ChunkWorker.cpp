@@ -82,7 +82,7 @@ std::vector<ChunkToken> ChunkProcessor::decodeChunkAt(int64_t start, int64_t req
     task.decoderLayers = decoderLayers;
     task.samples = readSamples(start - prefix, readEnd - (start - prefix));
     task.globalStartSample = prefix > 0 ? start - prefix : start;
-    task.isLastChunk = nominalEnd >= totalSamples;
+    task.isLastChunk = nominalEnd >= std::min(totalSamples, effectiveEnd);  // as in the scheduler
     task.windowSamples = windowSamples;
     task.language = language;
     if (prefix > 0) task.emitFromFrame = int(start / frameSamples);

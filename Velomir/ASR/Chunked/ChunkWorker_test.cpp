@@ -133,10 +133,16 @@ TEST(ChunkWorker, DecodeFromAStartFillsTheLastWindow) {
     EXPECT_EQ(requestOf(script->calls[0]), (Request{238560, 187, 0, 48, 162, 0, true}));
     EXPECT_FLOAT_EQ(script->calls[0].firstSample, samples[61440]);
 
+    // Sound ending at 280000 with silence after it: the chunk that reaches that end is decoded
+    // as the last window (nothing later decodes its final frames).
+    processor.decodeChunkAt(207360, 0, 239360, 280000, recognizer, 2, 240000, std::nullopt);
+    ASSERT_EQ(script->calls.size(), 2u);
+    EXPECT_TRUE(script->calls[1].request.isLastChunk);
+
     // A start at or past the end of audible audio decodes nothing.
     EXPECT_TRUE(processor.decodeChunkAt(250000, 0, 239360, 250000, recognizer, 2, 240000,
                                         std::nullopt).empty());
-    EXPECT_EQ(script->calls.size(), 1u);
+    EXPECT_EQ(script->calls.size(), 2u);
 }
 
 }  // namespace

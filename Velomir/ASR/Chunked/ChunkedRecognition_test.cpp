@@ -72,6 +72,22 @@ TEST(ChunkedRecognition, TwoMinutesComeBackWholeFromParallelWorkers) {
     EXPECT_LT(progress.back(), 1.0);
 }
 
+TEST(ChunkedRecognition, TheChunkThatReachesTheEndOfTheSoundFlushesItsLastFrames) {
+    // 35 s of sound then 5 s of digital silence: the chunk that ends at the sound's end is the
+    // last one decoded, so it must be decoded as the last window, or the words said at its very
+    // end are lost.
+    auto samples = noise(size_t(secondsOfSamples(35)), 0.05f);
+    samples.resize(size_t(secondsOfSamples(40)), 0.0f);
+    const ChunkProcessor processor = processorOver(std::move(samples));
+    auto script = std::make_shared<RecognizerScript>();
+    std::vector<std::string> words = wordsFor(secondsOfSamples(35));
+    words.push_back("end");  // in the sound's last frame
+    testing::scriptWords(*script, words, 2, 5);
+    script->tokens.back().frame = int(secondsOfSamples(35) / 1280) - 1;
+    script->edgeLossFrames = 3;
+    EXPECT_EQ(recognize(processor, script).text, joined(words));
+}
+
 TEST(ChunkedRecognition, PoolSizeFollowsConfigurationAndLoadedModels) {
     struct Case {
         const char* name;

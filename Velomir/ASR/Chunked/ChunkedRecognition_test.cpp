@@ -142,11 +142,12 @@ TEST(ChunkedRecognition, ChunkWindowsPerModelFamily) {
          {{0, 238080, 0, false, std::nullopt}, {161, 195200, 1, true, std::nullopt}}},
         {"v3, one chunk ending at the last sound", AsrModelVersion::v3, false, soundThenSilence,
          {{0, 60320, 0, true, std::nullopt}}},
-        // Quiet starts; nothing is scheduled in the silence after the last sound.
+        // Quiet starts; nothing is scheduled in the silence after the last sound. The chunks
+        // that reach past the sound's end are decoded as last windows: silence follows them.
         {"v3, silent tail", AsrModelVersion::v3, false, silentTail,
          {{0, 239360, 0, false, std::nullopt},
-          {162, 239360, 0, false, std::nullopt},
-          {274, 239360, 0, false, std::nullopt}}},
+          {162, 239360, 0, true, std::nullopt},
+          {274, 239360, 0, true, std::nullopt}}},
         {"no samples", AsrModelVersion::v3, false, {}, {}},
     };
     for (const Case& c : cases) {

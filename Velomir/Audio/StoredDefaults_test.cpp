@@ -1,6 +1,7 @@
 // The initial values the package's types start with: logger categories, fixed fields, fields that
 // start absent and objects each owner gets a new one of.
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
+#include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 #include "Velomir/Audio/AudioStream.hpp"
@@ -103,8 +104,12 @@ TEST(StoredDefaultsTest, OptionalFieldsStartAbsent) {
     const OfflineDiarizerConfig config;
     const OfflineDiarizerManager diarizer(config);
     const AsrManager asr;
+    const TdtDecoderState decoderState(2);
     const std::pair<const char*, bool> rows[] = {
         {"AsrManager.asrModels", asr.asrModels().has_value()},
+        {"TdtDecoderState.lastToken", decoderState.lastToken.has_value()},
+        {"TdtDecoderState.predictorOutput", decoderState.predictorOutput != nullptr},
+        {"TdtDecoderState.timeJump", decoderState.timeJump.has_value()},
         {"AsrManager.loadedVersion", asr.loadedVersion().has_value()},
         {"VadSegmentationConfig.negativeThreshold", VadSegmentationConfig{}.negativeThreshold.has_value()},
         {"Clustering.minSpeakers", config.clustering.minSpeakers.has_value()},

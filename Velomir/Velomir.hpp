@@ -71,7 +71,7 @@
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/Foundation/Audio/AudioMelSpectrogram.hpp"
+#include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 #include "Velomir/Foundation/Audio/AudioPostProcessor.hpp"
 #include "Velomir/Foundation/Audio/AudioValidation.hpp"
 #include "Velomir/Foundation/BKTree.hpp"

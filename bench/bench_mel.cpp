@@ -1,6 +1,6 @@
 // Log-mel features of one minute of 16 kHz audio with the default configuration; reports the
 // frames computed per second.
-#include "Velomir/Foundation/Audio/AudioMelSpectrogram.hpp"
+#include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "Velomir/Diarization/Offline/OfflineSegmentationProcessor.hpp"
 #include "Velomir/Diarization/Offline/PLDATransform.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
-#include "Velomir/Foundation/Audio/AudioMelSpectrogram.hpp"
+#include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeStream.hpp"
 #include "Velomir/VAD/VadManager.hpp"

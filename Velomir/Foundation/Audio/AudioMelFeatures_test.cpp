@@ -1,4 +1,4 @@
-#include "Velomir/Foundation/Audio/AudioMelSpectrogram.hpp"
+#include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 
 #include <gtest/gtest.h>
 

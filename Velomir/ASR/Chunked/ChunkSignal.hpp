@@ -1,6 +1,5 @@
 #pragma once
 // Small helpers shared by the chunked recognizer's files: frame rounding and signal energy.
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -15,12 +14,6 @@ inline double sumOfSquares(const std::vector<float>& samples) {
     double sum = 0;
     for (float sample : samples) sum += double(sample) * double(sample);
     return sum;
-}
-
-// The root mean square of the samples; 0 for none.
-inline float rootMeanSquare(const std::vector<float>& samples) {
-    if (samples.empty()) return 0;
-    return float(std::sqrt(sumOfSquares(samples) / double(samples.size())));
 }
 
 }  // namespace velomir::chunked

@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
+#include "Velomir/Foundation/Audio/AudioValidation.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -8,7 +9,7 @@
 namespace velomir {
 
 using chunked::frameSamples;
-using chunked::rootMeanSquare;
+using AudioValidation::rms;
 
 namespace {
 
@@ -43,7 +44,7 @@ bool ChunkProcessor::speechFollows(int64_t position) const {
     int64_t examined = 0;
     for (int64_t at = position; at < totalSamples; at += speechScanWindow) {
         const int64_t length = std::min(speechScanWindow, totalSamples - at);
-        if (rootMeanSquare(readSamples(at, length)) >= speechScanRMS) return true;
+        if (rms(readSamples(at, length)) >= speechScanRMS) return true;
         examined += length;
         if (examined >= speechScanLength) return false;
     }
@@ -53,7 +54,7 @@ bool ChunkProcessor::speechFollows(int64_t position) const {
 int64_t ChunkProcessor::lastSoundEnd() const {
     for (int64_t end = totalSamples; end > 0; end -= frameSamples) {
         const int64_t start = std::max<int64_t>(end - frameSamples, 0);
-        if (rootMeanSquare(readSamples(start, end - start)) >= trailingSilenceRMS) return end;
+        if (rms(readSamples(start, end - start)) >= trailingSilenceRMS) return end;
     }
     return totalSamples;
 }

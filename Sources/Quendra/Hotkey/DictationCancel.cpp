@@ -3,6 +3,7 @@
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/CommandWord.hpp"
+#include "Sources/Quendra/Finishing/PowerWords.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhrases.hpp"
@@ -17,12 +18,16 @@ using naturallanguage::Regex;
 
 const std::array<std::string_view, 3> kCancelWords{"cancel", "clear", "never mind"};
 
-// Words that make "club" or "clearer" after the command word ordinary speech.
-const std::vector<std::string>& determiners() {
-    static const std::vector<std::string> words{"the",  "a",   "an",  "more",  "much", "my",
-                                                "your", "our", "their", "his", "her",  "its",
-                                                "this", "that", "some", "any", "no"};
-    return words;
+// The cancel words as one alternation; a blank inside a word may be missing ("nevermind").
+std::string cancelWordsPattern() {
+    std::string pattern;
+    for (auto cancel : kCancelWords) {
+        std::string word;
+        for (auto part : unicode::splitOmittingEmpty(cancel, ' '))
+            word += (word.empty() ? "" : " ?") + Regex::escapedPattern(part);
+        pattern += (pattern.empty() ? "" : "|") + word;
+    }
+    return "(" + pattern + ")";
 }
 
 bool searchNormalized(const std::string& pattern, const std::string& normalized) {
@@ -35,7 +40,7 @@ bool searchNormalized(const std::string& pattern, const std::string& normalized)
 bool everydayWordBeforeCancel(std::string_view text, std::string_view commandWord) {
     std::string normalized = wordKey(text);
     for (const auto& word : CommandWord::Variants::of(commandWord).everyday) {
-        if (searchNormalized("(^| )" + Regex::escapedPattern(word) + " ?(cancel|clear|never ?mind)$", normalized))
+        if (searchNormalized("(^| )" + Regex::escapedPattern(word) + " ?" + cancelWordsPattern() + "$", normalized))
             return true;
     }
     return false;
@@ -67,7 +72,8 @@ bool clearSoundAlike(std::string_view text) {
     if (!match) return false;
     auto before = unicode::splitOmittingEmpty(std::string_view(normalized).substr(0, match->range.start), ' ');
     if (before.empty()) return true;
-    const auto& list = determiners();
+    // Words that make "club" or "clearer" after the command word ordinary speech.
+    const auto& list = PowerWords::determiners();
     return std::find(list.begin(), list.end(), before.back()) == list.end();
 }
 

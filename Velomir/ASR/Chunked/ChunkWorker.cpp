@@ -1,5 +1,6 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
+#include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
@@ -11,10 +12,6 @@ namespace velomir {
 using chunked::frameSamples;
 
 namespace {
-
-int framesCovering(int64_t samples) {
-    return int((std::max<int64_t>(samples, 0) + frameSamples - 1) / frameSamples);
-}
 
 // The decoder's parallel arrays as chunk tokens. A decode that produced no frames has no
 // tokens; ids, frames and confidences must agree, while missing durations only become 0.
@@ -47,7 +44,7 @@ ChunkProcessor::TaskResult ChunkProcessor::transcribeChunkTask(const ChunkTask& 
     request.samples = task.samples;
     if (count < task.windowSamples) request.samples.resize(size_t(task.windowSamples), 0.0f);
     request.unpaddedLength = int(count);
-    request.actualAudioFrames = framesCovering(count - task.leadingContextSamples);
+    request.actualAudioFrames = ASRConstants::encoderFrameCount(int(count - task.leadingContextSamples));
     request.contextFrameAdjustment = int(task.leadingContextSamples / frameSamples);
     request.isLastChunk = task.isLastChunk;
     request.globalFrameOffset = int(task.globalStartSample / frameSamples);

@@ -1,5 +1,6 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
+#include "Velomir/ASR/ASRConstants.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
@@ -100,7 +101,7 @@ std::vector<ChunkToken> ChunkProcessor::seamRepair(
         if (int64_t(request.samples.size()) < windowSamples)
             request.samples.resize(size_t(windowSamples), 0.0f);
         request.unpaddedLength = int(end - start);
-        request.actualAudioFrames = int((end - start + frameSamples - 1) / frameSamples);
+        request.actualAudioFrames = ASRConstants::encoderFrameCount(int(end - start));
         request.isLastChunk = start + windowLength >= totalSamples;
         request.globalFrameOffset = int(start / frameSamples);
         request.language = language;

@@ -106,7 +106,7 @@ bool AsrManager::isAvailable() const {
 
 bool AsrManager::isAvailableLocked() const {
     if (!decoderModel_ || !jointModel_ || !preprocessorModel_) return false;
-    const bool fusedFrontEnd = !asrModels_ || asrModels_->version == AsrModelVersion::tdtCtc110m;
+    const bool fusedFrontEnd = !asrModels_ || hasFusedEncoder(asrModels_->version);
     return fusedFrontEnd || encoderModel_ != nullptr;
 }
 

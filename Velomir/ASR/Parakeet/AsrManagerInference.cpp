@@ -48,10 +48,6 @@ private:
     std::shared_ptr<MLMultiArray> array_;
 };
 
-int framesCovering(int samples) {
-    return int(std::ceil(double(samples) / double(ASRConstants::samplesPerEncoderFrame)));
-}
-
 }  // namespace
 
 AsrManager::InferenceResult AsrManager::runInferencePass(const std::vector<float>& samples,
@@ -104,9 +100,9 @@ AsrManager::InferenceResult AsrManager::runPass(const std::vector<float>& sample
     const int encoderLength = int(encoderLengthArray->value(0));
 
     int frames = 0;
-    if (trimmed) frames = framesCovering(trimmedLength);
+    if (trimmed) frames = ASRConstants::encoderFrameCount(trimmedLength);
     else if (validFrameCount) frames = *validFrameCount;
-    else frames = framesCovering(validLength);
+    else frames = ASRConstants::encoderFrameCount(validLength);
 
     if (!asrModels_ || !decoderModel_ || !jointModel_) throw ASRError::notInitialized();
     const AsrModelVersion version = asrModels_->version;
@@ -182,7 +178,7 @@ std::shared_ptr<MLFeatureProvider> AsrManager::markFullMelLength(const std::shar
 
 std::pair<std::vector<float>, int> AsrManager::padToWholeFrames(std::vector<float> samples, bool enabled) {
     const int count = int(samples.size());
-    const int padded = framesCovering(count) * ASRConstants::samplesPerEncoderFrame;
+    const int padded = ASRConstants::encoderFrameCount(count) * ASRConstants::samplesPerEncoderFrame;
     if (enabled && padded > count && padded <= ASRConstants::maxModelSamples) {
         samples.resize(size_t(padded), 0.0f);
         return {std::move(samples), padded};

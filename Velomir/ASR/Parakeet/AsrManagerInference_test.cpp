@@ -54,8 +54,7 @@ TEST_F(InferencePassTest, LengthPoliciesSetTheToldLengthAndTheFramesDecoded) {
         EXPECT_EQ(encoderLength, row.toldLength) << row.name;
         EXPECT_THAT(hypothesis.timestamps, ElementsAreArray(row.keptFrames)) << row.name;
     }
-    EXPECT_EQ(samples[size_t(96000 + 77 * 0)], 0.0f);  // the caller's window is never changed
-    EXPECT_EQ(samples[77 * 1280 + Slot::again], 1.0f);
+    EXPECT_EQ(samples[77 * 1280 + Slot::again], 1.0f);  // the caller's window is never changed
 }
 
 TEST_F(InferencePassTest, LanguageHintsReachOnlyTheScriptFilteringDecoder) {

@@ -18,7 +18,6 @@ enum class SeamMode { plain, context, contextFallback };
 constexpr int kContextLeadFrames = 5;  // the decoder restarts this far before the last word
 constexpr int kWordSeamSlack = 5;
 constexpr int kContextTolerance = 10;
-constexpr int kPlainTolerance = 25;
 constexpr int kMaxSeamOverlap = 12;
 
 std::vector<int> shifted(const std::vector<int>& frames, int offset) {
@@ -69,8 +68,7 @@ StreamingChunkResult AsrManager::transcribeStreamingChunk(const std::vector<floa
                 anchor = frames[*start];
             }
         }
-        const bool fused = asrModels_ && asrModels_->version == AsrModelVersion::tdtCtc110m;
-        decoderState = TdtDecoderState::make(fused ? 1 : 2);
+        decoderState = TdtDecoderState::make(asrModels_ ? decoderLayers(asrModels_->version) : 2);
         inference.suppressBeforeFrame = std::max(anchor - windowStartFrame - kContextLeadFrames, 0);
         inference.startFrame = 0;
     }
@@ -112,7 +110,7 @@ StreamingChunkResult AsrManager::transcribeStreamingChunk(const std::vector<floa
             return frames ? std::optional<std::span<const int>>(*frames) : std::nullopt;
         };
         const auto removal = removeSeamOverlap(referenceTokens, result.tokens, kMaxSeamOverlap, asSpan(referenceTimestamps),
-                                               asSpan(currentFrames), mode == SeamMode::plain ? kPlainTolerance : kContextTolerance,
+                                               asSpan(currentFrames), mode == SeamMode::plain ? ASRConstants::contextFrames : kContextTolerance,
                                                &punctuationTokenIds_, config_.tdtConfig.boundarySearchFrames, logger_);
         if (removal.removedCount > 0) {
             result.tokens = removal.tokens;

@@ -2,6 +2,7 @@
 
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
+#include "Velomir/Foundation/Audio/AudioValidation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,7 @@ int trimmedTailLength(int validLength) {
 
 bool hasSpeechEnergy(std::span<const float> samples, std::int64_t length) {
     const std::int64_t n = std::min<std::int64_t>(std::int64_t(samples.size()), length);
-    if (n < minimumRetrySamples) return false;
-    double total = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const float square = samples[size_t(i)] * samples[size_t(i)];
-        total += square;
-    }
-    return std::sqrt(total / double(n)) >= double(0.003f);
+    return n >= minimumRetrySamples && AudioValidation::rms(samples.first(size_t(n))) >= 0.003f;
 }
 
 bool isHighConfidenceHypothesis(const TdtHypothesis& hypothesis) {

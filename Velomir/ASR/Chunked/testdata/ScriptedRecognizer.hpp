@@ -132,18 +132,7 @@ public:
     }
 
     std::string tokensToText(const std::vector<int>& ids) const override {
-        std::string text;
-        for (int id : ids) {
-            const auto found = script_->vocabulary.find(id);
-            if (found == script_->vocabulary.end()) continue;
-            std::string piece = found->second;
-            for (size_t at; (at = piece.find("\u2581")) != std::string::npos;)
-                piece.replace(at, 3, " ");
-            text += piece;
-        }
-        const size_t begin = text.find_first_not_of(' ');
-        if (begin == std::string::npos) return {};
-        return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+        return displayText(script_->vocabulary, ids);
     }
     std::vector<TokenTiming> createTokenTimings(const std::vector<int>& ids,
                                                 const std::vector<int>& timestamps,

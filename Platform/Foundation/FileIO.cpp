@@ -137,6 +137,19 @@ void appendLine(const std::filesystem::path& path, std::string_view line) {
     ::close(fd);  // the bytes are written; a failure to close loses nothing
 }
 
+void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes) {
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) {
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno == EEXIST) descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (descriptor < 0) return;
+    writeAll(descriptor, bytes);
+    ::close(descriptor);
+}
+
 void writeAll(int descriptor, std::string_view bytes) {
     writeWhole(descriptor, bytes.data(), bytes.size());  // a diagnostic print gives up silently
 }

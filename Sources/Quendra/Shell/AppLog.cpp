@@ -4,8 +4,6 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Folders.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -16,26 +14,6 @@ namespace {
 constexpr size_t trimLimit = 2'000'000;
 constexpr size_t trimKeep = 1'000'000;
 
-// Appends with one write on an O_APPEND descriptor, so entries of other processes writing the
-// same file never split or overwrite one another. The file is only ever created, never replaced:
-// a log that exists but cannot be opened keeps its history and the entry is dropped.
-void appendEntry(const std::filesystem::path& file, std::string_view entry) {
-    int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (descriptor < 0 && errno == ENOENT) {
-        std::error_code ignored;
-        std::filesystem::create_directories(file.parent_path(), ignored);
-        descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno == EEXIST) descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    if (descriptor < 0) return;
-    try {
-        foundation::writeAll(descriptor, entry);
-    } catch (...) {
-        // A message that cannot be written is lost; the log never disturbs its callers.
-    }
-    ::close(descriptor);
-}
-
 }  // namespace
 
 std::filesystem::path appLogFile() {
@@ -44,10 +22,7 @@ std::filesystem::path appLogFile() {
 
 void appLog(const std::string& message) {
     if (appLogToStandardOutput.load()) {
-        try {
-            foundation::writeAll(STDOUT_FILENO, message + "\n");
-        } catch (...) {
-        }
+        foundation::writeAll(STDOUT_FILENO, message + "\n");
         return;
     }
     const std::string entry =
@@ -55,7 +30,8 @@ void appLog(const std::string& message) {
     // One writer at a time within the process keeps the entries in call order.
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    appendEntry(appLogFile(), entry);
+    // One write on an O_APPEND descriptor: entries of other processes never split this one.
+    foundation::appendCreatingIfMissing(appLogFile(), entry);
 }
 
 std::optional<std::string> logTail(std::string_view data, size_t limit, size_t keep) {
@@ -67,6 +43,9 @@ std::optional<std::string> logTail(std::string_view data, size_t limit, size_t k
 
 void trimLogAtLaunch() {
     const auto file = appLogFile();
+    std::error_code sizeUnknown;
+    const auto size = std::filesystem::file_size(file, sizeUnknown);
+    if (sizeUnknown || size <= trimLimit) return;  // nothing to trim: skip reading the log
     try {
         const std::string data = foundation::readFileText(file);
         if (auto kept = logTail(data, trimLimit, trimKeep)) foundation::writeFileAtomically(file, *kept);

@@ -18,13 +18,6 @@ bool holdsLetterOrNumber(std::string_view text) {
     return false;
 }
 
-// Blanks and tabs off both ends; line breaks stay.
-std::string withoutBlanksAndTabs(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
 }  // namespace
 
 HeardScores HeardScores::from(const velomir::ASRResult& result, std::span<const float> samples) {
@@ -49,7 +42,7 @@ std::vector<HeardScores::Word> HeardScores::wordScores(const std::vector<velomir
     for (const auto& token : tokens) {
         const std::string piece = unicode::replacingOccurrences(token.token, kWordStart, " ");
         const bool startsWord = piece.starts_with(' ') || words.empty();
-        const std::string clean = withoutBlanksAndTabs(piece);
+        const std::string clean = unicode::trimmed(piece, U" \t");  // line breaks stay
         const double score = std::round(100 * static_cast<double>(token.confidence)) / 100;
         if (startsWord) {
             if (!clean.empty()) words.push_back({clean, score});

@@ -2,13 +2,10 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
-#include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace quendra::ModelCompare {
 namespace fs = std::filesystem;
@@ -21,28 +18,6 @@ void writeResult(foundation::JSONWriter& writer, const Result& result) {
     writer.key("ms").value(result.ms);
     if (result.confidence) writer.key("confidence").value(*result.confidence);
     writer.endObject();
-}
-
-// Writes all of `bytes` to the open descriptor; false on any failure.
-bool writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// Makes `file` holding `bytes` only while nothing is there: the bytes go to a temporary file
-// beside it, which is then linked in place (a link never replaces an existing file).
-void createWhole(const fs::path& file, std::string_view bytes) {
-    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + "." +
-                                                     foundation::UUID().uuidString() + ".tmp");
-    foundation::writeFileAtomically(temporary, bytes);
-    ::link(temporary.c_str(), file.c_str());
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
 }
 
 }  // namespace
@@ -88,17 +63,8 @@ void append(const Entry& entry, const fs::path& file) {
     }
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (descriptor >= 0) {
-        writeAll(descriptor, line);
-        ::close(descriptor);
-        return;
-    }
-    if (errno != ENOENT) return;  // there but not writable: never replaced by one line
-    try {
-        createWhole(file, line);
-    } catch (const std::exception&) {
-    }
+    // Created when missing; a file there that cannot be opened is never replaced by one line.
+    foundation::appendCreatingIfMissing(file, line);
 }
 
 }  // namespace quendra::ModelCompare

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Shell/AppLog.hpp"
@@ -7,18 +8,12 @@
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/VAD/VadManager.hpp"
 
-#include <cstdlib>
 
 namespace quendra {
 namespace {
 
 // The product's own model service; its path "/models" is where the copies live.
 constexpr const char* kOwnModelService = "https://models.quendra.app";
-
-std::optional<std::string> environmentValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 // What a log line may show of `text`: every base address in it without its user information.
 std::string forLog(std::string text, const ModelSources& sources) {
@@ -47,8 +42,9 @@ std::string fullDescription(const foundation::Error& error) {
 }  // namespace
 
 ModelSources ModelSources::fromEnvironment() {
-    return {environmentValue("QUENDRA_MODELS").value_or(std::string(kOwnModelService) + "/models"),
-            environmentValue("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL)};
+    const auto& process = foundation::SystemProcessInfo::shared();
+    return {process.environment("QUENDRA_MODELS").value_or(std::string(kOwnModelService) + "/models"),
+            process.environment("QUENDRA_MODELS_FALLBACK").value_or(velomir::ModelRegistry::publicHubURL)};
 }
 
 const ModelSources& ModelSources::shared() {

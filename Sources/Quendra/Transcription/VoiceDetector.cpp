@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/VoiceDetector.hpp"
 
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/BundleResources.hpp"
 #include "Sources/Quendra/Shell/AppLog.hpp"
@@ -17,8 +18,8 @@ std::optional<fs::path> builtInVoiceDetectorURL() {
 }
 
 std::optional<fs::path> builtInVoiceDetectorURL(const std::optional<fs::path>& resourcesFolder) {
-    const char* skip = std::getenv("QUENDRA_SKIP_BUNDLED_VAD");
-    if ((skip && std::string_view(skip) == "1") || !resourcesFolder) return std::nullopt;
+    if (foundation::SystemProcessInfo::shared().environment("QUENDRA_SKIP_BUNDLED_VAD") == "1" || !resourcesFolder)
+        return std::nullopt;
     fs::path candidate = *resourcesFolder / "Models" / velomir::ModelNames::VAD::modelFile;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(candidate, error))) return std::nullopt;

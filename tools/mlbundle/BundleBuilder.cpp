@@ -50,13 +50,13 @@ std::size_t countOf(const Shape& shape) {
     return count;
 }
 
+}  // namespace
+
 void writeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!stream) throw std::runtime_error("Cannot write " + path.string());
 }
-
-}  // namespace
 
 std::string typeText(DataType type, const Shape& shape) {
     std::string dims = "[";

@@ -91,6 +91,9 @@ private:
     WeightBlobWriter weights_;
 };
 
+// Writes `size` bytes to `path`, replacing it; throws std::runtime_error when it cannot.
+void writeFile(const std::filesystem::path& path, const void* data, std::size_t size);
+
 std::string typeText(DataType type, const Shape& shape);
 std::string literalText(DataType type, const Shape& shape, const std::vector<double>& values);
 

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <numbers>
 #include <stdexcept>
 
@@ -188,16 +187,14 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 
 void writePsi(const std::filesystem::path& folder, const DiarizerBundles& layout) {
     std::vector<std::uint8_t> bytes;
+    const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(layout.psi));
     for (std::int64_t k = 0; k < kRho; ++k) {
-        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(layout.psi));
         for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
     }
     const nlohmann::json parameters = {
         {"tensors", {{"psi", {{"dtype", "float32"}, {"shape", {kRho}}, {"data_base64", base64(bytes)}}}}}};
     const std::string text = parameters.dump(2);
-    std::ofstream stream(folder / "plda-parameters.json", std::ios::binary | std::ios::trunc);
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!stream) throw std::runtime_error("Cannot write " + (folder / "plda-parameters.json").string());
+    writeFile(folder / "plda-parameters.json", text.data(), text.size());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // For tests: the generated diarizer models (tools/mlbundle) placed in a models folder the way
 // the hub's download leaves them, so the diarizer finds them without a network.
-#include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ModelHub/CachePaths.hpp"
+#include "Velomir/ModelHub/ModelCache.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 
@@ -16,8 +16,8 @@ namespace velomir::testmodels {
 inline std::filesystem::path cacheGeneratedDiarizerModels(const std::filesystem::path& modelsFolder,
                                                           const mlbundle::DiarizerBundles& layout = {}) {
     const auto folder = modelsFolder / folderName(Repo::diarizer);
+    ModelHub::prepareRevisionFolder(folder, std::string(kDiarizerRevision));  // folder and marker
     mlbundle::writeDiarizerBundles(folder, layout);
-    foundation::writeFileAtomically(folder / ModelHub::kRevisionMarkerName, std::string(kDiarizerRevision) + "\n");
     return folder;
 }
 

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/TokenSeam.hpp"
 
-#include "Platform/Foundation/SystemLog.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/testdata/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,10 @@ using Ids = std::vector<int>;
 
 class TokenSeamTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        memory = std::make_shared<foundation::MemorySystemLog>();
-        previousSink = foundation::SystemLog::setSink(memory);
-        AppLogger::setMinimumLevel(AppLogger::Level::debug);
-    }
-    void TearDown() override { foundation::SystemLog::setSink(previousSink); }
-
-    std::vector<std::string> loggedLines() const {
-        std::vector<std::string> lines;
-        for (const auto& entry : memory->entries())
-            if (entry.category == logger.category()) lines.push_back(entry.message);
-        return lines;
-    }
+    std::vector<std::string> loggedLines() const { return capture.messages(); }
 
     AppLogger logger{"TokenSeamTest"};
-    std::shared_ptr<foundation::MemorySystemLog> memory;
-    std::shared_ptr<foundation::SystemLogSink> previousSink;
+    velomir::testing::LogCapture capture{logger.category()};
 };
 
 constexpr int sentenceMark = 7883;  // one of the default punctuation ids

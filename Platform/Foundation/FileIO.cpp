@@ -48,6 +48,15 @@ int writeWhole(int fd, const void* bytes, size_t size) {
     return 0;
 }
 
+// Makes a rename in `folder` durable. A folder that cannot be opened or synced (some file
+// systems refuse fsync on folders) leaves the rename done but not yet durable; nothing is lost.
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
@@ -88,7 +97,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const uint
         ::unlink(temporary.c_str());
         throw writeError(errnoValue, path);
     };
-    if (mode < 0) {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = static_cast<int>(existing.st_mode & 07777);
+    } else if (mode < 0) {
         mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~static_cast<int>(mask);
@@ -106,6 +118,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const uint
         ::unlink(temporary.c_str());
         throw writeError(saved, path);
     }
+    syncFolder(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode) {
@@ -134,7 +147,8 @@ void appendLine(const std::filesystem::path& path, std::string_view line) {
     }
     bytes += line;
     if (int failure = writeWhole(fd, bytes.data(), bytes.size())) fail(failure);
-    ::close(fd);  // the bytes are written; a failure to close loses nothing
+    if (::fdatasync(fd) != 0) fail(errno);
+    ::close(fd);  // the bytes are on disk; a failure to close loses nothing
 }
 
 void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes) {

@@ -13,15 +13,18 @@ namespace foundation {
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
 std::string readFileText(const std::filesystem::path& path);
 
-// Creates missing parent folders. The file gets `mode` (default: the user's umask applied to
-// 0644). Throws foundation::Error; on failure the old file, if any, is left untouched.
+// Creates missing parent folders. A new file gets `mode` (default: 0666 less the user's umask); a
+// file that already exists keeps its own mode, so a rewrite never widens or narrows who may read
+// it. The folder is synced after the rename, so the new name survives a crash. Throws
+// foundation::Error; on failure the old file, if any, is left untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          int mode = -1);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode = -1);
 
 // Appends `line` to the end of an existing file of lines. When the file is not empty and does
 // not end with a line feed (a line cut short by an interrupted write), a line feed goes first,
-// so the cut line stays on a line of its own. Throws foundation::Error; a missing file fails.
+// so the cut line stays on a line of its own. The bytes are on disk (fdatasync) when it returns.
+// Throws foundation::Error; a missing file fails.
 void appendLine(const std::filesystem::path& path, std::string_view line);
 
 // Appends `bytes` with one write on an O_APPEND descriptor, so writers in other processes never

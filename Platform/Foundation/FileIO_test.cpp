@@ -21,12 +21,17 @@ protected:
 
 TEST_F(FileIOTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
     auto file = folder / "nested" / "data.json";
-    writeFileAtomically(file, std::string_view("first"));
+    auto mode = [&] {
+        struct stat info{};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    writeFileAtomically(file, std::string_view("first"), 0600);
+    EXPECT_EQ(mode(), 0600u);  // a new file gets the mode asked for
+    ::chmod(file.c_str(), 0640);
     writeFileAtomically(file, std::string_view("second"), 0600);
     EXPECT_EQ(readFileText(file), "second");
-    struct stat info{};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(mode(), 0640u);  // a rewrite keeps the mode the file had
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
                             std::filesystem::directory_iterator()),
               1);

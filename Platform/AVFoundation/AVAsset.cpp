@@ -48,6 +48,7 @@ struct Track {
     int inputChannels = 0;
     std::vector<float> samples;
     size_t consumed = 0;
+    bool openEnded = false;  // a WAV whose data ends with the file
 
     ~Track() {
         swr_free(&toMono);
@@ -102,6 +103,8 @@ struct AVAssetAudioMixReader::Impl {
             if (!track->decoder || avcodec_parameters_to_context(track->decoder, parameters) < 0 ||
                 avcodec_open2(track->decoder, codec, nullptr) < 0)
                 return false;
+            ffmpeg::checkSampleRate(path, track->decoder->sample_rate);
+            track->openEnded = ffmpeg::shortLastPacketIsTheEnd(container, parameters, path);
             tracks.push_back(std::move(track));
         }
         packet = av_packet_alloc();
@@ -112,6 +115,7 @@ struct AVAssetAudioMixReader::Impl {
 
     // One channel, the average of the track's channels, resampled to the reader's rate.
     void prepareConverter(Track& track) {
+        ffmpeg::checkSampleRate(path, frame->sample_rate);
         AVChannelLayout input{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&input, frame->ch_layout.nb_channels);
@@ -188,7 +192,7 @@ struct AVAssetAudioMixReader::Impl {
             av_packet_unref(packet);
             return;
         }
-        if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+        if ((packet->flags & AV_PKT_FLAG_CORRUPT) && !track->openEnded) {
             av_packet_unref(packet);
             throw ffmpeg::damaged(path, "a packet of its audio is corrupt");
         }
@@ -245,7 +249,12 @@ AVAssetAudioMixReader::~AVAssetAudioMixReader() = default;
 
 bool AVAssetAudioMixReader::startReading() {
     if (impl_->container) return true;
-    if (impl_->start()) return true;
+    try {
+        if (impl_->start()) return true;
+    } catch (...) {
+        impl_->close();
+        throw;
+    }
     impl_->close();
     return false;
 }

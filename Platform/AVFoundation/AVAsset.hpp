@@ -41,7 +41,8 @@ public:
     AVAssetAudioMixReader& operator=(const AVAssetAudioMixReader&) = delete;
 
     // False when reading cannot start: the asset is unreadable, has no audio track, or a track's
-    // audio has no decoder here.
+    // audio has no decoder here. Throws foundation::Error with 'fmt?' (unsupportedDataFormat of
+    // AVAudioFile.hpp) for a track whose sample rate is outside the range files are read at.
     bool startReading();
 
     // The next block of mixed samples (at most about `maximumFrames`); empty once the asset has

@@ -1,6 +1,8 @@
 #include "Platform/AVFoundation/AVAsset.hpp"
 
+#include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,42 @@ TEST(AVAsset, ANameThatLooksLikeAnAddressIsALocalFile) {
     EXPECT_EQ(asset.audioTrackCount(), 1u);
     EXPECT_NEAR(asset.duration(), 1.5, 0.01);
     EXPECT_NEAR(double(framesOf(asset)), 24000, 2);
+}
+
+// ffmpeg writing into a pipe leaves the sizes open: the short last packet is the file's end.
+TEST(AVAsset, AWAVWhoseSizesWereLeftOpenMixesToItsEnd) {
+    TemporaryFolder folder;
+    const auto path = folder / "piped.wav";
+    audiofixtures::makePipedWAVWithFfmpeg(path, 16000, 0.3);
+    EXPECT_EQ(framesOf(AVAsset(path)), 4800u);
+}
+
+// The mix reader refuses the rates the file reader refuses, when reading starts: a 1 Hz file would
+// become sixteen thousand times its size at 16 kHz, a 1.9 GHz one would need gigabytes of filter.
+TEST(AVAsset, SampleRatesOutsideTheReadRangeAreRefusedWhenReadingStarts) {
+    const std::string samples(20000, '\x10');  // 10000 frames of 16-bit mono
+    for (uint32_t rate : {1u, 999u, 1000u, 768000u, 768001u, 1900000000u}) {
+        TemporaryFolder folder;
+        const auto path = folder / "tone.wav";
+        audiofixtures::writeBytes(path, audiofixtures::wavBytes({.sampleRate = rate}, samples));
+        const AVAsset asset(path);
+        EXPECT_EQ(asset.audioTrackCount(), 1u);
+        AVAssetAudioMixReader reader(asset, 16000);
+        const bool readable = rate >= 1000 && rate <= 768000;
+        try {
+            ASSERT_TRUE(reader.startReading());
+            EXPECT_TRUE(readable) << rate << " Hz started";
+            size_t frames = 0;
+            for (auto block = reader.copyNextSamples(); !block.empty(); block = reader.copyNextSamples()) frames += block.size();
+            EXPECT_NEAR(double(frames), 10000.0 * 16000 / rate, 2) << rate;
+        } catch (const foundation::Error& error) {
+            EXPECT_FALSE(readable) << rate << " Hz: " << error.what();
+            EXPECT_EQ(error.code(), AudioFileErrorCode::unsupportedDataFormat) << error.what();
+            EXPECT_NE(std::string(error.what()).find(" " + std::to_string(rate) + " Hz; only 1000 to 768000 Hz"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 // A playlist naming a network address must not make the reader connect anywhere.

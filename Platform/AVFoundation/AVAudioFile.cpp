@@ -22,6 +22,7 @@ namespace avfoundation {
 namespace {
 
 using ffmpeg::checkReadableFile;
+using ffmpeg::checkSampleRate;
 using ffmpeg::damaged;
 using ffmpeg::openContainer;
 using ffmpeg::unsupported;
@@ -41,6 +42,8 @@ struct AVAudioFile::Impl {
     std::optional<AVAudioFormat> format;
     int64_t length = 0;
     bool lengthIsExact = false;  // uncompressed audio: its header tells the frame count exactly
+    std::optional<int64_t> framesTheFileCanHold;  // uncompressed audio only
+    bool openEnded = false;                       // a WAV whose data ends with the file
     int64_t position = 0;
     int64_t decodedFrames = 0;
     bool decoderDrained = false;
@@ -66,12 +69,22 @@ struct AVAudioFile::Impl {
         if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
             avcodec_open2(decoder, codec, nullptr) < 0)
             throw unsupported(path, "no decoder for its audio");
+        checkSampleRate(path, decoder->sample_rate);
         const int channels = decoder->ch_layout.nb_channels;
         format = AVAudioFormat::standard(double(decoder->sample_rate), uint32_t(std::max(channels, 0)));
         if (!format) throw unsupported(path, "no valid sample rate or channel count");
         pending = PlanarSamples(format->channelCount());
-        lengthIsExact = av_get_exact_bits_per_sample(stream->codecpar->codec_id) > 0;
+        const int bitsPerSample = av_get_exact_bits_per_sample(stream->codecpar->codec_id);
+        lengthIsExact = bitsPerSample > 0;
+        if (lengthIsExact) {
+            // The whole file as samples, header included: a bound however the header lies.
+            const uint64_t bitsPerFrame = uint64_t(bitsPerSample) * format->channelCount();
+            std::error_code error;
+            const uint64_t bytes = std::filesystem::file_size(path, error);
+            if (!error) framesTheFileCanHold = int64_t(bytes / bitsPerFrame * 8 + bytes % bitsPerFrame * 8 / bitsPerFrame);
+        }
         length = statedLength(stream);
+        openEnded = ffmpeg::shortLastPacketIsTheEnd(container, stream->codecpar, path);
         packet = av_packet_alloc();
         frame = av_frame_alloc();
         if (!packet || !frame) throw std::bad_alloc();
@@ -151,7 +164,7 @@ struct AVAudioFile::Impl {
             }
             if (status < 0) throw damaged(path, ffmpegText(status));
             if (packet->stream_index == streamIndex) {
-                if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+                if ((packet->flags & AV_PKT_FLAG_CORRUPT) && !openEnded) {
                     av_packet_unref(packet);
                     throw damaged(path, "a packet of its audio is corrupt");
                 }
@@ -188,6 +201,7 @@ const std::filesystem::path& AVAudioFile::url() const noexcept { return impl_->p
 const AVAudioFormat& AVAudioFile::processingFormat() const noexcept { return *impl_->format; }
 int64_t AVAudioFile::length() const noexcept { return impl_->length; }
 int64_t AVAudioFile::framePosition() const noexcept { return impl_->position; }
+std::optional<int64_t> AVAudioFile::framesTheFileCanHold() const noexcept { return impl_->framesTheFileCanHold; }
 
 void AVAudioFile::read(AVAudioPCMBuffer& buffer, uint32_t frameCount) {
     Impl& s = *impl_;

@@ -25,6 +25,7 @@ TEST(AVAudioFileTest, ReadsAStereoWAVInBlocksAsDeinterleavedFloat) {
     AVAudioFile file(path);
     EXPECT_EQ(file.processingFormat(), *AVAudioFormat::standard(44100, 2));
     EXPECT_EQ(file.length(), int64_t(frames));
+    EXPECT_EQ(file.framesTheFileCanHold(), int64_t(std::filesystem::file_size(path) / 8));
     auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 4096);
     size_t read = 0;
     for (;;) {
@@ -48,6 +49,7 @@ TEST(AVAudioFileTest, OpensTheSoundTrackOfAVideoFile) {
     EXPECT_EQ(file.processingFormat().sampleRate(), 48000);
     EXPECT_EQ(file.processingFormat().channelCount(), 1u);
     EXPECT_NEAR(double(file.length()), 48000, 1100);
+    EXPECT_EQ(file.framesTheFileCanHold(), std::nullopt);  // compressed: no bound from its size
 }
 
 TEST(AVAudioFileTest, RefusesWhatIsNotAReadableAudioFile) {
@@ -94,6 +96,86 @@ TEST(AVAudioFileTest, ATruncatedFileFailsOnceItsEndIsReached) {
             ADD_FAILURE() << "the missing half was not reported, " << keptBytes << " bytes kept";
         } catch (const foundation::Error& error) {
             EXPECT_EQ(error.code(), AudioFileErrorCode::invalidFile) << error.what();
+        }
+    }
+}
+
+// ffmpeg writing into a pipe leaves the sizes open, and the last packet FFmpeg reads of it comes
+// up short: the end of such a file, not damage.
+TEST(AVAudioFileTest, AWAVWhoseSizesWereLeftOpenReadsToItsEnd) {
+    TemporaryFolder folder;
+    const auto path = folder / "piped.wav";
+    audiofixtures::makePipedWAVWithFfmpeg(path, 16000, 0.3);
+    AVAudioFile file(path);
+    EXPECT_EQ(file.length(), 4800);
+    auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 4096);
+    size_t read = 0;
+    do {
+        file.read(*buffer, 4096);
+        read += buffer->frameLength();
+    } while (buffer->frameLength() > 0);
+    EXPECT_EQ(read, 4800u);
+}
+
+// Tiny files whose headers state gigabytes of samples (as a recorder that died before fixing its
+// header leaves them, or as anyone may write them): the stated length stays, so the missing part
+// is reported, but what the file can hold follows from its size.
+TEST(AVAudioFileTest, AHeaderThatOverstatesItsDataIsBoundedByTheFileSize) {
+    using audiofixtures::WAVLayout;
+    struct Row {
+        const char* name;
+        WAVLayout layout;
+        uint32_t frames;
+    };
+    const Row rows[] = {
+        {"68 bytes at 96 kHz", {.sampleRate = 96000, .statedDataSize = 0x7FFFFFF0}, 12},
+        {"64 channels at 768 kHz",
+         {.channels = 64, .sampleRate = 768000, .extensible = true, .statedDataSize = 0xFFFFFF80}, 1},
+        {"float stereo with fact",
+         {.format = 3, .channels = 2, .sampleRate = 48000, .bitsPerSample = 32, .cbSize = true, .factChunk = true,
+          .statedDataSize = 0x40000000},
+         3},
+    };
+    for (const auto& row : rows) {
+        TemporaryFolder folder;
+        const auto path = folder / "lying.wav";
+        audiofixtures::writeBytes(path, audiofixtures::wavBytes(row.layout, std::string(row.frames * row.layout.blockAlign(), '\x01')));
+        AVAudioFile file(path);
+        EXPECT_EQ(file.length(), int64_t(*row.layout.statedDataSize / row.layout.blockAlign())) << row.name;
+        const uint64_t bytesPerFrame = row.layout.blockAlign();
+        ASSERT_TRUE(file.framesTheFileCanHold()) << row.name;
+        EXPECT_GE(*file.framesTheFileCanHold(), int64_t(row.frames)) << row.name;
+        EXPECT_LE(uint64_t(*file.framesTheFileCanHold()), std::filesystem::file_size(path) / bytesPerFrame) << row.name;
+
+        // FFmpeg marks the packet it could not fill as corrupt, so the error may come at once.
+        auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 4096);
+        try {
+            for (int i = 0; i < 4; ++i) file.read(*buffer, 4096);
+            ADD_FAILURE() << row.name << ": the missing data was not reported";
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(error.code(), AudioFileErrorCode::invalidFile) << row.name << ": " << error.what();
+        }
+    }
+}
+
+// Below 1 kHz or above 768 kHz a file is refused when it is opened, before any sample is read.
+TEST(AVAudioFileTest, SampleRatesOutsideTheReadRangeAreRefused) {
+    const std::string samples(400, '\x10');  // 200 frames of 16-bit mono
+    for (uint32_t rate : {1u, 999u, 1000u, 768000u, 768001u, 1900000000u}) {
+        TemporaryFolder folder;
+        const auto path = folder / "tone.wav";
+        audiofixtures::writeBytes(path, audiofixtures::wavBytes({.sampleRate = rate}, samples));
+        const bool readable = rate >= 1000 && rate <= 768000;
+        try {
+            AVAudioFile file(path);
+            EXPECT_TRUE(readable) << rate << " Hz opened";
+            EXPECT_EQ(file.processingFormat().sampleRate(), double(rate));
+            EXPECT_EQ(file.length(), 200);
+        } catch (const foundation::Error& error) {
+            EXPECT_FALSE(readable) << rate << " Hz: " << error.what();
+            EXPECT_TRUE(error.is(kOSStatusErrorDomain, AudioFileErrorCode::unsupportedDataFormat)) << error.what();
+            EXPECT_EQ(std::string(error.what()), "The audio file \u201Ctone.wav\u201D has a sample rate of " +
+                                                     std::to_string(rate) + " Hz; only 1000 to 768000 Hz can be read.");
         }
     }
 }

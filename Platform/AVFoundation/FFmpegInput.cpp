@@ -1,8 +1,10 @@
 #include "Platform/AVFoundation/FFmpegInput.hpp"
 
 #include "Platform/AVFoundation/AVAudioFile.hpp"
+#include "Platform/AVFoundation/RIFFDataSize.hpp"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 }
@@ -36,6 +38,20 @@ foundation::Error unsupported(const std::filesystem::path& path, const std::stri
 
 foundation::Error damaged(const std::filesystem::path& path, const std::string& detail) {
     return fileError(AudioFileErrorCode::invalidFile, path, "is damaged (" + detail + ").");
+}
+
+void checkSampleRate(const std::filesystem::path& path, int sampleRate) {
+    if (sampleRate >= minimumFileSampleRate && sampleRate <= maximumFileSampleRate) return;
+    throw fileError(AudioFileErrorCode::unsupportedDataFormat, path,
+                    "has a sample rate of " + std::to_string(sampleRate) + " Hz; only " +
+                        std::to_string(minimumFileSampleRate) + " to " + std::to_string(maximumFileSampleRate) +
+                        " Hz can be read.");
+}
+
+bool shortLastPacketIsTheEnd(const AVFormatContext* container, const AVCodecParameters* parameters,
+                             const std::filesystem::path& path) {
+    return av_get_exact_bits_per_sample(parameters->codec_id) > 0 && std::string(container->iformat->name) == "wav" &&
+           hasOpenRIFFDataSize(path);
 }
 
 void checkReadableFile(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+struct AVCodecParameters;
 struct AVFormatContext;
 
 namespace avfoundation::ffmpeg {
@@ -16,6 +17,15 @@ std::string errorText(int status);
 foundation::Error unsupported(const std::filesystem::path& path, const std::string& detail);
 // Damaged or truncated data: kOSStatusErrorDomain 'dta?'.
 foundation::Error damaged(const std::filesystem::path& path, const std::string& detail);
+
+// Throws unsupportedDataFormat ('fmt?') for a rate outside the range files are read at.
+void checkSampleRate(const std::filesystem::path& path, int sampleRate);
+
+// Whether a packet of this stream that FFmpeg marks corrupt is only the short last one of an
+// uncompressed WAV whose writer left the data size open (ffmpeg writing to a pipe, recorders
+// that stream): such a file ends where its bytes end. Any other corrupt packet is damage.
+bool shortLastPacketIsTheEnd(const AVFormatContext* container, const AVCodecParameters* parameters,
+                             const std::filesystem::path& path);
 
 // Fails with the system's own error when the path is missing, unreadable or not a file.
 void checkReadableFile(const std::filesystem::path& path);

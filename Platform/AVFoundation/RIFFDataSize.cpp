@@ -11,9 +11,8 @@ uint32_t little32(const unsigned char* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-}  // namespace
-
-std::optional<uint64_t> statedRIFFDataSize(const std::filesystem::path& path) {
+// The size field of the "data" chunk as written; nothing when there is no RIFF/WAVE data chunk.
+std::optional<uint32_t> dataChunkSizeField(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     unsigned char header[12];
     if (!file.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "RIFF", 4) != 0 ||
@@ -24,13 +23,25 @@ std::optional<uint64_t> statedRIFFDataSize(const std::filesystem::path& path) {
         unsigned char chunkHeader[8];
         if (!file.read(reinterpret_cast<char*>(chunkHeader), sizeof chunkHeader)) return std::nullopt;
         const uint32_t size = little32(chunkHeader + 4);
-        if (std::memcmp(chunkHeader, "data", 4) == 0) {
-            if (size == 0 || size == 0xFFFFFFFFu) return std::nullopt;
-            return size;
-        }
+        if (std::memcmp(chunkHeader, "data", 4) == 0) return size;
         file.seekg(std::streamoff(size) + (size & 1), std::ios::cur);  // chunks are padded to even sizes
     }
     return std::nullopt;
+}
+
+bool isOpenSize(uint32_t size) { return size == 0 || size == 0xFFFFFFFFu; }
+
+}  // namespace
+
+std::optional<uint64_t> statedRIFFDataSize(const std::filesystem::path& path) {
+    const auto size = dataChunkSizeField(path);
+    if (!size || isOpenSize(*size)) return std::nullopt;
+    return *size;
+}
+
+bool hasOpenRIFFDataSize(const std::filesystem::path& path) {
+    const auto size = dataChunkSizeField(path);
+    return size && isOpenSize(*size);
 }
 
 }  // namespace avfoundation

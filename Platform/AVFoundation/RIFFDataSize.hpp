@@ -11,4 +11,8 @@ namespace avfoundation {
 // (0 or 0xFFFFFFFF, as written by streaming encoders).
 std::optional<uint64_t> statedRIFFDataSize(const std::filesystem::path& path);
 
+// True for a RIFF/WAVE file whose data chunk leaves its size open: its data ends where the file
+// does, so a short last packet is its end and not a sign of damage.
+bool hasOpenRIFFDataSize(const std::filesystem::path& path);
+
 }  // namespace avfoundation

@@ -23,6 +23,8 @@ using avfoundation::AVAudioPCMBuffer;
 namespace {
 
 constexpr uint32_t drainBufferFrames = 4096;
+// Frames read from a file at a time, whatever its rate: 16 MB at most, at 64 channels.
+constexpr int64_t fileBlockFrames = 65536;
 
 std::unique_ptr<AVAudioPCMBuffer> makeBuffer(const AVAudioFormat& format, uint64_t capacity) {
     auto buffer = AVAudioPCMBuffer::make(format, capacity);
@@ -98,13 +100,16 @@ std::vector<float> AudioConverter::resampleAudioFile(const std::filesystem::path
     avfoundation::AVAudioFile file(path);
     const AVAudioFormat& format = file.processingFormat();
     const double rate = format.sampleRate();
-    const int64_t blockFrames = std::max<int64_t>(4096, int64_t(rate));
     const int64_t length = file.length();
+    // A header may state any length: buffers are sized by what the file's bytes can hold, and
+    // compressed audio, which has no such bound, is collected as it comes.
+    const auto canHold = file.framesTheFileCanHold();
+    const int64_t expected = std::min(length, canHold.value_or(length));
     std::vector<float> collected;
-    // A container may state any length; reserve no more than an hour up front.
-    collected.reserve(size_t(std::clamp<int64_t>(length, 0, int64_t(rate) * 3600)));
+    if (canHold) collected.reserve(size_t(std::max<int64_t>(expected, 0)));
     while (file.framePosition() < length) {
-        const int64_t frames = std::min(length - file.framePosition(), blockFrames);
+        // At least one frame, so that a file shorter than it says reaches its end and reports it.
+        const int64_t frames = std::clamp<int64_t>(expected - file.framePosition(), 1, fileBlockFrames);
         auto block = makeBuffer(format, uint64_t(frames));
         // Any read failure ends the conversion with that error: samples after a damaged spot are
         // missing, so returning what came before it would pass a cut recording off as whole.

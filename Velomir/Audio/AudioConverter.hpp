@@ -34,7 +34,8 @@ public:
     bool debug() const noexcept { return debug_; }
 
     // The whole file, first channel, at the target rate. Throws the file's foundation::Error
-    // (open and read failures, a damaged file included) or AudioConverterError.
+    // (open and read failures, a damaged file and a rate outside 1-768 kHz included) or
+    // AudioConverterError. Memory follows what the file holds, never its header's stated length.
     std::vector<float> resampleAudioFile(const std::filesystem::path& path) const;
     std::vector<float> resampleBuffer(const avfoundation::AVAudioPCMBuffer& buffer) const;
     // One channel of samples to the target's rate / from one rate to another.

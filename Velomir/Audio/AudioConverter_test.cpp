@@ -6,6 +6,7 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Velomir/Audio/AudioConverterError.hpp"
+#include "tools/fuzz/Fuzz.hpp"
 
 #include <cstring>
 #include <fstream>
@@ -65,6 +66,10 @@ TEST(AudioConverterTest, BrokenOrMissingFilesFailWithTheFileError) {
     std::ofstream(folder / "empty.wav");
     audiofixtures::writeToneWAV(folder / "cut.wav", 16000, {1000}, 3.0);
     std::filesystem::resize_file(folder / "cut.wav", 44 + 40000);
+    // Rates no recording has: 1 Hz would become sixteen thousand times its size at 16 kHz.
+    const std::string samples(20000, '\x10');
+    audiofixtures::writeBytes(folder / "slow.wav", audiofixtures::wavBytes({.sampleRate = 1}, samples));
+    audiofixtures::writeBytes(folder / "fast.wav", audiofixtures::wavBytes({.sampleRate = 1900000000}, samples));
     struct Row {
         const char* name;
         long code;
@@ -74,6 +79,8 @@ TEST(AudioConverterTest, BrokenOrMissingFilesFailWithTheFileError) {
         {"empty.wav", avfoundation::AudioFileErrorCode::unsupportedFileType},
         {"cut.wav", avfoundation::AudioFileErrorCode::invalidFile},
         {"missing.wav", ENOENT},
+        {"slow.wav", avfoundation::AudioFileErrorCode::unsupportedDataFormat},
+        {"fast.wav", avfoundation::AudioFileErrorCode::unsupportedDataFormat},
     };
     AudioConverter converter;
     for (const auto& row : rows) {
@@ -82,6 +89,45 @@ TEST(AudioConverterTest, BrokenOrMissingFilesFailWithTheFileError) {
             ADD_FAILURE() << row.name << " gave " << samples.size() << " samples";
         } catch (const foundation::Error& error) {
             EXPECT_EQ(error.code(), row.code) << row.name << ": " << error.what();
+        }
+    }
+}
+
+// Tiny files whose headers state gigabytes: read under a data-size cap far below what the headers
+// state, they end in the file's own error (a length stated exactly, and not there) or give the
+// few samples there are (a size left open, as streaming recorders leave it).
+TEST(AudioConverterTest, HeadersThatOverstateTheirDataAreReadWithinTheFileSize) {
+    using audiofixtures::WAVLayout;
+    struct Row {
+        const char* name;
+        WAVLayout layout;
+        uint32_t frames;
+        size_t samples;  // or 0: damaged
+    };
+    const Row rows[] = {
+        {"68 bytes at 96 kHz", {.sampleRate = 96000, .statedDataSize = 0x7FFFFFF0}, 12, 0},
+        {"64 channels at 768 kHz",
+         {.channels = 64, .sampleRate = 768000, .extensible = true, .statedDataSize = 0xFFFFFF80}, 2, 0},
+        {"24-bit stereo at 192 kHz",
+         {.channels = 2, .sampleRate = 192000, .bitsPerSample = 24, .extensible = true, .channelMask = 3,
+          .listChunk = true, .statedDataSize = 0xFFFFFFF0},
+         24, 0},
+        {"a size left open at 96 kHz", {.sampleRate = 96000, .statedDataSize = 0xFFFFFFFF}, 12, 2},
+    };
+    TemporaryFolder folder;
+    for (const auto& row : rows) {
+        const auto path = folder / "lying.wav";
+        audiofixtures::writeBytes(path, audiofixtures::wavBytes(row.layout, std::string(row.frames * row.layout.blockAlign(), '\x01')));
+        const fuzz::DataSizeLimit limit(256);
+        try {
+            const auto samples = AudioConverter().resampleAudioFile(path);
+            EXPECT_EQ(samples.size(), row.samples) << row.name;
+            EXPECT_NE(row.samples, 0u) << row.name << ": the missing data was not reported";
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(row.samples, 0u) << row.name << ": " << error.what();
+            EXPECT_EQ(error.code(), avfoundation::AudioFileErrorCode::invalidFile) << row.name << ": " << error.what();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << row.name << ": " << error.what();
         }
     }
 }

@@ -78,6 +78,7 @@ TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
     std::ofstream(inputs / "empty.wav");
     audiofixtures::writeToneWAV(inputs / "cut.wav", 44100, {1000}, 3.0);
     std::filesystem::resize_file(inputs / "cut.wav", 44 + 100000);  // reading fails after about a second
+    audiofixtures::writeBytes(inputs / "slow.wav", audiofixtures::wavBytes({.sampleRate = 1}, std::string(20000, '\x10')));
     struct Row {
         const char* name;
         const char* messageStart;
@@ -87,6 +88,8 @@ TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
         {"empty.wav", "Processing failed: Streaming audio source creation failed: The audio file"},
         {"missing.wav", "Processing failed: Streaming audio source creation failed: "},
         {"cut.wav", "Processing failed: Failed while reading audio: The audio file \u201Ccut.wav\u201D is damaged"},
+        {"slow.wav", "Processing failed: Streaming audio source creation failed: The audio file \u201Cslow.wav\u201D "
+                     "has a sample rate of 1 Hz; only 1000 to 768000 Hz can be read."},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(failureOf(inputs / row.name).rfind(row.messageStart, 0), 0u) << failureOf(inputs / row.name);

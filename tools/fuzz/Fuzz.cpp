@@ -43,7 +43,7 @@ std::optional<std::uint64_t> environmentNumber(const char* name) {
 // What a crash handler may touch: fixed buffers, filled before each input runs.
 struct CrashRecord {
     std::array<char, 4096> path{};
-    std::array<char, 160> line{};
+    std::array<char, 4096 + 160> line{};  // room for the whole path
     const std::string* input = nullptr;
 };
 CrashRecord crashRecord;
@@ -74,30 +74,33 @@ void onCrashSignal(int signal) {
 }
 #endif
 
+#ifndef QUENDRA_FUZZ_SANITIZED
+rlim_t currentDataBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmData:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    }
+    return 0;
+}
+#endif
+
 // Installs the crash report for the length of a run, and the data-size cap outside sanitizers.
 class RunGuard {
 public:
     explicit RunGuard(std::size_t memoryLimitMB) {
 #ifdef QUENDRA_FUZZ_SANITIZED
-        (void)memoryLimitMB;
         __sanitizer_set_death_callback(saveCrashingInput);
 #else
         for (int signal : kSignals) previous_.push_back(std::signal(signal, onCrashSignal));
-        if (memoryLimitMB > 0 && ::getrlimit(RLIMIT_DATA, &saved_) == 0) {
-            rlimit capped = saved_;
-            rlim_t wanted = currentDataBytes() + static_cast<rlim_t>(memoryLimitMB) * 1024 * 1024;
-            if (saved_.rlim_cur == RLIM_INFINITY || wanted < saved_.rlim_cur) {
-                capped.rlim_cur = wanted;
-                capped_ = ::setrlimit(RLIMIT_DATA, &capped) == 0;
-            }
-        }
 #endif
+        if (memoryLimitMB > 0) limit_.emplace(memoryLimitMB);
     }
     ~RunGuard() {
+        limit_.reset();
 #ifdef QUENDRA_FUZZ_SANITIZED
         __sanitizer_set_death_callback(nullptr);
 #else
-        if (capped_) ::setrlimit(RLIMIT_DATA, &saved_);
         for (std::size_t i = 0; i < previous_.size(); ++i) std::signal(kSignals[i], previous_[i]);
 #endif
         crashRecord.input = nullptr;
@@ -109,18 +112,9 @@ public:
 private:
 #ifndef QUENDRA_FUZZ_SANITIZED
     static constexpr std::array<int, 5> kSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-    static rlim_t currentDataBytes() {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("VmData:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
-        }
-        return 0;
-    }
     std::vector<void (*)(int)> previous_;
-    rlimit saved_{};
-    bool capped_ = false;
 #endif
+    std::optional<DataSizeLimit> limit_;
 };
 
 constexpr std::array<std::int64_t, 14> kBoundaryIntegers{
@@ -131,6 +125,30 @@ constexpr std::array<const char*, 10> kBoundaryNumberTexts{
     "1e308", "-1e309", "nan", "99999999999999999999"};
 
 }  // namespace
+
+DataSizeLimit::DataSizeLimit(std::size_t megabytes) {
+#ifdef QUENDRA_FUZZ_SANITIZED
+    (void)megabytes;
+#else
+    rlimit saved{};
+    if (::getrlimit(RLIMIT_DATA, &saved) != 0) return;
+    const rlim_t wanted = currentDataBytes() + static_cast<rlim_t>(megabytes) * 1024 * 1024;
+    if (saved.rlim_cur != RLIM_INFINITY && wanted >= saved.rlim_cur) return;
+    rlimit capped = saved;
+    capped.rlim_cur = wanted;
+    capped_ = ::setrlimit(RLIMIT_DATA, &capped) == 0;
+    savedSoft_ = saved.rlim_cur;
+    savedHard_ = saved.rlim_max;
+#endif
+}
+
+DataSizeLimit::~DataSizeLimit() {
+#ifndef QUENDRA_FUZZ_SANITIZED
+    if (!capped_) return;
+    const rlimit saved{static_cast<rlim_t>(savedSoft_), static_cast<rlim_t>(savedHard_)};
+    ::setrlimit(RLIMIT_DATA, &saved);
+#endif
+}
 
 Options fromEnvironment(Options defaults) {
     if (auto runs = environmentNumber("QUENDRA_FUZZ_RUNS")) defaults.runs = *runs;

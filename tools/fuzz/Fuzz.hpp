@@ -49,6 +49,25 @@ private:
     std::vector<std::string> dictionary_;
 };
 
+// Caps the process's data size (RLIMIT_DATA) at what it uses now plus `megabytes` while the
+// object lives, so code that asks for more fails with std::bad_alloc instead of taking the
+// machine's memory. Does nothing in sanitizer builds, whose shadow memory the cap would starve,
+// or when the process already has a lower cap.
+class DataSizeLimit {
+public:
+    explicit DataSizeLimit(std::size_t megabytes);
+    ~DataSizeLimit();
+    DataSizeLimit(const DataSizeLimit&) = delete;
+    DataSizeLimit& operator=(const DataSizeLimit&) = delete;
+
+    bool active() const noexcept { return capped_; }
+
+private:
+    std::uint64_t savedSoft_ = 0;
+    std::uint64_t savedHard_ = 0;
+    bool capped_ = false;
+};
+
 // Runs `body` on every seed and then on mutated inputs (see above). Throws std::runtime_error
 // naming the input when the body throws, std::bad_alloc included.
 void run(const std::vector<std::string>& seeds, const std::function<void(const std::string&)>& body,

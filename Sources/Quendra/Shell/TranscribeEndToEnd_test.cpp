@@ -126,6 +126,22 @@ TEST_F(TranscribeEndToEnd, OutputFilesAndASaveThatFails) {
     EXPECT_EQ(temporary.entryCount(), 0u);
 }
 
+// A header stating a rate no recording has is refused before anything is converted: at 1 Hz these
+// 20 KB would become 640 MB of 16 kHz samples, at 1.9 GHz the resampler's filter takes gigabytes.
+TEST_F(TranscribeEndToEnd, ASampleRateNoRecordingHasIsRefused) {
+    for (uint32_t hertz : {1u, 1900000000u}) {
+        const std::string rate = std::to_string(hertz), name = "rate-" + rate + ".wav";
+        audiofixtures::writeBytes(recording(name), audiofixtures::wavBytes({.sampleRate = hertz}, std::string(20000, '\x10')));
+        const auto result = run({recording(name).string()});
+        EXPECT_EQ(result.exitStatus, 1) << rate;
+        EXPECT_EQ(result.standardOutput, "") << rate;
+        EXPECT_EQ(result.standardError, "Couldn't transcribe " + name + ". Is it an audio or video file? (The audio file \u201C" +
+                                             name + "\u201D has a sample rate of " + rate +
+                                             " Hz; only 1000 to 768000 Hz can be read.)\n");
+        EXPECT_EQ(temporary.entryCount(), 0u) << rate;
+    }
+}
+
 // "--speakers" downloads the speaker models through the same sources and runs the diarizer. The
 // scripted speech is no voice the diarizer hears, and its failure ends the whole command: there
 // is no unlabelled transcript in its place.

@@ -57,7 +57,7 @@ TEST(HistoryFileFuzz, AnyFileLoadsAndRewritesWithoutLosingLines) {
     testing::TemporaryHome home;
     const HistoryFile file(home.root());
     auto options = fuzz::fromEnvironment(
-        {.runs = 4000,
+        {.runs = 10000,
          .dictionary = {"\"date\":", "\"id\":", "{\"deleted\":[", "\"timing\":{", "\"scores\":{", "null", "\n",
                         "9300000000", "-9.3e9", "1e308", "6279811200", "-3187296000.5", "18446744073709551615",
                         "\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"", "\\u0000", "\r\n"}});
@@ -73,6 +73,11 @@ TEST(HistoryFileFuzz, AnyFileLoadsAndRewritesWithoutLosingLines) {
             check(!loaded.unreadableNotKept && !loaded.copied, "a file that exists was not read");
             check(loaded.lineCount >= static_cast<int64_t>(loaded.items.size() + loaded.kept.size()),
                   "more dictations and kept lines than lines");
+            for (const auto& item : loaded.items) {
+                const double seconds = foundation::timeIntervalSinceReferenceDate(item.date);
+                check(seconds >= foundation::kEarliestStoredDate && seconds <= foundation::kLatestStoredDate,
+                      "a dictation dated outside the stored range");
+            }
             const std::string written = HistoryFile::encode(loaded.items, loaded.kept);  // decoded items encode
             const auto again = HistoryFile::decode(written);
             check(again.items.size() == loaded.items.size(), "a rewrite lost or added a dictation");

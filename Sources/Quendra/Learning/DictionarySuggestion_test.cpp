@@ -19,8 +19,8 @@ std::string listText(const std::vector<DictionarySuggestion>& list) {
     return writer.finish();
 }
 
-// Whatever suggestions.json holds, each element either decodes or is refused with JSONReadError,
-// and a decoded one is written and read back to the same text.
+// Whatever suggestions.json holds, each element either decodes (with a real date) or is refused
+// with JSONReadError, and a decoded one is written and read back to the same text.
 TEST(DictionarySuggestionFuzz, AnyElementDecodesOrIsRefusedAndRoundTrips) {
     DictionarySuggestion seen{*foundation::UUID::fromString("3F2504E0-4F89-41D3-9A0C-0305E82C3301"),
                               "Kubernetes", "cooper netties", 3,
@@ -41,6 +41,9 @@ TEST(DictionarySuggestionFuzz, AnyElementDecodesOrIsRefusedAndRoundTrips) {
                 } catch (const foundation::JSONReadError&) {
                     continue;
                 }
+                const double lastSeen = foundation::timeIntervalSinceReferenceDate(suggestion->lastSeen);
+                if (!(lastSeen >= foundation::kEarliestStoredDate && lastSeen <= foundation::kLatestStoredDate))
+                    throw std::runtime_error("a suggestion last seen outside the stored range");
                 const std::string written = listText({*suggestion});
                 const auto reread = DictionarySuggestion::fromJSON(nlohmann::json::parse(written)[0]);
                 if (listText({reread}) != written) throw std::runtime_error("a suggestion changed on rewriting");

@@ -2,15 +2,16 @@
 // The dictation history's files in the application folder: "history.jsonl", one compact JSON
 // object per dictation and line, oldest first, and the older "history.json", one list of all
 // dictations, newest first, which is read only while "history.jsonl" is missing and kept as a
-// backup until a deletion removes it.
+// backup until a deletion removes it (or, when it does not decode, renames it aside).
 //
 // What keeps the user's history safe. A "history.jsonl" that cannot be read is copied aside
-// before anything replaces it. A line that does not decode as a dictation (damaged, or written by
-// another version) is kept byte for byte through every rewrite, in its place after the dictation
-// it followed. Both files are created readable by the user only (0600); a rewrite keeps the
-// file's mode. And when a rewrite that deletes dictations fails, a deletion note line
-// ({"deleted":[ids]}) is appended so the deleted dictations stay deleted after a restart;
-// readers that do not know the note skip it as a line that is not a dictation.
+// before anything replaces it. A line that does not decode as a dictation (damaged, or written
+// by another version) is kept byte for byte through every rewrite, in its place after the
+// dictation it followed. history.jsonl is created readable by the user only (0600); a rewrite
+// keeps the file's mode, and a copy aside has the mode of its original. And when a rewrite that
+// deletes dictations fails, a deletion note line ({"deleted":[ids]}) is appended so the deleted
+// dictations stay deleted after a restart; readers that do not know the note skip it as a line
+// that is not a dictation.
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
 

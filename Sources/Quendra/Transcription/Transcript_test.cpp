@@ -217,7 +217,7 @@ TEST(Transcript, LineBreaksInWordsAndNamesBecomeBlanks) {
         {"VT and FF", "one\vtwo\fthree", "one two three"},
         {"NEL, LS, PS", "one\u0085two\u2028three\u2029four", "one two three four"},
         {"blank line", "one\n\ntwo", "one  two"},
-        {"other characters stay", "caf\u00e9\u2027\u00c2", "caf\u00e9\u2027\u00c2"},
+        {"other characters stay", "caf\u00e9\u2027\u00a0x", "caf\u00e9\u2027\u00a0x"},
     };
     for (const auto& row : rows) {
         Transcript transcript;

@@ -1,6 +1,8 @@
 #include "Platform/Foundation/Dates.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -85,6 +87,9 @@ std::optional<Date> parseISO8601(std::string_view text) {
     if (!civil.ok()) return std::nullopt;
     auto result = sys_days{civil} + hours{hour} + minutes{minute} + seconds{second} -
                   seconds{offsetSeconds};
+    // Checked in whole seconds, where nothing overflows: a Date of nanoseconds ends in 2262.
+    const auto sinceReference = static_cast<double>(result.time_since_epoch().count()) - kReferenceDateUnixSeconds;
+    if (sinceReference < kEarliestStoredDate || sinceReference > kLatestStoredDate) return std::nullopt;
     return time_point_cast<system_clock::duration>(result) +
            duration_cast<system_clock::duration>(nanoseconds{nanos});
 }
@@ -104,17 +109,24 @@ std::string localTimeOfDay(Date date) {
 
 // Whole seconds and the fraction are converted apart, so a stored number reads back to the
 // same date and that date writes back to the same number (a file rewritten again and again
-// keeps its dates).
+// keeps its dates). The nanoseconds are split without multiplying, so no date overflows.
 double timeIntervalSinceReferenceDate(Date date) {
     using namespace std::chrono;
-    auto sinceReference = duration_cast<nanoseconds>(date.time_since_epoch()) -
-                          seconds(static_cast<int64_t>(kReferenceDateUnixSeconds));
-    auto whole = floor<seconds>(sinceReference);
-    return static_cast<double>(whole.count()) + static_cast<double>((sinceReference - whole).count()) / 1e9;
+    const int64_t nanos = duration_cast<nanoseconds>(date.time_since_epoch()).count();
+    int64_t whole = nanos / 1000000000;
+    int64_t fraction = nanos % 1000000000;
+    if (fraction < 0) {
+        fraction += 1000000000;
+        --whole;
+    }
+    return static_cast<double>(whole - static_cast<int64_t>(kReferenceDateUnixSeconds)) +
+           static_cast<double>(fraction) / 1e9;
 }
 
 Date dateFromTimeIntervalSinceReferenceDate(double seconds) {
     using namespace std::chrono;
+    if (std::isnan(seconds)) seconds = 0;
+    seconds = std::clamp(seconds, kEarliestStoredDate, kLatestStoredDate);
     double whole = std::floor(seconds);
     auto fraction = nanoseconds(std::llround((seconds - whole) * 1e9));
     return Date(duration_cast<Date::duration>(

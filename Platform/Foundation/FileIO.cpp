@@ -151,12 +151,13 @@ void appendLine(const std::filesystem::path& path, std::string_view line) {
     ::close(fd);  // the bytes are on disk; a failure to close loses nothing
 }
 
-void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes) {
+void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes, int mode) {
     int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC,
+                            static_cast<mode_t>(mode));
         if (descriptor < 0 && errno == EEXIST) descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
     if (descriptor < 0) return;

@@ -28,9 +28,10 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view tex
 void appendLine(const std::filesystem::path& path, std::string_view line);
 
 // Appends `bytes` with one write on an O_APPEND descriptor, so writers in other processes never
-// split or overwrite one another's entries. A missing file is created (with its folders); a file
-// that exists but cannot be opened is never replaced, and the bytes are dropped. Never throws.
-void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes);
+// split or overwrite one another's entries. A missing file is created (with its folders) with
+// `mode` less the user's umask; a file that exists but cannot be opened is never replaced, and
+// the bytes are dropped. Never throws.
+void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes, int mode = 0666);
 
 // Writes all of `bytes` to an open descriptor (standard output, standard error), retrying short
 // writes; gives up silently when the descriptor fails, as a diagnostic print must.

@@ -36,6 +36,8 @@ bool asBoolean(const json& value, const char* key) {
 }
 
 int64_t asInteger(const json& value, const char* key) {
+    // Past INT64_MAX an unsigned number would come back negative.
+    if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) wrongType(key, "an integer");
     if (value.is_number_integer()) return value.get<int64_t>();
     if (value.is_number_float()) {
         double d = value.get<double>();
@@ -67,7 +69,9 @@ UUID uuid(const json& object, const char* key) {
 }
 
 Date date(const json& object, const char* key) {
-    return dateFromTimeIntervalSinceReferenceDate(number(object, key));
+    const double seconds = number(object, key);
+    if (!(seconds >= kEarliestStoredDate && seconds <= kLatestStoredDate)) wrongType(key, "a date from 1900 to 2200");
+    return dateFromTimeIntervalSinceReferenceDate(seconds);
 }
 
 const json& array(const json& object, const char* key) {

@@ -58,8 +58,9 @@ History::History(const std::filesystem::path& folder, std::optional<int64_t> lim
     auto loaded = file_.load();
     size_t readCount = loaded.items.size();
     items_ = std::move(loaded.items);
+    kept_ = std::move(loaded.kept);
     trimToLimit();
-    linesInFile_ = loaded.lineCount;
+    linesInFile_ = loaded.lineCount - static_cast<int64_t>(kept_.size());
     needsRewrite_ = loaded.writeFailed;
     queueState_->unreadableNotKept = loaded.unreadableNotKept;
     bytesOnDisk_ = file_.size();
@@ -80,8 +81,14 @@ History::~History() {
 }
 
 void History::trimToLimit() {
-    if (limit_ && static_cast<int64_t>(items_.size()) > std::max<int64_t>(*limit_, 0))
-        items_.resize(static_cast<size_t>(std::max<int64_t>(*limit_, 0)));
+    if (!limit_ || static_cast<int64_t>(items_.size()) <= std::max<int64_t>(*limit_, 0)) return;
+    const auto keep = static_cast<size_t>(std::max<int64_t>(*limit_, 0));
+    if (!kept_.empty()) {
+        std::set<foundation::UUID> leaving;
+        for (size_t i = keep; i < items_.size(); ++i) leaving.insert(items_[i].id);
+        HistoryFile::moveKeptLines(kept_, items_, leaving);
+    }
+    items_.resize(keep);
 }
 
 int64_t History::compactionSlack(int64_t limit) { return limit < 1000 ? 100 : limit / 10; }
@@ -105,6 +112,12 @@ void History::append(HistoryItem item) {
 }
 
 void History::setItems(HistoryItems items) {
+    if (!kept_.empty()) {
+        std::set<foundation::UUID> leaving;
+        for (const auto& item : items_) leaving.insert(item.id);
+        for (const auto& item : items) leaving.erase(item.id);
+        HistoryFile::moveKeptLines(kept_, items_, leaving);
+    }
     items_ = std::move(items);
     announce();
 }
@@ -112,18 +125,22 @@ void History::setItems(HistoryItems items) {
 void History::rewriteFile(bool dropBackup) {
     needsRewrite_ = false;
     linesInFile_ = static_cast<int64_t>(items_.size());
-    queueFileWork("rewrite", [file = file_, snapshot = items_, dropBackup](std::vector<std::string>& messages) {
+    queueFileWork("rewrite", [file = file_, snapshot = items_, kept = kept_, dropBackup](std::vector<std::string>& messages) {
         try {
-            file.write(snapshot);
+            file.write(snapshot, kept);
         } catch (...) {
             if (dropBackup) noteDeletions(file, snapshot, messages);
             throw;
         }
-        if (dropBackup) file.removeBackup();
+        if (!dropBackup) return;
+        if (auto aside = file.removeBackup())
+            messages.push_back("history: history.json could not be read, so it was kept as " + aside->string() +
+                               " instead of being removed");
     });
 }
 
 void History::deleteItem(const foundation::UUID& id) {
+    HistoryFile::moveKeptLines(kept_, items_, {id});
     std::erase_if(items_, [&](const HistoryItem& item) { return item.id == id; });
     announce();
     rewriteFile(true);

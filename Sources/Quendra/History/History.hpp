@@ -44,7 +44,10 @@ public:
     int64_t bytesOnDisk() const noexcept { return bytesOnDisk_; }
     std::optional<int64_t> limit() const noexcept { return limit_; }
     const HistoryFile& file() const noexcept { return file_; }
+    // The dictation and note lines in the file: what a compaction can remove.
     int64_t linesInFile() const noexcept { return linesInFile_; }
+    // The file's lines that do not decode; every rewrite writes them back in their places.
+    const KeptLines& keptLines() const noexcept { return kept_; }
     bool needsRewrite() const noexcept { return needsRewrite_; }
 
     // Told of every change of items or bytesOnDisk.
@@ -110,6 +113,7 @@ private:
     Log log_;
     foundation::Executor& mainQueue_;
     HistoryItems items_;
+    KeptLines kept_;
     int64_t bytesOnDisk_ = 0;
     int64_t linesInFile_ = 0;
     bool needsRewrite_ = false;

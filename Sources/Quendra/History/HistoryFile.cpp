@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <unistd.h>
 
 namespace quendra {
 
@@ -17,17 +19,56 @@ std::string HistoryFile::encodeLine(const HistoryItem& item) {
     return writer.finish() + '\n';
 }
 
-void HistoryFile::write(const HistoryItems& items) const {
+std::string HistoryFile::encode(const HistoryItems& items, const KeptLines& kept) {
     std::string bytes;
-    for (auto item = items.rbegin(); item != items.rend(); ++item) bytes += encodeLine(*item);
-    foundation::writeFileAtomically(url, bytes);
+    std::map<foundation::UUID, std::vector<const std::string*>> following;
+    if (!kept.empty()) {
+        std::set<foundation::UUID> present;
+        for (const auto& item : items) present.insert(item.id);
+        for (const auto& line : kept) {
+            if (line.after && present.count(*line.after))
+                following[*line.after].push_back(&line.text);
+            else
+                bytes += line.text + '\n';
+        }
+    }
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {
+        bytes += encodeLine(*item);
+        if (following.empty()) continue;
+        auto lines = following.find(item->id);
+        if (lines == following.end()) continue;
+        for (const auto* text : lines->second) bytes += *text + '\n';
+        following.erase(lines);  // a second dictation of the same id gets none
+    }
+    return bytes;
+}
+
+void HistoryFile::moveKeptLines(KeptLines& kept, const HistoryItems& items, const std::set<foundation::UUID>& leaving) {
+    if (kept.empty() || leaving.empty()) return;
+    std::map<foundation::UUID, std::optional<foundation::UUID>> movedTo;
+    std::optional<foundation::UUID> lastStaying;
+    for (auto item = items.rbegin(); item != items.rend(); ++item) {  // oldest first, as in the file
+        if (leaving.count(item->id))
+            movedTo.try_emplace(item->id, lastStaying);
+        else
+            lastStaying = item->id;
+    }
+    for (auto& line : kept) {
+        if (!line.after) continue;
+        auto moved = movedTo.find(*line.after);
+        if (moved != movedTo.end()) line.after = moved->second;
+    }
+}
+
+void HistoryFile::write(const HistoryItems& items, const KeptLines& kept) const {
+    foundation::writeFileAtomically(url, encode(items, kept), kMode);
 }
 
 void HistoryFile::append(const HistoryItem& item) const {
     std::string line = encodeLine(item);
     std::error_code error;
     if (std::filesystem::status(url, error).type() == std::filesystem::file_type::not_found)
-        foundation::writeFileAtomically(url, line);
+        foundation::writeFileAtomically(url, line, kMode);
     else
         foundation::appendLine(url, line);
 }
@@ -48,17 +89,34 @@ int64_t HistoryFile::size() const {
     return error ? 0 : static_cast<int64_t>(bytes);
 }
 
-void HistoryFile::removeBackup() const {
-    std::error_code ignored;
-    std::filesystem::remove(legacyURL, ignored);
+namespace {
+
+std::filesystem::path unreadableName(const std::filesystem::path& file, const char* extension) {
+    using namespace std::chrono;
+    auto seconds = floor<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
+    return file.parent_path() / ("history.unreadable-" + std::to_string(seconds) + extension);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> HistoryFile::removeBackup() const {
+    std::error_code error;
+    if (std::filesystem::status(legacyURL, error).type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (readLegacy()) {
+        std::filesystem::remove(legacyURL, error);
+        return std::nullopt;
+    }
+    // A new name only (link fails on an existing one), so no earlier copy is replaced.
+    auto aside = unreadableName(legacyURL, ".json");
+    if (::link(legacyURL.c_str(), aside.c_str()) != 0) return std::nullopt;
+    ::unlink(legacyURL.c_str());
+    return aside;
 }
 
 bool HistoryFile::keepUnreadableCopy() const {
     std::error_code error;
     if (std::filesystem::status(url, error).type() == std::filesystem::file_type::not_found) return true;
-    using namespace std::chrono;
-    auto seconds = floor<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
-    auto copy = url.parent_path() / ("history.unreadable-" + std::to_string(seconds) + ".jsonl");
+    auto copy = unreadableName(url, ".jsonl");
     error.clear();
     std::filesystem::copy_file(url, copy, error);  // never over an earlier copy
     return !error;

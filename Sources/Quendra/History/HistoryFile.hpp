@@ -2,12 +2,16 @@
 // The dictation history's files in the application folder: "history.jsonl", one compact JSON
 // object per dictation and line, oldest first, and the older "history.json", one list of all
 // dictations, newest first, which is read only while "history.jsonl" is missing and kept as a
-// backup until a deletion removes it.
+// backup until a deletion removes it (or, when it does not decode, renames it aside).
 //
-// Two notes of our own keep the user's history safe. A "history.jsonl" that cannot be read is
-// copied aside before anything replaces it. And when a rewrite that deletes dictations fails,
-// a deletion note line ({"deleted":[ids]}) is appended so the deleted dictations stay deleted
-// after a restart; readers that do not know the note skip it as a line that is not a dictation.
+// What keeps the user's history safe. A "history.jsonl" that cannot be read is copied aside
+// before anything replaces it. A line that does not decode as a dictation (damaged, or written
+// by another version) is kept byte for byte through every rewrite, in its place after the
+// dictation it followed. history.jsonl is created readable by the user only (0600); a rewrite
+// keeps the file's mode, and a copy aside has the mode of its original. And when a rewrite that
+// deletes dictations fails, a deletion note line ({"deleted":[ids]}) is appended so the deleted
+// dictations stay deleted after a restart; readers that do not know the note skip it as a line
+// that is not a dictation.
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
 
@@ -16,18 +20,30 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quendra {
+
+// A line of history.jsonl that does not decode, kept as it was (without its line feed).
+struct KeptLine {
+    std::optional<foundation::UUID> after;  // the dictation it follows; none: the file's start
+    std::string text;
+    bool operator==(const KeptLine&) const = default;
+};
+using KeptLines = std::vector<KeptLine>;  // in file order
 
 struct HistoryFile {
     std::filesystem::path url;        // folder / "history.jsonl"
     std::filesystem::path legacyURL;  // folder / "history.json"
 
+    static constexpr int kMode = 0600;  // of a new file: dictated text is the user's alone
+
     explicit HistoryFile(const std::filesystem::path& folder);
 
     struct Loaded {
         HistoryItems items;  // newest first
+        KeptLines kept;      // the lines that do not decode, each after its dictation
         int64_t lineCount = 0;           // non-empty lines, undecodable ones and notes included
         bool copied = false;             // read from history.json and written to history.jsonl
         bool writeFailed = false;        // read from history.json; history.jsonl could not be written
@@ -36,17 +52,29 @@ struct HistoryFile {
     };
     // Never fails: what cannot be read gives an empty history.
     Loaded load() const;
+    // The items, kept lines, line count and notes of history.jsonl's bytes.
+    static Loaded decode(std::string_view bytes);
 
-    // The whole file from `items` (newest first) in one atomic write; throws, writing nothing,
-    // when an item cannot be encoded or the file cannot be written.
-    void write(const HistoryItems& items) const;
+    // The whole file from `items` (newest first) and the kept lines in one atomic write; throws,
+    // writing nothing, when an item cannot be encoded or the file cannot be written.
+    void write(const HistoryItems& items, const KeptLines& kept = {}) const;
+    // The file's bytes: oldest first, each kept line after its dictation (at the start when that
+    // dictation is not among `items`). Throws JSONWriteError.
+    static std::string encode(const HistoryItems& items, const KeptLines& kept);
+    // Before the dictations with `leaving` ids leave `items` (newest first): the kept lines that
+    // follow one of them move to the nearest older dictation that stays, so they keep their
+    // place among the others.
+    static void moveKeptLines(KeptLines& kept, const HistoryItems& items, const std::set<foundation::UUID>& leaving);
     // One more line at the end (a new file when there is none); throws foundation::Error.
     void append(const HistoryItem& item) const;
     // The item as one compact JSON object and a line feed; throws JSONWriteError.
     static std::string encodeLine(const HistoryItem& item);
 
     int64_t size() const;  // 0 when missing or unreadable
-    void removeBackup() const;  // failures ignored
+    // Removes history.json once history.jsonl holds its dictations. One that does not decode as
+    // a whole was never copied: it is renamed "history.unreadable-<seconds>.json" instead, and
+    // that path is returned. Failures are ignored.
+    std::optional<std::filesystem::path> removeBackup() const;
     // Whether this folder holds a history; reads at most 4,096 bytes of history.jsonl.
     bool hasDictations() const;
 

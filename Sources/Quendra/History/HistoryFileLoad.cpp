@@ -10,6 +10,7 @@ namespace {
 
 struct DecodedLine {
     std::optional<HistoryItem> item;
+    bool note = false;  // a deletion note
     std::vector<foundation::UUID> deleted;
 };
 
@@ -19,6 +20,7 @@ DecodedLine decodeLine(std::string_view line) {
     if (json.is_discarded() || !json.is_object()) return decoded;
     auto deleted = json.find("deleted");
     if (deleted != json.end() && deleted->is_array() && !json.contains("id")) {
+        decoded.note = true;
         for (const auto& id : *deleted)
             if (auto uuid = id.is_string() ? foundation::UUID::fromString(id.get<std::string>()) : std::nullopt)
                 decoded.deleted.push_back(*uuid);
@@ -32,17 +34,18 @@ DecodedLine decodeLine(std::string_view line) {
     return decoded;
 }
 
-// Calls `each` for every non-empty line; returns the number of them.
+// Calls `each` with the text and the decoding of every non-empty line; returns the number of them.
 template <class Each>
-int64_t forEachLine(const std::vector<uint8_t>& bytes, Each each) {
+int64_t forEachLine(std::string_view bytes, Each each) {
     int64_t count = 0;
-    auto begin = reinterpret_cast<const char*>(bytes.data());
+    auto begin = bytes.data();
     auto end = begin + bytes.size();
     while (begin < end) {
         auto lineEnd = std::find(begin, end, '\n');
         if (lineEnd != begin) {
             ++count;
-            each(decodeLine(std::string_view(begin, static_cast<size_t>(lineEnd - begin))));
+            std::string_view text(begin, static_cast<size_t>(lineEnd - begin));
+            each(text, decodeLine(text));
         }
         begin = lineEnd + (lineEnd < end ? 1 : 0);
     }
@@ -56,6 +59,35 @@ bool isMissing(const std::filesystem::path& path) {
 
 }  // namespace
 
+HistoryFile::Loaded HistoryFile::decode(std::string_view bytes) {
+    Loaded loaded;
+    HistoryItems items;  // oldest first until the end
+    std::vector<std::pair<size_t, std::string_view>> undecoded;  // with the count of dictations before
+    std::set<foundation::UUID> deleted;
+    loaded.lineCount = forEachLine(bytes, [&](std::string_view text, DecodedLine line) {
+        if (line.item)
+            items.push_back(std::move(*line.item));
+        else if (!line.note)
+            undecoded.emplace_back(items.size(), text);
+        deleted.insert(line.deleted.begin(), line.deleted.end());
+    });
+    // Each kept line follows the last dictation before it that stays.
+    std::optional<foundation::UUID> lastStaying;
+    size_t next = 0;
+    for (const auto& [before, text] : undecoded) {
+        for (; next < before; ++next)
+            if (!deleted.count(items[next].id)) lastStaying = items[next].id;
+        loaded.kept.push_back({lastStaying, std::string(text)});
+    }
+    if (!deleted.empty()) {
+        loaded.hadDeletionNotes = true;
+        std::erase_if(items, [&](const HistoryItem& item) { return deleted.count(item.id) > 0; });
+    }
+    std::reverse(items.begin(), items.end());
+    loaded.items = std::move(items);
+    return loaded;
+}
+
 HistoryFile::Loaded HistoryFile::load() const {
     Loaded loaded;
     if (!isMissing(url)) {
@@ -66,19 +98,7 @@ HistoryFile::Loaded HistoryFile::load() const {
             loaded.unreadableNotKept = !keepUnreadableCopy();
             return loaded;
         }
-        HistoryItems items;
-        std::set<foundation::UUID> deleted;
-        loaded.lineCount = forEachLine(bytes, [&](DecodedLine line) {
-            if (line.item) items.push_back(std::move(*line.item));
-            deleted.insert(line.deleted.begin(), line.deleted.end());
-        });
-        if (!deleted.empty()) {
-            loaded.hadDeletionNotes = true;
-            std::erase_if(items, [&](const HistoryItem& item) { return deleted.count(item.id) > 0; });
-        }
-        std::reverse(items.begin(), items.end());
-        loaded.items = std::move(items);
-        return loaded;
+        return decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     auto legacy = readLegacy();
     if (!legacy) return loaded;
@@ -108,7 +128,9 @@ std::optional<HistoryItems> HistoryFile::readLegacy() const {
 HistoryFile::Contents HistoryFile::contents() const {
     Contents contents;
     try {
-        forEachLine(foundation::readFileBytes(url), [&](DecodedLine line) {
+        auto bytes = foundation::readFileBytes(url);
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        forEachLine(text, [&](std::string_view, DecodedLine line) {
             if (line.item) contents.ids.insert(line.item->id);
             contents.deleted.insert(line.deleted.begin(), line.deleted.end());
         });

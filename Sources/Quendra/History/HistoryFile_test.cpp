@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Settings/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quendra {
 namespace {
@@ -98,6 +99,74 @@ TEST_F(HistoryFileTest, SkipsLinesThatAreNotDictationsButCountsThem) {
     for (size_t i = 8; i < 44; ++i) lower[i] = static_cast<char>(std::tolower(lower[i]));
     put("history.jsonl", lower);
     EXPECT_EQ(file.load().items.size(), 1u);  // a lower-case UUID is read too
+}
+
+TEST_F(HistoryFileTest, LinesThatDoNotDecodeAreWrittenBackInTheirPlaces) {
+    std::vector<std::string> lines;  // each dictation's line, made once (every item has its own id)
+    for (int n = 0; n <= 4; ++n) lines.push_back(HistoryFile::encodeLine(historyItem(n)));
+    auto line = [&](int n) { return lines[static_cast<size_t>(n)]; };
+    // A newer version's date form, a damaged line, a line from another tool, a cut last line.
+    const std::string newer = R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","date":"2026-11-08T13:02:00Z"})";
+    const std::string damaged = "{\"id\":\"7C7A\u00e9\x01";
+    const std::string foreign = "[1,2]\r";
+    const std::string cut = line(4).substr(0, 25);
+    const std::string bytes = newer + "\n" + line(1) + damaged + "\n" + foreign + "\n" + line(2) + line(3) + cut;
+    auto loaded = HistoryFile::decode(bytes);
+    ASSERT_EQ(texts(loaded.items), (std::vector<std::string>{"d3", "d2", "d1"}));
+    const auto id = [&](int n) { return std::optional(loaded.items[static_cast<size_t>(3 - n)].id); };
+    EXPECT_EQ(loaded.kept, (KeptLines{{std::nullopt, newer}, {id(1), damaged}, {id(1), foreign}, {id(3), cut}}));
+    EXPECT_EQ(HistoryFile::encode(loaded.items, loaded.kept), bytes + "\n");
+
+    // When the dictation a line follows goes, the line follows the one before it.
+    struct Case { std::vector<int> deleted; std::string bytes; };
+    const std::vector<Case> cases{
+        {{1}, newer + "\n" + damaged + "\n" + foreign + "\n" + line(2) + line(3) + cut + "\n"},
+        {{3}, newer + "\n" + line(1) + damaged + "\n" + foreign + "\n" + line(2) + cut + "\n"},
+        {{1, 2, 3}, newer + "\n" + damaged + "\n" + foreign + "\n" + cut + "\n"},
+    };
+    for (const auto& c : cases) {
+        HistoryItems items = loaded.items;
+        KeptLines kept = loaded.kept;
+        std::set<foundation::UUID> leaving;
+        for (int n : c.deleted) leaving.insert(*id(n));
+        HistoryFile::moveKeptLines(kept, items, leaving);
+        std::erase_if(items, [&](const HistoryItem& item) { return leaving.count(item.id) > 0; });
+        EXPECT_EQ(HistoryFile::encode(items, kept), c.bytes) << c.deleted.size() << " deleted, first d" << c.deleted[0];
+    }
+
+    // A deletion note's dictation is gone at load; the line after it moves up.
+    auto noted = HistoryFile::decode(line(1) + line(2) + damaged + "\n{\"deleted\":[\"" + id(2)->uuidString() + "\"]}\n");
+    EXPECT_EQ(noted.kept, (KeptLines{{id(1), damaged}}));
+    EXPECT_EQ(noted.lineCount, 4);
+
+    // Through the file itself.
+    put("history.jsonl", bytes);
+    auto fromFile = file.load();
+    file.write(fromFile.items, fromFile.kept);
+    EXPECT_EQ(read("history.jsonl"), bytes + "\n");
+}
+
+TEST_F(HistoryFileTest, NewFilesAreTheUsersAloneAndRewritesKeepTheMode) {
+    const mode_t previousMask = ::umask(022);
+    auto modeOf = [](const std::filesystem::path& path) {
+        return static_cast<int>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask);
+    };
+    file.append(historyItem(1));  // the first dictation makes the file
+    EXPECT_EQ(modeOf(file.url), 0600);
+    std::filesystem::remove(file.url);
+    file.write({historyItem(1)});
+    EXPECT_EQ(modeOf(file.url), 0600);
+    std::filesystem::remove(file.url);
+    testing::writeLegacyFile(file.legacyURL, {historyItem(1)});
+    EXPECT_TRUE(file.load().copied);
+    EXPECT_EQ(modeOf(file.url), 0600);
+
+    std::filesystem::permissions(file.url, std::filesystem::perms(0640));  // the user's own choice
+    file.write({historyItem(2), historyItem(1)});
+    file.append(historyItem(3));
+    EXPECT_EQ(modeOf(file.url), 0640);
+    EXPECT_EQ(file.load().items.size(), 3u);
+    ::umask(previousMask);
 }
 
 TEST_F(HistoryFileTest, AnAppendAfterACutLineStartsANewLine) {

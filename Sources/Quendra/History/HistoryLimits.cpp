@@ -29,8 +29,14 @@ int64_t History::countOlderThan(foundation::Date cutoff) const {
 }
 
 int64_t History::deleteOlderThan(foundation::Date cutoff) {
-    auto removed = static_cast<int64_t>(
-        std::erase_if(items_, [&](const HistoryItem& item) { return item.date < cutoff; }));
+    auto isOlder = [&](const HistoryItem& item) { return item.date < cutoff; };
+    if (!kept_.empty()) {
+        std::set<foundation::UUID> leaving, staying;
+        for (const auto& item : items_) (isOlder(item) ? leaving : staying).insert(item.id);
+        for (const auto& id : staying) leaving.erase(id);
+        HistoryFile::moveKeptLines(kept_, items_, leaving);
+    }
+    auto removed = static_cast<int64_t>(std::erase_if(items_, isOlder));
     if (removed > 0) {
         announce();
         rewriteFile(true);
@@ -39,8 +45,9 @@ int64_t History::deleteOlderThan(foundation::Date cutoff) {
 }
 
 int64_t History::bytesEach() const {
-    if (linesInFile_ <= 0 || bytesOnDisk_ <= 0) return 3800;
-    return std::max<int64_t>(bytesOnDisk_ / linesInFile_, 1);
+    const int64_t lines = linesInFile_ + static_cast<int64_t>(kept_.size());
+    if (lines <= 0 || bytesOnDisk_ <= 0) return 3800;
+    return std::max<int64_t>(bytesOnDisk_ / lines, 1);
 }
 
 }  // namespace quendra

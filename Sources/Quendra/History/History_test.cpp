@@ -100,15 +100,97 @@ TEST_F(HistoryTest, ReadsTheLegacyListUntilItsCopyExistsAndDropsItOnDeletion) {
     EXPECT_FALSE(std::filesystem::exists(path("history.json")));
 }
 
-TEST_F(HistoryTest, DeletingAnUnknownIdStillRewritesAndDropsTheBackup) {
+TEST_F(HistoryTest, DeletingAnUnknownIdStillRewritesKeepingTheDamagedLineAndDropsTheBackup) {
+    const std::string first = HistoryFile::encodeLine(historyItem(1));
     foundation::writeFileAtomically(path("history.json"), std::string_view("[]"));
-    foundation::writeFileAtomically(path("history.jsonl"), HistoryFile::encodeLine(historyItem(1)) + "damaged\n");
+    foundation::writeFileAtomically(path("history.jsonl"), first + "damaged\n");
     auto history = make(std::nullopt);
-    EXPECT_EQ(history->linesInFile(), 2);
+    EXPECT_EQ(history->linesInFile(), 1);
+    EXPECT_EQ(history->keptLines().size(), 1u);
     history->deleteItem(foundation::UUID());
     settle(*history);
-    EXPECT_EQ(lines(), 1u);
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), first + "damaged\n");
     EXPECT_FALSE(std::filesystem::exists(path("history.json")));
+}
+
+// Dictations 0 ..< count and their lines, each made once (every item has its own id).
+struct Dictations {
+    explicit Dictations(int count) {
+        for (int n = 0; n < count; ++n) items.push_back(historyItem(n));
+    }
+    const HistoryItem& operator[](int n) const { return items[static_cast<size_t>(n)]; }
+    std::string operator()(int n) const { return HistoryFile::encodeLine((*this)[n]); }
+    std::vector<HistoryItem> items;
+};
+
+TEST_F(HistoryTest, ADeletionKeepsALineThatDoesNotDecodeInItsPlace) {
+    const Dictations line(4);
+    foundation::writeFileAtomically(path("history.jsonl"), line(1) + "{\"id\":\"damaged\n" + line(2) + line(3));
+    auto history = make(std::nullopt);
+    history->deleteItem(history->items()[1].id);  // d2
+    settle(*history);
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), line(1) + "{\"id\":\"damaged\n" + line(3));
+
+    auto restarted = make(std::nullopt);
+    EXPECT_EQ(texts(restarted->items()), (Texts{"d3", "d1"}));
+    restarted->deleteItem(restarted->items()[1].id);  // d1: the line now opens the file
+    settle(*restarted);
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), "{\"id\":\"damaged\n" + line(3));
+}
+
+TEST_F(HistoryTest, AFileOfLinesThatDoNotDecodeSurvivesEveryRewrite) {
+    const std::string lines = "{\"id\":1}\nnot json\n{\"date\":9300000000}\n";
+    foundation::writeFileAtomically(path("history.jsonl"), lines);
+    auto history = make(std::nullopt);
+    EXPECT_TRUE(history->items().empty());
+    history->deleteItem(foundation::UUID());
+    settle(*history);
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), lines);
+    history->append(historyItem(1));
+    history->setItems({});
+    history->rewriteFile(true);
+    settle(*history);
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), lines);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(HistoryTest, CompactionKeepsLinesThatDoNotDecodeAndDoesNotCountThem) {
+    const Dictations line(205);
+    std::string bytes = "first?\n";
+    for (int n = 0; n < 205; ++n) bytes += line(n) + (n == 50 ? "after d50?\n" : n == 180 ? "after d180?\n" : "");
+    foundation::writeFileAtomically(path("history.jsonl"), bytes);
+    auto history = make(100);  // 205 dictation lines > 100 + 100: compacted at launch
+    settle(*history);
+    std::string expected = "first?\nafter d50?\n";
+    for (int n = 105; n < 205; ++n) expected += line(n) + (n == 180 ? "after d180?\n" : "");
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), expected);
+    EXPECT_EQ(history->linesInFile(), 100);
+
+    // 150 such lines and one dictation are not past 1 + 100: nothing is rewritten.
+    std::string many;
+    for (int n = 0; n < 150; ++n) many += "junk " + std::to_string(n) + "\n";
+    foundation::writeFileAtomically(path("history.jsonl"), many + line(1));
+    auto small = make(1);
+    small->append(line[2]);
+    settle(*small);
+    EXPECT_EQ(foundation::readFileText(path("history.jsonl")), many + line(1) + line(2));
+}
+
+TEST_F(HistoryTest, ABackupThatDoesNotDecodeIsKeptAsideInsteadOfRemoved) {
+    foundation::writeFileAtomically(path("history.json"), std::string_view("[{\"text\":\"from long ago\"}]"));
+    foundation::writeFileAtomically(path("history.jsonl"), HistoryFile::encodeLine(historyItem(1)));
+    auto history = make(std::nullopt);
+    history->deleteItem(history->items()[0].id);
+    settle(*history);
+    EXPECT_FALSE(std::filesystem::exists(path("history.json")));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(home.root()))
+        if (entry.path().filename().string().starts_with("history.unreadable-")) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0].extension(), ".json");
+    EXPECT_EQ(foundation::readFileText(aside[0]), "[{\"text\":\"from long ago\"}]");
+    EXPECT_EQ(logged, (Texts{"history: history.json could not be read, so it was kept as " + aside[0].string() +
+                             " instead of being removed"}));
 }
 
 TEST_F(HistoryTest, AnUnreadableFileThatCannotBeCopiedIsNeverReplaced) {

@@ -63,8 +63,9 @@ void append(const Entry& entry, const fs::path& file) {
     }
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    // Created when missing; a file there that cannot be opened is never replaced by one line.
-    foundation::appendCreatingIfMissing(file, line);
+    // Created when missing, readable by the user only (it holds dictated text); a file there
+    // that cannot be opened is never replaced by one line.
+    foundation::appendCreatingIfMissing(file, line, 0600);
 }
 
 }  // namespace quendra::ModelCompare

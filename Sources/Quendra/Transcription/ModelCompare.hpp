@@ -42,8 +42,8 @@ std::string label(velomir::AsrModelVersion version);
 std::optional<velomir::AsrModelVersion> configuredModel();
 std::optional<velomir::AsrModelVersion> configuredModel(const SpeechModel::Places& places);
 
-// Adds the entry as one line at the end of the file. A missing file is created holding just
-// that line; an existing one that cannot be opened is left alone (the line is lost). Appends
+// Adds the entry as one line at the end of the file. A missing file is created (mode 0600)
+// holding just that line; an existing one that cannot be opened is left alone (the line is lost). Appends
 // in this process are made one at a time. Failures are ignored.
 void append(const Entry& entry);
 void append(const Entry& entry, const std::filesystem::path& file);

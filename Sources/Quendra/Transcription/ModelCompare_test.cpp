@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace quendra {
@@ -68,9 +69,12 @@ TEST(ModelCompareTest, LinesAreCompactJSONWithEscapedSlashesAndOptionalConfidenc
 TEST(ModelCompareTest, AMissingFileIsCreatedAndAnExistingOneOnlyGrows) {
     testing::TemporaryHome home;
     const fs::path file = home.root() / "Quendra" / "model-compare.jsonl";
+    const mode_t previousMask = ::umask(022);
     ModelCompare::append(entry("first", 0.5), file);
+    ::umask(previousMask);
     ASSERT_EQ(linesOf(file).size(), 1u);
     EXPECT_EQ(foundation::readFileText(file), entry("first", 0.5).jsonLine() + "\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0600));  // it holds dictated text
 
     foundation::writeFileAtomically(file, entry("kept", 0.5).jsonLine() + "\n");
     ModelCompare::append(entry("second", std::nullopt), file);

@@ -2,6 +2,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,39 @@ std::string joinedWords(const std::vector<std::string>& words, size_t from, size
     return text;
 }
 
+// Times are shown from 0 to 99:59:59.999; NaN shows as 0. Keeps every stamp well formed (no
+// sign, two-digit hours in subtitles) and the integer conversions defined.
+constexpr double latestTime = 359999.999;
+
+double shownTime(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    return std::clamp(seconds, 0.0, latestTime);
+}
+
+// Line breaks (CR, LF, CR LF, VT, FF, NEL, LS, PS) as one blank each: a break inside a word or a
+// name would otherwise end a subtitle cue, start a new one or open a Markdown block.
+std::string oneLine(const std::string& text) {
+    if (text.find_first_of("\r\n\v\f\xC2\xE2") == std::string::npos) return text;
+    std::string line;
+    line.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            line += ' ';
+        } else if (text.compare(i, 2, "\xC2\x85") == 0) {
+            line += ' ';
+            i += 1;
+        } else if (text.compare(i, 3, "\xE2\x80\xA8") == 0 || text.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            line += ' ';
+            i += 2;
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
 std::string formatted(const char* format, auto... values) {
     char text[64];
     std::snprintf(text, sizeof text, format, values...);
@@ -56,7 +90,7 @@ std::string formatted(const char* format, auto... values) {
 
 std::string Transcript::fixed(const std::vector<const Word*>& words) const {
     const std::string text = joined(words);
-    return fixText ? fixText(text) : text;
+    return oneLine(fixText ? fixText(text) : text);
 }
 
 std::optional<std::string> Transcript::label(const std::optional<int>& speaker) const {
@@ -143,13 +177,13 @@ std::string Transcript::wrapLines(const std::string& text, size_t width) {
 }
 
 std::string Transcript::clock(double seconds) {
-    const auto s = int64_t(std::floor(seconds));
+    const auto s = int64_t(std::floor(shownTime(seconds)));
     if (s < 3600) return formatted("%02lld:%02lld", (long long)(s % 3600 / 60), (long long)(s % 60));
     return formatted("%lld:%02lld:%02lld", (long long)(s / 3600), (long long)(s % 3600 / 60), (long long)(s % 60));
 }
 
 std::string Transcript::subtitleTime(double seconds, bool srt) {
-    const long long m = std::llround(seconds * 1000);  // halves away from zero
+    const long long m = std::llround(shownTime(seconds) * 1000);  // halves away from zero
     return formatted("%02lld:%02lld:%02lld%s%03lld", m / 3600000, m % 3600000 / 60000, m % 60000 / 1000,
                      srt ? "," : ".", m % 1000);
 }
@@ -168,7 +202,7 @@ std::string Transcript::render(Format format) const {
         return out + "\n";
     }
     case Format::markdown: {
-        out = "# " + source.stem().string() + "\n\n";
+        out = "# " + oneLine(source.stem().string()) + "\n\n";
         for (const auto& paragraph : paragraphs()) {
             if (auto name = label(paragraph.speaker)) out += "**" + *name + "** \u00B7 ";
             out += "`" + clock(paragraph.start) + "`\n\n" + paragraph.text + "\n\n";

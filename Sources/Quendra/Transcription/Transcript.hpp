@@ -1,7 +1,9 @@
 #pragma once
 // A finished file transcription: the timed words with their speaker numbers, grouped into
 // paragraphs for reading and into cues for subtitles, and rendered in the five formats. Every
-// byte of each format is fixed: subtitle players and other tools read the files.
+// byte of each format is fixed: subtitle players and other tools read the files. Paragraph and
+// cue texts and the Markdown heading are single lines: line breaks inside a word, the fixed
+// text or the recording's name become blanks.
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
 #include <filesystem>
@@ -56,6 +58,7 @@ struct Transcript {
     // "mm:ss" under an hour, "h:mm:ss" from one hour; whole seconds, rounded down.
     static std::string clock(double seconds);
     // "hh:mm:ss,mmm" (SRT) or "hh:mm:ss.mmm" (WebVTT), to the nearest millisecond.
+    // Both show times from 0 to 99:59:59.999: others are clamped, NaN shows as 0.
     static std::string subtitleTime(double seconds, bool srt);
 
 private:

@@ -4,7 +4,9 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace quendra {
 namespace {
@@ -179,6 +181,15 @@ TEST(Transcript, ClocksAndSubtitleTimes) {
         {3723.4567, "1:02:03", "01:02:03,457", "01:02:03.457"},
         {0.0625, "00:00", "00:00:00,063", "00:00:00.063"},  // exactly half a millisecond: away from zero
         {0.0, "00:00", "00:00:00,000", "00:00:00.000"},
+        // Out of range: clamped to 0 ... 99:59:59.999, NaN as 0.
+        {-0.4, "00:00", "00:00:00,000", "00:00:00.000"},
+        {-3725.5, "00:00", "00:00:00,000", "00:00:00.000"},
+        {-std::numeric_limits<double>::infinity(), "00:00", "00:00:00,000", "00:00:00.000"},
+        {std::numeric_limits<double>::quiet_NaN(), "00:00", "00:00:00,000", "00:00:00.000"},
+        {359999.9994, "99:59:59", "99:59:59,999", "99:59:59.999"},
+        {360000.0, "99:59:59", "99:59:59,999", "99:59:59.999"},
+        {1e300, "99:59:59", "99:59:59,999", "99:59:59.999"},
+        {std::numeric_limits<double>::infinity(), "99:59:59", "99:59:59,999", "99:59:59.999"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Transcript::clock(row.seconds), row.clock) << row.seconds;
@@ -194,6 +205,38 @@ TEST(Transcript, FixTextReachesParagraphsAndCues) {
     EXPECT_EQ(transcript.cues()[0].lines, "Hallo there.");
 }
 
+TEST(Transcript, LineBreaksInWordsAndNamesBecomeBlanks) {
+    struct Row {
+        const char* name;
+        std::string word;
+        std::string shown;
+    } rows[] = {
+        {"LF", "one\ntwo", "one two"},
+        {"CR LF", "one\r\ntwo", "one two"},
+        {"CR", "one\rtwo", "one two"},
+        {"VT and FF", "one\vtwo\fthree", "one two three"},
+        {"NEL, LS, PS", "one\u0085two\u2028three\u2029four", "one two three four"},
+        {"blank line", "one\n\ntwo", "one  two"},
+        {"other characters stay", "caf\u00e9\u2027\u00a0x", "caf\u00e9\u2027\u00a0x"},
+    };
+    for (const auto& row : rows) {
+        Transcript transcript;
+        transcript.words = {{"Hello", 0.0, 0.4, {}}, {row.word, 0.5, 0.9, {}}};
+        EXPECT_EQ(transcript.paragraphs()[0].text, "Hello " + row.shown) << row.name;
+        EXPECT_EQ(transcript.cues()[0].lines, "Hello " + row.shown) << row.name;
+    }
+
+    // A word cannot forge a cue or a Markdown block; nor can the recording's name or fixText.
+    Transcript forged;
+    forged.source = "/recordings/talk\n\n# Injected.m4a";
+    forged.words = {{"Hi.\n\n2\n00:00:05,000 --> 00:00:06,000\nbad", 0.0, 0.5, {}}};
+    EXPECT_EQ(forged.render(TranscriptFormat::srt),
+              "1\n00:00:00,000 --> 00:00:00,700\nHi.  2 00:00:05,000 --> 00:00:06,000 bad\n");
+    forged.words = {{"Hi.", 0.0, 0.5, {}}};
+    forged.fixText = [](const std::string& text) { return text + "\n\n```"; };
+    EXPECT_EQ(forged.render(TranscriptFormat::markdown), "# talk  # Injected\n\n`00:00`\n\nHi.  ```\n\n");
+}
+
 TEST(TranscriptFormat, NamesExtensionsAndTitles) {
     EXPECT_EQ(transcriptFormatFromRawValue("srt"), TranscriptFormat::srt);
     for (const char* other : {"SRT", "txt", "", "Text"}) EXPECT_FALSE(transcriptFormatFromRawValue(other)) << other;
@@ -202,6 +245,21 @@ TEST(TranscriptFormat, NamesExtensionsAndTitles) {
     EXPECT_EQ(fileExtension(TranscriptFormat::markdown), "md");
     EXPECT_EQ(title(TranscriptFormat::vtt), "Subtitles (WebVTT)");
 }
+
+// ffprobe's packet times for the transcript's subtitles in `format`, one line each; fails the test
+// on any complaint.
+std::string probedPackets(const audiofixtures::TemporaryFolder& folder, const Transcript& transcript,
+                          TranscriptFormat format) {
+    const auto path = folder / ("talk." + std::string(fileExtension(format)));
+    foundation::writeFileAtomically(path, transcript.render(format));
+    auto result = foundation::runProcess({"ffprobe", "-v", "error", "-show_entries", "packet=pts_time", "-of",
+                                          "csv=p=0", path.string()});
+    EXPECT_TRUE(result.succeeded()) << result.standardError;
+    EXPECT_EQ(result.standardError, "") << rawValue(format);
+    return result.standardOutput;
+}
+
+size_t lineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // The subtitle files must load in a real player's demuxer: ffprobe reads each without a complaint
 // and finds one packet per cue.
@@ -217,16 +275,25 @@ TEST(Transcript, FfmpegReadsTheSubtitleFiles) {
     const size_t cueCount = transcript.cues().size();
     ASSERT_GT(cueCount, 3u);
     for (auto format : {TranscriptFormat::srt, TranscriptFormat::vtt}) {
-        const auto path = folder / ("talk." + std::string(fileExtension(format)));
-        foundation::writeFileAtomically(path, transcript.render(format));
-        auto result = foundation::runProcess({"ffprobe", "-v", "error", "-show_entries", "packet=pts_time", "-of",
-                                              "csv=p=0", path.string()});
-        ASSERT_TRUE(result.succeeded()) << result.standardError;
-        EXPECT_EQ(result.standardError, "") << rawValue(format);
-        size_t lines = 0;
-        for (char c : result.standardOutput) lines += c == '\n';
-        EXPECT_EQ(lines, cueCount) << rawValue(format) << "\n" << result.standardOutput;
-        EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find('\n')), "0.000000") << rawValue(format);
+        const std::string packets = probedPackets(folder, transcript, format);
+        EXPECT_EQ(lineCount(packets), cueCount) << rawValue(format) << "\n" << packets;
+        EXPECT_EQ(packets.substr(0, packets.find('\n')), "0.000000") << rawValue(format);
+    }
+}
+
+// Times before the start or past the clock's end, and words holding line breaks, still make one
+// well-formed cue each.
+TEST(Transcript, FfmpegReadsSubtitlesOfOddTimesAndWords) {
+    audiofixtures::TemporaryFolder folder;
+    Transcript transcript;
+    transcript.words = {{"early", -2.5, -2.0, {}},
+                        {"Hi.\n\n7\n00:00:05,000 --> 00:00:06,000\nforged", 3.0, 3.5, {}},
+                        {"WEBVTT\r\n\r\nNOTE", 10.0, 10.5, {}},
+                        {"late", 1e12, 1e12 + 1, {}}};
+    ASSERT_EQ(transcript.cues().size(), 4u);
+    for (auto format : {TranscriptFormat::srt, TranscriptFormat::vtt}) {
+        const std::string packets = probedPackets(folder, transcript, format);
+        EXPECT_EQ(packets, "0.000000\n3.000000\n10.000000\n359999.999000\n") << rawValue(format);
     }
 }
 

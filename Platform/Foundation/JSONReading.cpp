@@ -67,7 +67,15 @@ UUID uuid(const json& object, const char* key) {
 }
 
 Date date(const json& object, const char* key) {
-    return dateFromTimeIntervalSinceReferenceDate(number(object, key));
+    double seconds = number(object, key);
+    // The clock counts nanoseconds in 64 bits, about 292 years either side of 1970, and the
+    // date is converted from and back to seconds since 2001: a number that overflows either
+    // (or is not finite) is no date.
+    static const double limit =
+        std::chrono::duration<double>(Date::duration::max()).count() - 1;
+    if (!(std::fabs(seconds) < limit && std::fabs(seconds + kReferenceDateUnixSeconds) < limit))
+        wrongType(key, "a date");
+    return dateFromTimeIntervalSinceReferenceDate(seconds);
 }
 
 const json& array(const json& object, const char* key) {

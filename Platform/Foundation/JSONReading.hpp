@@ -26,7 +26,8 @@ bool boolean(const nlohmann::json& object, const char* key);
 int64_t integer(const nlohmann::json& object, const char* key);
 double number(const nlohmann::json& object, const char* key);
 UUID uuid(const nlohmann::json& object, const char* key);
-// Seconds since 2001-01-01 00:00:00 UTC.
+// Seconds since 2001-01-01 00:00:00 UTC; a number beyond the clock's range (about 292 years
+// either side of 1970 and of 2001) is not a date.
 Date date(const nlohmann::json& object, const char* key);
 // A nested list or record, for the caller to decode further.
 const nlohmann::json& array(const nlohmann::json& object, const char* key);

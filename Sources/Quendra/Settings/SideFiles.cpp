@@ -4,7 +4,11 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Sources/Quendra/Shell/AppLog.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quendra {
 
@@ -25,61 +29,105 @@ SideFiles& SideFiles::shared() {
     return files;
 }
 
-bool SideFiles::readArray(const std::string& name,
-                          const std::function<void(const nlohmann::json&)>& each) {
+std::optional<std::string> SideFiles::readText(const std::string& name) const {
+    try {
+        return foundation::readFileText(folder_ / name);
+    } catch (const foundation::Error& error) {
+        if (error.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile))
+            return std::nullopt;
+        throw;
+    }
+}
+
+SideFiles::FileState SideFiles::decode(std::optional<std::string> text,
+                                       const std::function<Keyed(const nlohmann::json&)>& each) {
+    FileState file;
+    file.text = std::move(text);
+    if (!file.text) return file;
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(*file.text);
+    } catch (const nlohmann::json::exception&) {
+        return file;
+    }
+    if (!document.is_array()) return file;
+    file.parsed = true;
+    for (const auto& item : document) {
+        try {
+            file.keyed.push_back(each(item));
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            ++file.undecoded;  // the others still load; the file is kept aside before it is replaced
+        }
+    }
+    return file;
+}
+
+std::vector<SideFiles::Pick> SideFiles::merge(const std::vector<Keyed>& base,
+                                              const std::vector<Keyed>& ours,
+                                              const std::vector<Keyed>& file) {
+    using Forms = std::vector<std::string_view>;
+    std::unordered_map<std::string_view, Forms> baseForms, ourForms;
+    for (const auto& record : base) baseForms[record.key].push_back(record.form);
+    for (const auto& record : ours) ourForms[record.key].push_back(record.form);
+    std::unordered_map<std::string_view, std::vector<std::size_t>> inFile;
+    for (std::size_t j = 0; j < file.size(); ++j) inFile[file[j].key].push_back(j);
+
+    std::vector<Pick> picks;
+    std::unordered_set<std::string_view> placed;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        std::string_view key = ours[i].key;
+        auto before = baseForms.find(key);
+        if (before == baseForms.end() || before->second != ourForms[key]) {
+            picks.push_back({true, i});  // added or edited here
+        } else if (placed.insert(key).second) {
+            // Left alone here: the file's version, wherever this list has it.
+            if (auto found = inFile.find(key); found != inFile.end())
+                for (std::size_t j : found->second) picks.push_back({false, j});
+        }
+    }
+    for (std::size_t j = 0; j < file.size(); ++j)
+        if (!baseForms.count(file[j].key) && !ourForms.count(file[j].key))
+            picks.push_back({false, j});  // added elsewhere
+    return picks;
+}
+
+void SideFiles::replace(const std::string& name, const std::string& text, ListState& state,
+                        const FileState& current) {
     auto path = folder_ / name;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) return false;
-    try {
-        auto document = nlohmann::json::parse(foundation::readFileText(path));
-        if (!document.is_array()) throw std::runtime_error("the document is not a list");
-        for (const auto& item : document) each(item);
-        std::lock_guard lock(mutex_);
-        unreadable_.erase(name);
-        return true;
-    } catch (const std::exception&) {
-        std::lock_guard lock(mutex_);
-        unreadable_.insert(name);
-        return false;
+    if (current.dropsSomething() && current.text != state.keptAside) {
+        // Without a copy the save would destroy the only trace of the records it could not read.
+        std::error_code error;
+        auto copy = folder_ / (name + ".unreadable");
+        for (int n = 2; std::filesystem::exists(copy, error); ++n)
+            copy = folder_ / (name + ".unreadable-" + std::to_string(n));
+        std::filesystem::copy_file(path, copy, error);
+        if (error)
+            throw std::runtime_error("could not keep the unreadable file aside: " + error.message());
+        state.keptAside = current.text;
+        std::string what = !current.parsed ? name + " could not be read; kept it as "
+                           : current.undecoded == 1
+                               ? "1 record of " + name + " could not be read; kept the file as "
+                               : std::to_string(current.undecoded) + " records of " + name +
+                                     " could not be read; kept the file as ";
+        appLog("side files: " + what + copy.filename().string() + " before saving the list again");
     }
+    foundation::writeFileAtomically(path, text, 0600);
 }
 
-void SideFiles::keepAside(const std::string& name) {
-    if (!unreadable_.count(name)) return;
-    auto source = folder_ / name;
-    std::error_code error;
-    auto copy = folder_ / (name + ".unreadable");
-    for (int n = 2; std::filesystem::exists(copy, error); ++n)
-        copy = folder_ / (name + ".unreadable-" + std::to_string(n));
-    std::filesystem::copy_file(source, copy, error);
-    if (error && std::filesystem::exists(source)) {
-        // Without a copy the save would destroy the only trace of the user's records.
-        appLog("side files: could not keep the unreadable " + name + " aside (" + error.message() +
-               "); it was not replaced");
-        throw std::runtime_error("keep aside failed");
-    }
-    unreadable_.erase(name);
-    appLog("side files: " + name + " could not be read; kept it as " + copy.filename().string() +
-           " before saving the list again");
+bool SideFiles::saved(ListState& state, const std::string& name) {
+    if (state.failing) appLog("side files: saved " + name + " again, with the changes kept since");
+    state.failing = false;
+    return true;
 }
 
-void SideFiles::write(const std::string& name,
-                      const std::function<void(foundation::JSONWriter&)>& encode) {
-    std::string text;
-    try {
-        foundation::JSONWriter writer;
-        encode(writer);
-        text = writer.finish();
-    } catch (const std::exception&) {
-        return;  // nothing that cannot be encoded is written
-    }
-    std::lock_guard lock(mutex_);
-    try {
-        keepAside(name);
-        foundation::writeFileAtomically(folder_ / name, text);
-    } catch (const std::exception&) {
-        // the file stays as it was
-    }
+bool SideFiles::failed(ListState& state, const std::string& name, const std::string& reason) {
+    if (!state.failing)
+        appLog("side files: could not save " + name + " (" + reason +
+               "); the change is kept for the next save");
+    state.failing = true;
+    return false;
 }
 
 }  // namespace quendra

@@ -55,7 +55,8 @@ WordListImport importWordList(const std::filesystem::path& file,
 std::string exportWordList(const std::filesystem::path& file,
                            const std::vector<DictionaryEntry>& dictionary) {
     try {
-        foundation::writeFileAtomically(file, DictionaryEntry::exportText(dictionary));
+        // The user's words are theirs alone, as in the side file they come from.
+        foundation::writeFileAtomically(file, DictionaryEntry::exportText(dictionary), 0600);
     } catch (const std::exception& error) {
         return std::string("Couldn't save the file: ") + error.what();
     }

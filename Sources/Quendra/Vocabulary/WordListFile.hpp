@@ -24,7 +24,8 @@ struct WordListImport {
 WordListImport importWordList(const std::filesystem::path& file,
                               const std::vector<DictionaryEntry>& dictionary);
 
-// Writes the whole dictionary as a word list (UTF-8, replaced atomically); the notice.
+// Writes the whole dictionary as a word list (UTF-8, replaced atomically; a new file is made
+// readable by the user alone, an existing one keeps its mode); the notice.
 std::string exportWordList(const std::filesystem::path& file,
                            const std::vector<DictionaryEntry>& dictionary);
 

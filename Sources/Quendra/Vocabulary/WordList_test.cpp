@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Settings/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quendra {
 namespace {
@@ -70,6 +71,9 @@ TEST(WordListTest, ExportedListImportsAsTheSameDictionary) {
                                                   entry("Crème brûlée", "krem brulay")};
     auto file = home.root() / "Quendra dictionary.txt";
     EXPECT_EQ(exportWordList(file, dictionary), "Exported 4 words to Quendra dictionary.txt.");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
     auto imported = importWordList(file, {});
     EXPECT_EQ(rows(imported.dictionary), rows(dictionary));
     EXPECT_EQ(imported.notice, "Imported 4 words from Quendra dictionary.txt.");

@@ -94,6 +94,26 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
+// "%XX" escapes of an address path decoded, as a web server does before it looks a path up.
+std::string percentDecoded(const std::string& text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 bool sendAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
@@ -241,6 +261,7 @@ struct TestHub::Impl {
         if (fault.kind == Fault::Kind::emptyBody) return Reply();
         if (fault.kind == Fault::Kind::listingBody) return jsonReply(200, fault.text.value_or("[]"));
         auto parts = split(request.path, '/');  // "", owner, name, ...
+        for (auto& part : parts) part = percentDecoded(part);
         if (parts.size() >= 6 && parts[1] == "api" && parts[2] == "models" && parts[5] == "tree")
             return listing(request, parts, fault);
         if (parts.size() >= 6 && parts[3] == "resolve") return file(request, parts, fault);

@@ -103,14 +103,14 @@ private:
     void fetchNextPage(FolderWalk& walk) {
         const std::string address = walk.next->absoluteString();
         if (requested_.count(address))
-            throw refused("listing sends a page twice (" + network::withoutUserInfo(address) + ")");
+            throw refused("listing links back to a page already listed (" +
+                          network::withoutUserInfo(address) + ")");
         if (requested_.size() >= kMaxTreePages)
             throw refused("listing runs past " + std::to_string(kMaxTreePages) + " pages");
         requested_.insert(address);
         auto [body, response] = pageRequest_(*walk.next);
-        throwIfRateLimited(response,
-                           walk.folder.empty() ? "listing files" : "listing files in " + walk.folder,
-                           RetryHint::ignored);
+        std::string activity = walk.folder.empty() ? "listing files" : "listing files in " + walk.folder;
+        throwIfRateLimited(response, activity, RetryHint::ignored);
         ensureNotHTML(body, walk.folder);
         json page = json::parse(body.begin(), body.end());
         if (!page.is_array()) throw DownloadError::invalidResponse();

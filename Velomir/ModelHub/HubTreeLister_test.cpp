@@ -100,11 +100,12 @@ std::pair<std::vector<uint8_t>, network::HTTPResponse> page(const std::string& b
     return {std::vector<uint8_t>(body.begin(), body.end()), response};
 }
 
-TEST_F(HubTreeListerTest, APageAddressSentTwiceEndsTheListing) {
+TEST_F(HubTreeListerTest, APageAddressListedTwiceEndsTheListing) {
     const std::string root = hub.baseURL() + kRoot;
     const std::string prefix = "Failed to download the listing of owner/model: the hub's listing ";
     hub.script(kRoot, {Fault::link("<" + root + ">; rel=\"next\"")});
-    EXPECT_EQ(refusalOf([&] { list(); }), prefix + "sends a page twice (" + root + ")");
+    EXPECT_EQ(refusalOf([&] { list(); }),
+              prefix + "links back to a page already listed (" + root + ")");
     EXPECT_EQ(hub.requests(kRoot).size(), 1u);
 
     // Two pages that link to each other, and a folder that lists itself as its own sub-folder.
@@ -114,15 +115,15 @@ TEST_F(HubTreeListerTest, APageAddressSentTwiceEndsTheListing) {
                     url.absoluteString() == root ? cycle : root);
     };
     EXPECT_EQ(refusalOf([&] { listTree("owner/model", "main", "", everything(), pingPong); }),
-              prefix + "sends a page twice (" + root + ")");
+              prefix + "links back to a page already listed (" + root + ")");
     size_t asked = 0;
     auto itself = [&](const network::URL&) {
         ++asked;
         return page(R"([{"type": "directory", "path": "b", "oid": "x", "size": 0}])");
     };
     EXPECT_EQ(refusalOf([&] { listTree("owner/model", "main", "b", everything(), itself); }),
-              "Failed to download the listing of owner/model/b: the hub's listing sends a page "
-              "twice (" + root + "/b)");
+              "Failed to download the listing of owner/model/b: the hub's listing links back to "
+              "a page already listed (" + root + "/b)");
     EXPECT_EQ(asked, 1u);
 }
 

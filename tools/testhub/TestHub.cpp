@@ -104,7 +104,9 @@ std::string percentDecoded(const std::string& text) {
     };
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+        bool escape = text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+                      hex(text[i + 2]) >= 0;
+        if (escape) {
             out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
             i += 2;
         } else {

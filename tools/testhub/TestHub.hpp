@@ -5,7 +5,8 @@
 //       linked by "Link: <...?cursor=N>; rel="next""
 //   GET /<owner>/<name>/resolve/<revision>/<path>               one file, with Range, If-Range,
 //       a strong or weak ETag and Last-Modified
-// A fault script per path replaces the n-th reply to that path, and every request is recorded.
+// Percent escapes in a path are decoded before the lookup. A fault script per path (as sent)
+// replaces the n-th reply to that path, and every request is recorded.
 // The hub reads the files at every request, so a test changes a served file by rewriting it.
 // Each reply closes its connection.
 #include <cstddef>

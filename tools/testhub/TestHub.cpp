@@ -38,6 +38,11 @@ Fault Fault::closeMidBody(size_t bytesSent) {
     fault.bytes = bytesSent;
     return fault;
 }
+Fault Fault::unknownTotal(size_t announcedLength) {
+    Fault fault = of(Kind::unknownTotal);
+    fault.bytes = announcedLength;
+    return fault;
+}
 Fault Fault::link(std::string header) {
     Fault fault = of(Kind::link);
     fault.text = std::move(header);
@@ -321,11 +326,13 @@ struct TestHub::Impl {
         }
         if (first && (*first > 0 || fault.kind == Fault::Kind::wrongRange)) {
             reply.status = 206;
+            bool unknown = fault.kind == Fault::Kind::unknownTotal;
             reply.headers.emplace_back("Content-Range",
                                        "bytes " + std::to_string(*first) + "-" +
                                            std::to_string(bytes->size() - 1) + "/" +
-                                           std::to_string(bytes->size()));
+                                           (unknown ? "*" : std::to_string(bytes->size())));
             reply.body = bytes->substr(*first);
+            if (unknown && fault.bytes > 0) reply.announcedLength = fault.bytes;
         } else {
             reply.body = *bytes;
         }

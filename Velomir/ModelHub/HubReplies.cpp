@@ -119,7 +119,7 @@ private:
         bool quoted = false;
         for (; at_ < text_.size(); ++at_) {
             char c = text_[at_];
-            if (quoted && c == '\\') ++at_;
+            if (quoted && c == '\\' && at_ + 1 < text_.size()) ++at_;
             else if (c == '"') quoted = !quoted;
             else if (c == ',' && !quoted) break;
         }
@@ -204,8 +204,9 @@ std::optional<double> plainSeconds(const std::string& text) {
     return value;
 }
 
-// "EEE, dd MMM yyyy HH:mm:ss GMT", read in the C locale whatever the process locale is.
-std::optional<std::chrono::system_clock::time_point> httpDate(const std::string& text) {
+// "EEE, dd MMM yyyy HH:mm:ss GMT", read in the C locale whatever the process locale is. In
+// whole seconds: the system clock's nanoseconds end in 2262, a four-digit year does not.
+std::optional<std::chrono::sys_seconds> httpDate(const std::string& text) {
     static constexpr std::array<std::string_view, 7> days{"sun", "mon", "tue", "wed",
                                                           "thu", "fri", "sat"};
     static constexpr std::array<std::string_view, 12> months{
@@ -234,7 +235,7 @@ std::optional<std::chrono::system_clock::time_point> httpDate(const std::string&
         fields.tm_hour > 23 || fields.tm_min < 0 || fields.tm_min > 59 || fields.tm_sec < 0 ||
         fields.tm_sec > 60)
         return std::nullopt;
-    return std::chrono::system_clock::from_time_t(timegm(&fields));
+    return std::chrono::sys_seconds(std::chrono::seconds(timegm(&fields)));
 }
 
 }  // namespace
@@ -275,7 +276,9 @@ std::optional<double> retryAfterSeconds(const network::HTTPResponse& response) {
     if (auto seconds = plainSeconds(*value)) return seconds;
     auto date = httpDate(*value);
     if (!date) return std::nullopt;
-    std::chrono::duration<double> ahead = *date - std::chrono::system_clock::now();
+    using Seconds = std::chrono::duration<double>;
+    Seconds ahead = Seconds(date->time_since_epoch()) -
+                    Seconds(std::chrono::system_clock::now().time_since_epoch());
     return std::max(0.0, ahead.count());
 }
 

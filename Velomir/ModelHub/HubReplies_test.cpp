@@ -128,6 +128,10 @@ TEST(HubRepliesTest, RetryAfterReadsSecondsOrAnHTTPDate) {
     auto ahead = retryAfterSeconds(replyWith("Retry-After", httpDateIn(30)));
     ASSERT_TRUE(ahead);
     EXPECT_NEAR(*ahead, 30, 1.5);
+    // Beyond the clock's nanosecond range (year 2262), still far ahead.
+    auto far = retryAfterSeconds(replyWith("Retry-After", "Fri, 31 Dec 9999 23:59:59 GMT"));
+    ASSERT_TRUE(far);
+    EXPECT_GT(*far, 2.5e11);
     EXPECT_FALSE(retryAfterSeconds(network::HTTPResponse{}));
 }
 

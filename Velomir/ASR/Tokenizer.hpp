@@ -15,7 +15,8 @@ namespace velomir {
 
 class Tokenizer {
 public:
-    // Throws the read error of the file, the JSON parser's error for text that is not JSON, and
+    // Throws the read error of the file, the JSON parser's error for text that is not JSON
+    // (json::parse_error, or json::out_of_range for a number no double holds), and
     // foundation::Error naming the file for JSON that is not an object of strings.
     explicit Tokenizer(const std::filesystem::path& vocabularyURL);
 

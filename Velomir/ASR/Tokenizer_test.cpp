@@ -2,11 +2,14 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "tools/fuzz/Fuzz.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace velomir {
@@ -54,6 +57,30 @@ TEST_F(TokenizerTest, RefusesFilesThatAreNotObjectsOfStrings) {
         }
     }
     EXPECT_THROW(Tokenizer(folder / "missing.json"), foundation::Error);
+}
+
+TEST_F(TokenizerTest, VocabularyFilesAreReadWithoutFailing) {
+    const std::vector<std::string> seeds = {
+        R"({"0": "<unk>", "1": "\u2581the", "2": "re", "3": "\u2581\u00e9", "1023": "<|endoftext|>"})",
+        "{\n  \"0\": \"<blk>\",\n  \"18446744073709551615\": \"x\",\n  \"-9223372036854775808\": \"y\"\n}\n",
+    };
+    const fs::path file = folder / "vocab.json";
+    auto options = fuzz::fromEnvironment(
+        {.runs = 10000,
+         .dictionary = {"{", "}", "\"", ":", ",", "\\u", "\u2581", "-", "+", "9223372036854775808"}});
+    EXPECT_NO_THROW(fuzz::run(seeds, [&](const std::string& input) {
+        fs::remove(file);  // a fresh file: rewriting one in place makes some file systems flush
+        std::ofstream(file, std::ios::binary) << input;
+        try {
+            Tokenizer tokenizer(file);
+            for (const auto& [id, piece] : tokenizer.idToToken())
+                if (tokenizer.token(id) != piece) throw std::logic_error("a piece not found by its id");
+            (void)tokenizer.decode({0, 1, 2, -1});
+        } catch (const nlohmann::json::parse_error&) {
+        } catch (const nlohmann::json::out_of_range&) {  // a number too large for a double
+        } catch (const foundation::Error&) {
+        }
+    }, options));
 }
 
 }  // namespace

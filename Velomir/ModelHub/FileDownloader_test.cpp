@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <set>
 #include <thread>
 
 namespace velomir {
@@ -116,6 +118,29 @@ TEST_F(FileDownloaderTest, AChangedFileRestartsFromZero) {
     ASSERT_FALSE(progress.empty());
     EXPECT_LT(progress.front(), 32768);  // counted from byte 0 again
     EXPECT_EQ(hub.requests(kFilePath).back().range, "bytes=32768-");
+}
+
+// A resumed reply that gives no total: the whole size is the resumed part plus the announced
+// length, unless that length is beyond any file.
+TEST_F(FileDownloaderTest, APartialReplyWithoutATotalAddsItsLengthToTheResumedPart) {
+    const std::pair<size_t, int64_t> rows[] = {
+        {0, 65536},
+        {size_t(std::numeric_limits<int64_t>::max()), -1},
+    };
+    for (const auto& [announced, total] : rows) {
+        fs::remove(partial);
+        fs::create_directories(partial.parent_path());
+        hub.script(kFilePath, {Fault::closeMidBody(32768), Fault::unknownTotal(announced)});
+        EXPECT_THROW(downloadFile(request(), download()), foundation::Error);
+        std::set<int64_t> totals;
+        auto d = download();
+        d.onProgress = [&](int64_t, int64_t expectedTotal) { totals.insert(expectedTotal); };
+        try {
+            downloadFile(request(), d);  // the body ends before a length beyond any file
+        } catch (const foundation::Error&) {
+        }
+        EXPECT_EQ(totals, std::set<int64_t>{total}) << announced;
+    }
 }
 
 TEST_F(FileDownloaderTest, WeakTagsFallBackToTheDate) {

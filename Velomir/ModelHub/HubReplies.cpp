@@ -82,29 +82,116 @@ std::string trimmedText(const std::u32string& text) {
     return out;
 }
 
-// The relation list of one link's parameters names "next".
-bool namesNext(std::string parameters) {
-    parameters = lowered(std::move(parameters));
-    size_t rel = parameters.find("rel=");
-    if (rel == std::string::npos) return false;
-    std::string value = parameters.substr(rel + 4);
-    value = value.substr(0, value.find(';'));
-    auto trim = [&](std::string_view characters) {
-        size_t first = value.find_first_not_of(characters);
-        size_t last = value.find_last_not_of(characters);
-        value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
-    };
-    trim(" \t\r\n");
-    trim("\"");
-    size_t start = 0;
-    while (start <= value.size()) {
-        size_t blank = value.find(' ', start);
-        if (value.substr(start, blank - start) == "next") return true;
-        if (blank == std::string::npos) break;
-        start = blank + 1;
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Reads "Link" field values (RFC 8288): `<target>` and then parameters, each "; name" with an
+// optional "= value", the value a token or a quoted string with backslash escapes; links are
+// separated by commas outside targets and quotes. A link that does not read this way is skipped.
+class LinkReader {
+public:
+    explicit LinkReader(std::string_view text) : text_(text) {}
+
+    // The target of the next link whose first "rel" lists "next" (any case), or nothing.
+    std::optional<std::string> nextTarget() {
+        while (at_ < text_.size()) {
+            while (at_ < text_.size() && (isBlank(text_[at_]) || text_[at_] == ',')) ++at_;
+            if (at_ == text_.size()) break;
+            if (text_[at_] != '<') {
+                skipLink();
+                continue;
+            }
+            size_t close = text_.find('>', at_ + 1);
+            if (close == std::string_view::npos) return std::nullopt;  // the rest is one target
+            std::string_view target = text_.substr(at_ + 1, close - at_ - 1);
+            at_ = close + 1;
+            if (auto rel = relations(); rel && namesNext(*rel)) return std::string(target);
+        }
+        return std::nullopt;
     }
-    return false;
-}
+
+private:
+    void skipBlanks() {
+        while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
+    }
+
+    // Past the next comma outside quotes, or to the end.
+    void skipLink() {
+        bool quoted = false;
+        for (; at_ < text_.size(); ++at_) {
+            char c = text_[at_];
+            if (quoted && c == '\\' && at_ + 1 < text_.size()) ++at_;
+            else if (c == '"') quoted = !quoted;
+            else if (c == ',' && !quoted) break;
+        }
+    }
+
+    std::optional<std::string> quotedString() {
+        std::string value;
+        for (++at_; at_ < text_.size(); ++at_) {
+            char c = text_[at_];
+            if (c == '"') {
+                ++at_;
+                return value;
+            }
+            if (c == '\\' && at_ + 1 < text_.size()) c = text_[++at_];
+            value.push_back(c);
+        }
+        return std::nullopt;
+    }
+
+    std::string_view bareWord() {
+        size_t start = at_;
+        while (at_ < text_.size() && !isBlank(text_[at_]) && text_[at_] != ';' &&
+               text_[at_] != ',' && text_[at_] != '=')
+            ++at_;
+        return text_.substr(start, at_ - start);
+    }
+
+    // Reads one link's parameters; the value of its first "rel", nothing when it has none or
+    // the parameters do not read.
+    std::optional<std::string> relations() {
+        std::optional<std::string> rel;
+        for (;;) {
+            skipBlanks();
+            if (at_ == text_.size() || text_[at_] == ',') return rel;
+            if (text_[at_] != ';') {
+                skipLink();
+                return std::nullopt;
+            }
+            ++at_;
+            skipBlanks();
+            std::string name = lowered(std::string(bareWord()));
+            skipBlanks();
+            std::string value;
+            if (at_ < text_.size() && text_[at_] == '=') {
+                ++at_;
+                skipBlanks();
+                if (at_ < text_.size() && text_[at_] == '"') {
+                    auto quoted = quotedString();
+                    if (!quoted) return std::nullopt;  // an open quote runs to the end
+                    value = std::move(*quoted);
+                } else {
+                    value = bareWord();
+                }
+            }
+            if (name == "rel" && !rel) rel = std::move(value);
+        }
+    }
+
+    static bool namesNext(const std::string& relations) {
+        size_t start = 0;
+        while (start < relations.size()) {
+            size_t end = relations.find_first_of(" \t", start);
+            if (end == std::string::npos) end = relations.size();
+            if (lowered(relations.substr(start, end - start)) == "next") return true;
+            start = end + 1;
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+};
 
 std::optional<double> plainSeconds(const std::string& text) {
     std::string_view digits(text);
@@ -117,8 +204,9 @@ std::optional<double> plainSeconds(const std::string& text) {
     return value;
 }
 
-// "EEE, dd MMM yyyy HH:mm:ss GMT", read in the C locale whatever the process locale is.
-std::optional<std::chrono::system_clock::time_point> httpDate(const std::string& text) {
+// "EEE, dd MMM yyyy HH:mm:ss GMT", read in the C locale whatever the process locale is. In
+// whole seconds: the system clock's nanoseconds end in 2262, a four-digit year does not.
+std::optional<std::chrono::sys_seconds> httpDate(const std::string& text) {
     static constexpr std::array<std::string_view, 7> days{"sun", "mon", "tue", "wed",
                                                           "thu", "fri", "sat"};
     static constexpr std::array<std::string_view, 12> months{
@@ -147,30 +235,18 @@ std::optional<std::chrono::system_clock::time_point> httpDate(const std::string&
         fields.tm_hour > 23 || fields.tm_min < 0 || fields.tm_min > 59 || fields.tm_sec < 0 ||
         fields.tm_sec > 60)
         return std::nullopt;
-    return std::chrono::system_clock::from_time_t(timegm(&fields));
+    return std::chrono::sys_seconds(std::chrono::seconds(timegm(&fields)));
 }
 
 }  // namespace
 
 std::optional<network::URL> nextPageURL(const network::HTTPResponse& response) {
-    auto header = response.headers.value("Link");
-    if (!header) return std::nullopt;
-    const std::string& text = *header;
-    size_t position = 0;
-    for (;;) {
-        size_t open = text.find('<', position);
-        if (open == std::string::npos) return std::nullopt;
-        size_t close = text.find('>', open + 1);
-        if (close == std::string::npos) return std::nullopt;
-        std::string target = text.substr(open + 1, close - open - 1);
-        size_t comma = text.find(',', close + 1);
-        std::string parameters = text.substr(close + 1, comma == std::string::npos
-                                                             ? std::string::npos
-                                                             : comma - close - 1);
-        if (namesNext(parameters)) return network::URL::parse(target);
-        if (comma == std::string::npos) return std::nullopt;
-        position = comma + 1;
+    // A reply may carry its links in several "Link" fields.
+    for (const auto& [name, value] : response.headers.all()) {
+        if (lowered(name) != "link") continue;
+        if (auto target = LinkReader(value).nextTarget()) return network::URL::parse(*target);
     }
+    return std::nullopt;
 }
 
 bool looksLikeHTML(std::span<const uint8_t> body) {
@@ -200,7 +276,9 @@ std::optional<double> retryAfterSeconds(const network::HTTPResponse& response) {
     if (auto seconds = plainSeconds(*value)) return seconds;
     auto date = httpDate(*value);
     if (!date) return std::nullopt;
-    std::chrono::duration<double> ahead = *date - std::chrono::system_clock::now();
+    using Seconds = std::chrono::duration<double>;
+    Seconds ahead = Seconds(date->time_since_epoch()) -
+                    Seconds(std::chrono::system_clock::now().time_since_epoch());
     return std::max(0.0, ahead.count());
 }
 

@@ -1,11 +1,14 @@
 #include "Velomir/ModelHub/HubReplies.hpp"
 
 #include "Platform/Foundation/Dates.hpp"
+#include "tools/fuzz/Fuzz.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ctime>
+#include <stdexcept>
+#include <vector>
 
 namespace velomir {
 namespace {
@@ -45,6 +48,66 @@ TEST(HubRepliesTest, NextPageLinkIsTheTargetWhoseRelationsNameNext) {
     EXPECT_FALSE(nextPageURL(network::HTTPResponse{}));
 }
 
+// Link fields as servers write them: several links per field or several fields, parameters in
+// quotes that hold commas, semicolons or the word "rel", blanks around "=", a list of relations.
+TEST(HubRepliesTest, NextPageLinkIsReadAsServersWriteIt) {
+    struct Row {
+        std::vector<std::string> fields;
+        std::optional<std::string> expected;
+    };
+    const Row rows[] = {
+        {{R"(<https://hub/p2>; rel = "next")"}, "https://hub/p2"},
+        {{R"(<https://hub/p2>;rel=next;type="application/json")"}, "https://hub/p2"},
+        {{R"(<https://api/x?page=2>; rel="next", <https://api/x?page=5>; rel="last")"},
+         "https://api/x?page=2"},
+        {{R"(<https://hub/p2>; title="a; b, c"; rel="next")"}, "https://hub/p2"},
+        {{R"(<https://hub/p2>; title="say \"hi\", then rel=prev"; REL="next")"}, "https://hub/p2"},
+        {{R"(<https://hub/p1>; title="see rel=next"; rel="prev")"}, std::nullopt},
+        {{R"(<https://hub/p1>; rel="prev"; rel="next")"}, std::nullopt},  // the first rel counts
+        {{R"(, <https://hub/p2>; rel="prev  next")"}, "https://hub/p2"},
+        {{R"(<https://hub/p1>; rel="prev")", R"(<https://hub/p3>; rel="next")"}, "https://hub/p3"},
+        {{R"(<https://hub/p1>; title="open)", R"(<https://hub/p3>; rel="next")"}, "https://hub/p3"},
+        {{"<https://hub/p1", R"(<https://hub/p3>; rel="next")"}, "https://hub/p3"},
+    };
+    for (const auto& row : rows) {
+        network::HTTPResponse response;
+        for (const auto& field : row.fields) response.headers.add(row.fields.size() > 1 ? "link" : "Link", field);
+        auto next = nextPageURL(response);
+        EXPECT_EQ(next ? std::optional(next->absoluteString()) : std::nullopt, row.expected)
+            << row.fields.front();
+    }
+}
+
+TEST(HubRepliesTest, ReplyHeadersAreReadWithoutFailing) {
+    const std::vector<std::string> seeds = {
+        "<https://huggingface.co/api/models/o/m/tree/main?cursor=eyJmaWxlX25hbWUiOiJiIn0%3D>; "
+        "rel=\"next\"",
+        "<https://api.example/x?page=2>; rel=\"next\", <https://api.example/x?page=9>; rel=\"last\"",
+        "<https://hub/p1>; rel=\"prev\"; title=\"a, \\\"b\\\"; c\"\n<https://hub/p3>; REL = next",
+        "120",
+        "Sun, 06 Nov 1994 08:49:37 GMT",
+    };
+    auto options = fuzz::fromEnvironment(
+        {.runs = 100000,
+         .dictionary = {"<", ">", ";", ",", "\"", "\\", "rel", "=", "next", " ", "\t", "\n", "GMT"}});
+    EXPECT_NO_THROW(fuzz::run(seeds, [](const std::string& input) {
+        network::HTTPResponse response;
+        size_t start = 0;
+        for (;;) {  // one field per line
+            size_t end = input.find('\n', start);
+            std::string field = input.substr(start, end == std::string::npos ? end : end - start);
+            response.headers.add("Link", field);
+            response.headers.add("Retry-After", field);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (auto next = nextPageURL(response); next && next->absoluteString().empty())
+            throw std::logic_error("an empty next page");
+        if (auto seconds = retryAfterSeconds(response); seconds && !(*seconds >= 0))
+            throw std::logic_error("a negative pause");
+    }, options));
+}
+
 TEST(HubRepliesTest, HTMLIsRecognizedInTheFirst512BytesOnly) {
     std::string doctype = "  \n<!DOCTYPE HTML><html>" + std::string(2000 - 24, 'x');
     EXPECT_TRUE(looksLikeHTML(bytes(doctype)));
@@ -65,6 +128,10 @@ TEST(HubRepliesTest, RetryAfterReadsSecondsOrAnHTTPDate) {
     auto ahead = retryAfterSeconds(replyWith("Retry-After", httpDateIn(30)));
     ASSERT_TRUE(ahead);
     EXPECT_NEAR(*ahead, 30, 1.5);
+    // Beyond the clock's nanosecond range (year 2262), still far ahead.
+    auto far = retryAfterSeconds(replyWith("Retry-After", "Fri, 31 Dec 9999 23:59:59 GMT"));
+    ASSERT_TRUE(far);
+    EXPECT_GT(*far, 2.5e11);
     EXPECT_FALSE(retryAfterSeconds(network::HTTPResponse{}));
 }
 

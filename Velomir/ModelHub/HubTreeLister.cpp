@@ -1,5 +1,7 @@
 #include "Velomir/ModelHub/HubTreeLister.hpp"
 
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Network/URL.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/HubReplies.hpp"
@@ -10,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
 namespace velomir {
@@ -36,62 +39,133 @@ std::optional<RemoteFile::ContentID> contentIdentity(const json& entry) {
     return std::nullopt;
 }
 
+// The listed size, or -1 when there is none or it is negative. A size beyond every possible
+// total keeps its value too large to add up; the caller refuses it.
 int64_t listedSize(const json& entry) {
     auto size = entry.find("size");
     if (size == entry.end()) return -1;
-    if (size->is_number_integer()) return size->get<int64_t>();
+    if (size->is_number_unsigned())
+        return size->get<uint64_t>() > uint64_t(kMaxListedBytes) ? kMaxListedBytes + 1
+                                                                  : size->get<int64_t>();
+    if (size->is_number_integer()) return std::max<int64_t>(size->get<int64_t>(), -1);
     return -1;
 }
 
-void listFolder(const std::string& repoId, const std::string& revision,
-                const std::string& folder, const TreeFilter& filter,
-                const TreePageRequest& pageRequest, TreeListing& result) {
-    std::string treePath = "tree/" + revision + (folder.empty() ? "" : "/" + folder);
-    std::optional<network::URL> next = ModelRegistry::apiModelsURL(repoId, treePath);
-    std::set<std::string> requested;
-    std::string folderName = folder.empty() ? "repo root" : folder;
-    while (next) {
-        if (!requested.insert(next->absoluteString()).second) {
-            logger().warning("Pagination cursor for " + folderName + " repeats " +
-                             next->absoluteString() + "; stopping after " +
-                             std::to_string(requested.size()) + " page(s).");
-            result.complete = false;
-            return;
+// One folder of the walk: where its next page is, and the entries of the page in hand.
+struct FolderWalk {
+    std::string folder;
+    size_t depth = 0;  // levels below the listed folder
+    std::optional<network::URL> next;
+    json page = json::array();
+    size_t index = 0;
+};
+
+class TreeWalk {
+public:
+    TreeWalk(const std::string& repoId, const std::string& revision, const std::string& folder,
+             const TreeFilter& filter, const TreePageRequest& pageRequest)
+        : repoId_(repoId), revision_(revision), filter_(filter), pageRequest_(pageRequest),
+          where_(repoId + (folder.empty() ? "" : "/" + folder)) {
+        walks_.push_back(FolderWalk{folder, 0, folderURL(folder)});
+    }
+
+    // Depth first, with an explicit stack: a sub-folder is walked where it is listed.
+    std::vector<RemoteFile> run() {
+        while (!walks_.empty()) {
+            FolderWalk& walk = walks_.back();
+            if (walk.index < walk.page.size()) {
+                auto folder = read(walk.page[walk.index++], walk.folder, walk.depth);
+                if (folder) walks_.push_back(std::move(*folder));  // `walk` is not used after this
+            } else if (walk.next) {
+                fetchNextPage(walk);
+            } else {
+                walks_.pop_back();
+            }
         }
-        auto [body, response] = pageRequest(*next);
-        throwIfRateLimited(response,
-                           folder.empty() ? "listing files" : "listing files in " + folder,
-                           RetryHint::ignored);
-        ensureNotHTML(body, folder);
+        return std::move(files_);
+    }
+
+private:
+    network::URL folderURL(const std::string& folder) const {
+        std::string path = "tree/" + revision_;
+        if (!folder.empty()) path += "/" + network::percentEncodedPath(folder);
+        return ModelRegistry::apiModelsURL(repoId_, path);
+    }
+
+    DownloadError refused(const std::string& reason) const {
+        return DownloadError::downloadFailed(
+            "the listing of " + where_,
+            std::make_exception_ptr(foundation::Error(
+                foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
+                "the hub's " + reason)));
+    }
+
+    void fetchNextPage(FolderWalk& walk) {
+        const std::string address = walk.next->absoluteString();
+        if (requested_.count(address))
+            throw refused("listing links back to a page already listed (" +
+                          network::withoutUserInfo(address) + ")");
+        if (requested_.size() >= kMaxTreePages)
+            throw refused("listing runs past " + std::to_string(kMaxTreePages) + " pages");
+        requested_.insert(address);
+        auto [body, response] = pageRequest_(*walk.next);
+        std::string activity = walk.folder.empty() ? "listing files" : "listing files in " + walk.folder;
+        throwIfRateLimited(response, activity, RetryHint::ignored);
+        ensureNotHTML(body, walk.folder);
         json page = json::parse(body.begin(), body.end());
         if (!page.is_array()) throw DownloadError::invalidResponse();
         for (const auto& entry : page)
             if (!entry.is_object()) throw DownloadError::invalidResponse();
-        for (const auto& entry : page) {
-            auto path = entry.find("path");
-            auto type = entry.find("type");
-            if (entry.empty() || path == entry.end() || !path->is_string() ||
-                type == entry.end() || !type->is_string())
-                continue;
-            std::string entryPath = path->get<std::string>();
-            std::string kind = type->get<std::string>();
-            if (kind != "directory" && kind != "file") continue;
-            if (!isSafeRepositoryPath(entryPath)) {
-                logger().warning("Skipping listed entry with unsafe path in " + folderName +
-                                 ": " + json(entryPath).dump());
-                continue;
-            }
-            bool isFolder = kind == "directory";
-            if (!filter(entryPath, isFolder)) continue;
-            if (isFolder)
-                listFolder(repoId, revision, entryPath, filter, pageRequest, result);
-            else
-                result.files.push_back(
-                    RemoteFile{entryPath, listedSize(entry), contentIdentity(entry)});
-        }
-        next = nextPageURL(response);
+        walk.page = std::move(page);
+        walk.index = 0;
+        walk.next = nextPageURL(response);
     }
-}
+
+    // Takes a listed file into the result; returns the walk of a listed folder.
+    std::optional<FolderWalk> read(const json& entry, const std::string& folder, size_t depth) {
+        auto path = entry.find("path");
+        auto type = entry.find("type");
+        if (path == entry.end() || !path->is_string() || type == entry.end() || !type->is_string())
+            return std::nullopt;
+        std::string entryPath = path->get<std::string>();
+        const std::string& kind = type->get_ref<const std::string&>();
+        if (kind != "directory" && kind != "file") return std::nullopt;
+        if (!isSafeRepositoryPath(entryPath)) {
+            logger().warning("Skipping listed entry with unsafe path in " +
+                             (folder.empty() ? std::string("repo root") : folder) + ": " +
+                             json(entryPath).dump());
+            return std::nullopt;
+        }
+        bool isFolder = kind == "directory";
+        if (!filter_(entryPath, isFolder)) return std::nullopt;
+        if (isFolder) {
+            if (depth + 1 > kMaxTreeDepth)
+                throw refused("folders nest deeper than " + std::to_string(kMaxTreeDepth) +
+                              " levels (at " + entryPath + ")");
+            network::URL first = folderURL(entryPath);
+            return FolderWalk{std::move(entryPath), depth + 1, std::move(first)};
+        }
+        int64_t size = listedSize(entry);
+        if (size > 0) {
+            if (size > kMaxListedBytes - listedBytes_)
+                throw refused("listing gives file sizes adding up to more than 1 PiB (at " +
+                              entryPath + ")");
+            listedBytes_ += size;
+        }
+        files_.push_back(RemoteFile{std::move(entryPath), size, contentIdentity(entry)});
+        return std::nullopt;
+    }
+
+    const std::string& repoId_;
+    const std::string& revision_;
+    const TreeFilter& filter_;
+    const TreePageRequest& pageRequest_;
+    const std::string where_;
+    std::vector<FolderWalk> walks_;
+    std::set<std::string> requested_;  // every page address of the walk
+    std::vector<RemoteFile> files_;
+    int64_t listedBytes_ = 0;
+};
 
 }  // namespace
 
@@ -125,18 +199,10 @@ bool isSafeRepositoryPath(const std::string& path) {
     }
 }
 
-TreeListing listTreeWithStatus(const std::string& repoId, const std::string& revision,
-                               const std::string& folder, const TreeFilter& filter,
-                               const TreePageRequest& pageRequest) {
-    TreeListing result;
-    listFolder(repoId, revision, folder, filter, pageRequest, result);
-    return result;
-}
-
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
                                  const std::string& folder, const TreeFilter& filter,
                                  const TreePageRequest& pageRequest) {
-    return listTreeWithStatus(repoId, revision, folder, filter, pageRequest).files;
+    return TreeWalk(repoId, revision, folder, filter, pageRequest).run();
 }
 
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,

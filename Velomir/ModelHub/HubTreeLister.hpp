@@ -1,9 +1,11 @@
 #pragma once
 // Lists the files of a hub repository, or of one folder in it, page by page through the
 // reply's "Link" header, descending into the folders the filter accepts. Listed paths are
-// data: an entry whose path could leave the repository folder is skipped with a warning.
+// data: an entry whose path could leave the repository folder is skipped with a warning. The
+// walk is bounded, so a hub that nests or pages without end cannot hold it up or exhaust it.
 #include "Platform/Network/HTTPSession.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,7 +29,7 @@ struct RemoteFile {
     using ContentID = std::variant<LfsSHA256, GitBlobSHA1>;
 
     std::string path;  // from the repository root, folders joined by "/"
-    int64_t size = -1;  // -1 when the listing gives no integral size
+    int64_t size = -1;  // -1 when the listing gives no integral size of 0 or more
     std::optional<ContentID> contentID;
 
     bool operator==(const RemoteFile&) const = default;
@@ -51,17 +53,17 @@ void ensureNotHTML(std::span<const uint8_t> body, const std::string& path);
 // empty, "." or ".." component, no backslash and no NUL.
 bool isSafeRepositoryPath(const std::string& path);
 
-// A listing and whether it is whole. It is cut when a folder's page cursor repeated: the files
-// of the pages after it are unknown, so the list must not be taken as the whole repository.
-struct TreeListing {
-    std::vector<RemoteFile> files;
-    bool complete = true;
-};
+// Limits of one listing: folder levels below the listed folder, page requests of all folders
+// together, and the sum of the listed file sizes (so byte totals of a listing always fit).
+inline constexpr size_t kMaxTreeDepth = 64;
+inline constexpr size_t kMaxTreePages = 10000;
+inline constexpr int64_t kMaxListedBytes = int64_t(1) << 50;
 
-// Blocks. Pages of one folder and nested folders are requested one after another.
-TreeListing listTreeWithStatus(const std::string& repoId, const std::string& revision,
-                               const std::string& folder, const TreeFilter& filter,
-                               const TreePageRequest& pageRequest);
+// Blocks. Pages of one folder and nested folders are requested one after another, a folder's
+// files in reply order with its sub-folders' files at the sub-folder's place. Throws
+// DownloadError::downloadFailed (a "bad server response" underneath) when the hub links back to
+// a page already listed, runs past kMaxTreePages, nests deeper than kMaxTreeDepth or lists more
+// than kMaxListedBytes: the files of such a listing are not known, so none are returned.
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
                                  const std::string& folder, const TreeFilter& filter,
                                  const TreePageRequest& pageRequest);

@@ -5,12 +5,17 @@
 #include "Velomir/ModelHub/HubSession.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
+#include "tools/fuzz/Fuzz.hpp"
 #include "tools/testhub/TestHub.hpp"
 #include "tools/testhub/TestHubFiles.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace velomir {
 namespace {
@@ -75,18 +80,107 @@ TEST_F(HubTreeListerTest, TheFilterDecidesTheDepth) {
     EXPECT_THAT(paths(list("b/d")), ElementsAre("b/d/e.bin"));
 }
 
-TEST_F(HubTreeListerTest, ARepeatingPageAddressStopsWithAWarning) {
-    hub.script(kRoot, {Fault::link("<" + hub.baseURL() + kRoot + ">; rel=\"next\"")});
-    EXPECT_EQ(list().size(), 5u);
+// The description of the DownloadError a listing fails with.
+template <typename List>
+std::string refusalOf(List&& list) {
+    try {
+        list();
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Case::downloadFailed);
+        return error.what();
+    }
+    return "listed";
+}
+
+std::pair<std::vector<uint8_t>, network::HTTPResponse> page(const std::string& body,
+                                                            const std::string& next = "") {
+    network::HTTPResponse response;
+    response.statusCode = 200;
+    if (!next.empty()) response.headers.add("Link", "<" + next + ">; rel=\"next\"");
+    return {std::vector<uint8_t>(body.begin(), body.end()), response};
+}
+
+TEST_F(HubTreeListerTest, APageAddressListedTwiceEndsTheListing) {
+    const std::string root = hub.baseURL() + kRoot;
+    const std::string prefix = "Failed to download the listing of owner/model: the hub's listing ";
+    hub.script(kRoot, {Fault::link("<" + root + ">; rel=\"next\"")});
+    EXPECT_EQ(refusalOf([&] { list(); }),
+              prefix + "links back to a page already listed (" + root + ")");
     EXPECT_EQ(hub.requests(kRoot).size(), 1u);
-    EXPECT_THAT(log.messages("HFTreeLister"),
-                ElementsAre("Pagination cursor for repo root repeats " + hub.baseURL() + kRoot +
-                            "; stopping after 1 page(s)."));
-    // The cut is reported, so nobody takes the pages seen as the whole repository.
-    auto request = [](const network::URL& address) { return requestTreePage(address, hubSession()); };
-    EXPECT_TRUE(listTreeWithStatus("owner/model", "main", "", everything(), request).complete);
-    hub.script(kRoot, {Fault::link("<" + hub.baseURL() + kRoot + ">; rel=\"next\"")});
-    EXPECT_FALSE(listTreeWithStatus("owner/model", "main", "", everything(), request).complete);
+
+    // Two pages that link to each other, and a folder that lists itself as its own sub-folder.
+    const std::string cycle = root + "?cursor=2";
+    auto pingPong = [&](const network::URL& url) {
+        return page(R"([{"type": "file", "path": "a.txt", "size": 1}])",
+                    url.absoluteString() == root ? cycle : root);
+    };
+    EXPECT_EQ(refusalOf([&] { listTree("owner/model", "main", "", everything(), pingPong); }),
+              prefix + "links back to a page already listed (" + root + ")");
+    size_t asked = 0;
+    auto itself = [&](const network::URL&) {
+        ++asked;
+        return page(R"([{"type": "directory", "path": "b", "oid": "x", "size": 0}])");
+    };
+    EXPECT_EQ(refusalOf([&] { listTree("owner/model", "main", "b", everything(), itself); }),
+              "Failed to download the listing of owner/model/b: the hub's listing links back to "
+              "a page already listed (" + root + "/b)");
+    EXPECT_EQ(asked, 1u);
+}
+
+TEST_F(HubTreeListerTest, NestingAndPagingHaveLimits) {
+    // 64 folders below the listed one are read; one more is refused before it is asked for.
+    std::string deepest;
+    for (size_t level = 0; level < kMaxTreeDepth; ++level) deepest += (level ? "/" : "") + std::string("d");
+    foundation::writeFileAtomically(folder.path() / "owner/model" / deepest / "f.bin", std::string("x"));
+    auto files = list("", [](const std::string& path, bool) { return path.starts_with("d"); });
+    EXPECT_THAT(paths(files), ElementsAre(deepest + "/f.bin"));
+    foundation::writeFileAtomically(folder.path() / "owner/model" / deepest / "d/g.bin", std::string("x"));
+    EXPECT_EQ(refusalOf([&] { list(); }),
+              "Failed to download the listing of owner/model: the hub's folders nest deeper than 64 "
+              "levels (at " + deepest + "/d)");
+    EXPECT_TRUE(hub.requests(std::string(kRoot) + "/" + deepest + "/d").empty());
+
+    // A hub that always has one more page.
+    size_t asked = 0;
+    auto endless = [&](const network::URL&) {
+        ++asked;
+        std::string number = std::to_string(asked);
+        return page(R"([{"type": "file", "path": "f)" + number + R"(.bin", "size": 1}])",
+                    hub.baseURL() + kRoot + "?cursor=" + number);
+    };
+    EXPECT_EQ(refusalOf([&] { listTree("owner/model", "main", "", everything(), endless); }),
+              "Failed to download the listing of owner/model: the hub's listing runs past 10000 "
+              "pages");
+    EXPECT_EQ(asked, kMaxTreePages);
+}
+
+TEST_F(HubTreeListerTest, ListedSizesMustBeSane) {
+    auto listing = [](std::string body) {
+        return [body](const network::URL&) { return page(body); };
+    };
+    auto files = listTree("owner/model", "main", "", everything(), listing(R"([
+        {"type": "file", "path": "negative.bin", "size": -5},
+        {"type": "file", "path": "large.bin", "size": 1099511627776}
+    ])"));
+    EXPECT_EQ(files[0].size, -1);
+    EXPECT_EQ(files[1].size, int64_t(1) << 40);
+    for (const char* body : {
+             R"([{"type": "file", "path": "a.bin", "size": 9223372036854775807},
+                 {"type": "file", "path": "b.bin", "size": 9223372036854775807}])",
+             R"([{"type": "file", "path": "a.bin", "size": 18446744073709551615}])",
+             R"([{"type": "file", "path": "a.bin", "size": 1125899906842624},
+                 {"type": "file", "path": "b.bin", "size": 1}])"}) {
+        EXPECT_THAT(refusalOf([&] { listTree("owner/model", "main", "", everything(), listing(body)); }),
+                    ::testing::HasSubstr("the hub's listing gives file sizes adding up to more than "
+                                         "1 PiB"))
+            << body;
+    }
+}
+
+TEST_F(HubTreeListerTest, FolderNamesAreEscapedInTheAddress) {
+    foundation::writeFileAtomically(folder.path() / "owner/model/My Voices/a b#1.bin", std::string("x"));
+    EXPECT_THAT(paths(list()), ::testing::Contains("My Voices/a b#1.bin"));
+    EXPECT_EQ(hub.requests(std::string(kRoot) + "/My%20Voices").size(), 1u);
 }
 
 TEST_F(HubTreeListerTest, FailuresEndTheWholeListing) {
@@ -145,6 +239,52 @@ TEST_F(HubTreeListerTest, EntriesAreReadDefensively) {
     EXPECT_EQ(files[1], (RemoteFile{"nulllfs.bin", -1, std::nullopt}));
     EXPECT_EQ(files[2], (RemoteFile{"nosize.bin", -1, RemoteFile::GitBlobSHA1{"blob"}}));
     EXPECT_EQ(log.messages("HFTreeLister").size(), 4u);  // one warning per unsafe path
+}
+
+// Listing pages as the hub writes them (a "Link" field on the first line, the body after it).
+TEST_F(HubTreeListerTest, ListingPagesAreReadWithoutFailing) {
+    const std::string next = "<" + hub.baseURL() + kRoot + "?cursor=ZXlKbWFXeGxYMjVoYldVaU9pSmlJbjA9>; rel=\"next\"";
+    const std::vector<std::string> seeds = {
+        "\n" R"([{"type":"file","oid":"a6344aac8c09253b3b630fb776ae94478aa0275b","size":1519,"path":".gitattributes"},)"
+        R"({"type":"directory","oid":"0c3b2b1f2d4e6a8c0e1f3a5b7c9d1e3f5a7b9c1d","size":0,"path":"Decoder.mlmodelc"},)"
+        R"({"type":"file","oid":"5f3b0b1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e6f7a","size":2455,"lfs":{"oid":)"
+        R"("d1c5e8f0a2b4c6d8e0f2a4b6c8d0e2f4a6b8c0d2e4f6a8b0c2d4e6f8a0b2c4d6","size":2455,"pointerSize":132},)"
+        R"("path":"config.json"},{"type":"file","oid":"9e2d","size":8392,"path":"parakeet_vocab.json"}])",
+        next + "\n" R"([{"type":"file","oid":"7c1e","size":1203456,"lfs":{"oid":"0b1d","size":1203456,)"
+        R"("pointerSize":135},"xetHash":"4f0a","path":"Decoder.mlmodelc/weights/weight.bin",)"
+        R"("lastCommit":{"id":"3a5c","title":"Upload","date":"2025-01-08T12:00:00.000Z"},)"
+        R"("securityFileStatus":{"status":"safe"}},)"
+        R"({"type":"directory","oid":"e5f7","size":0,"path":"Decoder.mlmodelc/analytics"}])",
+        "\n[]",
+    };
+    auto options = fuzz::fromEnvironment(
+        {.runs = 20000,
+         .dictionary = {"{", "}", "[", "]", ",", "\"directory\"", "\"file\"", "\"path\":", "\"size\":",
+                        "\"lfs\":", "\"oid\":", "/", "..", "rel=\"next\"", "null"}});
+    EXPECT_NO_THROW(fuzz::run(seeds, [&](const std::string& input) {
+        size_t lineEnd = std::min(input.find('\n'), input.size());
+        std::string link = input.substr(0, lineEnd);
+        std::string body = input.substr(std::min(lineEnd + 1, input.size()));
+        auto serve = [&](const network::URL&) {
+            auto reply = page(body);
+            if (!link.empty()) reply.second.headers.add("Link", link);
+            return reply;
+        };
+        std::vector<RemoteFile> files;
+        try {
+            files = listTree("owner/model", "main", "", everything(), serve);
+        } catch (const DownloadError&) {
+        } catch (const nlohmann::json::parse_error&) {
+        } catch (const nlohmann::json::out_of_range&) {  // a number too large for a double
+        }
+        int64_t total = 0;
+        for (const auto& file : files) {
+            if (!isSafeRepositoryPath(file.path)) throw std::logic_error("unsafe path listed");
+            if (file.size < -1 || file.size > kMaxListedBytes - total)
+                throw std::logic_error("size out of range");
+            total += std::max<int64_t>(file.size, 0);
+        }
+    }, options));
 }
 
 TEST_F(HubTreeListerTest, OfflineModeSendsNothing) {

@@ -39,7 +39,7 @@ std::vector<RemoteFile> rootFiles(const std::vector<RemoteFile>& selection,
             !names.count(lastComponent(name)))
             missing.insert(name);
     if (missing.empty()) return {};
-    return listWholeTree(
+    return listTree(
         hubId, revision, "",
         [&](const std::string& path, bool isFolder) {
             return !isFolder && missing.count(lastComponent(path)) > 0;
@@ -74,7 +74,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
     const auto prefixes = requiredPrefixes(required, sub);
 
     if (progressHandler) progressHandler({0.0, DownloadPhase::listing()});
-    auto selection = listWholeTree(
+    auto selection = listTree(
         hubId, revision, sub.value_or(""),
         [&](const std::string& path, bool isFolder) {
             return requiredFileFilter(path, isFolder, sub, prefixes);

@@ -1,6 +1,5 @@
 #include "Velomir/ModelHub/RepoFetch.hpp"
 
-#include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Velomir/ModelHub/CachePaths.hpp"
 #include "Velomir/ModelHub/ContentIdentity.hpp"
@@ -27,24 +26,6 @@ ListingSession::ListingSession(const std::optional<network::SessionConfiguration
         shared_ = &hubSession();
 }
 
-std::vector<RemoteFile> listWholeTree(const std::string& repoId, const std::string& revision,
-                                      const std::string& folder, const TreeFilter& filter,
-                                      const network::HTTPSession& session) {
-    auto listing = listTreeWithStatus(repoId, revision, folder, filter,
-                                      [&session](const network::URL& address) {
-                                          return requestTreePage(address, session);
-                                      });
-    if (!listing.complete) {
-        std::string where = repoId + (folder.empty() ? "" : "/" + folder);
-        throw DownloadError::downloadFailed(
-            "the listing of " + where,
-            std::make_exception_ptr(foundation::Error(
-                foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
-                "the hub's listing stopped early (a page cursor repeated)")));
-    }
-    return std::move(listing.files);
-}
-
 std::vector<RemoteFile> listLegacyEntries(std::vector<RemoteFile> selection, const fs::path& folder,
                                           Repo repo, const std::string& revision,
                                           const std::optional<std::string>& subPath,
@@ -52,7 +33,7 @@ std::vector<RemoteFile> listLegacyEntries(std::vector<RemoteFile> selection, con
     auto local = scanLegacyFolder(folder, revision);
     if (!local) return selection;
     const std::string& hubId = remotePath(repo);
-    auto legacy = listWholeTree(
+    auto legacy = listTree(
         hubId, revision, subPath.value_or(""),
         [&](const std::string& path, bool isFolder) {
             return legacyEntryFilter(path, isFolder, subPath, local->bundles, local->files);
@@ -66,7 +47,7 @@ std::vector<RemoteFile> listLegacyEntries(std::vector<RemoteFile> selection, con
         for (const auto& file : local->files)
             if (file.find('/') == std::string::npos && !remote.count(file)) staleRoot.insert(file);
         if (!staleRoot.empty()) {
-            auto root = listWholeTree(
+            auto root = listTree(
                 hubId, revision, "",
                 [&](const std::string& path, bool isFolder) {
                     return !isFolder && staleRoot.count(path) > 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The steps the repository and sub-folder downloads share: whole listings, the hub entries of a
-// legacy folder's files, and the fetch of one listed file into its place.
+// The steps the repository and sub-folder downloads share: the hub entries of a legacy folder's
+// files, and the fetch of one listed file into its place.
 #include "Platform/Network/HTTPSession.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/HubTreeLister.hpp"
@@ -13,12 +13,6 @@
 #include <vector>
 
 namespace velomir::ModelHub {
-
-// listTree through `session`, refusing a listing that stopped early (its page cursor repeated):
-// throws DownloadError::downloadFailed, since what it lacks is unknown.
-std::vector<RemoteFile> listWholeTree(const std::string& repoId, const std::string& revision,
-                                      const std::string& folder, const TreeFilter& filter,
-                                      const network::HTTPSession& session);
 
 // `selection` followed by the hub entries of what a legacy folder (scanLegacyFolder) holds and
 // the selection lacks; unchanged for a folder that is not legacy. With `includeRoot` and a

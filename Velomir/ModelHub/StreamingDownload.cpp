@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -163,7 +164,9 @@ private:
         int64_t length = response.expectedContentLength();
         state_->fd = fd;
         state_->bytesWritten = base;
-        state_->expectedTotal = range.total ? *range.total : length >= 0 ? base + length : -1;
+        // A length that cannot be added to the resumed part leaves the total unknown.
+        bool addable = length >= 0 && length <= std::numeric_limits<int64_t>::max() - base;
+        state_->expectedTotal = range.total ? *range.total : addable ? base + length : -1;
         return true;
     }
 

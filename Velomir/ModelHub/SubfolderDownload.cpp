@@ -71,7 +71,7 @@ void downloadSubfolder(Repo repo, const std::string& subfolder, const fs::path& 
     const std::string revision = repoRevision(repo);
 
     if (progressHandler) progressHandler({0.0, DownloadPhase::listing()});
-    auto selection = listWholeTree(
+    auto selection = listTree(
         hubId, revision, subfolder,
         [&](const std::string& path, bool) { return !exclude || !exclude(path); }, session.get());
     std::set<std::string> listedPaths;

@@ -19,7 +19,8 @@ using ExcludePredicate = std::function<bool(const std::string& path)>;
 // A file with repository path p lands at `directory` + p; the revision marker and the legacy
 // adoption apply to `directory` + `subfolder`. At most config.maxConcurrentFiles transfers run
 // at once (one when it is 0 or less). The first failure cancels the other transfers, which are
-// awaited, and is thrown. A listing that stopped early fails the download.
+// awaited, and is thrown. A listing the lister refuses fails the download before anything is
+// written.
 void downloadSubfolder(Repo repo, const std::string& subfolder,
                        const std::filesystem::path& directory, const DownloadConfig& config,
                        const DownloadProgressHandler& progressHandler = {},

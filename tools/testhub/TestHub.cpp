@@ -38,6 +38,11 @@ Fault Fault::closeMidBody(size_t bytesSent) {
     fault.bytes = bytesSent;
     return fault;
 }
+Fault Fault::unknownTotal(size_t announcedLength) {
+    Fault fault = of(Kind::unknownTotal);
+    fault.bytes = announcedLength;
+    return fault;
+}
 Fault Fault::link(std::string header) {
     Fault fault = of(Kind::link);
     fault.text = std::move(header);
@@ -92,6 +97,28 @@ std::vector<std::string> split(const std::string& text, char separator) {
     std::string part;
     while (std::getline(stream, part, separator)) parts.push_back(part);
     return parts;
+}
+
+// "%XX" escapes of an address path decoded, as a web server does before it looks a path up.
+std::string percentDecoded(const std::string& text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool escape = text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+                      hex(text[i + 2]) >= 0;
+        if (escape) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
 }
 
 bool sendAll(int fd, const char* data, size_t length) {
@@ -241,6 +268,7 @@ struct TestHub::Impl {
         if (fault.kind == Fault::Kind::emptyBody) return Reply();
         if (fault.kind == Fault::Kind::listingBody) return jsonReply(200, fault.text.value_or("[]"));
         auto parts = split(request.path, '/');  // "", owner, name, ...
+        for (auto& part : parts) part = percentDecoded(part);
         if (parts.size() >= 6 && parts[1] == "api" && parts[2] == "models" && parts[5] == "tree")
             return listing(request, parts, fault);
         if (parts.size() >= 6 && parts[3] == "resolve") return file(request, parts, fault);
@@ -298,11 +326,13 @@ struct TestHub::Impl {
         }
         if (first && (*first > 0 || fault.kind == Fault::Kind::wrongRange)) {
             reply.status = 206;
+            bool unknown = fault.kind == Fault::Kind::unknownTotal;
             reply.headers.emplace_back("Content-Range",
                                        "bytes " + std::to_string(*first) + "-" +
                                            std::to_string(bytes->size() - 1) + "/" +
-                                           std::to_string(bytes->size()));
+                                           (unknown ? "*" : std::to_string(bytes->size())));
             reply.body = bytes->substr(*first);
+            if (unknown && fault.bytes > 0) reply.announcedLength = fault.bytes;
         } else {
             reply.body = *bytes;
         }

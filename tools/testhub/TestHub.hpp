@@ -5,7 +5,8 @@
 //       linked by "Link: <...?cursor=N>; rel="next""
 //   GET /<owner>/<name>/resolve/<revision>/<path>               one file, with Range, If-Range,
 //       a strong or weak ETag and Last-Modified
-// A fault script per path replaces the n-th reply to that path, and every request is recorded.
+// Percent escapes in a path are decoded before the lookup. A fault script per path (as sent)
+// replaces the n-th reply to that path, and every request is recorded.
 // The hub reads the files at every request, so a test changes a served file by rewriting it.
 // Each reply closes its connection.
 #include <cstddef>
@@ -33,6 +34,8 @@ struct Fault {
         wrongRange,       // 206 whose range starts at byte 0 whatever was asked
         trickle,          // the normal reply, `bytes` at a time with `delay` seconds between
         closeMidBody,     // the normal headers, then `bytes` bytes of body and the connection closed
+        unknownTotal,     // the normal reply; a 206 gives "*" as the total, and "Content-Length:
+                          // `bytes`" when `bytes` is set (the body, then the connection closed)
         link,             // a listing page with `text` as its "Link" header
         redirect,         // 302 to `text`
         listingBody,      // a listing page whose body is `text` (entries no folder holds)
@@ -52,6 +55,7 @@ struct Fault {
     }
     static Fault trickle(size_t bytesPerChunk, double delaySeconds);
     static Fault closeMidBody(size_t bytesSent);
+    static Fault unknownTotal(size_t announcedLength = 0);
     static Fault link(std::string header);
     static Fault redirect(std::string location);
     static Fault listingBody(std::string json);

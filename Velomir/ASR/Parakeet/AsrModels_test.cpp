@@ -4,11 +4,14 @@
 #include "Velomir/ModelHub/Repo.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "tools/fuzz/Fuzz.hpp"
+#include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace velomir {
@@ -135,6 +138,31 @@ TEST_F(AsrModelFilesTest, VocabularyShapes) {
               "ASR model 'parakeet_vocab.json' not found at: " + (models / "parakeet_vocab.json").string());
     fs::create_directories(models / "folder.json");
     EXPECT_EQ(failureOf(models / "folder.json"), parsing);
+}
+
+// Vocabulary files as the model repositories ship them: an object of id to piece, or a list.
+TEST_F(AsrModelFilesTest, VocabularyFilesAreReadWithoutFailing) {
+    const std::vector<std::string> seeds = {
+        R"({"0": "<unk>", "1": "\u2581t", "2": "\u2581th", "3": "\u2581a", "4": "re", "5": "\u2581\"",
+            "1024": "<|endoftext|>", "8192": "\u2581\u3053\u3093"})",
+        "[\"<unk>\", \"\u2581t\", \"he\", \"\u2581\u00e9t\u00e9\", \"\\\\\", \"\"]\n",
+        "\xef\xbb\xbf{\n  \"0\": \"<blk>\",\n  \"-1\": \"x\",\n  \"+7\": \"y\"\n}",
+    };
+    fs::create_directories(models);
+    const fs::path file = models / "parakeet_vocab.json";
+    auto options = fuzz::fromEnvironment(
+        {.runs = 10000,
+         .dictionary = {"{", "}", "[", "]", "\"", ":", ",", "\\u", "\u2581", "null", "-",
+                        "9223372036854775808"}});
+    testhub::CapturedLog log;  // every refused file logs a line
+    EXPECT_NO_THROW(fuzz::run(seeds, [&](const std::string& input) {
+        fs::remove(file);  // a fresh file: rewriting one in place makes some file systems flush
+        std::ofstream(file, std::ios::binary) << input;
+        try {
+            AsrModels::loadVocabulary(file);
+        } catch (const AsrModelsError&) {
+        }
+    }, options));
 }
 
 TEST_F(AsrModelFilesTest, PresenceNeedsEveryBundleAndTheVocabulary) {

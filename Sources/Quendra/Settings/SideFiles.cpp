@@ -47,16 +47,16 @@ bool SideFiles::readArray(const std::string& name,
 void SideFiles::keepAside(const std::string& name) {
     if (!unreadable_.count(name)) return;
     auto source = folder_ / name;
-    std::error_code error;
-    auto copy = folder_ / (name + ".unreadable");
-    for (int n = 2; std::filesystem::exists(copy, error); ++n)
-        copy = folder_ / (name + ".unreadable-" + std::to_string(n));
-    std::filesystem::copy_file(source, copy, error);
-    if (error && std::filesystem::exists(source)) {
-        // Without a copy the save would destroy the only trace of the user's records.
-        appLog("side files: could not keep the unreadable " + name + " aside (" + error.message() +
-               "); it was not replaced");
-        throw std::runtime_error("keep aside failed");
+    std::filesystem::path copy;
+    try {
+        copy = foundation::copyAside(source, "unreadable");
+    } catch (const std::exception& error) {
+        if (std::filesystem::exists(source)) {
+            // Without a copy the save would destroy the only trace of the user's records.
+            appLog("side files: could not keep the unreadable " + name + " aside (" + error.what() +
+                   "); it was not replaced");
+            throw std::runtime_error("keep aside failed");
+        }
     }
     unreadable_.erase(name);
     appLog("side files: " + name + " could not be read; kept it as " + copy.filename().string() +

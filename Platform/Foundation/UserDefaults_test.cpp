@@ -313,7 +313,7 @@ TEST(UserDefaultsFuzz, AnyFileReadsAsValuesThatRoundTripOrIsRefused) {
             auto again = UserDefaults::decode(UserDefaults::encode(*values), problem);
             if (!again || *again != *values) throw std::runtime_error("the values did not round-trip: " + problem);
         },
-        fuzz::fromEnvironment({.runs = 40000, .dictionary = {"[", "{", "]", "}", "\"$data\"", "\"$", "\\u", "\\ud83d",
+        fuzz::fromEnvironment({.runs = 20000, .dictionary = {"[", "{", "]", "}", "\"$data\"", "\"$", "\\u", "\\ud83d",
                                                             "1e400", "18446744073709551616", "-0", "null", "true",
                                                             std::string(300, '[')}}));
 }

@@ -165,6 +165,56 @@ void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view
     ::close(descriptor);
 }
 
+std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix) {
+    int source = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) throw readError(errno, file);
+    struct stat info {};
+    if (::fstat(source, &info) != 0) {
+        int saved = errno;
+        ::close(source);
+        throw readError(saved, file);
+    }
+    const std::string stem = file.string() + "." + std::string(suffix);
+    std::filesystem::path copy = stem;
+    int target = -1;
+    // O_EXCL takes the first free name, even against another process copying at the same time.
+    for (int number = 2;; ++number) {
+        target = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+        if (target >= 0 || errno != EEXIST) break;
+        copy = stem + "-" + std::to_string(number);
+    }
+    if (target < 0) {
+        int saved = errno;
+        ::close(source);
+        throw writeError(saved, copy);
+    }
+    auto fail = [&](int errnoValue, bool reading) {
+        ::close(source);
+        ::close(target);
+        ::unlink(copy.c_str());
+        throw reading ? readError(errnoValue, file) : writeError(errnoValue, copy);
+    };
+    char block[65536];
+    for (;;) {
+        ssize_t got = ::read(source, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, true);
+        }
+        if (got == 0) break;
+        if (int failure = writeWhole(target, block, static_cast<size_t>(got))) fail(failure, false);
+    }
+    if (::fsync(target) != 0) fail(errno, false);
+    ::close(source);
+    if (::close(target) != 0) {
+        int saved = errno;
+        ::unlink(copy.c_str());
+        throw writeError(saved, copy);
+    }
+    syncFolder(copy.has_parent_path() ? copy.parent_path() : std::filesystem::path("."));
+    return copy;
+}
+
 void writeAll(int descriptor, std::string_view bytes) {
     writeWhole(descriptor, bytes.data(), bytes.size());  // a diagnostic print gives up silently
 }

@@ -33,6 +33,12 @@ void appendLine(const std::filesystem::path& path, std::string_view line);
 // the bytes are dropped. Never throws.
 void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view bytes, int mode = 0666);
 
+// Copies `file` beside itself as "<file>.<suffix>", or "<file>.<suffix>-2", "-3"... when that name
+// is taken, so no earlier copy is ever replaced; returns the copy's path. The copy has the
+// file's permission bits and is on disk when this returns. Throws foundation::Error (the file
+// cannot be read, or no copy can be written there); a failed copy leaves nothing behind.
+std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix);
+
 // Writes all of `bytes` to an open descriptor (standard output, standard error), retrying short
 // writes; gives up silently when the descriptor fails, as a diagnostic print must.
 void writeAll(int descriptor, std::string_view bytes);

@@ -71,6 +71,34 @@ TEST_F(FileIOTest, FailuresCarryDomainCodeAndPath) {
               1);
 }
 
+TEST_F(FileIOTest, CopyAsideTakesTheFirstFreeNameAndNeverReplacesACopy) {
+    auto file = folder / "defaults.json";
+    writeFileAtomically(file, std::string_view("first"), 0640);
+    EXPECT_EQ(copyAside(file, "unreadable"), folder / "defaults.json.unreadable");
+    writeFileAtomically(file, std::string_view("second"));
+    EXPECT_EQ(copyAside(file, "unreadable"), folder / "defaults.json.unreadable-2");
+    writeFileAtomically(folder / "defaults.json.unreadable-3", std::string_view("someone else's"));
+    writeFileAtomically(file, std::string_view("third"));
+    EXPECT_EQ(copyAside(file, "unreadable"), folder / "defaults.json.unreadable-4");
+
+    EXPECT_EQ(readFileText(folder / "defaults.json.unreadable"), "first");
+    EXPECT_EQ(readFileText(folder / "defaults.json.unreadable-2"), "second");
+    EXPECT_EQ(readFileText(folder / "defaults.json.unreadable-3"), "someone else's");
+    EXPECT_EQ(readFileText(folder / "defaults.json.unreadable-4"), "third");
+    struct stat info{};
+    ASSERT_EQ(::stat((folder / "defaults.json.unreadable").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);  // as private as the file it copies
+}
+
+TEST_F(FileIOTest, CopyAsideThatFailsLeavesNothingBehind) {
+    std::filesystem::create_directories(folder / "folder.json");
+    EXPECT_THROW(copyAside(folder / "missing.json", "unreadable"), Error);
+    EXPECT_THROW(copyAside(folder / "folder.json", "unreadable"), Error);  // opens, cannot be read
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST(Folders, FollowXDGVariablesAndHome) {
     setenv("HOME", "/home/tester", 1);
     setenv("XDG_DATA_HOME", "/data", 1);

@@ -1,10 +1,16 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FileLock.hpp"
 #include "Platform/Foundation/Folders.hpp"
+#include "Platform/Foundation/SystemLog.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <system_error>
+#include <stdexcept>
 
 namespace foundation {
 namespace {
@@ -77,11 +83,17 @@ json toJSON(const DefaultsValue& value) {
         value.storage);
 }
 
+// The recursion is bounded: the parser refuses files nested deeper than maximumNesting.
 std::optional<DefaultsValue> fromJSON(const json& node) {
     switch (node.type()) {
     case json::value_t::boolean: return DefaultsValue(node.get<bool>());
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return DefaultsValue(node.get<int64_t>());
+    case json::value_t::number_integer: return DefaultsValue(node.get<int64_t>());
+    case json::value_t::number_unsigned: {
+        // Beyond int64_t a hand-written count keeps its size as a double rather than wrapping.
+        auto number = node.get<uint64_t>();
+        if (number <= uint64_t(std::numeric_limits<int64_t>::max())) return DefaultsValue(int64_t(number));
+        return DefaultsValue(double(number));
+    }
     case json::value_t::number_float: return DefaultsValue(node.get<double>());
     case json::value_t::string: return DefaultsValue(node.get<std::string>());
     case json::value_t::array: {
@@ -106,27 +118,156 @@ std::optional<DefaultsValue> fromJSON(const json& node) {
     }
 }
 
+// How deep `value` nests in the file (a list or dictionary is one level more than its deepest
+// item, data one level); the walk stops once it is past `limit`, so it stays bounded however
+// deep the value is.
+int nesting(const DefaultsValue& value, int limit) {
+    if (limit < 0) return 0;
+    int deepest = 0;
+    if (const auto* list = value.get<DefaultsList>()) {
+        for (const auto& item : *list) deepest = std::max(deepest, nesting(item, limit - 1));
+    } else if (const auto* dictionary = value.get<DefaultsDictionary>()) {
+        for (const auto& [key, item] : *dictionary) deepest = std::max(deepest, nesting(item, limit - 1));
+    } else if (!value.holds<DefaultsData>()) {
+        return 0;
+    }
+    return 1 + deepest;
+}
+
+struct NestedTooDeep {};
+
+// What a read of the file found.
+struct FileRead {
+    enum class State { missing, decoded, undecodable, unreadable } state = State::missing;
+    std::map<std::string, DefaultsValue> values;
+    std::string problem;
+};
+
+FileRead readDefaultsFile(const std::filesystem::path& file) {
+    FileRead read;
+    std::string text;
+    try {
+        text = readFileText(file);
+    } catch (const Error& error) {
+        int code = error.underlying() ? int(error.underlying()->code()) : 0;
+        if (code != ENOENT && code != ENOTDIR) {
+            read.state = FileRead::State::unreadable;
+            read.problem = error.what();
+        }
+        return read;
+    }
+    if (auto values = UserDefaults::decode(text, read.problem)) {
+        read.state = FileRead::State::decoded;
+        read.values = std::move(*values);
+    } else {
+        read.state = FileRead::State::undecodable;
+    }
+    return read;
+}
+
+std::mutex reporterMutex;
+UserDefaults::ProblemReporter& installedReporter() {
+    static UserDefaults::ProblemReporter reporter;
+    return reporter;
+}
+
+void report(const std::vector<std::string>& problems) {
+    if (problems.empty()) return;
+    UserDefaults::ProblemReporter reporter;
+    {
+        std::lock_guard lock(reporterMutex);
+        reporter = installedReporter();
+    }
+    for (const auto& message : problems) {
+        if (reporter) {
+            reporter(message);
+            continue;
+        }
+        auto sink = SystemLog::sink();
+        if (sink->isEnabled("Platform", "UserDefaults", SystemLogType::error))
+            sink->write("Platform", "UserDefaults", SystemLogType::error, message);
+    }
+}
+
+constexpr const char* kChangesWait = "; the changes wait in memory for the next save";
+
 }  // namespace
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
-    std::error_code error;
-    if (!std::filesystem::exists(file_, error)) return;
+std::optional<std::map<std::string, DefaultsValue>> UserDefaults::decode(std::string_view text,
+                                                                         std::string& problem) {
+    json root;
     try {
-        json root = json::parse(readFileText(file_));
-        if (!root.is_object()) throw std::runtime_error("not an object");
-        for (const auto& [key, node] : root.items())
-            if (auto value = fromJSON(node)) values_[key] = std::move(*value);
-    } catch (const std::exception&) {
-        // Never overwrite what we could not read: keep it aside before the next save.
-        values_.clear();
-        keepAsideBeforeSave_ = true;
+        // The parser itself does not recurse, but every walk of its result does: refuse the
+        // nesting before it is built.
+        root = json::parse(text, [](int depth, json::parse_event_t event, json&) {
+            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+                depth >= maximumNesting)
+                throw NestedTooDeep{};
+            return true;
+        });
+    } catch (const NestedTooDeep&) {
+        problem = "nested deeper than " + std::to_string(maximumNesting) + " levels";
+        return std::nullopt;
+    } catch (const json::parse_error& error) {
+        // The position only: the parser's own message quotes the file's text.
+        problem = "not valid JSON (at byte " + std::to_string(error.byte) + ")";
+        return std::nullopt;
+    } catch (const json::out_of_range&) {
+        problem = "a number out of range";  // 1e400: no double holds it
+        return std::nullopt;
+    } catch (const json::exception&) {
+        problem = "not valid JSON";
+        return std::nullopt;
     }
+    if (!root.is_object()) {
+        problem = "not a JSON object";
+        return std::nullopt;
+    }
+    std::map<std::string, DefaultsValue> values;
+    for (const auto& [key, node] : root.items())
+        if (auto value = fromJSON(node)) values[key] = std::move(*value);
+    return values;
+}
+
+std::string UserDefaults::encode(const std::map<std::string, DefaultsValue>& values) {
+    json root = json::object();
+    for (const auto& [key, value] : values) root[key] = toJSON(value);
+    // Text that is not UTF-8 is written with U+FFFD in its place, so one odd value never
+    // blocks every later save.
+    return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+void UserDefaults::setProblemReporter(ProblemReporter reporter) {
+    std::lock_guard lock(reporterMutex);
+    installedReporter() = std::move(reporter);
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    FileRead read = readDefaultsFile(file_);
+    if (read.state == FileRead::State::missing) return;
+    if (read.state == FileRead::State::decoded) {
+        values_ = std::move(read.values);
+        return;
+    }
+    report({"user defaults: couldn't read " + file_.filename().string() + " (" + read.problem +
+            "); starting without the saved settings, and the file is kept aside before a save "
+            "replaces it"});
 }
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults* defaults =
         new UserDefaults(Folders::configuration() / "Quendra" / "defaults.json");
     return *defaults;
+}
+
+UserDefaults::SavesHeld::SavesHeld(UserDefaults& defaults) : defaults_(defaults) {
+    std::lock_guard lock(defaults_.mutex_);
+    ++defaults_.holds_;
+}
+
+UserDefaults::SavesHeld::~SavesHeld() {
+    std::lock_guard lock(defaults_.mutex_);
+    --defaults_.holds_;
 }
 
 std::optional<DefaultsValue> UserDefaults::object(const std::string& key) const {
@@ -137,14 +278,29 @@ std::optional<DefaultsValue> UserDefaults::object(const std::string& key) const 
 }
 
 void UserDefaults::set(const std::string& key, DefaultsValue value) {
-    std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
-    save();
+    // The top-level object is one level of the file already.
+    if (1 + nesting(value, maximumNesting) > maximumNesting)
+        throw std::invalid_argument("user defaults: the value for " + key + " is nested deeper than " +
+                                    std::to_string(maximumNesting) + " levels");
+    std::vector<std::string> problems;
+    {
+        std::lock_guard lock(mutex_);
+        values_[key] = std::move(value);
+        changed_.insert(key);
+        problems = save();
+    }
+    report(problems);
 }
 
 void UserDefaults::remove(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(key) > 0) save();
+    std::vector<std::string> problems;
+    {
+        std::lock_guard lock(mutex_);
+        if (values_.erase(key) == 0) return;
+        changed_.insert(key);
+        problems = save();
+    }
+    report(problems);
 }
 
 std::vector<std::string> UserDefaults::keys() const {
@@ -170,21 +326,58 @@ std::optional<DefaultsList> UserDefaults::list(const std::string& key) const { r
 std::optional<DefaultsDictionary> UserDefaults::dictionary(const std::string& key) const { return typed<DefaultsDictionary>(object(key)); }
 std::optional<DefaultsData> UserDefaults::data(const std::string& key) const { return typed<DefaultsData>(object(key)); }
 
-void UserDefaults::save() {
-    if (keepAsideBeforeSave_) {
-        std::error_code error;
-        std::filesystem::copy_file(file_, file_.string() + ".unreadable",
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error) return;  // the unreadable file stays; changes live in memory only
-        keepAsideBeforeSave_ = false;
+std::vector<std::string> UserDefaults::save() {
+    if (holds_ > 0 || changed_.empty()) return {};
+    std::vector<std::string> problems;
+    const std::string name = file_.filename().string();
+    auto failed = [&](std::string message) {
+        if (!failing_) problems.push_back(std::move(message) + kChangesWait);
+        failing_ = true;
+        return problems;
+    };
+
+    // A lock that cannot be had (a folder that cannot hold the lock file) still lets the save
+    // try: its write fails on its own and says why.
+    FileLock lock(file_);
+    FileRead disk = readDefaultsFile(file_);
+    std::map<std::string, DefaultsValue> merged;
+    switch (disk.state) {
+    case FileRead::State::missing: break;
+    case FileRead::State::decoded: merged = std::move(disk.values); break;
+    case FileRead::State::unreadable:
+        return failed("user defaults: couldn't read " + name + " to save into it (" + disk.problem + ")");
+    case FileRead::State::undecodable: {
+        // Never overwrite what could not be read without keeping a copy of it; what this
+        // process holds is then the best there is of the settings.
+        std::filesystem::path copy;
+        try {
+            copy = copyAside(file_, "unreadable");
+        } catch (const std::exception& error) {
+            return failed("user defaults: couldn't keep the unreadable " + name + " aside (" + error.what() +
+                          "); it was not replaced");
+        }
+        problems.push_back("user defaults: " + name + " could not be read (" + disk.problem + "); kept it as " +
+                           copy.filename().string() + " before saving the settings again");
+        merged = values_;
+        break;
     }
-    json root = json::object();
-    for (const auto& [key, value] : values_) root[key] = toJSON(value);
+    }
+    for (const auto& key : changed_) {
+        auto value = values_.find(key);
+        if (value == values_.end())
+            merged.erase(key);
+        else
+            merged[key] = value->second;
+    }
     try {
-        writeFileAtomically(file_, root.dump(2) + "\n", 0600);
-    } catch (const std::exception&) {
-        // The values stay in memory; the next change tries again.
+        writeFileAtomically(file_, encode(merged), 0600);
+    } catch (const std::exception& error) {
+        return failed("user defaults: couldn't save " + name + " (" + error.what() + ")");
     }
+    changed_.clear();
+    if (failing_) problems.push_back("user defaults: saved " + name + " again");
+    failing_ = false;
+    return problems;
 }
 
 }  // namespace foundation

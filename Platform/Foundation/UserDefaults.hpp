@@ -2,13 +2,20 @@
 // The user defaults: a persistent typed key-value store kept in one JSON file
 // ($XDG_CONFIG_HOME/Quendra/defaults.json), rewritten atomically after every change. Bool,
 // integer, double, text, list, dictionary and data values stay distinct through a round trip.
+// Several processes may share the file: each save takes the file's lock and writes only this
+// process's changes (keys set or removed since the load or the last save) into what is on disk
+// at that moment, so the last writer of each key wins and no other key is lost. A store does not
+// pick up other processes' changes after it is made.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -42,13 +49,24 @@ struct DefaultsValue {
 
 class UserDefaults {
 public:
-    // A store kept in `file`; a missing file is an empty store. An unreadable file is kept
-    // aside as `<file>.unreadable` before the first write replaces it.
+    // The most arrays and objects one may nest in another in the file, the file's own top-level
+    // object included. A deeper file is read as unreadable; a deeper value is refused by `set`.
+    static constexpr int maximumNesting = 256;
+
+    // Where every store reports trouble with its file (a copy kept aside, a save that failed):
+    // one readable line each. The system log until the application connects its own log;
+    // nullptr puts the system log back. Called without any store's lock held.
+    using ProblemReporter = std::function<void(const std::string& message)>;
+    static void setProblemReporter(ProblemReporter reporter);
+
+    // A store kept in `file`; a missing file is an empty store, and so is a file that cannot be
+    // read or decoded (reported; it is copied aside before a save replaces it).
     explicit UserDefaults(std::filesystem::path file);
     // The process-wide store at the standard location.
     static UserDefaults& standard();
 
     std::optional<DefaultsValue> object(const std::string& key) const;
+    // Throws std::invalid_argument for a value nested deeper than the file may hold.
     void set(const std::string& key, DefaultsValue value);
     void remove(const std::string& key);
     std::vector<std::string> keys() const;
@@ -64,12 +82,37 @@ public:
 
     const std::filesystem::path& file() const noexcept { return file_; }
 
+    // While one is alive, changes stay in this process's memory (readers see them) and nothing
+    // is written; the first save after it writes them together with its own change. For the
+    // start-up decisions of a run that must leave the settings file alone unless it changes a
+    // setting itself.
+    class SavesHeld {
+    public:
+        explicit SavesHeld(UserDefaults& defaults);
+        ~SavesHeld();
+        SavesHeld(const SavesHeld&) = delete;
+        SavesHeld& operator=(const SavesHeld&) = delete;
+
+    private:
+        UserDefaults& defaults_;
+    };
+
+    // The file's text and back. `decode` gives nothing for text that is no settings file, with
+    // the reason in `problem`; values it cannot represent (null, bad data) are left out.
+    static std::optional<std::map<std::string, DefaultsValue>> decode(std::string_view text,
+                                                                      std::string& problem);
+    static std::string encode(const std::map<std::string, DefaultsValue>& values);
+
 private:
-    void save();  // under mutex_
+    // Writes this process's changes into the file as it is on disk now, under the file's lock;
+    // under mutex_. Returns the problems to report once the lock is released.
+    std::vector<std::string> save();
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::map<std::string, DefaultsValue> values_;
-    bool keepAsideBeforeSave_ = false;
+    std::set<std::string> changed_;  // set or removed since the last load or successful save
+    int holds_ = 0;
+    bool failing_ = false;  // the last save failed; reported once per run of failures
 };
 
 }  // namespace foundation

@@ -47,6 +47,8 @@ std::optional<std::vector<std::string>> textList(const KeyValueStore& d, const c
 Settings& Settings::shared() {
     static Settings* settings = [] {
         auto folder = SideFiles::appFolder();
+        std::optional<foundation::UserDefaults::SavesHeld> held;
+        if (!saveStartupDecisions.load()) held.emplace(foundation::UserDefaults::standard());
         return new Settings(UserDefaultsStore::standard(), SideFiles::shared(),
                             [folder] { return HistoryFile(folder).hasDictations(); });
     }();

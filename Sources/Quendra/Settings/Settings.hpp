@@ -23,6 +23,7 @@
 #include "Sources/Quendra/Vocabulary/SiteProfile.hpp"
 #include "Sources/Quendra/Vocabulary/Snippet.hpp"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,6 +44,11 @@ public:
     // The one instance over the standard user defaults and the application folder, created on
     // the first call (once, even when two threads ask together).
     static Settings& shared();
+    // Whether the shared instance's start-up decisions (the command word chosen, the phrase
+    // defaults, the microphone settled...) are saved as they are made, as the application does.
+    // The command-line modes turn it off before they run: their decisions stay in memory, so a
+    // mode that changes no setting writes no settings file (a change it makes writes them too).
+    static inline std::atomic<bool> saveStartupDecisions{true};
     // An instance over other stores (tests, self-tests).
     Settings(KeyValueStore& defaults, SideFiles& files, HistoryProbe history);
     Settings(const Settings&) = delete;

@@ -98,13 +98,12 @@ void SideFiles::replace(const std::string& name, const std::string& text, ListSt
     auto path = folder_ / name;
     if (current.dropsSomething() && current.text != state.keptAside) {
         // Without a copy the save would destroy the only trace of the records it could not read.
-        std::error_code error;
-        auto copy = folder_ / (name + ".unreadable");
-        for (int n = 2; std::filesystem::exists(copy, error); ++n)
-            copy = folder_ / (name + ".unreadable-" + std::to_string(n));
-        std::filesystem::copy_file(path, copy, error);
-        if (error)
-            throw std::runtime_error("could not keep the unreadable file aside: " + error.message());
+        std::filesystem::path copy;
+        try {
+            copy = foundation::copyAside(path, "unreadable");
+        } catch (const std::exception& error) {
+            throw std::runtime_error(std::string("could not keep the unreadable file aside: ") + error.what());
+        }
         state.keptAside = current.text;
         std::string what = !current.parsed ? name + " could not be read; kept it as "
                            : current.undecoded == 1

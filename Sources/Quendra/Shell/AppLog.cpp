@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Folders.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
 
 #include <mutex>
 #include <unistd.h>
@@ -32,6 +33,10 @@ void appLog(const std::string& message) {
     std::lock_guard lock(mutex);
     // One write on an O_APPEND descriptor: entries of other processes never split this one.
     foundation::appendCreatingIfMissing(appLogFile(), entry);
+}
+
+void connectPlatformReports() {
+    foundation::UserDefaults::setProblemReporter([](const std::string& message) { appLog(message); });
 }
 
 std::optional<std::string> logTail(std::string_view data, size_t limit, size_t keep) {

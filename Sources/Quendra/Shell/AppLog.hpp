@@ -17,6 +17,10 @@ inline std::atomic<bool> appLogToStandardOutput{false};
 // Callable from any thread; each entry reaches the file as one whole line.
 void appLog(const std::string& message);
 
+// Run once at launch: what the platform layer reports about the user's files (the user
+// defaults' copies kept aside and failed saves) becomes entries of this log.
+void connectPlatformReports();
+
 // The log file; follows the XDG state folder in force.
 std::filesystem::path appLogFile();
 

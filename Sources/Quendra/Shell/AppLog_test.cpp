@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
 #include "Sources/Quendra/Settings/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,25 @@ TEST(AppLog, AnExistingLogThatCannotBeOpenedIsNeverReplaced) {
         appLog("lost entry");
         EXPECT_EQ(readLog(), before);
     }
+}
+
+// The user defaults live below the application and report through whatever it connects.
+TEST(AppLog, ConnectedPlatformReportsAreEntries) {
+    testing::TemporaryHome home;
+    const auto settingsFile = home.root() / "config" / "Quendra" / "defaults.json";
+    foundation::writeFileAtomically(settingsFile, std::string_view("{\"cut\": "));
+    connectPlatformReports();
+    {
+        foundation::UserDefaults defaults(settingsFile);
+        defaults.set("a", 1);
+    }
+    foundation::UserDefaults::setProblemReporter(nullptr);
+    const std::string log = readLog();
+    EXPECT_NE(log.find("] user defaults: couldn't read defaults.json (not valid JSON"), std::string::npos) << log;
+    EXPECT_NE(log.find("] user defaults: defaults.json could not be read (not valid JSON (at byte 9)); kept it as "
+                       "defaults.json.unreadable before saving the settings again\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST(AppLog, LogTail) {

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/AppLog.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
@@ -72,13 +74,17 @@ void failAndExit(const std::string& message) {
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
+    connectPlatformReports();
     const size_t count = arguments.size();
     if (count >= 2) {
         const std::string& option = arguments[1];
         for (const auto& row : modeTable()) {
             if (!row.arityHolds(count)) continue;
-            for (const auto& name : row.options)
-                if (name == option) return row.run(arguments);
+            for (const auto& name : row.options) {
+                if (name != option) continue;
+                Settings::saveStartupDecisions = false;  // a mode leaves the settings file alone
+                return row.run(arguments);
+            }
         }
         if (startsWith(option, "--") && option != "--ask") {
             writeAll(STDERR_FILENO, "Unknown option " + option + "; not starting the app.\n");

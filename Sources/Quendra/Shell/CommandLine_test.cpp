@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
 #include "Platform/Foundation/Process.hpp"
+#include "Sources/Quendra/Settings/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -63,6 +64,17 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     for (const char* line : {"ok   fact guard: a time changed\n", "All checks passed.\n",
                              "Fact guard checks passed.\n"})
         EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
+}
+
+// On a first start (no settings yet) a mode that changes no setting leaves no settings file.
+TEST(CommandLine, ModesThatChangeNoSettingWriteNoSettingsFile) {
+    testing::TemporaryHome home;
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"--selftest"},
+                                               {"--transcribe", (home.root() / "missing.wav").string()}}) {
+        auto result = runQuendra(arguments);
+        EXPECT_NE(result.exitStatus, 2) << arguments[0];
+        EXPECT_FALSE(std::filesystem::exists(home.root() / "config" / "Quendra")) << arguments[0];
+    }
 }
 
 TEST(CommandLine, WithoutAModeSaysTheDesktopApplicationIsNotAvailable) {

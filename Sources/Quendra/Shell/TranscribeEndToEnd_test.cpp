@@ -43,12 +43,13 @@ protected:
 
     // The program with its user folders and temporary folder inside the test's own folder.
     foundation::ProcessResult run(std::vector<std::string> arguments) const { return foundation::runProcess(command(arguments)); }
-    std::vector<std::string> command(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> command(const std::vector<std::string>& arguments,
+                                     const fs::path& configuration = configurationFolder()) const {
         std::vector<std::string> command = {"env",
                                             "HOME=" + (shared_->folder / "home").string(),
                                             "XDG_DATA_HOME=" + (shared_->folder / "data").string(),
                                             "XDG_STATE_HOME=" + (shared_->folder / "state").string(),
-                                            "XDG_CONFIG_HOME=" + (shared_->folder / "config").string(),
+                                            "XDG_CONFIG_HOME=" + configuration.string(),
                                             "TMPDIR=" + temporary.path().string(),
                                             "QUENDRA_MODELS=" + shared_->hub->baseURL(),
                                             "QUENDRA_MODELS_FALLBACK=" + shared_->hub->baseURL(),
@@ -58,6 +59,11 @@ protected:
         return command;
     }
     static fs::path recording(const std::string& name) { return shared_->folder / name; }
+    static fs::path configurationFolder() { return shared_->folder / "config"; }
+    static std::string appLogText() {
+        const auto log = shared_->folder / "state" / "Quendra" / "Quendra.log";
+        return fs::exists(log) ? foundation::readFileText(log) : std::string();
+    }
     static fs::path cachedModels() { return shared_->folder / "data" / "Velomir" / "Models"; }
     static size_t fileRequests() {
         size_t count = 0;
@@ -99,6 +105,25 @@ TEST_F(TranscribeEndToEnd, WavMp3AndMp4GiveTheScriptedTranscriptAndASecondRunDow
     }
     EXPECT_EQ(fileRequests(), downloaded);
     EXPECT_EQ(temporary.entryCount(), 0u);
+    // The mode read the settings (the user's dictionary) but changed none: nothing was written.
+    EXPECT_FALSE(fs::exists(configurationFolder() / "Quendra")) << "a settings file was written";
+}
+
+// 5,000 nested arrays in the settings file: the mode runs, the log says why the settings were
+// not read, and the file is left for a save of the application to keep aside.
+TEST_F(TranscribeEndToEnd, ASettingsFileNestedTooDeepIsReportedAndTheModeRuns) {
+    TemporaryFolder configuration;
+    const auto settingsFile = configuration.path() / "Quendra" / "defaults.json";
+    const std::string tooDeep = "{\"deep\": " + std::string(5000, '[') + std::string(5000, ']') + "}";
+    foundation::writeFileAtomically(settingsFile, tooDeep);
+    const auto result = foundation::runProcess(command({recording("talk.wav").string()}, configuration.path()));
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "Hello world again.\n");
+    EXPECT_NE(appLogText().find("user defaults: couldn't read defaults.json (nested deeper than 256 levels)"),
+              std::string::npos)
+        << appLogText();
+    EXPECT_EQ(foundation::readFileText(settingsFile), tooDeep);
+    EXPECT_EQ(std::distance(fs::directory_iterator(settingsFile.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(TranscribeEndToEnd, OutputFilesAndASaveThatFails) {

@@ -43,7 +43,7 @@ std::optional<std::uint64_t> environmentNumber(const char* name) {
 // What a crash handler may touch: fixed buffers, filled before each input runs.
 struct CrashRecord {
     std::array<char, 4096> path{};
-    std::array<char, 160> line{};
+    std::array<char, 4096 + 160> line{};  // room for the whole path
     const std::string* input = nullptr;
 };
 CrashRecord crashRecord;

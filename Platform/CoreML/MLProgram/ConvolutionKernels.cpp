@@ -53,7 +53,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const std::size_t spatial = x.rank() - 2;
     const std::int64_t groups = op.integer("groups", 1);
     const std::int64_t batch = x.shape()[0], channels = x.shape()[1], outChannels = weight.shape()[0];
-    if (groups < 1 || channels % groups || outChannels % groups || weight.shape()[1] * groups != channels)
+    if (groups < 1 || channels % groups || outChannels % groups || weight.shape()[1] != channels / groups)
         op.fail("x " + shapeText(x.shape()) + ", weight " + shapeText(weight.shape()) + " and groups " +
                 std::to_string(groups) + " disagree.");
     const auto strides = listOr(op, "strides", spatial, 1), dilations = listOr(op, "dilations", spatial, 1);

@@ -189,6 +189,12 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
              writeLinear(p, "relu");
              replaceInProgram(p, "@model_path/weights", "@model_path/../../etc");
          }, MLModelError::Code::io, "leaves the bundle"},
+        {"scalar feature", [&](auto& p) {
+             BundleBuilder b;
+             auto x = b.input("x", DataType::int32, {3});
+             b.output(b.op("reduce_argmax", {{"x", x}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
+             b.write(p);
+         }, MLModelError::Code::io, "best (tensor<int32, []> in model.mil) is described as a scalar"},
         {"metadata disagrees", [&](auto& p) {
              writeLinear(p, "relu");
              std::ofstream(p / "metadata.json") << R"([{"inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 5]"}], "outputSchema": [{"name": "z", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}]}])";

@@ -79,9 +79,9 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const auto taps = static_cast<std::size_t>(h.kernel * w.kernel);
     const auto positions = static_cast<std::size_t>(h.output * w.output);
     const auto inputPlane = static_cast<std::size_t>(h.input * w.input);
-    std::vector<float> columns(limitedElementCount(
-        Shape{static_cast<std::int64_t>(groupChannels), static_cast<std::int64_t>(taps), static_cast<std::int64_t>(positions)},
-        sizeof(float)));
+    const Shape columnsShape{static_cast<std::int64_t>(groupChannels), static_cast<std::int64_t>(taps),
+                             static_cast<std::int64_t>(positions)};
+    std::vector<float> columns(limitedElementCount(columnsShape, sizeof(float)));
     const float* in = x.floats();
     const float* kernel = weight.floats();
     float* out = result.mutableFloats();

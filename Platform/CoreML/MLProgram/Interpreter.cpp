@@ -61,7 +61,8 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
     const auto count = checkedElementCount(shape);
     if (!count || literal.numbers.size() != *count)
         throw programError(line, "the literal has " + std::to_string(literal.numbers.size()) + " values, its type " +
-                                     typeText(literal.type) + " needs " + (count ? std::to_string(*count) : "more") + ".");
+                                     typeText(literal.type) + " needs " +
+                                     (count ? std::to_string(*count) : "more than memory holds") + ".");
     if (!isFloating(literal.type.dtype)) {
         // Integers are converted from the exact doubles, not through float.
         Tensor integers = Tensor::zeros(literal.type.dtype, shape);
@@ -71,7 +72,9 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
                 integers.mutableInts()[i] = number != 0;
                 continue;
             }
-            if (!(number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()))
+            constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+            constexpr double highest = std::numeric_limits<std::int32_t>::max();
+            if (!(number >= lowest && number <= highest))  // NaN included
                 throw programError(line, "the literal value " + numberText(number) + " does not fit int32.");
             integers.mutableInts()[i] = static_cast<std::int32_t>(number);
         }
@@ -138,7 +141,8 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             if (val == operation.attributes.end() || operation.outputs.size() != 1)
                 throw programError(operation.line, "a constant needs one output and a val.");
             const auto& name = operation.outputs[0].name;
-            define(name, operation.outputs[0].type, constantValue(val->second, weights, "the constant " + name, operation.line), operation.line);
+            define(name, operation.outputs[0].type,
+                   constantValue(val->second, weights, "the constant " + name, operation.line), operation.line);
             continue;
         }
         auto kernel = kernels.find(operation.type);
@@ -155,7 +159,8 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             for (const auto& item : argument.items) {
                 if (item.literal) {
                     slots.slots.push_back(constants_.size());
-                    constants_.push_back(constantValue(*item.literal, weights, "the argument " + name + " of " + step.site.name, operation.line));
+                    constants_.push_back(constantValue(*item.literal, weights,
+                                                       "the argument " + name + " of " + step.site.name, operation.line));
                     continue;
                 }
                 auto found = slotByName_.find(item.name);

@@ -83,7 +83,9 @@ std::int64_t OpInputs::integerAt(const std::string& name, const Tensor& value, s
     // Sizes, axes and counts are int32 in a program; a float argument outside that range (or
     // NaN) has no integer meaning, and converting it would be undefined.
     const double number = value.number(index);
-    if (!(number >= std::numeric_limits<std::int32_t>::min() && number <= std::numeric_limits<std::int32_t>::max()))
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    if (!(number >= lowest && number <= highest))
         fail("the argument " + name + " holds " + numberText(number) + ", which is not an int32 value.");
     return static_cast<std::int64_t>(number);
 }

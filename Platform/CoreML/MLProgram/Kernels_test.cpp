@@ -134,6 +134,11 @@ TEST(Kernels, ShapeAndArgumentFaultsNameTheOperation) {
         {"tensor<fp32, [1, 2, 3]> e = expand_dims(x = x, axes = tensor<int32, [1]>([0]))[name = string(\"e\")]; "
          "tensor<fp32, [1, 1, 3]> out = conv(x = e, weight = tensor<fp32, [1, 2, 1]>([1, 1]), strides = tensor<int32, [1]>([0]), pad_type = string(\"same\"))[name = string(\"out\")];",
          "strides and dilations must be positive"},
+        // An empty axis splits into any number of parts: the count must match the outputs
+        // before it sizes anything.
+        {"tensor<fp32, [0, 3]> e = slice_by_index(x = x, begin = tensor<int32, [2]>([0, 0]), end = tensor<int32, [2]>([0, 3]))[name = string(\"e\")]; "
+         "tensor<fp32, [0, 3]> out = split(x = e, num_splits = int32(2147483647), axis = int32(0))[name = string(\"out\")];",
+         "num_splits is 2147483647, the program declares 1 outputs"},
     };
     for (const auto& [body, message] : cases) {
         SCOPED_TRACE(body);

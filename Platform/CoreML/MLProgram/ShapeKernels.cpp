@@ -150,7 +150,8 @@ std::vector<Tensor> split(const OpInputs& op) {
     } else {
         const std::int64_t parts = op.integer("num_splits");
         if (parts != static_cast<std::int64_t>(op.outputCount()))
-            op.fail("num_splits is " + std::to_string(parts) + ", the program declares " + std::to_string(op.outputCount()) + " outputs.");
+            op.fail("num_splits is " + std::to_string(parts) + ", the program declares " +
+                    std::to_string(op.outputCount()) + " outputs.");
         if (parts < 1 || extent % parts) op.fail("cannot split " + std::to_string(extent) + " into " + std::to_string(parts) + " equal parts.");
         sizes.assign(static_cast<std::size_t>(parts), extent / parts);
     }

@@ -107,7 +107,8 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
              dtypeName(type) + " tensor.");
     const auto count = checkedElementCount(shape);
     const auto expected = count ? checkedProduct(*count, width) : std::nullopt;
-    if (!expected) fail(where + " is read as a " + dtypeName(type) + " tensor " + shapeText(shape) + ", which no file can hold.");
+    if (!expected)
+        fail(where + " is read as a " + dtypeName(type) + " tensor " + shapeText(shape) + ", which no file can hold.");
     if (byteSize != *expected)
         fail(where + " holds " + std::to_string(byteSize) + " bytes, not the " + std::to_string(*expected) +
              " of a " + dtypeName(type) + " tensor " + shapeText(shape) + ".");

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,8 @@ std::vector<std::int64_t> shapeOf(const json& value, const std::filesystem::path
             throw metadataError(file, "the shape of " + name + " has a dimension that is not a size.");
         shape.push_back(dimension.get<std::int64_t>());
     }
+    if (!checkedElementCount(shape))
+        throw metadataError(file, "the shape of " + name + " has more elements than memory can address.");
     return shape;
 }
 

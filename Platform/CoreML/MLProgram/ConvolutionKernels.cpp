@@ -1,4 +1,5 @@
 // conv over one or two spatial axes: im2col, then one matrix product per group.
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -21,7 +22,11 @@ void pad(const OpInputs& op, std::vector<Axis>& axes) {
     const auto explicitPad = listOr(op, "pad", 2 * axes.size(), 0);
     for (std::size_t k = 0; k < axes.size(); ++k) {
         Axis& axis = axes[k];
-        const std::int64_t span = (axis.kernel - 1) * axis.dilation + 1;
+        if (axis.stride < 1 || axis.dilation < 1) op.fail("strides and dilations must be positive.");
+        std::int64_t span = 0;
+        if (__builtin_mul_overflow(axis.kernel - 1, axis.dilation, &span) || __builtin_add_overflow(span, 1, &span))
+            op.fail("a kernel of " + std::to_string(axis.kernel) + " with dilation " + std::to_string(axis.dilation) +
+                    " spans more than any input.");
         if (padType == "valid") {
         } else if (padType == "custom") {
             axis.padBegin = explicitPad[2 * k];
@@ -34,8 +39,7 @@ void pad(const OpInputs& op, std::vector<Axis>& axes) {
         } else {
             op.fail("unknown pad_type \"" + padType + "\".");
         }
-        if (axis.padBegin < 0 || axis.padEnd < 0 || axis.stride < 1 || axis.dilation < 1)
-            op.fail("padding, strides and dilations must be positive.");
+        if (axis.padBegin < 0 || axis.padEnd < 0) op.fail("padding must not be negative.");
         const std::int64_t padded = axis.input + axis.padBegin + axis.padEnd;
         if (padded < span) op.fail("the kernel is larger than the padded input.");
         axis.output = (padded - span) / axis.stride + 1;
@@ -49,7 +53,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const std::size_t spatial = x.rank() - 2;
     const std::int64_t groups = op.integer("groups", 1);
     const std::int64_t batch = x.shape()[0], channels = x.shape()[1], outChannels = weight.shape()[0];
-    if (groups < 1 || channels % groups || outChannels % groups || weight.shape()[1] * groups != channels)
+    if (groups < 1 || channels % groups || outChannels % groups || weight.shape()[1] != channels / groups)
         op.fail("x " + shapeText(x.shape()) + ", weight " + shapeText(weight.shape()) + " and groups " +
                 std::to_string(groups) + " disagree.");
     const auto strides = listOr(op, "strides", spatial, 1), dilations = listOr(op, "dilations", spatial, 1);
@@ -75,7 +79,9 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const auto taps = static_cast<std::size_t>(h.kernel * w.kernel);
     const auto positions = static_cast<std::size_t>(h.output * w.output);
     const auto inputPlane = static_cast<std::size_t>(h.input * w.input);
-    std::vector<float> columns(groupChannels * taps * positions);
+    const Shape columnsShape{static_cast<std::int64_t>(groupChannels), static_cast<std::int64_t>(taps),
+                             static_cast<std::int64_t>(positions)};
+    std::vector<float> columns(limitedElementCount(columnsShape, sizeof(float)));
     const float* in = x.floats();
     const float* kernel = weight.floats();
     float* out = result.mutableFloats();

@@ -1,7 +1,10 @@
 #include "Platform/CoreML/MLProgram/Interpreter.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/WeightFile.hpp"
+
+#include <limits>
 
 namespace coreml::mlprogram {
 namespace {
@@ -55,23 +58,44 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
         return value;
     }
     if (!literal.texts.empty()) throw programError(line, "a " + typeText(literal.type) + " literal holds texts.");
-    const std::size_t count = elementCount(shape);
-    if (literal.numbers.size() != count)
+    const auto count = checkedElementCount(shape);
+    if (!count || literal.numbers.size() != *count)
         throw programError(line, "the literal has " + std::to_string(literal.numbers.size()) + " values, its type " +
-                                     typeText(literal.type) + " needs " + std::to_string(count) + ".");
-    Tensor numbers = Tensor::zeros(DType::float32, shape);
-    for (std::size_t i = 0; i < count; ++i) numbers.mutableFloats()[i] = static_cast<float>(literal.numbers[i]);
+                                     typeText(literal.type) + " needs " +
+                                     (count ? std::to_string(*count) : "more than memory holds") + ".");
     if (!isFloating(literal.type.dtype)) {
         // Integers are converted from the exact doubles, not through float.
         Tensor integers = Tensor::zeros(literal.type.dtype, shape);
-        for (std::size_t i = 0; i < count; ++i)
-            integers.mutableInts()[i] = literal.type.dtype == DType::boolean ? (literal.numbers[i] != 0)
-                                                                              : static_cast<std::int32_t>(literal.numbers[i]);
+        for (std::size_t i = 0; i < *count; ++i) {
+            const double number = literal.numbers[i];
+            if (literal.type.dtype == DType::boolean) {
+                integers.mutableInts()[i] = number != 0;
+                continue;
+            }
+            constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+            constexpr double highest = std::numeric_limits<std::int32_t>::max();
+            if (!(number >= lowest && number <= highest))  // NaN included
+                throw programError(line, "the literal value " + numberText(number) + " does not fit int32.");
+            integers.mutableInts()[i] = static_cast<std::int32_t>(number);
+        }
         value.tensor = integers;
     } else {
+        Tensor numbers = Tensor::zeros(DType::float32, shape);
+        for (std::size_t i = 0; i < *count; ++i) numbers.mutableFloats()[i] = static_cast<float>(literal.numbers[i]);
         value.tensor = numbers.converted(literal.type.dtype);
     }
     return value;
+}
+
+// A constant's value; one over the tensor limit fails the load as something this machine cannot
+// run (downloading the bundle again would not help).
+Value constantValue(const Literal& literal, WeightFiles& weights, const std::string& what, int line) {
+    try {
+        return literalValue(literal, weights, line);
+    } catch (const TensorTooLargeError& error) {
+        throw MLModelError(MLModelError::Code::unsupported, "model.mil line " + std::to_string(line) + ": " + what +
+                                                                " asks for " + error.request() + ".");
+    }
 }
 
 bool shapeFits(const Shape& actual, const Shape& declared) {
@@ -116,8 +140,9 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             auto val = operation.attributes.find("val");
             if (val == operation.attributes.end() || operation.outputs.size() != 1)
                 throw programError(operation.line, "a constant needs one output and a val.");
-            define(operation.outputs[0].name, operation.outputs[0].type, literalValue(val->second, weights, operation.line),
-                   operation.line);
+            const auto& name = operation.outputs[0].name;
+            define(name, operation.outputs[0].type,
+                   constantValue(val->second, weights, "the constant " + name, operation.line), operation.line);
             continue;
         }
         auto kernel = kernels.find(operation.type);
@@ -134,7 +159,8 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             for (const auto& item : argument.items) {
                 if (item.literal) {
                     slots.slots.push_back(constants_.size());
-                    constants_.push_back(literalValue(*item.literal, weights, operation.line));
+                    constants_.push_back(constantValue(*item.literal, weights,
+                                                       "the argument " + name + " of " + step.site.name, operation.line));
                     continue;
                 }
                 auto found = slotByName_.find(item.name);
@@ -174,7 +200,12 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
     }
     for (const auto& step : steps_) {
         const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state);
-        std::vector<Tensor> results = (*step.kernel)(op);
+        std::vector<Tensor> results;
+        try {
+            results = (*step.kernel)(op);
+        } catch (const TensorTooLargeError& error) {
+            op.fail("asks for " + error.request() + ".");
+        }
         if (results.size() != step.outputSlots.size())
             op.fail("makes " + std::to_string(results.size()) + " values, the program names " +
                     std::to_string(step.outputSlots.size()) + ".");

@@ -2,6 +2,8 @@
 
 #include "Platform/CoreML/MLModelError.hpp"
 
+#include <limits>
+
 namespace coreml::mlprogram {
 
 const KernelTable& kernelTable() {
@@ -67,11 +69,25 @@ std::int64_t OpInputs::integer(const std::string& name, std::optional<std::int64
     if (!has(name) && fallback) return *fallback;
     const Tensor& value = tensor(name);
     if (value.count() != 1) fail("the argument " + name + " must be a single number.");
-    return static_cast<std::int64_t>(value.number(0));
+    return integerAt(name, value, 0);
 }
 
 std::vector<std::int64_t> OpInputs::integers(const std::string& name) const {
-    return tensor(name).integers();
+    const Tensor& value = tensor(name);
+    std::vector<std::int64_t> result(value.count());
+    for (std::size_t i = 0; i < result.size(); ++i) result[i] = integerAt(name, value, i);
+    return result;
+}
+
+std::int64_t OpInputs::integerAt(const std::string& name, const Tensor& value, std::size_t index) const {
+    // Sizes, axes and counts are int32 in a program; a float argument outside that range (or
+    // NaN) has no integer meaning, and converting it would be undefined.
+    const double number = value.number(index);
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    if (!(number >= lowest && number <= highest))
+        fail("the argument " + name + " holds " + numberText(number) + ", which is not an int32 value.");
+    return static_cast<std::int64_t>(number);
 }
 
 double OpInputs::real(const std::string& name, std::optional<double> fallback) const {

@@ -60,6 +60,7 @@ public:
 
 private:
     const Value& single(const std::string& name) const;
+    std::int64_t integerAt(const std::string& name, const Tensor& value, std::size_t index) const;
 
     const OperationSite& site_;
     const std::map<std::string, ArgumentSlots>& arguments_;

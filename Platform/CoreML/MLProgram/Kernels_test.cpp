@@ -93,6 +93,8 @@ TEST(Kernels, ComputeHandCheckedResults) {
                              "tensor<fp32, [2, 1, 1, 2]> w = const()[name = string(\"w\"), val = tensor<fp32, [2, 1, 1, 2]>([1, 1, 1, -1])];\n"
                              "tensor<fp32, [1, 2, 1, 2]> out = conv(x = e, weight = w, groups = int32(2))[name = string(\"out\")];",
          {1, 2, 1, 2}, {3, 5, -1, -1}},
+        {"int32 values stay exact", "tensor<int32, [2]> out = identity(x = tensor<int32, [2]>([16777217, -2147483648]))[name = string(\"out\")];",
+         {2}, {16777217, -2147483648.0}},
         {"fp16 rounding", "tensor<fp16, [2, 3]> h = mul(x = x, y = fp32(0x1.99999ap-4))[name = string(\"h\")];\n"
                           "tensor<fp32, [2, 3]> out = cast(x = h, dtype = string(\"fp32\"))[name = string(\"out\")];",
          {2, 3}, {0.0999755859375, 0.199951171875, 0.300048828125, 0.39990234375, 0.5, 0.60009765625}},
@@ -124,6 +126,19 @@ TEST(Kernels, ShapeAndArgumentFaultsNameTheOperation) {
         {"tensor<fp32, [2, 3]> out = gather(x = x, indices = tensor<int32, [1]>([7]), axis = int32(1))[name = string(\"out\")];", "index 7"},
         {"tensor<fp32, [2, 3]> out = softmax(x = x, axis = int32(4))[name = string(\"out\")];", "axis 4"},
         {"tensor<fp32, [2, 3]> out = read_state(input = x)[name = string(\"out\")];", "without a state"},
+        // Converting these to integers would be undefined; the division by a zero stride a crash.
+        {"tensor<fp32, [2, 3]> out = softmax(x = x, axis = fp32(nan))[name = string(\"out\")];", "not an int32 value"},
+        {"tensor<fp32, [2, 3]> out = softmax(x = x, axis = fp32(1e30))[name = string(\"out\")];", "not an int32 value"},
+        {"tensor<fp32, [2, 3]> out = add(x = x, y = tensor<int32, [1]>([4294967296]))[name = string(\"out\")];", "does not fit int32"},
+        {"tensor<fp32, [6]> out = reshape(x = x, shape = tensor<int32, [4]>([-1, 2147483647, 2147483647, 2147483647]))[name = string(\"out\")];", "is too large"},
+        {"tensor<fp32, [1, 2, 3]> e = expand_dims(x = x, axes = tensor<int32, [1]>([0]))[name = string(\"e\")]; "
+         "tensor<fp32, [1, 1, 3]> out = conv(x = e, weight = tensor<fp32, [1, 2, 1]>([1, 1]), strides = tensor<int32, [1]>([0]), pad_type = string(\"same\"))[name = string(\"out\")];",
+         "strides and dilations must be positive"},
+        // An empty axis splits into any number of parts: the count must match the outputs
+        // before it sizes anything.
+        {"tensor<fp32, [0, 3]> e = slice_by_index(x = x, begin = tensor<int32, [2]>([0, 0]), end = tensor<int32, [2]>([0, 3]))[name = string(\"e\")]; "
+         "tensor<fp32, [0, 3]> out = split(x = e, num_splits = int32(2147483647), axis = int32(0))[name = string(\"out\")];",
+         "num_splits is 2147483647, the program declares 1 outputs"},
     };
     for (const auto& [body, message] : cases) {
         SCOPED_TRACE(body);
@@ -134,6 +149,19 @@ TEST(Kernels, ShapeAndArgumentFaultsNameTheOperation) {
             EXPECT_THAT(error.what(), ::testing::HasSubstr(message));
             EXPECT_THAT(error.what(), ::testing::HasSubstr("line 4"));
         }
+    }
+}
+
+// An empty constant is cheap to write, but kernels loop over its non-empty axes: one whose other
+// dimensions multiply past the tensor limit is refused at load, not left to hang a prediction.
+TEST(Kernels, EmptyConstantWithHugeDimensionsIsRefusedAtLoad) {
+    try {
+        run("tensor<fp32, [1099511627776, 5, 0]> hollow = const()[name = string(\"hollow\"), val = tensor<fp32, [1099511627776, 5, 0]>([])];\n"
+            "tensor<fp32, [1099511627776, 5, 0]> out = batch_norm(x = hollow, mean = tensor<fp32, [5]>([0, 0, 0, 0, 0]), variance = tensor<fp32, [5]>([1, 1, 1, 1, 1]))[name = string(\"out\")];");
+        ADD_FAILURE() << "ran";
+    } catch (const MLModelError& error) {
+        EXPECT_EQ(error.errorCode(), MLModelError::Code::unsupported);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("line 4: the constant hollow asks for a tensor of shape [1099511627776, 5, 0] (no elements"));
     }
 }
 

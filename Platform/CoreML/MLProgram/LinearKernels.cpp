@@ -1,4 +1,5 @@
 // linear and matmul: dense products with batch broadcasting.
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -51,6 +52,9 @@ std::vector<Tensor> matmul(const OpInputs& op) {
     shape.push_back(static_cast<std::int64_t>(n));
     Tensor result = Tensor::zeros(op.outputType(0), shape);
     std::vector<std::size_t> offsetsX, offsetsY;
+    const std::size_t batches = limitedElementCount(batch, 2 * sizeof(std::size_t));
+    offsetsX.reserve(batches);
+    offsetsY.reserve(batches);
     forEachBroadcast(batch, batchX, batchY, [&](std::size_t, std::size_t i, std::size_t j) {
         offsetsX.push_back(i * m * k);
         offsetsY.push_back(j * k * n);

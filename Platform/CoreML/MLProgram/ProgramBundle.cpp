@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/ArrayConversion.hpp"
 #include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/Interpreter.hpp"
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"
 #include "Platform/Foundation/FileIO.hpp"
@@ -28,6 +29,8 @@ bool compatible(MLMultiArrayDataType described, DType declared, bool allowFloatW
 MLFeatureDescription describe(const std::filesystem::path& bundle, const SchemaEntry& entry,
                               const ValueType& declared, bool allowFloatWidths) {
     const std::string what = entry.name + " (" + typeText(declared) + " in " + kProgramFile + ")";
+    // A multi-array of no dimensions holds no element, so a scalar could not pass either way.
+    if (entry.shape.empty()) throw mismatch(bundle, what + " is described as a scalar, which a multi-array cannot hold.");
     if (!compatible(entry.dataType, declared.dtype, allowFloatWidths))
         throw mismatch(bundle, what + " is described as " + dataTypeName(entry.dataType) + ".");
     if (entry.shape.size() != declared.shape.size())
@@ -79,13 +82,23 @@ MLModelDescription describeFunction(const std::filesystem::path& bundle, const B
             throw mismatch(bundle, std::string(kMetadataFile) + " lists the " +
                                        (kind == ValueType::Kind::state ? "state " : "input ") + entry.name +
                                        ", which the function " + function.name + " does not take as such.");
+        const ValueType& type = found->second->type;  // the function's, which outlives the map entry
         parameters.erase(found);
-        return found->second->type;
+        return type;
     };
     for (const auto& entry : metadata.inputs)
         description.inputDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::tensor), false);
-    for (const auto& entry : metadata.states)
+    for (const auto& entry : metadata.states) {
         description.stateDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::state), false);
+        // The state's buffer is made with the model, so one over the tensor limit fails the load.
+        try {
+            limitedElementCount(entry.shape, byteWidth(entry.dataType));
+        } catch (const TensorTooLargeError& error) {
+            throw MLModelError(MLModelError::Code::unsupported, "The state " + entry.name + " of the bundle " +
+                                                                    bundle.string() + " asks for " + error.request() + ".",
+                               bundle);
+        }
+    }
     if (!parameters.empty())
         throw mismatch(bundle, "the function takes " + parameters.begin()->first + ", which " + kMetadataFile +
                                    " does not describe.");

@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
@@ -174,6 +175,12 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
          MLModelError::Code::io, "outside the file"},
         {"sentinel", [&](auto& p) { writeLinear(p, "relu"); patchWeights(p, 64, 0x12345678, 4); }, MLModelError::Code::io, "sentinel"},
         {"data past end", [&](auto& p) { writeLinear(p, "relu"); patchWeights(p, 64 + 16, 1u << 30, 8); }, MLModelError::Code::io, "past the end"},
+        // 2^62 fp32 elements are 2^64 bytes, which wraps to the record's 0 unless the product is checked.
+        {"blob no file can hold", [&](auto& p) {
+             writeLinear(p, "relu");
+             replaceInProgram(p, "tensor<fp32, [4, 4]>(BLOBFILE", "tensor<fp32, [2147483648, 2147483648]>(BLOBFILE");
+             patchWeights(p, 64 + 8, 0, 8);
+         }, MLModelError::Code::io, "which no file can hold"},
         {"offset past end", [&](auto& p) {
              writeLinear(p, "relu");
              replaceInProgram(p, "uint64(64)", "uint64(999999)");
@@ -182,6 +189,12 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
              writeLinear(p, "relu");
              replaceInProgram(p, "@model_path/weights", "@model_path/../../etc");
          }, MLModelError::Code::io, "leaves the bundle"},
+        {"scalar feature", [&](auto& p) {
+             BundleBuilder b;
+             auto x = b.input("x", DataType::int32, {3});
+             b.output(b.op("reduce_argmax", {{"x", x}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
+             b.write(p);
+         }, MLModelError::Code::io, "best (tensor<int32, []> in model.mil) is described as a scalar"},
         {"metadata disagrees", [&](auto& p) {
              writeLinear(p, "relu");
              std::ofstream(p / "metadata.json") << R"([{"inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 5]"}], "outputSchema": [{"name": "z", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}]}])";
@@ -194,6 +207,51 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
         const auto error = loadError(bundle);
         EXPECT_EQ(error.errorCode(), c.code);
         EXPECT_THAT(error.what(), ::testing::HasSubstr(c.message));
+    }
+}
+
+// Tensors over the limit are refused before anything is allocated: in a prediction naming the
+// operation, at load for constants and states (as something this machine cannot run).
+TEST_F(ProgramBundleTest, TensorsOverTheLimitFailNamingWhatAskedAndTheSize) {
+    struct Limit {
+        explicit Limit(std::size_t bytes) { mlprogram::setTensorByteLimit(bytes); }
+        ~Limit() { mlprogram::setTensorByteLimit(0); }
+    } limit(1u << 20);
+
+    // A 257 KB bundle whose one addition broadcasts [65536, 1] with [1, 65536]: 16 GiB.
+    BundleBuilder broadcast;
+    auto x = broadcast.input("x", DataType::float32, {1});
+    auto column = broadcast.weight("column", DataType::float32, {65536, 1}, std::vector<float>(65536, 1));
+    auto shifted = broadcast.op("add", {{"x", column}, {"y", x}}, {"shifted", DataType::float32, {65536, 1}});
+    auto row = broadcast.op("transpose", {{"x", shifted}, {"perm", broadcast.integers("perm", {1, 0})}}, {"row", DataType::float32, {1, 65536}});
+    broadcast.output(broadcast.op("add", {{"x", shifted}, {"y", row}}, {"square", DataType::float32, {65536, 65536}}));
+    broadcast.write(folder_ / "Broadcast.mlmodelc");
+    auto model = MLModel::load(folder_ / "Broadcast.mlmodelc");
+    try {
+        model->prediction(MLDictionaryFeatureProvider({{"x", MLFeatureValue(array({1}, {0.5}))}}));
+        ADD_FAILURE() << "the prediction ran";
+    } catch (const MLModelError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("add (square, model.mil line "));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("shape [65536, 65536] (17179869184 bytes), more than the limit of 1048576 bytes"));
+    }
+
+    BundleBuilder constant;
+    auto input = constant.input("x", DataType::float32, {512, 1024});
+    auto weights = constant.weight("big", DataType::float16, {512, 1024}, std::vector<float>(512 * 1024, 0.5f));  // widened: 2 MiB
+    constant.output(constant.op("add", {{"x", input}, {"y", weights}}, {"y", DataType::float32, {512, 1024}}));
+    constant.write(folder_ / "Constant.mlmodelc");
+    mlbundle::writeAccumulatorBundle(folder_ / "State.mlmodelc", 1 << 20);  // fp16: 2 MiB
+
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Constant.mlmodelc", "the constant big asks for a tensor of shape [512, 1024] (2097152 bytes)"},
+        {"State.mlmodelc", "The state total of the bundle"},
+    };
+    for (const auto& [bundle, message] : cases) {
+        SCOPED_TRACE(bundle);
+        const auto error = loadError(folder_ / bundle);
+        EXPECT_EQ(error.errorCode(), MLModelError::Code::unsupported);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(message));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("more than the limit of 1048576 bytes"));
     }
 }
 

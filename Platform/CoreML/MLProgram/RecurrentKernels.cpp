@@ -1,4 +1,5 @@
 // lstm: one layer, forward or reverse, gates stacked in the order input, forget, output, cell.
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -44,7 +45,10 @@ std::vector<Tensor> lstm(const OpInputs& op) {
     const double clip = op.has("clip") ? op.real("clip") : 0.0;
 
     std::vector<float> h(h0.floats(), h0.floats() + batch * hidden), c(c0.floats(), c0.floats() + batch * hidden);
-    std::vector<float> projectedInput(steps * batch * 4 * hidden), projectedHidden(batch * 4 * hidden);
+    const auto S = static_cast<std::int64_t>(steps), N = static_cast<std::int64_t>(batch),
+               G = static_cast<std::int64_t>(4 * hidden);
+    std::vector<float> projectedInput(limitedElementCount(Shape{S, N, G}, sizeof(float)));
+    std::vector<float> projectedHidden(limitedElementCount(Shape{N, G}, sizeof(float)));
     multiplyMatrices(x.floats(), false, weightIn.floats(), true, projectedInput.data(), steps * batch, inputs, 4 * hidden);
     const auto H = static_cast<std::int64_t>(hidden), B = static_cast<std::int64_t>(batch);
     Tensor output = Tensor::zeros(op.outputType(0), {sequence ? static_cast<std::int64_t>(steps) : 1, B, H});

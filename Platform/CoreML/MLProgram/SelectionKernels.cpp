@@ -1,4 +1,5 @@
 // gather, select, cast and clip.
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cmath>
@@ -36,7 +37,7 @@ std::vector<Tensor> gather(const OpInputs& op) {
 
 // For every element of `to`, the index of the element of `from` broadcast onto it.
 std::vector<std::size_t> broadcastIndices(const Shape& from, const Shape& to) {
-    std::vector<std::size_t> indices(elementCount(to));
+    std::vector<std::size_t> indices(limitedElementCount(to, sizeof(std::size_t)));
     forEachBroadcast(to, from, from, [&](std::size_t o, std::size_t i, std::size_t) { indices[o] = i; });
     return indices;
 }

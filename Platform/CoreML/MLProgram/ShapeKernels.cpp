@@ -46,8 +46,8 @@ std::vector<Tensor> reshape(const OpInputs& op) {
             inferred = static_cast<std::ptrdiff_t>(k);
         } else if (shape[k] < 0) {
             op.fail("the shape " + shapeText(shape) + " has a negative dimension.");
-        } else {
-            known *= shape[k];
+        } else if (__builtin_mul_overflow(known, shape[k], &known)) {
+            op.fail("the shape " + shapeText(shape) + " is too large.");
         }
     }
     if (inferred >= 0) {
@@ -149,6 +149,9 @@ std::vector<Tensor> split(const OpInputs& op) {
         sizes = op.integers("split_sizes");
     } else {
         const std::int64_t parts = op.integer("num_splits");
+        if (parts != static_cast<std::int64_t>(op.outputCount()))
+            op.fail("num_splits is " + std::to_string(parts) + ", the program declares " +
+                    std::to_string(op.outputCount()) + " outputs.");
         if (parts < 1 || extent % parts) op.fail("cannot split " + std::to_string(extent) + " into " + std::to_string(parts) + " equal parts.");
         sizes.assign(static_cast<std::size_t>(parts), extent / parts);
     }

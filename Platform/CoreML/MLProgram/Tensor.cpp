@@ -1,11 +1,18 @@
 #include "Platform/CoreML/MLProgram/Tensor.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace coreml::mlprogram {
+namespace {
+
+constexpr std::size_t kElementBytes = 4;  // float or int32, whatever the type
+
+}  // namespace
 
 bool isFloating(DType type) { return type == DType::float16 || type == DType::float32; }
 
@@ -20,16 +27,10 @@ std::string dtypeName(DType type) {
 }
 
 std::size_t elementCount(const Shape& shape) {
-    std::size_t count = 1;
-    for (auto dimension : shape) {
-        if (dimension < 0)
-            throw MLModelError(MLModelError::Code::generic,
-                               "Tensor shape " + shapeText(shape) + " has a negative dimension.");
-        if (__builtin_mul_overflow(count, static_cast<std::size_t>(dimension), &count))
-            throw MLModelError(MLModelError::Code::generic,
-                               "Tensor shape " + shapeText(shape) + " is too large.");
-    }
-    return count;
+    const auto count = checkedElementCount(shape);
+    if (!count)
+        throw MLModelError(MLModelError::Code::generic, "Tensor shape " + shapeText(shape) + " is not a size.");
+    return *count;
 }
 
 std::string shapeText(const Shape& shape) {
@@ -38,10 +39,16 @@ std::string shapeText(const Shape& shape) {
     return text + "]";
 }
 
+std::string numberText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 Tensor Tensor::zeros(DType type, Shape shape) {
     Tensor tensor;
     tensor.type_ = type;
-    tensor.count_ = elementCount(shape);
+    tensor.count_ = limitedElementCount(shape, kElementBytes);
     tensor.shape_ = std::move(shape);
     // Four bytes either way; at least one element so the pointer is never null.
     auto storage = std::shared_ptr<std::int32_t[]>(new std::int32_t[tensor.count_ ? tensor.count_ : 1]());
@@ -54,7 +61,7 @@ Tensor Tensor::borrowed(DType type, Shape shape, std::shared_ptr<const void> kee
                         const void* data) {
     Tensor tensor;
     tensor.type_ = type;
-    tensor.count_ = elementCount(shape);
+    tensor.count_ = limitedElementCount(shape, kElementBytes);
     tensor.shape_ = std::move(shape);
     tensor.keeper_ = std::move(keeper);
     tensor.data_ = data;
@@ -79,18 +86,13 @@ float* Tensor::mutableFloats() { return const_cast<float*>(floats()); }
 std::int32_t* Tensor::mutableInts() { return const_cast<std::int32_t*>(ints()); }
 
 double Tensor::number(std::size_t index) const {
-    return isFloating(type_) ? static_cast<const float*>(data_)[index]
-                             : static_cast<const std::int32_t*>(data_)[index];
-}
-
-std::vector<std::int64_t> Tensor::integers() const {
-    std::vector<std::int64_t> values(count_);
-    for (std::size_t i = 0; i < count_; ++i) values[i] = static_cast<std::int64_t>(number(i));
-    return values;
+    // Each branch widened on its own: a float/int32 conditional would round integers through float.
+    return isFloating(type_) ? static_cast<double>(static_cast<const float*>(data_)[index])
+                             : static_cast<double>(static_cast<const std::int32_t*>(data_)[index]);
 }
 
 Tensor Tensor::reshaped(Shape shape) const {
-    if (elementCount(shape) != count_)
+    if (limitedElementCount(shape, kElementBytes) != count_)
         throw MLModelError(MLModelError::Code::generic, "Cannot reshape " + shapeText(shape_) +
                                                             " to " + shapeText(shape) + ".");
     Tensor tensor = *this;

@@ -20,11 +20,14 @@ bool isFloating(DType type);
 std::string dtypeName(DType type);
 std::size_t elementCount(const Shape& shape);
 std::string shapeText(const Shape& shape);
+// A number as the shortest text that reads back the same (C locale), for messages.
+std::string numberText(double value);
 
 class Tensor {
 public:
     Tensor() = default;
-    // New zero-filled storage.
+    // New zero-filled storage. Every way of making a tensor (these two and reshaped) checks its
+    // shape against tensorByteLimit() first and throws TensorTooLargeError over it.
     static Tensor zeros(DType type, Shape shape);
     // Elements owned elsewhere: `keeper` holds them alive; `data` is float for floating types,
     // int32 otherwise.
@@ -45,8 +48,6 @@ public:
 
     // Element i as a double whatever the type.
     double number(std::size_t index) const;
-    // Every element as 64-bit integers (lists of axes, shapes, sizes).
-    std::vector<std::int64_t> integers() const;
 
     // The same elements seen with another shape of equal count.
     Tensor reshaped(Shape shape) const;

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/WeightFile.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -104,16 +105,19 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     else
         fail(where + " has data type " + std::to_string(blobType) + ", which does not hold a " +
              dtypeName(type) + " tensor.");
-    const std::size_t count = elementCount(shape);
-    if (byteSize != count * width)
-        fail(where + " holds " + std::to_string(byteSize) + " bytes, not the " + std::to_string(count * width) +
+    const auto count = checkedElementCount(shape);
+    const auto expected = count ? checkedProduct(*count, width) : std::nullopt;
+    if (!expected)
+        fail(where + " is read as a " + dtypeName(type) + " tensor " + shapeText(shape) + ", which no file can hold.");
+    if (byteSize != *expected)
+        fail(where + " holds " + std::to_string(byteSize) + " bytes, not the " + std::to_string(*expected) +
              " of a " + dtypeName(type) + " tensor " + shapeText(shape) + ".");
     const std::uint8_t* data = bytes_ + dataOffset;
     if (type == DType::float32 && reinterpret_cast<std::uintptr_t>(data) % alignof(float) == 0)
         return Tensor::borrowed(type, shape, self_.lock(), data);
     Tensor tensor = Tensor::zeros(type, shape);
     float* to = tensor.mutableFloats();
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < *count; ++i) {
         if (width == 2) {
             _Float16 half;
             std::memcpy(&half, data + 2 * i, 2);

@@ -167,6 +167,16 @@ TEST_F(TranscribeEndToEnd, ASampleRateNoRecordingHasIsRefused) {
     }
 }
 
+// glibc's MALLOC_PERTURB_ fills freed memory with a pattern, so a read of freed memory anywhere
+// on the way (downloading, loading the bundles, decoding) changes what the program does.
+TEST_F(TranscribeEndToEnd, FreedMemoryFilledWithAPatternChangesNothing) {
+    auto words = command({recording("talk.wav").string()});
+    words.insert(words.begin() + 1, "MALLOC_PERTURB_=165");
+    const auto result = foundation::runProcess(words);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "Hello world again.\n");
+}
+
 // "--speakers" downloads the speaker models through the same sources and runs the diarizer. The
 // scripted speech is no voice the diarizer hears, and its failure ends the whole command: there
 // is no unlabelled transcript in its place.

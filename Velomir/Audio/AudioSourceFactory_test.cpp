@@ -100,6 +100,10 @@ TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
 // Ten minutes of 44.1 kHz stereo decode to 212 MB of float: the conversion, run in a child
 // process so its peak memory can be read alone, must stay far below that.
 TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine of freed blocks make the peak "
+                    "size of a process say nothing about what the converter keeps";
+#endif
     auto path = inputs / "long.wav";
     audiofixtures::writeToneWAV(path, 44100, {1000, 300}, 600.0);
     const double decodedBytes = 600.0 * 44100 * 2 * 4;

@@ -69,6 +69,11 @@ std::vector<SchemaEntry> schema(const json& model, const char* key, const std::f
     return entries;
 }
 
+FunctionSchema functionSchema(const json& object, const std::filesystem::path& file) {
+    return {schema(object, "inputSchema", file), schema(object, "outputSchema", file),
+            schema(object, "stateSchema", file)};
+}
+
 }  // namespace
 
 std::optional<MLMultiArrayDataType> schemaDataType(const std::string& name) {
@@ -94,10 +99,28 @@ BundleMetadata readBundleMetadata(const std::filesystem::path& file) {
     BundleMetadata metadata;
     if (model.contains("modelType") && model.at("modelType").is_object())
         metadata.modelType = model.at("modelType").value("name", std::string());
-    metadata.inputs = schema(model, "inputSchema", file);
-    metadata.outputs = schema(model, "outputSchema", file);
-    metadata.states = schema(model, "stateSchema", file);
+    metadata.schema = functionSchema(model, file);
+    if (model.contains("defaultFunctionName")) {
+        if (!model.at("defaultFunctionName").is_string()) throw metadataError(file, "defaultFunctionName is not a text.");
+        metadata.defaultFunctionName = model.at("defaultFunctionName").get<std::string>();
+    }
+    if (model.contains("functions")) {
+        if (!model.at("functions").is_array()) throw metadataError(file, "functions is not a list.");
+        for (const auto& function : model.at("functions")) {
+            if (!function.is_object() || !function.contains("name") || !function.at("name").is_string())
+                throw metadataError(file, "an entry of functions has no name.");
+            const auto name = function.at("name").get<std::string>();
+            if (!metadata.functions.emplace(name, functionSchema(function, file)).second)
+                throw metadataError(file, "the function " + name + " is listed twice.");
+        }
+    }
     return metadata;
+}
+
+const FunctionSchema* BundleMetadata::schemaOf(const std::string& function) const {
+    if (functions.empty()) return &schema;
+    auto found = functions.find(function);
+    return found == functions.end() ? nullptr : &found->second;
 }
 
 }  // namespace coreml::mlprogram

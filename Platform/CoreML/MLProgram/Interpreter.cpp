@@ -4,7 +4,6 @@
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/WeightFile.hpp"
 
-#include <limits>
 
 namespace coreml::mlprogram {
 namespace {
@@ -41,6 +40,17 @@ private:
     std::map<std::string, std::shared_ptr<const WeightFile>> files_;
 };
 
+MLModelError unsupportedType(int line, DType type) {
+    return MLModelError(MLModelError::Code::unsupported, "model.mil line " + std::to_string(line) +
+                                                             ": the element type " + dtypeName(type) +
+                                                             " is not supported by this interpreter.");
+}
+
+// Values of fp64 are never computed with: a program declaring one cannot run here.
+void checkComputable(const ValueType& type, int line) {
+    if (type.kind != ValueType::Kind::string && type.dtype == DType::float64) throw unsupportedType(line, type.dtype);
+}
+
 Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
     Value value;
     if (literal.type.kind == ValueType::Kind::string) {
@@ -49,11 +59,15 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
         return value;
     }
     if (literal.type.kind == ValueType::Kind::state) throw programError(line, "a state cannot be a literal.");
+    if (literal.type.kind == ValueType::Kind::compound)
+        throw programError(line, "a dict, tuple or list cannot be an operation's value.");
+    checkComputable(literal.type, line);
     const Shape& shape = literal.type.shape;
     for (auto dimension : shape)
         if (dimension == kFlexibleDimension) throw programError(line, "a constant cannot have a flexible dimension.");
     if (literal.blob) {
-        if (!isFloating(literal.type.dtype)) throw programError(line, "weights must be fp16 or fp32.");
+        if (!blobDataTypeOf(literal.type.dtype))
+            throw programError(line, "no weight file holds " + dtypeName(literal.type.dtype) + " values.");
         value.tensor = weights.file(literal.blob->path, line).tensorAt(literal.blob->offset, literal.type.dtype, shape);
         return value;
     }
@@ -66,16 +80,19 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
     if (!isFloating(literal.type.dtype)) {
         // Integers are converted from the exact doubles, not through float.
         Tensor integers = Tensor::zeros(literal.type.dtype, shape);
+        const IntegerRange range = integerRange(literal.type.dtype);
         for (std::size_t i = 0; i < *count; ++i) {
             const double number = literal.numbers[i];
             if (literal.type.dtype == DType::boolean) {
                 integers.mutableInts()[i] = number != 0;
                 continue;
             }
-            constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-            constexpr double highest = std::numeric_limits<std::int32_t>::max();
-            if (!(number >= lowest && number <= highest))  // NaN included
-                throw programError(line, "the literal value " + numberText(number) + " does not fit int32.");
+            if (!range.contains(number))  // NaN included
+                throw programError(line, "the literal value " + numberText(number) + " does not fit " +
+                                             dtypeName(literal.type.dtype) +
+                                             (packedBits(literal.type.dtype) > 31 && literal.type.dtype != DType::int32
+                                                  ? " as held here (int32)."
+                                                  : "."));
             integers.mutableInts()[i] = static_cast<std::int32_t>(number);
         }
         value.tensor = integers;
@@ -119,6 +136,23 @@ const ValueType* CompiledFunction::typeOf(const std::string& name) const {
     return found == typeByName_.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// The operations the compiler keeps for compressed weights: evaluated once, at load.
+bool isLoadTimeOperation(const Operation& operation) { return operation.type.rfind("constexpr_", 0) == 0; }
+
+// The name an operation goes by in messages: its first output's, else its "name" attribute.
+std::string siteName(const Operation& operation) {
+    if (!operation.outputs.empty()) return operation.outputs[0].name;
+    auto name = operation.attributes.find("name");
+    if (name != operation.attributes.end() && name->second.texts.size() == 1) return name->second.texts[0];
+    return operation.type;
+}
+
+bool isKnownValue(const Value& value) { return !value.tensor.empty() || value.text; }
+
+}  // namespace
+
 void CompiledFunction::build(const std::filesystem::path& bundle) {
     WeightFiles weights(bundle);
     auto define = [&](const std::string& name, const ValueType& type, Value initial, int line) {
@@ -129,13 +163,14 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
         return constants_.size() - 1;
     };
     for (const auto& input : function_.inputs) {
+        checkComputable(input.type, function_.line);
         Value initial;
         if (input.type.kind == ValueType::Kind::state) initial.stateName = input.name;
         define(input.name, input.type, std::move(initial), function_.line);
     }
     const auto& kernels = kernelTable();
     for (const auto& operation : function_.operations) {
-        if (operation.outputs.empty()) throw programError(operation.line, "an operation without outputs.");
+        for (const auto& output : operation.outputs) checkComputable(output.type, operation.line);
         if (operation.type == "const") {
             auto val = operation.attributes.find("val");
             if (val == operation.attributes.end() || operation.outputs.size() != 1)
@@ -152,15 +187,17 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
                                    std::to_string(operation.line) + "), which this interpreter does not support.");
         Step step;
         step.kernel = &kernel->second;
-        step.site = {operation.type, operation.outputs[0].name, operation.line};
+        step.site = {operation.type, siteName(operation), operation.line};
+        auto literalSlot = [&](const Literal& literal, const std::string& what) {
+            constants_.push_back(constantValue(literal, weights, what + " of " + step.site.name, operation.line));
+            return constants_.size() - 1;
+        };
         for (const auto& [name, argument] : operation.arguments) {
             ArgumentSlots slots;
             slots.isTuple = argument.isTuple;
             for (const auto& item : argument.items) {
                 if (item.literal) {
-                    slots.slots.push_back(constants_.size());
-                    constants_.push_back(constantValue(*item.literal, weights,
-                                                       "the argument " + name + " of " + step.site.name, operation.line));
+                    slots.slots.push_back(literalSlot(*item.literal, "the argument " + name));
                     continue;
                 }
                 auto found = slotByName_.find(item.name);
@@ -172,15 +209,72 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
         }
         for (const auto& output : operation.outputs) {
             if (output.type.kind == ValueType::Kind::state) throw programError(operation.line, "an operation cannot make a state.");
-            step.outputSlots.push_back(define(output.name, output.type, Value{}, operation.line));
             step.outputTypes.push_back(output.type);
             step.outputDTypes.push_back(output.type.dtype);
         }
+        if (isLoadTimeOperation(operation)) {
+            // Older operation sets keep these operations' parameters in attributes.
+            for (const auto& [name, attribute] : operation.attributes)
+                if (name != "name" && !step.arguments.count(name))
+                    step.arguments[name] = {{literalSlot(attribute, "the parameter " + name)}, false};
+            for (const auto& [name, argument] : step.arguments)
+                for (auto slot : argument.slots)
+                    if (!isKnownValue(constants_[slot]))
+                        throw programError(operation.line, "the parameter " + name + " of " + step.site.name +
+                                                               " is not a constant.");
+            std::vector<Tensor> results;
+            try {
+                results = runStep(step, constants_, nullptr, Stage::load);
+            } catch (const TensorTooLargeError& error) {
+                throw MLModelError(MLModelError::Code::unsupported, "model.mil line " + std::to_string(operation.line) +
+                                                                        ": " + step.site.name + " asks for " +
+                                                                        error.request() + ".");
+            }
+            for (std::size_t k = 0; k < results.size(); ++k) {
+                Value value;
+                value.tensor = std::move(results[k]);
+                define(operation.outputs[k].name, operation.outputs[k].type, std::move(value), operation.line);
+            }
+            continue;
+        }
+        for (const auto& output : operation.outputs)
+            step.outputSlots.push_back(define(output.name, output.type, Value{}, operation.line));
         steps_.push_back(std::move(step));
     }
     for (const auto& output : function_.outputs)
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
+}
+
+std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vector<Value>& values, MLState* state,
+                                              Stage stage) {
+    const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state);
+    std::vector<Tensor> results;
+    try {
+        results = (*step.kernel)(op);
+    } catch (const TensorTooLargeError& error) {
+        if (stage == Stage::load) throw;  // the caller names what asked
+        op.fail("asks for " + error.request() + ".");
+    }
+    if (results.size() != step.outputTypes.size())
+        op.fail("makes " + std::to_string(results.size()) + " values, the program names " +
+                std::to_string(step.outputTypes.size()) + ".");
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        Tensor& result = results[k];
+        const ValueType& declared = step.outputTypes[k];
+        if (result.dtype() != declared.dtype) {
+            if (isFloating(result.dtype()) != isFloating(declared.dtype))
+                op.fail("makes a " + dtypeName(result.dtype()) + " value, the program declares " + typeText(declared) + ".");
+            result = result.converted(declared.dtype);
+        } else if (declared.dtype == DType::float16) {
+            // Kernels compute in float; a half-precision result is rounded where it is made.
+            result.roundToHalf();
+        }
+        if (!shapeFits(result.shape(), declared.shape))
+            op.fail("makes a value of shape " + shapeText(result.shape()) + ", the program declares " +
+                    typeText(declared) + ".");
+    }
+    return results;
 }
 
 std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, Tensor>& inputs, MLState* state) const {
@@ -199,32 +293,8 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
         values[slotByName_.at(input.name)].tensor = std::move(tensor);
     }
     for (const auto& step : steps_) {
-        const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state);
-        std::vector<Tensor> results;
-        try {
-            results = (*step.kernel)(op);
-        } catch (const TensorTooLargeError& error) {
-            op.fail("asks for " + error.request() + ".");
-        }
-        if (results.size() != step.outputSlots.size())
-            op.fail("makes " + std::to_string(results.size()) + " values, the program names " +
-                    std::to_string(step.outputSlots.size()) + ".");
-        for (std::size_t k = 0; k < results.size(); ++k) {
-            Tensor& result = results[k];
-            const ValueType& declared = step.outputTypes[k];
-            if (result.dtype() != declared.dtype) {
-                if (isFloating(result.dtype()) != isFloating(declared.dtype))
-                    op.fail("makes a " + dtypeName(result.dtype()) + " value, the program declares " + typeText(declared) + ".");
-                result = result.converted(declared.dtype);
-            } else if (declared.dtype == DType::float16) {
-                // Kernels compute in float; a half-precision result is rounded where it is made.
-                result.roundToHalf();
-            }
-            if (!shapeFits(result.shape(), declared.shape))
-                op.fail("makes a value of shape " + shapeText(result.shape()) + ", the program declares " +
-                        typeText(declared) + ".");
-            values[step.outputSlots[k]].tensor = std::move(result);
-        }
+        auto results = runStep(step, values, state, Stage::prediction);
+        for (std::size_t k = 0; k < results.size(); ++k) values[step.outputSlots[k]].tensor = std::move(results[k]);
     }
     std::map<std::string, Tensor> outputs;
     for (const auto& name : function_.outputs) outputs[name] = values[slotByName_.at(name)].tensor;

@@ -43,6 +43,12 @@ private:
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
     void build(const std::filesystem::path& bundle);
+    // Runs one operation and checks its results against the declared types, converting and
+    // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError
+    // for the caller to name; in a prediction it fails the operation.
+    enum class Stage { load, prediction };
+    static std::vector<Tensor> runStep(const Step& step, const std::vector<Value>& values, MLState* state,
+                                       Stage stage);
 
     Function function_;
     std::map<std::string, std::size_t> slotByName_;

@@ -4,6 +4,7 @@ namespace coreml::mlprogram {
 
 std::string typeText(const ValueType& type) {
     if (type.kind == ValueType::Kind::string) return "string";
+    if (type.kind == ValueType::Kind::compound) return "a dict, tuple or list";
     std::string dims = "[";
     for (std::size_t k = 0; k < type.shape.size(); ++k)
         dims += (k ? ", " : "") +

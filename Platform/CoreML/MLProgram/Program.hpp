@@ -15,7 +15,9 @@ namespace coreml::mlprogram {
 inline constexpr std::int64_t kFlexibleDimension = -1;
 
 struct ValueType {
-    enum class Kind { tensor, state, string };
+    // compound: a dict, tuple or list value, which only attributes hold (build information,
+    // shape ranges); its content is not kept.
+    enum class Kind { tensor, state, string, compound };
     Kind kind = Kind::tensor;
     DType dtype = DType::float32;
     Shape shape;  // kFlexibleDimension where open; empty for a scalar
@@ -52,7 +54,7 @@ struct NamedType {
 
 struct Operation {
     std::string type;  // "add", "conv", "const", ...
-    std::vector<NamedType> outputs;
+    std::vector<NamedType> outputs;  // none for write_state
     std::map<std::string, Argument> arguments;
     std::map<std::string, Literal> attributes;  // "name", and "val" for constants
     int line = 0;

@@ -70,7 +70,7 @@ private:
     std::shared_ptr<const CompiledFunction> function_;
 };
 
-MLModelDescription describeFunction(const std::filesystem::path& bundle, const BundleMetadata& metadata,
+MLModelDescription describeFunction(const std::filesystem::path& bundle, const FunctionSchema& metadata,
                                     const CompiledFunction& compiled) {
     const Function& function = compiled.function();
     MLModelDescription description;
@@ -131,11 +131,14 @@ std::shared_ptr<MLModelBackend> loadProgramBundle(const std::filesystem::path& b
         throw MLModelError(MLModelError::Code::io, std::string("Cannot read ") + kProgramFile + ": " + error.what(), bundle);
     }
     const Program program = parseProgram(text);
-    const std::string name = configuration.functionName.value_or("main");
+    const std::string name = configuration.functionName.value_or(
+        metadata.defaultFunctionName.empty() ? std::string("main") : metadata.defaultFunctionName);
     const Function* function = program.function(name);
     if (!function) throw mismatch(bundle, std::string(kProgramFile) + " has no function " + name + ".");
+    const FunctionSchema* schema = metadata.schemaOf(name);
+    if (!schema) throw mismatch(bundle, std::string(kMetadataFile) + " does not describe the function " + name + ".");
     auto compiled = CompiledFunction::compile(*function, bundle);
-    auto description = describeFunction(bundle, metadata, *compiled);
+    auto description = describeFunction(bundle, *schema, *compiled);
     return std::make_shared<ProgramBackend>(std::move(description), std::move(compiled));
 }
 

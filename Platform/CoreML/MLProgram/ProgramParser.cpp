@@ -3,8 +3,8 @@
 #include "Platform/CoreML/MLModelError.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace coreml::mlprogram {
 namespace {
@@ -19,6 +19,11 @@ struct Token {
     int line = 1;
 };
 
+[[noreturn]] void failAt(int line, const std::string& expected, const std::string& found) {
+    throw MLModelError(MLModelError::Code::io,
+                       "model.mil line " + std::to_string(line) + ": expected " + expected + ", found " + found + ".");
+}
+
 class Lexer {
 public:
     explicit Lexer(std::string_view text) : text_(text) {}
@@ -32,9 +37,7 @@ public:
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             token.kind = Token::Kind::identifier;
             while (position_ < text_.size() && isNameCharacter(text_[position_])) token.text += text_[position_++];
-        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                   ((c == '-' || c == '+' || c == '.') && position_ + 1 < text_.size() &&
-                    (std::isdigit(static_cast<unsigned char>(text_[position_ + 1])) || text_[position_ + 1] == '.'))) {
+        } else if (startsNumber()) {
             token.kind = Token::Kind::number;
             token.text += text_[position_++];
             while (position_ < text_.size()) {
@@ -42,8 +45,7 @@ public:
                 const char previous = token.text.back();
                 const bool hex = token.text.find_first_of("xX") != std::string::npos;
                 const bool sign = (d == '-' || d == '+') &&
-                                  (hex ? (previous == 'p' || previous == 'P')
-                                       : (previous == 'e' || previous == 'E'));
+                                  (hex ? (previous == 'p' || previous == 'P') : (previous == 'e' || previous == 'E'));
                 if (std::isalnum(static_cast<unsigned char>(d)) || d == '.' || sign) token.text += text_[position_++];
                 else break;
             }
@@ -51,7 +53,7 @@ public:
             token.kind = Token::Kind::string;
             ++position_;
             while (true) {
-                if (position_ >= text_.size()) fail(token.line, "a closing quote", "the end of the text");
+                if (position_ >= text_.size()) failAt(token.line, "a closing quote", "the end of the text");
                 char d = text_[position_++];
                 if (d == '"') break;
                 if (d == '\n') ++line_;
@@ -74,12 +76,14 @@ public:
         return token;
     }
 
-    [[noreturn]] static void fail(int line, const std::string& expected, const std::string& found) {
-        throw MLModelError(MLModelError::Code::io, "model.mil line " + std::to_string(line) +
-                                                       ": expected " + expected + ", found " + found + ".");
-    }
-
 private:
+    static bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+    bool startsNumber() const {
+        const char c = text_[position_];
+        if (isDigit(c)) return true;
+        if (c != '-' && c != '+' && c != '.') return false;
+        return position_ + 1 < text_.size() && (isDigit(text_[position_ + 1]) || text_[position_ + 1] == '.');
+    }
     static bool isNameCharacter(char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@' || c == '/';
     }
@@ -87,7 +91,10 @@ private:
         while (position_ < text_.size()) {
             const char c = text_[position_];
             if (c == '\n') ++line_;
-            if (std::isspace(static_cast<unsigned char>(c))) { ++position_; continue; }
+            if (std::isspace(static_cast<unsigned char>(c))) {
+                ++position_;
+                continue;
+            }
             if (c == '/' && position_ + 1 < text_.size() && text_[position_ + 1] == '/') {
                 while (position_ < text_.size() && text_[position_] != '\n') ++position_;
                 continue;
@@ -101,17 +108,39 @@ private:
     int line_ = 1;
 };
 
-std::optional<DType> dtypeNamed(const std::string& name) {
-    if (name == "fp16") return DType::float16;
-    if (name == "fp32") return DType::float32;
-    if (name == "int32") return DType::int32;
-    if (name == "bool") return DType::boolean;
-    return std::nullopt;
+// A number as the compiler writes it: decimal, or C's hexadecimal floating form ("0x1.8p+1",
+// "-0x1p-2"). Read the same whatever the process's locale.
+std::optional<double> numberFromText(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    auto format = std::chars_format::general;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        format = std::chars_format::hex;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, format);
+    // Out of range ("1e999") is an error, not infinity: the compiler writes inf by name.
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    return negative ? -value : value;
 }
 
-// Scalar types that only ever appear inside literals (BLOBFILE offsets and the like).
-bool isLiteralOnlyType(const std::string& name) {
-    return name == "uint64" || name == "int64" || name == "uint32" || name == "fp64";
+// The content of a compound value (dict, tuple, list): texts and numbers in nested lists.
+struct CompoundNode {
+    std::optional<std::string> text;
+    std::vector<CompoundNode> items;
+};
+
+// The words that start a type, and so a literal or the outputs of an operation.
+bool startsType(const Token& token) {
+    if (token.kind != Token::Kind::identifier) return false;
+    const auto& word = token.text;
+    return word == "tensor" || word == "state" || word == "string" || word == "dict" || word == "tuple" ||
+           word == "list" || word == "uint64" || dtypeNamed(word) || isRefusedElementType(word);
 }
 
 class Parser {
@@ -130,9 +159,10 @@ public:
             while (!accept("]")) {
                 const auto key = identifier("an attribute name");
                 expect("=");
-                if (key == "buildInfo") result.buildInfo = dictionary();
-                else literal(0);
-                accept(",");
+                CompoundNode content;
+                const Literal value = literal(0, &content);
+                if (key == "buildInfo") result.buildInfo = buildInfo(value, content);
+                if (!isSymbol("]")) expect(",");
             }
         }
         expect("{");
@@ -152,12 +182,8 @@ private:
         default: return "'" + token.text + "'";
         }
     }
-    [[noreturn]] void failHere(const std::string& expected) const {
-        Lexer::fail(current_.line, expected, describe(current_));
-    }
-    bool isSymbol(const char* symbol) const {
-        return current_.kind == Token::Kind::symbol && current_.text == symbol;
-    }
+    [[noreturn]] void failHere(const std::string& expected) const { failAt(current_.line, expected, describe(current_)); }
+    bool isSymbol(const char* symbol) const { return current_.kind == Token::Kind::symbol && current_.text == symbol; }
     bool accept(const char* symbol) {
         if (!isSymbol(symbol)) return false;
         advance();
@@ -173,43 +199,25 @@ private:
         return text;
     }
     void expectIdentifier(const char* word) {
-        if (current_.kind != Token::Kind::identifier || current_.text != word)
-            failHere(std::string("'") + word + "'");
+        if (current_.kind != Token::Kind::identifier || current_.text != word) failHere(std::string("'") + word + "'");
         advance();
     }
+    void checkDepth(int depth) const {
+        if (depth > kMaximumDepth) failHere("shallower nesting");
+    }
 
-    std::map<std::string, std::string> dictionary() {
-        // dict<string, string>({{"k", "v"}, ...})
-        expectIdentifier("dict");
-        expect("<");
-        identifier("a key type");
-        expect(",");
-        identifier("a value type");
-        expect(">");
-        expect("(");
-        expect("{");
+    // dict<string, string>({{"k", "v"}, ...}) in either dialect.
+    std::map<std::string, std::string> buildInfo(const Literal& value, const CompoundNode& content) const {
         std::map<std::string, std::string> entries;
-        while (!accept("}")) {
-            expect("{");
-            auto key = text("a key");
-            expect(",");
-            entries[key] = text("a value");
-            expect("}");
-            accept(",");
-        }
-        expect(")");
+        if (value.type.kind != ValueType::Kind::compound) return entries;
+        for (const auto& entry : content.items)
+            if (entry.items.size() == 2 && entry.items[0].text && entry.items[1].text)
+                entries[*entry.items[0].text] = *entry.items[1].text;
         return entries;
     }
 
-    std::string text(const std::string& what) {
-        if (current_.kind != Token::Kind::string) failHere(what);
-        auto value = current_.text;
-        advance();
-        return value;
-    }
-
     ValueType type(int depth) {
-        if (depth > kMaximumDepth) failHere("a shallower type");
+        checkDepth(depth);
         const int line = current_.line;
         const auto word = identifier("a type");
         ValueType result;
@@ -217,12 +225,27 @@ private:
             expect("<");
             result = type(depth + 1);
             expect(">");
-            if (result.kind != ValueType::Kind::tensor) Lexer::fail(line, "a tensor type inside state<>", "another type");
+            if (result.kind != ValueType::Kind::tensor) failAt(line, "a tensor type inside state<>", "another type");
             result.kind = ValueType::Kind::state;
             return result;
         }
         if (word == "string") {
             result.kind = ValueType::Kind::string;
+            return result;
+        }
+        if (word == "dict" || word == "tuple" || word == "list") {
+            // dict<K, V>, tuple<T, ...>, list<T, N or ?>: checked for form, content not kept.
+            expect("<");
+            while (!accept(">")) {
+                if (accept("?")) {
+                } else if (current_.kind == Token::Kind::number) {
+                    advance();
+                } else {
+                    type(depth + 1);
+                }
+                if (!isSymbol(">")) expect(",");
+            }
+            result.kind = ValueType::Kind::compound;
             return result;
         }
         if (word == "tensor") {
@@ -231,8 +254,12 @@ private:
             expect(",");
             expect("[");
             while (!accept("]")) {
+                // "?" or a symbol name: a dimension fixed when the function runs.
                 if (accept("?")) result.shape.push_back(kFlexibleDimension);
-                else result.shape.push_back(dimension());
+                else if (current_.kind == Token::Kind::identifier) {
+                    advance();
+                    result.shape.push_back(kFlexibleDimension);
+                } else result.shape.push_back(dimension());
                 if (!isSymbol("]")) expect(",");
             }
             expect(">");
@@ -247,19 +274,40 @@ private:
         return result;
     }
 
-    DType elementType(const std::string& name, int line) {
+    DType elementType(const std::string& name, int line) const {
+        if (isRefusedElementType(name))
+            throw MLModelError(MLModelError::Code::unsupported, "model.mil line " + std::to_string(line) +
+                                                                    ": the element type " + name +
+                                                                    " is not supported by this interpreter.");
+        // Weight offsets are uint64; as values they are held like int64 (checked where used).
+        if (name == "uint64") return DType::int64;
         auto found = dtypeNamed(name);
-        if (!found) Lexer::fail(line, "a supported element type (fp16, fp32, int32, bool)", "'" + name + "'");
+        if (!found) failAt(line, "an element type", "'" + name + "'");
         return *found;
     }
 
     std::int64_t dimension() {
         if (current_.kind != Token::Kind::number) failHere("a dimension");
-        char* end = nullptr;
-        const long long value = std::strtoll(current_.text.c_str(), &end, 10);
-        if (*end != '\0' || value < 0 || value > (1LL << 40)) failHere("a dimension");
+        std::int64_t value = 0;
+        const auto& text = current_.text;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0 || value > (1LL << 40))
+            failHere("a dimension");
         advance();
         return value;
+    }
+
+    // `[name = value, ...]` after a function's signature or an operation.
+    std::map<std::string, Literal> attributes() {
+        std::map<std::string, Literal> result;
+        if (!accept("[")) return result;
+        while (!accept("]")) {
+            auto name = identifier("an attribute name");
+            expect("=");
+            result[name] = literal(0);
+            if (!isSymbol("]")) expect(",");
+        }
+        return result;
     }
 
     Function function() {
@@ -275,10 +323,13 @@ private:
         while (!accept(")")) {
             NamedType input;
             input.type = type(0);
+            if (input.type.kind == ValueType::Kind::compound) failHere("a tensor or state input");
             input.name = identifier("an input name");
             result.inputs.push_back(std::move(input));
             if (!isSymbol(")")) expect(",");
         }
+        // Shape ranges and the like; the bundle's metadata describes the inputs for us.
+        attributes();
         expect("{");
         while (!accept("}")) result.operations.push_back(operation());
         expect("->");
@@ -294,13 +345,17 @@ private:
     Operation operation() {
         Operation result;
         result.line = current_.line;
-        do {
-            NamedType output;
-            output.type = type(0);
-            output.name = identifier("a value name");
-            result.outputs.push_back(std::move(output));
-        } while (accept(","));
-        expect("=");
+        // An operation that returns nothing (write_state) starts with its name.
+        if (startsType(current_)) {
+            do {
+                NamedType output;
+                output.type = type(0);
+                if (output.type.kind == ValueType::Kind::compound) failHere("a tensor or string output");
+                output.name = identifier("a value name");
+                result.outputs.push_back(std::move(output));
+            } while (accept(","));
+            expect("=");
+        }
         result.type = identifier("an operation");
         expect("(");
         while (!accept(")")) {
@@ -309,14 +364,7 @@ private:
             result.arguments[name] = argument();
             if (!isSymbol(")")) expect(",");
         }
-        if (accept("[")) {
-            while (!accept("]")) {
-                auto name = identifier("an attribute name");
-                expect("=");
-                result.attributes[name] = literal(0);
-                if (!isSymbol("]")) expect(",");
-            }
-        }
+        result.attributes = attributes();
         expect(";");
         return result;
     }
@@ -335,55 +383,83 @@ private:
         return result;
     }
 
-    bool startsLiteral() const {
-        if (current_.kind != Token::Kind::identifier) return false;
-        const auto& word = current_.text;
-        return word == "tensor" || word == "string" || dtypeNamed(word) || isLiteralOnlyType(word);
-    }
-
     ArgumentItem argumentItem() {
         ArgumentItem item;
-        if (startsLiteral()) item.literal = literal(0);
+        if (startsType(current_)) item.literal = literal(0);
         else item.name = identifier("a value name or a literal");
         return item;
     }
 
-    Literal literal(int depth) {
+    // TYPE(CONTENT): `tensor<int32, [2]>([1, 2])`, `int32(1)`, `string("x")`, a BLOBFILE, or a
+    // compound value, whose content goes to `compound` when asked for.
+    Literal literal(int depth, CompoundNode* compound = nullptr) {
+        checkDepth(depth);
         Literal result;
-        if (current_.kind == Token::Kind::identifier && isLiteralOnlyType(current_.text)) {
-            advance();
-            result.type.dtype = DType::int32;
-        } else {
-            result.type = type(depth + 1);
-        }
+        result.type = type(depth + 1);
         expect("(");
+        if (result.type.kind == ValueType::Kind::compound) {
+            CompoundNode ignored;
+            CompoundNode& into = compound ? *compound : ignored;
+            while (!accept(")")) {
+                into.items.push_back(compoundContent(depth + 1));
+                if (!isSymbol(")")) expect(",");
+            }
+            return result;
+        }
         if (current_.kind == Token::Kind::identifier && current_.text == "BLOBFILE") {
+            if (result.type.kind != ValueType::Kind::tensor) failHere("a tensor type for a BLOBFILE");
             advance();
-            result.blob = blobReference();
-        } else {
+            result.blob = blobReference(depth + 1);
+        } else if (!isSymbol(")")) {
             literalContent(result, depth + 1);
         }
         expect(")");
         return result;
     }
 
-    BlobReference blobReference() {
+    CompoundNode compoundContent(int depth) {
+        checkDepth(depth);
+        CompoundNode node;
+        const char* close = isSymbol("[") ? "]" : isSymbol("(") ? ")" : isSymbol("{") ? "}" : nullptr;
+        if (close) {
+            advance();
+            while (!accept(close)) {
+                node.items.push_back(compoundContent(depth + 1));
+                if (!isSymbol(close)) expect(",");
+            }
+        } else if (current_.kind == Token::Kind::string) {
+            node.text = current_.text;
+            advance();
+        } else if (startsType(current_)) {
+            // A typed element inside a compound value (program(1.0) writes them in build info).
+            CompoundNode inner;
+            const Literal element = literal(depth + 1, &inner);
+            if (element.texts.size() == 1) node.text = element.texts[0];
+            else node = std::move(inner);
+        } else {
+            number();
+        }
+        return node;
+    }
+
+    BlobReference blobReference(int depth) {
         BlobReference blob;
         bool havePath = false, haveOffset = false;
         expect("(");
         while (!accept(")")) {
             const auto key = identifier("'path' or 'offset'");
             expect("=");
-            Literal value = literal(0);
-            if (key == "path" && value.texts.size() == 1) {
+            const int line = current_.line;
+            if (key == "offset") {
+                blob.offset = offset(depth);
+                haveOffset = true;
+            } else if (key == "path") {
+                const Literal value = literal(depth + 1);
+                if (value.texts.size() != 1) failAt(line, "a BLOBFILE path text", "another value");
                 blob.path = value.texts[0];
                 havePath = true;
-            } else if (key == "offset" && value.numbers.size() == 1 && value.numbers[0] >= 0 &&
-                       value.numbers[0] < 9.0e15) {
-                blob.offset = static_cast<std::uint64_t>(value.numbers[0]);
-                haveOffset = true;
             } else {
-                failHere("a BLOBFILE path text or offset number");
+                failAt(line, "'path' or 'offset'", "'" + key + "'");
             }
             if (!isSymbol(")")) expect(",");
         }
@@ -391,8 +467,22 @@ private:
         return blob;
     }
 
+    // `uint64(64)` or `tensor<uint64, []>(64)`: read exactly, as the whole-number token it is.
+    std::uint64_t offset(int depth) {
+        type(depth + 1);
+        expect("(");
+        std::uint64_t value = 0;
+        const auto& text = current_.text;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (current_.kind != Token::Kind::number || result.ec != std::errc() || result.ptr != text.data() + text.size())
+            failHere("a BLOBFILE offset");
+        advance();
+        expect(")");
+        return value;
+    }
+
     void literalContent(Literal& into, int depth) {
-        if (depth > kMaximumDepth) failHere("a shallower list");
+        checkDepth(depth);
         if (accept("[")) {
             while (!accept("]")) {
                 literalContent(into, depth + 1);
@@ -429,11 +519,10 @@ private:
             failHere("a number");
         }
         if (current_.kind != Token::Kind::number) failHere("a number");
-        char* end = nullptr;
-        const double value = std::strtod(current_.text.c_str(), &end);
-        if (*end != '\0') failHere("a number");
+        const auto value = numberFromText(current_.text);
+        if (!value) failHere("a number");
         advance();
-        return value;
+        return *value;
     }
 
     Lexer lexer_;

@@ -58,13 +58,10 @@ std::vector<Tensor> select(const OpInputs& op) {
 
 std::vector<Tensor> cast(const OpInputs& op) {
     const auto name = op.text("dtype");
-    DType type;
-    if (name == "fp16") type = DType::float16;
-    else if (name == "fp32") type = DType::float32;
-    else if (name == "int32") type = DType::int32;
-    else if (name == "bool") type = DType::boolean;
-    else op.fail("cannot cast to \"" + name + "\".");
-    return {op.tensor("x").converted(type)};
+    const auto type = dtypeNamed(name);
+    // Packed widths exist only in compressed weights; fp64 is never computed with.
+    if (!type || *type == DType::float64 || packedBits(*type) < 8) op.fail("cannot cast to \"" + name + "\".");
+    return {op.tensor("x").converted(*type)};
 }
 
 std::vector<Tensor> clip(const OpInputs& op) {

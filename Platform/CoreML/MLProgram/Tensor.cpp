@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace coreml::mlprogram {
 namespace {
@@ -13,18 +12,6 @@ namespace {
 constexpr std::size_t kElementBytes = 4;  // float or int32, whatever the type
 
 }  // namespace
-
-bool isFloating(DType type) { return type == DType::float16 || type == DType::float32; }
-
-std::string dtypeName(DType type) {
-    switch (type) {
-    case DType::float16: return "fp16";
-    case DType::float32: return "fp32";
-    case DType::int32: return "int32";
-    case DType::boolean: return "bool";
-    }
-    return "?";
-}
 
 std::size_t elementCount(const Shape& shape) {
     const auto count = checkedElementCount(shape);
@@ -120,12 +107,14 @@ Tensor Tensor::converted(DType type) const {
         return result;
     }
     std::int32_t* to = result.mutableInts();
-    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    const IntegerRange range = integerRange(type);
     for (std::size_t i = 0; i < count_; ++i) {
         const double value = number(i);
         if (type == DType::boolean) to[i] = value != 0 ? 1 : 0;
-        else to[i] = std::isnan(value) ? 0 : static_cast<std::int32_t>(std::fmin(std::fmax(value, lowest), highest));
+        else
+            to[i] = std::isnan(value) ? 0
+                                      : static_cast<std::int32_t>(std::fmin(std::fmax(std::trunc(value), double(range.lowest)),
+                                                                            double(range.highest)));
     }
     return result;
 }

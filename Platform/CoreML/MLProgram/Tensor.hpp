@@ -1,8 +1,11 @@
 #pragma once
-// The values an ML program computes with. Floating tensors (fp16 and fp32) keep their elements
-// as float, fp16 ones rounded to half precision after every operation; int32 and bool tensors
-// keep int32 elements (bool as 0 or 1). Storage is shared and immutable once an operation has
-// produced it, so constants (possibly memory-mapped weights) are handed out without copies.
+// The values an ML program computes with. Floating tensors keep their elements as float, fp16
+// ones rounded to half precision after every operation; integer and bool tensors keep int32
+// elements within their type's range (bool as 0 or 1). Storage is shared and immutable once an
+// operation has produced it, so constants (possibly memory-mapped weights) are handed out without
+// copies.
+#include "Platform/CoreML/MLProgram/DType.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,13 +14,8 @@
 
 namespace coreml::mlprogram {
 
-enum class DType { float16, float32, int32, boolean };
-
 using Shape = std::vector<std::int64_t>;
 
-bool isFloating(DType type);
-// "fp16", "fp32", "int32", "bool": the program text's names.
-std::string dtypeName(DType type);
 std::size_t elementCount(const Shape& shape);
 std::string shapeText(const Shape& shape);
 // A number as the shortest text that reads back the same (C locale), for messages.
@@ -54,7 +52,8 @@ public:
     // Rounds the elements of a float16 tensor to half precision in place; values already
     // rounded are left untouched, so shared (already rounded) storage is never written.
     void roundToHalf();
-    // A copy converted to `type` (floats to integers truncate toward zero).
+    // A copy converted to `type` (floats to integers truncate toward zero and clamp to the
+    // type's range; NaN becomes 0).
     Tensor converted(DType type) const;
 
 private:

@@ -88,6 +88,49 @@ void WeightFile::checkHeader() {
     if (version != kVersion) fail("its version is " + std::to_string(version) + ", not 2.");
 }
 
+std::optional<BlobDataType> blobDataTypeOf(DType type) {
+    switch (type) {
+    case DType::float16: return BlobDataType::float16;
+    case DType::float32: return BlobDataType::float32;
+    case DType::boolean:
+    case DType::uint8: return BlobDataType::uint8;
+    case DType::int8: return BlobDataType::int8;
+    case DType::int16: return BlobDataType::int16;
+    case DType::uint16: return BlobDataType::uint16;
+    case DType::int4: return BlobDataType::int4;
+    case DType::uint1: return BlobDataType::uint1;
+    case DType::uint2: return BlobDataType::uint2;
+    case DType::uint3: return BlobDataType::uint3;
+    case DType::uint4: return BlobDataType::uint4;
+    case DType::uint6: return BlobDataType::uint6;
+    case DType::int32: return BlobDataType::int32;
+    case DType::uint32: return BlobDataType::uint32;
+    default: return std::nullopt;
+    }
+}
+
+namespace {
+
+// Element i of packed data whose elements take `bits` bits, least significant bits first.
+std::uint32_t packedElement(const std::uint8_t* data, std::size_t index, unsigned bits) {
+    const std::size_t first = index * bits;
+    std::uint32_t value = 0;
+    for (unsigned bit = 0; bit < bits; ++bit) {
+        const std::size_t at = first + bit;
+        value |= std::uint32_t((data[at / 8] >> (at % 8)) & 1u) << bit;
+    }
+    return value;
+}
+
+template <typename Element>
+Element storedElement(const std::uint8_t* data, std::size_t index) {
+    Element value;
+    std::memcpy(&value, data + index * sizeof(Element), sizeof(Element));
+    return value;
+}
+
+}  // namespace
+
 Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape) const {
     const std::string where = "the blob at offset " + std::to_string(offset);
     if (offset < kHeaderSize || offset > size_ || size_ - offset < kRecordSize)
@@ -96,34 +139,61 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     const auto blobType = readWord(offset + 4);
     const auto byteSize = readLong(offset + 8);
     const auto dataOffset = readLong(offset + 16);
+    const auto paddingBits = readLong(offset + 24);
     if (dataOffset > size_ || byteSize > size_ - dataOffset)
         fail(where + " holds " + std::to_string(byteSize) + " bytes at offset " + std::to_string(dataOffset) +
              ", past the end of the file.");
-    std::size_t width = 0;
-    if (type == DType::float16 && blobType == static_cast<std::uint32_t>(BlobDataType::float16)) width = 2;
-    else if (type == DType::float32 && blobType == static_cast<std::uint32_t>(BlobDataType::float32)) width = 4;
-    else
-        fail(where + " has data type " + std::to_string(blobType) + ", which does not hold a " +
-             dtypeName(type) + " tensor.");
+    const auto stored = blobDataTypeOf(type);
+    if (!stored || blobType != static_cast<std::uint32_t>(*stored))
+        fail(where + " has data type " + std::to_string(blobType) + ", which does not hold a " + dtypeName(type) +
+             " tensor.");
+    const unsigned bits = packedBits(type);
     const auto count = checkedElementCount(shape);
-    const auto expected = count ? checkedProduct(*count, width) : std::nullopt;
-    if (!expected)
+    const auto expectedBits = count ? checkedProduct(*count, bits) : std::nullopt;
+    if (!expectedBits)
         fail(where + " is read as a " + dtypeName(type) + " tensor " + shapeText(shape) + ", which no file can hold.");
-    if (byteSize != *expected)
-        fail(where + " holds " + std::to_string(byteSize) + " bytes, not the " + std::to_string(*expected) +
-             " of a " + dtypeName(type) + " tensor " + shapeText(shape) + ".");
+    if (bits % 8 == 0) {
+        if (byteSize != *expectedBits / 8)
+            fail(where + " holds " + std::to_string(byteSize) + " bytes, not the " + std::to_string(*expectedBits / 8) +
+                 " of a " + dtypeName(type) + " tensor " + shapeText(shape) + ".");
+    } else if (paddingBits >= 8 || byteSize > (std::uint64_t(-1) >> 3) || byteSize * 8 - paddingBits != *expectedBits) {
+        fail(where + " holds " + std::to_string(byteSize) + " bytes with " + std::to_string(paddingBits) +
+             " bits unused, not the " + std::to_string(*expectedBits) + " bits of a " + dtypeName(type) + " tensor " +
+             shapeText(shape) + ".");
+    }
     const std::uint8_t* data = bytes_ + dataOffset;
-    if (type == DType::float32 && reinterpret_cast<std::uintptr_t>(data) % alignof(float) == 0)
+    const bool aligned = reinterpret_cast<std::uintptr_t>(data) % alignof(std::int32_t) == 0;
+    if ((type == DType::float32 || type == DType::int32) && aligned)
         return Tensor::borrowed(type, shape, self_.lock(), data);
     Tensor tensor = Tensor::zeros(type, shape);
-    float* to = tensor.mutableFloats();
+    if (isFloating(type)) {
+        float* to = tensor.mutableFloats();
+        for (std::size_t i = 0; i < *count; ++i)
+            to[i] = type == DType::float16 ? static_cast<float>(storedElement<_Float16>(data, i)) : storedElement<float>(data, i);
+        return tensor;
+    }
+    std::int32_t* to = tensor.mutableInts();
     for (std::size_t i = 0; i < *count; ++i) {
-        if (width == 2) {
-            _Float16 half;
-            std::memcpy(&half, data + 2 * i, 2);
-            to[i] = static_cast<float>(half);
-        } else {
-            std::memcpy(to + i, data + 4 * i, 4);
+        switch (type) {
+        case DType::int8: to[i] = storedElement<std::int8_t>(data, i); break;
+        case DType::boolean: to[i] = storedElement<std::uint8_t>(data, i) != 0; break;
+        case DType::uint8: to[i] = storedElement<std::uint8_t>(data, i); break;
+        case DType::int16: to[i] = storedElement<std::int16_t>(data, i); break;
+        case DType::uint16: to[i] = storedElement<std::uint16_t>(data, i); break;
+        case DType::int32: to[i] = storedElement<std::int32_t>(data, i); break;
+        case DType::uint32: {
+            const auto value = storedElement<std::uint32_t>(data, i);
+            if (value > std::uint32_t(integerRange(type).highest))
+                fail(where + " holds the uint32 value " + std::to_string(value) + ", more than this interpreter holds.");
+            to[i] = std::int32_t(value);
+            break;
+        }
+        case DType::int4: {
+            const auto nibble = std::int32_t(packedElement(data, i, 4));
+            to[i] = nibble >= 8 ? nibble - 16 : nibble;
+            break;
+        }
+        default: to[i] = std::int32_t(packedElement(data, i, bits)); break;
         }
     }
     return tensor;

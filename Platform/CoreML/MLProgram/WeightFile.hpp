@@ -1,21 +1,29 @@
 #pragma once
 // The weight file of a compiled ML program ("weights/weight.bin"), memory-mapped read-only. A
 // 64-byte header (blob count, version 2), then per blob a 64-byte record at the offset a
-// BLOBFILE names: sentinel 0xDEADBEEF, data type, size in bytes, absolute offset of the data.
-// Every figure is checked against the file's size before anything is read, so a damaged file
-// fails with MLModelError (code io) instead of a crash.
+// BLOBFILE names: sentinel 0xDEADBEEF, data type, size in bytes, absolute offset of the data,
+// and for the packed sub-byte types the unused bits at the end of the data. Every figure is
+// checked against the file's size before anything is read, so a damaged file fails with
+// MLModelError (code io) instead of a crash.
 #include "Platform/CoreML/MLProgram/Tensor.hpp"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace coreml::mlprogram {
 
 inline constexpr std::uint32_t kBlobSentinel = 0xDEADBEEF;
 
-// Blob data types of the weight file.
-enum class BlobDataType : std::uint32_t { float16 = 1, float32 = 2, uint8 = 3, int8 = 4 };
+// Blob data types of the weight file, as the format numbers them.
+enum class BlobDataType : std::uint32_t {
+    float16 = 1, float32 = 2, uint8 = 3, int8 = 4, bfloat16 = 5, int16 = 6, uint16 = 7, int4 = 8,
+    uint1 = 9, uint2 = 10, uint4 = 11, uint3 = 12, uint6 = 13, int32 = 14, uint32 = 15,
+    float8e4m3fn = 16, float8e5m2 = 17,
+};
+// The blob type that stores elements of `type`, or nothing for a type no blob holds.
+std::optional<BlobDataType> blobDataTypeOf(DType type);
 
 class WeightFile {
 public:
@@ -30,9 +38,9 @@ public:
 
     std::uint32_t blobCount() const noexcept { return blobCount_; }
 
-    // The tensor stored at `offset`, which must be of `type` (fp16 or fp32) and hold exactly
-    // the elements of `shape`. fp32 data is used in place (the tensor keeps the mapping
-    // alive); fp16 data is widened once.
+    // The tensor stored at `offset`, which must be of `type` and hold exactly the elements of
+    // `shape`. fp32 and int32 data are used in place (the tensor keeps the mapping alive); the
+    // other types are widened once (sub-byte ones unpacked, least significant bits first).
     Tensor tensorAt(std::uint64_t offset, DType type, const Shape& shape) const;
 
 private:

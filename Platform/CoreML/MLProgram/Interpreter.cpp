@@ -256,6 +256,7 @@ std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vecto
         if (stage == Stage::load) throw;  // the caller names what asked
         op.fail("asks for " + error.request() + ".");
     }
+    if (auto unread = op.unreadArgument()) op.fail("does not handle the argument " + *unread + ".");
     if (results.size() != step.outputTypes.size())
         op.fail("makes " + std::to_string(results.size()) + " values, the program names " +
                 std::to_string(step.outputTypes.size()) + ".");

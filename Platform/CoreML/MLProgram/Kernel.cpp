@@ -30,11 +30,24 @@ void OpInputs::fail(const std::string& reason) const {
                                                         std::to_string(site_.line) + "): " + reason);
 }
 
-const Value& OpInputs::single(const std::string& name) const {
+const ArgumentSlots& OpInputs::argument(const std::string& name) const {
     auto found = arguments_.find(name);
     if (found == arguments_.end()) fail("the argument " + name + " is missing.");
-    if (found->second.isTuple || found->second.slots.size() != 1) fail("the argument " + name + " must be one value.");
-    return slots_[found->second.slots[0]];
+    read_[static_cast<std::size_t>(std::distance(arguments_.begin(), found))] = true;
+    return found->second;
+}
+
+std::optional<std::string> OpInputs::unreadArgument() const {
+    std::size_t index = 0;
+    for (const auto& entry : arguments_)
+        if (!read_[index++]) return entry.first;
+    return std::nullopt;
+}
+
+const Value& OpInputs::single(const std::string& name) const {
+    const ArgumentSlots& found = argument(name);
+    if (found.isTuple || found.slots.size() != 1) fail("the argument " + name + " must be one value.");
+    return slots_[found.slots[0]];
 }
 
 const Tensor& OpInputs::tensor(const std::string& name) const {
@@ -48,10 +61,8 @@ const Tensor* OpInputs::optionalTensor(const std::string& name) const {
 }
 
 std::vector<const Tensor*> OpInputs::tensors(const std::string& name) const {
-    auto found = arguments_.find(name);
-    if (found == arguments_.end()) fail("the argument " + name + " is missing.");
     std::vector<const Tensor*> result;
-    for (auto slot : found->second.slots) {
+    for (auto slot : argument(name).slots) {
         if (slots_[slot].tensor.empty()) fail("every value of " + name + " must be a tensor.");
         result.push_back(&slots_[slot].tensor);
     }

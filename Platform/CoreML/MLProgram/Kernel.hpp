@@ -34,12 +34,15 @@ struct OperationSite {
     int line = 0;
 };
 
+// Every argument an operation is given must be read by its kernel (a kernel that does not
+// handle an input or option must not drop it silently); `unreadArgument` tells which was not.
 class OpInputs {
 public:
     OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
              const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state)
         : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state) {}
 
+    // Whether the argument is given; does not count as reading it.
     bool has(const std::string& name) const { return arguments_.count(name) != 0; }
     const Tensor& tensor(const std::string& name) const;
     const Tensor* optionalTensor(const std::string& name) const;
@@ -57,8 +60,11 @@ public:
     const std::string& stateName(const std::string& argument) const;
 
     [[noreturn]] void fail(const std::string& reason) const;
+    // The first argument given that the kernel never read, if any.
+    std::optional<std::string> unreadArgument() const;
 
 private:
+    const ArgumentSlots& argument(const std::string& name) const;
     const Value& single(const std::string& name) const;
     std::int64_t integerAt(const std::string& name, const Tensor& value, std::size_t index) const;
 
@@ -67,6 +73,7 @@ private:
     const std::vector<Value>& slots_;
     const std::vector<DType>& outputTypes_;
     MLState* state_;
+    mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
 };
 
 using Kernel = std::function<std::vector<Tensor>(const OpInputs&)>;

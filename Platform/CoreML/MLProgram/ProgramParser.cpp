@@ -209,8 +209,8 @@ private:
     // dict<string, string>({{"k", "v"}, ...}) in either dialect.
     std::map<std::string, std::string> buildInfo(const Literal& value, const CompoundNode& content) const {
         std::map<std::string, std::string> entries;
-        if (value.type.kind != ValueType::Kind::compound) return entries;
-        for (const auto& entry : content.items)
+        if (value.type.kind != ValueType::Kind::compound || content.items.size() != 1) return entries;
+        for (const auto& entry : content.items[0].items)  // ({{"k", "v"}, ...})
             if (entry.items.size() == 2 && entry.items[0].text && entry.items[1].text)
                 entries[*entry.items[0].text] = *entry.items[1].text;
         return entries;

@@ -1,14 +1,11 @@
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/Interpreter.hpp"
-#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
-#include "tools/mlbundle/BundleBuilder.hpp"
+#include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace coreml::mlprogram {
 namespace {
@@ -16,30 +13,25 @@ namespace {
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
 using mlbundle::Output;
-
-// Every case runs in both text forms: program(1.0) (ios17) and program(1.3) (ios18).
-const std::vector<std::string> kOpsets{"ios17", "ios18"};
+using testing::bothOpsets;
 
 // Operations over x [2, 3] = 1..6, added to the builder; returns the name of the value to check.
 using Body = std::function<std::string(BundleBuilder& b, const std::string& x)>;
 
-Tensor floats(Shape shape, const std::vector<float>& values) {
-    Tensor tensor = Tensor::zeros(DType::float32, std::move(shape));
-    std::copy(values.begin(), values.end(), tensor.mutableFloats());
-    return tensor;
+testing::Description overX(const Body& body) {
+    return [body](BundleBuilder& b) { b.output(body(b, b.input("x", DataType::float32, {2, 3}))); };
 }
 
 std::string programOf(const std::string& opset, const Body& body) {
     BundleBuilder b("main", opset);
-    auto x = b.input("x", DataType::float32, {2, 3});
-    b.output(body(b, x));
+    overX(body)(b);
     return b.programText();
 }
 
-Tensor run(const std::string& text) {
-    const Program program = parseProgram(text);
-    auto compiled = CompiledFunction::compile(program.functions.at(0), "/nonexistent");
-    return compiled->run({{"x", floats({2, 3}, {1, 2, 3, 4, 5, 6})}}, nullptr).begin()->second;
+// Compiles the body in that opset's dialect and returns the value it names.
+Tensor run(const std::string& opset, const Body& body) {
+    const testing::DescribedFunction function(overX(body), opset);
+    return function.run({{"x", testing::floatTensor({2, 3}, {1, 2, 3, 4, 5, 6})}}).begin()->second;
 }
 
 // The text's line (counted from 1) that holds `fragment`.
@@ -47,12 +39,6 @@ int lineOf(const std::string& text, const std::string& fragment) {
     const auto at = text.find(fragment);
     EXPECT_NE(at, std::string::npos) << fragment;
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-}
-
-std::vector<double> numbers(const Tensor& tensor) {
-    std::vector<double> values;
-    for (std::size_t i = 0; i < tensor.count(); ++i) values.push_back(tensor.number(i));
-    return values;
 }
 
 // Inline literals in the builder's text form, for arguments.
@@ -155,12 +141,12 @@ TEST(Kernels, ComputeHandCheckedResults) {
              return b.op("cast", {{"x", h}, {"dtype", text(b, "fp32")}}, {"out", F32, {2, 3}});
          }, {2, 3}, {0.0999755859375, 0.199951171875, 0.300048828125, 0.39990234375, 0.5, 0.60009765625}},
     };
-    for (const auto& opset : kOpsets) {
+    for (const auto& opset : bothOpsets()) {
         for (const auto& c : cases) {
             SCOPED_TRACE(opset + " " + c.name);
-            const Tensor out = run(programOf(opset, c.body));
+            const Tensor out = run(opset, c.body);
             EXPECT_EQ(out.shape(), c.shape);
-            const auto got = numbers(out);
+            const auto got = testing::elements(out);
             ASSERT_EQ(got.size(), c.expected.size());
             for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-5) << i;
         }
@@ -179,9 +165,9 @@ TEST(Kernels, LstmStepMatchesTheGateEquations) {
                     std::vector<Output>{{"y", F32, {1, 1, 1}}, {"h", F32, {1, 1}}, {"out", F32, {1, 1}}})[2];
     };
     const double sigmoid = 1 / (1 + std::exp(-1.0));
-    for (const auto& opset : kOpsets) {
+    for (const auto& opset : bothOpsets()) {
         SCOPED_TRACE(opset);
-        EXPECT_NEAR(run(programOf(opset, step)).number(0), sigmoid * 0.5 + sigmoid * std::tanh(1.0), 1e-6);
+        EXPECT_NEAR(run(opset, step).number(0), sigmoid * 0.5 + sigmoid * std::tanh(1.0), 1e-6);
     }
 }
 
@@ -218,12 +204,12 @@ TEST(Kernels, ShapeAndArgumentFaultsNameTheOperation) {
              return b.op("split", {{"x", e}, {"num_splits", int32(b, 2147483647)}, {"axis", int32(b, 0)}}, {"out", F32, {0, 3}});
          }, "num_splits is 2147483647, the program declares 1 outputs"},
     };
-    for (const auto& opset : kOpsets) {
+    for (const auto& opset : bothOpsets()) {
         for (const auto& [body, message] : cases) {
             const std::string program = programOf(opset, body);
             SCOPED_TRACE(program);
             try {
-                run(program);
+                run(opset, body);
                 ADD_FAILURE() << "ran";
             } catch (const MLModelError& error) {
                 EXPECT_THAT(error.what(), ::testing::HasSubstr(message));
@@ -242,11 +228,11 @@ TEST(Kernels, EmptyConstantWithHugeDimensionsIsRefusedAtLoad) {
         return b.op("batch_norm", {{"x", empty}, {"mean", fp32s(b, {0, 0, 0, 0, 0})}, {"variance", fp32s(b, {1, 1, 1, 1, 1})}},
                     {"out", F32, huge});
     };
-    for (const auto& opset : kOpsets) {
+    for (const auto& opset : bothOpsets()) {
         SCOPED_TRACE(opset);
         const std::string program = programOf(opset, hollow);
         try {
-            run(program);
+            run(opset, hollow);
             ADD_FAILURE() << "ran";
         } catch (const MLModelError& error) {
             EXPECT_EQ(error.errorCode(), MLModelError::Code::unsupported);

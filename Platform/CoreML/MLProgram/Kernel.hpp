@@ -94,5 +94,6 @@ void addSelectionKernels(KernelTable& table);
 void addRecurrentKernels(KernelTable& table);
 void addTopKKernels(KernelTable& table);
 void addStateKernels(KernelTable& table);
+void addCompressionKernels(KernelTable& table);
 
 }  // namespace coreml::mlprogram

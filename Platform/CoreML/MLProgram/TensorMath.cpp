@@ -75,6 +75,16 @@ Tensor asFloats(const Tensor& tensor) {
     return isFloating(tensor.dtype()) ? tensor : tensor.converted(DType::float32);
 }
 
+const char* elementBytes(const Tensor& tensor) {
+    return isFloating(tensor.dtype()) ? reinterpret_cast<const char*>(tensor.floats())
+                                      : reinterpret_cast<const char*>(tensor.ints());
+}
+
+char* mutableElementBytes(Tensor& tensor) {
+    return isFloating(tensor.dtype()) ? reinterpret_cast<char*>(tensor.mutableFloats())
+                                      : reinterpret_cast<char*>(tensor.mutableInts());
+}
+
 void parallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body) {
     grain = std::max<std::size_t>(grain, 1);

@@ -28,6 +28,12 @@ AxisSplit splitAt(const Shape& shape, std::size_t axis);
 // The tensor as floats (integers converted), for kernels that compute in floating point.
 Tensor asFloats(const Tensor& tensor);
 
+// A tensor's storage as bytes, four per element whatever the type (float or int32), for kernels
+// that move elements without reading them.
+inline constexpr std::size_t kStoredElementBytes = 4;
+const char* elementBytes(const Tensor& tensor);
+char* mutableElementBytes(Tensor& tensor);
+
 // Runs body(begin, end) over [0, count) in chunks of `grain`, on all cores when there is more
 // than one chunk. Chunks are fixed by `grain` alone, so results never depend on the core count.
 void parallelFor(std::size_t count, std::size_t grain,

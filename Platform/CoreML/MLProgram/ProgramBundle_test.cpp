@@ -79,51 +79,61 @@ TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItse
     EXPECT_THAT(values(*out, "r"), ::testing::ElementsAre(17.25, 0));
 }
 
+// In both text forms, with plain and with compressed weights: the compressed set must decode
+// exactly the same, its encoder passing each frame through unchanged.
 TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTheScript) {
     for (const auto& opset : kOpsets) {
-        SCOPED_TRACE(opset);
-        mlbundle::RecognizerBundles layout;
-        layout.opset = opset;
-        const auto set = folder_ / opset;
-        mlbundle::writeRecognizerBundles(set, layout);
-        auto preprocessor = MLModel::load(set / "Preprocessor.mlmodelc");
-        auto encoder = MLModel::load(set / "Encoder.mlmodelc");
-        auto joint = MLModel::load(set / "JointDecision.mlmodelc");
-        auto decoder = MLModel::load(set / "Decoder.mlmodelc");
-        EXPECT_EQ(preprocessor->modelDescription().inputDescriptionsByName.at("audio_signal").multiArrayConstraint->shape,
-                  (MLShape{1, layout.defaultSamples}));
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(opset + (compressed ? " compressed" : ""));
+            mlbundle::RecognizerBundles layout;
+            layout.opset = opset;
+            layout.compressedWeights = compressed;
+            const auto set = folder_ / (opset + (compressed ? "-compressed" : ""));
+            mlbundle::writeRecognizerBundles(set, layout);
+            auto preprocessor = MLModel::load(set / "Preprocessor.mlmodelc");
+            auto encoder = MLModel::load(set / "Encoder.mlmodelc");
+            auto joint = MLModel::load(set / "JointDecision.mlmodelc");
+            auto decoder = MLModel::load(set / "Decoder.mlmodelc");
+            EXPECT_EQ(preprocessor->modelDescription().inputDescriptionsByName.at("audio_signal").multiArrayConstraint->shape,
+                      (MLShape{1, layout.defaultSamples}));
 
-        const std::vector<mlbundle::ScriptedFrame> script{{3, 1}, {8, 0}, {5, 4}};  // 8 = blank
-        const auto audio = mlbundle::scriptedAudio(layout, script);
-        auto signal = array({1, static_cast<std::int64_t>(audio.size())}, std::vector<double>(audio.begin(), audio.end()));
-        auto mel = preprocessor->prediction(MLDictionaryFeatureProvider(
-            {{"audio_signal", MLFeatureValue(signal)}, {"audio_length", MLFeatureValue(array({1}, {double(audio.size())}, MLMultiArrayDataType::int32))}}));
-        EXPECT_THAT(values(*mel, "mel_length"), ::testing::ElementsAre(3));
-        auto encoded = encoder->prediction(*mel);
-        const auto& frames = *encoded->featureValue("encoder")->multiArrayValue();
-        ASSERT_EQ(frames.shape(), (MLShape{1, layout.hiddenSize, 3}));
+            const std::vector<mlbundle::ScriptedFrame> script{{3, 1}, {8, 0}, {5, 4}};  // 8 = blank
+            const auto audio = mlbundle::scriptedAudio(layout, script);
+            auto signal = array({1, static_cast<std::int64_t>(audio.size())}, std::vector<double>(audio.begin(), audio.end()));
+            auto mel = preprocessor->prediction(MLDictionaryFeatureProvider(
+                {{"audio_signal", MLFeatureValue(signal)}, {"audio_length", MLFeatureValue(array({1}, {double(audio.size())}, MLMultiArrayDataType::int32))}}));
+            EXPECT_THAT(values(*mel, "mel_length"), ::testing::ElementsAre(3));
+            auto encoded = encoder->prediction(*mel);
+            const auto& frames = *encoded->featureValue("encoder")->multiArrayValue();
+            ASSERT_EQ(frames.shape(), (MLShape{1, layout.hiddenSize, 3}));
+            for (std::int64_t t = 0; t < 3; ++t)
+                for (std::int64_t h = 0; h < layout.hiddenSize; ++h)
+                    ASSERT_EQ(frames.value(std::vector<std::int64_t>{0, h, t}), audio[static_cast<std::size_t>(t * layout.frameSamples + h)]);
 
-        for (std::size_t t = 0; t < script.size(); ++t) {
-            auto step = MLMultiArray::make({1, layout.hiddenSize, 1}, MLMultiArrayDataType::float32);
-            for (std::int64_t h = 0; h < layout.hiddenSize; ++h) step->setValue(static_cast<std::size_t>(h), frames.value(std::vector<std::int64_t>{0, h, std::int64_t(t)}));
-            auto decision = joint->prediction(MLDictionaryFeatureProvider(
-                {{"encoder_step", MLFeatureValue(step)}, {"decoder_step", MLFeatureValue(MLMultiArray::make({1, 640, 1}, MLMultiArrayDataType::float32))}}));
-            EXPECT_THAT(values(*decision, "token_id"), ::testing::ElementsAre(script[t].token));
-            EXPECT_THAT(values(*decision, "duration"), ::testing::ElementsAre(script[t].durationBin));
-            // softmax of one logit of 10 among nine: e^10 / (e^10 + 8)
-            EXPECT_NEAR(values(*decision, "token_prob")[0], std::exp(10.0) / (std::exp(10.0) + 8), 1e-5);
-            EXPECT_EQ(values(*decision, "top_k_ids")[0], script[t].token);
+            for (std::size_t t = 0; t < script.size(); ++t) {
+                auto step = MLMultiArray::make({1, layout.hiddenSize, 1}, MLMultiArrayDataType::float32);
+                for (std::int64_t h = 0; h < layout.hiddenSize; ++h) step->setValue(static_cast<std::size_t>(h), frames.value(std::vector<std::int64_t>{0, h, std::int64_t(t)}));
+                auto decision = joint->prediction(MLDictionaryFeatureProvider(
+                    {{"encoder_step", MLFeatureValue(step)}, {"decoder_step", MLFeatureValue(MLMultiArray::make({1, 640, 1}, MLMultiArrayDataType::float32))}}));
+                EXPECT_THAT(values(*decision, "token_id"), ::testing::ElementsAre(script[t].token));
+                EXPECT_THAT(values(*decision, "duration"), ::testing::ElementsAre(script[t].durationBin));
+                // softmax of one logit of 10 among nine: e^10 / (e^10 + 8)
+                EXPECT_NEAR(values(*decision, "token_prob")[0], std::exp(10.0) / (std::exp(10.0) + 8), 1e-5);
+                EXPECT_EQ(values(*decision, "top_k_ids")[0], script[t].token);
+            }
+
+            auto h = array({2, 1, 640}, std::vector<double>(1280, 0.5));
+            auto out = decoder->prediction(MLDictionaryFeatureProvider(
+                {{"targets", MLFeatureValue(array({1, 1}, {4}, MLMultiArrayDataType::int32))},
+                 {"target_length", MLFeatureValue(array({1}, {1}, MLMultiArrayDataType::int32))},
+                 {"h_in", MLFeatureValue(h)}, {"c_in", MLFeatureValue(h)}}));
+            std::vector<double> row;
+            for (std::int64_t j = 0; j < 640; ++j) row.push_back(mlbundle::decoderEmbedding(4, j));
+            EXPECT_EQ(values(*out, "decoder"), row);
+            const float row7 = mlbundle::decoderEmbedding(4, 7);
+            EXPECT_NEAR(values(*out, "h_out")[640 + 7], std::tanh(0.5 + row7), 1e-6);
+            EXPECT_FLOAT_EQ(values(*out, "c_out")[7], 0.5f + row7);
         }
-
-        auto h = array({2, 1, 640}, std::vector<double>(1280, 0.5));
-        auto out = decoder->prediction(MLDictionaryFeatureProvider(
-            {{"targets", MLFeatureValue(array({1, 1}, {4}, MLMultiArrayDataType::int32))},
-             {"target_length", MLFeatureValue(array({1}, {1}, MLMultiArrayDataType::int32))},
-             {"h_in", MLFeatureValue(h)}, {"c_in", MLFeatureValue(h)}}));
-        const float row7 = mlbundle::decoderEmbedding(4, 7);
-        EXPECT_FLOAT_EQ(values(*out, "decoder")[7], row7);
-        EXPECT_NEAR(values(*out, "h_out")[640 + 7], std::tanh(0.5 + row7), 1e-6);
-        EXPECT_FLOAT_EQ(values(*out, "c_out")[7], 0.5f + row7);
     }
 }
 

@@ -39,13 +39,13 @@ template <typename Function> Kernel unaryWithIntegers(Function function) {
     };
 }
 
-// A number as an element of `type` holds it: an optional argument's default is given in x's type.
+// `value` as an element of `type` holds it.
 double heldAs(DType type, double value) {
     return type == DType::float16 ? double(static_cast<_Float16>(value)) : double(static_cast<float>(value));
 }
 
-// function(x + epsilon), the sum taken in float; the default epsilon is `fallback` in x's type
-// (so 1e-45 is the smallest float below an fp32 x and nothing below an fp16 one).
+// function(x + epsilon), the sum taken in float. The default epsilon is `fallback` held in x's
+// type, as the compiler writes it: 1e-45 becomes 2^-149 for an fp32 x and 0 for an fp16 one.
 Kernel withEpsilon(double fallback, double (*function)(double)) {
     return [fallback, function](const OpInputs& op) {
         const Tensor& x = op.tensor("x");

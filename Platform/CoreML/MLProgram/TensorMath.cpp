@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace coreml::mlprogram {
 
@@ -83,6 +84,17 @@ const char* elementBytes(const Tensor& tensor) {
 char* mutableElementBytes(Tensor& tensor) {
     return isFloating(tensor.dtype()) ? reinterpret_cast<char*>(tensor.mutableFloats())
                                       : reinterpret_cast<char*>(tensor.mutableInts());
+}
+
+DType floatingResultType(const OpInputs& op) {
+    const DType declared = op.outputType(0);
+    return isFloating(declared) ? declared : DType::float32;
+}
+
+std::int32_t int32Result(const OpInputs& op, std::int64_t value) {
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        op.fail("the result " + std::to_string(value) + " does not fit int32.");
+    return static_cast<std::int32_t>(value);
 }
 
 void parallelFor(std::size_t count, std::size_t grain,

@@ -27,6 +27,11 @@ AxisSplit splitAt(const Shape& shape, std::size_t axis);
 
 // The tensor as floats (integers converted), for kernels that compute in floating point.
 Tensor asFloats(const Tensor& tensor);
+// The type a floating kernel makes its result in: the declared type when that is floating, else
+// fp32, so a program declaring an integer result for a floating computation is told so by name.
+DType floatingResultType(const OpInputs& op);
+// An integer kernel's exact result as an int32 element; fails the operation when it does not fit.
+std::int32_t int32Result(const OpInputs& op, std::int64_t value);
 
 // A tensor's storage as bytes, four per element whatever the type (float or int32), for kernels
 // that move elements without reading them.

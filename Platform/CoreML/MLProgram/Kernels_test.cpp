@@ -1,5 +1,5 @@
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,10 +28,11 @@ std::string programOf(const std::string& opset, const Body& body) {
     return b.programText();
 }
 
+std::map<std::string, Tensor> xInput() { return {{"x", testing::floatTensor({2, 3}, {1, 2, 3, 4, 5, 6})}}; }
+
 // Compiles the body in that opset's dialect and returns the value it names.
 Tensor run(const std::string& opset, const Body& body) {
-    const testing::DescribedFunction function(overX(body), opset);
-    return function.run({{"x", testing::floatTensor({2, 3}, {1, 2, 3, 4, 5, 6})}}).begin()->second;
+    return testing::DescribedFunction(overX(body), opset).run(xInput()).begin()->second;
 }
 
 // The text's line (counted from 1) that holds `fragment`.
@@ -208,13 +209,10 @@ TEST(Kernels, ShapeAndArgumentFaultsNameTheOperation) {
         for (const auto& [body, message] : cases) {
             const std::string program = programOf(opset, body);
             SCOPED_TRACE(program);
-            try {
-                run(opset, body);
-                ADD_FAILURE() << "ran";
-            } catch (const MLModelError& error) {
-                EXPECT_THAT(error.what(), ::testing::HasSubstr(message));
-                EXPECT_THAT(error.what(), ::testing::HasSubstr("line " + std::to_string(lineOf(program, " out = "))));
-            }
+            const auto failure = testing::failureIn(opset, overX(body), xInput());
+            ASSERT_TRUE(failure) << "ran";
+            EXPECT_THAT(*failure, ::testing::HasSubstr(message));
+            EXPECT_THAT(*failure, ::testing::HasSubstr("line " + std::to_string(lineOf(program, " out = "))));
         }
     }
 }

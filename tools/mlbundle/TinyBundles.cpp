@@ -146,7 +146,10 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
     if (layout.blankBias != 0.0) {
         std::vector<double> bias(static_cast<std::size_t>(V + 1), 0.0);
         bias.back() = layout.blankBias;
-        auto blankBias = b.constant("blank_bias", DataType::float32, {1, 1, V + 1}, bias);
+        // A compressed set keeps one plain fp16 weight in weight.bin beside its compressed ones.
+        auto blankBias = layout.compressedWeights
+                             ? b.weight("blank_bias", DataType::float16, {1, 1, V + 1}, std::vector<float>(bias.begin(), bias.end()))
+                             : b.constant("blank_bias", DataType::float32, {1, 1, V + 1}, bias);
         logits = b.op("add", {{"x", logits}, {"y", blankBias}}, {"logits", DataType::float32, {1, 1, V + 1}});
     }
     auto last = b.integer("last_axis", -1);

@@ -47,7 +47,8 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // decompress to exactly the values above, so the scripted decoding is unchanged: the encoder's
 // identity is int8 quantized per row (scale = fp16(1/127), q = 127 on the diagonal, and 127 ×
 // scale = 0.99994 rounds back to 1 in fp16), the decoder's embedding is palettized with 6-bit
-// indices (decoderEmbedding takes 17 distinct values k/16, all in the 64-entry table).
+// indices (decoderEmbedding takes 17 distinct values k/16, all in the 64-entry table), and a
+// non-zero `blankBias` is a plain fp16 weight in weight.bin.
 // A `defaultSamples` that is not a whole number of frames (a 15 s window of 1280-sample frames)
 // makes the preprocessor drop the last partial frame of that many samples. `lengthHop` divides
 // audio_length into mel_length (0: frameSamples); a huge hop scripts an encoder that is told

@@ -18,6 +18,8 @@ const KernelTable& kernelTable() {
         addShapeKernels(built);
         addSelectionKernels(built);
         addRecurrentKernels(built);
+        addAttentionKernels(built);
+        addEinsumKernels(built);
         addTopKKernels(built);
         addStateKernels(built);
         addCompressionKernels(built);

@@ -92,6 +92,8 @@ void addReductionKernels(KernelTable& table);
 void addShapeKernels(KernelTable& table);
 void addSelectionKernels(KernelTable& table);
 void addRecurrentKernels(KernelTable& table);
+void addAttentionKernels(KernelTable& table);
+void addEinsumKernels(KernelTable& table);
 void addTopKKernels(KernelTable& table);
 void addStateKernels(KernelTable& table);
 void addCompressionKernels(KernelTable& table);

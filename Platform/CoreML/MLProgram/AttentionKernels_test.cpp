@@ -1,7 +1,7 @@
 // scaled_dot_product_attention against a float64 loop of softmax(Q·Kᵀ/√E + mask)·V, with masks of
 // either kind broadcast from several ranks. The operation came with ios18, so it runs in that
 // dialect only.
-#include "Platform/CoreML/MLProgram/testdata/KernelTestValues.hpp"
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,16 +22,16 @@ struct AttentionCase {
     const char* name;
     Shape query, key, value;
     std::optional<Shape> mask = std::nullopt;
-    DataType maskType = DataType::float32;
-    DataType type = DataType::float32;
+    DType maskType = DType::float32;
+    DType type = DType::float32;
 };
 
-// A mask's values: keep-or-drop for bool (the first key of each row always kept, so no row is
-// empty), additive numbers otherwise.
+// A mask's values: additive numbers for a floating mask, else keep (1) or drop (0), the first
+// key of each row always kept so that no row is empty.
 std::vector<double> maskValues(const AttentionCase& c) {
     const std::size_t count = elementCount(*c.mask), keys = static_cast<std::size_t>(c.mask->back());
-    if (c.maskType != DataType::boolean) return sampleValues(count, 7, c.maskType, -3, 1);
-    std::vector<double> keep = sampleValues(count, 7, DataType::float32);
+    if (isFloating(c.maskType)) return sampleValues(count, 7, c.maskType, -3, 1);
+    std::vector<double> keep = sampleValues(count, 7, DType::float32);
     for (std::size_t i = 0; i < count; ++i) keep[i] = i % keys == 0 || keep[i] > -0.2 ? 1 : 0;
     return keep;
 }
@@ -70,7 +70,7 @@ std::vector<double> referenceAttention(const AttentionCase& c, const std::vector
                     index[rank - 2] = l;
                     index[rank - 1] = s;
                     const double m = mask[broadcastOffset(index, *c.mask)];
-                    score = c.maskType == DataType::boolean ? (m != 0 ? score : -INFINITY) : score + m;
+                    score = c.maskType == DType::boolean ? (m != 0 ? score : -INFINITY) : score + m;
                 }
                 weight[s] = score;
                 largest = std::max(largest, score);
@@ -95,11 +95,12 @@ Shape outputShape(const AttentionCase& c) {
 
 Description describeAttention(const AttentionCase& c, const std::vector<double>& mask) {
     return [&c, &mask](BundleBuilder& b) {
-        std::vector<Arg> arguments{{"query", b.input("q", c.type, c.query)},
-                                   {"key", b.input("k", c.type, c.key)},
-                                   {"value", b.input("v", c.type, c.value)}};
-        if (c.mask) arguments.emplace_back("attn_mask", b.constant("mask", c.maskType, *c.mask, mask));
-        b.output(b.op("scaled_dot_product_attention", arguments, {"out", c.type, outputShape(c)}));
+        const DataType type = builderTypeOf(c.type);
+        std::vector<Arg> arguments{{"query", b.input("q", type, c.query)},
+                                   {"key", b.input("k", type, c.key)},
+                                   {"value", b.input("v", type, c.value)}};
+        if (c.mask) arguments.emplace_back("attn_mask", b.constant("mask", builderTypeOf(c.maskType), *c.mask, mask));
+        b.output(b.op("scaled_dot_product_attention", arguments, {"out", type, outputShape(c)}));
     };
 }
 
@@ -112,9 +113,9 @@ AttentionValues attentionValues(const AttentionCase& c) {
     AttentionValues values{sampleValues(elementCount(c.query), 1, c.type, -2, 2),
                            sampleValues(elementCount(c.key), 2, c.type, -2, 2),
                            sampleValues(elementCount(c.value), 3, c.type), c.mask ? maskValues(c) : std::vector<double>{}, {}};
-    values.inputs = {{"q", floatTensor(c.query, values.query, dtypeOf(c.type))},
-                     {"k", floatTensor(c.key, values.key, dtypeOf(c.type))},
-                     {"v", floatTensor(c.value, values.value, dtypeOf(c.type))}};
+    values.inputs = {{"q", floatTensor(c.query, values.query, c.type)},
+                     {"k", floatTensor(c.key, values.key, c.type)},
+                     {"v", floatTensor(c.value, values.value, c.type)}};
     return values;
 }
 
@@ -122,22 +123,23 @@ TEST(AttentionKernels, ScaledDotProductAttentionMatchesTheSoftmaxOfScaledScores)
     const std::vector<AttentionCase> cases{
         {.name = "rank 3, no mask", .query = {2, 3, 4}, .key = {2, 5, 4}, .value = {2, 5, 3}},
         {.name = "heads with a bool [L, S] mask", .query = {1, 2, 3, 4}, .key = {1, 2, 5, 4}, .value = {1, 2, 5, 6},
-         .mask = Shape{3, 5}, .maskType = DataType::boolean},
+         .mask = Shape{3, 5}, .maskType = DType::boolean},
         {.name = "a float mask per batch and key", .query = {2, 2, 3, 4}, .key = {2, 2, 5, 4}, .value = {2, 2, 5, 3},
          .mask = Shape{2, 1, 1, 5}},
         {.name = "rank 5, one query, a float mask of rank 1", .query = {2, 1, 2, 1, 3}, .key = {2, 1, 2, 4, 3},
          .value = {2, 1, 2, 4, 2}, .mask = Shape{4}},
         {.name = "fp16 with an fp16 mask of full shape", .query = {1, 3, 4}, .key = {1, 5, 4}, .value = {1, 5, 2},
-         .mask = Shape{1, 3, 5}, .maskType = DataType::float16, .type = DataType::float16},
+         .mask = Shape{1, 3, 5}, .maskType = DType::float16, .type = DType::float16},
         {.name = "fp16 with a bool mask", .query = {2, 3, 8}, .key = {2, 6, 8}, .value = {2, 6, 4},
-         .mask = Shape{2, 3, 6}, .maskType = DataType::boolean, .type = DataType::float16},
+         .mask = Shape{2, 3, 6}, .maskType = DType::boolean, .type = DType::float16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const AttentionValues values = attentionValues(c);
         const auto out = DescribedFunction(describeAttention(c, values.mask), "ios18").run(values.inputs);
-        expectValues(out.at("out"), outputShape(c), referenceAttention(c, values.query, values.key, values.value, values.mask),
-                     c.type == DataType::float16 ? 2e-3 : 1e-5, "out");
+        EXPECT_EQ(out.at("out").shape(), outputShape(c));
+        expectElementsNear(out.at("out"), referenceAttention(c, values.query, values.key, values.value, values.mask),
+                           c.type == DType::float16 ? 2e-3 : 1e-5);
     }
 }
 
@@ -158,13 +160,13 @@ TEST(AttentionKernels, ShapeAndMaskFaultsAreNamed) {
         {{.name = "mask of higher rank", .query = {2, 3, 4}, .key = {2, 5, 4}, .value = {2, 5, 3}, .mask = Shape{1, 2, 3, 5}},
          "attn_mask [1, 2, 3, 5] does not broadcast"},
         {{.name = "integer mask", .query = {2, 3, 4}, .key = {2, 5, 4}, .value = {2, 5, 3}, .mask = Shape{5},
-          .maskType = DataType::int32},
+          .maskType = DType::int32},
          "attn_mask must be bool or floating, not int32"},
     };
     for (const auto& [c, message] : cases) {
         SCOPED_TRACE(c.name);
         const AttentionValues values = attentionValues(c);
-        const std::string error = failureOf(describeAttention(c, values.mask), "ios18", values.inputs);
+        const std::string error = failureIn("ios18", describeAttention(c, values.mask), values.inputs).value_or("ran");
         EXPECT_THAT(error, HasSubstr("scaled_dot_product_attention (out, model.mil line"));
         EXPECT_THAT(error, HasSubstr(message));
     }

@@ -1,6 +1,6 @@
 // einsum against a float64 sum over every assignment of the equation's letters (size-1 axes
 // broadcast), in both dialects; equations outside the two supported forms are refused by name.
-#include "Platform/CoreML/MLProgram/testdata/KernelTestValues.hpp"
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ struct EinsumCase {
     const char* name;
     std::string equation;
     Shape x, y;
-    DataType type = DataType::float32;
+    DType type = DType::float32;
 };
 
 struct Terms {
@@ -78,9 +78,10 @@ std::vector<double> referenceEinsum(const EinsumCase& c, const std::vector<doubl
 
 Description describeEinsum(const EinsumCase& c) {
     return [&c](BundleBuilder& b) {
-        const auto x = b.input("x", c.type, c.x), y = b.input("y", c.type, c.y);
+        const DataType type = builderTypeOf(c.type);
+        const auto x = b.input("x", type, c.x), y = b.input("y", type, c.y);
         b.output(b.op("einsum", {{"values", std::vector<std::string>{x, y}}, {"equation", b.text("equation", c.equation)}},
-                      {"out", c.type, outputShape(c)}));
+                      {"out", type, outputShape(c)}));
     };
 }
 
@@ -91,7 +92,7 @@ struct EinsumValues {
 
 EinsumValues einsumValues(const EinsumCase& c) {
     EinsumValues values{sampleValues(elementCount(c.x), 1, c.type), sampleValues(elementCount(c.y), 2, c.type), {}};
-    values.inputs = {{"x", floatTensor(c.x, values.x, dtypeOf(c.type))}, {"y", floatTensor(c.y, values.y, dtypeOf(c.type))}};
+    values.inputs = {{"x", floatTensor(c.x, values.x, c.type)}, {"y", floatTensor(c.y, values.y, c.type)}};
     return values;
 }
 
@@ -102,7 +103,7 @@ TEST(EinsumKernels, SupportedEquationsMatchTheSumOverTheirLetters) {
         {"rank 3", "chw,whr->chr", {3, 2, 4}, {4, 2, 5}},
         {"rank 3, h broadcast", "ijk,kjl->ijl", {3, 1, 4}, {4, 2, 2}},
         {"rows split across cores", "nchw,nwhu->nchu", {1, 130, 2, 40}, {1, 40, 2, 60}},
-        {"fp16", "nchw,nwhu->nchu", {1, 2, 3, 4}, {1, 4, 3, 2}, DataType::float16},
+        {"fp16", "nchw,nwhu->nchu", {1, 2, 3, 4}, {1, 4, 3, 2}, DType::float16},
     };
     for (const auto& c : cases) {
         const EinsumValues values = einsumValues(c);
@@ -110,7 +111,8 @@ TEST(EinsumKernels, SupportedEquationsMatchTheSumOverTheirLetters) {
         for (const auto& opset : bothOpsets()) {
             SCOPED_TRACE(std::string(c.name) + ", " + opset);
             const auto out = DescribedFunction(describeEinsum(c), opset).run(values.inputs);
-            expectValues(out.at("out"), outputShape(c), expected, c.type == DataType::float16 ? 4e-3 : 1e-4, "out");
+            EXPECT_EQ(out.at("out").shape(), outputShape(c));
+            expectElementsNear(out.at("out"), expected, c.type == DType::float16 ? 4e-3 : 1e-5);
         }
     }
 }
@@ -138,7 +140,8 @@ TEST(EinsumKernels, OtherEquationsAndMismatchedOperandsAreRefusedByName) {
         SCOPED_TRACE(fault.einsum.name);
         const EinsumValues values = einsumValues(fault.einsum);
         // The declared output's shape does not matter: the operation fails before it is checked.
-        const std::string error = failureOf(
+        const std::string error = failureIn(
+            "ios18",
             [&](BundleBuilder& b) {
                 const auto x = b.input("x", DataType::float32, fault.einsum.x), y = b.input("y", DataType::float32, fault.einsum.y);
                 std::vector<std::string> operands(fault.operands, y);
@@ -146,7 +149,7 @@ TEST(EinsumKernels, OtherEquationsAndMismatchedOperandsAreRefusedByName) {
                 b.output(b.op("einsum", {{"values", operands}, {"equation", b.text("equation", fault.einsum.equation)}},
                               {"out", DataType::float32, {1}}));
             },
-            "ios18", values.inputs);
+            values.inputs).value_or("ran");
         EXPECT_THAT(error, HasSubstr("einsum (out, model.mil line"));
         EXPECT_THAT(error, HasSubstr(fault.message));
     }

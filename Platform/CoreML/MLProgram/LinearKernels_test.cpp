@@ -1,6 +1,6 @@
 // matmul against a float64 loop of numpy's rules: vectors become a row (left) or a column (right)
 // and lose that axis after, leading axes broadcast, transposes swap the last two axes.
-#include "Platform/CoreML/MLProgram/testdata/KernelTestValues.hpp"
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,12 +81,13 @@ TEST(LinearKernels, MatmulBroadcastsItsBatchesAndDropsVectorAxes) {
         {.name = "batches split across cores", .x = {8, 64, 64}, .y = {64, 64}, .expected = {8, 64, 64}},
     };
     for (const auto& c : cases) {
-        const auto x = sampleValues(elementCount(c.x), 1, DataType::float32), y = sampleValues(elementCount(c.y), 2, DataType::float32);
+        const auto x = sampleValues(elementCount(c.x), 1, DType::float32), y = sampleValues(elementCount(c.y), 2, DType::float32);
         const auto expected = referenceMatmul(c, x, y);
         for (const auto& opset : bothOpsets()) {
             SCOPED_TRACE(std::string(c.name) + ", " + opset);
             const auto out = DescribedFunction(describeMatmul(c), opset).run({{"x", floatTensor(c.x, x)}, {"y", floatTensor(c.y, y)}});
-            expectValues(out.at("out"), c.expected, expected, 1e-4, "out");
+            EXPECT_EQ(out.at("out").shape(), c.expected);
+            expectElementsNear(out.at("out"), expected, 1e-5);
         }
     }
 }
@@ -99,10 +100,10 @@ TEST(LinearKernels, MatmulFaultsAreNamed) {
     };
     for (const auto& [c, message] : cases) {
         SCOPED_TRACE(c.name);
-        const std::string error =
-            failureOf(describeMatmul(c), "ios18",
-                      {{"x", floatTensor(c.x, std::vector<double>(elementCount(c.x)))},
-                       {"y", floatTensor(c.y, std::vector<double>(elementCount(c.y)))}});
+        const std::string error = failureIn("ios18", describeMatmul(c),
+                                            {{"x", floatTensor(c.x, std::vector<double>(elementCount(c.x)))},
+                                             {"y", floatTensor(c.y, std::vector<double>(elementCount(c.y)))}})
+                                      .value_or("ran");
         EXPECT_THAT(error, HasSubstr("matmul (out, model.mil line"));
         EXPECT_THAT(error, HasSubstr(message));
     }

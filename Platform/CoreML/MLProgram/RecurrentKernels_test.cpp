@@ -4,7 +4,7 @@
 // the cell state, directions, and where each step's state goes in the output: in the order made
 // for forward and reverse layers, at its input's time for the backward half of a bidirectional
 // lstm, whose final states sit after the forward half's.
-#include "Platform/CoreML/MLProgram/testdata/KernelTestValues.hpp"
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ struct LstmCase {
     bool bias = false, peephole = false;
     std::optional<double> clip = std::nullopt;
     std::optional<std::string> gate = std::nullopt, cell = std::nullopt, output = std::nullopt;
-    DataType type = DataType::float32;
+    DType type = DType::float32;
 };
 
 struct LstmWeights {
@@ -147,21 +147,21 @@ LayerResult referenceLstm(const LstmCase& c, const LstmValues& v) {
 
 std::vector<Arg> lstmArguments(BundleBuilder& b, const LstmCase& c, const LstmValues& v) {
     const std::size_t B = c.batch, H = c.hidden, W = widthOf(c);
-    std::vector<Arg> arguments{{"x", b.input("x", c.type, {dim(c.steps), dim(B), dim(c.features)})},
-                               {"initial_h", b.constant("h0", c.type, {dim(B), dim(W)}, v.h0)},
-                               {"initial_c", b.constant("c0", c.type, {dim(B), dim(W)}, v.c0)}};
+    const DataType type = builderTypeOf(c.type);
+    std::vector<Arg> arguments{{"x", b.input("x", type, {dim(c.steps), dim(B), dim(c.features)})},
+                               {"initial_h", b.constant("h0", type, {dim(B), dim(W)}, v.h0)},
+                               {"initial_c", b.constant("c0", type, {dim(B), dim(W)}, v.c0)}};
     for (std::size_t d = 0; d < v.directions.size(); ++d) {
         const std::string suffix = d ? "_back" : "";
         const LstmWeights& w = v.directions[d];
-        arguments.emplace_back("weight_ih" + suffix, b.constant("w_ih" + suffix, c.type, {dim(4 * H), dim(c.features)}, w.input));
-        arguments.emplace_back("weight_hh" + suffix, b.constant("w_hh" + suffix, c.type, {dim(4 * H), dim(H)}, w.hidden));
-        if (c.bias) arguments.emplace_back("bias" + suffix, b.constant("b" + suffix, c.type, {dim(4 * H)}, w.bias));
-        if (c.peephole)
-            arguments.emplace_back("peephole" + suffix, b.constant("p" + suffix, c.type, {dim(3 * H)}, w.peephole));
+        arguments.emplace_back("weight_ih" + suffix, b.constant("w_ih" + suffix, type, {dim(4 * H), dim(c.features)}, w.input));
+        arguments.emplace_back("weight_hh" + suffix, b.constant("w_hh" + suffix, type, {dim(4 * H), dim(H)}, w.hidden));
+        if (c.bias) arguments.emplace_back("bias" + suffix, b.constant("b" + suffix, type, {dim(4 * H)}, w.bias));
+        if (c.peephole) arguments.emplace_back("peephole" + suffix, b.constant("p" + suffix, type, {dim(3 * H)}, w.peephole));
     }
     if (c.direction) arguments.emplace_back("direction", b.text("direction", *c.direction));
     if (c.sequence) arguments.emplace_back("output_sequence", b.flag("sequence", *c.sequence));
-    if (c.clip) arguments.emplace_back("clip", b.real("clip", *c.clip, c.type));
+    if (c.clip) arguments.emplace_back("clip", b.real("clip", *c.clip, type));
     if (c.gate) arguments.emplace_back("recurrent_activation", b.text("gate", *c.gate));
     if (c.cell) arguments.emplace_back("cell_activation", b.text("cell", *c.cell));
     if (c.output) arguments.emplace_back("activation", b.text("output", *c.output));
@@ -172,21 +172,21 @@ Description describeLstm(const LstmCase& c, const LstmValues& v, const Change& c
     return [&c, &v, change](BundleBuilder& b) {
         std::vector<Arg> arguments = lstmArguments(b, c, v);
         if (change) change(b, arguments);
-        const std::size_t W = widthOf(c);
+        const std::int64_t B = dim(c.batch), W = dim(widthOf(c));
+        const DataType type = builderTypeOf(c.type);
         const auto outputs = b.op("lstm", arguments,
-                                  std::vector<mlbundle::Output>{
-                                      {"y", c.type, {dim(c.sequence.value_or(false) ? c.steps : 1), dim(c.batch), dim(W)}},
-                                      {"h", c.type, {dim(c.batch), dim(W)}},
-                                      {"c", c.type, {dim(c.batch), dim(W)}}});
+                                  std::vector<mlbundle::Output>{{"y", type, {c.sequence.value_or(false) ? dim(c.steps) : 1, B, W}},
+                                                                {"h", type, {B, W}},
+                                                                {"c", type, {B, W}}});
         for (const auto& output : outputs) b.output(output);
     };
 }
 
 std::map<std::string, Tensor> lstmInputs(const LstmCase& c, const LstmValues& v) {
-    return {{"x", floatTensor({dim(c.steps), dim(c.batch), dim(c.features)}, v.x, dtypeOf(c.type))}};
+    return {{"x", floatTensor({dim(c.steps), dim(c.batch), dim(c.features)}, v.x, c.type)}};
 }
 
-double toleranceFor(DataType type) { return type == DataType::float16 ? 2e-3 : 2e-5; }
+double toleranceFor(DType type) { return type == DType::float16 ? 2e-3 : 1e-5; }
 
 TEST(RecurrentKernels, LstmFollowsItsRecurrence) {
     const std::vector<LstmCase> cases{
@@ -204,7 +204,7 @@ TEST(RecurrentKernels, LstmFollowsItsRecurrence) {
          .output = "LINEAR"},
         {.name = "one step, one row", .steps = 1, .batch = 1, .features = 1, .hidden = 1, .bias = true, .peephole = true},
         {.name = "fp16 bidirectional", .direction = "bidirectional", .sequence = true, .bias = true, .peephole = true,
-         .clip = 0.75, .type = DataType::float16},
+         .clip = 0.75, .type = DType::float16},
     };
     for (const auto& c : cases) {
         LstmCase lowered = c;  // the reference reads activation names in lower case
@@ -217,9 +217,12 @@ TEST(RecurrentKernels, LstmFollowsItsRecurrence) {
             SCOPED_TRACE(std::string(c.name) + ", " + opset);
             const auto out = DescribedFunction(describeLstm(c, values), opset).run(lstmInputs(c, values));
             const double tolerance = toleranceFor(c.type);
-            expectValues(out.at("y"), {c.sequence.value_or(false) ? dim(c.steps) : 1, B, W}, expected.output, tolerance, "y");
-            expectValues(out.at("h"), {B, W}, expected.h, tolerance, "h");
-            expectValues(out.at("c"), {B, W}, expected.c, tolerance, "c");
+            EXPECT_EQ(out.at("y").shape(), (Shape{c.sequence.value_or(false) ? dim(c.steps) : 1, B, W}));
+            EXPECT_EQ(out.at("h").shape(), (Shape{B, W}));
+            EXPECT_EQ(out.at("c").shape(), (Shape{B, W}));
+            expectElementsNear(out.at("y"), expected.output, tolerance);
+            expectElementsNear(out.at("h"), expected.h, tolerance);
+            expectElementsNear(out.at("c"), expected.c, tolerance);
         }
     }
 }
@@ -235,7 +238,7 @@ struct GruCase {
     std::optional<std::string> gate = std::nullopt, output = std::nullopt;
     std::optional<bool> resetAfter = std::nullopt;  // with input_bias: ios18 only
     bool inputBias = false;
-    DataType type = DataType::float32;
+    DType type = DType::float32;
 };
 
 struct GruValues {
@@ -286,12 +289,13 @@ LayerResult referenceGru(const GruCase& c, const GruValues& v) {
 
 std::vector<Arg> gruArguments(BundleBuilder& b, const GruCase& c, const GruValues& v) {
     const std::int64_t B = dim(c.batch), H = dim(c.hidden);
-    std::vector<Arg> arguments{{"x", b.input("x", c.type, {dim(c.steps), B, dim(c.features)})},
-                               {"initial_h", b.constant("h0", c.type, {B, H}, v.h0)},
-                               {"weight_ih", b.constant("w_ih", c.type, {3 * H, dim(c.features)}, v.input)},
-                               {"weight_hh", b.constant("w_hh", c.type, {3 * H, H}, v.hidden)}};
-    if (c.bias) arguments.emplace_back("bias", b.constant("b", c.type, {3 * H}, v.bias));
-    if (c.inputBias) arguments.emplace_back("input_bias", b.constant("ib", c.type, {3 * H}, v.inputBias));
+    const DataType type = builderTypeOf(c.type);
+    std::vector<Arg> arguments{{"x", b.input("x", type, {dim(c.steps), B, dim(c.features)})},
+                               {"initial_h", b.constant("h0", type, {B, H}, v.h0)},
+                               {"weight_ih", b.constant("w_ih", type, {3 * H, dim(c.features)}, v.input)},
+                               {"weight_hh", b.constant("w_hh", type, {3 * H, H}, v.hidden)}};
+    if (c.bias) arguments.emplace_back("bias", b.constant("b", type, {3 * H}, v.bias));
+    if (c.inputBias) arguments.emplace_back("input_bias", b.constant("ib", type, {3 * H}, v.inputBias));
     if (c.resetAfter) arguments.emplace_back("reset_after", b.flag("reset_after", *c.resetAfter));
     if (c.direction) arguments.emplace_back("direction", b.text("direction", *c.direction));
     if (c.sequence) arguments.emplace_back("output_sequence", b.flag("sequence", *c.sequence));
@@ -305,10 +309,10 @@ Description describeGru(const GruCase& c, const GruValues& v, const Change& chan
         std::vector<Arg> arguments = gruArguments(b, c, v);
         if (change) change(b, arguments);
         const std::int64_t B = dim(c.batch), H = dim(c.hidden);
+        const DataType type = builderTypeOf(c.type);
         const auto outputs = b.op("gru", arguments,
-                                  std::vector<mlbundle::Output>{
-                                      {"y", c.type, {dim(c.sequence.value_or(false) ? c.steps : 1), B, H}},
-                                      {"h", c.type, {B, H}}});
+                                  std::vector<mlbundle::Output>{{"y", type, {c.sequence.value_or(false) ? dim(c.steps) : 1, B, H}},
+                                                                {"h", type, {B, H}}});
         for (const auto& output : outputs) b.output(output);
     };
 }
@@ -334,7 +338,7 @@ TEST(RecurrentKernels, GruFollowsItsRecurrence) {
          .inputBias = true},
         {.name = "reset after, reverse, hidden bias only", .direction = "reverse", .sequence = true, .bias = true,
          .resetAfter = true},
-        {.name = "fp16", .sequence = true, .bias = true, .type = DataType::float16},
+        {.name = "fp16", .sequence = true, .bias = true, .type = DType::float16},
     };
     for (const auto& c : cases) {
         const GruValues values = gruValues(c);
@@ -343,10 +347,12 @@ TEST(RecurrentKernels, GruFollowsItsRecurrence) {
         for (const auto& opset : opsetsFor(c)) {
             SCOPED_TRACE(std::string(c.name) + ", " + opset);
             const auto out = DescribedFunction(describeGru(c, values), opset)
-                                 .run({{"x", floatTensor({dim(c.steps), B, dim(c.features)}, values.x, dtypeOf(c.type))}});
+                                 .run({{"x", floatTensor({dim(c.steps), B, dim(c.features)}, values.x, c.type)}});
             const double tolerance = toleranceFor(c.type);
-            expectValues(out.at("y"), {c.sequence.value_or(false) ? dim(c.steps) : 1, B, H}, expected.output, tolerance, "y");
-            expectValues(out.at("h"), {B, H}, expected.h, tolerance, "h");
+            EXPECT_EQ(out.at("y").shape(), (Shape{c.sequence.value_or(false) ? dim(c.steps) : 1, B, H}));
+            EXPECT_EQ(out.at("h").shape(), (Shape{B, H}));
+            expectElementsNear(out.at("y"), expected.output, tolerance);
+            expectElementsNear(out.at("h"), expected.h, tolerance);
         }
     }
 }
@@ -406,13 +412,13 @@ TEST(RecurrentKernels, FaultsNameTheOperationAndWhatIsWrong) {
         if (fault.gru) {
             const GruCase c{.name = fault.name, .direction = fault.direction};
             const GruValues values = gruValues(c);
-            message = failureOf(describeGru(c, values, fault.change), "ios18",
-                                {{"x", floatTensor({3, 2, 3}, values.x)}});
+            message = failureIn("ios18", describeGru(c, values, fault.change), {{"x", floatTensor({3, 2, 3}, values.x)}})
+                          .value_or("ran");
             EXPECT_THAT(message, HasSubstr("gru (y, model.mil line"));
         } else {
             const LstmCase c{.name = fault.name, .direction = fault.direction};
             const LstmValues values = lstmValues(c);
-            message = failureOf(describeLstm(c, values, fault.change), "ios18", lstmInputs(c, values));
+            message = failureIn("ios18", describeLstm(c, values, fault.change), lstmInputs(c, values)).value_or("ran");
             EXPECT_THAT(message, HasSubstr("lstm (y, model.mil line"));
         }
         EXPECT_THAT(message, HasSubstr(fault.message));

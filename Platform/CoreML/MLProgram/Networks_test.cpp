@@ -1,0 +1,137 @@
+// Whole speech networks (tools/mlbundle/NetworkBundles.hpp) run in both dialects and matched
+// against float64 references: testdata/network_reference.py computes each network with numpy
+// from its formulas, given the description's settings and weights and the same inputs.
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
+#include "tools/mlbundle/NetworkBundles.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#ifndef NETWORK_REFERENCE_SCRIPT
+#error "NETWORK_REFERENCE_SCRIPT names testdata/network_reference.py"
+#endif
+
+namespace coreml::mlprogram {
+namespace {
+
+using namespace testing;
+using mlbundle::BundleBuilder;
+using mlbundle::NetworkDescription;
+
+using Arrays = std::map<std::string, Tensor>;
+
+nlohmann::json arrayJson(const Shape& shape, const std::vector<double>& values) {
+    return {{"shape", shape}, {"values", values}};
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A temporary folder, removed with its contents.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char pattern[] = "/tmp/network-reference-XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The reference's outputs for the network and inputs: the script is given the description and
+// the inputs as JSON and writes its outputs as JSON.
+std::map<std::string, Tensor> referenceOutputs(const NetworkDescription& network, const Arrays& inputs) {
+    nlohmann::json request{{"kind", network.kind}, {"settings", network.settings}};
+    request["weights"] = nlohmann::json::object();
+    for (const auto& weight : network.weights) request["weights"][weight.name] = arrayJson(weight.shape, weight.values);
+    request["inputs"] = nlohmann::json::object();
+    for (const auto& [name, tensor] : inputs) request["inputs"][name] = arrayJson(tensor.shape(), elements(tensor));
+
+    const ScratchFolder folder;
+    const auto requestPath = folder.path() / "request.json", resultPath = folder.path() / "result.json",
+               errorPath = folder.path() / "errors.txt";
+    std::ofstream(requestPath) << request.dump();
+    const std::string command = "/usr/bin/python3 '" NETWORK_REFERENCE_SCRIPT "' '" + requestPath.string() + "' '" +
+                                resultPath.string() + "' 2> '" + errorPath.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("the numpy reference failed (is python3-numpy installed?): " + fileText(errorPath));
+
+    std::map<std::string, Tensor> outputs;
+    const auto result = nlohmann::json::parse(fileText(resultPath));
+    for (const auto& [name, entry] : result.at("outputs").items())
+        outputs.emplace(name, floatTensor(entry.at("shape").get<Shape>(), entry.at("values").get<std::vector<double>>()));
+    return outputs;
+}
+
+using Writer = std::function<NetworkDescription(BundleBuilder&)>;
+
+struct NetworkCase {
+    const char* name;
+    Writer write;
+    double tolerance;  // relative, and absolute below 1
+};
+
+void PrintTo(const NetworkCase& c, std::ostream* out) { *out << c.name; }
+
+// Inputs of the described shapes, spread over [-1, 1).
+Arrays sampleInputs(const NetworkDescription& network) {
+    Arrays inputs;
+    std::uint32_t seed = 100;
+    for (const auto& input : network.inputs) {
+        const auto count = static_cast<std::size_t>(mlbundle::countOf(input.shape));
+        inputs.emplace(input.name, floatTensor(input.shape, sampleValues(count, seed++, DType::float32)));
+    }
+    return inputs;
+}
+
+class Networks : public ::testing::TestWithParam<NetworkCase> {};
+
+TEST_P(Networks, MatchTheirFloat64ReferencesInBothDialects) {
+    const NetworkCase& c = GetParam();
+    for (const auto& opset : bothOpsets()) {
+        SCOPED_TRACE(opset);
+        NetworkDescription network;
+        const DescribedFunction function([&](BundleBuilder& b) { network = c.write(b); }, opset);
+        const Arrays inputs = sampleInputs(network);
+        const auto outputs = function.run(inputs);
+        const auto expected = referenceOutputs(network, inputs);
+        ASSERT_EQ(outputs.size(), network.outputs.size());
+        for (const auto& output : network.outputs) {
+            SCOPED_TRACE(output.name);
+            const Tensor& got = outputs.at(output.name);
+            EXPECT_EQ(got.shape(), output.shape);
+            EXPECT_EQ(expected.at(output.name).shape(), output.shape);
+            expectElementsNear(got, elements(expected.at(output.name)), c.tolerance);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpeechModels, Networks,
+    ::testing::Values(
+        NetworkCase{"ConformerBlockInFp16", [](BundleBuilder& b) { return mlbundle::writeConformerBlock(b); }, 2e-2},
+        NetworkCase{"SincNetLstmSegmentation", [](BundleBuilder& b) { return mlbundle::writeSegmentationNetwork(b); }, 1e-4},
+        NetworkCase{"ResNetSpeakerEmbedding", [](BundleBuilder& b) { return mlbundle::writeSpeakerEmbeddingNetwork(b); }, 1e-4},
+        NetworkCase{"LstmVoiceDetectorWithStates", [](BundleBuilder& b) { return mlbundle::writeVoiceDetectorNetwork(b); },
+                    1e-4}),
+    [](const ::testing::TestParamInfo<NetworkCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace coreml::mlprogram

@@ -1,0 +1,100 @@
+#pragma once
+// What the network writers share: a BundleBuilder that knows each value's shape and type,
+// draws and records the weights, and writes the layers the networks are made of. A layer named
+// "n" declares its output "n", its weights "n_weight", "n_bias", ... and its options "n_axes",
+// "n_epsilon", ..., as the compiler names the constants of an operation after it.
+#include "tools/mlbundle/NetworkBundles.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mlbundle {
+
+struct Value {
+    std::string name;
+    Shape shape;
+    DataType type = DataType::float32;
+};
+
+// Options of a 1-D or 2-D convolution: one entry per spatial axis (strides default to 1), and
+// explicit zeros before and after each axis (none: valid).
+struct ConvOptions {
+    std::vector<std::int64_t> strides = {};
+    std::vector<std::int64_t> pads = {};  // begin₀, end₀, begin₁, end₁
+    std::int64_t groups = 1;
+};
+
+struct LstmOutputs {
+    Value sequence, hidden, cell;
+};
+
+class NetworkWriter {
+public:
+    // Weights, constants and results take the description's computeType.
+    NetworkWriter(BundleBuilder& builder, NetworkDescription& description);
+
+    DataType type() const noexcept { return type_; }
+    BundleBuilder& builder() noexcept { return builder_; }
+
+    // fp32 function inputs and outputs, listed in the description.
+    Value input(const std::string& name, const Shape& shape);
+    void output(const Value& value);
+
+    // A weight drawn uniform in [center − spread, center + spread]; each weight takes the next
+    // seed of the writer, so a network's weights depend only on their order.
+    Value weight(const std::string& name, const Shape& shape, double spread, double center = 0);
+    // A weight of fixed values (rounded to the compute type).
+    Value weight(const std::string& name, const Shape& shape, const std::vector<double>& values);
+
+    // One operation with one output, of the compute type unless `type` says otherwise.
+    Value op(const std::string& type, const std::vector<Arg>& arguments, const std::string& name, const Shape& shape,
+             std::optional<DataType> outputType = std::nullopt);
+    // A scalar constant of the compute type.
+    std::string real(const std::string& name, double value);
+
+    Value cast(const Value& x, DataType to, const std::string& name);
+    Value unary(const std::string& type, const Value& x, const std::string& name);
+    // x op y with broadcasting.
+    Value binary(const std::string& type, const Value& x, const Value& y, const std::string& name);
+    // x op scalar.
+    Value withScalar(const std::string& type, const Value& x, double scalar, const std::string& name);
+    Value reshape(const Value& x, const Shape& shape, const std::string& name);
+    Value transpose(const Value& x, const std::vector<std::int64_t>& perm, const std::string& name);
+    Value sliceByIndex(const Value& x, const std::vector<std::int64_t>& begin, const std::vector<std::int64_t>& end,
+                       const std::string& name);
+
+    // linear(x, name_weight [out, in], name_bias [out]), drawn with spread 1/√in.
+    Value linear(const Value& x, std::int64_t outFeatures, const std::string& name, bool bias = true);
+    // conv with a drawn weight [out, in / groups, kernel...] (spread 1/√fan-in) and bias.
+    Value conv(const Value& x, std::int64_t outChannels, const std::vector<std::int64_t>& kernel,
+               const ConvOptions& options, const std::string& name, bool bias = true);
+    // conv with a given weight and no bias.
+    Value conv(const Value& x, const Value& weight, const ConvOptions& options, const std::string& name);
+    Value layerNorm(const Value& x, double epsilon, const std::string& name);
+    // Over the channels of x [N, C, ...]: mean (spread 0.1), variance (1 ± 0.5), gamma (1 ± 0.2),
+    // beta (spread 0.1).
+    Value batchNorm(const Value& x, double epsilon, const std::string& name);
+    // With gamma (1 ± 0.2) and beta (spread 0.1) per channel, or neither.
+    Value instanceNorm(const Value& x, double epsilon, bool affine, const std::string& name);
+    // Windows of `size` taken every `size` along each spatial axis, no padding.
+    Value maxPool(const Value& x, const std::vector<std::int64_t>& size, const std::string& name);
+    Value leakyRelu(const Value& x, double slope, const std::string& name);
+    // x [T, N, I] through an lstm of `hidden` (bias, all steps out), from zero states or the
+    // given ones; bidirectional doubles the output's last axis.
+    LstmOutputs lstm(const Value& x, std::int64_t hidden, bool bidirectional, const std::string& name,
+                     const std::optional<Value>& initialHidden = std::nullopt,
+                     const std::optional<Value>& initialCell = std::nullopt);
+
+private:
+    Value convolution(const Value& x, const Value& weight, const std::optional<Value>& bias, const ConvOptions& options,
+                      const std::string& name);
+
+    BundleBuilder& builder_;
+    NetworkDescription& description_;
+    DataType type_;
+    std::uint32_t seed_ = 0;
+};
+
+}  // namespace mlbundle

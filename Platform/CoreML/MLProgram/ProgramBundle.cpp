@@ -29,8 +29,6 @@ bool compatible(MLMultiArrayDataType described, DType declared, bool allowFloatW
 MLFeatureDescription describe(const std::filesystem::path& bundle, const SchemaEntry& entry,
                               const ValueType& declared, bool allowFloatWidths) {
     const std::string what = entry.name + " (" + typeText(declared) + " in " + kProgramFile + ")";
-    // A multi-array of no dimensions holds no element, so a scalar could not pass either way.
-    if (entry.shape.empty()) throw mismatch(bundle, what + " is described as a scalar, which a multi-array cannot hold.");
     if (!compatible(entry.dataType, declared.dtype, allowFloatWidths))
         throw mismatch(bundle, what + " is described as " + dataTypeName(entry.dataType) + ".");
     if (entry.shape.size() != declared.shape.size())

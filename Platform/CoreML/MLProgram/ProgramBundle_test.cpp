@@ -74,6 +74,26 @@ TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItse
     EXPECT_THAT(values(*out, "r"), ::testing::ElementsAre(17.25, 0));
 }
 
+// Scalars (shape []) travel as multi-arrays of one element, both ways.
+TEST_F(ProgramBundleTest, ScalarInputsAndResultsHoldTheirElement) {
+    BundleBuilder b;
+    auto v = b.input("v", DataType::float32, {3});
+    auto s = b.input("s", DataType::float32, {});
+    auto scaled = b.op("mul", {{"x", v}, {"y", s}}, {"scaled", DataType::float32, {3}});
+    b.output(b.op("reduce_argmax", {{"x", scaled}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
+    b.output(b.op("reduce_sum", {{"x", scaled}}, {"total", DataType::float32, {}}));
+    b.write(folder_ / "Scalar.mlmodelc");
+
+    auto model = MLModel::load(folder_ / "Scalar.mlmodelc");
+    EXPECT_EQ(model->modelDescription().inputDescriptionsByName.at("s"), multiArrayFeature("s", {}, MLMultiArrayDataType::float32));
+    // v = [1, 3, 2] scaled by -2: [-2, -6, -4], largest at 0, sum -12.
+    auto out = model->prediction(MLDictionaryFeatureProvider(
+        {{"v", MLFeatureValue(array({3}, {1, 3, 2}))}, {"s", MLFeatureValue(array({}, {-2}))}}));
+    EXPECT_EQ(out->featureValue("best")->multiArrayValue()->shape(), MLShape{});
+    EXPECT_THAT(values(*out, "best"), ::testing::ElementsAre(0));
+    EXPECT_THAT(values(*out, "total"), ::testing::ElementsAre(-12));
+}
+
 TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTheScript) {
     mlbundle::RecognizerBundles layout;
     mlbundle::writeRecognizerBundles(folder_, layout);
@@ -189,12 +209,6 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
              writeLinear(p, "relu");
              replaceInProgram(p, "@model_path/weights", "@model_path/../../etc");
          }, MLModelError::Code::io, "leaves the bundle"},
-        {"scalar feature", [&](auto& p) {
-             BundleBuilder b;
-             auto x = b.input("x", DataType::int32, {3});
-             b.output(b.op("reduce_argmax", {{"x", x}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
-             b.write(p);
-         }, MLModelError::Code::io, "best (tensor<int32, []> in model.mil) is described as a scalar"},
         {"metadata disagrees", [&](auto& p) {
              writeLinear(p, "relu");
              std::ofstream(p / "metadata.json") << R"([{"inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 5]"}], "outputSchema": [{"name": "z", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}]}])";

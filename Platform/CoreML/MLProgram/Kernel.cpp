@@ -16,7 +16,14 @@ const KernelTable& kernelTable() {
         addNormalizationKernels(built);
         addReductionKernels(built);
         addShapeKernels(built);
+        addSliceKernels(built);
+        addPaddingKernels(built);
+        addRangeKernels(built);
+        addScanKernels(built);
         addSelectionKernels(built);
+        addGatherKernels(built);
+        addScatterKernels(built);
+        addIndexingKernels(built);
         addRecurrentKernels(built);
         addTopKKernels(built);
         addStateKernels(built);

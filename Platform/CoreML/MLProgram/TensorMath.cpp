@@ -1,6 +1,9 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
+#include "Platform/CoreML/MLProgram/DType.hpp"
+
 #include <algorithm>
+#include <cstring>
 
 namespace coreml::mlprogram {
 
@@ -73,6 +76,46 @@ AxisSplit splitAt(const Shape& shape, std::size_t axis) {
 
 Tensor asFloats(const Tensor& tensor) {
     return isFloating(tensor.dtype()) ? tensor : tensor.converted(DType::float32);
+}
+
+std::size_t resolvedIndex(const OpInputs& op, std::int64_t index, std::int64_t extent, bool countFromEnd) {
+    const std::int64_t position = countFromEnd && index < 0 ? index + extent : index;
+    if (position < 0 || position >= extent)
+        op.fail("index " + std::to_string(index) + " is outside an axis of " + std::to_string(extent) + ".");
+    return static_cast<std::size_t>(position);
+}
+
+std::int32_t integerElement(const OpInputs& op, std::int64_t value, DType type) {
+    const IntegerRange range = integerRange(type);
+    if (value < range.lowest || value > range.highest)
+        op.fail("the result " + std::to_string(value) + " does not fit " + dtypeName(type) + ".");
+    return static_cast<std::int32_t>(value);
+}
+
+const char* elementBytes(const Tensor& tensor) {
+    return isFloating(tensor.dtype()) ? reinterpret_cast<const char*>(tensor.floats())
+                                      : reinterpret_cast<const char*>(tensor.ints());
+}
+
+char* mutableElementBytes(Tensor& tensor) {
+    return isFloating(tensor.dtype()) ? reinterpret_cast<char*>(tensor.mutableFloats())
+                                      : reinterpret_cast<char*>(tensor.mutableInts());
+}
+
+std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
+    std::vector<std::int64_t> strides(shape.size(), 1);
+    for (std::size_t k = shape.size(); k-- > 1;) strides[k - 1] = strides[k] * shape[k];
+    return strides;
+}
+
+Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base) {
+    Tensor result = Tensor::zeros(x.dtype(), shape);
+    const char* from = elementBytes(x);
+    char* to = mutableElementBytes(result);
+    forEachStrided(shape, strides, base, [&](std::size_t i, std::int64_t offset) {
+        std::memcpy(to + kElementBytes * i, from + kElementBytes * static_cast<std::size_t>(offset), kElementBytes);
+    });
+    return result;
 }
 
 void parallelFor(std::size_t count, std::size_t grain,

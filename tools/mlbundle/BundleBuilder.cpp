@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -10,16 +9,6 @@ namespace mlbundle {
 namespace {
 
 constexpr std::size_t kInlineLimit = 16;
-
-std::string dtypeText(DataType type) {
-    switch (type) {
-    case DataType::float16: return "fp16";
-    case DataType::float32: return "fp32";
-    case DataType::int32: return "int32";
-    case DataType::boolean: return "bool";
-    }
-    return "";
-}
 
 std::string schemaTypeName(DataType type) {
     switch (type) {
@@ -29,25 +18,16 @@ std::string schemaTypeName(DataType type) {
     }
 }
 
-std::string numberText(DataType type, double value) {
-    if (type == DataType::boolean) return value != 0 ? "true" : "false";
-    if (type == DataType::int32) return std::to_string(static_cast<long long>(value));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%a", type == DataType::float16 ? double(static_cast<_Float16>(value))
-                                                                         : double(static_cast<float>(value)));
-    return buffer;
-}
-
 std::string shapeList(const Shape& shape) {
     std::string text = "[";
     for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? ", " : "") + std::to_string(shape[k]);
     return text + "]";
 }
 
-std::size_t countOf(const Shape& shape) {
-    std::size_t count = 1;
-    for (auto dimension : shape) count *= static_cast<std::size_t>(dimension);
-    return count;
+bool isFlexible(const Shape& shape) {
+    for (auto dimension : shape)
+        if (dimension == kFlexible) return true;
+    return false;
 }
 
 }  // namespace
@@ -58,62 +38,53 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
     if (!stream) throw std::runtime_error("Cannot write " + path.string());
 }
 
-std::string typeText(DataType type, const Shape& shape) {
-    std::string dims = "[";
-    for (std::size_t k = 0; k < shape.size(); ++k)
-        dims += (k ? ", " : "") + (shape[k] == kFlexible ? std::string("?") : std::to_string(shape[k]));
-    return "tensor<" + dtypeText(type) + ", " + dims + "]>";
-}
-
-std::string literalText(DataType type, const Shape& shape, const std::vector<double>& values) {
-    if (values.size() != countOf(shape)) throw std::invalid_argument("literal values do not fill the shape");
-    if (shape.empty()) return dtypeText(type) + "(" + numberText(type, values.at(0)) + ")";
-    std::string list = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) list += (i ? ", " : "") + numberText(type, values[i]);
-    return typeText(type, shape) + "(" + list + "])";
-}
-
 BundleBuilder::BundleBuilder(std::string functionName, std::string opset)
-    : functionName_(std::move(functionName)), opset_(std::move(opset)) {}
+    : functionName_(std::move(functionName)), dialect_(opset) {}
 
 std::string BundleBuilder::input(const std::string& name, DataType type, Shape shape, Shape describedShape) {
-    bool flexible = false;
-    for (auto dimension : shape) flexible = flexible || dimension == kFlexible;
+    const bool flexible = isFlexible(shape);
     if (describedShape.empty()) describedShape = shape;
     if (flexible && describedShape == shape) throw std::invalid_argument("a flexible input needs a described shape");
-    parameters_.push_back(typeText(type, shape) + " " + name);
+    parameters_.push_back(dialect_.type(type, shape) + " " + name);
     inputs_.push_back({name, type, describedShape, flexible});
     return name;
 }
 
 std::string BundleBuilder::state(const std::string& name, DataType type, Shape shape) {
-    parameters_.push_back("state<" + typeText(type, shape) + "> " + name);
+    if (!dialect_.isProgram13())
+        throw std::invalid_argument("the state " + name + " needs the ios18 operation set, not " + dialect_.opset());
+    parameters_.push_back("state<" + dialect_.type(type, shape) + "> " + name);
     states_.push_back({name, type, shape, false});
     return name;
 }
 
 std::string BundleBuilder::declare(const Output& output, const std::string& expression) {
-    statements_.push_back(typeText(output.dataType, output.shape) + " " + output.name + " = " + expression + ";");
+    statements_.push_back(dialect_.type(output.dataType, output.shape) + " " + output.name + " = " + expression + ";");
     declared_.push_back(output);
     return output.name;
 }
 
+std::string BundleBuilder::declareConstant(const std::string& name, DataType type, const Shape& shape,
+                                           const std::string& value) {
+    return declare({name, type, shape}, "const()[" + dialect_.nameAttribute(name) + ", val = " + value + "]");
+}
+
+std::string BundleBuilder::blob(DataType type, const Shape& shape, const std::vector<double>& values) {
+    if (values.size() != countOf(shape)) throw std::invalid_argument("weight values do not fill the shape");
+    return dialect_.blobFile(type, shape, weights_.add(type, values));
+}
+
+std::string BundleBuilder::parameter(DataType type, const Shape& shape, const std::vector<double>& values) {
+    return values.size() > kInlineLimit ? blob(type, shape, values) : dialect_.literal(type, shape, values);
+}
+
 std::string BundleBuilder::constant(const std::string& name, DataType type, Shape shape, const std::vector<double>& values) {
-    if (values.size() > kInlineLimit && (type == DataType::float16 || type == DataType::float32))
-        return weight(name, type, shape, std::vector<float>(values.begin(), values.end()));
-    return declare({name, type, shape}, "const()[name = string(\"" + name + "\"), val = " + literalText(type, shape, values) + "]");
+    if (values.size() > kInlineLimit && isFloating(type)) return declareConstant(name, type, shape, blob(type, shape, values));
+    return declareConstant(name, type, shape, dialect_.literal(type, shape, values));
 }
 
 std::string BundleBuilder::weight(const std::string& name, DataType type, Shape shape, const std::vector<float>& values) {
-    if (values.size() != countOf(shape)) throw std::invalid_argument("weight values do not fill the shape");
-    std::uint64_t offset = 0;
-    if (type == DataType::float16) offset = weights_.addHalfFloats(values);
-    else if (type == DataType::float32) offset = weights_.addFloats(values);
-    else throw std::invalid_argument("weights are fp16 or fp32");
-    return declare({name, type, shape},
-                   "const()[name = string(\"" + name + "\"), val = " + typeText(type, shape) +
-                       "(BLOBFILE(path = string(\"@model_path/weights/weight.bin\"), offset = uint64(" +
-                       std::to_string(offset) + ")))]");
+    return declareConstant(name, type, shape, blob(type, shape, std::vector<double>(values.begin(), values.end())));
 }
 
 std::string BundleBuilder::integers(const std::string& name, const std::vector<std::int64_t>& values) {
@@ -130,8 +101,20 @@ std::string BundleBuilder::flag(const std::string& name, bool value) {
     return constant(name, DataType::boolean, {}, {value ? 1.0 : 0.0});
 }
 std::string BundleBuilder::text(const std::string& name, const std::string& value) {
-    statements_.push_back("string " + name + " = const()[name = string(\"" + name + "\"), val = string(\"" + value + "\")];");
+    statements_.push_back(dialect_.textType() + " " + name + " = const()[" + dialect_.nameAttribute(name) +
+                          ", val = " + dialect_.text(value) + "];");
     return name;
+}
+
+std::string BundleBuilder::writeState(const std::string& state, const std::string& value, const std::string& newName) {
+    for (const auto& feature : states_) {
+        if (feature.name != state) continue;
+        statements_.push_back("write_state(data = " + value + ", input = " + state + ")[" +
+                              dialect_.nameAttribute(newName + "_write_state") + "];");
+        return declare({newName, feature.dataType, feature.shape},
+                       "read_state(input = " + state + ")[" + dialect_.nameAttribute(newName) + "]");
+    }
+    throw std::invalid_argument("no state is named " + state);
 }
 
 std::vector<std::string> BundleBuilder::op(const std::string& type, const std::vector<Arg>& arguments,
@@ -143,11 +126,11 @@ std::vector<std::string> BundleBuilder::op(const std::string& type, const std::v
         for (std::size_t i = 0; i < argument.values.size(); ++i) value += (i ? ", " : "") + argument.values[i];
         call += (k ? ", " : "") + argument.name + " = " + (argument.isTuple ? "(" + value + ")" : value);
     }
-    call += ")[name = string(\"" + outputs.at(0).name + "\")]";
+    call += ")[" + dialect_.nameAttribute(outputs.at(0).name) + "]";
     std::string left;
     std::vector<std::string> names;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
-        left += (k ? ", " : "") + typeText(outputs[k].dataType, outputs[k].shape) + " " + outputs[k].name;
+        left += (k ? ", " : "") + dialect_.type(outputs[k].dataType, outputs[k].shape) + " " + outputs[k].name;
         names.push_back(outputs[k].name);
         declared_.push_back(outputs[k]);
     }
@@ -162,8 +145,7 @@ std::string BundleBuilder::op(const std::string& type, const std::vector<Arg>& a
 void BundleBuilder::output(const std::string& value, Shape describedShape) {
     for (auto it = declared_.rbegin(); it != declared_.rend(); ++it) {
         if (it->name != value) continue;
-        bool flexible = false;
-        for (auto dimension : it->shape) flexible = flexible || dimension == kFlexible;
+        const bool flexible = isFlexible(it->shape);
         if (describedShape.empty()) describedShape = it->shape;
         if (flexible && describedShape == it->shape) throw std::invalid_argument("a flexible output needs a described shape");
         outputs_.push_back({value, it->dataType, describedShape, flexible});
@@ -173,8 +155,8 @@ void BundleBuilder::output(const std::string& value, Shape describedShape) {
 }
 
 std::string BundleBuilder::programText() const {
-    std::string text = "program(1.3)\n[buildInfo = dict<string, string>({{\"generator\", \"mlbundle\"}})]\n{\n";
-    text += "    func " + functionName_ + "<" + opset_ + ">(";
+    std::string text = dialect_.header() + "{\n";
+    text += "    func " + functionName_ + "<" + dialect_.opset() + ">(";
     for (std::size_t k = 0; k < parameters_.size(); ++k) text += (k ? ", " : "") + parameters_[k];
     text += ") {\n";
     for (const auto& statement : statements_) text += "        " + statement + "\n";

@@ -3,28 +3,28 @@
 // weights/weight.bin) from a few calls: declare the inputs and states, add constants and
 // operations in order, name the outputs, write. Names are checked by the loader, not here.
 //
-//   mlbundle::BundleBuilder b;
+//   mlbundle::BundleBuilder b("main", "ios17");
 //   auto x = b.input("x", DataType::float32, {1, 4});
 //   auto w = b.weight("w", DataType::float16, {2, 4}, {...});
 //   auto y = b.op("linear", {{"x", x}, {"weight", w}}, {"y", DataType::float32, {1, 2}});
 //   b.output(y);
 //   b.write(folder / "Tiny.mlmodelc");
+//
+// The text takes the form the compiler writes for the operation set (see Dialect.hpp): ios18
+// gives program(1.3), ios15 to ios17 program(1.0).
+#include "tools/mlbundle/DataType.hpp"
+#include "tools/mlbundle/Dialect.hpp"
 #include "tools/mlbundle/WeightBlobWriter.hpp"
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace mlbundle {
 
-enum class DataType { float16, float32, int32, boolean };
-using Shape = std::vector<std::int64_t>;
-// A dimension the caller chooses at prediction time ("?" in the program).
-inline constexpr std::int64_t kFlexible = -1;
-
-// One argument of an operation: a value name, or a tuple of names (concat's values).
+// One argument of an operation: a value name (or a literal from dialect().literal), or a tuple
+// of names (concat's values).
 struct Arg {
     Arg(std::string argumentName, std::string value) : name(std::move(argumentName)), values{std::move(value)} {}
     Arg(std::string argumentName, std::vector<std::string> tuple)
@@ -42,22 +42,48 @@ struct Output {
 
 class BundleBuilder {
 public:
+    // `opset` is "ios15" to "ios18" (std::invalid_argument otherwise).
     explicit BundleBuilder(std::string functionName = "main", std::string opset = "ios18");
+
+    const Dialect& dialect() const noexcept { return dialect_; }
 
     // A function input. Flexible dimensions need `describedShape`, the default size that
     // metadata.json lists; it defaults to `shape` (then no dimension may be flexible).
     std::string input(const std::string& name, DataType type, Shape shape, Shape describedShape = {});
+    // A model state; only ios18 has them (std::invalid_argument before).
     std::string state(const std::string& name, DataType type, Shape shape);
 
     // Constants: up to 16 values inline in the program, more (floating only) in weight.bin.
     std::string constant(const std::string& name, DataType type, Shape shape, const std::vector<double>& values);
-    // Always a BLOBFILE in weight.bin (fp16 or fp32).
+    // Always a BLOBFILE in weight.bin, of any type a blob stores (every type but bool). Integer
+    // types take whole numbers within their range.
     std::string weight(const std::string& name, DataType type, Shape shape, const std::vector<float>& values);
     std::string integers(const std::string& name, const std::vector<std::int64_t>& values);
     std::string integer(const std::string& name, std::int64_t value);
     std::string real(const std::string& name, double value, DataType type = DataType::float32);
     std::string flag(const std::string& name, bool value);
     std::string text(const std::string& name, const std::string& value);
+
+    // Compressed weights (ios16 and later), decompressed by the loader into a `outType` (fp16 or
+    // fp32) tensor named `name`, in the form of the builder's operation set.
+    // int8 symmetric quantization per channel along `axis`: scale = max|v| / 127 of the
+    // channel (as `outType`), q = round(v / scale), zero point 0; the int8 data in weight.bin.
+    // ios16/ios17: constexpr_affine_dequantize with its parameters as attributes; ios18:
+    // constexpr_blockwise_shift_scale(data, scale) with a scale of the data's rank.
+    std::string affineWeight(const std::string& name, DataType outType, const Shape& shape,
+                             const std::vector<float>& values, std::int64_t axis);
+    // A table of 2^bits entries: the distinct values (as `outType`) when they fit, else evenly
+    // spaced levels from the smallest value to the largest; each value becomes the index of the
+    // nearest entry. ios16/ios17: constexpr_lut_to_dense with packed uint8 indices, a [2^bits]
+    // table and the shape as attributes (bits 1, 2, 4, 6 or 8); ios18: constexpr_lut_to_dense
+    // of uint`bits` indices in weight.bin and a [1, ..., 1, 2^bits, 1] table (bits 1, 2, 3, 4, 6
+    // or 8).
+    std::string palettizedWeight(const std::string& name, DataType outType, const Shape& shape,
+                                 const std::vector<float>& values, unsigned bits);
+
+    // Stores `value` in `state` and reads it back as `newName`, as the compiler writes a state
+    // update: write_state(data, input) with no outputs, then read_state.
+    std::string writeState(const std::string& state, const std::string& value, const std::string& newName);
 
     // One operation; returns its output's name (or all of them).
     std::string op(const std::string& type, const std::vector<Arg>& arguments, const Output& output);
@@ -82,8 +108,14 @@ private:
         bool flexible = false;
     };
     std::string declare(const Output& output, const std::string& expression);
+    std::string declareConstant(const std::string& name, DataType type, const Shape& shape, const std::string& value);
+    // A parameter value of a compressed weight: inline up to 16 values, else in weight.bin.
+    std::string parameter(DataType type, const Shape& shape, const std::vector<double>& values);
+    std::string blob(DataType type, const Shape& shape, const std::vector<double>& values);
+    void requireCompression(const std::string& name, DataType outType, const Shape& shape, std::size_t count) const;
 
-    std::string functionName_, opset_;
+    std::string functionName_;
+    Dialect dialect_;
     std::vector<std::string> parameters_;
     std::vector<std::string> statements_;
     std::vector<Feature> inputs_, states_, outputs_;
@@ -93,8 +125,5 @@ private:
 
 // Writes `size` bytes to `path`, replacing it; throws std::runtime_error when it cannot.
 void writeFile(const std::filesystem::path& path, const void* data, std::size_t size);
-
-std::string typeText(DataType type, const Shape& shape);
-std::string literalText(DataType type, const Shape& shape, const std::vector<double>& values);
 
 }  // namespace mlbundle

@@ -52,7 +52,7 @@ void toneKernels(double hz, double rate, std::int64_t length, std::vector<float>
 }
 
 void writeSegmentation(const std::filesystem::path& folder, const DiarizerBundles& layout, const Geometry& g) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     auto audio = b.input("audio", DataType::float32, {kFlexible, 1, g.W}, {1, 1, g.W});
     std::vector<float> cosA, sinA, cosB, sinB;
     toneKernels(layout.voiceA.carrierHz, layout.sampleRate, g.detector, cosA, sinA);
@@ -81,7 +81,7 @@ void writeSegmentation(const std::filesystem::path& folder, const DiarizerBundle
 }
 
 void writeFbank(const std::filesystem::path& folder, const DiarizerBundles& layout, const Geometry& g) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     auto audio = b.input("audio", DataType::float32, {1, 1, g.W});
     std::vector<float> cosines, sines;
     for (double hz : layout.bandFrequencies) toneKernels(hz, layout.sampleRate, kFbankWindow, cosines, sines);
@@ -102,8 +102,8 @@ void writeFbank(const std::filesystem::path& folder, const DiarizerBundles& layo
     b.write(folder / "FBank.mlmodelc");
 }
 
-void writeEmbedding(const std::filesystem::path& folder, const Geometry& g) {
-    BundleBuilder b;
+void writeEmbedding(const std::filesystem::path& folder, const DiarizerBundles& layout, const Geometry& g) {
+    BundleBuilder b("main", layout.opset);
     auto fbank = b.input("fbank_features", DataType::float32, {1, 1, g.B, g.T});
     auto weights = b.input("weights", DataType::float32, {1, g.S});
     const Shape bandsByFrames{g.B, g.T}, perBand{g.B, 1}, one{1, 1};
@@ -150,7 +150,7 @@ void writeEmbedding(const std::filesystem::path& folder, const Geometry& g) {
 }
 
 void writePlda(const std::filesystem::path& folder, const DiarizerBundles& layout) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     auto x = b.input("embedding", DataType::float32, {kFlexible, kEmbedding}, {1, kEmbedding});
     const Shape rows{kFlexible, kEmbedding}, norms{kFlexible, 1};
     auto squares = b.op("mul", {{"x", x}, {"y", x}}, {"squares", DataType::float32, rows});
@@ -204,7 +204,7 @@ void writeDiarizerBundles(const std::filesystem::path& folder, const DiarizerBun
     std::filesystem::create_directories(folder);
     writeSegmentation(folder, layout, g);
     writeFbank(folder, layout, g);
-    writeEmbedding(folder, g);
+    writeEmbedding(folder, layout, g);
     writePlda(folder, layout);
     writePsi(folder, layout);
 }

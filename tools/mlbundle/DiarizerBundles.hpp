@@ -41,6 +41,7 @@ struct DiarizerBundles {
     double gain = 2000;
     double rhoScale = 16;
     double psi = 2;
+    std::string opset = "ios17";  // the operation set the bundles are written in
 };
 
 // One stretch of a recording: voice 0 (A), 1 (B), or -1 for digital silence.

@@ -5,19 +5,18 @@
 namespace mlbundle {
 
 void writeAccumulatorBundle(const std::filesystem::path& folder, std::int64_t width) {
-    BundleBuilder b;
+    BundleBuilder b("main", "ios18");
     const Shape shape{1, width};
     auto x = b.input("x", DataType::float16, shape);
     auto total = b.state("total", DataType::float16, shape);
     auto before = b.op("read_state", {{"input", total}}, {"before", DataType::float16, shape});
     auto sum = b.op("add", {{"x", before}, {"y", x}}, {"sum", DataType::float16, shape});
-    auto stored = b.op("coreml_update_state", {{"state", total}, {"value", sum}}, {"total_out", DataType::float16, shape});
-    b.output(stored);
+    b.output(b.writeState(total, sum, "total_out"));
     b.write(folder);
 }
 
 void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& layout) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     const Shape state{1, layout.stateSize}, one{1, 1};
     auto audio = b.input("audio_input", DataType::float32, {1, layout.samples});
     auto hidden = b.input("hidden_state", DataType::float32, state);
@@ -47,7 +46,7 @@ float decoderEmbedding(std::int64_t token, std::int64_t index) {
 namespace {
 
 void writePreprocessor(const std::filesystem::path& folder, const RecognizerBundles& layout) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     const auto F = layout.frameSamples;
     auto audio = b.input("audio_signal", DataType::float32, {1, kFlexible}, {1, layout.defaultSamples});
     auto length = b.input("audio_length", DataType::int32, {1});
@@ -70,7 +69,7 @@ void writePreprocessor(const std::filesystem::path& folder, const RecognizerBund
 }
 
 void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     const auto F = layout.frameSamples, H = layout.hiddenSize, T = layout.defaultSamples / F;
     auto mel = b.input("mel", DataType::float32, {1, F, kFlexible}, {1, F, T});
     auto melLength = b.input("mel_length", DataType::int32, {1});
@@ -78,7 +77,8 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
     std::vector<float> identity(static_cast<std::size_t>(H * F), 0.0f);
     for (std::int64_t k = 0; k < H; ++k) identity[static_cast<std::size_t>(k * F + k)] = 1.0f;
-    auto weight = b.weight("projection", DataType::float16, {H, F}, identity);
+    auto weight = layout.compressedWeights ? b.affineWeight("projection", DataType::float16, {H, F}, identity, 0)
+                                           : b.weight("projection", DataType::float16, {H, F}, identity);
     auto projected = b.op("linear", {{"x", frames}, {"weight", weight}}, {"projected", DataType::float32, {1, kFlexible, H}});
     auto encoder = b.op("transpose", {{"x", projected}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
     auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
@@ -88,7 +88,7 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
 }
 
 void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     const auto D = layout.decoderSize, L = layout.decoderLayers, rows = layout.vocabularySize + 1;
     const Shape stateShape{L, 1, D};
     auto targets = b.input("targets", DataType::int32, {1, 1});
@@ -98,7 +98,8 @@ void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& 
     std::vector<float> table;
     for (std::int64_t t = 0; t < rows; ++t)
         for (std::int64_t j = 0; j < D; ++j) table.push_back(decoderEmbedding(t, j));
-    auto embedding = b.weight("embedding", DataType::float16, {rows, D}, table);
+    auto embedding = layout.compressedWeights ? b.palettizedWeight("embedding", DataType::float16, {rows, D}, table, 6)
+                                              : b.weight("embedding", DataType::float16, {rows, D}, table);
     auto axis = b.integer("axis", 0);
     auto slot = targets;
     if (!layout.tokenIds.empty()) {
@@ -125,7 +126,7 @@ void writeDecoder(const std::filesystem::path& folder, const RecognizerBundles& 
 }
 
 void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& layout) {
-    BundleBuilder b;
+    BundleBuilder b("main", layout.opset);
     const auto H = layout.hiddenSize, V = layout.vocabularySize, Dur = layout.durationBins;
     const Shape one{1, 1, 1};
     auto step = b.input("encoder_step", DataType::float32, {1, H, 1});
@@ -145,7 +146,10 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
     if (layout.blankBias != 0.0) {
         std::vector<double> bias(static_cast<std::size_t>(V + 1), 0.0);
         bias.back() = layout.blankBias;
-        auto blankBias = b.constant("blank_bias", DataType::float32, {1, 1, V + 1}, bias);
+        // A compressed set keeps one plain fp16 weight in weight.bin beside its compressed ones.
+        auto blankBias = layout.compressedWeights
+                             ? b.weight("blank_bias", DataType::float16, {1, 1, V + 1}, std::vector<float>(bias.begin(), bias.end()))
+                             : b.constant("blank_bias", DataType::float32, {1, 1, V + 1}, bias);
         logits = b.op("add", {{"x", logits}, {"y", blankBias}}, {"logits", DataType::float32, {1, 1, V + 1}});
     }
     auto last = b.integer("last_axis", -1);

@@ -5,8 +5,11 @@
 
 namespace mlbundle {
 
-// Stateful: state "total" [1, width] (fp16); input "x" [1, width]; output "total_out" =
-// total + x, stored back into the state.
+// Bundles are written in the operation set the layout names (ios17, the form of the real
+// bundles, unless said otherwise; see BundleBuilder for the two text forms).
+
+// Stateful, so always ios18: state "total" [1, width] (fp16); input "x" [1, width]; output
+// "total_out" = total + x, stored back into the state (write_state, then read_state).
 void writeAccumulatorBundle(const std::filesystem::path& folder, std::int64_t width = 4);
 
 // Voice activity: inputs "audio_input" [1, samples], "hidden_state" and "cell_state"
@@ -17,6 +20,7 @@ struct VoiceActivityBundle {
     std::int64_t stateSize = 128;
     double threshold = 0.01;
     double gain = 100.0;
+    std::string opset = "ios17";
 };
 void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceActivityBundle& layout = {});
 
@@ -39,6 +43,12 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 //            blank; with `tokenIds`, slot k of the argmax and of the top-K is reported as
 //            tokenIds[k] (V + 1 entries, the last one the blank's id), so a tiny set can speak a
 //            real vocabulary's ids.
+// With `compressedWeights` (ios16 or later) the two weights are stored compressed and still
+// decompress to exactly the values above, so the scripted decoding is unchanged: the encoder's
+// identity is int8 quantized per row (scale = fp16(1/127), q = 127 on the diagonal, and 127 ×
+// scale = 0.99994 rounds back to 1 in fp16), the decoder's embedding is palettized with 6-bit
+// indices (decoderEmbedding takes 17 distinct values k/16, all in the 64-entry table), and a
+// non-zero `blankBias` is a plain fp16 weight in weight.bin.
 // A `defaultSamples` that is not a whole number of frames (a 15 s window of 1280-sample frames)
 // makes the preprocessor drop the last partial frame of that many samples. `lengthHop` divides
 // audio_length into mel_length (0: frameSamples); a huge hop scripts an encoder that is told
@@ -56,6 +66,8 @@ struct RecognizerBundles {
     double blankBias = 0.0;
     std::vector<std::int64_t> tokenIds;
     std::int64_t lengthHop = 0;
+    std::string opset = "ios17";
+    bool compressedWeights = false;
 };
 struct ScriptedFrame {
     std::int64_t token;        // 0..V (V = blank)

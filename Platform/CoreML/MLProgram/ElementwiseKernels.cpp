@@ -1,37 +1,50 @@
-// Binary elementwise arithmetic and comparisons, with broadcasting.
+// Binary elementwise operations with broadcasting: arithmetic, comparisons and logic. Floating
+// operands compute in double and give float. Integer operands compute exactly, in int64, and give
+// int32: a result outside int32 or an integer division by zero fails the operation.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace coreml::mlprogram {
 namespace {
 
-template <typename Operation> Kernel arithmetic(Operation operation) {
-    return [operation](const OpInputs& op) {
+using Integer = std::int64_t;
+
+bool holdsIntegers(const Tensor& tensor) { return !isFloating(tensor.dtype()); }
+
+// `real` computes on floating operands, `exact` (given the operation, for its faults) on integers.
+template <typename Real, typename Exact> Kernel arithmetic(Real real, Exact exact) {
+    return [real, exact](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
         const Tensor& y = op.tensor("y");
         const Shape shape = broadcastShapes(op, x.shape(), y.shape());
-        const DType type = op.outputType(0);
-        Tensor result = Tensor::zeros(type, shape);
-        if (isFloating(type)) {
-            const Tensor a = asFloats(x), b = asFloats(y);
-            const float *pa = a.floats(), *pb = b.floats();
-            float* out = result.mutableFloats();
-            forEachBroadcast(shape, a.shape(), b.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-                out[o] = static_cast<float>(operation(double(pa[i]), double(pb[j])));
-            });
-        } else {
-            Tensor outFloat = Tensor::zeros(DType::float32, shape);
-            float* out = outFloat.mutableFloats();
+        if (holdsIntegers(x) && holdsIntegers(y)) {
+            Tensor result = Tensor::zeros(DType::int32, shape);
+            const std::int32_t *a = x.ints(), *b = y.ints();
+            std::int32_t* out = result.mutableInts();
             forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-                out[o] = static_cast<float>(operation(x.number(i), y.number(j)));
+                out[o] = int32Result(op, exact(op, Integer{a[i]}, Integer{b[j]}));
             });
-            result = outFloat.converted(type);
+            return std::vector<Tensor>{result};
         }
+        const Tensor a = asFloats(x), b = asFloats(y);
+        Tensor result = Tensor::zeros(floatingResultType(op), shape);
+        const float *pa = a.floats(), *pb = b.floats();
+        float* out = result.mutableFloats();
+        forEachBroadcast(shape, a.shape(), b.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
+            out[o] = static_cast<float>(real(double(pa[i]), double(pb[j])));
+        });
         return std::vector<Tensor>{result};
     };
 }
 
+// The same expression for both kinds of operand (add, sub, mul: exact in int64 for int32 values).
+template <typename Both> Kernel arithmetic(Both both) {
+    return arithmetic(both, [both](const OpInputs&, Integer a, Integer b) { return both(a, b); });
+}
+
+// `compare` is called with two Integers when both operands hold integers, else with two doubles.
 template <typename Comparison> Kernel comparison(Comparison compare) {
     return [compare](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
@@ -39,32 +52,111 @@ template <typename Comparison> Kernel comparison(Comparison compare) {
         const Shape shape = broadcastShapes(op, x.shape(), y.shape());
         Tensor result = Tensor::zeros(DType::boolean, shape);
         std::int32_t* out = result.mutableInts();
+        if (holdsIntegers(x) && holdsIntegers(y)) {
+            const std::int32_t *a = x.ints(), *b = y.ints();
+            forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
+                out[o] = compare(Integer{a[i]}, Integer{b[j]}) ? 1 : 0;
+            });
+        } else {
+            forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
+                out[o] = compare(x.number(i), y.number(j)) ? 1 : 0;
+            });
+        }
+        return std::vector<Tensor>{result};
+    };
+}
+
+// A value is true when it is not zero.
+template <typename Logic> Kernel logical(Logic logic) {
+    return [logic](const OpInputs& op) {
+        const Tensor& x = op.tensor("x");
+        const Tensor& y = op.tensor("y");
+        const Shape shape = broadcastShapes(op, x.shape(), y.shape());
+        Tensor result = Tensor::zeros(DType::boolean, shape);
+        std::int32_t* out = result.mutableInts();
         forEachBroadcast(shape, x.shape(), y.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
-            out[o] = compare(x.number(i), y.number(j)) ? 1 : 0;
+            out[o] = logic(x.number(i) != 0, y.number(j) != 0) ? 1 : 0;
         });
         return std::vector<Tensor>{result};
     };
 }
 
-double floorDivide(double a, double b) { return std::floor(a / b); }
+std::vector<Tensor> logicalNot(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    Tensor result = Tensor::zeros(DType::boolean, x.shape());
+    std::int32_t* out = result.mutableInts();
+    for (std::size_t i = 0; i < x.count(); ++i) out[i] = x.number(i) == 0 ? 1 : 0;
+    return {result};
+}
+
+Integer divisor(const OpInputs& op, Integer b) {
+    if (b == 0) op.fail("divides an integer by zero.");
+    return b;
+}
+
+// Division rounded toward zero, as integer real_div is defined.
+Integer truncatedQuotient(const OpInputs& op, Integer a, Integer b) { return a / divisor(op, b); }
+
+Integer flooredQuotient(const OpInputs& op, Integer a, Integer b) {
+    const Integer quotient = a / divisor(op, b);
+    return a % b != 0 && (a < 0) != (b < 0) ? quotient - 1 : quotient;
+}
+
+// The remainder of floored division: it takes the divisor's sign.
+Integer flooredRemainder(const OpInputs& op, Integer a, Integer b) {
+    const Integer remainder = a % divisor(op, b);
+    return remainder != 0 && (remainder < 0) != (b < 0) ? remainder + b : remainder;
+}
+
+double flooredRealRemainder(double a, double b) {
+    const double remainder = std::fmod(a, b);
+    if (remainder == 0) return std::copysign(0.0, b);
+    return (remainder < 0) != (b < 0) ? remainder + b : remainder;
+}
+
+bool fitsInt32(Integer value) {
+    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Exact by squaring; every partial product is checked against int32, so none overflows int64.
+Integer integerPower(const OpInputs& op, Integer base, Integer exponent) {
+    const auto power = [&] { return std::to_string(base) + " to the power " + std::to_string(exponent); };
+    if (exponent < 0) op.fail("cannot raise an integer to a negative power (" + power() + ").");
+    Integer result = 1, factor = base;
+    for (Integer rest = exponent; rest > 0; rest >>= 1) {
+        if (rest & 1) result *= factor;
+        if (rest > 1) factor *= factor;
+        if (!fitsInt32(result) || (rest > 1 && !fitsInt32(factor))) op.fail(power() + " does not fit int32.");
+    }
+    return result;
+}
+
+// Not-a-number wins, as in numpy's maximum and minimum.
+double largest(double a, double b) { return std::isnan(a) || a >= b ? a : b; }
+double smallest(double a, double b) { return std::isnan(a) || a <= b ? a : b; }
 
 }  // namespace
 
 void addElementwiseKernels(KernelTable& table) {
-    table["add"] = arithmetic([](double a, double b) { return a + b; });
-    table["sub"] = arithmetic([](double a, double b) { return a - b; });
-    table["mul"] = arithmetic([](double a, double b) { return a * b; });
-    table["real_div"] = arithmetic([](double a, double b) { return a / b; });
-    table["floor_div"] = arithmetic(floorDivide);
-    table["pow"] = arithmetic([](double a, double b) { return std::pow(a, b); });
-    table["maximum"] = arithmetic([](double a, double b) { return std::fmax(a, b); });
-    table["minimum"] = arithmetic([](double a, double b) { return std::fmin(a, b); });
-    table["equal"] = comparison([](double a, double b) { return a == b; });
-    table["not_equal"] = comparison([](double a, double b) { return a != b; });
-    table["less"] = comparison([](double a, double b) { return a < b; });
-    table["less_equal"] = comparison([](double a, double b) { return a <= b; });
-    table["greater"] = comparison([](double a, double b) { return a > b; });
-    table["greater_equal"] = comparison([](double a, double b) { return a >= b; });
+    table["add"] = arithmetic([](auto a, auto b) { return a + b; });
+    table["sub"] = arithmetic([](auto a, auto b) { return a - b; });
+    table["mul"] = arithmetic([](auto a, auto b) { return a * b; });
+    table["real_div"] = arithmetic([](double a, double b) { return a / b; }, truncatedQuotient);
+    table["floor_div"] = arithmetic([](double a, double b) { return std::floor(a / b); }, flooredQuotient);
+    table["mod"] = arithmetic(flooredRealRemainder, flooredRemainder);
+    table["pow"] = arithmetic([](double a, double b) { return std::pow(a, b); }, integerPower);
+    table["maximum"] = arithmetic(largest, [](const OpInputs&, Integer a, Integer b) { return std::max(a, b); });
+    table["minimum"] = arithmetic(smallest, [](const OpInputs&, Integer a, Integer b) { return std::min(a, b); });
+    table["equal"] = comparison([](auto a, auto b) { return a == b; });
+    table["not_equal"] = comparison([](auto a, auto b) { return a != b; });
+    table["less"] = comparison([](auto a, auto b) { return a < b; });
+    table["less_equal"] = comparison([](auto a, auto b) { return a <= b; });
+    table["greater"] = comparison([](auto a, auto b) { return a > b; });
+    table["greater_equal"] = comparison([](auto a, auto b) { return a >= b; });
+    table["logical_and"] = logical([](bool a, bool b) { return a && b; });
+    table["logical_or"] = logical([](bool a, bool b) { return a || b; });
+    table["logical_xor"] = logical([](bool a, bool b) { return a != b; });
+    table["logical_not"] = logicalNot;
 }
 
 }  // namespace coreml::mlprogram

@@ -1,8 +1,9 @@
 // Mutated bundles: a damaged model.mil, weight.bin or metadata.json either loads (and then predicts
 // on small inputs, or fails to) or fails with MLModelError. Nothing may crash, hang, ask for
 // unbounded memory, or let another exception out. Seeds are valid bundles: the tiny speech-model
-// bundles, one that visits most kernels, and one hand-written in the form the compiler writes for
-// program(1.0) (typed-tensor literals, a metadata.json with all the compiler's fields).
+// bundles (with compressed weights too, in both text forms), one that visits most kernels in each
+// form, and one hand-written in the form the compiler writes for program(1.0) (typed-tensor
+// literals, a metadata.json with all the compiler's fields).
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
@@ -116,8 +117,8 @@ constexpr const char* kCompilerFormMetadata = R"json([
 
 // Most kernels once, with fp16 and fp32 weights in weight.bin: conv, norms, an lstm, matmul,
 // softmax, split/concat, slicing, gather, select, topk and reductions.
-void writeKernelTour(const fs::path& folder) {
-    BundleBuilder b;
+void writeKernelTour(const fs::path& folder, const std::string& opset) {
+    BundleBuilder b("main", opset);
     auto x = b.input("x", DataType::float32, {1, 2, 8});
     std::vector<float> convWeights(24);
     for (std::size_t i = 0; i < convWeights.size(); ++i) convWeights[i] = static_cast<float>(i % 5) * 0.25f - 0.5f;
@@ -239,7 +240,19 @@ protected:
         mlbundle::RecognizerBundles recognizer;
         recognizer.decoderSize = 16;
         mlbundle::writeRecognizerBundles(written, recognizer);
-        writeKernelTour(written / "Tour.mlmodelc");
+        // Compressed weights in both forms: int8 and palettized in program(1.0), block-wise
+        // int8 and 6-bit indices in weight.bin in program(1.3).
+        for (const char* opset : {"ios17", "ios18"}) {
+            recognizer.opset = opset;
+            recognizer.compressedWeights = true;
+            recognizer.blankBias = 1.0;
+            const fs::path set = folder_ / "compressed" / opset;
+            mlbundle::writeRecognizerBundles(set, recognizer);
+            for (const char* model : {"Encoder", "Decoder", "JointDecision"})
+                fs::rename(set / (std::string(model) + ".mlmodelc"), written / (std::string(model) + "-" + opset + ".mlmodelc"));
+        }
+        writeKernelTour(written / "Tour.mlmodelc", "ios18");
+        writeKernelTour(written / "Tour-ios17.mlmodelc", "ios17");
         const fs::path compilerForm = written / "CompilerForm.mlmodelc";
         fs::create_directories(compilerForm / "weights");
         put(compilerForm / kProgram, kCompilerFormProgram);
@@ -265,7 +278,7 @@ protected:
     // QUENDRA_FUZZ_SECONDS) is shared among the bundles.
     void fuzzFile(const std::string& file, fuzz::Options defaults) {
         const auto bundles = seeds();
-        ASSERT_EQ(bundles.size(), 8u);
+        ASSERT_EQ(bundles.size(), 15u);
         fuzz::Options options = fuzz::fromEnvironment(defaults);
         options.runs = std::max<std::size_t>(options.runs / bundles.size(), 1);
         options.seconds /= static_cast<double>(bundles.size());
@@ -291,15 +304,20 @@ protected:
 };
 
 TEST_F(FuzzBundles, DamagedProgramTextsLoadOrFailCleanly) {
-    fuzzFile(kProgram, {.runs = 2000, .dictionary = {"tensor<fp32, [", "?", "]>", "[", "(", "BLOBFILE", "state<", "65536",
-                                                     "@model_path/", "uint64(", "= const()", "tensor<int32, []>(", "0x1p+0"}});
+    fuzzFile(kProgram, {.runs = 3000, .dictionary = {"tensor<fp32, [", "?", "]>", "[", "(", "BLOBFILE", "state<", "65536",
+                                                     "@model_path/", "uint64(", "= const()", "tensor<int32, []>(", "0x1p+0",
+                                                     "tensor<uint64, []>(", "string(", "tensor<uint4, [", "uint6", "int8",
+                                                     "constexpr_lut_to_dense", "write_state(", "dict<string, string>",
+                                                     "tuple<", "vector_axis", "-0x1p+31"}});
     // Nesting is capped, so no text recurses without bound.
     EXPECT_THROW(parseProgram(std::string(100000, '[')), MLModelError);
 }
 
 TEST_F(FuzzBundles, DamagedWeightFilesLoadOrFailCleanly) {
-    fuzzFile(kWeights, {.runs = 2000, .dictionary = {std::string("\xEF\xBE\xAD\xDE", 4), std::string("\x02\0\0\0", 4),
-                                                     std::string("\x01\0\0\0", 4), std::string(8, '\xff')}});
+    fuzzFile(kWeights, {.runs = 3000, .dictionary = {std::string("\xEF\xBE\xAD\xDE", 4), std::string("\x02\0\0\0", 4),
+                                                     std::string("\x01\0\0\0", 4), std::string(8, '\xff'),
+                                                     std::string("\x08\0\0\0", 4), std::string("\x0d\0\0\0", 4),
+                                                     std::string("\x07\0\0\0\0\0\0\0", 8), std::string("\x0e\0\0\0", 4)}});
 }
 
 TEST_F(FuzzBundles, DamagedMetadataLoadsOrFailsCleanly) {

@@ -53,7 +53,7 @@ std::vector<Tensor> gather(const OpInputs& op) {
     Tensor result = Tensor::zeros(x.dtype(), shape);
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(result);
-    const std::size_t block = split.inner * kElementBytes;
+    const std::size_t block = split.inner * kStoredElementBytes;
     const auto extent = static_cast<std::int64_t>(split.extent);
     for (std::size_t b = 0; b < batches; ++b)
         for (std::size_t p = 0; p < picks; ++p) {
@@ -87,7 +87,7 @@ std::vector<Tensor> gatherAlongAxis(const OpInputs& op) {
             for (std::size_t i = 0; i < out.inner; ++i) {
                 const std::size_t at = (o * out.extent + e) * out.inner + i;
                 const std::size_t index = resolvedIndex(op, indices.ints()[at], extent, fromEnd);
-                std::memcpy(to + at * kElementBytes, from + ((o * in.extent + index) * in.inner + i) * kElementBytes, kElementBytes);
+                std::memcpy(to + at * kStoredElementBytes, from + ((o * in.extent + index) * in.inner + i) * kStoredElementBytes, kStoredElementBytes);
             }
     return {result};
 }
@@ -110,7 +110,7 @@ std::vector<Tensor> gatherNd(const OpInputs& op) {
     const auto strides = denseStridesOf(x.shape());
     const std::size_t batches = productOf(x.shape(), 0, batch), perBatch = productOf(x.shape(), batch, x.rank());
     const std::size_t tuples = productOf(indices.shape(), batch, indices.rank() - 1);
-    const std::size_t block = productOf(x.shape(), batch + depth, x.rank()) * kElementBytes;
+    const std::size_t block = productOf(x.shape(), batch + depth, x.rank()) * kStoredElementBytes;
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(result);
     for (std::size_t b = 0; b < batches; ++b)
@@ -119,7 +119,7 @@ std::vector<Tensor> gatherNd(const OpInputs& op) {
             std::size_t offset = b * perBatch;
             for (std::size_t j = 0; j < depth; ++j)
                 offset += resolvedIndex(op, tuple[j], x.shape()[batch + j], fromEnd) * static_cast<std::size_t>(strides[batch + j]);
-            std::memcpy(to + (b * tuples + t) * block, from + offset * kElementBytes, block);
+            std::memcpy(to + (b * tuples + t) * block, from + offset * kStoredElementBytes, block);
         }
     return {result};
 }

@@ -57,7 +57,7 @@ ResultCase gatherCase(const std::string& name, std::int64_t axis, Indices indice
                 std::vector<Arg> arguments{{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, indices)}, {"axis", b.integer("axis", axis)}};
                 if (batch) arguments.emplace_back("batch_dims", b.integer("batch_dims", *batch));
                 if (validate) arguments.emplace_back("validate_indices", b.flag("validate", *validate));
-                b.output(b.op("gather", arguments, {"out", F32, shape}));
+                b.output(b.op("gather", arguments, {"z", F32, shape}));
             },
             {{"x", floatTensor(kX, xValues())}}, shape, referenceGather(position, batch.value_or(0), indices)};
 }
@@ -74,7 +74,7 @@ TEST(GatherKernels, GatherTakesSlicesAlongAnAxis) {
         gatherCase("two batch axes", 2, {{2, 3, 1}, {0, 1, 2, 3, 3, 0}}, 2),
         {"integers stay exact", [](BundleBuilder& b) {
              b.output(b.op("gather", {{"x", b.integers("x", {16777217, -16777219, 3})}, {"indices", b.integers("i", {1, 0})}},
-                           {"out", I32, {2}}));
+                           {"z", I32, {2}}));
          }, {}, {2}, {-16777219, 16777217}},
     });
 }
@@ -91,7 +91,7 @@ ResultCase alongAxisCase(const std::string& name, std::int64_t axis, Indices ind
     }
     return {name, [=](BundleBuilder& b) {
                 b.output(b.op("gather_along_axis", {{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, indices)}, {"axis", b.integer("axis", axis)}},
-                              {"out", F32, indices.shape}));
+                              {"z", F32, indices.shape}));
             },
             {{"x", floatTensor(kX, xValues())}}, indices.shape, expected};
 }
@@ -119,7 +119,7 @@ ResultCase ndCase(const std::string& name, Indices indices, std::size_t batch = 
     return {name, [=](BundleBuilder& b) {
                 std::vector<Arg> arguments{{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, indices)}};
                 if (batch) arguments.emplace_back("batch_dims", b.integer("batch_dims", static_cast<std::int64_t>(batch)));
-                b.output(b.op("gather_nd", arguments, {"out", F32, shape}));
+                b.output(b.op("gather_nd", arguments, {"z", F32, shape}));
             },
             {{"x", floatTensor(kX, xValues())}}, shape, expected};
 }
@@ -145,7 +145,7 @@ TEST(GatherKernels, FaultsNameTheOperationAndWhatIsWrong) {
             std::vector<Arg> arguments{{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, indices)}, {"axis", b.integer("axis", axis)}};
             if (extra)
                 for (auto& argument : extra(b)) arguments.push_back(argument);
-            b.output(b.op("gather", arguments, {"out", F32, shape}));
+            b.output(b.op("gather", arguments, {"z", F32, shape}));
         };
     };
     auto validated = [](BundleBuilder& b) { return std::vector<Arg>{{"validate_indices", b.flag("validate", true)}}; };
@@ -160,25 +160,25 @@ TEST(GatherKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"unlike batch axes", gather(1, {{3, 1}, {0, 0, 0}}, {3, 1, 4}, batchOfOne), x, "gather",
          "the batch dimensions of x [2, 3, 4] and indices [3, 1] differ"},
         {"real indices", [](BundleBuilder& b) {
-             b.output(b.op("gather", {{"x", b.input("x", F32, kX)}, {"indices", b.constant("i", F32, {1}, {0})}}, {"out", F32, {1, 3, 4}}));
+             b.output(b.op("gather", {{"x", b.input("x", F32, kX)}, {"indices", b.constant("i", F32, {1}, {0})}}, {"z", F32, {1, 3, 4}}));
          }, x, "gather", "indices must be integers, not fp32"},
         {"indices of another shape along an axis", [](BundleBuilder& b) {
              b.output(b.op("gather_along_axis", {{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, {{2, 2, 4}, std::vector<std::int32_t>(16)})},
                                                  {"axis", b.integer("axis", 0)}},
-                           {"out", F32, {2, 2, 4}}));
+                           {"z", F32, {2, 2, 4}}));
          }, x, "gather_along_axis", "indices [2, 2, 4] must have the shape of x [2, 3, 4] but along axis 0"},
         {"an index past the axis along it", [](BundleBuilder& b) {
              std::vector<std::int32_t> picks(12, 0);
              picks[5] = 2;
              b.output(b.op("gather_along_axis", {{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, {{1, 3, 4}, picks})},
                                                  {"axis", b.integer("axis", 0)}},
-                           {"out", F32, {1, 3, 4}}));
+                           {"z", F32, {1, 3, 4}}));
          }, x, "gather_along_axis", "index 2 is outside an axis of 2"},
         {"tuples longer than x's axes", [](BundleBuilder& b) {
-             b.output(b.op("gather_nd", {{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, {{1, 4}, {0, 0, 0, 0}})}}, {"out", F32, {1}}));
+             b.output(b.op("gather_nd", {{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, {{1, 4}, {0, 0, 0, 0}})}}, {"z", F32, {1}}));
          }, x, "gather_nd", "index tuples of 4 after 0 batch dimensions do not fit x of rank 3"},
         {"a tuple past an axis", [](BundleBuilder& b) {
-             b.output(b.op("gather_nd", {{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, {{1, 2}, {1, 3}})}}, {"out", F32, {1, 4}}));
+             b.output(b.op("gather_nd", {{"x", b.input("x", F32, kX)}, {"indices", indexConstant(b, {{1, 2}, {1, 3}})}}, {"z", F32, {1, 4}}));
          }, x, "gather_nd", "index 3 is outside an axis of 3"},
     });
 }

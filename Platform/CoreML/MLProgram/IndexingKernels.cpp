@@ -15,8 +15,8 @@ std::vector<Tensor> argsort(const OpInputs& op) {
     const std::size_t axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
     const bool ascending = op.flag("ascending", false);
     const AxisSplit split = splitAt(x.shape(), axis);
+    if (split.extent > static_cast<std::size_t>(INT32_MAX)) op.fail("an axis of " + std::to_string(split.extent) + " has positions past int32.");
     Tensor result = Tensor::zeros(DType::int32, x.shape());
-    integerElement(op, static_cast<std::int64_t>(split.extent), DType::int32);
     std::vector<std::int32_t> order(split.extent);
     for (std::size_t o = 0; o < split.outer; ++o)
         for (std::size_t i = 0; i < split.inner; ++i) {
@@ -36,7 +36,8 @@ std::vector<Tensor> argsort(const OpInputs& op) {
 // One row per element of x that is not 0 (NaN included), in row-major order: its index.
 std::vector<Tensor> nonZero(const OpInputs& op) {
     const Tensor& x = op.tensor("x");
-    for (auto dimension : x.shape()) integerElement(op, dimension, DType::int32);
+    for (auto dimension : x.shape())
+        if (dimension > INT32_MAX) op.fail("an axis of " + std::to_string(dimension) + " has positions past int32.");
     std::size_t found = 0;
     for (std::size_t i = 0; i < x.count(); ++i) found += x.number(i) != 0;
     const auto rank = static_cast<std::int64_t>(x.rank());
@@ -67,7 +68,7 @@ std::vector<Tensor> oneHot(const OpInputs& op) {
     const Tensor* off = op.optionalTensor("off_value");
     for (const Tensor* value : {on, off})
         if (value && value->count() != 1) op.fail("on_value and off_value must be single numbers.");
-    if (on && off && isFloating(on->dtype()) != isFloating(off->dtype()))
+    if (on && off && on->dtype() != off->dtype())
         op.fail("on_value is " + dtypeName(on->dtype()) + ", off_value " + dtypeName(off->dtype()) + ".");
     const DType type = on ? on->dtype() : off ? off->dtype() : DType::int32;
     const double onValue = on ? on->number(0) : 1, offValue = off ? off->number(0) : 0;
@@ -75,8 +76,9 @@ std::vector<Tensor> oneHot(const OpInputs& op) {
     shape.insert(shape.begin() + static_cast<std::ptrdiff_t>(axis), size);
     Tensor result = Tensor::zeros(isFloating(type) ? DType::float32 : type, shape);
     const bool floating = isFloating(type);
-    const std::int32_t onWhole = floating ? 0 : integerElement(op, static_cast<std::int64_t>(onValue), type),
-                       offWhole = floating ? 0 : integerElement(op, static_cast<std::int64_t>(offValue), type);
+    // Integer values come from tensors of the result's type, or are the defaults 1 and 0, which
+    // every integer type and bool holds.
+    const auto onWhole = static_cast<std::int32_t>(onValue), offWhole = static_cast<std::int32_t>(offValue);
     const AxisSplit split = splitAt(shape, axis);
     for (std::size_t o = 0; o < split.outer; ++o)
         for (std::size_t d = 0; d < split.extent; ++d)

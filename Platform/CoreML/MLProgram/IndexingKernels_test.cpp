@@ -61,7 +61,7 @@ ResultCase argsortCase(std::optional<std::int64_t> axis, std::optional<bool> asc
                 std::vector<Arg> arguments{{"x", b.input("x", F32, kShape)}};
                 if (axis) arguments.emplace_back("axis", b.integer("axis", *axis));
                 if (ascending) arguments.emplace_back("ascending", b.flag("ascending", *ascending));
-                b.output(b.op("argsort", arguments, {"out", I32, kShape}));
+                b.output(b.op("argsort", arguments, {"z", I32, kShape}));
             },
             {{"x", floatTensor(kShape, kValues)}}, kShape,
             referenceArgsort(kValues, kShape, static_cast<std::size_t>(along < 0 ? along + 2 : along), ascending.value_or(false))};
@@ -70,7 +70,7 @@ ResultCase argsortCase(std::optional<std::int64_t> axis, std::optional<bool> asc
 ResultCase nonZeroCase(const std::string& name, Shape shape, std::vector<double> values, std::vector<double> rows) {
     const std::int64_t rank = static_cast<std::int64_t>(shape.size()), found = static_cast<std::int64_t>(rows.size()) / std::max<std::int64_t>(rank, 1);
     return {name, [=](BundleBuilder& b) {
-                auto where = b.op("non_zero", {{"x", b.input("x", F32, shape)}}, {"out", I32, {mlbundle::kFlexible, rank}});
+                auto where = b.op("non_zero", {{"x", b.input("x", F32, shape)}}, {"z", I32, {mlbundle::kFlexible, rank}});
                 b.output(where, {found, rank});
             },
             {{"x", floatTensor(shape, values)}}, {found, rank}, rows};
@@ -83,11 +83,11 @@ TEST(IndexingKernels, ArgsortAndNonZero) {
         argsortCase(0, false),
         argsortCase(0, true),
         {"argsort keeps ties in index order in long lines", [](BundleBuilder& b) {
-             b.output(b.op("argsort", {{"x", b.input("x", F32, {2, 40})}}, {"out", I32, {2, 40}}));
+             b.output(b.op("argsort", {{"x", b.input("x", F32, {2, 40})}}, {"z", I32, {2, 40}}));
          }, {{"x", floatTensor({2, 40}, manyTies())}}, {2, 40}, referenceArgsort(manyTies(), {2, 40}, 1, false)},
         {"argsort of integers exactly", [](BundleBuilder& b) {
              b.output(b.op("argsort", {{"x", b.integers("x", {16777217, 16777216, 16777218})}, {"ascending", b.flag("a", true)}},
-                           {"out", I32, {3}}));
+                           {"z", I32, {3}}));
          }, {}, {3}, {1, 0, 2}},
         nonZeroCase("rows of indices, NaN counted", {2, 3}, {0, 1, 0, 2, 0, NAN}, {0, 1, 1, 0, 1, 2}),
         nonZeroCase("a vector", {4}, {0, -3, 0, 0.5}, {1, 3}),
@@ -125,7 +125,7 @@ TEST(IndexingKernels, OneHotSpreadsIndicesIntoVectors) {
                               if (axis) arguments.emplace_back("axis", b.integer("axis", *axis));
                               if (on) arguments.emplace_back("on_value", b.constant("on", type, {}, {*on}));
                               if (off) arguments.emplace_back("off_value", b.constant("off", type, {}, {*off}));
-                              b.output(b.op("one_hot", arguments, {"out", type, out}));
+                              b.output(b.op("one_hot", arguments, {"z", type, out}));
                           },
                           {{"indices", intTensor(shape, indices)}, {"size", intTensor({}, {4})}}, out,
                           referenceOneHot(shape, indices, position, 4, on.value_or(1), off.value_or(0))};
@@ -147,7 +147,7 @@ TEST(IndexingKernels, FaultsNameTheOperationAndWhatIsWrong) {
                                        {"axis", b.integer("axis", axis)}};
             if (values)
                 for (auto& argument : values(b)) arguments.push_back(argument);
-            b.output(b.op("one_hot", arguments, {"out", F32, {2, 2}}));
+            b.output(b.op("one_hot", arguments, {"z", F32, {2, 2}}));
         };
     };
     auto unlikeValues = [](BundleBuilder& b) {
@@ -155,14 +155,14 @@ TEST(IndexingKernels, FaultsNameTheOperationAndWhatIsWrong) {
     };
     expectFaults({
         {"argsort along a missing axis", [](BundleBuilder& b) {
-             b.output(b.op("argsort", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", 2)}}, {"out", I32, kShape}));
+             b.output(b.op("argsort", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", 2)}}, {"z", I32, kShape}));
          }, {{"x", floatTensor(kShape, kValues)}}, "argsort", "axis 2 is outside a tensor of rank 2"},
         {"a negative vector size", oneHot(-1, -1), {}, "one_hot", "one_hot_vector_size is -1"},
         {"an axis past the new one", oneHot(2, 2), {}, "one_hot", "axis 2 is outside a tensor of rank 2"},
         {"on and off of unlike types", oneHot(2, -1, unlikeValues), {}, "one_hot", "on_value is fp32, off_value int32"},
         {"real indices", [](BundleBuilder& b) {
              b.output(b.op("one_hot", {{"indices", b.constant("indices", F32, {1}, {0})}, {"one_hot_vector_size", b.integer("size", 2)}},
-                           {"out", I32, {1, 2}}));
+                           {"z", I32, {1, 2}}));
          }, {}, "one_hot", "indices must be integers, not fp32"},
     });
 }

@@ -27,6 +27,7 @@ const KernelTable& kernelTable() {
         addRecurrentKernels(built);
         addTopKKernels(built);
         addStateKernels(built);
+        addCompressionKernels(built);
         return built;
     }();
     return table;

@@ -101,5 +101,6 @@ void addIndexingKernels(KernelTable& table);
 void addRecurrentKernels(KernelTable& table);
 void addTopKKernels(KernelTable& table);
 void addStateKernels(KernelTable& table);
+void addCompressionKernels(KernelTable& table);
 
 }  // namespace coreml::mlprogram

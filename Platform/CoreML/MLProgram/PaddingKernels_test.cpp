@@ -18,7 +18,7 @@ Description padding(std::vector<std::int64_t> amounts, Shape shape, std::optiona
         std::vector<Arg> arguments{{"x", b.input("x", F32, {2, 3})}, {"pad", b.integers("pad", amounts)}};
         if (mode) arguments.emplace_back("mode", b.text("mode", *mode));
         if (value) arguments.emplace_back("constant_val", b.real("value", *value));
-        b.output(b.op("pad", arguments, {"out", F32, shape}));
+        b.output(b.op("pad", arguments, {"z", F32, shape}));
     };
 }
 
@@ -45,7 +45,7 @@ TEST(PaddingKernels, PadsWithAConstantAMirrorOrTheEdge) {
         {"half precision keeps the constant rounded", [](BundleBuilder& b) {
              auto x = b.input("x", F16, {3});
              b.output(b.op("pad", {{"x", x}, {"pad", b.integers("pad", {1, 0})}, {"constant_val", b.real("value", 0.1, F16)}},
-                           {"out", F16, {4}}));
+                           {"z", F16, {4}}));
          }, {{"x", floatTensor({3}, {1, 2, 3}, DType::float16)}}, {4}, {tenth, 1, 2, 3}},
     });
 }
@@ -60,7 +60,7 @@ TEST(PaddingKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"an odd number of amounts", padding({1, 1, 1}, {2, 3}), kX, "pad", "pad holds 3 amounts"},
         {"more axes than x has", padding({0, 0, 0, 0, 1, 1}, {2, 3}), kX, "pad", "pad holds 6 amounts"},
         {"integers", [](BundleBuilder& b) {
-             b.output(b.op("pad", {{"x", b.integers("x", {1, 2})}, {"pad", b.integers("pad", {1, 0})}}, {"out", DataType::int32, {3}}));
+             b.output(b.op("pad", {{"x", b.integers("x", {1, 2})}, {"pad", b.integers("pad", {1, 0})}}, {"z", DataType::int32, {3}}));
          }, {}, "pad", "pads fp16 and fp32 values, not int32"},
     });
 }

@@ -2,11 +2,13 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,9 @@ namespace {
 
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
+
+// The ready-made bundles are checked in both text forms: program(1.0) and program(1.3).
+const std::vector<std::string> kOpsets{"ios17", "ios18"};
 
 class ProgramBundleTest : public ::testing::Test {
 protected:
@@ -76,92 +81,163 @@ TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItse
 
 // Scalars (shape []) travel as multi-arrays of one element, both ways.
 TEST_F(ProgramBundleTest, ScalarInputsAndResultsHoldTheirElement) {
-    BundleBuilder b;
-    auto v = b.input("v", DataType::float32, {3});
-    auto s = b.input("s", DataType::float32, {});
-    auto scaled = b.op("mul", {{"x", v}, {"y", s}}, {"scaled", DataType::float32, {3}});
-    b.output(b.op("reduce_argmax", {{"x", scaled}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
-    b.output(b.op("reduce_sum", {{"x", scaled}}, {"total", DataType::float32, {}}));
-    b.write(folder_ / "Scalar.mlmodelc");
+    for (const auto& opset : kOpsets) {
+        SCOPED_TRACE(opset);
+        BundleBuilder b("main", opset);
+        auto v = b.input("v", DataType::float32, {3});
+        auto s = b.input("s", DataType::float32, {});
+        auto scaled = b.op("mul", {{"x", v}, {"y", s}}, {"scaled", DataType::float32, {3}});
+        b.output(b.op("reduce_argmax", {{"x", scaled}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
+        b.output(b.op("reduce_sum", {{"x", scaled}}, {"total", DataType::float32, {}}));
+        const auto bundle = folder_ / (opset + "-Scalar.mlmodelc");
+        b.write(bundle);
 
-    auto model = MLModel::load(folder_ / "Scalar.mlmodelc");
-    EXPECT_EQ(model->modelDescription().inputDescriptionsByName.at("s"), multiArrayFeature("s", {}, MLMultiArrayDataType::float32));
-    // v = [1, 3, 2] scaled by -2: [-2, -6, -4], largest at 0, sum -12.
-    auto out = model->prediction(MLDictionaryFeatureProvider(
-        {{"v", MLFeatureValue(array({3}, {1, 3, 2}))}, {"s", MLFeatureValue(array({}, {-2}))}}));
-    EXPECT_EQ(out->featureValue("best")->multiArrayValue()->shape(), MLShape{});
-    EXPECT_THAT(values(*out, "best"), ::testing::ElementsAre(0));
-    EXPECT_THAT(values(*out, "total"), ::testing::ElementsAre(-12));
-}
-
-TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTheScript) {
-    mlbundle::RecognizerBundles layout;
-    mlbundle::writeRecognizerBundles(folder_, layout);
-    auto preprocessor = MLModel::load(folder_ / "Preprocessor.mlmodelc");
-    auto encoder = MLModel::load(folder_ / "Encoder.mlmodelc");
-    auto joint = MLModel::load(folder_ / "JointDecision.mlmodelc");
-    auto decoder = MLModel::load(folder_ / "Decoder.mlmodelc");
-    EXPECT_EQ(preprocessor->modelDescription().inputDescriptionsByName.at("audio_signal").multiArrayConstraint->shape,
-              (MLShape{1, layout.defaultSamples}));
-
-    const std::vector<mlbundle::ScriptedFrame> script{{3, 1}, {8, 0}, {5, 4}};  // 8 = blank
-    const auto audio = mlbundle::scriptedAudio(layout, script);
-    auto signal = array({1, static_cast<std::int64_t>(audio.size())}, std::vector<double>(audio.begin(), audio.end()));
-    auto mel = preprocessor->prediction(MLDictionaryFeatureProvider(
-        {{"audio_signal", MLFeatureValue(signal)}, {"audio_length", MLFeatureValue(array({1}, {double(audio.size())}, MLMultiArrayDataType::int32))}}));
-    EXPECT_THAT(values(*mel, "mel_length"), ::testing::ElementsAre(3));
-    auto encoded = encoder->prediction(*mel);
-    const auto& frames = *encoded->featureValue("encoder")->multiArrayValue();
-    ASSERT_EQ(frames.shape(), (MLShape{1, layout.hiddenSize, 3}));
-
-    for (std::size_t t = 0; t < script.size(); ++t) {
-        auto step = MLMultiArray::make({1, layout.hiddenSize, 1}, MLMultiArrayDataType::float32);
-        for (std::int64_t h = 0; h < layout.hiddenSize; ++h) step->setValue(static_cast<std::size_t>(h), frames.value(std::vector<std::int64_t>{0, h, std::int64_t(t)}));
-        auto decision = joint->prediction(MLDictionaryFeatureProvider(
-            {{"encoder_step", MLFeatureValue(step)}, {"decoder_step", MLFeatureValue(MLMultiArray::make({1, 640, 1}, MLMultiArrayDataType::float32))}}));
-        EXPECT_THAT(values(*decision, "token_id"), ::testing::ElementsAre(script[t].token));
-        EXPECT_THAT(values(*decision, "duration"), ::testing::ElementsAre(script[t].durationBin));
-        // softmax of one logit of 10 among nine: e^10 / (e^10 + 8)
-        EXPECT_NEAR(values(*decision, "token_prob")[0], std::exp(10.0) / (std::exp(10.0) + 8), 1e-5);
-        EXPECT_EQ(values(*decision, "top_k_ids")[0], script[t].token);
+        auto model = MLModel::load(bundle);
+        EXPECT_EQ(model->modelDescription().inputDescriptionsByName.at("s"), multiArrayFeature("s", {}, MLMultiArrayDataType::float32));
+        // v = [1, 3, 2] scaled by -2: [-2, -6, -4], largest at 0, sum -12.
+        auto out = model->prediction(MLDictionaryFeatureProvider(
+            {{"v", MLFeatureValue(array({3}, {1, 3, 2}))}, {"s", MLFeatureValue(array({}, {-2}))}}));
+        EXPECT_EQ(out->featureValue("best")->multiArrayValue()->shape(), MLShape{});
+        EXPECT_THAT(values(*out, "best"), ::testing::ElementsAre(0));
+        EXPECT_THAT(values(*out, "total"), ::testing::ElementsAre(-12));
     }
-
-    auto h = array({2, 1, 640}, std::vector<double>(1280, 0.5));
-    auto out = decoder->prediction(MLDictionaryFeatureProvider(
-        {{"targets", MLFeatureValue(array({1, 1}, {4}, MLMultiArrayDataType::int32))},
-         {"target_length", MLFeatureValue(array({1}, {1}, MLMultiArrayDataType::int32))},
-         {"h_in", MLFeatureValue(h)}, {"c_in", MLFeatureValue(h)}}));
-    const float row7 = mlbundle::decoderEmbedding(4, 7);
-    EXPECT_FLOAT_EQ(values(*out, "decoder")[7], row7);
-    EXPECT_NEAR(values(*out, "h_out")[640 + 7], std::tanh(0.5 + row7), 1e-6);
-    EXPECT_FLOAT_EQ(values(*out, "c_out")[7], 0.5f + row7);
 }
 
+// In both text forms, with plain and with compressed weights: the compressed set must decode
+// exactly the same, its encoder passing each frame through unchanged.
+TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTheScript) {
+    for (const auto& opset : kOpsets) {
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(opset + (compressed ? " compressed" : ""));
+            mlbundle::RecognizerBundles layout;
+            layout.opset = opset;
+            layout.compressedWeights = compressed;
+            const auto set = folder_ / (opset + (compressed ? "-compressed" : ""));
+            mlbundle::writeRecognizerBundles(set, layout);
+            auto preprocessor = MLModel::load(set / "Preprocessor.mlmodelc");
+            auto encoder = MLModel::load(set / "Encoder.mlmodelc");
+            auto joint = MLModel::load(set / "JointDecision.mlmodelc");
+            auto decoder = MLModel::load(set / "Decoder.mlmodelc");
+            EXPECT_EQ(preprocessor->modelDescription().inputDescriptionsByName.at("audio_signal").multiArrayConstraint->shape,
+                      (MLShape{1, layout.defaultSamples}));
+
+            const std::vector<mlbundle::ScriptedFrame> script{{3, 1}, {8, 0}, {5, 4}};  // 8 = blank
+            const auto audio = mlbundle::scriptedAudio(layout, script);
+            auto signal = array({1, static_cast<std::int64_t>(audio.size())}, std::vector<double>(audio.begin(), audio.end()));
+            auto mel = preprocessor->prediction(MLDictionaryFeatureProvider(
+                {{"audio_signal", MLFeatureValue(signal)}, {"audio_length", MLFeatureValue(array({1}, {double(audio.size())}, MLMultiArrayDataType::int32))}}));
+            EXPECT_THAT(values(*mel, "mel_length"), ::testing::ElementsAre(3));
+            auto encoded = encoder->prediction(*mel);
+            const auto& frames = *encoded->featureValue("encoder")->multiArrayValue();
+            ASSERT_EQ(frames.shape(), (MLShape{1, layout.hiddenSize, 3}));
+            for (std::int64_t t = 0; t < 3; ++t)
+                for (std::int64_t h = 0; h < layout.hiddenSize; ++h)
+                    ASSERT_EQ(frames.value(std::vector<std::int64_t>{0, h, t}), audio[static_cast<std::size_t>(t * layout.frameSamples + h)]);
+
+            for (std::size_t t = 0; t < script.size(); ++t) {
+                auto step = MLMultiArray::make({1, layout.hiddenSize, 1}, MLMultiArrayDataType::float32);
+                for (std::int64_t h = 0; h < layout.hiddenSize; ++h) step->setValue(static_cast<std::size_t>(h), frames.value(std::vector<std::int64_t>{0, h, std::int64_t(t)}));
+                auto decision = joint->prediction(MLDictionaryFeatureProvider(
+                    {{"encoder_step", MLFeatureValue(step)}, {"decoder_step", MLFeatureValue(MLMultiArray::make({1, 640, 1}, MLMultiArrayDataType::float32))}}));
+                EXPECT_THAT(values(*decision, "token_id"), ::testing::ElementsAre(script[t].token));
+                EXPECT_THAT(values(*decision, "duration"), ::testing::ElementsAre(script[t].durationBin));
+                // softmax of one logit of 10 among nine: e^10 / (e^10 + 8)
+                EXPECT_NEAR(values(*decision, "token_prob")[0], std::exp(10.0) / (std::exp(10.0) + 8), 1e-5);
+                EXPECT_EQ(values(*decision, "top_k_ids")[0], script[t].token);
+            }
+
+            auto h = array({2, 1, 640}, std::vector<double>(1280, 0.5));
+            auto out = decoder->prediction(MLDictionaryFeatureProvider(
+                {{"targets", MLFeatureValue(array({1, 1}, {4}, MLMultiArrayDataType::int32))},
+                 {"target_length", MLFeatureValue(array({1}, {1}, MLMultiArrayDataType::int32))},
+                 {"h_in", MLFeatureValue(h)}, {"c_in", MLFeatureValue(h)}}));
+            std::vector<double> row;
+            for (std::int64_t j = 0; j < 640; ++j) row.push_back(mlbundle::decoderEmbedding(4, j));
+            EXPECT_EQ(values(*out, "decoder"), row);
+            const float row7 = mlbundle::decoderEmbedding(4, 7);
+            EXPECT_NEAR(values(*out, "h_out")[640 + 7], std::tanh(0.5 + row7), 1e-6);
+            EXPECT_FLOAT_EQ(values(*out, "c_out")[7], 0.5f + row7);
+        }
+    }
+}
+
+// The accumulator updates its state as the compiler writes it (write_state, then read_state);
+// the same sum written with coreml_update_state behaves alike.
 TEST_F(ProgramBundleTest, StatefulPredictionKeepsItsStateAndANewStateStartsAtZero) {
     mlbundle::writeAccumulatorBundle(folder_ / "Sum.mlmodelc", 2);
-    auto model = MLModel::load(folder_ / "Sum.mlmodelc");
-    ASSERT_EQ(model->modelDescription().stateDescriptionsByName.count("total"), 1u);
-    auto input = MLDictionaryFeatureProvider({{"x", MLFeatureValue(array({1, 2}, {1.5, -2}, MLMultiArrayDataType::float16))}});
-    auto state = model->makeState();
-    model->prediction(input, *state);
-    auto second = model->prediction(input, *state);
-    EXPECT_THAT(values(*second, "total_out"), ::testing::ElementsAre(3, -4));
-    state->withMultiArray("total", [](MLMultiArray& total) { EXPECT_EQ(total.value(std::size_t{1}), -4); });
-    auto fresh = model->makeState();
-    EXPECT_THAT(values(*model->prediction(input, *fresh), "total_out"), ::testing::ElementsAre(1.5, -2));
+    {
+        BundleBuilder b;
+        auto x = b.input("x", DataType::float16, {1, 2});
+        auto total = b.state("total", DataType::float16, {1, 2});
+        auto before = b.op("read_state", {{"input", total}}, {"before", DataType::float16, {1, 2}});
+        auto sum = b.op("add", {{"x", before}, {"y", x}}, {"sum", DataType::float16, {1, 2}});
+        b.output(b.op("coreml_update_state", {{"state", total}, {"value", sum}}, {"total_out", DataType::float16, {1, 2}}));
+        b.write(folder_ / "UpdateState.mlmodelc");
+    }
+    for (const char* bundle : {"Sum.mlmodelc", "UpdateState.mlmodelc"}) {
+        SCOPED_TRACE(bundle);
+        auto model = MLModel::load(folder_ / bundle);
+        ASSERT_EQ(model->modelDescription().stateDescriptionsByName.count("total"), 1u);
+        auto input = MLDictionaryFeatureProvider({{"x", MLFeatureValue(array({1, 2}, {1.5, -2}, MLMultiArrayDataType::float16))}});
+        auto state = model->makeState();
+        model->prediction(input, *state);
+        auto second = model->prediction(input, *state);
+        EXPECT_THAT(values(*second, "total_out"), ::testing::ElementsAre(3, -4));
+        state->withMultiArray("total", [](MLMultiArray& total) { EXPECT_EQ(total.value(std::size_t{1}), -4); });
+        auto fresh = model->makeState();
+        EXPECT_THAT(values(*model->prediction(input, *fresh), "total_out"), ::testing::ElementsAre(1.5, -2));
+    }
 }
 
 TEST_F(ProgramBundleTest, VoiceActivityBundleFollowsItsFormula) {
-    mlbundle::VoiceActivityBundle layout;
-    mlbundle::writeVoiceActivityBundle(folder_ / "Vad.mlmodelc", layout);
-    auto model = MLModel::load(folder_ / "Vad.mlmodelc");
-    auto out = model->prediction(MLDictionaryFeatureProvider(
-        {{"audio_input", MLFeatureValue(array({1, 4160}, std::vector<double>(4160, 0.2)))},
-         {"hidden_state", MLFeatureValue(array({1, 128}, {}))},
-         {"cell_state", MLFeatureValue(array({1, 128}, {1}))}}));
-    EXPECT_NEAR(values(*out, "vad_output")[0], 1 / (1 + std::exp(-100 * (0.04 - 0.01))), 1e-5);
-    EXPECT_NEAR(values(*out, "new_cell_state")[0], 1.04, 1e-6);
-    EXPECT_NEAR(values(*out, "new_hidden_state")[1], std::tanh(0.04), 1e-6);
+    for (const auto& opset : kOpsets) {
+        SCOPED_TRACE(opset);
+        const auto bundle = folder_ / opset / "Vad.mlmodelc";
+        mlbundle::writeVoiceActivityBundle(bundle, {.opset = opset});
+        auto model = MLModel::load(bundle);
+        auto out = model->prediction(MLDictionaryFeatureProvider(
+            {{"audio_input", MLFeatureValue(array({1, 4160}, std::vector<double>(4160, 0.2)))},
+             {"hidden_state", MLFeatureValue(array({1, 128}, {}))},
+             {"cell_state", MLFeatureValue(array({1, 128}, {1}))}}));
+        EXPECT_NEAR(values(*out, "vad_output")[0], 1 / (1 + std::exp(-100 * (0.04 - 0.01))), 1e-5);
+        EXPECT_NEAR(values(*out, "new_cell_state")[0], 1.04, 1e-6);
+        EXPECT_NEAR(values(*out, "new_hidden_state")[1], std::tanh(0.04), 1e-6);
+    }
+}
+
+// The diarizer's models in both forms: the segmentation tells silence and the two voices apart
+// frame by frame, and the PLDA model folds and scales a unit embedding as its header says.
+TEST_F(ProgramBundleTest, DiarizerBundlesSegmentTwoVoicesAndFoldEmbeddings) {
+    for (const auto& opset : kOpsets) {
+        SCOPED_TRACE(opset);
+        mlbundle::DiarizerBundles layout;
+        layout.opset = opset;
+        const auto set = folder_ / opset;
+        mlbundle::writeDiarizerBundles(set, layout);
+        for (const char* bundle : {"FBank.mlmodelc", "Embedding.mlmodelc"}) EXPECT_NO_THROW(MLModel::load(set / bundle)) << bundle;
+
+        // 4 s of voice A, 2 s of silence, 4 s of voice B: one 10 s window.
+        const auto audio = mlbundle::twoVoiceRecording(layout, {{0, 4}, {-1, 2}, {1, 4}});
+        ASSERT_EQ(audio.size(), 160000u);
+        auto segmentation = MLModel::load(set / "Segmentation.mlmodelc");
+        auto out = segmentation->prediction(MLDictionaryFeatureProvider(
+            {{"audio", MLFeatureValue(array({1, 1, 160000}, std::vector<double>(audio.begin(), audio.end())))}}));
+        const auto scores = values(*out, "segments");
+        ASSERT_EQ(scores.size(), 589u * 7);
+        // Frame f reads samples [271 f, 271 f + 652): frame 100 lies in voice A, 300 in the
+        // silence, 500 in voice B.
+        for (const auto& [frame, speaker] : std::vector<std::pair<std::size_t, std::size_t>>{{100, 1}, {300, 0}, {500, 2}}) {
+            const auto row = scores.begin() + static_cast<std::ptrdiff_t>(frame * 7);
+            EXPECT_EQ(static_cast<std::size_t>(std::max_element(row, row + 7) - row), speaker) << "frame " << frame;
+        }
+
+        auto plda = MLModel::load(set / "PldaRho.mlmodelc");
+        std::vector<double> unit(256, 0.0);
+        unit[3] = 2.0;  // scaled to unit length first
+        const auto rho = values(*plda->prediction(MLDictionaryFeatureProvider({{"embedding", MLFeatureValue(array({1, 256}, unit))}})), "rho");
+        ASSERT_EQ(rho.size(), 128u);
+        for (std::size_t k = 0; k < rho.size(); ++k) EXPECT_NEAR(rho[k], k == 3 ? 16 / std::sqrt(2.0) : 0.0, 1e-4) << k;
+    }
 }
 
 TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {

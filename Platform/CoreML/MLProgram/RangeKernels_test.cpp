@@ -12,7 +12,7 @@ ResultCase integerRange(const std::string& name, std::int64_t start, std::int64_
     const Shape shape{static_cast<std::int64_t>(expected.size())};
     return {name, [=](BundleBuilder& b) {
                 b.output(b.op("range_1d", {{"start", b.integer("start", start)}, {"end", b.integer("end", end)}, {"step", b.integer("step", step)}},
-                              {"out", I32, shape}));
+                              {"z", I32, shape}));
             },
             {}, shape, expected};
 }
@@ -21,7 +21,7 @@ ResultCase realRange(const std::string& name, double start, double end, double s
     const Shape shape{static_cast<std::int64_t>(expected.size())};
     return {name, [=](BundleBuilder& b) {
                 b.output(b.op("range_1d", {{"start", b.real("start", start)}, {"end", b.real("end", end)}, {"step", b.real("step", step)}},
-                              {"out", F32, shape}));
+                              {"z", F32, shape}));
             },
             {}, shape, expected, 1e-6};
 }
@@ -40,7 +40,7 @@ TEST(RangeKernels, Range1dCountsFromStartShortOfEnd) {
         {"an end known only when run", [](BundleBuilder& b) {
              auto n = b.input("n", I32, {});
              auto range = b.op("range_1d", {{"start", b.integer("start", 0)}, {"end", n}, {"step", b.integer("step", 1)}},
-                               {"out", I32, {mlbundle::kFlexible}});
+                               {"z", I32, {mlbundle::kFlexible}});
              b.output(range, {4});
          }, {{"n", intTensor({}, {4})}}, {4}, {0, 1, 2, 3}},
     });
@@ -49,17 +49,17 @@ TEST(RangeKernels, Range1dCountsFromStartShortOfEnd) {
 TEST(RangeKernels, FillRepeatsOneValue) {
     expectResults({
         {"a real", [](BundleBuilder& b) {
-             b.output(b.op("fill", {{"shape", b.integers("shape", {2, 3})}, {"value", b.real("value", 7.5)}}, {"out", F32, {2, 3}}));
+             b.output(b.op("fill", {{"shape", b.integers("shape", {2, 3})}, {"value", b.real("value", 7.5)}}, {"z", F32, {2, 3}}));
          }, {}, {2, 3}, {7.5, 7.5, 7.5, 7.5, 7.5, 7.5}},
         {"zeros by default", [](BundleBuilder& b) {
-             b.output(b.op("fill", {{"shape", b.integers("shape", {2})}}, {"out", F32, {2}}));
+             b.output(b.op("fill", {{"shape", b.integers("shape", {2})}}, {"z", F32, {2}}));
          }, {}, {2}, {0, 0}},
         {"an integer", [](BundleBuilder& b) {
-             b.output(b.op("fill", {{"shape", b.integers("shape", {3})}, {"value", b.integer("value", -16777217)}}, {"out", I32, {3}}));
+             b.output(b.op("fill", {{"shape", b.integers("shape", {3})}, {"value", b.integer("value", -16777217)}}, {"z", I32, {3}}));
          }, {}, {3}, {-16777217, -16777217, -16777217}},
         {"the shape of another value", [](BundleBuilder& b) {
              auto shape = b.op("shape", {{"x", b.input("x", F32, {1, 2})}}, {"s", I32, {2}});
-             b.output(b.op("fill", {{"shape", shape}, {"value", b.real("value", -1)}}, {"out", F32, {1, 2}}));
+             b.output(b.op("fill", {{"shape", shape}, {"value", b.real("value", -1)}}, {"z", F32, {1, 2}}));
          }, {{"x", floatTensor({1, 2}, {5, 6})}}, {1, 2}, {-1, -1}},
     });
 }
@@ -68,18 +68,18 @@ TEST(RangeKernels, FaultsNameTheOperationAndWhatIsWrong) {
     expectFaults({
         {"step 0", [](BundleBuilder& b) {
              b.output(b.op("range_1d", {{"start", b.real("start", 0)}, {"end", b.real("end", 1)}, {"step", b.real("step", 0)}},
-                           {"out", F32, {1}}));
+                           {"z", F32, {1}}));
          }, {}, "range_1d", "the range from 0 to 1 by 0 never ends"},
         {"mixed types", [](BundleBuilder& b) {
              b.output(b.op("range_1d", {{"start", b.integer("start", 0)}, {"end", b.real("end", 2)}, {"step", b.integer("step", 1)}},
-                           {"out", I32, {2}}));
+                           {"z", I32, {2}}));
          }, {}, "range_1d", "start, end and step are int32, fp32 and int32; they must be of one type"},
         {"no finite size", [](BundleBuilder& b) {
              b.output(b.op("range_1d", {{"start", b.real("start", 0)}, {"end", b.real("end", INFINITY)}, {"step", b.real("step", 1)}},
-                           {"out", F32, {1}}));
+                           {"z", F32, {1}}));
          }, {}, "range_1d", "has no size a tensor can have"},
         {"a negative dimension", [](BundleBuilder& b) {
-             b.output(b.op("fill", {{"shape", b.integers("shape", {2, -1})}, {"value", b.real("value", 1)}}, {"out", F32, {2, 1}}));
+             b.output(b.op("fill", {{"shape", b.integers("shape", {2, -1})}, {"value", b.real("value", 1)}}, {"z", F32, {2, 1}}));
          }, {}, "fill", "the shape [2, -1] has a negative dimension"},
     });
 }

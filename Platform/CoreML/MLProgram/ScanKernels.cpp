@@ -4,12 +4,13 @@
 namespace coreml::mlprogram {
 namespace {
 
-// Floating sums run in double; integer ones exactly, failing where a sum leaves the type.
+// Floating sums run in double; int32 ones exactly, failing where a sum leaves int32.
 std::vector<Tensor> cumsum(const OpInputs& op) {
     const Tensor& x = op.tensor("x");
     const std::size_t axis = normalizedAxis(op, op.integer("axis", 0), x.rank());
     const bool exclusive = op.flag("exclusive", false), reverse = op.flag("reverse", false);
     const bool floating = isFloating(x.dtype());
+    if (!floating && x.dtype() != DType::int32) op.fail("sums fp16, fp32 and int32 values, not " + dtypeName(x.dtype()) + ".");
     const AxisSplit split = splitAt(x.shape(), axis);
     Tensor result = Tensor::zeros(floating ? DType::float32 : x.dtype(), x.shape());
     for (std::size_t o = 0; o < split.outer; ++o)
@@ -24,9 +25,9 @@ std::vector<Tensor> cumsum(const OpInputs& op) {
                     real += x.floats()[at];
                     if (!exclusive) result.mutableFloats()[at] = static_cast<float>(real);
                 } else {
-                    if (exclusive) result.mutableInts()[at] = integerElement(op, whole, x.dtype());
+                    if (exclusive) result.mutableInts()[at] = int32Result(op, whole);
                     whole += x.ints()[at];
-                    if (!exclusive) result.mutableInts()[at] = integerElement(op, whole, x.dtype());
+                    if (!exclusive) result.mutableInts()[at] = int32Result(op, whole);
                 }
             }
         }

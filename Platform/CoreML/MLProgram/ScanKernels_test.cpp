@@ -39,11 +39,11 @@ TEST(ScanKernels, CumsumAlongEachAxisInEveryDirection) {
     const auto x = scanInput();
     std::vector<ResultCase> cases{
         {"defaults: axis 0, inclusive, forward", [](BundleBuilder& b) {
-             b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}}, {"out", F32, kShape}));
+             b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}}, {"z", F32, kShape}));
          }, {{"x", floatTensor(kShape, x)}}, kShape, referenceCumsum(x, 0, false, false), 1e-5},
         {"integers exactly", [](BundleBuilder& b) {
              b.output(b.op("cumsum", {{"x", b.integers("x", {2147483000, 600, 47})}, {"reverse", b.flag("reverse", true)}},
-                           {"out", I32, {3}}));
+                           {"z", I32, {3}}));
          }, {}, {3}, {2147483647, 647, 47}},
     };
     for (const std::int64_t axis : {0, 1, -1})
@@ -54,7 +54,7 @@ TEST(ScanKernels, CumsumAlongEachAxisInEveryDirection) {
                                  [=](BundleBuilder& b) {
                                      b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", axis)},
                                                               {"exclusive", b.flag("exclusive", exclusive)}, {"reverse", b.flag("reverse", reverse)}},
-                                                   {"out", F32, kShape}));
+                                                   {"z", F32, kShape}));
                                  },
                                  {{"x", floatTensor(kShape, x)}}, kShape, referenceCumsum(x, position, exclusive, reverse), 1e-5});
             }
@@ -64,10 +64,13 @@ TEST(ScanKernels, CumsumAlongEachAxisInEveryDirection) {
 TEST(ScanKernels, FaultsNameTheOperationAndWhatIsWrong) {
     expectFaults({
         {"an integer sum past int32", [](BundleBuilder& b) {
-             b.output(b.op("cumsum", {{"x", b.integers("x", {2147483647, 1})}}, {"out", I32, {2}}));
+             b.output(b.op("cumsum", {{"x", b.integers("x", {2147483647, 1})}}, {"z", I32, {2}}));
          }, {}, "cumsum", "the result 2147483648 does not fit int32"},
+        {"booleans", [](BundleBuilder& b) {
+             b.output(b.op("cumsum", {{"x", b.constant("x", DataType::boolean, {2}, {1, 1})}}, {"z", DataType::boolean, {2}}));
+         }, {}, "cumsum", "sums fp16, fp32 and int32 values, not bool"},
         {"an axis x lacks", [](BundleBuilder& b) {
-             b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", 3)}}, {"out", F32, kShape}));
+             b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", 3)}}, {"z", F32, kShape}));
          }, {{"x", floatTensor(kShape, scanInput())}}, "cumsum", "axis 3 is outside a tensor of rank 3"},
     });
 }

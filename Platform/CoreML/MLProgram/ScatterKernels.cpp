@@ -70,8 +70,10 @@ std::vector<Tensor> scatter(const OpInputs& op) {
     const AxisSplit split = splitAt(data.shape(), axis);
     const std::size_t picks = indices.count();
     const bool floating = isFloating(data.dtype());
+    if (!floating && data.dtype() != DType::int32)
+        op.fail("scatters fp16, fp32 and int32 values, not " + dtypeName(data.dtype()) + ".");
     Tensor result = Tensor::zeros(floating ? DType::float32 : data.dtype(), data.shape());
-    std::memcpy(mutableElementBytes(result), elementBytes(data), data.count() * kElementBytes);
+    std::memcpy(mutableElementBytes(result), elementBytes(data), data.count() * kStoredElementBytes);
     const auto extent = static_cast<std::int64_t>(split.extent);
     for (std::size_t p = 0; p < picks; ++p) {
         const std::size_t index = resolvedIndex(op, indices.ints()[p], extent, fromEnd);
@@ -83,7 +85,7 @@ std::vector<Tensor> scatter(const OpInputs& op) {
                     value = static_cast<float>(combined(mode, value, updates.floats()[from]));
                 } else {
                     std::int32_t& value = result.mutableInts()[to];
-                    value = integerElement(op, combined(op, mode, value, updates.ints()[from]), data.dtype());
+                    value = int32Result(op, combined(op, mode, value, updates.ints()[from]));
                 }
             }
     }

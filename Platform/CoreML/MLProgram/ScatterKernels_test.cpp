@@ -49,7 +49,7 @@ ResultCase scatterCase(std::int64_t axis, std::vector<std::int32_t> indices, std
                                            {"updates", b.constant("updates", F32, updates, iota(elementCount(updates), 10))},
                                            {"axis", b.integer("axis", axis)}};
                 if (mode) arguments.emplace_back("mode", b.text("mode", *mode));
-                b.output(b.op("scatter", arguments, {"out", F32, kData}));
+                b.output(b.op("scatter", arguments, {"z", F32, kData}));
             },
             {{"data", floatTensor(kData, iota(12, 1))}}, kData, referenceScatter(position, indices, mode.value_or("add")), 1e-6};
 }
@@ -59,7 +59,7 @@ Description integerScatter(std::vector<double> data, std::vector<double> updates
         const Shape shape{static_cast<std::int64_t>(data.size())};
         b.output(b.op("scatter", {{"data", b.constant("data", I32, shape, data)}, {"indices", b.constant("indices", I32, shape, iota(data.size()))},
                                   {"updates", b.constant("updates", I32, shape, updates)}, {"mode", b.text("mode", mode)}},
-                      {"out", I32, shape}));
+                      {"z", I32, shape}));
     };
 }
 
@@ -82,7 +82,7 @@ TEST(ScatterKernels, FaultsNameTheOperationAndWhatIsWrong) {
                                       {"indices", b.constant("indices", I32, {static_cast<std::int64_t>(indices.size())}, indices)},
                                       {"updates", b.constant("updates", F32, updates, iota(elementCount(updates)))},
                                       {"mode", b.text("mode", mode)}, {"validate_indices", b.flag("validate", validate)}},
-                          {"out", F32, kData}));
+                          {"z", F32, kData}));
         };
     };
     const Inputs data{{"data", floatTensor(kData, iota(12, 1))}};
@@ -95,10 +95,15 @@ TEST(ScatterKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"a negative index when validated", scatter({1, 4}, {-1}, "add", true), data, "scatter", "index -1 is outside an axis of 3"},
         {"an integer division by 0", integerScatter({5}, {0}, "div"), {}, "scatter", "divides 5 by 0"},
         {"an integer sum past int32", integerScatter({2147483647}, {1}, "add"), {}, "scatter", "the result 2147483648 does not fit int32"},
+        {"booleans", [](BundleBuilder& b) {
+             b.output(b.op("scatter", {{"data", b.constant("data", DataType::boolean, {2}, {0, 1})}, {"indices", b.integers("indices", {0})},
+                                       {"updates", b.constant("updates", DataType::boolean, {1}, {1})}},
+                           {"z", DataType::boolean, {2}}));
+         }, {}, "scatter", "scatters fp16, fp32 and int32 values, not bool"},
         {"updates of another type", [](BundleBuilder& b) {
              b.output(b.op("scatter", {{"data", b.input("data", F32, kData)}, {"indices", b.integers("indices", {0})},
                                        {"updates", b.constant("updates", I32, {1, 4}, {1, 2, 3, 4})}},
-                           {"out", F32, kData}));
+                           {"z", F32, kData}));
          }, data, "scatter", "updates are int32, data is fp32"},
     });
 }

@@ -43,7 +43,7 @@ std::vector<Tensor> bandPart(const OpInputs& op) {
     for (std::size_t i = 0; i < x.count(); ++i) {
         const auto m = static_cast<std::int64_t>(i / columns % rows), n = static_cast<std::int64_t>(i % columns);
         if ((lower < 0 || m - n <= lower) && (upper < 0 || n - m <= upper))
-            std::memcpy(to + i * kElementBytes, from + i * kElementBytes, kElementBytes);
+            std::memcpy(to + i * kStoredElementBytes, from + i * kStoredElementBytes, kStoredElementBytes);
     }
     return {result};
 }

@@ -28,7 +28,7 @@ ResultCase bandCase(const std::string& name, std::optional<std::int64_t> lower, 
                 std::vector<Arg> arguments{{"x", b.input("x", F32, kShape)}};
                 if (lower) arguments.emplace_back("lower", b.integer("lower", *lower));
                 if (upper) arguments.emplace_back("upper", b.integer("upper", *upper));
-                b.output(b.op("band_part", arguments, {"out", F32, kShape}));
+                b.output(b.op("band_part", arguments, {"z", F32, kShape}));
             },
             {{"x", floatTensor(kShape, x)}}, kShape, referenceBand(x, lower.value_or(-1), upper.value_or(-1))};
 }
@@ -42,7 +42,7 @@ TEST(SelectionKernels, BandPartKeepsABandAroundEachDiagonal) {
         bandCase("one below, two above", 1, 2),
         {"integers", [](BundleBuilder& b) {
              b.output(b.op("band_part", {{"x", b.constant("x", I32, {2, 2}, {16777217, 2, 3, -16777217})}, {"lower", b.integer("lower", 0)}},
-                           {"out", I32, {2, 2}}));
+                           {"z", I32, {2, 2}}));
          }, {}, {2, 2}, {16777217, 2, 0, -16777217}},
     });
 }
@@ -50,7 +50,7 @@ TEST(SelectionKernels, BandPartKeepsABandAroundEachDiagonal) {
 TEST(SelectionKernels, BandPartNeedsMatrices) {
     expectFaults({
         {"a vector", [](BundleBuilder& b) {
-             b.output(b.op("band_part", {{"x", b.constant("x", F32, {3}, {1, 2, 3})}}, {"out", F32, {3}}));
+             b.output(b.op("band_part", {{"x", b.constant("x", F32, {3}, {1, 2, 3})}}, {"z", F32, {3}}));
          }, {}, "band_part", "x of shape [3] holds no matrices"},
     });
 }

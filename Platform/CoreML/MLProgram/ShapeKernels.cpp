@@ -93,7 +93,7 @@ std::vector<Tensor> squeeze(const OpInputs& op) {
 std::vector<Tensor> shapeOf(const OpInputs& op) {
     const Tensor& x = op.tensor("x");
     Tensor result = Tensor::zeros(DType::int32, {static_cast<std::int64_t>(x.rank())});
-    for (std::size_t k = 0; k < x.rank(); ++k) result.mutableInts()[k] = integerElement(op, x.shape()[k], DType::int32);
+    for (std::size_t k = 0; k < x.rank(); ++k) result.mutableInts()[k] = int32Result(op, x.shape()[k]);
     return {result};
 }
 
@@ -114,7 +114,7 @@ Tensor joined(const OpInputs& op, const std::vector<const Tensor*>& values, std:
     Tensor result = Tensor::zeros(first.dtype(), shape);
     const AxisSplit out = splitAt(shape, axis);
     char* to = mutableElementBytes(result);
-    const std::size_t slice = out.inner * kElementBytes;
+    const std::size_t slice = out.inner * kStoredElementBytes;
     std::size_t position = 0;
     for (std::size_t v = 0; v < values.size(); ++v) {
         const AxisSplit in = splitAt(values[v]->shape(), axis);
@@ -219,7 +219,7 @@ std::vector<Tensor> tile(const OpInputs& op) {
         shape[k] = static_cast<std::int64_t>(*grown);
         Tensor tiled = Tensor::zeros(result.dtype(), shape);
         const AxisSplit split = splitAt(result.shape(), k);
-        const std::size_t block = split.extent * split.inner * kElementBytes;
+        const std::size_t block = split.extent * split.inner * kStoredElementBytes;
         const char* from = elementBytes(result);
         char* to = mutableElementBytes(tiled);
         for (std::size_t o = 0; o < split.outer; ++o)

@@ -13,7 +13,7 @@ ResultCase reshapeCase(const std::string& name, Shape from, std::vector<std::int
     const std::size_t count = elementCount(from);
     return {name, [=](BundleBuilder& b) {
                 auto x = b.input("x", F32, from);
-                b.output(b.op("reshape", {{"x", x}, {"shape", b.integers("shape", shape)}}, {"out", F32, to}));
+                b.output(b.op("reshape", {{"x", x}, {"shape", b.integers("shape", shape)}}, {"z", F32, to}));
             },
             {{"x", floatTensor(from, iota(count))}}, to, iota(count)};
 }
@@ -39,7 +39,7 @@ Description pairOperation(const std::string& type, std::int64_t axis, Shape shap
         auto c = b.constant("c", F32, {2, 2}, {5, 6, 7, 8});
         std::vector<mlbundle::Arg> arguments{{"values", std::vector<std::string>{a, c}}, {"axis", b.integer("axis", axis)}};
         if (interleave) arguments.emplace_back("interleave", b.flag("interleave", *interleave));
-        b.output(b.op(type, arguments, {"out", F32, shape}));
+        b.output(b.op(type, arguments, {"z", F32, shape}));
     };
 }
 
@@ -50,14 +50,14 @@ TEST(ShapeKernels, ConcatAndStackJoinValues) {
         {"concat columns interleaved", pairOperation("concat", -1, {2, 4}, true), {}, {2, 4}, {1, 5, 2, 6, 3, 7, 4, 8}},
         {"concat scalars", [](BundleBuilder& b) {
              auto values = std::vector<std::string>{b.real("p", 1), b.real("q", 2), b.real("r", 3)};
-             b.output(b.op("concat", {{"values", values}, {"axis", b.integer("axis", 0)}}, {"out", F32, {3}}));
+             b.output(b.op("concat", {{"values", values}, {"axis", b.integer("axis", 0)}}, {"z", F32, {3}}));
          }, {}, {3}, {1, 2, 3}},
         {"stack on a new first axis", pairOperation("stack", 0, {2, 2, 2}), {}, {2, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8}},
         {"stack on a new middle axis", pairOperation("stack", 1, {2, 2, 2}), {}, {2, 2, 2}, {1, 2, 5, 6, 3, 4, 7, 8}},
         {"stack on a new last axis", pairOperation("stack", -1, {2, 2, 2}), {}, {2, 2, 2}, {1, 5, 2, 6, 3, 7, 4, 8}},
         {"stack integers exactly", [](BundleBuilder& b) {
              auto values = std::vector<std::string>{b.integers("p", {16777217, -5}), b.integers("q", {2147483647, 7})};
-             b.output(b.op("stack", {{"values", values}, {"axis", b.integer("axis", 1)}}, {"out", I32, {2, 2}}));
+             b.output(b.op("stack", {{"values", values}, {"axis", b.integer("axis", 1)}}, {"z", I32, {2, 2}}));
          }, {}, {2, 2}, {16777217, 2147483647, -5, 7}},
     });
 }
@@ -71,22 +71,22 @@ TEST(ShapeKernels, ShapeSplitAndTile) {
             for (std::int64_t j = 0; j < shape[1]; ++j) expected.push_back(1 + 3 * (i % 2) + j % 3);
         return ResultCase{"tile by " + std::to_string(reps[0]) + ", " + std::to_string(reps[1]), [=](BundleBuilder& b) {
                               auto x = b.input("x", F32, {2, 3});
-                              b.output(b.op("tile", {{"x", x}, {"reps", b.integers("reps", reps)}}, {"out", F32, shape}));
+                              b.output(b.op("tile", {{"x", x}, {"reps", b.integers("reps", reps)}}, {"z", F32, shape}));
                           },
                           {{"x", floatTensor({2, 3}, iota(6, 1))}}, shape, expected};
     };
     expectResults({
         {"shape", [](BundleBuilder& b) {
-             b.output(b.op("shape", {{"x", b.input("x", F32, {2, 3, 4})}}, {"out", I32, {3}}));
+             b.output(b.op("shape", {{"x", b.input("x", F32, {2, 3, 4})}}, {"z", I32, {3}}));
          }, {{"x", floatTensor({2, 3, 4}, iota(24))}}, {3}, {2, 3, 4}},
         {"shape of a scalar", [](BundleBuilder& b) {
-             b.output(b.op("shape", {{"x", b.real("x", 1)}}, {"out", I32, {0}}));
+             b.output(b.op("shape", {{"x", b.real("x", 1)}}, {"z", I32, {0}}));
          }, {}, {0}, {}},
         {"split by sizes and count", [](BundleBuilder& b) {
              auto x = b.input("x", F32, {2, 3});
              b.output(b.op("split", {{"x", x}, {"split_sizes", b.integers("sizes", {1, 2})}, {"num_splits", b.integer("n", 2)},
                                      {"axis", b.integer("axis", 1)}},
-                           std::vector<mlbundle::Output>{{"left", F32, {2, 1}}, {"out", F32, {2, 2}}})[1]);
+                           std::vector<mlbundle::Output>{{"left", F32, {2, 1}}, {"z", F32, {2, 2}}})[1]);
          }, {{"x", floatTensor({2, 3}, iota(6, 1))}}, {2, 2}, {2, 3, 5, 6}},
         tiled({1, 1}),
         tiled({2, 1}),
@@ -99,7 +99,7 @@ TEST(ShapeKernels, FaultsNameTheOperationAndWhatIsWrong) {
     auto reshapeTo = [](std::vector<std::int64_t> shape, Shape declared) {
         return [=](BundleBuilder& b) {
             auto x = b.input("x", F32, {2, 3, 4});
-            b.output(b.op("reshape", {{"x", x}, {"shape", b.integers("shape", shape)}}, {"out", F32, declared}));
+            b.output(b.op("reshape", {{"x", x}, {"shape", b.integers("shape", shape)}}, {"z", F32, declared}));
         };
     };
     const Inputs x{{"x", floatTensor({2, 3, 4}, iota(24))}};
@@ -110,26 +110,26 @@ TEST(ShapeKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"interleaving unlike values", [](BundleBuilder& b) {
              auto values = std::vector<std::string>{b.constant("a", F32, {1, 2}, {1, 2}), b.constant("c", F32, {2, 2}, {1, 2, 3, 4})};
              b.output(b.op("concat", {{"values", values}, {"axis", b.integer("axis", 0)}, {"interleave", b.flag("i", true)}},
-                           {"out", F32, {3, 2}}));
+                           {"z", F32, {3, 2}}));
          }, {}, "concat", "interleaved values must be alike"},
         {"stacking unlike values", [](BundleBuilder& b) {
              auto values = std::vector<std::string>{b.constant("a", F32, {2}, {1, 2}), b.constant("c", F32, {1, 2}, {1, 2})};
-             b.output(b.op("stack", {{"values", values}, {"axis", b.integer("axis", 0)}}, {"out", F32, {2, 2}}));
+             b.output(b.op("stack", {{"values", values}, {"axis", b.integer("axis", 0)}}, {"z", F32, {2, 2}}));
          }, {}, "stack", "shapes [2] and [1, 2] differ"},
         {"stacking past the last new axis", pairOperation("stack", 3, {2, 2, 2}), {}, "stack", "axis 3 is outside a tensor of rank 3"},
         {"split count and sizes disagree", [](BundleBuilder& b) {
              auto x = b.input("x", F32, {2, 3, 4});
              b.output(b.op("split", {{"x", x}, {"split_sizes", b.integers("sizes", {1, 2})}, {"num_splits", b.integer("n", 3)},
                                      {"axis", b.integer("axis", 1)}},
-                           std::vector<mlbundle::Output>{{"left", F32, {2, 1, 4}}, {"out", F32, {2, 2, 4}}})[1]);
+                           std::vector<mlbundle::Output>{{"z", F32, {2, 1, 4}}, {"right", F32, {2, 2, 4}}})[0]);
          }, x, "split", "num_splits is 3, split_sizes names 2 parts"},
         {"tiling zero times", [](BundleBuilder& b) {
              auto x = b.input("x", F32, {2, 3, 4});
-             b.output(b.op("tile", {{"x", x}, {"reps", b.integers("reps", {1, 0, 1})}}, {"out", F32, {2, 0, 4}}));
+             b.output(b.op("tile", {{"x", x}, {"reps", b.integers("reps", {1, 0, 1})}}, {"z", F32, {2, 0, 4}}));
          }, x, "tile", "reps must be positive, not 0"},
         {"reps for too few axes", [](BundleBuilder& b) {
              auto x = b.input("x", F32, {2, 3, 4});
-             b.output(b.op("tile", {{"x", x}, {"reps", b.integers("reps", {2, 2})}}, {"out", F32, {4, 6, 4}}));
+             b.output(b.op("tile", {{"x", x}, {"reps", b.integers("reps", {2, 2})}}, {"z", F32, {4, 6, 4}}));
          }, x, "tile", "reps needs one count per axis of [2, 3, 4]"},
     });
 }

@@ -103,10 +103,10 @@ std::vector<Tensor> sliceUpdate(const OpInputs& op) {
         op.fail("update has shape " + shapeText(update.shape()) + ", the slice " + shapeText(slice.kept) + ".");
     Tensor result = Tensor::zeros(x.dtype(), x.shape());
     char* to = mutableElementBytes(result);
-    std::memcpy(to, elementBytes(x), x.count() * kElementBytes);
+    std::memcpy(to, elementBytes(x), x.count() * kStoredElementBytes);
     const char* from = elementBytes(update);
     forEachStrided(slice.shape, slice.strides, slice.base, [&](std::size_t i, std::int64_t offset) {
-        std::memcpy(to + kElementBytes * static_cast<std::size_t>(offset), from + kElementBytes * i, kElementBytes);
+        std::memcpy(to + kStoredElementBytes * static_cast<std::size_t>(offset), from + kStoredElementBytes * i, kStoredElementBytes);
     });
     return {result};
 }

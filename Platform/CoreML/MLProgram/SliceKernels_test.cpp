@@ -37,7 +37,7 @@ ResultCase sliceCase(const std::string& name, Bounds bounds, Shape shape, std::v
     return {name, [=](BundleBuilder& b) {
                 auto arguments = boundArguments(b, bounds);
                 arguments.emplace_back("x", b.input("x", F32, {3, 4}));
-                b.output(b.op("slice_by_index", arguments, {"out", F32, shape}));
+                b.output(b.op("slice_by_index", arguments, {"z", F32, shape}));
             },
             kPositions, shape, expected};
 }
@@ -66,7 +66,7 @@ TEST(SliceKernels, SliceBySizeAndSliceUpdate) {
         return ResultCase{name, [=](BundleBuilder& b) {
                               auto x = b.input("x", F32, {3, 4});
                               b.output(b.op("slice_by_size", {{"x", x}, {"begin", b.integers("begin", begin)}, {"size", b.integers("size", size)}},
-                                            {"out", F32, shape}));
+                                            {"z", F32, shape}));
                           },
                           kPositions, shape, expected};
     };
@@ -76,7 +76,7 @@ TEST(SliceKernels, SliceBySizeAndSliceUpdate) {
                               auto arguments = boundArguments(b, bounds);
                               arguments.emplace_back("x", b.input("x", F32, {3, 4}));
                               arguments.emplace_back("update", b.constant("update", F32, shape, iota(elementCount(shape), 100)));
-                              b.output(b.op("slice_update", arguments, {"out", F32, {3, 4}}));
+                              b.output(b.op("slice_update", arguments, {"z", F32, {3, 4}}));
                           },
                           kPositions, {3, 4}, expected};
     };
@@ -93,7 +93,7 @@ TEST(SliceKernels, SliceBySizeAndSliceUpdate) {
              auto arguments = boundArguments(b, {{0, 1}, {2, 2}});
              arguments.emplace_back("x", x);
              arguments.emplace_back("update", b.constant("update", I32, {2, 1}, {-2147483647, 16777219}));
-             b.output(b.op("slice_update", arguments, {"out", I32, {2, 2}}));
+             b.output(b.op("slice_update", arguments, {"z", I32, {2, 2}}));
          }, {}, {2, 2}, {16777217, -2147483647, 2, 16777219}},
     });
 }
@@ -103,7 +103,7 @@ TEST(SliceKernels, FaultsNameTheOperationAndWhatIsWrong) {
         return [=](BundleBuilder& b) {
             auto arguments = boundArguments(b, bounds);
             arguments.emplace_back("x", b.input("x", F32, {3, 4}));
-            b.output(b.op("slice_by_index", arguments, {"out", F32, shape}));
+            b.output(b.op("slice_by_index", arguments, {"z", F32, shape}));
         };
     };
     expectFaults({
@@ -113,24 +113,24 @@ TEST(SliceKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"bounds for one axis", slice({{0}, {3}}, {3, 4}), kPositions, "slice_by_index", "begin needs one value per axis of x, 2"},
         {"begin is required", [](BundleBuilder& b) {
              auto x = b.input("x", F32, {3, 4});
-             b.output(b.op("slice_by_index", {{"x", x}, {"end", b.integers("end", {1, 1})}}, {"out", F32, {1, 1}}));
+             b.output(b.op("slice_by_index", {{"x", x}, {"end", b.integers("end", {1, 1})}}, {"z", F32, {1, 1}}));
          }, kPositions, "slice_by_index", "the argument begin is missing"},
         {"size past the end", [](BundleBuilder& b) {
              auto x = b.input("x", F32, {3, 4});
              b.output(b.op("slice_by_size", {{"x", x}, {"begin", b.integers("begin", {2, 0})}, {"size", b.integers("size", {2, 1})}},
-                           {"out", F32, {2, 1}}));
+                           {"z", F32, {2, 1}}));
          }, kPositions, "slice_by_size", "begin 2 and size 2 leave axis 0 of [3, 4]"},
         {"update of another shape", [](BundleBuilder& b) {
              auto arguments = boundArguments(b, {{1, 0}, {2, 4}, {}, {}, {}, {1, 0}});
              arguments.emplace_back("x", b.input("x", F32, {3, 4}));
              arguments.emplace_back("update", b.constant("update", F32, {1, 4}, {1, 2, 3, 4}));
-             b.output(b.op("slice_update", arguments, {"out", F32, {3, 4}}));
+             b.output(b.op("slice_update", arguments, {"z", F32, {3, 4}}));
          }, kPositions, "slice_update", "update has shape [1, 4], the slice [4]"},
         {"update of another type", [](BundleBuilder& b) {
              auto arguments = boundArguments(b, {{0, 0}, {1, 1}});
              arguments.emplace_back("x", b.input("x", F32, {3, 4}));
              arguments.emplace_back("update", b.constant("update", I32, {1, 1}, {1}));
-             b.output(b.op("slice_update", arguments, {"out", F32, {3, 4}}));
+             b.output(b.op("slice_update", arguments, {"z", F32, {3, 4}}));
          }, kPositions, "slice_update", "update is int32, x is fp32"},
     });
 }

@@ -1,9 +1,8 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
-#include "Platform/CoreML/MLProgram/DType.hpp"
-
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace coreml::mlprogram {
 
@@ -78,20 +77,6 @@ Tensor asFloats(const Tensor& tensor) {
     return isFloating(tensor.dtype()) ? tensor : tensor.converted(DType::float32);
 }
 
-std::size_t resolvedIndex(const OpInputs& op, std::int64_t index, std::int64_t extent, bool countFromEnd) {
-    const std::int64_t position = countFromEnd && index < 0 ? index + extent : index;
-    if (position < 0 || position >= extent)
-        op.fail("index " + std::to_string(index) + " is outside an axis of " + std::to_string(extent) + ".");
-    return static_cast<std::size_t>(position);
-}
-
-std::int32_t integerElement(const OpInputs& op, std::int64_t value, DType type) {
-    const IntegerRange range = integerRange(type);
-    if (value < range.lowest || value > range.highest)
-        op.fail("the result " + std::to_string(value) + " does not fit " + dtypeName(type) + ".");
-    return static_cast<std::int32_t>(value);
-}
-
 const char* elementBytes(const Tensor& tensor) {
     return isFloating(tensor.dtype()) ? reinterpret_cast<const char*>(tensor.floats())
                                       : reinterpret_cast<const char*>(tensor.ints());
@@ -100,6 +85,24 @@ const char* elementBytes(const Tensor& tensor) {
 char* mutableElementBytes(Tensor& tensor) {
     return isFloating(tensor.dtype()) ? reinterpret_cast<char*>(tensor.mutableFloats())
                                       : reinterpret_cast<char*>(tensor.mutableInts());
+}
+
+DType floatingResultType(const OpInputs& op) {
+    const DType declared = op.outputType(0);
+    return isFloating(declared) ? declared : DType::float32;
+}
+
+std::int32_t int32Result(const OpInputs& op, std::int64_t value) {
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        op.fail("the result " + std::to_string(value) + " does not fit int32.");
+    return static_cast<std::int32_t>(value);
+}
+
+std::size_t resolvedIndex(const OpInputs& op, std::int64_t index, std::int64_t extent, bool countFromEnd) {
+    const std::int64_t position = countFromEnd && index < 0 ? index + extent : index;
+    if (position < 0 || position >= extent)
+        op.fail("index " + std::to_string(index) + " is outside an axis of " + std::to_string(extent) + ".");
+    return static_cast<std::size_t>(position);
 }
 
 std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
@@ -113,7 +116,7 @@ Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::i
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(result);
     forEachStrided(shape, strides, base, [&](std::size_t i, std::int64_t offset) {
-        std::memcpy(to + kElementBytes * i, from + kElementBytes * static_cast<std::size_t>(offset), kElementBytes);
+        std::memcpy(to + kStoredElementBytes * i, from + kStoredElementBytes * static_cast<std::size_t>(offset), kStoredElementBytes);
     });
     return result;
 }

@@ -28,19 +28,21 @@ AxisSplit splitAt(const Shape& shape, std::size_t axis);
 
 // The tensor as floats (integers converted), for kernels that compute in floating point.
 Tensor asFloats(const Tensor& tensor);
+// The type a floating kernel makes its result in: the declared type when that is floating, else
+// fp32, so a program declaring an integer result for a floating computation is told so by name.
+DType floatingResultType(const OpInputs& op);
+// An integer kernel's exact result as an int32 element; fails the operation when it does not fit.
+std::int32_t int32Result(const OpInputs& op, std::int64_t value);
+
+// A tensor's storage as bytes, four per element whatever the type (float or int32), for kernels
+// that move elements without reading them.
+inline constexpr std::size_t kStoredElementBytes = 4;
+const char* elementBytes(const Tensor& tensor);
+char* mutableElementBytes(Tensor& tensor);
 
 // An index into an axis of `extent`: one in [0, extent), or, when `countFromEnd`, one in
 // [-extent, 0) counted back from the end. Fails the operation for any other.
 std::size_t resolvedIndex(const OpInputs& op, std::int64_t index, std::int64_t extent, bool countFromEnd);
-
-// An exact integer result as an element of the integer type `type`; fails the operation when the
-// type cannot hold it.
-std::int32_t integerElement(const OpInputs& op, std::int64_t value, DType type);
-
-// Kernels that only move elements see them as four bytes each, whatever their type.
-inline constexpr std::size_t kElementBytes = 4;
-const char* elementBytes(const Tensor& tensor);
-char* mutableElementBytes(Tensor& tensor);
 
 // Row-major strides, in elements, of a dense tensor of `shape`.
 std::vector<std::int64_t> denseStridesOf(const Shape& shape);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -111,6 +112,14 @@ std::optional<BlobDataType> blobDataTypeOf(DType type) {
 
 namespace {
 
+// The format's name of a blob type code, for messages.
+std::string blobTypeText(std::uint32_t code) {
+    static constexpr const char* kNames[] = {"fp16", "fp32", "uint8", "int8", "bf16", "int16", "uint16", "int4", "uint1",
+                                             "uint2", "uint4", "uint3", "uint6", "int32", "uint32", "fp8e4m3fn", "fp8e5m2"};
+    if (code >= 1 && code <= std::size(kNames)) return std::to_string(code) + " (" + kNames[code - 1] + ")";
+    return std::to_string(code) + " (no type of the format)";
+}
+
 // Element i of packed data whose elements take `bits` bits, least significant bits first.
 std::uint32_t packedElement(const std::uint8_t* data, std::size_t index, unsigned bits) {
     const std::size_t first = index * bits;
@@ -145,7 +154,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
              ", past the end of the file.");
     const auto stored = blobDataTypeOf(type);
     if (!stored || blobType != static_cast<std::uint32_t>(*stored))
-        fail(where + " has data type " + std::to_string(blobType) + ", which does not hold a " + dtypeName(type) +
+        fail(where + " has data type " + blobTypeText(blobType) + ", which does not hold a " + dtypeName(type) +
              " tensor.");
     const unsigned bits = packedBits(type);
     const auto count = checkedElementCount(shape);

@@ -109,6 +109,41 @@ TEST_F(TranscribeEndToEnd, WavMp3AndMp4GiveTheScriptedTranscriptAndASecondRunDow
     EXPECT_FALSE(fs::exists(configurationFolder() / "Quendra")) << "a settings file was written";
 }
 
+// The same recognizer set as the compiler writes it in each of its forms: program(1.0) text with
+// int8, palettized and fp16 weights, and program(1.3) text with plain weights. Each is downloaded
+// from a hub of its own into a models folder of its own and transcribes the same.
+TEST_F(TranscribeEndToEnd, TheSetInEitherCompiledFormTranscribesAlike) {
+    struct Form {
+        const char* name;
+        const char* opset;
+        bool compressed;
+    };
+    std::vector<std::string> transcripts;
+    for (const Form form : {Form{"ios17-compressed", "ios17", true}, Form{"ios18", "ios18", false}}) {
+        SCOPED_TRACE(form.name);
+        TemporaryFolder folder;
+        const auto repository = folder.path() / "hub" / velomir::remotePath(velomir::Repo::parakeetUltra);
+        velomir::testing::writeScriptedRepository(repository, velomir::AsrModelVersion::ultra, form.opset, form.compressed);
+        const auto program = foundation::readFileText(repository / "Encoder.mlmodelc" / "model.mil");
+        ASSERT_EQ(program.rfind(form.compressed ? "program(1.0)" : "program(1.3)", 0), 0u);
+        if (form.compressed) {
+            ASSERT_NE(program.find("constexpr_affine_dequantize"), std::string::npos);
+        }
+        testhub::TestHub hub(folder.path() / "hub");
+        auto words = command({recording("talk.wav").string()});
+        for (auto& word : words) {
+            if (word.rfind("XDG_DATA_HOME=", 0) == 0) word = "XDG_DATA_HOME=" + (folder.path() / "data").string();
+            if (word.rfind("QUENDRA_MODELS", 0) == 0) word = word.substr(0, word.find('=') + 1) + hub.baseURL();
+        }
+        const auto result = foundation::runProcess(words);
+        ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+        EXPECT_FALSE(hub.requests().empty());
+        transcripts.push_back(result.standardOutput);
+    }
+    EXPECT_EQ(transcripts[0], "Hello world again.\n");
+    EXPECT_EQ(transcripts[1], transcripts[0]);
+}
+
 // 5,000 nested arrays in the settings file: the mode runs, the log says why the settings were
 // not read, and the file is left for a save of the application to keep aside.
 TEST_F(TranscribeEndToEnd, ASettingsFileNestedTooDeepIsReportedAndTheModeRuns) {

@@ -1,14 +1,12 @@
 #pragma once
-// Tables of kernel cases: each describes a function with one output, runs it in both dialects
-// and compares the output with what the test computed on its own (or expects the operation to
-// fail, naming itself and the fault).
-#include "Platform/CoreML/MLModelError.hpp"
-#include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+// Tables of kernel cases on top of KernelChecks.hpp: each case describes a function whose output
+// is "z", runs it in both dialects and compares z with values the test computed on its own, or
+// expects the operation to fail naming itself and the fault. Also index arithmetic for references
+// written as loops over a shape.
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace coreml::mlprogram::testing {
 
@@ -16,11 +14,11 @@ using Inputs = std::map<std::string, Tensor>;
 
 struct ResultCase {
     std::string name;
-    Description describe;  // returns nothing; calls output() once
+    Description describe;
     Inputs inputs;
     Shape shape;
     std::vector<double> expected;
-    double tolerance = 0;  // 0: exact (NaN equals NaN)
+    double tolerance = 0;  // 0: exact (NaN equal to NaN)
 };
 
 struct FaultCase {
@@ -31,58 +29,35 @@ struct FaultCase {
     std::string fault;      // a part of the message naming what is wrong
 };
 
-inline Tensor onlyOutput(const DescribedFunction& function, const Inputs& inputs) {
-    const auto outputs = function.run(inputs);
-    if (outputs.size() != 1) throw std::logic_error("a case has one output");
-    return outputs.begin()->second;
-}
-
 inline void expectResults(const std::vector<ResultCase>& cases) {
-    for (const auto& opset : bothOpsets())
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name + " in " + opset);
-            const DescribedFunction function(c.describe, opset);
-            Tensor out;
-            try {
-                out = onlyOutput(function, c.inputs);
-            } catch (const MLModelError& error) {
-                ADD_FAILURE() << error.what() << "\n" << function.text();
-                continue;
-            }
-            EXPECT_EQ(out.shape(), c.shape);
-            const auto got = elements(out);
-            ASSERT_EQ(got.size(), c.expected.size());
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                if (std::isnan(c.expected[i])) EXPECT_TRUE(std::isnan(got[i])) << "element " << i;
-                else if (c.tolerance == 0) EXPECT_EQ(got[i], c.expected[i]) << "element " << i;
-                else EXPECT_NEAR(got[i], c.expected[i], c.tolerance) << "element " << i;
-            }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& z : outputsInBothDialects(c.describe, c.inputs)) {
+            EXPECT_EQ(z.shape(), c.shape);
+            expectElementsNear(z, c.expected, c.tolerance);
         }
+    }
 }
 
 inline void expectFaults(const std::vector<FaultCase>& cases) {
-    for (const auto& opset : bothOpsets())
-        for (const auto& c : cases) {
+    for (const auto& c : cases)
+        for (const auto& opset : bothOpsets()) {
             SCOPED_TRACE(c.name + " in " + opset);
-            try {
-                const DescribedFunction function(c.describe, opset);
-                onlyOutput(function, c.inputs);
-                ADD_FAILURE() << "ran";
-            } catch (const MLModelError& error) {
-                EXPECT_THAT(error.what(), ::testing::StartsWith(c.operation + " ("));
-                EXPECT_THAT(error.what(), ::testing::HasSubstr(c.fault));
-            }
+            const auto failure = failureIn(opset, c.describe, c.inputs);
+            ASSERT_TRUE(failure) << "ran";
+            EXPECT_THAT(*failure, ::testing::StartsWith(c.operation + " (z, model.mil line "));
+            EXPECT_THAT(*failure, ::testing::HasSubstr(c.fault));
         }
 }
 
-// 0, 1, 2, ... as doubles: the usual contents of an input.
+// first, first + 1, ...: the usual contents of an input.
 inline std::vector<double> iota(std::size_t count, double first = 0) {
     std::vector<double> values(count);
     for (std::size_t i = 0; i < count; ++i) values[i] = first + static_cast<double>(i);
     return values;
 }
 
-// The elements of a row-major index over `shape`, for references written as loops.
+// Between a row-major position in `shape` and the index (i0, i1, ...) it stands for.
 inline std::vector<std::int64_t> indexOf(std::size_t flat, const Shape& shape) {
     std::vector<std::int64_t> index(shape.size());
     for (std::size_t k = shape.size(); k-- > 0;) {

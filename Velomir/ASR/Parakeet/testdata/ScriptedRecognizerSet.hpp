@@ -57,9 +57,15 @@ inline AsrModels makeScriptedModelSet(const std::filesystem::path& folder, AsrMo
 }
 
 // The set as a repository of `version` holds it (in a hub or a models cache): the four bundles
-// under the version's file names and a vocabulary with every id below the blank.
-inline void writeScriptedRepository(const std::filesystem::path& folder, AsrModelVersion version) {
-    mlbundle::writeRecognizerBundles(folder, scriptedLayout());
+// under the version's file names and a vocabulary with every id below the blank. `opset` chooses
+// the program text's form (ios17: program(1.0), ios18: program(1.3)); `compressedWeights` stores
+// the weights as int8, palettized and plain fp16 ones, decoding the same.
+inline void writeScriptedRepository(const std::filesystem::path& folder, AsrModelVersion version,
+                                    const std::string& opset = "ios17", bool compressedWeights = false) {
+    auto layout = scriptedLayout();
+    layout.opset = opset;
+    layout.compressedWeights = compressedWeights;
+    mlbundle::writeRecognizerBundles(folder, layout);
     const auto names = AsrModels::fileNames(version);
     if (names.joint != "JointDecision.mlmodelc")
         std::filesystem::rename(folder / "JointDecision.mlmodelc", folder / names.joint);

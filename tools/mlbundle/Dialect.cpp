@@ -1,0 +1,58 @@
+#include "tools/mlbundle/Dialect.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace mlbundle {
+namespace {
+
+std::string numberText(DataType type, double value) {
+    if (type == DataType::boolean) return value != 0 ? "true" : "false";
+    if (!isFloating(type)) return std::to_string(static_cast<long long>(value));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%a", roundedTo(type, value));
+    return buffer;
+}
+
+}  // namespace
+
+Dialect::Dialect(const std::string& opset) : opset_(opset) {
+    for (int version = 15; version <= 18; ++version)
+        if (opset == "ios" + std::to_string(version)) version_ = version;
+    if (version_ == 0) throw std::invalid_argument("unknown operation set " + opset + " (ios15 to ios18)");
+}
+
+std::string Dialect::header() const {
+    const std::string key = isProgram13() ? "string" : "tensor<string, []>";
+    return std::string(isProgram13() ? "program(1.3)" : "program(1.0)") + "\n[buildInfo = dict<" + key + ", " + key +
+           ">({{\"generator\", \"mlbundle\"}})]\n";
+}
+
+std::string Dialect::type(DataType type, const Shape& shape) const {
+    if (shape.empty() && isProgram13()) return dtypeText(type);
+    std::string dims = "[";
+    for (std::size_t k = 0; k < shape.size(); ++k)
+        dims += (k ? ", " : "") + (shape[k] == kFlexible ? std::string("?") : std::to_string(shape[k]));
+    return "tensor<" + dtypeText(type) + ", " + dims + "]>";
+}
+
+std::string Dialect::literal(DataType type, const Shape& shape, const std::vector<double>& values) const {
+    if (values.size() != countOf(shape)) throw std::invalid_argument("literal values do not fill the shape");
+    if (shape.empty()) return this->type(type, shape) + "(" + numberText(type, values.front()) + ")";
+    std::string list = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) list += (i ? ", " : "") + numberText(type, values[i]);
+    return this->type(type, shape) + "(" + list + "])";
+}
+
+std::string Dialect::textType() const { return isProgram13() ? "string" : "tensor<string, []>"; }
+
+std::string Dialect::text(const std::string& value) const { return textType() + "(\"" + value + "\")"; }
+
+std::string Dialect::blobFile(DataType type, const Shape& shape, std::uint64_t offset) const {
+    return this->type(type, shape) + "(BLOBFILE(path = " + text("@model_path/weights/weight.bin") +
+           ", offset = " + (isProgram13() ? "uint64" : "tensor<uint64, []>") + "(" + std::to_string(offset) + ")))";
+}
+
+std::string Dialect::nameAttribute(const std::string& name) const { return "name = " + text(name); }
+
+}  // namespace mlbundle

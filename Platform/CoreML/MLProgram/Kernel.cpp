@@ -25,6 +25,8 @@ const KernelTable& kernelTable() {
         addScatterKernels(built);
         addIndexingKernels(built);
         addRecurrentKernels(built);
+        addAttentionKernels(built);
+        addEinsumKernels(built);
         addTopKKernels(built);
         addStateKernels(built);
         addCompressionKernels(built);

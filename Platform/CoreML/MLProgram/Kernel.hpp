@@ -99,6 +99,8 @@ void addGatherKernels(KernelTable& table);
 void addScatterKernels(KernelTable& table);
 void addIndexingKernels(KernelTable& table);
 void addRecurrentKernels(KernelTable& table);
+void addAttentionKernels(KernelTable& table);
+void addEinsumKernels(KernelTable& table);
 void addTopKKernels(KernelTable& table);
 void addStateKernels(KernelTable& table);
 void addCompressionKernels(KernelTable& table);

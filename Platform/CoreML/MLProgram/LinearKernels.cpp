@@ -1,5 +1,4 @@
 // linear and matmul: dense products with batch broadcasting.
-#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -38,39 +37,11 @@ std::vector<Tensor> matmul(const OpInputs& op) {
     const bool vectorX = x.rank() == 1, vectorY = y.rank() == 1;
     if (vectorX) { x = x.reshaped({1, x.shape()[0]}); transposeX = false; }
     if (vectorY) { y = y.reshaped({y.shape()[0], 1}); transposeY = false; }
-    const Shape& xs = x.shape();
-    const Shape& ys = y.shape();
-    const auto m = static_cast<std::size_t>(transposeX ? xs[xs.size() - 1] : xs[xs.size() - 2]);
-    const auto k = static_cast<std::size_t>(transposeX ? xs[xs.size() - 2] : xs[xs.size() - 1]);
-    const auto ky = static_cast<std::size_t>(transposeY ? ys[ys.size() - 1] : ys[ys.size() - 2]);
-    const auto n = static_cast<std::size_t>(transposeY ? ys[ys.size() - 2] : ys[ys.size() - 1]);
-    if (k != ky) op.fail("x " + shapeText(xs) + " and y " + shapeText(ys) + " do not multiply.");
-    const Shape batchX(xs.begin(), xs.end() - 2), batchY(ys.begin(), ys.end() - 2);
-    const Shape batch = broadcastShapes(op, batchX, batchY);
-    Shape shape = batch;
-    shape.push_back(static_cast<std::int64_t>(m));
-    shape.push_back(static_cast<std::int64_t>(n));
-    Tensor result = Tensor::zeros(op.outputType(0), shape);
-    std::vector<std::size_t> offsetsX, offsetsY;
-    const std::size_t batches = limitedElementCount(batch, 2 * sizeof(std::size_t));
-    offsetsX.reserve(batches);
-    offsetsY.reserve(batches);
-    forEachBroadcast(batch, batchX, batchY, [&](std::size_t, std::size_t i, std::size_t j) {
-        offsetsX.push_back(i * m * k);
-        offsetsY.push_back(j * k * n);
-    });
-    const float *px = x.floats(), *py = y.floats();
-    float* out = result.mutableFloats();
-    auto run = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t b = begin; b < end; ++b)
-            multiplyMatrices(px + offsetsX[b], transposeX, py + offsetsY[b], transposeY, out + b * m * n, m, k, n);
-    };
-    if (offsetsX.size() > 1 && m * k * n * offsetsX.size() >= (1u << 18)) parallelFor(offsetsX.size(), 1, run);
-    else run(0, offsetsX.size());
+    Tensor result = multiplyStacks(op, x, transposeX, y, transposeY, op.outputType(0));
     if (vectorX || vectorY) {
-        Shape squeezed = batch;
-        if (!vectorX) squeezed.push_back(static_cast<std::int64_t>(m));
-        if (!vectorY) squeezed.push_back(static_cast<std::int64_t>(n));
+        Shape squeezed = result.shape();
+        if (vectorX) squeezed.erase(squeezed.end() - 2);  // m, then n
+        if (vectorY) squeezed.erase(squeezed.end() - 1);
         result = result.reshaped(squeezed);
     }
     return {result};

@@ -1,6 +1,8 @@
 #pragma once
 // Dense float matrix products through Eigen, split across cores by fixed row blocks (so the
 // figures never depend on how many cores ran them).
+#include "Platform/CoreML/MLProgram/Kernel.hpp"
+
 #include <cstddef>
 
 namespace coreml::mlprogram {
@@ -8,5 +10,17 @@ namespace coreml::mlprogram {
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k).
 void multiplyMatrices(const float* a, bool transposeA, const float* b, bool transposeB, float* c,
                       std::size_t m, std::size_t k, std::size_t n);
+
+// c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
+// lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).
+void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,
+                             std::size_t strideC, std::size_t m, std::size_t k, std::size_t n);
+
+// numpy's matmul of two stacks of matrices, each of rank 2 or more: x holds m×k matrices (stored
+// k×m when transposeX), y k×n ones (n×k when transposeY), and their leading axes broadcast. The
+// result, of `type`, is [broadcast leading axes..., m, n]. Fails the operation when the matrices
+// do not multiply or the leading axes do not broadcast.
+Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, const Tensor& y, bool transposeY,
+                      DType type);
 
 }  // namespace coreml::mlprogram

@@ -1,7 +1,8 @@
 #pragma once
 // Running one described program in both dialects and judging what it gives, for kernel tests:
 // its output "z" in each dialect, the message it fails with, and results compared with a
-// reference (not-a-number and infinities compared exactly, other values within a tolerance).
+// reference (not-a-number and infinities compared exactly, other values within a tolerance);
+// and reproducible sample values for inputs and weights.
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace coreml::mlprogram::testing {
@@ -36,6 +38,20 @@ inline mlbundle::DataType builderTypeOf(DType type) {
     case DType::boolean: return mlbundle::DataType::boolean;
     default: return mlbundle::DataType::float32;
     }
+}
+
+// `count` values spread over [low, high), the same for the same seed, rounded to `type` (so a
+// reference starts from exactly the numbers the kernel sees).
+inline std::vector<double> sampleValues(std::size_t count, std::uint32_t seed, DType type, double low = -1.0,
+                                        double high = 1.0) {
+    std::vector<double> values(count);
+    std::uint32_t state = seed * 2654435761u + 12345u;
+    for (auto& value : values) {
+        state = state * 1664525u + 1013904223u;  // a linear congruential sequence
+        value = low + (high - low) * (double(state >> 8) / double(1u << 24));
+        value = type == DType::float16 ? double(static_cast<_Float16>(value)) : double(static_cast<float>(value));
+    }
+    return values;
 }
 
 // The described function's output "z" in each dialect, in opset order.

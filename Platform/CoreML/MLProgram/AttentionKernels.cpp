@@ -1,0 +1,85 @@
+// scaled_dot_product_attention: softmax(Q·Kᵀ / √E + mask)·V over the last two axes, the leading
+// ones a batch shared by query, key and value. A bool mask keeps the scores where it is true
+// (the others become −∞); a floating one is added to them. The mask broadcasts to [batch...,
+// L, S].
+#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coreml::mlprogram {
+namespace {
+
+// Softmax along each contiguous row of `width` values, in place, stably from the row's maximum.
+void softmaxRows(float* values, std::size_t rows, std::size_t width) {
+    parallelFor(rows, std::max<std::size_t>(1, (1 << 16) / std::max<std::size_t>(width, 1)),
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t r = begin; r < end; ++r) {
+                        float* row = values + r * width;
+                        const double largest = width ? *std::max_element(row, row + width) : 0.0;
+                        double sum = 0;
+                        for (std::size_t k = 0; k < width; ++k) sum += std::exp(row[k] - largest);
+                        for (std::size_t k = 0; k < width; ++k)
+                            row[k] = static_cast<float>(std::exp(row[k] - largest) / sum);
+                    }
+                });
+}
+
+// Scales the scores and applies the mask (broadcast to the scores' shape).
+void maskScores(const OpInputs& op, Tensor& scores, double scale, const Tensor* mask) {
+    float* score = scores.mutableFloats();
+    if (!mask) {
+        for (std::size_t i = 0; i < scores.count(); ++i) score[i] = static_cast<float>(score[i] * scale);
+        return;
+    }
+    const Shape& shape = scores.shape();
+    const Shape& maskShape = mask->shape();
+    // Its last axis is the keys' own; the others may be 1 where the scores' are not.
+    bool fits = !maskShape.empty() && maskShape.size() <= shape.size() && maskShape.back() == shape.back();
+    for (std::size_t k = 1; fits && k <= maskShape.size(); ++k) {
+        const auto dimension = maskShape[maskShape.size() - k];
+        fits = dimension == 1 || dimension == shape[shape.size() - k];
+    }
+    if (!fits)
+        op.fail("attn_mask " + shapeText(maskShape) + " does not broadcast to the scores " + shapeText(shape) +
+                " ([batch..., L, S]).");
+    if (mask->dtype() == DType::boolean) {
+        const std::int32_t* keep = mask->ints();
+        forEachBroadcast(shape, shape, maskShape, [&](std::size_t i, std::size_t, std::size_t m) {
+            score[i] = keep[m] ? static_cast<float>(score[i] * scale) : -INFINITY;
+        });
+    } else if (isFloating(mask->dtype())) {
+        const float* add = mask->floats();
+        forEachBroadcast(shape, shape, maskShape, [&](std::size_t i, std::size_t, std::size_t m) {
+            score[i] = static_cast<float>(score[i] * scale + add[m]);
+        });
+    } else {
+        op.fail("attn_mask must be bool or floating, not " + dtypeName(mask->dtype()) + ".");
+    }
+}
+
+std::vector<Tensor> scaledDotProductAttention(const OpInputs& op) {
+    const Tensor query = asFloats(op.tensor("query")), key = asFloats(op.tensor("key")), value = asFloats(op.tensor("value"));
+    const Tensor* mask = op.optionalTensor("attn_mask");
+    const Shape &q = query.shape(), &k = key.shape(), &v = value.shape();
+    const std::string shapes = "query " + shapeText(q) + ", key " + shapeText(k) + " and value " + shapeText(v);
+    if (q.size() < 3 || k.size() != q.size() || v.size() != q.size())
+        op.fail(shapes + " must have one rank, 3 or more.");
+    const std::size_t rank = q.size();
+    if (!std::equal(q.begin(), q.end() - 2, k.begin()) || !std::equal(q.begin(), q.end() - 2, v.begin()))
+        op.fail(shapes + " must have the same batch axes.");
+    if (q[rank - 1] != k[rank - 1]) op.fail(shapes + ": query and key must have the same embedding size.");
+    if (k[rank - 2] != v[rank - 2]) op.fail(shapes + ": key and value must have the same sequence length.");
+    Tensor scores = multiplyStacks(op, query, false, key, true, DType::float32);
+    maskScores(op, scores, 1.0 / std::sqrt(double(q[rank - 1])), mask);
+    const auto width = static_cast<std::size_t>(k[rank - 2]);
+    softmaxRows(scores.mutableFloats(), width ? scores.count() / width : 0, width);
+    return {multiplyStacks(op, scores, false, value, false, op.outputType(0))};
+}
+
+}  // namespace
+
+void addAttentionKernels(KernelTable& table) { table["scaled_dot_product_attention"] = scaledDotProductAttention; }
+
+}  // namespace coreml::mlprogram

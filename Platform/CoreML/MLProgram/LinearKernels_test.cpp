@@ -1,0 +1,113 @@
+// matmul against a float64 loop of numpy's rules: vectors become a row (left) or a column (right)
+// and lose that axis after, leading axes broadcast, transposes swap the last two axes.
+#include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace coreml::mlprogram {
+namespace {
+
+using namespace testing;
+using mlbundle::Arg;
+using mlbundle::BundleBuilder;
+using mlbundle::DataType;
+using ::testing::HasSubstr;
+
+struct MatmulCase {
+    const char* name;
+    Shape x, y;
+    std::optional<bool> transposeX = std::nullopt, transposeY = std::nullopt;
+    Shape expected;  // the result's shape
+};
+
+std::vector<double> referenceMatmul(const MatmulCase& c, const std::vector<double>& x, const std::vector<double>& y) {
+    Shape xs = c.x, ys = c.y;
+    if (xs.size() == 1) xs.insert(xs.begin(), 1);
+    if (ys.size() == 1) ys.push_back(1);
+    const bool tx = c.x.size() > 1 && c.transposeX.value_or(false), ty = c.y.size() > 1 && c.transposeY.value_or(false);
+    const auto rows = [](const Shape& s, bool t) { return static_cast<std::size_t>(t ? s.back() : s[s.size() - 2]); };
+    const auto cols = [](const Shape& s, bool t) { return static_cast<std::size_t>(t ? s[s.size() - 2] : s.back()); };
+    const std::size_t m = rows(xs, tx), k = cols(xs, tx), n = cols(ys, ty);
+    const std::size_t rank = std::max(xs.size(), ys.size()) - 2;
+    Shape batch(rank);
+    auto axis = [&](const Shape& s, std::size_t a) -> std::int64_t {  // axis a of the batch, right-aligned
+        const std::size_t own = s.size() - 2;
+        return a + own < rank ? 1 : s[a + own - rank];
+    };
+    for (std::size_t a = 0; a < rank; ++a) batch[a] = std::max(axis(xs, a), axis(ys, a));
+    std::vector<double> out(elementCount(batch) * m * n);
+    for (std::size_t index = 0; index < elementCount(batch); ++index) {
+        std::size_t offsetX = 0, offsetY = 0;
+        for (std::size_t a = 0, rest = index, stride = elementCount(batch); a < rank; ++a) {
+            stride /= static_cast<std::size_t>(batch[a]);
+            const std::size_t position = rest / stride;
+            rest %= stride;
+            offsetX = offsetX * static_cast<std::size_t>(axis(xs, a)) + (axis(xs, a) == 1 ? 0 : position);
+            offsetY = offsetY * static_cast<std::size_t>(axis(ys, a)) + (axis(ys, a) == 1 ? 0 : position);
+        }
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = 0; j < n; ++j) {
+                double sum = 0;
+                for (std::size_t p = 0; p < k; ++p)
+                    sum += x[offsetX * m * k + (tx ? p * m + i : i * k + p)] * y[offsetY * k * n + (ty ? j * k + p : p * n + j)];
+                out[(index * m + i) * n + j] = sum;
+            }
+    }
+    return out;
+}
+
+Description describeMatmul(const MatmulCase& c) {
+    return [&c](BundleBuilder& b) {
+        std::vector<Arg> arguments{{"x", b.input("x", DataType::float32, c.x)}, {"y", b.input("y", DataType::float32, c.y)}};
+        if (c.transposeX) arguments.emplace_back("transpose_x", b.flag("tx", *c.transposeX));
+        if (c.transposeY) arguments.emplace_back("transpose_y", b.flag("ty", *c.transposeY));
+        b.output(b.op("matmul", arguments, {"out", DataType::float32, c.expected}));
+    };
+}
+
+TEST(LinearKernels, MatmulBroadcastsItsBatchesAndDropsVectorAxes) {
+    const std::vector<MatmulCase> cases{
+        {.name = "batches broadcast both ways", .x = {2, 1, 3, 4}, .y = {3, 4, 2}, .expected = {2, 3, 3, 2}},
+        {.name = "both transposed, y's batch broadcast", .x = {2, 4, 3}, .y = {1, 2, 4}, .transposeX = true,
+         .transposeY = true, .expected = {2, 3, 2}},
+        {.name = "transposes given as false", .x = {3, 4}, .y = {4, 2}, .transposeX = false, .transposeY = false,
+         .expected = {3, 2}},
+        {.name = "vector on the left", .x = {4}, .y = {2, 4, 3}, .expected = {2, 3}},
+        {.name = "vector on the right", .x = {2, 3, 4}, .y = {4}, .expected = {2, 3}},
+        {.name = "two vectors", .x = {4}, .y = {4}, .expected = {}},
+        {.name = "batches split across cores", .x = {8, 64, 64}, .y = {64, 64}, .expected = {8, 64, 64}},
+    };
+    for (const auto& c : cases) {
+        const auto x = sampleValues(elementCount(c.x), 1, DType::float32), y = sampleValues(elementCount(c.y), 2, DType::float32);
+        const auto expected = referenceMatmul(c, x, y);
+        for (const auto& opset : bothOpsets()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + opset);
+            const auto out = DescribedFunction(describeMatmul(c), opset).run({{"x", floatTensor(c.x, x)}, {"y", floatTensor(c.y, y)}});
+            EXPECT_EQ(out.at("out").shape(), c.expected);
+            expectElementsNear(out.at("out"), expected, 1e-5);
+        }
+    }
+}
+
+TEST(LinearKernels, MatmulFaultsAreNamed) {
+    const std::vector<std::pair<MatmulCase, const char*>> cases{
+        {{.name = "batches differ", .x = {2, 3, 4}, .y = {3, 4, 5}, .expected = {2, 3, 5}}, "shapes [2] and [3] do not broadcast"},
+        {{.name = "inner sizes differ", .x = {2, 3, 4}, .y = {2, 3, 4}, .expected = {2, 3, 4}},
+         "x [2, 3, 4] and y [2, 3, 4] do not multiply"},
+    };
+    for (const auto& [c, message] : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = failureIn("ios18", describeMatmul(c),
+                                            {{"x", floatTensor(c.x, std::vector<double>(elementCount(c.x)))},
+                                             {"y", floatTensor(c.y, std::vector<double>(elementCount(c.y)))}})
+                                      .value_or("ran");
+        EXPECT_THAT(error, HasSubstr("matmul (out, model.mil line"));
+        EXPECT_THAT(error, HasSubstr(message));
+    }
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram

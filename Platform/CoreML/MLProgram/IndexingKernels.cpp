@@ -15,7 +15,8 @@ std::vector<Tensor> argsort(const OpInputs& op) {
     const std::size_t axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
     const bool ascending = op.flag("ascending", false);
     const AxisSplit split = splitAt(x.shape(), axis);
-    if (split.extent > static_cast<std::size_t>(INT32_MAX)) op.fail("an axis of " + std::to_string(split.extent) + " has positions past int32.");
+    if (split.extent > static_cast<std::size_t>(INT32_MAX))
+        op.fail("an axis of " + std::to_string(split.extent) + " has positions past int32.");
     Tensor result = Tensor::zeros(DType::int32, x.shape());
     std::vector<std::int32_t> order(split.extent);
     for (std::size_t o = 0; o < split.outer; ++o)

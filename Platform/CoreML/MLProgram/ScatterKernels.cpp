@@ -29,8 +29,8 @@ double combined(ScatterMode mode, double current, double update) {
     case ScatterMode::sub: return current - update;
     case ScatterMode::mul: return current * update;
     case ScatterMode::div: return current / update;
-    case ScatterMode::max: return std::fmax(current, update);
-    case ScatterMode::min: return std::fmin(current, update);
+    case ScatterMode::max: return largest(current, update);
+    case ScatterMode::min: return smallest(current, update);
     }
     return update;
 }

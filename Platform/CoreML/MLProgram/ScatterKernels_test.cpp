@@ -69,6 +69,12 @@ TEST(ScatterKernels, EveryModeCombinesInIndexOrder) {
         cases.push_back(scatterCase(0, {2, 0}, mode));
         cases.push_back(scatterCase(1, {3, 1, 3}, mode));  // index 3 twice
     }
+    for (const char* mode : {"max", "min"})
+        cases.push_back({std::string("not-a-number wins ") + mode, [=](BundleBuilder& b) {
+                             b.output(b.op("scatter", {{"data", b.constant("data", F32, {2}, {NAN, 1})}, {"indices", b.integers("indices", {0, 1})},
+                                                       {"updates", b.constant("updates", F32, {2}, {2, NAN})}, {"mode", b.text("mode", mode)}},
+                                           {"z", F32, {2}}));
+                         }, {}, {2}, {NAN, NAN}});
     cases.push_back({"integers add exactly", integerScatter({16777217, -5}, {2, 7}, "add"), {}, {2}, {16777219, 2}});
     cases.push_back({"integers divide toward zero", integerScatter({-7, 7}, {2, -2}, "div"), {}, {2}, {-3, -3}});
     cases.push_back({"integers multiply exactly", integerScatter({65537, 3}, {32767, -1}, "mul"), {}, {2}, {2147450879, -3}});

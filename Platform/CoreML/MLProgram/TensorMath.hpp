@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace coreml::mlprogram {
@@ -39,6 +40,10 @@ std::int32_t int32Result(const OpInputs& op, std::int64_t value);
 inline constexpr std::size_t kStoredElementBytes = 4;
 const char* elementBytes(const Tensor& tensor);
 char* mutableElementBytes(Tensor& tensor);
+
+// The larger and the smaller of two numbers; not-a-number wins, as in numpy's maximum and minimum.
+inline double largest(double a, double b) { return std::isnan(a) || a >= b ? a : b; }
+inline double smallest(double a, double b) { return std::isnan(a) || a <= b ? a : b; }
 
 // An index into an axis of `extent`: one in [0, extent), or, when `countFromEnd`, one in
 // [-extent, 0) counted back from the end. Fails the operation for any other.

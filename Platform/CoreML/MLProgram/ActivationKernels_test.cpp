@@ -1,9 +1,8 @@
-// Activations and the other functions applied element by element, against a float64 reference
-// written from the definitions (or hand-computed values), in fp32 and fp16 and both dialects:
-// each option with its default, prelu's channels, softmax's axis, exact integers, and the faults.
+// Activations against a float64 reference written from the definitions, in fp32 and fp16 and
+// both dialects: each option with its default, alpha and beta in either floating type, the
+// per-channel parameters of prelu and softplus_parametric, softmax's axis, and the faults.
 #include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,60 +13,38 @@ namespace coreml::mlprogram {
 namespace {
 
 using namespace testing;
-using ::testing::HasSubstr;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// An option of the operation: a scalar constant of `type`, or a text.
-struct Option {
-    std::string name;
-    double number = 0;
-    mlbundle::DataType type = mlbundle::DataType::float32;
-    std::optional<std::string> text = std::nullopt;
-};
-
-// z = op(x, options...) with x an input of `type` and `shape`.
-Description unaryOp(const std::string& op, DType type, const Shape& shape, const std::vector<Option>& options = {}) {
-    return [=](mlbundle::BundleBuilder& b) {
-        std::vector<mlbundle::Arg> arguments{{"x", b.input("x", builderTypeOf(type), shape)}};
-        for (const auto& option : options)
-            arguments.push_back({option.name, option.text ? b.text(option.name, *option.text)
-                                                          : b.real(option.name, option.number, option.type)});
-        b.output(b.op(op, arguments, {"z", builderTypeOf(type), shape}));
-    };
-}
-
-std::vector<double> mapped(const std::vector<double>& x, const std::function<double(double)>& f) {
-    std::vector<double> out;
-    for (double v : x) out.push_back(f(v));
-    return out;
-}
-
 double sigmoid(double x) { return 1 / (1 + std::exp(-x)); }
-
-// Round half to even, from its definition: 0.5 goes to 0, 1.5 and 2.5 to 2.
-double roundHalfToEven(double x) {
-    const double below = std::floor(x), fraction = x - below;
-    return fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2) != 0) ? below + 1 : below;
-}
-
-struct UnaryCase {
-    const char* op;
-    std::function<double(double)> reference;
-    std::vector<Option> options = {};
-};
 
 TEST(ActivationKernels, FunctionsMatchTheReference) {
     const double pi = std::acos(-1.0);
+    const auto fp16 = mlbundle::DataType::float16;
+    // numpy's form of clamped_relu: the positive and negative parts, each capped at beta.
+    const auto clampedRelu = [](double alpha, double beta) {
+        return [=](double x) { return std::min(std::max(x, 0.0), beta) + std::min(std::min(x, 0.0) * alpha, beta); };
+    };
     const std::vector<UnaryCase> cases{
         {"relu", [](double x) { return std::max(x, 0.0); }},
         {"relu6", [](double x) { return std::min(std::max(x, 0.0), 6.0); }},
         {"elu", [](double x) { return x > 0 ? x : 0.5 * (std::exp(x) - 1); }, {{"alpha", 0.5}}},
         {"leaky_relu", [](double x) { return x >= 0 ? x : 0.1 * x; }, {{"alpha", 0.1}}},
+        // x equal to alpha is kept.
+        {"thresholded_relu", [](double x) { return x >= 0.5 ? x : 0; }, {{"alpha", 0.5}}},
+        {"thresholded_relu", [](double x) { return x >= -1.5 ? x : 0; }, {{"alpha", -1.5, fp16}}},
+        {"clamped_relu", clampedRelu(0.5, 2), {{"alpha", 0.5}, {"beta", 2}}},
+        // A negative alpha makes the negative side positive, where beta caps it too.
+        {"clamped_relu", clampedRelu(-2, 3), {{"alpha", -2, fp16}, {"beta", 3, fp16}}},
+        {"linear_activation", [](double x) { return -1.5 * x + 0.25; }, {{"alpha", -1.5, fp16}, {"beta", 0.25, fp16}}},
+        {"linear_activation", [](double x) { return 2 * x - 3; }, {{"alpha", 2}, {"beta", -3}}},
+        {"scaled_tanh", [](double x) { return 1.7159 * std::tanh(0.6667 * x); }, {{"alpha", 1.7159}, {"beta", 0.6667}}},
+        {"sigmoid_hard", [](double x) { return std::min(std::max(0.2 * x + 0.5, 0.0), 1.0); }, {{"alpha", 0.2}, {"beta", 0.5}}},
         {"sigmoid", sigmoid},
         {"tanh", [](double x) { return std::tanh(x); }},
         {"silu", [](double x) { return x * sigmoid(x); }},
         {"softplus", [](double x) { return std::log(1 + std::exp(x)); }},
+        {"softsign", [](double x) { return x / (1 + std::fabs(x)); }},
         {"gelu", [](double x) { return 0.5 * x * (1 + std::erf(x / std::sqrt(2.0))); }},
         {"gelu", [](double x) { return 0.5 * x * (1 + std::erf(x / std::sqrt(2.0))); },
          {{"mode", 0, mlbundle::DataType::float32, "EXACT"}}},
@@ -75,97 +52,53 @@ TEST(ActivationKernels, FunctionsMatchTheReference) {
          {{"mode", 0, mlbundle::DataType::float32, "TANH_APPROXIMATION"}}},
         {"gelu", [](double x) { return x * sigmoid(1.702 * x); },
          {{"mode", 0, mlbundle::DataType::float32, "SIGMOID_APPROXIMATION"}}},
-        {"exp", [](double x) { return std::exp(x); }},
-        {"sqrt", [](double x) { return std::sqrt(x); }},
-        {"erf", [](double x) { return std::erf(x); }},
-        {"sin", [](double x) { return std::sin(x); }},
-        {"cos", [](double x) { return std::cos(x); }},
-        {"floor", [](double x) { return std::floor(x); }},
-        {"ceil", [](double x) { return std::ceil(x); }},
-        {"round", roundHalfToEven},
-        {"abs", [](double x) { return x < 0 ? -x : x; }},
-        {"sign", [](double x) { return double((x > 0) - (x < 0)); }},
-        {"square", [](double x) { return x * x; }},
     };
-    const std::vector<double> x{-7, -2.5, -1.5, -0.5, -0.25, 0, 0.5, 1.5, 2.5, 3.7, 6.5};
-    const Shape shape{static_cast<std::int64_t>(x.size())};
-    for (const auto& c : cases)
-        for (const auto& precision : bothPrecisions()) {
-            SCOPED_TRACE(std::string(c.op) + (c.options.empty() ? "" : " " + c.options[0].name) + ", " + precision.name);
-            const Tensor input = floatTensor(shape, x, precision.dtype);
-            const auto expected = mapped(elements(input), c.reference);
-            for (const auto& z : outputsInBothDialects(unaryOp(c.op, precision.dtype, shape, c.options), {{"x", input}}))
-                expectElementsNear(z, expected, precision.tolerance);
-        }
+    expectUnaryCasesMatch(cases, {-7, -2.5, -1.5, -0.5, -0.25, 0, 0.5, 1.5, 2.5, 3.7, 6.5});
 }
 
-// log, rsqrt and inverse add epsilon to x first; its default is the definition's number held in
-// x's type: 1e-45 is 2^-149 in fp32 and 0 in fp16, 1e-12 is 0 in fp16, 1e-4 stays near 1e-4.
-TEST(ActivationKernels, EpsilonIsAddedAndDefaultsInTheInputsType) {
-    const auto log = [](double v) { return std::log(v); };
-    const auto rsqrt = [](double v) { return 1 / std::sqrt(v); };
-    const auto inverse = [](double v) { return 1 / v; };
-    struct Case {
+// prelu and softplus_parametric take one alpha (and beta) per channel: axis 1 of an x of rank 3
+// or more.
+TEST(ActivationKernels, ChannelParametersApplyAlongAxisOne) {
+    struct Operation {
         const char* op;
-        std::function<double(double)> reference;
-        DType type;
-        std::optional<double> given;  // epsilon, an fp32 constant whatever x's type
-        double added;                 // what the definition adds
+        bool hasBeta;
+        std::function<double(double x, double alpha, double beta)> reference;
     };
-    const std::vector<Case> cases{
-        {"log", log, DType::float32, std::nullopt, std::ldexp(1.0, -149)},
-        {"log", log, DType::float16, std::nullopt, 0},
-        {"log", log, DType::float32, 0.5, 0.5},
-        {"log", log, DType::float16, 0.25, 0.25},
-        {"rsqrt", rsqrt, DType::float32, std::nullopt, double(1e-12f)},
-        {"rsqrt", rsqrt, DType::float16, std::nullopt, 0},
-        {"rsqrt", rsqrt, DType::float32, 0.0, 0},
-        {"rsqrt", rsqrt, DType::float32, 0.5, 0.5},
-        {"inverse", inverse, DType::float32, std::nullopt, double(1e-4f)},
-        {"inverse", inverse, DType::float16, std::nullopt, 1678.0 / 1024 * std::ldexp(1.0, -14)},
-        {"inverse", inverse, DType::float32, 1.0, 1},
-        {"inverse", inverse, DType::float16, 1.0, 1},
+    const std::vector<Operation> operations{
+        {"prelu", false, [](double x, double alpha, double) { return std::max(x, 0.0) + std::min(x, 0.0) * alpha; }},
+        {"softplus_parametric", true, [](double x, double alpha, double beta) { return alpha * std::log(1 + std::exp(beta * x)); }},
     };
-    const std::vector<double> x{0, 0.5, 1.5, 4};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.op) + " " + dtypeName(c.type) + (c.given ? " epsilon " + numberText(*c.given) : " default"));
-        std::vector<Option> options;
-        if (c.given) options.push_back({"epsilon", *c.given});
-        const Tensor input = floatTensor({4}, x, c.type);
-        const auto expected = mapped(elements(input), [&](double v) { return c.reference(v + c.added); });
-        const double tolerance = c.type == DType::float16 ? 2e-3 : 1e-6;
-        for (const auto& z : outputsInBothDialects(unaryOp(c.op, c.type, {4}, options), {{"x", input}}))
-            expectElementsNear(z, expected, tolerance);
-    }
-}
-
-TEST(ActivationKernels, PreluScalesEachChannelOfAxisOne) {
-    struct Case {
+    struct Layout {
         Shape shape;
-        std::vector<double> alpha;
+        std::vector<double> alpha, beta;
     };
-    const std::vector<Case> cases{{{2, 3, 2}, {0.5, -1, 2}}, {{1, 2, 2, 2}, {0.25, 3}}, {{2, 2, 1, 1, 2}, {-0.5, 0.125}}};
-    for (const auto& c : cases)
-        for (const auto& precision : bothPrecisions()) {
-            SCOPED_TRACE(shapeText(c.shape) + ", " + precision.name);
-            std::vector<double> x;
-            for (std::size_t i = 0; i < elementCount(c.shape); ++i) x.push_back(double(i % 5) - 2.5 + 0.25 * double(i));
-            const Tensor input = floatTensor(c.shape, x, precision.dtype);
-            const auto values = elements(input);
-            std::size_t inner = 1;
-            for (std::size_t k = 2; k < c.shape.size(); ++k) inner *= static_cast<std::size_t>(c.shape[k]);
-            std::vector<double> expected;
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                const double slope = c.alpha[(i / inner) % c.alpha.size()];
-                expected.push_back(std::max(values[i], 0.0) + std::min(values[i], 0.0) * slope);
+    const std::vector<Layout> layouts{{{2, 3, 2}, {0.5, -1, 2}, {1, 2, -0.5}},
+                                      {{1, 2, 2, 2}, {0.25, 3}, {0.5, 1.5}},
+                                      {{2, 2, 1, 1, 2}, {-0.5, 0.125}, {2, -1}}};
+    for (const auto& operation : operations)
+        for (const auto& c : layouts)
+            for (const auto& precision : bothPrecisions()) {
+                SCOPED_TRACE(std::string(operation.op) + " " + shapeText(c.shape) + ", " + precision.name);
+                std::vector<double> x;
+                for (std::size_t i = 0; i < elementCount(c.shape); ++i) x.push_back(double(i % 5) - 2.5 + 0.25 * double(i));
+                const Tensor input = floatTensor(c.shape, x, precision.dtype);
+                const auto values = elements(input);
+                std::size_t inner = 1;
+                for (std::size_t k = 2; k < c.shape.size(); ++k) inner *= static_cast<std::size_t>(c.shape[k]);
+                std::vector<double> expected;
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    const std::size_t channel = (i / inner) % c.alpha.size();
+                    expected.push_back(operation.reference(values[i], c.alpha[channel], c.beta[channel]));
+                }
+                const Description describe = [&](mlbundle::BundleBuilder& b) {
+                    const Shape channels{static_cast<std::int64_t>(c.alpha.size())};
+                    std::vector<mlbundle::Arg> arguments{{"x", b.input("x", precision.builderType, c.shape)},
+                                                         {"alpha", b.constant("alpha", precision.builderType, channels, c.alpha)}};
+                    if (operation.hasBeta) arguments.push_back({"beta", b.constant("beta", precision.builderType, channels, c.beta)});
+                    b.output(b.op(operation.op, arguments, {"z", precision.builderType, c.shape}));
+                };
+                for (const auto& z : outputsInBothDialects(describe, {{"x", input}})) expectElementsNear(z, expected, precision.tolerance);
             }
-            const Description describe = [&](mlbundle::BundleBuilder& b) {
-                const auto in = b.input("x", precision.builderType, c.shape);
-                const auto alpha = b.constant("alpha", precision.builderType, {static_cast<std::int64_t>(c.alpha.size())}, c.alpha);
-                b.output(b.op("prelu", {{"x", in}, {"alpha", alpha}}, {"z", precision.builderType, c.shape}));
-            };
-            for (const auto& z : outputsInBothDialects(describe, {{"x", input}})) expectElementsNear(z, expected, precision.tolerance);
-        }
 }
 
 TEST(ActivationKernels, SoftmaxRunsAlongItsAxis) {
@@ -204,28 +137,17 @@ TEST(ActivationKernels, SoftmaxRunsAlongItsAxis) {
             }
 }
 
-// Values above 2^24, where a detour through float would round.
-TEST(ActivationKernels, AbsSignAndSquareAreExactOnIntegers) {
-    const std::vector<std::pair<const char*, std::vector<double>>> cases{
-        {"abs", {16777217, 0, 2147483647, 3}},
-        {"sign", {-1, 0, 1, 1}},
-        {"square", {16785409, 0, 1, 9}},
-    };
-    const std::map<std::string, std::vector<std::int32_t>> inputs{
-        {"abs", {-16777217, 0, -2147483647, 3}}, {"sign", {-16777217, 0, 16777217, 1}}, {"square", {4097, 0, -1, -3}}};
-    for (const auto& [op, expected] : cases) {
-        SCOPED_TRACE(op);
-        for (const auto& z : outputsInBothDialects(unaryOp(op, DType::int32, {4}), {{"x", intTensor({4}, inputs.at(op))}})) {
-            EXPECT_EQ(z.dtype(), DType::int32);
-            EXPECT_EQ(elements(z), expected);
-        }
-    }
-}
-
 TEST(ActivationKernels, NotANumberPassesThrough) {
-    for (const char* op : {"relu", "relu6", "sign"}) {
+    const std::vector<std::pair<const char*, std::vector<Option>>> cases{
+        {"relu", {}},
+        {"relu6", {}},
+        {"thresholded_relu", {{"alpha", 0.5}}},
+        {"clamped_relu", {{"alpha", 0.5}, {"beta", 2}}},
+        {"sigmoid_hard", {{"alpha", 0.2}, {"beta", 0.5}}},
+    };
+    for (const auto& [op, options] : cases) {
         SCOPED_TRACE(op);
-        for (const auto& z : outputsInBothDialects(unaryOp(op, DType::float32, {1}), {{"x", floatTensor({1}, {kNaN})}}))
+        for (const auto& z : outputsInBothDialects(unaryOp(op, DType::float32, {1}, options), {{"x", floatTensor({1}, {kNaN})}}))
             EXPECT_TRUE(std::isnan(z.number(0)));
     }
 }
@@ -237,13 +159,21 @@ TEST(ActivationKernels, FaultsNameTheOperationAndTheFault) {
         Tensor x;
         const char* fault;
     };
-    const auto prelu = [](Shape shape, Shape alphaShape) -> Description {
+    // op(x, alpha[, beta]) with parameter tensors of the given shapes.
+    const auto perChannel = [](const char* op, Shape shape, Shape alphaShape, std::optional<Shape> betaShape) -> Description {
         return [=](mlbundle::BundleBuilder& b) {
-            const auto x = b.input("x", mlbundle::DataType::float32, shape);
-            const auto alpha = b.constant("alpha", mlbundle::DataType::float32, alphaShape,
-                                          std::vector<double>(elementCount(alphaShape), 0.5));
-            b.output(b.op("prelu", {{"x", x}, {"alpha", alpha}}, {"z", mlbundle::DataType::float32, shape}));
+            const auto parameter = [&](const char* name, const Shape& of) {
+                return b.constant(name, mlbundle::DataType::float32, of, std::vector<double>(elementCount(of), 0.5));
+            };
+            std::vector<mlbundle::Arg> arguments{{"x", b.input("x", mlbundle::DataType::float32, shape)},
+                                                 {"alpha", parameter("alpha", alphaShape)}};
+            if (betaShape) arguments.push_back({"beta", parameter("beta", *betaShape)});
+            b.output(b.op(op, arguments, {"z", mlbundle::DataType::float32, shape}));
         };
+    };
+    const auto prelu = [&](Shape shape, Shape alphaShape) { return perChannel("prelu", shape, alphaShape, std::nullopt); };
+    const auto softplusParametric = [&](Shape shape, Shape alphaShape, Shape betaShape) {
+        return perChannel("softplus_parametric", shape, alphaShape, betaShape);
     };
     const auto softmaxOnAxis = [](std::int64_t axis) -> Description {
         return [=](mlbundle::BundleBuilder& b) {
@@ -251,47 +181,52 @@ TEST(ActivationKernels, FaultsNameTheOperationAndTheFault) {
             b.output(b.op("softmax", {{"x", x}, {"axis", b.integer("axis", axis)}}, {"z", mlbundle::DataType::float32, {2, 3}}));
         };
     };
-    const auto epsilonTensor = [](mlbundle::BundleBuilder& b) {
+    const auto alphaOfTwoValues = [](mlbundle::BundleBuilder& b) {
         const auto x = b.input("x", mlbundle::DataType::float32, {2, 3});
-        const auto epsilon = b.constant("epsilon", mlbundle::DataType::float32, {2}, {1, 2});
-        b.output(b.op("log", {{"x", x}, {"epsilon", epsilon}}, {"z", mlbundle::DataType::float32, {2, 3}}));
+        const auto alpha = b.constant("alpha", mlbundle::DataType::float32, {2}, {1, 2});
+        b.output(b.op("scaled_tanh", {{"x", x}, {"alpha", alpha}, {"beta", b.real("beta", 1)}},
+                      {"z", mlbundle::DataType::float32, {2, 3}}));
     };
     const auto integerResult = [](mlbundle::BundleBuilder& b) {
         const auto x = b.input("x", mlbundle::DataType::float32, {2, 3});
         b.output(b.op("relu", {{"x", x}}, {"z", mlbundle::DataType::int32, {2, 3}}));
     };
-    const Tensor x23 = floatTensor({2, 3}, {1, 2, 3, 4, 5, 6});
+    const Tensor x23 = floatTensor({2, 3}, {1, 2, 3, 4, 5, 6}), x123 = floatTensor({1, 2, 3}, {1, 2, 3, 4, 5, 6});
     const std::vector<Case> cases{
         {"gelu mode", unaryOp("gelu", DType::float32, {2, 3}, {{"mode", 0, mlbundle::DataType::float32, "FAST"}}), x23,
          "gelu (z, model.mil line %): unknown mode \"FAST\"."},
         {"elu without alpha", unaryOp("elu", DType::float32, {2, 3}), x23, "elu (z, model.mil line %): the argument alpha is missing."},
         {"leaky_relu without alpha", unaryOp("leaky_relu", DType::float32, {2, 3}), x23,
          "leaky_relu (z, model.mil line %): the argument alpha is missing."},
+        {"thresholded_relu without alpha", unaryOp("thresholded_relu", DType::float32, {2, 3}), x23,
+         "thresholded_relu (z, model.mil line %): the argument alpha is missing."},
+        {"clamped_relu without beta", unaryOp("clamped_relu", DType::float32, {2, 3}, {{"alpha", 0.5}}), x23,
+         "clamped_relu (z, model.mil line %): the argument beta is missing."},
+        {"sigmoid_hard without alpha", unaryOp("sigmoid_hard", DType::float32, {2, 3}, {{"beta", 0.5}}), x23,
+         "sigmoid_hard (z, model.mil line %): the argument alpha is missing."},
+        {"scaled_tanh alpha of two values", alphaOfTwoValues, x23,
+         "scaled_tanh (z, model.mil line %): the argument alpha must be a single number."},
         {"prelu of rank 2", prelu({2, 3}, {3}), x23, "prelu (z, model.mil line %): x has rank 2; it needs rank 3 or more."},
-        {"prelu alpha length", prelu({1, 2, 3}, {3}), floatTensor({1, 2, 3}, {1, 2, 3, 4, 5, 6}),
+        {"prelu alpha length", prelu({1, 2, 3}, {3}), x123,
          "prelu (z, model.mil line %): alpha of shape [3] does not match the 2 channels of x."},
-        {"prelu alpha rank", prelu({1, 2, 3}, {2, 1}), floatTensor({1, 2, 3}, {1, 2, 3, 4, 5, 6}),
+        {"prelu alpha rank", prelu({1, 2, 3}, {2, 1}), x123,
          "prelu (z, model.mil line %): alpha of shape [2, 1] does not match the 2 channels of x."},
+        {"softplus_parametric of rank 2", softplusParametric({2, 3}, {3}, {3}), x23,
+         "softplus_parametric (z, model.mil line %): x has rank 2; it needs rank 3 or more."},
+        {"softplus_parametric alpha length", softplusParametric({1, 2, 3}, {3}, {2}), x123,
+         "softplus_parametric (z, model.mil line %): alpha of shape [3] does not match the 2 channels of x."},
+        {"softplus_parametric beta length", softplusParametric({1, 2, 3}, {2}, {3}), x123,
+         "softplus_parametric (z, model.mil line %): beta of shape [3] does not match the 2 channels of x."},
+        {"softplus_parametric without beta", perChannel("softplus_parametric", {1, 2, 3}, {2}, std::nullopt), x123,
+         "softplus_parametric (z, model.mil line %): the argument beta is missing."},
         {"softmax axis", softmaxOnAxis(2), x23, "softmax (z, model.mil line %): axis 2 is outside a tensor of rank 2."},
         {"softmax negative axis", softmaxOnAxis(-3), x23, "softmax (z, model.mil line %): axis -3 is outside a tensor of rank 2."},
-        {"epsilon of two values", epsilonTensor, x23, "log (z, model.mil line %): the argument epsilon must be a single number."},
         {"relu declared int32", integerResult, x23,
          "relu (z, model.mil line %): makes a fp32 value, the program declares tensor<int32, [2, 3]>."},
-        {"abs of the lowest int32", unaryOp("abs", DType::int32, {1}), intTensor({1}, {std::numeric_limits<std::int32_t>::min()}),
-         "abs (z, model.mil line %): the result 2147483648 does not fit int32."},
-        {"square past int32", unaryOp("square", DType::int32, {1}), intTensor({1}, {46341}),
-         "square (z, model.mil line %): the result 2147488281 does not fit int32."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string fault = c.fault;
-        const auto line = fault.find('%');
-        for (const auto& opset : bothOpsets()) {
-            const auto failure = failureIn(opset, c.describe, {{"x", c.x}});
-            ASSERT_TRUE(failure) << opset;
-            EXPECT_THAT(*failure, HasSubstr(fault.substr(0, line)));
-            EXPECT_THAT(*failure, HasSubstr(fault.substr(fault.find(':', line))));
-        }
+        expectFaultInBothDialects(c.describe, {{"x", c.x}}, c.fault);
     }
 }
 

@@ -11,6 +11,7 @@ const KernelTable& kernelTable() {
         KernelTable built;
         addElementwiseKernels(built);
         addActivationKernels(built);
+        addUnaryKernels(built);
         addLinearKernels(built);
         addConvolutionKernels(built);
         addNormalizationKernels(built);

@@ -85,6 +85,7 @@ const KernelTable& kernelTable();
 // The families of kernels, each filling its part of the table.
 void addElementwiseKernels(KernelTable& table);
 void addActivationKernels(KernelTable& table);
+void addUnaryKernels(KernelTable& table);
 void addLinearKernels(KernelTable& table);
 void addConvolutionKernels(KernelTable& table);
 void addNormalizationKernels(KernelTable& table);

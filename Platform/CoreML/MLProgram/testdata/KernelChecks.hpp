@@ -2,15 +2,18 @@
 // Running one described program in both dialects and judging what it gives, for kernel tests:
 // its output "z" in each dialect, the message it fails with, and results compared with a
 // reference (not-a-number and infinities compared exactly, other values within a tolerance);
-// and reproducible sample values for inputs and weights.
+// reproducible sample values for inputs and weights; and the description of an operation on one
+// input x with scalar options.
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace coreml::mlprogram::testing {
@@ -74,6 +77,21 @@ inline std::optional<std::string> failureIn(const std::string& opset, const Desc
     return std::nullopt;
 }
 
+// The described function fails in each dialect with `fault`, a message in which '%' stands for
+// the line number.
+inline void expectFaultInBothDialects(const Description& describe, const std::map<std::string, Tensor>& inputs,
+                                      const std::string& fault) {
+    const auto line = fault.find('%');
+    for (const auto& opset : bothOpsets()) {
+        const auto failure = failureIn(opset, describe, inputs);
+        ASSERT_TRUE(failure) << opset;
+        EXPECT_THAT(*failure, ::testing::HasSubstr(fault.substr(0, line)));
+        if (line != std::string::npos) {
+            EXPECT_THAT(*failure, ::testing::HasSubstr(fault.substr(fault.find(':', line))));
+        }
+    }
+}
+
 inline void expectElementsNear(const Tensor& got, const std::vector<double>& expected, double tolerance) {
     const auto values = elements(got);
     ASSERT_EQ(values.size(), expected.size());
@@ -85,6 +103,57 @@ inline void expectElementsNear(const Tensor& got, const std::vector<double>& exp
         }
         EXPECT_NEAR(values[i], expected[i], tolerance * std::max(1.0, std::fabs(expected[i]))) << "element " << i;
     }
+}
+
+// An option of an operation: a scalar constant of `type`, or a text.
+struct Option {
+    std::string name;
+    double number = 0;
+    mlbundle::DataType type = mlbundle::DataType::float32;
+    std::optional<std::string> text = std::nullopt;
+};
+
+// z = op(x, options...) with x an input of `type` and `shape`.
+inline Description unaryOp(const std::string& op, DType type, const Shape& shape, const std::vector<Option>& options = {}) {
+    return [=](mlbundle::BundleBuilder& b) {
+        std::vector<mlbundle::Arg> arguments{{"x", b.input("x", builderTypeOf(type), shape)}};
+        for (const auto& option : options)
+            arguments.push_back({option.name, option.text ? b.text(option.name, *option.text)
+                                                          : b.real(option.name, option.number, option.type)});
+        b.output(b.op(op, arguments, {"z", builderTypeOf(type), shape}));
+    };
+}
+
+// f of each value.
+inline std::vector<double> mapped(const std::vector<double>& x, const std::function<double(double)>& f) {
+    std::vector<double> out;
+    for (double v : x) out.push_back(f(v));
+    return out;
+}
+
+// One row of a table of functions applied element by element: the operation, its float64
+// reference and the options it is given.
+struct UnaryCase {
+    const char* op;
+    std::function<double(double)> reference;
+    std::vector<Option> options = {};
+};
+
+// Runs each case on `x` in fp32 and fp16 and both dialects against its reference, computed from
+// x as the input's type holds it.
+inline void expectUnaryCasesMatch(const std::vector<UnaryCase>& cases, const std::vector<double>& x) {
+    const Shape shape{static_cast<std::int64_t>(x.size())};
+    for (const auto& c : cases)
+        for (const auto& precision : bothPrecisions()) {
+            std::string options;
+            for (const auto& option : c.options)
+                options += " " + option.name + " " + (option.text ? *option.text : numberText(option.number));
+            SCOPED_TRACE(std::string(c.op) + options + ", " + precision.name);
+            const Tensor input = floatTensor(shape, x, precision.dtype);
+            const auto expected = mapped(elements(input), c.reference);
+            for (const auto& z : outputsInBothDialects(unaryOp(c.op, precision.dtype, shape, c.options), {{"x", input}}))
+                expectElementsNear(z, expected, precision.tolerance);
+        }
 }
 
 }  // namespace coreml::mlprogram::testing

@@ -77,7 +77,7 @@ TEST(RangeKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"no finite size", [](BundleBuilder& b) {
              b.output(b.op("range_1d", {{"start", b.real("start", 0)}, {"end", b.real("end", INFINITY)}, {"step", b.real("step", 1)}},
                            {"z", F32, {1}}));
-         }, {}, "range_1d", "has no size a tensor can have"},
+         }, {}, "range_1d", "the range from 0 to inf by 1 has no size a tensor can have"},
         {"a negative dimension", [](BundleBuilder& b) {
              b.output(b.op("fill", {{"shape", b.integers("shape", {2, -1})}, {"value", b.real("value", 1)}}, {"z", F32, {2, 1}}));
          }, {}, "fill", "the shape [2, -1] has a negative dimension"},

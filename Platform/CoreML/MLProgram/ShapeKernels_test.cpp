@@ -111,7 +111,7 @@ TEST(ShapeKernels, FaultsNameTheOperationAndWhatIsWrong) {
              auto values = std::vector<std::string>{b.constant("a", F32, {1, 2}, {1, 2}), b.constant("c", F32, {2, 2}, {1, 2, 3, 4})};
              b.output(b.op("concat", {{"values", values}, {"axis", b.integer("axis", 0)}, {"interleave", b.flag("i", true)}},
                            {"z", F32, {3, 2}}));
-         }, {}, "concat", "interleaved values must be alike"},
+         }, {}, "concat", "shapes [1, 2] and [2, 2] differ, and interleaved values must be alike"},
         {"stacking unlike values", [](BundleBuilder& b) {
              auto values = std::vector<std::string>{b.constant("a", F32, {2}, {1, 2}), b.constant("c", F32, {1, 2}, {1, 2})};
              b.output(b.op("stack", {{"values", values}, {"axis", b.integer("axis", 0)}}, {"z", F32, {2, 2}}));

@@ -1,11 +1,10 @@
 #pragma once
 // Tables of kernel cases on top of KernelChecks.hpp: each case describes a function whose output
 // is "z", runs it in both dialects and compares z with values the test computed on its own, or
-// expects the operation to fail naming itself and the fault. Also index arithmetic for references
-// written as loops over a shape.
+// expects the operation making z to fail naming itself, its line and the fault. Also index
+// arithmetic for references written as loops over a shape.
 #include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace coreml::mlprogram::testing {
@@ -26,7 +25,7 @@ struct FaultCase {
     Description describe;
     Inputs inputs;
     std::string operation;  // the failing operation's type, which the message starts with
-    std::string fault;      // a part of the message naming what is wrong
+    std::string fault;      // the start of the reason the message gives
 };
 
 inline void expectResults(const std::vector<ResultCase>& cases) {
@@ -40,14 +39,10 @@ inline void expectResults(const std::vector<ResultCase>& cases) {
 }
 
 inline void expectFaults(const std::vector<FaultCase>& cases) {
-    for (const auto& c : cases)
-        for (const auto& opset : bothOpsets()) {
-            SCOPED_TRACE(c.name + " in " + opset);
-            const auto failure = failureIn(opset, c.describe, c.inputs);
-            ASSERT_TRUE(failure) << "ran";
-            EXPECT_THAT(*failure, ::testing::StartsWith(c.operation + " (z, model.mil line "));
-            EXPECT_THAT(*failure, ::testing::HasSubstr(c.fault));
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFaultInBothDialects(c.describe, c.inputs, c.operation + " (z, model.mil line %: " + c.fault);
+    }
 }
 
 // first, first + 1, ...: the usual contents of an input.

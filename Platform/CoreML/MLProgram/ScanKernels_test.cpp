@@ -41,6 +41,11 @@ TEST(ScanKernels, CumsumAlongEachAxisInEveryDirection) {
         {"defaults: axis 0, inclusive, forward", [](BundleBuilder& b) {
              b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}}, {"z", F32, kShape}));
          }, {{"x", floatTensor(kShape, x)}}, kShape, referenceCumsum(x, 0, false, false), 1e-5},
+        {"half precision", [](BundleBuilder& b) {
+             b.output(b.op("cumsum", {{"x", b.input("x", DataType::float16, kShape)}, {"axis", b.integer("axis", -1)}},
+                           {"z", DataType::float16, kShape}));
+         }, {{"x", floatTensor(kShape, x, DType::float16)}}, kShape,
+         referenceCumsum(elements(floatTensor(kShape, x, DType::float16)), 2, false, false), 2e-3},
         {"integers exactly", [](BundleBuilder& b) {
              b.output(b.op("cumsum", {{"x", b.integers("x", {2147483000, 600, 47})}, {"reverse", b.flag("reverse", true)}},
                            {"z", I32, {3}}));

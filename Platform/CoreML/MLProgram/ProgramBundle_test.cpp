@@ -2,6 +2,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
@@ -100,6 +101,19 @@ TEST_F(ProgramBundleTest, ScalarInputsAndResultsHoldTheirElement) {
         EXPECT_EQ(out->featureValue("best")->multiArrayValue()->shape(), MLShape{});
         EXPECT_THAT(values(*out, "best"), ::testing::ElementsAre(0));
         EXPECT_THAT(values(*out, "total"), ::testing::ElementsAre(-12));
+
+        // The compiler describes the program's scalars as multi-arrays of shape [1].
+        std::string metadata = foundation::readFileText(bundle / "metadata.json");
+        for (std::size_t at; (at = metadata.find("\"shape\": \"[]\"")) != std::string::npos;)
+            metadata.replace(at, 13, "\"shape\": \"[1]\"");
+        foundation::writeFileAtomically(bundle / "metadata.json", metadata);
+        auto described = MLModel::load(bundle);
+        EXPECT_EQ(described->modelDescription().inputDescriptionsByName.at("s").multiArrayConstraint->shape, MLShape{1});
+        auto one = described->prediction(MLDictionaryFeatureProvider(
+            {{"v", MLFeatureValue(array({3}, {1, 3, 2}))}, {"s", MLFeatureValue(array({1}, {-2}))}}));
+        EXPECT_EQ(one->featureValue("total")->multiArrayValue()->shape(), MLShape{1});
+        EXPECT_THAT(values(*one, "total"), ::testing::ElementsAre(-12));
+        EXPECT_THAT(values(*one, "best"), ::testing::ElementsAre(0));
     }
 }
 

@@ -14,6 +14,7 @@ const KernelTable& kernelTable() {
         addUnaryKernels(built);
         addLinearKernels(built);
         addConvolutionKernels(built);
+        addPoolingKernels(built);
         addNormalizationKernels(built);
         addReductionKernels(built);
         addShapeKernels(built);

@@ -88,6 +88,7 @@ void addActivationKernels(KernelTable& table);
 void addUnaryKernels(KernelTable& table);
 void addLinearKernels(KernelTable& table);
 void addConvolutionKernels(KernelTable& table);
+void addPoolingKernels(KernelTable& table);
 void addNormalizationKernels(KernelTable& table);
 void addReductionKernels(KernelTable& table);
 void addShapeKernels(KernelTable& table);

@@ -15,6 +15,7 @@ const KernelTable& kernelTable() {
         addLinearKernels(built);
         addConvolutionKernels(built);
         addPoolingKernels(built);
+        addResamplingKernels(built);
         addNormalizationKernels(built);
         addReductionKernels(built);
         addShapeKernels(built);

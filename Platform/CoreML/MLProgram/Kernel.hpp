@@ -89,6 +89,7 @@ void addUnaryKernels(KernelTable& table);
 void addLinearKernels(KernelTable& table);
 void addConvolutionKernels(KernelTable& table);
 void addPoolingKernels(KernelTable& table);
+void addResamplingKernels(KernelTable& table);
 void addNormalizationKernels(KernelTable& table);
 void addReductionKernels(KernelTable& table);
 void addShapeKernels(KernelTable& table);

@@ -14,6 +14,8 @@ const KernelTable& kernelTable() {
         addUnaryKernels(built);
         addLinearKernels(built);
         addConvolutionKernels(built);
+        addPoolingKernels(built);
+        addResamplingKernels(built);
         addNormalizationKernels(built);
         addReductionKernels(built);
         addShapeKernels(built);

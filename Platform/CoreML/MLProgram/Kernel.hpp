@@ -88,6 +88,8 @@ void addActivationKernels(KernelTable& table);
 void addUnaryKernels(KernelTable& table);
 void addLinearKernels(KernelTable& table);
 void addConvolutionKernels(KernelTable& table);
+void addPoolingKernels(KernelTable& table);
+void addResamplingKernels(KernelTable& table);
 void addNormalizationKernels(KernelTable& table);
 void addReductionKernels(KernelTable& table);
 void addShapeKernels(KernelTable& table);

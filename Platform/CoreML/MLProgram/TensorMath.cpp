@@ -1,5 +1,7 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -71,6 +73,20 @@ AxisSplit splitAt(const Shape& shape, std::size_t axis) {
         else split.inner *= dimension;
     }
     return split;
+}
+
+std::vector<std::size_t> axisOffsets(const Shape& shape, const std::vector<bool>& along) {
+    const auto dense = denseStridesOf(shape);
+    Shape sizes;
+    std::vector<std::int64_t> strides;
+    for (std::size_t k = 0; k < shape.size(); ++k)
+        if (along[k]) {
+            sizes.push_back(shape[k]);
+            strides.push_back(dense[k]);
+        }
+    std::vector<std::size_t> offsets(limitedElementCount(sizes, sizeof(std::size_t)));
+    forEachStrided(sizes, strides, 0, [&](std::size_t i, std::int64_t offset) { offsets[i] = static_cast<std::size_t>(offset); });
+    return offsets;
 }
 
 Tensor asFloats(const Tensor& tensor) {

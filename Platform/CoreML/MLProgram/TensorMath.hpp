@@ -27,6 +27,12 @@ struct AxisSplit {
 };
 AxisSplit splitAt(const Shape& shape, std::size_t axis);
 
+// The storage offsets in a row-major tensor of `shape` of every position along the axes `along`
+// marks (the other axes held at 0), in row-major order of those axes. Reductions and
+// normalizations visit base + offset for each base over the unmarked axes and each offset over
+// the marked ones. Throws TensorTooLargeError when the list would pass the tensor limit.
+std::vector<std::size_t> axisOffsets(const Shape& shape, const std::vector<bool>& along);
+
 // The tensor as floats (integers converted), for kernels that compute in floating point.
 Tensor asFloats(const Tensor& tensor);
 // The type a floating kernel makes its result in: the declared type when that is floating, else

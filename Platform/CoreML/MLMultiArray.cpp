@@ -27,8 +27,8 @@ void checkShape(const MLShape& shape) {
                                    std::to_string(dimension) + ".");
 }
 
+// A shape without dimensions is a scalar: one element.
 std::size_t elementCount(const MLShape& shape) {
-    if (shape.empty()) return 0;
     std::size_t count = 1;
     for (auto dimension : shape)
         count = checkedMultiply(count, static_cast<std::size_t>(dimension));

@@ -48,7 +48,8 @@ public:
     const MLShape& shape() const noexcept { return shape_; }
     const MLShape& strides() const noexcept { return strides_; }
     MLMultiArrayDataType dataType() const noexcept { return dataType_; }
-    // Number of elements: the product of the dimensions, 0 for an empty shape.
+    // Number of elements: the product of the dimensions, 1 for a scalar (a shape without
+    // dimensions).
     std::size_t count() const noexcept { return count_; }
     // Bytes of the storage's extent (storageExtent times the width); larger than count × width
     // when rows are padded.

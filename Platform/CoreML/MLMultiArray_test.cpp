@@ -42,7 +42,13 @@ TEST(MLMultiArray, OwnedStorageIsDenseZeroedAndAligned) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(array->dataPointer()) % 64, 0u);
     for (std::size_t i = 0; i < array->count(); ++i) ASSERT_EQ(array->value(i), 0.0);
 
-    EXPECT_EQ(MLMultiArray::make({}, MLMultiArrayDataType::float32)->count(), 0u);
+    // A scalar holds one element, reached by linear index 0 or the empty multi-index.
+    auto scalar = MLMultiArray::make({}, MLMultiArrayDataType::float32);
+    EXPECT_EQ(scalar->count(), 1u);
+    EXPECT_EQ(scalar->byteLength(), 4u);
+    scalar->setValue(std::vector<std::int64_t>{}, 2.5);
+    EXPECT_EQ(scalar->value(0), 2.5);
+    EXPECT_THROW(scalar->value(1), std::out_of_range);
     EXPECT_EQ(MLMultiArray::make({3, 0}, MLMultiArrayDataType::float32)->byteLength(), 0u);
     EXPECT_THROW(MLMultiArray::make({2, -1}, MLMultiArrayDataType::float32), MLModelError);
 }

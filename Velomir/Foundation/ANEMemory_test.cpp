@@ -39,7 +39,8 @@ TEST(ANEMemoryUtils, AlignedLayouts) {
                           Case{{1, 16}, Type::float32, {16, 1}, 64},
                           Case{{3}, Type::float16, {1}, 6},
                           Case{{2, 5}, Type::float64, {16, 1}, 32 * 8},
-                          Case{{}, Type::int32, {}, 0}}) {
+                          // An empty shape is a scalar: its one element lies in the 64 bytes.
+                          Case{{}, Type::int32, {}, 4}}) {
         EXPECT_EQ(ANEMemoryUtils::calculateOptimalStrides(c.shape), c.strides);
         auto array = ANEMemoryUtils::createAlignedArray(c.shape, c.type, true);
         EXPECT_EQ(array->strides(), c.strides);

@@ -131,10 +131,6 @@ Integer integerPower(const OpInputs& op, Integer base, Integer exponent) {
     return result;
 }
 
-// Not-a-number wins, as in numpy's maximum and minimum.
-double largest(double a, double b) { return std::isnan(a) || a >= b ? a : b; }
-double smallest(double a, double b) { return std::isnan(a) || a <= b ? a : b; }
-
 }  // namespace
 
 void addElementwiseKernels(KernelTable& table) {

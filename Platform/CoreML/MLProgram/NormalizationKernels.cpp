@@ -1,4 +1,5 @@
-// layer_norm over trailing axes, batch_norm over the channel axis.
+// layer_norm over any set of axes, instance_norm over each channel's spatial axes, batch_norm
+// with given per-channel statistics, and l2_norm over the last three axes.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cmath>
@@ -6,41 +7,88 @@
 namespace coreml::mlprogram {
 namespace {
 
-std::vector<Tensor> layerNorm(const OpInputs& op) {
-    const Tensor x = asFloats(op.tensor("x"));
-    std::vector<bool> normalized(x.rank(), false);
-    for (auto axis : op.integers("axes")) normalized[normalizedAxis(op, axis, x.rank())] = true;
-    std::size_t first = x.rank();
-    for (std::size_t k = x.rank(); k-- > 0 && normalized[k];) first = k;
-    for (std::size_t k = 0; k < first; ++k)
-        if (normalized[k]) op.fail("normalizes only trailing axes.");
-    std::size_t group = 1;
-    for (std::size_t k = first; k < x.rank(); ++k) group *= static_cast<std::size_t>(x.shape()[k]);
-    const double epsilon = op.real("epsilon", 1e-5);
-    const Tensor* gamma = op.optionalTensor("gamma");
-    const Tensor* beta = op.optionalTensor("beta");
-    const Tensor scale = gamma ? asFloats(*gamma) : Tensor(), shift = beta ? asFloats(*beta) : Tensor();
-    if ((gamma && scale.count() != group) || (beta && shift.count() != group))
-        op.fail("gamma and beta must have the normalized axes' " + std::to_string(group) + " values.");
-    Tensor result = Tensor::zeros(op.outputType(0), x.shape());
+// The optional parameter `name` (gamma, beta), which must have `shape`, as floats; `fallback`
+// in each place when it is not given.
+std::vector<float> parameterOr(const OpInputs& op, const char* name, const Shape& shape, float fallback) {
+    std::vector<float> values(elementCount(shape), fallback);
+    const Tensor* given = op.optionalTensor(name);
+    if (!given) return values;
+    if (given->shape() != shape) op.fail(std::string(name) + " must have shape " + shapeText(shape) + ", not " + shapeText(given->shape()) + ".");
+    const Tensor floats = asFloats(*given);
+    std::copy(floats.floats(), floats.floats() + values.size(), values.begin());
+    return values;
+}
+
+// One value per channel of the parameter `name` (any shape holding that many), or `fallback`
+// for each when it is optional and not given.
+std::vector<float> perChannel(const OpInputs& op, const char* name, std::size_t channels, bool required, float fallback) {
+    std::vector<float> values(channels, fallback);
+    const Tensor* given = required ? &op.tensor(name) : op.optionalTensor(name);
+    if (!given) return values;
+    if (given->count() != channels) op.fail(std::string(name) + " must have one value per channel.");
+    const Tensor floats = asFloats(*given);
+    std::copy(floats.floats(), floats.floats() + channels, values.begin());
+    return values;
+}
+
+// Normalizes each group g of x (its elements at bases[g] + offsets[i]) to zero mean and unit
+// variance, then writes affine(g, i, normalized) in their places.
+template <typename Affine>
+void normalizeGroups(const Tensor& x, Tensor& result, const std::vector<std::size_t>& bases,
+                     const std::vector<std::size_t>& offsets, double epsilon, Affine affine) {
     const float* in = x.floats();
     float* out = result.mutableFloats();
-    const std::size_t groups = group ? x.count() / group : 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-        const float* row = in + g * group;
-        double mean = 0, variance = 0;
-        for (std::size_t i = 0; i < group; ++i) mean += row[i];
-        mean /= static_cast<double>(group);
-        for (std::size_t i = 0; i < group; ++i) variance += (row[i] - mean) * (row[i] - mean);
-        variance /= static_cast<double>(group);
-        const double inverse = 1.0 / std::sqrt(variance + epsilon);
-        for (std::size_t i = 0; i < group; ++i) {
-            double value = (row[i] - mean) * inverse;
-            if (gamma) value *= scale.floats()[i];
-            if (beta) value += shift.floats()[i];
-            out[g * group + i] = static_cast<float>(value);
-        }
+    const auto count = static_cast<double>(offsets.size());
+    parallelFor(bases.size(), std::max<std::size_t>((1 << 15) / std::max<std::size_t>(offsets.size(), 1), 1),
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t g = begin; g < end; ++g) {
+                        const std::size_t base = bases[g];
+                        double mean = 0, variance = 0;
+                        for (auto offset : offsets) mean += in[base + offset];
+                        mean /= count;
+                        for (auto offset : offsets) variance += (in[base + offset] - mean) * (in[base + offset] - mean);
+                        variance /= count;
+                        const double inverse = 1.0 / std::sqrt(variance + epsilon);
+                        for (std::size_t i = 0; i < offsets.size(); ++i) {
+                            const std::size_t at = base + offsets[i];
+                            out[at] = static_cast<float>(affine(g, i, (in[at] - mean) * inverse));
+                        }
+                    }
+                });
+}
+
+std::vector<Tensor> layerNorm(const OpInputs& op) {
+    const Tensor x = asFloats(op.tensor("x"));
+    std::vector<bool> normalized(x.rank(), !op.has("axes"));
+    if (op.has("axes"))
+        for (auto axis : op.integers("axes")) normalized[normalizedAxis(op, axis, x.rank())] = true;
+    Shape normalizedShape;
+    std::vector<bool> kept(x.rank());
+    for (std::size_t k = 0; k < x.rank(); ++k) {
+        if (normalized[k]) normalizedShape.push_back(x.shape()[k]);
+        kept[k] = !normalized[k];
     }
+    const auto gamma = parameterOr(op, "gamma", normalizedShape, 1), beta = parameterOr(op, "beta", normalizedShape, 0);
+    const double epsilon = op.real("epsilon", 1e-5);
+    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
+    normalizeGroups(x, result, axisOffsets(x.shape(), kept), axisOffsets(x.shape(), normalized), epsilon,
+                    [&](std::size_t, std::size_t i, double value) { return value * gamma[i] + beta[i]; });
+    return {result};
+}
+
+std::vector<Tensor> instanceNorm(const OpInputs& op) {
+    const Tensor x = asFloats(op.tensor("x"));
+    if (x.rank() < 3) op.fail("x must be [N, C] followed by spatial axes, not " + shapeText(x.shape()) + ".");
+    const auto channels = static_cast<std::size_t>(x.shape()[1]);
+    const auto gamma = perChannel(op, "gamma", channels, false, 1), beta = perChannel(op, "beta", channels, false, 0);
+    const double epsilon = op.real("epsilon", 1e-5);
+    std::vector<bool> spatial(x.rank(), true), kept(x.rank(), false);
+    spatial[0] = spatial[1] = false;
+    kept[0] = kept[1] = true;
+    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
+    // Group g is batch g / C, channel g % C.
+    normalizeGroups(x, result, axisOffsets(x.shape(), kept), axisOffsets(x.shape(), spatial), epsilon,
+                    [&](std::size_t g, std::size_t, double value) { return value * gamma[g % channels] + beta[g % channels]; });
     return {result};
 }
 
@@ -48,19 +96,10 @@ std::vector<Tensor> batchNorm(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
     if (x.rank() < 2) op.fail("x needs a channel axis.");
     const AxisSplit split = splitAt(x.shape(), 1);
-    auto perChannel = [&](const char* name, bool required, float fallback) {
-        std::vector<float> values(split.extent, fallback);
-        const Tensor* given = required ? &op.tensor(name) : op.optionalTensor(name);
-        if (!given) return values;
-        const Tensor floats = asFloats(*given);
-        if (floats.count() != split.extent) op.fail(std::string(name) + " must have one value per channel.");
-        std::copy(floats.floats(), floats.floats() + split.extent, values.begin());
-        return values;
-    };
-    const auto mean = perChannel("mean", true, 0), variance = perChannel("variance", true, 1);
-    const auto gamma = perChannel("gamma", false, 1), beta = perChannel("beta", false, 0);
+    const auto mean = perChannel(op, "mean", split.extent, true, 0), variance = perChannel(op, "variance", split.extent, true, 1);
+    const auto gamma = perChannel(op, "gamma", split.extent, false, 1), beta = perChannel(op, "beta", split.extent, false, 0);
     const double epsilon = op.real("epsilon", 1e-5);
-    Tensor result = Tensor::zeros(op.outputType(0), x.shape());
+    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
     const float* in = x.floats();
     float* out = result.mutableFloats();
     for (std::size_t o = 0; o < split.outer; ++o)
@@ -73,11 +112,32 @@ std::vector<Tensor> batchNorm(const OpInputs& op) {
     return {result};
 }
 
+// Each block of the last three axes divided by the root of its sum of squares plus epsilon.
+std::vector<Tensor> l2Norm(const OpInputs& op) {
+    const Tensor x = asFloats(op.tensor("x"));
+    if (x.rank() < 3) op.fail("x must have rank 3 or more, not " + shapeText(x.shape()) + ".");
+    const double epsilon = op.real("epsilon", 1e-6);
+    const AxisSplit split = splitAt(x.shape(), x.rank() - 3);
+    const std::size_t block = split.extent * split.inner;
+    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
+    const float* in = x.floats();
+    float* out = result.mutableFloats();
+    for (std::size_t b = 0; b < split.outer; ++b) {
+        double squares = 0;
+        for (std::size_t i = 0; i < block; ++i) squares += double(in[b * block + i]) * in[b * block + i];
+        const double inverse = 1.0 / std::sqrt(squares + epsilon);
+        for (std::size_t i = 0; i < block; ++i) out[b * block + i] = static_cast<float>(in[b * block + i] * inverse);
+    }
+    return {result};
+}
+
 }  // namespace
 
 void addNormalizationKernels(KernelTable& table) {
     table["layer_norm"] = layerNorm;
+    table["instance_norm"] = instanceNorm;
     table["batch_norm"] = batchNorm;
+    table["l2_norm"] = l2Norm;
 }
 
 }  // namespace coreml::mlprogram

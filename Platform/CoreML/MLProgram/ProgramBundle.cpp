@@ -25,14 +25,22 @@ bool compatible(MLMultiArrayDataType described, DType declared, bool allowFloatW
     return arrayTypeOf(declared) == described;
 }
 
+// The compiler describes a scalar of the program as a multi-array of shape [1].
+bool isScalarDescribedAsOne(const std::vector<std::int64_t>& described, const Shape& declared) {
+    return declared.empty() && described == std::vector<std::int64_t>{1};
+}
+
 // The description of one feature, checked against the program's type of it.
 MLFeatureDescription describe(const std::filesystem::path& bundle, const SchemaEntry& entry,
                               const ValueType& declared, bool allowFloatWidths) {
     const std::string what = entry.name + " (" + typeText(declared) + " in " + kProgramFile + ")";
-    // A multi-array of no dimensions holds no element, so a scalar could not pass either way.
-    if (entry.shape.empty()) throw mismatch(bundle, what + " is described as a scalar, which a multi-array cannot hold.");
     if (!compatible(entry.dataType, declared.dtype, allowFloatWidths))
         throw mismatch(bundle, what + " is described as " + dataTypeName(entry.dataType) + ".");
+    if (isScalarDescribedAsOne(entry.shape, declared.shape)) {
+        auto feature = multiArrayFeature(entry.name, entry.shape, entry.dataType);
+        feature.isOptional = entry.isOptional;
+        return feature;
+    }
     if (entry.shape.size() != declared.shape.size())
         throw mismatch(bundle, what + " is described with " + std::to_string(entry.shape.size()) + " dimensions.");
     auto feature = multiArrayFeature(entry.name, entry.shape, entry.dataType);
@@ -56,12 +64,20 @@ public:
         std::map<std::string, Tensor> inputs;
         for (const auto& [name, feature] : description_.inputDescriptionsByName) {
             auto value = input.featureValue(name);
-            if (value && value->multiArrayValue()) inputs[name] = tensorFromArray(*value->multiArrayValue());
+            if (!value || !value->multiArrayValue()) continue;
+            Tensor tensor = tensorFromArray(*value->multiArrayValue());
+            if (isScalarDescribedAsOne(feature.multiArrayConstraint->shape, function_->typeOf(name)->shape))
+                tensor = tensor.reshaped({});
+            inputs[name] = std::move(tensor);
         }
         auto results = function_->run(inputs, state);
         std::map<std::string, MLFeatureValue> outputs;
-        for (const auto& [name, feature] : description_.outputDescriptionsByName)
-            outputs[name] = MLFeatureValue(arrayFromTensor(results.at(name), feature.multiArrayConstraint->dataType));
+        for (const auto& [name, feature] : description_.outputDescriptionsByName) {
+            const auto& constraint = *feature.multiArrayConstraint;
+            Tensor result = results.at(name);
+            if (isScalarDescribedAsOne(constraint.shape, result.shape())) result = result.reshaped({1});
+            outputs[name] = MLFeatureValue(arrayFromTensor(result, constraint.dataType));
+        }
         return outputs;
     }
 

@@ -2,6 +2,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
@@ -77,6 +78,43 @@ TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItse
     // y = [1 + 4 + 12 + 0.25, -1 + 1 + 0 - 1]
     EXPECT_THAT(values(*out, "y"), ::testing::ElementsAre(17.25, -1));
     EXPECT_THAT(values(*out, "r"), ::testing::ElementsAre(17.25, 0));
+}
+
+// Scalars (shape []) travel as multi-arrays of one element, both ways.
+TEST_F(ProgramBundleTest, ScalarInputsAndResultsHoldTheirElement) {
+    for (const auto& opset : kOpsets) {
+        SCOPED_TRACE(opset);
+        BundleBuilder b("main", opset);
+        auto v = b.input("v", DataType::float32, {3});
+        auto s = b.input("s", DataType::float32, {});
+        auto scaled = b.op("mul", {{"x", v}, {"y", s}}, {"scaled", DataType::float32, {3}});
+        b.output(b.op("reduce_argmax", {{"x", scaled}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
+        b.output(b.op("reduce_sum", {{"x", scaled}}, {"total", DataType::float32, {}}));
+        const auto bundle = folder_ / (opset + "-Scalar.mlmodelc");
+        b.write(bundle);
+
+        auto model = MLModel::load(bundle);
+        EXPECT_EQ(model->modelDescription().inputDescriptionsByName.at("s"), multiArrayFeature("s", {}, MLMultiArrayDataType::float32));
+        // v = [1, 3, 2] scaled by -2: [-2, -6, -4], largest at 0, sum -12.
+        auto out = model->prediction(MLDictionaryFeatureProvider(
+            {{"v", MLFeatureValue(array({3}, {1, 3, 2}))}, {"s", MLFeatureValue(array({}, {-2}))}}));
+        EXPECT_EQ(out->featureValue("best")->multiArrayValue()->shape(), MLShape{});
+        EXPECT_THAT(values(*out, "best"), ::testing::ElementsAre(0));
+        EXPECT_THAT(values(*out, "total"), ::testing::ElementsAre(-12));
+
+        // The compiler describes the program's scalars as multi-arrays of shape [1].
+        std::string metadata = foundation::readFileText(bundle / "metadata.json");
+        for (std::size_t at; (at = metadata.find("\"shape\": \"[]\"")) != std::string::npos;)
+            metadata.replace(at, 13, "\"shape\": \"[1]\"");
+        foundation::writeFileAtomically(bundle / "metadata.json", metadata);
+        auto described = MLModel::load(bundle);
+        EXPECT_EQ(described->modelDescription().inputDescriptionsByName.at("s").multiArrayConstraint->shape, MLShape{1});
+        auto one = described->prediction(MLDictionaryFeatureProvider(
+            {{"v", MLFeatureValue(array({3}, {1, 3, 2}))}, {"s", MLFeatureValue(array({1}, {-2}))}}));
+        EXPECT_EQ(one->featureValue("total")->multiArrayValue()->shape(), MLShape{1});
+        EXPECT_THAT(values(*one, "total"), ::testing::ElementsAre(-12));
+        EXPECT_THAT(values(*one, "best"), ::testing::ElementsAre(0));
+    }
 }
 
 // In both text forms, with plain and with compressed weights: the compressed set must decode
@@ -261,12 +299,6 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
              writeLinear(p, "relu");
              replaceInProgram(p, "@model_path/weights", "@model_path/../../etc");
          }, MLModelError::Code::io, "leaves the bundle"},
-        {"scalar feature", [&](auto& p) {
-             BundleBuilder b;
-             auto x = b.input("x", DataType::int32, {3});
-             b.output(b.op("reduce_argmax", {{"x", x}, {"axis", b.integer("axis", 0)}}, {"best", DataType::int32, {}}));
-             b.write(p);
-         }, MLModelError::Code::io, "best (tensor<int32, []> in model.mil) is described as a scalar"},
         {"metadata disagrees", [&](auto& p) {
              writeLinear(p, "relu");
              std::ofstream(p / "metadata.json") << R"([{"inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 5]"}], "outputSchema": [{"name": "z", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}]}])";

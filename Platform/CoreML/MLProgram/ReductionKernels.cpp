@@ -1,66 +1,204 @@
-// Reductions over a set of axes (all when none are named), and reduce_argmax along one.
+// Reductions over a set of axes (all when none are named), and reduce_argmax/reduce_argmin
+// along one. Floating inputs reduce in double; int32 inputs reduce exactly in int64 where the
+// result is an integer by nature (sum, mean, product, extremes, norms), and through double only
+// for the logarithms, truncated toward zero as a cast to int32 would.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 
 namespace coreml::mlprogram {
 namespace {
 
-enum class Reduction { sum, mean, max, min };
+enum class Reduction { sum, mean, prod, max, min, l1Norm, l2Norm, sumSquare, logSum, logSumExp };
+
+// Reductions with no value for an empty group.
+bool needsElements(Reduction reduction) {
+    return reduction == Reduction::mean || reduction == Reduction::max || reduction == Reduction::min ||
+           reduction == Reduction::logSumExp;
+}
+
+// The groups a reduction folds: group o is x's elements at bases[o] + offsets[i], and the
+// result has `shape`.
+struct Groups {
+    std::vector<std::size_t> bases, offsets;
+    Shape shape;
+};
+
+Groups groupsOf(const OpInputs& op, const Tensor& x) {
+    std::vector<bool> reduced(x.rank(), !op.has("axes"));
+    if (op.has("axes"))
+        for (auto axis : op.integers("axes")) reduced[normalizedAxis(op, axis, x.rank())] = true;
+    const bool keepDims = op.flag("keep_dims", false);
+    Groups groups;
+    std::vector<bool> kept(x.rank());
+    for (std::size_t k = 0; k < x.rank(); ++k) {
+        kept[k] = !reduced[k];
+        if (kept[k]) groups.shape.push_back(x.shape()[k]);
+        else if (keepDims) groups.shape.push_back(1);
+    }
+    groups.bases = axisOffsets(x.shape(), kept);
+    groups.offsets = axisOffsets(x.shape(), reduced);
+    return groups;
+}
+
+template <typename Element>
+double extreme(Reduction reduction, const Element* x, std::size_t base, const std::vector<std::size_t>& offsets) {
+    double best = reduction == Reduction::max ? -INFINITY : INFINITY;
+    for (auto offset : offsets) best = reduction == Reduction::max ? largest(best, x[base + offset]) : smallest(best, x[base + offset]);
+    return best;
+}
+
+template <typename Element>
+double reduceInDouble(Reduction reduction, const Element* x, std::size_t base, const std::vector<std::size_t>& offsets) {
+    auto sum = [&](auto term) {
+        double total = 0;
+        for (auto offset : offsets) total += term(static_cast<double>(x[base + offset]));
+        return total;
+    };
+    auto itself = [](double v) { return v; };
+    auto square = [](double v) { return v * v; };
+    switch (reduction) {
+    case Reduction::sum: return sum(itself);
+    case Reduction::mean: return sum(itself) / static_cast<double>(offsets.size());
+    case Reduction::l1Norm: return sum([](double v) { return std::fabs(v); });
+    case Reduction::l2Norm: return std::sqrt(sum(square));
+    case Reduction::sumSquare: return sum(square);
+    case Reduction::logSum: return std::log(sum(itself));
+    case Reduction::logSumExp: {
+        // Shifted by the maximum so no exponential overflows; an infinite or NaN maximum is the result.
+        const double peak = extreme(Reduction::max, x, base, offsets);
+        if (!std::isfinite(peak)) return peak;
+        return peak + std::log(sum([peak](double v) { return std::exp(v - peak); }));
+    }
+    case Reduction::prod: {
+        double product = 1;
+        for (auto offset : offsets) product *= static_cast<double>(x[base + offset]);
+        return product;
+    }
+    case Reduction::max:
+    case Reduction::min: return extreme(reduction, x, base, offsets);
+    }
+    return 0;
+}
+
+// The largest integer whose square is at most `value` (value ≥ 0, below 2^62).
+std::int64_t integerSquareRoot(std::int64_t value) {
+    auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(value)));
+    while (root * root > value) --root;
+    while ((root + 1) * (root + 1) <= value) ++root;
+    return root;
+}
+
+// The exact reduction of int32 elements, or nothing when it leaves int64 on the way.
+std::optional<std::int64_t> reduceExactly(Reduction reduction, const std::int32_t* x, std::size_t base,
+                                          const std::vector<std::size_t>& offsets) {
+    std::int64_t total = 0;
+    auto add = [&](std::int64_t term) { return !__builtin_add_overflow(total, term, &total); };
+    switch (reduction) {
+    case Reduction::sum:
+    case Reduction::mean:
+        for (auto offset : offsets)
+            if (!add(x[base + offset])) return std::nullopt;
+        return reduction == Reduction::sum ? total : total / static_cast<std::int64_t>(offsets.size());
+    case Reduction::l1Norm:
+        for (auto offset : offsets)
+            if (!add(std::llabs(x[base + offset]))) return std::nullopt;
+        return total;
+    case Reduction::sumSquare:
+    case Reduction::l2Norm:
+        for (auto offset : offsets)
+            if (!add(std::int64_t{x[base + offset]} * x[base + offset])) return std::nullopt;
+        if (reduction == Reduction::sumSquare) return total;
+        // A root of 2^31 or more does not fit int32 anyway.
+        if (total >= std::int64_t{1} << 62) return std::nullopt;
+        return integerSquareRoot(total);
+    case Reduction::prod: {
+        // Once the magnitude passes 2^31 it can only grow (every factor is a nonzero integer),
+        // so the product no longer fits int32 unless a later factor is 0.
+        std::int64_t product = 1;
+        bool tooLarge = false;
+        for (auto offset : offsets) {
+            const std::int64_t factor = x[base + offset];
+            if (factor == 0) return 0;
+            if (!tooLarge) product *= factor;
+            tooLarge = tooLarge || std::llabs(product) > (std::int64_t{1} << 31);
+        }
+        if (tooLarge) return std::nullopt;
+        return product;
+    }
+    case Reduction::max:
+    case Reduction::min:
+        return static_cast<std::int64_t>(extreme(reduction, x, base, offsets));
+    case Reduction::logSum:
+    case Reduction::logSumExp: break;
+    }
+    return std::nullopt;
+}
 
 Kernel reduce(Reduction reduction) {
     return [reduction](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
-        std::vector<bool> reduced(x.rank(), !op.has("axes"));
-        if (op.has("axes"))
-            for (auto axis : op.integers("axes")) reduced[normalizedAxis(op, axis, x.rank())] = true;
-        Shape kept = x.shape(), squeezed;
-        std::size_t group = 1;
-        for (std::size_t k = 0; k < x.rank(); ++k) {
-            if (reduced[k]) {
-                group *= static_cast<std::size_t>(kept[k]);
-                kept[k] = 1;
-            } else {
-                squeezed.push_back(kept[k]);
-            }
+        const Groups groups = groupsOf(op, x);
+        if (groups.offsets.empty() && !groups.bases.empty() && needsElements(reduction)) op.fail("reduces an empty axis.");
+        const bool exact = !isFloating(x.dtype()) && reduction != Reduction::logSum && reduction != Reduction::logSumExp;
+        if (!exact) {
+            Tensor values = Tensor::zeros(DType::float32, groups.shape);
+            float* out = values.mutableFloats();
+            for (std::size_t o = 0; o < groups.bases.size(); ++o)
+                out[o] = static_cast<float>(isFloating(x.dtype()) ? reduceInDouble(reduction, x.floats(), groups.bases[o], groups.offsets)
+                                                                  : reduceInDouble(reduction, x.ints(), groups.bases[o], groups.offsets));
+            // An int32 input gives an int32 result.
+            return std::vector<Tensor>{isFloating(x.dtype()) ? values : values.converted(DType::int32)};
         }
-        if (group == 0 && (reduction == Reduction::max || reduction == Reduction::min)) op.fail("reduces an empty axis.");
-        const double start = reduction == Reduction::max ? -INFINITY : reduction == Reduction::min ? INFINITY : 0.0;
-        std::vector<double> accumulators(elementCount(kept), start);
-        forEachBroadcast(x.shape(), x.shape(), kept, [&](std::size_t, std::size_t i, std::size_t o) {
-            const double value = x.number(i);
-            double& into = accumulators[o];
-            if (reduction == Reduction::max) into = std::fmax(into, value);
-            else if (reduction == Reduction::min) into = std::fmin(into, value);
-            else into += value;
-        });
-        Tensor values = Tensor::zeros(DType::float32, op.flag("keep_dims", false) ? kept : squeezed);
-        float* out = values.mutableFloats();
-        for (std::size_t o = 0; o < accumulators.size(); ++o)
-            out[o] = static_cast<float>(reduction == Reduction::mean ? accumulators[o] / static_cast<double>(group) : accumulators[o]);
-        return std::vector<Tensor>{values.converted(op.outputType(0))};
+        Tensor values = Tensor::zeros(DType::int32, groups.shape);
+        std::int32_t* out = values.mutableInts();
+        for (std::size_t o = 0; o < groups.bases.size(); ++o) {
+            const auto value = reduceExactly(reduction, x.ints(), groups.bases[o], groups.offsets);
+            if (!value) op.fail("the result does not fit int32.");
+            out[o] = int32Result(op, *value);
+        }
+        return std::vector<Tensor>{values};
     };
 }
 
-std::vector<Tensor> argmax(const OpInputs& op) {
-    const Tensor& x = op.tensor("x");
-    const std::size_t axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
-    const AxisSplit split = splitAt(x.shape(), axis);
-    if (split.extent == 0) op.fail("reduces an empty axis.");
-    Shape shape = x.shape();
-    if (op.flag("keep_dims", false)) shape[axis] = 1;
-    else shape.erase(shape.begin() + static_cast<std::ptrdiff_t>(axis));
-    Tensor result = Tensor::zeros(DType::int32, shape);
-    std::int32_t* out = result.mutableInts();
-    for (std::size_t o = 0; o < split.outer; ++o)
-        for (std::size_t i = 0; i < split.inner; ++i) {
-            const std::size_t base = o * split.extent * split.inner + i;
-            std::size_t best = 0;
-            for (std::size_t k = 1; k < split.extent; ++k)
-                if (x.number(base + k * split.inner) > x.number(base + best * split.inner)) best = k;
-            out[o * split.inner + i] = static_cast<std::int32_t>(best);
-        }
-    return {result};
+// reduce_argmax and reduce_argmin: the index of the first largest (smallest) element along the
+// axis; a NaN counts as larger (smaller) than any number, as in numpy.
+Kernel argExtreme(Reduction reduction) {
+    return [reduction](const OpInputs& op) {
+        const Tensor& x = op.tensor("x");
+        const std::size_t axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
+        const auto outputType = op.text("output_dtype", "int32");
+        if (outputType != "int32" && outputType != "uint16")
+            op.fail("output_dtype must be int32 or uint16, not \"" + outputType + "\".");
+        const DType type = outputType == "int32" ? DType::int32 : DType::uint16;
+        const AxisSplit split = splitAt(x.shape(), axis);
+        if (split.extent == 0) op.fail("reduces an empty axis.");
+        if (!integerRange(type).contains(static_cast<double>(split.extent - 1)))
+            op.fail("an axis of " + std::to_string(split.extent) + " has indices beyond " + outputType + ".");
+        Shape shape = x.shape();
+        if (op.flag("keep_dims", false)) shape[axis] = 1;
+        else shape.erase(shape.begin() + static_cast<std::ptrdiff_t>(axis));
+        Tensor result = Tensor::zeros(type, shape);
+        std::int32_t* out = result.mutableInts();
+        for (std::size_t o = 0; o < split.outer; ++o)
+            for (std::size_t i = 0; i < split.inner; ++i) {
+                const std::size_t base = o * split.extent * split.inner + i;
+                std::size_t best = 0;
+                double bestValue = x.number(base);
+                for (std::size_t k = 1; k < split.extent && !std::isnan(bestValue); ++k) {
+                    const double value = x.number(base + k * split.inner);
+                    if (std::isnan(value) || (reduction == Reduction::max ? value > bestValue : value < bestValue)) {
+                        best = k;
+                        bestValue = value;
+                    }
+                }
+                out[o * split.inner + i] = static_cast<std::int32_t>(best);
+            }
+        return std::vector<Tensor>{result};
+    };
 }
 
 }  // namespace
@@ -68,9 +206,16 @@ std::vector<Tensor> argmax(const OpInputs& op) {
 void addReductionKernels(KernelTable& table) {
     table["reduce_sum"] = reduce(Reduction::sum);
     table["reduce_mean"] = reduce(Reduction::mean);
+    table["reduce_prod"] = reduce(Reduction::prod);
     table["reduce_max"] = reduce(Reduction::max);
     table["reduce_min"] = reduce(Reduction::min);
-    table["reduce_argmax"] = argmax;
+    table["reduce_l1_norm"] = reduce(Reduction::l1Norm);
+    table["reduce_l2_norm"] = reduce(Reduction::l2Norm);
+    table["reduce_sum_square"] = reduce(Reduction::sumSquare);
+    table["reduce_log_sum"] = reduce(Reduction::logSum);
+    table["reduce_log_sum_exp"] = reduce(Reduction::logSumExp);
+    table["reduce_argmax"] = argExtreme(Reduction::max);
+    table["reduce_argmin"] = argExtreme(Reduction::min);
 }
 
 }  // namespace coreml::mlprogram

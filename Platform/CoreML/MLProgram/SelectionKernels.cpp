@@ -1,4 +1,4 @@
-// gather, select, cast and clip.
+// select, band_part, cast and clip.
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -7,33 +7,6 @@
 
 namespace coreml::mlprogram {
 namespace {
-
-std::vector<Tensor> gather(const OpInputs& op) {
-    const Tensor& x = op.tensor("x");
-    const Tensor& indices = op.tensor("indices");
-    if (isFloating(indices.dtype())) op.fail("indices must be integers.");
-    if (op.integer("batch_dims", 0) != 0) op.fail("batch_dims other than 0 are not supported.");
-    const auto axis = normalizedAxis(op, op.integer("axis", 0), x.rank());
-    const AxisSplit split = splitAt(x.shape(), axis);
-    Shape shape(x.shape().begin(), x.shape().begin() + static_cast<std::ptrdiff_t>(axis));
-    shape.insert(shape.end(), indices.shape().begin(), indices.shape().end());
-    shape.insert(shape.end(), x.shape().begin() + static_cast<std::ptrdiff_t>(axis) + 1, x.shape().end());
-    Tensor result = Tensor::zeros(x.dtype(), shape);
-    const bool floating = isFloating(x.dtype());
-    const char* from = floating ? reinterpret_cast<const char*>(x.floats()) : reinterpret_cast<const char*>(x.ints());
-    char* to = floating ? reinterpret_cast<char*>(result.mutableFloats()) : reinterpret_cast<char*>(result.mutableInts());
-    const std::size_t picks = indices.count(), block = split.inner * 4;
-    const auto extent = static_cast<std::int64_t>(split.extent);
-    for (std::size_t p = 0; p < picks; ++p) {
-        std::int64_t index = indices.ints()[p];
-        if (index < 0) index += extent;
-        if (index < 0 || index >= extent)
-            op.fail("index " + std::to_string(indices.ints()[p]) + " is outside an axis of " + std::to_string(extent) + ".");
-        for (std::size_t o = 0; o < split.outer; ++o)
-            std::memcpy(to + (o * picks + p) * block, from + (o * split.extent + static_cast<std::size_t>(index)) * block, block);
-    }
-    return {result};
-}
 
 // For every element of `to`, the index of the element of `from` broadcast onto it.
 std::vector<std::size_t> broadcastIndices(const Shape& from, const Shape& to) {
@@ -54,6 +27,25 @@ std::vector<Tensor> select(const OpInputs& op) {
     for (std::size_t o = 0; o < ic.size(); ++o)
         out[o] = static_cast<float>(condition.number(ic[o]) != 0 ? a.number(ia[o]) : b.number(ib[o]));
     return {numbers.converted(op.outputType(0))};
+}
+
+// x with the elements of each innermost matrix outside a band around its diagonal set to 0: below
+// it, those more than `lower` rows down, above it those more than `upper` columns right (a
+// negative bound keeps the whole triangle).
+std::vector<Tensor> bandPart(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    const std::int64_t lower = op.integer("lower", -1), upper = op.integer("upper", -1);
+    if (x.rank() < 2) op.fail("x of shape " + shapeText(x.shape()) + " holds no matrices.");
+    const auto rows = static_cast<std::size_t>(x.shape()[x.rank() - 2]), columns = static_cast<std::size_t>(x.shape()[x.rank() - 1]);
+    Tensor result = Tensor::zeros(x.dtype(), x.shape());
+    const char* from = elementBytes(x);
+    char* to = mutableElementBytes(result);
+    for (std::size_t i = 0; i < x.count(); ++i) {
+        const auto m = static_cast<std::int64_t>(i / columns % rows), n = static_cast<std::int64_t>(i % columns);
+        if ((lower < 0 || m - n <= lower) && (upper < 0 || n - m <= upper))
+            std::memcpy(to + i * kStoredElementBytes, from + i * kStoredElementBytes, kStoredElementBytes);
+    }
+    return {result};
 }
 
 std::vector<Tensor> cast(const OpInputs& op) {
@@ -77,8 +69,8 @@ std::vector<Tensor> clip(const OpInputs& op) {
 }  // namespace
 
 void addSelectionKernels(KernelTable& table) {
-    table["gather"] = gather;
     table["select"] = select;
+    table["band_part"] = bandPart;
     table["cast"] = cast;
     table["clip"] = clip;
 }

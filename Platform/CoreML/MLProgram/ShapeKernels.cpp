@@ -1,5 +1,6 @@
 // Operations that move elements without computing: identity, reshape, transpose, expand_dims, squeeze,
-// concat, split and slice_by_index.
+// shape, concat, stack, split and tile.
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cstring>
@@ -7,37 +8,16 @@
 namespace coreml::mlprogram {
 namespace {
 
-// A tensor of `shape` whose element (i0, i1, ...) is x's element at base + sum(ik * strides k).
-Tensor strided(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base) {
-    Tensor result = Tensor::zeros(x.dtype(), shape);
-    const std::size_t count = result.count();
-    const std::size_t rank = shape.size();
-    std::vector<std::int64_t> index(rank, 0);
-    std::int64_t offset = base;
-    const bool floating = isFloating(x.dtype());
-    const auto* from = floating ? static_cast<const void*>(x.floats()) : static_cast<const void*>(x.ints());
-    auto* to = floating ? static_cast<void*>(result.mutableFloats()) : static_cast<void*>(result.mutableInts());
-    for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(static_cast<char*>(to) + 4 * i, static_cast<const char*>(from) + 4 * offset, 4);
-        for (std::size_t k = rank; k-- > 0;) {
-            offset += strides[k];
-            if (++index[k] < shape[k]) break;
-            offset -= strides[k] * shape[k];
-            index[k] = 0;
-        }
-    }
-    return result;
-}
-
-std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
-    std::vector<std::int64_t> strides(shape.size(), 1);
-    for (std::size_t k = shape.size(); k-- > 1;) strides[k - 1] = strides[k] * shape[k];
-    return strides;
-}
-
 std::vector<Tensor> reshape(const OpInputs& op) {
     const Tensor& x = op.tensor("x");
     Shape shape = op.integers("shape");
+    // A 0 copies the input's dimension at the same place counted from the right (1 where the
+    // input has none); one -1 takes whatever size the others leave.
+    const auto offset = static_cast<std::ptrdiff_t>(x.rank()) - static_cast<std::ptrdiff_t>(shape.size());
+    for (std::size_t k = 0; k < shape.size(); ++k) {
+        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(k) + offset;
+        if (shape[k] == 0) shape[k] = from >= 0 ? x.shape()[static_cast<std::size_t>(from)] : 1;
+    }
     std::int64_t known = 1;
     std::ptrdiff_t inferred = -1;
     for (std::size_t k = 0; k < shape.size(); ++k) {
@@ -73,7 +53,7 @@ std::vector<Tensor> transpose(const OpInputs& op) {
         shape.push_back(x.shape()[k]);
         permuted.push_back(strides[k]);
     }
-    return {strided(x, shape, permuted, 0)};
+    return {stridedCopy(x, shape, permuted, 0)};
 }
 
 std::vector<Tensor> expandDims(const OpInputs& op) {
@@ -110,34 +90,80 @@ std::vector<Tensor> squeeze(const OpInputs& op) {
     return {x.reshaped(shape)};
 }
 
-std::vector<Tensor> concat(const OpInputs& op) {
-    const auto values = op.tensors("values");
-    if (values.empty()) op.fail("needs at least one value.");
-    if (op.flag("interleave", false)) op.fail("interleaved concatenation is not supported.");
-    const Tensor& first = *values[0];
-    const auto axis = normalizedAxis(op, op.integer("axis"), first.rank());
+std::vector<Tensor> shapeOf(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    Tensor result = Tensor::zeros(DType::int32, {static_cast<std::int64_t>(x.rank())});
+    for (std::size_t k = 0; k < x.rank(); ++k) result.mutableInts()[k] = int32Result(op, x.shape()[k]);
+    return {result};
+}
+
+// The values (of one rank and type, equal but for `axis`) joined along `axis`: one after another,
+// or interleaved (all of one shape), each value's first slice, then each one's second, ...
+Tensor joined(const OpInputs& op, const std::vector<const Tensor*>& values, std::size_t axis, bool interleave) {
+    const Tensor& first = *values.front();
     Shape shape = first.shape();
     shape[axis] = 0;
     for (const Tensor* value : values) {
         if (value->rank() != first.rank() || value->dtype() != first.dtype()) op.fail("values differ in rank or type.");
         for (std::size_t k = 0; k < first.rank(); ++k)
-            if (k != axis && value->shape()[k] != first.shape()[k])
-                op.fail("shapes " + shapeText(first.shape()) + " and " + shapeText(value->shape()) + " do not join.");
+            if ((k != axis || interleave) && value->shape()[k] != first.shape()[k])
+                op.fail("shapes " + shapeText(first.shape()) + " and " + shapeText(value->shape()) +
+                        (interleave ? " differ, and interleaved values must be alike." : " do not join."));
         shape[axis] += value->shape()[axis];
     }
     Tensor result = Tensor::zeros(first.dtype(), shape);
-    const AxisSplit outSplit = splitAt(shape, axis);
-    char* to = isFloating(first.dtype()) ? reinterpret_cast<char*>(result.mutableFloats()) : reinterpret_cast<char*>(result.mutableInts());
+    const AxisSplit out = splitAt(shape, axis);
+    char* to = mutableElementBytes(result);
+    const std::size_t slice = out.inner * kStoredElementBytes;
     std::size_t position = 0;
-    for (const Tensor* value : values) {
-        const AxisSplit split = splitAt(value->shape(), axis);
-        const char* from = isFloating(first.dtype()) ? reinterpret_cast<const char*>(value->floats()) : reinterpret_cast<const char*>(value->ints());
-        const std::size_t block = split.extent * split.inner * 4;
-        for (std::size_t o = 0; o < split.outer; ++o)
-            std::memcpy(to + (o * outSplit.extent + position) * outSplit.inner * 4, from + o * block, block);
-        position += split.extent;
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        const AxisSplit in = splitAt(values[v]->shape(), axis);
+        const char* from = elementBytes(*values[v]);
+        for (std::size_t o = 0; o < in.outer; ++o)
+            for (std::size_t p = 0; p < in.extent; ++p) {
+                const std::size_t at = interleave ? p * values.size() + v : position + p;
+                std::memcpy(to + (o * out.extent + at) * slice, from + (o * in.extent + p) * slice, slice);
+            }
+        position += in.extent;
     }
-    return {result};
+    return result;
+}
+
+std::vector<Tensor> concat(const OpInputs& op) {
+    const auto values = op.tensors("values");
+    if (values.empty()) op.fail("needs at least one value.");
+    const bool interleave = op.flag("interleave", false);
+    const std::int64_t axis = op.integer("axis");
+    if (values.front()->rank() != 0)
+        return {joined(op, values, normalizedAxis(op, axis, values.front()->rank()), interleave)};
+    // Scalars join into a vector.
+    std::vector<Tensor> vectors;
+    for (const Tensor* value : values) {
+        if (value->rank() != 0) op.fail("values differ in rank or type.");
+        vectors.push_back(value->reshaped({1}));
+    }
+    std::vector<const Tensor*> pointers;
+    for (const Tensor& vector : vectors) pointers.push_back(&vector);
+    return {joined(op, pointers, normalizedAxis(op, axis, 1), interleave)};
+}
+
+// The values, all of one shape, side by side along a new axis.
+std::vector<Tensor> stack(const OpInputs& op) {
+    const auto values = op.tensors("values");
+    if (values.empty()) op.fail("needs at least one value.");
+    const Shape& shape = values.front()->shape();
+    const std::size_t axis = normalizedAxis(op, op.integer("axis"), shape.size() + 1);
+    std::vector<Tensor> widened;
+    for (const Tensor* value : values) {
+        if (value->shape() != shape)
+            op.fail("shapes " + shapeText(shape) + " and " + shapeText(value->shape()) + " differ.");
+        Shape single = shape;
+        single.insert(single.begin() + static_cast<std::ptrdiff_t>(axis), 1);
+        widened.push_back(value->reshaped(single));
+    }
+    std::vector<const Tensor*> pointers;
+    for (const Tensor& value : widened) pointers.push_back(&value);
+    return {joined(op, pointers, axis, false)};
 }
 
 std::vector<Tensor> split(const OpInputs& op) {
@@ -147,6 +173,9 @@ std::vector<Tensor> split(const OpInputs& op) {
     std::vector<std::int64_t> sizes;
     if (op.has("split_sizes")) {
         sizes = op.integers("split_sizes");
+        if (op.has("num_splits") && op.integer("num_splits") != static_cast<std::int64_t>(sizes.size()))
+            op.fail("num_splits is " + std::to_string(op.integer("num_splits")) + ", split_sizes names " +
+                    std::to_string(sizes.size()) + " parts.");
     } else {
         const std::int64_t parts = op.integer("num_splits");
         if (parts != static_cast<std::int64_t>(op.outputCount()))
@@ -168,46 +197,37 @@ std::vector<Tensor> split(const OpInputs& op) {
     for (auto size : sizes) {
         Shape shape = x.shape();
         shape[axis] = size;
-        parts.push_back(strided(x, shape, strides, begin * strides[axis]));
+        parts.push_back(stridedCopy(x, shape, strides, begin * strides[axis]));
         begin += size;
     }
     return parts;
 }
 
-std::vector<Tensor> sliceByIndex(const OpInputs& op) {
-    const Tensor& x = op.tensor("x");
-    const std::size_t rank = x.rank();
-    auto list = [&](const char* name, std::int64_t fallback) {
-        auto values = op.has(name) ? op.integers(name) : std::vector<std::int64_t>(rank, fallback);
-        if (values.size() != rank) op.fail(std::string(name) + " needs one value per axis.");
-        return values;
-    };
-    const auto begin = list("begin", 0), end = list("end", 0), stride = list("stride", 1);
-    const auto beginMask = list("begin_mask", 0), endMask = list("end_mask", 0), squeezeMask = list("squeeze_mask", 0);
-    const auto dense = denseStridesOf(x.shape());
-    Shape shape, kept;
-    std::vector<std::int64_t> strides;
-    std::int64_t base = 0;
-    for (std::size_t k = 0; k < rank; ++k) {
-        const std::int64_t dimension = x.shape()[k], step = stride[k];
-        if (step == 0) op.fail("a stride is 0.");
-        auto clampIndex = [&](std::int64_t index) {
-            if (index < 0) index += dimension;
-            const std::int64_t low = step > 0 ? 0 : -1, high = step > 0 ? dimension : dimension - 1;
-            return std::min(std::max(index, low), high);
-        };
-        std::int64_t from = beginMask[k] ? (step > 0 ? 0 : dimension - 1) : clampIndex(begin[k]);
-        std::int64_t to = endMask[k] ? (step > 0 ? dimension : -1) : clampIndex(end[k]);
-        if (squeezeMask[k]) to = from + 1, from = clampIndex(begin[k]);
-        std::int64_t length = step > 0 ? (to - from + step - 1) / step : (from - to - step - 1) / -step;
-        length = std::max<std::int64_t>(length, 0);
-        if (squeezeMask[k] && (length != 1 || from < 0 || from >= dimension)) op.fail("a squeezed axis must keep one element.");
-        base += (length ? from : 0) * dense[k];
-        shape.push_back(length);
-        strides.push_back(step * dense[k]);
-        if (!squeezeMask[k]) kept.push_back(length);
+// x repeated reps[k] times along each axis k.
+std::vector<Tensor> tile(const OpInputs& op) {
+    Tensor result = op.tensor("x");
+    const auto reps = op.integers("reps");
+    if (reps.size() != result.rank()) op.fail("reps needs one count per axis of " + shapeText(result.shape()) + ".");
+    for (std::size_t k = 0; k < reps.size(); ++k)
+        if (reps[k] < 1) op.fail("reps must be positive, not " + std::to_string(reps[k]) + ".");
+    // One axis at a time, from the last: each block of that axis and the ones after it repeats.
+    for (std::size_t k = reps.size(); k-- > 0;) {
+        if (reps[k] == 1) continue;
+        Shape shape = result.shape();
+        const auto grown = checkedProduct(static_cast<std::size_t>(shape[k]), static_cast<std::size_t>(reps[k]));
+        if (!grown || *grown > static_cast<std::size_t>(INT64_MAX)) op.fail("tiling " + shapeText(shape) + " overflows.");
+        shape[k] = static_cast<std::int64_t>(*grown);
+        Tensor tiled = Tensor::zeros(result.dtype(), shape);
+        const AxisSplit split = splitAt(result.shape(), k);
+        const std::size_t block = split.extent * split.inner * kStoredElementBytes;
+        const char* from = elementBytes(result);
+        char* to = mutableElementBytes(tiled);
+        for (std::size_t o = 0; o < split.outer; ++o)
+            for (std::int64_t r = 0; r < reps[k]; ++r)
+                std::memcpy(to + (o * static_cast<std::size_t>(reps[k]) + static_cast<std::size_t>(r)) * block, from + o * block, block);
+        result = std::move(tiled);
     }
-    return {strided(x, shape, strides, base).reshaped(kept)};
+    return {result};
 }
 
 }  // namespace
@@ -218,9 +238,11 @@ void addShapeKernels(KernelTable& table) {
     table["transpose"] = transpose;
     table["expand_dims"] = expandDims;
     table["squeeze"] = squeeze;
+    table["shape"] = shapeOf;
     table["concat"] = concat;
+    table["stack"] = stack;
     table["split"] = split;
-    table["slice_by_index"] = sliceByIndex;
+    table["tile"] = tile;
 }
 
 }  // namespace coreml::mlprogram

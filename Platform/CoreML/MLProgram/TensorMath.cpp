@@ -1,6 +1,9 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace coreml::mlprogram {
@@ -72,6 +75,20 @@ AxisSplit splitAt(const Shape& shape, std::size_t axis) {
     return split;
 }
 
+std::vector<std::size_t> axisOffsets(const Shape& shape, const std::vector<bool>& along) {
+    const auto dense = denseStridesOf(shape);
+    Shape sizes;
+    std::vector<std::int64_t> strides;
+    for (std::size_t k = 0; k < shape.size(); ++k)
+        if (along[k]) {
+            sizes.push_back(shape[k]);
+            strides.push_back(dense[k]);
+        }
+    std::vector<std::size_t> offsets(limitedElementCount(sizes, sizeof(std::size_t)));
+    forEachStrided(sizes, strides, 0, [&](std::size_t i, std::int64_t offset) { offsets[i] = static_cast<std::size_t>(offset); });
+    return offsets;
+}
+
 Tensor asFloats(const Tensor& tensor) {
     return isFloating(tensor.dtype()) ? tensor : tensor.converted(DType::float32);
 }
@@ -95,6 +112,29 @@ std::int32_t int32Result(const OpInputs& op, std::int64_t value) {
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         op.fail("the result " + std::to_string(value) + " does not fit int32.");
     return static_cast<std::int32_t>(value);
+}
+
+std::size_t resolvedIndex(const OpInputs& op, std::int64_t index, std::int64_t extent, bool countFromEnd) {
+    const std::int64_t position = countFromEnd && index < 0 ? index + extent : index;
+    if (position < 0 || position >= extent)
+        op.fail("index " + std::to_string(index) + " is outside an axis of " + std::to_string(extent) + ".");
+    return static_cast<std::size_t>(position);
+}
+
+std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
+    std::vector<std::int64_t> strides(shape.size(), 1);
+    for (std::size_t k = shape.size(); k-- > 1;) strides[k - 1] = strides[k] * shape[k];
+    return strides;
+}
+
+Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base) {
+    Tensor result = Tensor::zeros(x.dtype(), shape);
+    const char* from = elementBytes(x);
+    char* to = mutableElementBytes(result);
+    forEachStrided(shape, strides, base, [&](std::size_t i, std::int64_t offset) {
+        std::memcpy(to + kStoredElementBytes * i, from + kStoredElementBytes * static_cast<std::size_t>(offset), kStoredElementBytes);
+    });
+    return result;
 }
 
 void parallelFor(std::size_t count, std::size_t grain,

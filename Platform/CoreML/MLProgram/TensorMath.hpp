@@ -1,8 +1,10 @@
 #pragma once
-// Helpers the kernels share: broadcasting, axes, and splitting work across cores.
+// Helpers the kernels share: broadcasting, axes, indices, moving elements, and splitting work
+// across cores.
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace coreml::mlprogram {
@@ -25,6 +27,12 @@ struct AxisSplit {
 };
 AxisSplit splitAt(const Shape& shape, std::size_t axis);
 
+// The storage offsets in a row-major tensor of `shape` of every position along the axes `along`
+// marks (the other axes held at 0), in row-major order of those axes. Reductions and
+// normalizations visit base + offset for each base over the unmarked axes and each offset over
+// the marked ones. Throws TensorTooLargeError when the list would pass the tensor limit.
+std::vector<std::size_t> axisOffsets(const Shape& shape, const std::vector<bool>& along);
+
 // The tensor as floats (integers converted), for kernels that compute in floating point.
 Tensor asFloats(const Tensor& tensor);
 // The type a floating kernel makes its result in: the declared type when that is floating, else
@@ -38,6 +46,36 @@ std::int32_t int32Result(const OpInputs& op, std::int64_t value);
 inline constexpr std::size_t kStoredElementBytes = 4;
 const char* elementBytes(const Tensor& tensor);
 char* mutableElementBytes(Tensor& tensor);
+
+// The larger and the smaller of two numbers; not-a-number wins, as in numpy's maximum and minimum.
+inline double largest(double a, double b) { return std::isnan(a) || a >= b ? a : b; }
+inline double smallest(double a, double b) { return std::isnan(a) || a <= b ? a : b; }
+
+// An index into an axis of `extent`: one in [0, extent), or, when `countFromEnd`, one in
+// [-extent, 0) counted back from the end. Fails the operation for any other.
+std::size_t resolvedIndex(const OpInputs& op, std::int64_t index, std::int64_t extent, bool countFromEnd);
+
+// Row-major strides, in elements, of a dense tensor of `shape`.
+std::vector<std::int64_t> denseStridesOf(const Shape& shape);
+// Calls body(i, offset) for every element i (row-major) of `shape`, where offset is
+// base + sum(ik * strides[k]) for the element's index (i0, i1, ...).
+template <typename Body>
+void forEachStrided(const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base, Body&& body) {
+    const std::size_t count = elementCount(shape), rank = shape.size();
+    std::vector<std::int64_t> index(rank, 0);
+    std::int64_t offset = base;
+    for (std::size_t i = 0; i < count; ++i) {
+        body(i, offset);
+        for (std::size_t k = rank; k-- > 0;) {
+            offset += strides[k];
+            if (++index[k] < shape[k]) break;
+            offset -= strides[k] * shape[k];
+            index[k] = 0;
+        }
+    }
+}
+// A tensor of `shape` whose element (i0, i1, ...) is x's element at base + sum(ik * strides[k]).
+Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base);
 
 // Runs body(begin, end) over [0, count) in chunks of `grain`, on all cores when there is more
 // than one chunk. Chunks are fixed by `grain` alone, so results never depend on the core count.

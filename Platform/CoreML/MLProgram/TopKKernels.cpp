@@ -1,6 +1,7 @@
 // topk along one axis: values and their indices, ties in index order.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
+#include <cstring>
 #include <numeric>
 
 namespace coreml::mlprogram {
@@ -10,13 +11,26 @@ std::vector<Tensor> topk(const OpInputs& op) {
     const Tensor& x = op.tensor("x");
     const std::size_t axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
     const AxisSplit split = splitAt(x.shape(), axis);
-    const std::int64_t k = op.integer("k", 1);
+    std::int64_t k = op.integer("k", 1);
+    if (k == -1) k = static_cast<std::int64_t>(split.extent);  // every element
     if (k < 1 || static_cast<std::size_t>(k) > split.extent)
         op.fail("k = " + std::to_string(k) + " is outside an axis of " + std::to_string(split.extent) + ".");
     const bool ascending = op.flag("ascending", false);
+    // Unsorted results may come in any order; sorted ones are one such order.
+    op.flag("sort", true);
+    const bool returnIndices = op.flag("return_indices", true);
+    const auto indexType = op.text("output_indices_dtype", "int32");
+    if (indexType != "int32" && indexType != "uint16")
+        op.fail("output_indices_dtype \"" + indexType + "\" is neither int32 nor uint16.");
+    if (!returnIndices && op.has("output_indices_dtype")) op.fail("output_indices_dtype is set without return_indices.");
     Shape shape = x.shape();
     shape[axis] = k;
-    Tensor numbers = Tensor::zeros(DType::float32, shape), indices = Tensor::zeros(DType::int32, shape);
+    Tensor values = Tensor::zeros(x.dtype(), shape);
+    Tensor indices = Tensor::zeros(indexType == "uint16" ? DType::uint16 : DType::int32, shape);
+    if (indexType == "uint16" && split.extent > 65536) op.fail("an axis of " + std::to_string(split.extent) + " has indices past uint16.");
+    const std::size_t width = kStoredElementBytes;
+    const char* from = elementBytes(x);
+    char* to = mutableElementBytes(values);
     std::vector<std::size_t> order(split.extent);
     const auto K = static_cast<std::size_t>(k);
     for (std::size_t o = 0; o < split.outer; ++o)
@@ -31,12 +45,13 @@ std::vector<Tensor> topk(const OpInputs& op) {
                                   return a < b;
                               });
             for (std::size_t r = 0; r < K; ++r) {
-                const std::size_t to = (o * K + r) * split.inner + i;
-                numbers.mutableFloats()[to] = static_cast<float>(at(order[r]));
-                indices.mutableInts()[to] = static_cast<std::int32_t>(order[r]);
+                const std::size_t target = (o * K + r) * split.inner + i;
+                std::memcpy(to + target * width, from + (base + order[r] * split.inner) * width, width);
+                indices.mutableInts()[target] = static_cast<std::int32_t>(order[r]);
             }
         }
-    return {numbers.converted(op.outputType(0)), indices};
+    if (!returnIndices) return {values};
+    return {values, indices};
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+// conv and conv_transpose against float64 references written from their definitions. conv:
+// out[n, o, p] = bias[o] + Σ x[n, c, p × stride + k × dilation − pad_before] · weight[o, c, k]
+// over the group's input channels c and kernel positions k. conv_transpose, the gradient of
+// conv: out[n, o, q] = bias[o] + Σ x[n, c, i] · weight[c, o, k] over every input position i and
+// kernel position k with i × stride + k × dilation − pad_before = q.
+#include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
+
+#include <optional>
+
+namespace coreml::mlprogram {
+namespace {
+
+using mlbundle::BundleBuilder;
+using namespace testing;
+
+struct ConvCase {
+    const char* name;
+    const char* op;
+    Shape x, weight;
+    std::vector<std::int64_t> strides{}, dilations{};  // not given when empty
+    std::string padType{};                             // not given when empty
+    std::vector<std::int64_t> pad{};
+    std::int64_t groups = 0;                           // not given when 0
+    bool bias = false;
+    std::vector<std::int64_t> outputShape{};           // conv_transpose's, not given when empty
+};
+
+bool transposed(const ConvCase& c) { return std::string(c.op) == "conv_transpose"; }
+std::int64_t groupsOf(const ConvCase& c) { return c.groups ? c.groups : 1; }
+std::int64_t outChannels(const ConvCase& c) { return transposed(c) ? c.weight[1] * groupsOf(c) : c.weight[0]; }
+
+struct ReferenceAxis {
+    std::int64_t input, kernel, stride, dilation, before = 0, output = 0;
+};
+
+std::vector<ReferenceAxis> referenceAxes(const ConvCase& c) {
+    std::vector<ReferenceAxis> axes;
+    const std::string padType = c.padType.empty() ? "valid" : c.padType;
+    for (std::size_t k = 0; k + 2 < c.x.size(); ++k) {
+        ReferenceAxis axis{c.x[2 + k], c.weight[2 + k], c.strides.empty() ? 1 : c.strides[k], c.dilations.empty() ? 1 : c.dilations[k]};
+        const std::int64_t dilated = (axis.kernel - 1) * axis.dilation + 1;
+        const std::int64_t before = padType == "custom" ? c.pad[2 * k] : 0, after = padType == "custom" ? c.pad[2 * k + 1] : 0;
+        if (!transposed(c)) {
+            std::int64_t total = before + after;
+            if (padType == "same" || padType == "same_lower") {
+                const std::int64_t windows = (axis.input + axis.stride - 1) / axis.stride;
+                total = std::max<std::int64_t>(0, (windows - 1) * axis.stride + dilated - axis.input);
+                axis.before = padType == "same" ? total / 2 : (total + 1) / 2;
+            } else {
+                axis.before = before;
+            }
+            axis.output = (axis.input + total - dilated) / axis.stride + 1;
+        } else {
+            const std::int64_t full = (axis.input - 1) * axis.stride + dilated;
+            axis.output = padType == "same" ? axis.input * axis.stride : full - before - after;
+            if (!c.outputShape.empty()) axis.output = c.outputShape[2 + k];
+            axis.before = padType == "same" ? std::max<std::int64_t>(full - axis.output, 0) / 2 : before;
+        }
+        axes.push_back(axis);
+    }
+    if (axes.size() == 1) axes.insert(axes.begin(), ReferenceAxis{1, 1, 1, 1, 0, 1});
+    return axes;
+}
+
+Shape referenceShape(const ConvCase& c) {
+    const auto axes = referenceAxes(c);
+    Shape shape{c.x[0], outChannels(c)};
+    for (std::size_t k = 4 - c.x.size(); k < 2; ++k) shape.push_back(axes[k].output);
+    return shape;
+}
+
+struct Operands {
+    std::vector<double> x, weight, bias;
+};
+
+Operands operandsOf(const ConvCase& c, DType type) {
+    return {sampleValues(elementCount(c.x), 1, type), sampleValues(elementCount(c.weight), 2, type),
+            c.bias ? sampleValues(static_cast<std::size_t>(outChannels(c)), 3, type) : std::vector<double>{}};
+}
+
+std::vector<double> reference(const ConvCase& c, const Operands& v) {
+    const auto axes = referenceAxes(c);
+    const ReferenceAxis &h = axes[0], &w = axes[1];
+    const std::int64_t batch = c.x[0], channels = c.x[1], outs = outChannels(c), groups = groupsOf(c);
+    const std::int64_t groupIn = channels / groups, groupOut = outs / groups;
+    auto input = [&](std::int64_t n, std::int64_t ci, std::int64_t ih, std::int64_t iw) {
+        return v.x[static_cast<std::size_t>(((n * channels + ci) * h.input + ih) * w.input + iw)];
+    };
+    auto weight = [&](std::int64_t first, std::int64_t second, std::int64_t kh, std::int64_t kw) {
+        return v.weight[static_cast<std::size_t>(((first * c.weight[1] + second) * h.kernel + kh) * w.kernel + kw)];
+    };
+    // An index i with i × stride + k × dilation − before = q, if there is one inside the input.
+    auto source = [](const ReferenceAxis& axis, std::int64_t q, std::int64_t k) -> std::optional<std::int64_t> {
+        const std::int64_t numerator = q + axis.before - k * axis.dilation;
+        if (numerator < 0 || numerator % axis.stride || numerator / axis.stride >= axis.input) return std::nullopt;
+        return numerator / axis.stride;
+    };
+    std::vector<double> out;
+    for (std::int64_t n = 0; n < batch; ++n)
+        for (std::int64_t o = 0; o < outs; ++o)
+            for (std::int64_t oh = 0; oh < h.output; ++oh)
+                for (std::int64_t ow = 0; ow < w.output; ++ow) {
+                    double sum = c.bias ? v.bias[static_cast<std::size_t>(o)] : 0;
+                    const std::int64_t g = o / groupOut;
+                    for (std::int64_t ci = g * groupIn; ci < (g + 1) * groupIn; ++ci)
+                        for (std::int64_t kh = 0; kh < h.kernel; ++kh)
+                            for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+                                if (!transposed(c)) {
+                                    const std::int64_t ih = oh * h.stride + kh * h.dilation - h.before;
+                                    const std::int64_t iw = ow * w.stride + kw * w.dilation - w.before;
+                                    if (ih >= 0 && ih < h.input && iw >= 0 && iw < w.input)
+                                        sum += input(n, ci, ih, iw) * weight(o, ci - g * groupIn, kh, kw);
+                                } else {
+                                    const auto ih = source(h, oh, kh), iw = source(w, ow, kw);
+                                    if (ih && iw) sum += input(n, ci, *ih, *iw) * weight(ci, o - g * groupOut, kh, kw);
+                                }
+                            }
+                    out.push_back(sum);
+                }
+    return out;
+}
+
+Description describeConv(const ConvCase& c, DType dtype, const Operands& v, const Shape& output) {
+    return [c, dtype, v, output](BundleBuilder& b) {
+        const auto type = builderTypeOf(dtype);
+        std::vector<mlbundle::Arg> arguments{{"x", b.input("x", type, c.x)}, {"weight", b.constant("weight", type, c.weight, v.weight)}};
+        if (c.bias) arguments.push_back({"bias", b.constant("bias", type, {static_cast<std::int64_t>(v.bias.size())}, v.bias)});
+        if (!c.strides.empty()) arguments.push_back({"strides", b.integers("strides", c.strides)});
+        if (!c.dilations.empty()) arguments.push_back({"dilations", b.integers("dilations", c.dilations)});
+        if (!c.padType.empty()) arguments.push_back({"pad_type", b.text("pad_type", c.padType)});
+        if (!c.pad.empty()) arguments.push_back({"pad", b.integers("pad", c.pad)});
+        if (c.groups) arguments.push_back({"groups", b.integer("groups", c.groups)});
+        if (!c.outputShape.empty()) arguments.push_back({"output_shape", b.integers("output_shape", c.outputShape)});
+        b.output(b.op(c.op, arguments, {"z", type, output}));
+    };
+}
+
+TEST(ConvolutionKernels, MatchTheReference) {
+    const std::vector<ConvCase> cases{
+        {"conv 1-D, every option at its default", "conv", {1, 2, 7}, {3, 2, 3}},
+        {"conv 1-D, dilation 2, custom padding, bias", "conv", {2, 2, 9}, {2, 2, 3}, {}, {2}, "custom", {2, 1}, 0, true},
+        {"conv 2-D, strides, same_lower, two groups, bias", "conv", {1, 4, 5, 6}, {6, 2, 3, 2}, {2, 1}, {}, "same_lower", {}, 2, true},
+        {"conv 2-D, same, strides and dilations", "conv", {1, 2, 6, 7}, {3, 2, 2, 3}, {2, 3}, {1, 2}, "same"},
+        {"conv_transpose 1-D, every option at its default", "conv_transpose", {1, 2, 5}, {2, 3, 3}},
+        {"conv_transpose 1-D, stride 2, dilation 2, custom padding, bias", "conv_transpose", {2, 2, 6}, {2, 2, 3}, {2}, {2}, "custom", {1, 2}, 0, true},
+        {"conv_transpose 2-D, strides, two groups, bias", "conv_transpose", {1, 4, 3, 4}, {4, 3, 2, 3}, {2, 1}, {}, "valid", {}, 2, true},
+        {"conv_transpose 2-D, custom padding cropping both ends", "conv_transpose", {1, 2, 3, 3}, {2, 1, 3, 3}, {2, 2}, {}, "custom", {0, 2, 1, 1}},
+        {"conv_transpose 2-D, same, strides", "conv_transpose", {1, 2, 3, 4}, {2, 2, 3, 2}, {2, 3}, {}, "same"},
+        {"conv_transpose 2-D, output_shape past the cropped output", "conv_transpose", {1, 1, 3, 3}, {1, 2, 3, 3}, {2, 2}, {}, "custom", {1, 1, 1, 1}, 0, false, {1, 2, 6, 7}},
+    };
+    std::vector<ResultCase> results;
+    for (const auto& c : cases)
+        for (const auto& precision : bothPrecisions()) {
+            const Operands v = operandsOf(c, precision.dtype);
+            const Shape shape = referenceShape(c);
+            results.push_back({std::string(c.name) + ", " + precision.name, describeConv(c, precision.dtype, v, shape),
+                               {{"x", floatTensor(c.x, v.x, precision.dtype)}}, shape, reference(c, v), precision.tolerance});
+        }
+    expectResults(results);
+}
+
+// By hand: x [1, 2, 3], kernel [1, 2, 3], stride 2 spreads to [1, 2, 3+2, 4, 6+3, 6, 9], seven
+// long; same keeps input × stride = 6 of them, cropping the odd one at the end.
+TEST(ConvolutionKernels, TransposedSamePaddingCropsTheEnd) {
+    const ConvCase c{"same", "conv_transpose", {1, 1, 3}, {1, 1, 3}, {2}, {}, "same"};
+    const Operands v{{1, 2, 3}, {1, 2, 3}, {}};
+    expectResults({{c.name, describeConv(c, DType::float32, v, {1, 1, 6}), {{"x", floatTensor({1, 1, 3}, v.x)}}, {1, 1, 6},
+                    {1, 2, 5, 4, 9, 6}}});
+}
+
+TEST(ConvolutionKernels, FaultsNameTheOperationAndTheCause) {
+    const std::vector<std::pair<ConvCase, std::string>> cases{
+        {{"conv 3-D", "conv", {1, 1, 2, 2, 2}, {1, 1, 1, 1, 1}}, "x must be [N, C, W] or [N, C, H, W]"},
+        {{"conv weight of another rank", "conv", {1, 2, 5}, {1, 2, 2, 1}}, "the weight [1, 2, 2, 1] must have x's rank"},
+        {{"conv groups not dividing the channels", "conv", {1, 3, 5}, {2, 1, 2}, {}, {}, "valid", {}, 2},
+         "x [1, 3, 5], weight [2, 1, 2] and groups 2 disagree"},
+        {{"conv dilations for another rank", "conv", {1, 2, 5}, {1, 2, 2}, {}, {1, 1}}, "dilations needs 1 values, not 2"},
+        {{"conv dilation 0", "conv", {1, 2, 5}, {1, 2, 2}, {}, {0}}, "strides and dilations must be positive"},
+        {{"conv_transpose same_lower", "conv_transpose", {1, 2, 5}, {2, 1, 2}, {}, {}, "same_lower"}, "unknown pad_type \"same_lower\""},
+        {{"conv_transpose output_shape naming other channels", "conv_transpose", {1, 2, 5}, {2, 1, 2}, {}, {}, "valid", {}, 0, false, {1, 3, 6}},
+         "output_shape [1, 3, 6] must be [1, 1] followed by one size per spatial axis"},
+        {{"conv_transpose output_shape of another rank", "conv_transpose", {1, 2, 5}, {2, 1, 2}, {}, {}, "valid", {}, 0, false, {1, 1}},
+         "output_shape [1, 1] must be"},
+        {{"conv_transpose weight for other input channels", "conv_transpose", {1, 2, 5}, {3, 1, 2}},
+         "x [1, 2, 5], weight [3, 1, 2] and groups 1 disagree"},
+        {{"conv_transpose padding more than the output", "conv_transpose", {1, 1, 2}, {1, 1, 2}, {}, {}, "custom", {2, 2}},
+         "spatial axis 0 would have -1 positions"},
+        {{"conv_transpose output_shape with a negative size", "conv_transpose", {1, 2, 5}, {2, 1, 2}, {}, {}, "valid", {}, 0, false, {1, 1, -6}},
+         "spatial axis 0 would have -6 positions"},
+        {{"conv_transpose bias for other channels", "conv_transpose", {1, 2, 3}, {2, 2, 2}, {}, {}, "valid", {}, 2, true},
+         "the bias must have one value per output channel"},
+    };
+    std::vector<FaultCase> faults;
+    for (const auto& [c, message] : cases) {
+        Operands v = operandsOf(c, DType::float32);
+        if (c.bias) v.bias.push_back(0);  // one value too many
+        faults.push_back({c.name, describeConv(c, DType::float32, v, {1, 1, 1}), {{"x", floatTensor(c.x, v.x)}}, c.op, message});
+    }
+    expectFaults(faults);
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram

@@ -1,0 +1,79 @@
+// pad: grows the last axes of x by the amounts `pad` names, filling with a constant, the
+// mirror image of x (without its edge) or copies of its edge.
+#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+
+namespace coreml::mlprogram {
+namespace {
+
+enum class PadMode { constant, reflect, replicate };
+
+PadMode padMode(const OpInputs& op, const std::string& mode) {
+    if (mode == "constant") return PadMode::constant;
+    if (mode == "reflect") return PadMode::reflect;
+    if (mode == "replicate") return PadMode::replicate;
+    op.fail("the mode \"" + mode + "\" is not constant, reflect or replicate.");
+}
+
+// For each position along a padded axis, the position of x it copies, or -1 for the constant.
+std::vector<std::int64_t> sourcePositions(std::int64_t dimension, std::int64_t before, std::int64_t after, PadMode mode) {
+    std::vector<std::int64_t> positions;
+    for (std::int64_t j = -before; j < dimension + after; ++j) {
+        if (j >= 0 && j < dimension) positions.push_back(j);
+        else if (mode == PadMode::constant) positions.push_back(-1);
+        else if (mode == PadMode::replicate) positions.push_back(j < 0 ? 0 : dimension - 1);
+        else positions.push_back(j < 0 ? -j : 2 * (dimension - 1) - j);
+    }
+    return positions;
+}
+
+std::vector<Tensor> pad(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    if (!isFloating(x.dtype())) op.fail("pads fp16 and fp32 values, not " + dtypeName(x.dtype()) + ".");
+    const auto amounts = op.integers("pad");
+    const std::string modeName = op.text("mode", "constant");
+    const PadMode mode = padMode(op, modeName);
+    const auto fill = static_cast<float>(op.real("constant_val", 0.0));
+    if (amounts.size() % 2 || amounts.size() / 2 > x.rank())
+        op.fail("pad holds " + std::to_string(amounts.size()) + " amounts; x of rank " + std::to_string(x.rank()) +
+                " takes two for each of up to " + std::to_string(x.rank()) + " last axes.");
+    const std::size_t first = x.rank() - amounts.size() / 2;
+    std::vector<std::int64_t> before(x.rank(), 0), after(x.rank(), 0);
+    Shape shape = x.shape();
+    for (std::size_t k = first; k < x.rank(); ++k) {
+        before[k] = amounts[2 * (k - first)], after[k] = amounts[2 * (k - first) + 1];
+        const std::int64_t most = mode == PadMode::reflect ? shape[k] - 1 : mode == PadMode::replicate ? shape[k] : INT32_MAX;
+        if (before[k] < 0 || after[k] < 0 || before[k] > most || after[k] > most)
+            op.fail("cannot pad axis " + std::to_string(k) + " of " + shapeText(x.shape()) + " by " + std::to_string(before[k]) +
+                    " and " + std::to_string(after[k]) + (mode == PadMode::constant ? "." : " in " + modeName + " mode."));
+        shape[k] += before[k] + after[k];
+    }
+    // The result is checked against the tensor limit before the tables of positions are made.
+    Tensor result = Tensor::zeros(x.dtype(), shape);
+    std::vector<std::vector<std::int64_t>> positions(x.rank());
+    for (std::size_t k = 0; k < x.rank(); ++k) positions[k] = sourcePositions(x.shape()[k], before[k], after[k], mode);
+    const auto strides = denseStridesOf(x.shape());
+    float* out = result.mutableFloats();
+    const float* in = x.floats();
+    std::vector<std::size_t> index(x.rank(), 0);
+    for (std::size_t i = 0; i < result.count(); ++i) {
+        std::int64_t offset = 0;
+        bool inside = true;
+        for (std::size_t k = 0; k < x.rank() && inside; ++k) {
+            const std::int64_t from = positions[k][index[k]];
+            inside = from >= 0;
+            offset += from * strides[k];
+        }
+        out[i] = inside ? in[offset] : fill;
+        for (std::size_t k = x.rank(); k-- > 0;) {
+            if (++index[k] < positions[k].size()) break;
+            index[k] = 0;
+        }
+    }
+    return {result};
+}
+
+}  // namespace
+
+void addPaddingKernels(KernelTable& table) { table["pad"] = pad; }
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,59 @@
+#include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
+
+namespace coreml::mlprogram::testing {
+namespace {
+
+using mlbundle::Arg;
+using mlbundle::BundleBuilder;
+using mlbundle::DataType;
+constexpr auto F32 = DataType::float32;
+constexpr auto I32 = DataType::int32;
+
+const Shape kShape{2, 3, 4};
+
+// band(m, n) = (lower < 0 or m - n <= lower) and (upper < 0 or n - m <= upper), per matrix.
+std::vector<double> referenceBand(const std::vector<double>& x, std::int64_t lower, std::int64_t upper) {
+    std::vector<double> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const auto index = indexOf(i, kShape);
+        const std::int64_t m = index[1], n = index[2];
+        out[i] = (lower < 0 || m - n <= lower) && (upper < 0 || n - m <= upper) ? x[i] : 0;
+    }
+    return out;
+}
+
+ResultCase bandCase(const std::string& name, std::optional<std::int64_t> lower, std::optional<std::int64_t> upper) {
+    const auto x = iota(24, 1);
+    return {name, [=](BundleBuilder& b) {
+                std::vector<Arg> arguments{{"x", b.input("x", F32, kShape)}};
+                if (lower) arguments.emplace_back("lower", b.integer("lower", *lower));
+                if (upper) arguments.emplace_back("upper", b.integer("upper", *upper));
+                b.output(b.op("band_part", arguments, {"z", F32, kShape}));
+            },
+            {{"x", floatTensor(kShape, x)}}, kShape, referenceBand(x, lower.value_or(-1), upper.value_or(-1))};
+}
+
+TEST(SelectionKernels, BandPartKeepsABandAroundEachDiagonal) {
+    expectResults({
+        bandCase("defaults keep everything", std::nullopt, std::nullopt),
+        bandCase("upper triangle", 0, -1),
+        bandCase("lower triangle", -1, 0),
+        bandCase("diagonal", 0, 0),
+        bandCase("one below, two above", 1, 2),
+        {"integers", [](BundleBuilder& b) {
+             b.output(b.op("band_part", {{"x", b.constant("x", I32, {2, 2}, {16777217, 2, 3, -16777217})}, {"lower", b.integer("lower", 0)}},
+                           {"z", I32, {2, 2}}));
+         }, {}, {2, 2}, {16777217, 2, 0, -16777217}},
+    });
+}
+
+TEST(SelectionKernels, BandPartNeedsMatrices) {
+    expectFaults({
+        {"a vector", [](BundleBuilder& b) {
+             b.output(b.op("band_part", {{"x", b.constant("x", F32, {3}, {1, 2, 3})}}, {"z", F32, {3}}));
+         }, {}, "band_part", "x of shape [3] holds no matrices"},
+    });
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram::testing

@@ -1,0 +1,122 @@
+// Slices: slice_by_index (numpy's x[begin:end:stride, ...] with masks), slice_by_size, and
+// slice_update, which writes a tensor into such a slice of a copy of x.
+#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+
+#include <cstring>
+
+namespace coreml::mlprogram {
+namespace {
+
+// Where a slice lies in x: the first element, the step between elements (in elements of x) and
+// the count along each axis, and which axes are indexed away.
+struct Slice {
+    std::int64_t base = 0;
+    Shape shape;                        // one count per axis of x
+    std::vector<std::int64_t> strides;  // one per axis of x
+    Shape kept;                         // the counts of the axes not squeezed: the result's shape
+};
+
+// One value per axis of x: the argument's, or `fallback` for each when it is not given.
+std::vector<std::int64_t> perAxis(const OpInputs& op, const char* name, std::size_t rank,
+                                  std::optional<std::int64_t> fallback) {
+    auto values = fallback && !op.has(name) ? std::vector<std::int64_t>(rank, *fallback) : op.integers(name);
+    if (values.size() != rank) op.fail(std::string(name) + " needs one value per axis of x, " + std::to_string(rank) + ".");
+    return values;
+}
+
+// The slice begin, end, stride and the three masks name, as numpy reads x[begin:end:stride]:
+// negative positions count from the end, positions past either end stop there, a masked begin
+// or end is the axis's start or end in the stride's direction, and a squeezed axis keeps the
+// one element at begin, which must exist.
+Slice indexedSlice(const OpInputs& op, const Shape& shape) {
+    const std::size_t rank = shape.size();
+    const auto begin = perAxis(op, "begin", rank, std::nullopt), end = perAxis(op, "end", rank, std::nullopt);
+    const auto stride = perAxis(op, "stride", rank, 1);
+    const auto beginMask = perAxis(op, "begin_mask", rank, 0), endMask = perAxis(op, "end_mask", rank, 0),
+               squeezeMask = perAxis(op, "squeeze_mask", rank, 0);
+    const auto dense = denseStridesOf(shape);
+    Slice slice;
+    for (std::size_t k = 0; k < rank; ++k) {
+        const std::int64_t dimension = shape[k];
+        std::int64_t from = 0, count = 0, step = 1;
+        if (squeezeMask[k]) {
+            from = beginMask[k] ? 0 : begin[k] < 0 ? begin[k] + dimension : begin[k];
+            if (from < 0 || from >= dimension)
+                op.fail("axis " + std::to_string(k) + " is squeezed at " + std::to_string(begin[k]) +
+                        ", outside its " + std::to_string(dimension) + " elements.");
+            count = 1;
+        } else {
+            step = stride[k];
+            if (step == 0) op.fail("the stride of axis " + std::to_string(k) + " is 0.");
+            const bool forward = step > 0;
+            auto position = [&](std::int64_t index) {
+                if (index < 0) index += dimension;
+                return std::clamp<std::int64_t>(index, forward ? 0 : -1, forward ? dimension : dimension - 1);
+            };
+            from = beginMask[k] ? (forward ? 0 : dimension - 1) : position(begin[k]);
+            const std::int64_t to = endMask[k] ? (forward ? dimension : -1) : position(end[k]);
+            const std::int64_t span = forward ? to - from : from - to, magnitude = forward ? step : -step;
+            count = span > 0 ? (span + magnitude - 1) / magnitude : 0;
+        }
+        if (count) slice.base += from * dense[k];
+        slice.shape.push_back(count);
+        slice.strides.push_back(step * dense[k]);
+        if (!squeezeMask[k]) slice.kept.push_back(count);
+    }
+    return slice;
+}
+
+std::vector<Tensor> sliceByIndex(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    const Slice slice = indexedSlice(op, x.shape());
+    return {stridedCopy(x, slice.shape, slice.strides, slice.base).reshaped(slice.kept)};
+}
+
+// x[begin[k] : begin[k] + size[k]] along each axis k; a size of -1 runs to the end.
+std::vector<Tensor> sliceBySize(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    const std::size_t rank = x.rank();
+    const auto begin = perAxis(op, "begin", rank, std::nullopt), size = perAxis(op, "size", rank, std::nullopt);
+    const auto dense = denseStridesOf(x.shape());
+    Shape shape;
+    std::int64_t base = 0;
+    for (std::size_t k = 0; k < rank; ++k) {
+        const std::int64_t dimension = x.shape()[k], from = begin[k] < 0 ? begin[k] + dimension : begin[k];
+        const std::int64_t count = size[k] == -1 ? dimension - from : size[k];
+        if (from < 0 || from > dimension || count < 0 || count > dimension - from)
+            op.fail("begin " + std::to_string(begin[k]) + " and size " + std::to_string(size[k]) + " leave axis " +
+                    std::to_string(k) + " of " + shapeText(x.shape()) + ".");
+        if (count) base += from * dense[k];
+        shape.push_back(count);
+    }
+    return {stridedCopy(x, shape, dense, base)};
+}
+
+// x with the slice slice_by_index would take replaced by update, of the slice's shape.
+std::vector<Tensor> sliceUpdate(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    const Tensor& update = op.tensor("update");
+    const Slice slice = indexedSlice(op, x.shape());
+    if (update.dtype() != x.dtype())
+        op.fail("update is " + dtypeName(update.dtype()) + ", x is " + dtypeName(x.dtype()) + ".");
+    if (update.shape() != slice.kept)
+        op.fail("update has shape " + shapeText(update.shape()) + ", the slice " + shapeText(slice.kept) + ".");
+    Tensor result = Tensor::zeros(x.dtype(), x.shape());
+    char* to = mutableElementBytes(result);
+    std::memcpy(to, elementBytes(x), x.count() * kStoredElementBytes);
+    const char* from = elementBytes(update);
+    forEachStrided(slice.shape, slice.strides, slice.base, [&](std::size_t i, std::int64_t offset) {
+        std::memcpy(to + kStoredElementBytes * static_cast<std::size_t>(offset), from + kStoredElementBytes * i, kStoredElementBytes);
+    });
+    return {result};
+}
+
+}  // namespace
+
+void addSliceKernels(KernelTable& table) {
+    table["slice_by_index"] = sliceByIndex;
+    table["slice_by_size"] = sliceBySize;
+    table["slice_update"] = sliceUpdate;
+}
+
+}  // namespace coreml::mlprogram

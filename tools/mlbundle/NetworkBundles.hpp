@@ -2,8 +2,9 @@
 // Four small networks with the layout of real speech models, written as programs through a
 // BundleBuilder (so in the builder's operation set and text form) with deterministic weights:
 // each weight is drawn from a fixed sequence, uniform in [center − spread, center + spread]
-// (linear and convolution weights and biases: spread 1 / √fan-in), and rounded to the type the
-// network computes in. Every weight goes to weight.bin.
+// (linear and convolution weights and biases: spread 1 / √fan-in; lstm weights 1 / √H; norm
+// gammas 1 ± 0.2, betas ± 0.1, batch_norm means ± 0.1 and variances 1 ± 0.5), and rounded to the
+// type the network computes in. Every weight goes to weight.bin.
 //
 // Each writer returns a NetworkDescription: the network's kind, the sizes and constants its math
 // needs, and every weight as stored, so a reference can recompute the outputs from the formulas
@@ -37,9 +38,6 @@ struct NetworkDescription {
     std::vector<NetworkArray> weights = {};
     std::vector<NetworkArray> inputs = {}, outputs = {};  // names and shapes (no values); all fp32
 };
-
-// The value of `settings[name]`; std::out_of_range naming it when absent.
-double setting(const NetworkDescription& description, const std::string& name);
 
 // A Conformer block, computed in fp16 between a cast in and a cast out:
 // "features" [1, T, D] fp32 -> "encoded" [1, T, D] fp32.

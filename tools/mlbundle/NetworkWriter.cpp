@@ -1,5 +1,6 @@
 #include "tools/mlbundle/NetworkWriter.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -7,12 +8,6 @@ namespace mlbundle {
 namespace {
 
 std::vector<float> asFloats(const std::vector<double>& values) { return {values.begin(), values.end()}; }
-
-std::int64_t product(const std::vector<std::int64_t>& values) {
-    std::int64_t result = 1;
-    for (auto value : values) result *= value;
-    return result;
-}
 
 // numpy's broadcasting of two shapes.
 Shape broadcast(const Shape& a, const Shape& b) {
@@ -27,13 +22,6 @@ Shape broadcast(const Shape& a, const Shape& b) {
 }
 
 }  // namespace
-
-double setting(const NetworkDescription& description, const std::string& name) {
-    const auto found = description.settings.find(name);
-    if (found == description.settings.end())
-        throw std::out_of_range("the " + description.kind + " network has no setting " + name);
-    return found->second;
-}
 
 NetworkWriter::NetworkWriter(BundleBuilder& builder, NetworkDescription& description)
     : builder_(builder), description_(description), type_(description.computeType) {}
@@ -126,7 +114,7 @@ Value NetworkWriter::linear(const Value& x, std::int64_t outFeatures, const std:
 Value NetworkWriter::conv(const Value& x, std::int64_t outChannels, const std::vector<std::int64_t>& kernel,
                           const ConvOptions& options, const std::string& name, bool bias) {
     const std::int64_t perGroup = x.shape.at(1) / options.groups;
-    const double spread = 1 / std::sqrt(static_cast<double>(perGroup * product(kernel)));
+    const double spread = 1 / std::sqrt(static_cast<double>(perGroup) * static_cast<double>(countOf(kernel)));
     Shape shape{outChannels, perGroup};
     shape.insert(shape.end(), kernel.begin(), kernel.end());
     const Value w = weight(name + "_weight", shape, spread);

@@ -101,6 +101,21 @@ Arrays sampleInputs(const NetworkDescription& network) {
     return inputs;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A network computed in fp16 declares fp32 values only at the function's edges (its inputs and
+// the casts to its outputs); an fp32 network declares no fp16 value.
+void expectComputedIn(const NetworkDescription& network, const std::string& programText) {
+    if (network.computeType == mlbundle::DataType::float16)
+        EXPECT_EQ(occurrences(programText, "tensor<fp32"), network.inputs.size() + network.outputs.size());
+    else
+        EXPECT_EQ(occurrences(programText, "fp16"), 0u);
+}
+
 class Networks : public ::testing::TestWithParam<NetworkCase> {};
 
 TEST_P(Networks, MatchTheirFloat64ReferencesInBothDialects) {
@@ -112,6 +127,7 @@ TEST_P(Networks, MatchTheirFloat64ReferencesInBothDialects) {
         const Arrays inputs = sampleInputs(network);
         const auto outputs = function.run(inputs);
         const auto expected = referenceOutputs(network, inputs);
+        expectComputedIn(network, function.text());
         ASSERT_EQ(outputs.size(), network.outputs.size());
         for (const auto& output : network.outputs) {
             SCOPED_TRACE(output.name);
@@ -123,14 +139,23 @@ TEST_P(Networks, MatchTheirFloat64ReferencesInBothDialects) {
     }
 }
 
+// fp16 rounds every step's result, so a whole block drifts further from float64 than one
+// operation does (about 1.5e-3 here), while a position term shifted by one or mirrored, or a
+// swapped band or GLU, moves the block's output by about 0.1 or more. The fp32 networks stay
+// within 2e-7.
+constexpr double kHalfNetworkTolerance = 5e-3, kFloatNetworkTolerance = 1e-5;
+
 INSTANTIATE_TEST_SUITE_P(
     SpeechModels, Networks,
     ::testing::Values(
-        NetworkCase{"ConformerBlockInFp16", [](BundleBuilder& b) { return mlbundle::writeConformerBlock(b); }, 2e-2},
-        NetworkCase{"SincNetLstmSegmentation", [](BundleBuilder& b) { return mlbundle::writeSegmentationNetwork(b); }, 1e-4},
-        NetworkCase{"ResNetSpeakerEmbedding", [](BundleBuilder& b) { return mlbundle::writeSpeakerEmbeddingNetwork(b); }, 1e-4},
+        NetworkCase{"ConformerBlockInFp16", [](BundleBuilder& b) { return mlbundle::writeConformerBlock(b); },
+                    kHalfNetworkTolerance},
+        NetworkCase{"SincNetLstmSegmentation", [](BundleBuilder& b) { return mlbundle::writeSegmentationNetwork(b); },
+                    kFloatNetworkTolerance},
+        NetworkCase{"ResNetSpeakerEmbedding", [](BundleBuilder& b) { return mlbundle::writeSpeakerEmbeddingNetwork(b); },
+                    kFloatNetworkTolerance},
         NetworkCase{"LstmVoiceDetectorWithStates", [](BundleBuilder& b) { return mlbundle::writeVoiceDetectorNetwork(b); },
-                    1e-4}),
+                    kFloatNetworkTolerance}),
     [](const ::testing::TestParamInfo<NetworkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -75,7 +75,7 @@ std::vector<Tensor> scaledDotProductAttention(const OpInputs& op) {
     maskScores(op, scores, 1.0 / std::sqrt(double(q[rank - 1])), mask);
     const auto width = static_cast<std::size_t>(k[rank - 2]);
     softmaxRows(scores.mutableFloats(), width ? scores.count() / width : 0, width);
-    return {multiplyStacks(op, scores, false, value, false, op.outputType(0))};
+    return {multiplyStacks(op, scores, false, value, false, floatingResultType(op))};
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ std::vector<Tensor> einsum(const OpInputs& op) {
     if (xs[3] != ys[1]) op.fail("the operands " + shapes + " do not multiply: x's last axis must be y's third from last.");
     const std::int64_t batch = broadcast(0), rows = xs[1], height = broadcast(2), inner = xs[3], columns = ys[3];
     Shape shape{batch, rows, height, columns};
-    Tensor result = Tensor::zeros(op.outputType(0), shape);
+    Tensor result = Tensor::zeros(floatingResultType(op), shape);
     const auto N = static_cast<std::size_t>(batch), C = static_cast<std::size_t>(rows),
                H = static_cast<std::size_t>(height), W = static_cast<std::size_t>(inner),
                U = static_cast<std::size_t>(columns);

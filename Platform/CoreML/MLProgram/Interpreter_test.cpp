@@ -36,6 +36,13 @@ TEST(Interpreter, OperationsAndArgumentsItLacksAreNamedWithTheirLine) {
         "func main<ios18>(tensor<fp32, [2]> x) {\n"
         " tensor<fp32, [2]> y = relu(x = x, alpha = fp32(0.5))[name = string(\"y\")];\n } -> (y);");
     EXPECT_THAT(unhandled.what(), HasSubstr("relu (y, model.mil line 4): does not handle the argument alpha."));
+
+    // A floating computation declared to make integers.
+    const auto integerResult = compileError(
+        "func main<ios18>(tensor<fp32, [2]> x) {\n"
+        " tensor<fp32, [2, 1]> c = reshape(x = x, shape = tensor<int32, [2]>([2, 1]))[name = string(\"c\")];\n"
+        " tensor<int32, [2, 2]> y = matmul(x = c, y = c, transpose_y = bool(true))[name = string(\"y\")];\n } -> (y);");
+    EXPECT_THAT(integerResult.what(), HasSubstr("matmul (y, model.mil line 5): makes a fp32 value"));
 }
 
 // Values of fp64 are never computed with: a program declaring one is refused by name at load,

@@ -15,7 +15,7 @@ std::vector<Tensor> linear(const OpInputs& op) {
         op.fail("x " + shapeText(x.shape()) + " does not match the weight " + shapeText(weight.shape()) + ".");
     Shape shape = x.shape();
     shape.back() = static_cast<std::int64_t>(outFeatures);
-    Tensor result = Tensor::zeros(op.outputType(0), shape);
+    Tensor result = Tensor::zeros(floatingResultType(op), shape);
     const std::size_t rows = inFeatures ? x.count() / inFeatures : elementCount(shape) / std::max<std::size_t>(outFeatures, 1);
     float* out = result.mutableFloats();
     multiplyMatrices(x.floats(), false, weight.floats(), true, out, rows, inFeatures, outFeatures);
@@ -37,7 +37,7 @@ std::vector<Tensor> matmul(const OpInputs& op) {
     const bool vectorX = x.rank() == 1, vectorY = y.rank() == 1;
     if (vectorX) { x = x.reshaped({1, x.shape()[0]}); transposeX = false; }
     if (vectorY) { y = y.reshaped({y.shape()[0], 1}); transposeY = false; }
-    Tensor result = multiplyStacks(op, x, transposeX, y, transposeY, op.outputType(0));
+    Tensor result = multiplyStacks(op, x, transposeX, y, transposeY, floatingResultType(op));
     if (vectorX || vectorY) {
         Shape squeezed = result.shape();
         if (vectorX) squeezed.erase(squeezed.end() - 2);  // m, then n

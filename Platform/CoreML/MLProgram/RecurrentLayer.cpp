@@ -91,9 +91,9 @@ std::vector<float> stateColumns(const Tensor& state, std::size_t batch, std::siz
 LayerOutputs::LayerOutputs(const OpInputs& op, const Sequence& x, std::size_t width, bool everyStep,
                            std::size_t finalCount)
     : batch_(x.batch), width_(width), everyStep_(everyStep) {
-    states_ = Tensor::zeros(op.outputType(0), {dimension(everyStep ? x.steps : 1), dimension(batch_), dimension(width)});
+    states_ = Tensor::zeros(floatingResultType(op), {dimension(everyStep ? x.steps : 1), dimension(batch_), dimension(width)});
     for (std::size_t k = 0; k < finalCount; ++k)
-        finals_.push_back(Tensor::zeros(op.outputType(1 + k), {dimension(batch_), dimension(width)}));
+        finals_.push_back(Tensor::zeros(floatingResultType(op, 1 + k), {dimension(batch_), dimension(width)}));
 }
 
 void LayerOutputs::put(float* target, const float* values, std::size_t offset, std::size_t hidden) const {

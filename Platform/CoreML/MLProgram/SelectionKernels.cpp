@@ -22,10 +22,16 @@ std::vector<Tensor> select(const OpInputs& op) {
     const Shape shape = broadcastShapes(op, broadcastShapes(op, condition.shape(), a.shape()), b.shape());
     const auto ic = broadcastIndices(condition.shape(), shape), ia = broadcastIndices(a.shape(), shape),
                ib = broadcastIndices(b.shape(), shape);
+    auto chosen = [&](std::size_t o) { return condition.number(ic[o]) != 0 ? a.number(ia[o]) : b.number(ib[o]); };
+    if (!isFloating(a.dtype()) && !isFloating(b.dtype()) && !isFloating(op.outputType(0))) {
+        // Integers are chosen exactly, not through float.
+        Tensor integers = Tensor::zeros(op.outputType(0), shape);
+        for (std::size_t o = 0; o < ic.size(); ++o) integers.mutableInts()[o] = static_cast<std::int32_t>(chosen(o));
+        return {integers};
+    }
     Tensor numbers = Tensor::zeros(DType::float32, shape);
     float* out = numbers.mutableFloats();
-    for (std::size_t o = 0; o < ic.size(); ++o)
-        out[o] = static_cast<float>(condition.number(ic[o]) != 0 ? a.number(ia[o]) : b.number(ib[o]));
+    for (std::size_t o = 0; o < ic.size(); ++o) out[o] = static_cast<float>(chosen(o));
     return {numbers.converted(op.outputType(0))};
 }
 
@@ -60,7 +66,7 @@ std::vector<Tensor> clip(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
     const double low = op.real("alpha"), high = op.real("beta");
     if (low > high) op.fail("alpha is above beta.");
-    Tensor result = Tensor::zeros(op.outputType(0), x.shape());
+    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
     for (std::size_t i = 0; i < x.count(); ++i)
         result.mutableFloats()[i] = static_cast<float>(std::fmin(std::fmax(double(x.floats()[i]), low), high));
     return {result};

@@ -55,5 +55,23 @@ TEST(SelectionKernels, BandPartNeedsMatrices) {
     });
 }
 
+// select broadcasts its three operands; integers are chosen exactly, floats as given.
+TEST(SelectionKernels, SelectChoosesByTheCondition) {
+    const auto condition = [](BundleBuilder& b) {
+        return b.constant("cond", DataType::boolean, {2, 2}, {1, 0, 0, 1});
+    };
+    expectResults({
+        {"integers beyond float's precision", [=](BundleBuilder& b) {
+             b.output(b.op("select", {{"cond", condition(b)}, {"a", b.constant("a", I32, {2, 2}, {16777217, 1, 2, -16777217})},
+                                      {"b", b.constant("b", I32, {1}, {2147483647})}},
+                           {"z", I32, {2, 2}}));
+         }, {}, {2, 2}, {16777217, 2147483647, 2147483647, -16777217}},
+        {"floats with a scalar", [=](BundleBuilder& b) {
+             b.output(b.op("select", {{"cond", condition(b)}, {"a", b.input("x", F32, {2, 2})}, {"b", b.real("zero", -0.5)}},
+                           {"z", F32, {2, 2}}));
+         }, {{"x", floatTensor({2, 2}, {1.5, 2.5, 3.5, 4.5})}}, {2, 2}, {1.5, -0.5, -0.5, 4.5}},
+    });
+}
+
 }  // namespace
 }  // namespace coreml::mlprogram::testing

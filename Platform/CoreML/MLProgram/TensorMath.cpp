@@ -103,8 +103,8 @@ char* mutableElementBytes(Tensor& tensor) {
                                       : reinterpret_cast<char*>(tensor.mutableInts());
 }
 
-DType floatingResultType(const OpInputs& op) {
-    const DType declared = op.outputType(0);
+DType floatingResultType(const OpInputs& op, std::size_t output) {
+    const DType declared = op.outputType(output);
     return isFloating(declared) ? declared : DType::float32;
 }
 

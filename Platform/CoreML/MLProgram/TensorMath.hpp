@@ -37,7 +37,7 @@ std::vector<std::size_t> axisOffsets(const Shape& shape, const std::vector<bool>
 Tensor asFloats(const Tensor& tensor);
 // The type a floating kernel makes its result in: the declared type when that is floating, else
 // fp32, so a program declaring an integer result for a floating computation is told so by name.
-DType floatingResultType(const OpInputs& op);
+DType floatingResultType(const OpInputs& op, std::size_t output = 0);
 // An integer kernel's exact result as an int32 element; fails the operation when it does not fit.
 std::int32_t int32Result(const OpInputs& op, std::int64_t value);
 

@@ -20,6 +20,8 @@ const KernelTable& kernelTable() {
         addReductionKernels(built);
         addShapeKernels(built);
         addSliceKernels(built);
+        addTransformKernels(built);
+        addSpaceKernels(built);
         addPaddingKernels(built);
         addRangeKernels(built);
         addScanKernels(built);

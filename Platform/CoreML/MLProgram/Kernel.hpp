@@ -94,6 +94,8 @@ void addNormalizationKernels(KernelTable& table);
 void addReductionKernels(KernelTable& table);
 void addShapeKernels(KernelTable& table);
 void addSliceKernels(KernelTable& table);
+void addTransformKernels(KernelTable& table);
+void addSpaceKernels(KernelTable& table);
 void addPaddingKernels(KernelTable& table);
 void addRangeKernels(KernelTable& table);
 void addScanKernels(KernelTable& table);

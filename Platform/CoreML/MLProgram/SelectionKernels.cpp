@@ -67,8 +67,11 @@ std::vector<Tensor> clip(const OpInputs& op) {
     const double low = op.real("alpha"), high = op.real("beta");
     if (low > high) op.fail("alpha is above beta.");
     Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
-    for (std::size_t i = 0; i < x.count(); ++i)
-        result.mutableFloats()[i] = static_cast<float>(std::fmin(std::fmax(double(x.floats()[i]), low), high));
+    for (std::size_t i = 0; i < x.count(); ++i) {
+        // NaN stays NaN, as numpy's clip keeps it.
+        const double value = x.floats()[i];
+        result.mutableFloats()[i] = static_cast<float>(std::isnan(value) ? value : std::min(std::max(value, low), high));
+    }
     return {result};
 }
 

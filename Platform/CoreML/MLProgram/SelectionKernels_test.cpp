@@ -1,5 +1,7 @@
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
+#include <cmath>
+
 namespace coreml::mlprogram::testing {
 namespace {
 
@@ -66,6 +68,10 @@ TEST(SelectionKernels, SelectChoosesByTheCondition) {
                                       {"b", b.constant("b", I32, {1}, {2147483647})}},
                            {"z", I32, {2, 2}}));
          }, {}, {2, 2}, {16777217, 2147483647, 2147483647, -16777217}},
+        {"clip keeps NaN", [](BundleBuilder& b) {
+             b.output(b.op("clip", {{"x", b.input("x", F32, {4})}, {"alpha", b.real("alpha", -1)}, {"beta", b.real("beta", 2)}},
+                           {"z", F32, {4}}));
+         }, {{"x", floatTensor({4}, {NAN, -5, 0.5, 7})}}, {4}, {NAN, -1, 0.5, 2}},
         {"floats with a scalar", [=](BundleBuilder& b) {
              b.output(b.op("select", {{"cond", condition(b)}, {"a", b.input("x", F32, {2, 2})}, {"b", b.real("zero", -0.5)}},
                            {"z", F32, {2, 2}}));

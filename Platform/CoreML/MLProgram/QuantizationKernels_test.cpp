@@ -2,6 +2,7 @@
 // quantize gives clamp(round_half_even(x / scale) + zero_point) in the output type's range, the
 // quotient taken in the input's precision; dequantize gives scale · (q − zero_point). Parameters
 // are one value for all, or one per position along the axis.
+#include "Platform/CoreML/MLProgram/ProgramParser.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
 #include <cmath>
@@ -189,6 +190,38 @@ TEST(QuantizationKernels, FaultsNameTheOperationAndTheCause) {
     faults.push_back({"a zero point of another type than the output", describeMismatch, {{"x", inputOf(mismatched)}},
                       "quantize", "zero_point is int8; it must be uint8"});
     expectFaults(faults);
+}
+
+// The compiler's program(1.0) form: typed-tensor literals, arguments in alphabetical order, a
+// quantized activation passed straight to dequantize, scalar and per-axis parameters.
+constexpr const char* kCompilerFormProgram = R"mil(program(1.0)
+{
+    func main<ios17>(tensor<fp32, [1, 4]> x) {
+            tensor<string, []> q_output_dtype_0 = const()[name = tensor<string, []>("q_output_dtype_0"), val = tensor<string, []>("int8")];
+            tensor<fp32, []> q_scale_0 = const()[name = tensor<string, []>("q_scale_0"), val = tensor<fp32, []>(0x1p-2)];
+            tensor<int8, []> q_zero_point_0 = const()[name = tensor<string, []>("q_zero_point_0"), val = tensor<int8, []>(3)];
+            tensor<int8, [1, 4]> q = quantize(input = x, output_dtype = q_output_dtype_0, scale = q_scale_0, zero_point = q_zero_point_0)[name = tensor<string, []>("q")];
+            tensor<fp32, [1, 4]> tensor_wise = dequantize(input = q, scale = q_scale_0, zero_point = q_zero_point_0)[name = tensor<string, []>("tensor_wise")];
+            tensor<int32, []> c_axis_0 = const()[name = tensor<string, []>("c_axis_0"), val = tensor<int32, []>(1)];
+            tensor<string, []> c_output_dtype_0 = const()[name = tensor<string, []>("c_output_dtype_0"), val = tensor<string, []>("uint8")];
+            tensor<fp32, [4]> c_scale_0 = const()[name = tensor<string, []>("c_scale_0"), val = tensor<fp32, [4]>([0x1p-1, 0x1p+0, 0x1p+1, 0x1p+2])];
+            tensor<uint8, [4]> c_zero_point_0 = const()[name = tensor<string, []>("c_zero_point_0"), val = tensor<uint8, [4]>([0, 10, 20, 30])];
+            tensor<uint8, [1, 4]> c = quantize(axis = c_axis_0, input = x, output_dtype = c_output_dtype_0, scale = c_scale_0, zero_point = c_zero_point_0)[name = tensor<string, []>("c")];
+            tensor<fp32, [1, 4]> channel_wise = dequantize(axis = c_axis_0, input = c, scale = c_scale_0, zero_point = c_zero_point_0)[name = tensor<string, []>("channel_wise")];
+        } -> (tensor_wise, channel_wise);
+}
+)mil";
+
+// By hand: x / 0.25 = [4.5, -1.5, 160, -2.5] rounds to [4, -2, 160, -2], + 3 clamped to int8 is
+// [7, 1, 127, 1], and back, 0.25 · (q − 3) = [1, -0.5, 31, -0.5]. Per channel, x / [0.5, 1, 2, 4]
+// = [2.25, -0.375, 20, -0.156] rounds to [2, 0, 20, 0], + [0, 10, 20, 30] and back gives
+// [1, 0, 40, 0].
+TEST(QuantizationKernels, RunAProgramAsTheCompilerWritesIt) {
+    const Program program = parseProgram(kCompilerFormProgram);
+    const auto compiled = CompiledFunction::compile(program.functions.at(0), "/nonexistent");
+    const auto outputs = compiled->run({{"x", floatTensor({1, 4}, {1.125, -0.375, 40, -0.625})}}, nullptr);
+    EXPECT_EQ(elements(outputs.at("tensor_wise")), (std::vector<double>{1, -0.5, 31, -0.5}));
+    EXPECT_EQ(elements(outputs.at("channel_wise")), (std::vector<double>{1, 0, 40, 0}));
 }
 
 }  // namespace

@@ -17,8 +17,6 @@
 namespace coreml::mlprogram {
 namespace {
 
-using TypeSet = std::span<const DType>;
-
 constexpr std::array kAffineDataTypes{DType::uint8, DType::int8};
 constexpr std::array kZeroPointTypes{DType::uint8, DType::int8, DType::float32};
 constexpr std::array kScaleTypes{DType::float16, DType::float32};
@@ -36,19 +34,6 @@ constexpr std::array kFloat16{DType::float16};
 constexpr std::array<std::size_t, 5> kPackedTableSizes{2, 4, 16, 64, 256};
 
 // ---- parameter checks
-
-std::string typeList(TypeSet types) {
-    std::string text;
-    for (std::size_t k = 0; k < types.size(); ++k)
-        text += (k == 0 ? "" : k + 1 == types.size() ? " or " : ", ") + dtypeName(types[k]);
-    return text;
-}
-
-void requireType(const OpInputs& op, const std::string& name, DType type, TypeSet allowed) {
-    for (auto candidate : allowed)
-        if (candidate == type) return;
-    op.fail(name + " is " + dtypeName(type) + "; it must be " + typeList(allowed) + ".");
-}
 
 void requireVector(const OpInputs& op, const std::string& name, const Tensor& value) {
     if (value.rank() != 1) op.fail(name + " must have rank 1, not shape " + shapeText(value.shape()) + ".");

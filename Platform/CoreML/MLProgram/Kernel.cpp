@@ -35,6 +35,7 @@ const KernelTable& kernelTable() {
         addTopKKernels(built);
         addStateKernels(built);
         addCompressionKernels(built);
+        addQuantizationKernels(built);
         return built;
     }();
     return table;

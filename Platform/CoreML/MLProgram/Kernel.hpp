@@ -109,5 +109,6 @@ void addEinsumKernels(KernelTable& table);
 void addTopKKernels(KernelTable& table);
 void addStateKernels(KernelTable& table);
 void addCompressionKernels(KernelTable& table);
+void addQuantizationKernels(KernelTable& table);
 
 }  // namespace coreml::mlprogram

@@ -1,5 +1,6 @@
 // layer_norm over any set of axes, instance_norm over each channel's spatial axes, batch_norm
-// with given per-channel statistics, and l2_norm over the last three axes.
+// with given per-channel statistics, l2_norm over the last three axes, and local_response_norm
+// across neighbouring channels.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cmath>
@@ -131,6 +132,37 @@ std::vector<Tensor> l2Norm(const OpInputs& op) {
     return {result};
 }
 
+// Each element divided by (k + alpha / size · Σ x²)^beta, the sum taken at its position over the
+// `size` channels from size / 2 before its own to (size − 1) / 2 after it, cut off at the first
+// and last channel; the divisor stays `size` where the window is cut off.
+std::vector<Tensor> localResponseNorm(const OpInputs& op) {
+    const Tensor x = asFloats(op.tensor("x"));
+    if (x.rank() < 3) op.fail("x must be [N, C] followed by spatial axes, not " + shapeText(x.shape()) + ".");
+    const std::int64_t size = op.integer("size");
+    if (size < 1) op.fail("size is " + std::to_string(size) + "; it must be positive.");
+    const double alpha = op.real("alpha", 1e-4), beta = op.real("beta", 0.75), k = op.real("k", 1.0);
+    const AxisSplit split = splitAt(x.shape(), 1);
+    const auto channels = static_cast<std::int64_t>(split.extent);
+    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
+    const float* in = x.floats();
+    float* out = result.mutableFloats();
+    for (std::size_t o = 0; o < split.outer; ++o)
+        for (std::int64_t c = 0; c < channels; ++c) {
+            const std::int64_t first = std::max<std::int64_t>(c - size / 2, 0);
+            const std::int64_t last = std::min(c + (size - 1) / 2, channels - 1);
+            const std::size_t base = (o * split.extent + static_cast<std::size_t>(c)) * split.inner;
+            for (std::size_t i = 0; i < split.inner; ++i) {
+                double squares = 0;
+                for (std::int64_t j = first; j <= last; ++j) {
+                    const double value = in[(o * split.extent + static_cast<std::size_t>(j)) * split.inner + i];
+                    squares += value * value;
+                }
+                out[base + i] = static_cast<float>(in[base + i] / std::pow(k + alpha / double(size) * squares, beta));
+            }
+        }
+    return {result};
+}
+
 }  // namespace
 
 void addNormalizationKernels(KernelTable& table) {
@@ -138,6 +170,7 @@ void addNormalizationKernels(KernelTable& table) {
     table["instance_norm"] = instanceNorm;
     table["batch_norm"] = batchNorm;
     table["l2_norm"] = l2Norm;
+    table["local_response_norm"] = localResponseNorm;
 }
 
 }  // namespace coreml::mlprogram

@@ -1,8 +1,9 @@
 // The normalizations against float64 references written from their definitions: layer_norm
 // (mean and population variance over the named axes, all when none are, gamma and beta shaped
 // like those axes), instance_norm (over each channel's spatial axes, per-channel gamma and beta),
-// batch_norm (given per-channel mean and variance) and l2_norm (each block of the last three axes
-// over √(Σx² + ε)). Small inputs make the default epsilons show.
+// batch_norm (given per-channel mean and variance), l2_norm (each block of the last three axes
+// over √(Σx² + ε)) and local_response_norm (x over (k + α/size · Σx²)^β, the sum across the
+// channels from size/2 before to (size − 1)/2 after). Small inputs make the default epsilons show.
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
 #include <cmath>
@@ -170,6 +171,78 @@ TEST(NormalizationKernels, FaultsNameTheOperationAndTheCause) {
         v.gamma = v.beta = std::vector<double>(elementCount(gammaShape), 1);
         faults.push_back({c.name, describeNorm(c, DType::float32, v, gammaShape), {{"x", floatTensor(c.x, v.x)}}, c.op, message});
     }
+    expectFaults(faults);
+}
+
+struct LrnCase {
+    const char* name;
+    Shape x;
+    std::int64_t size;
+    std::optional<double> alpha{}, beta{}, k{};
+    double scale = 1;  // of the inputs
+};
+
+std::vector<double> referenceLrn(const LrnCase& c, const std::vector<double>& x) {
+    const double alpha = c.alpha.value_or(1e-4), beta = c.beta.value_or(0.75), k = c.k.value_or(1);
+    std::vector<double> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        auto index = indexOf(i, c.x);
+        const std::int64_t channel = index[1];
+        double squares = 0;
+        for (std::int64_t j = channel - c.size / 2; j <= channel + (c.size - 1) / 2; ++j) {
+            if (j < 0 || j >= c.x[1]) continue;
+            index[1] = j;
+            squares += x[flatOf(index, c.x)] * x[flatOf(index, c.x)];
+        }
+        out[i] = x[i] / std::pow(k + alpha / double(c.size) * squares, beta);
+    }
+    return out;
+}
+
+Description describeLrn(const LrnCase& c, DType dtype) {
+    return [c, dtype](BundleBuilder& b) {
+        const auto type = builderTypeOf(dtype);
+        std::vector<mlbundle::Arg> arguments{{"x", b.input("x", type, c.x)}, {"size", b.integer("size", c.size)}};
+        if (c.alpha) arguments.push_back({"alpha", b.real("alpha", *c.alpha, type)});
+        if (c.beta) arguments.push_back({"beta", b.real("beta", *c.beta, type)});
+        if (c.k) arguments.push_back({"k", b.real("k", *c.k, type)});
+        b.output(b.op("local_response_norm", arguments, {"z", type, c.x}));
+    };
+}
+
+TEST(NormalizationKernels, LocalResponseNormMatchesTheReference) {
+    // Large inputs and alpha make the sum of squares matter against k.
+    const std::vector<LrnCase> cases{
+        {"defaults, an odd window", {2, 5, 3}, 3, {}, {}, {}, 30},
+        {"an even window reaches one channel further back", {1, 4, 2, 2}, 2, 0.5, 1.0, 2.0, 3},
+        {"a window wider than the channels", {1, 3, 4}, 7, 0.3, 0.5, 1.5, 2},
+        {"rank 5", {1, 4, 2, 1, 3}, 3, 0.2, {}, {}, 2},
+    };
+    std::vector<ResultCase> results;
+    for (const auto& c : cases)
+        for (const auto& precision : bothPrecisions()) {
+            const auto x = sampleValues(elementCount(c.x), 6, precision.dtype, -c.scale, c.scale);
+            results.push_back({std::string(c.name) + ", " + precision.name, describeLrn(c, precision.dtype),
+                               {{"x", floatTensor(c.x, x, precision.dtype)}}, c.x, referenceLrn(c, x), precision.tolerance});
+        }
+    // By hand, channels 1, 5, -3 at one position: a window of 2 holds a channel and the one before
+    // it, so the sums of squares are 1, 1 + 25 and 25 + 9, each scaled by alpha / 2.
+    results.push_back({"by hand, size 2 with the defaults", describeLrn({"", {1, 3, 1}, 2}, DType::float32),
+                       {{"x", floatTensor({1, 3, 1}, {1, 5, -3})}}, {1, 3, 1},
+                       {1 / std::pow(1 + 0.5e-4 * 1, 0.75), 5 / std::pow(1 + 0.5e-4 * 26, 0.75), -3 / std::pow(1 + 0.5e-4 * 34, 0.75)},
+                       1e-6});
+    expectResults(results);
+}
+
+TEST(NormalizationKernels, LocalResponseNormFaultsNameTheCause) {
+    const std::vector<std::pair<LrnCase, std::string>> cases{
+        {{"no spatial axis", {2, 3}, 3}, "x must be [N, C] followed by spatial axes"},
+        {{"an empty window", {1, 3, 2}, 0}, "size is 0; it must be positive"},
+    };
+    std::vector<FaultCase> faults;
+    for (const auto& [c, message] : cases)
+        faults.push_back({c.name, describeLrn(c, DType::float32), {{"x", floatTensor(c.x, iota(elementCount(c.x)))}},
+                          "local_response_norm", message});
     expectFaults(faults);
 }
 

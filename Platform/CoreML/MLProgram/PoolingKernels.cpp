@@ -1,12 +1,14 @@
-// max_pool and avg_pool over one, two or three spatial axes.
+// max_pool and avg_pool over one, two or three spatial axes, and l2_pool (the root of the sum of
+// squares in each window) over one or two.
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
+#include <cmath>
 
 namespace coreml::mlprogram {
 namespace {
 
-enum class Pool { max, average };
+enum class Pool { max, average, l2 };
 
 // The input elements one window covers along one axis, [first, last), and how many positions
 // it counts when padding is part of the average.
@@ -30,8 +32,10 @@ std::vector<WindowRange> windowRanges(const WindowAxis& axis) {
 Kernel pool(Pool kind) {
     return [kind](const OpInputs& op) {
         const Tensor x = asFloats(op.tensor("x"));
-        if (x.rank() < 3 || x.rank() > 5)
-            op.fail("x must be [N, C] followed by one to three spatial axes, not " + shapeText(x.shape()) + ".");
+        const std::size_t mostSpatialAxes = kind == Pool::l2 ? 2 : 3;
+        if (x.rank() < 3 || x.rank() > 2 + mostSpatialAxes)
+            op.fail("x must be [N, C] followed by one to " + std::string(kind == Pool::l2 ? "two" : "three") +
+                    " spatial axes, not " + shapeText(x.shape()) + ".");
         const auto kernels = op.integers("kernel_sizes");
         if (kernels.size() != x.rank() - 2)
             op.fail("kernel_sizes needs " + std::to_string(x.rank() - 2) + " values, not " + std::to_string(kernels.size()) + ".");
@@ -69,6 +73,7 @@ Kernel pool(Pool kind) {
                                     for (auto iw = w.first; iw < w.last; ++iw) {
                                         const double element = row[iw];
                                         if (kind == Pool::average) value += element;
+                                        else if (kind == Pool::l2) value += element * element;
                                         else value = any ? largest(value, element) : element;
                                         any = true;
                                     }
@@ -77,6 +82,7 @@ Kernel pool(Pool kind) {
                                 value /= excludePadding ? double(d.last - d.first) * double(h.last - h.first) * double(w.last - w.first)
                                                         : double(d.counted) * double(h.counted) * double(w.counted);
                             }
+                            if (kind == Pool::l2) value = std::sqrt(value);
                             *to++ = static_cast<float>(value);
                         }
             }
@@ -90,6 +96,7 @@ Kernel pool(Pool kind) {
 void addPoolingKernels(KernelTable& table) {
     table["max_pool"] = pool(Pool::max);
     table["avg_pool"] = pool(Pool::average);
+    table["l2_pool"] = pool(Pool::l2);
 }
 
 }  // namespace coreml::mlprogram

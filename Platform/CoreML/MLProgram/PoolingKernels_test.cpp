@@ -1,8 +1,8 @@
-// max_pool and avg_pool against a float64 reference written from their definitions: window
-// position k of output o along an axis reads input o × stride − pad_before + k; positions in the
-// padding hold nothing for the maximum and zero for the average, whose divisor counts them
+// max_pool, avg_pool and l2_pool against a float64 reference written from their definitions:
+// window position k of output o along an axis reads input o × stride − pad_before + k; positions
+// in the padding hold nothing for the maximum and zero for the average, whose divisor counts them
 // unless exclude_padding_from_average; positions past the padding (the last window of ceil
-// mode) do not count at all.
+// mode) do not count at all. l2_pool is the root of the window's sum of squares.
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
@@ -72,14 +72,14 @@ Shape referenceShape(const PoolCase& c) {
 
 std::vector<double> referencePool(const PoolCase& c, const std::vector<double>& x) {
     const auto axes = referenceAxes(c);
-    const bool average = std::string(c.op) == "avg_pool";
+    const bool average = std::string(c.op) == "avg_pool", l2 = std::string(c.op) == "l2_pool";
     const bool exclude = c.excludePadding.value_or(false);
     std::vector<double> out;
     for (std::int64_t plane = 0; plane < c.x[0] * c.x[1]; ++plane)
         for (std::int64_t od = 0; od < axes[0].output; ++od)
             for (std::int64_t oh = 0; oh < axes[1].output; ++oh)
                 for (std::int64_t ow = 0; ow < axes[2].output; ++ow) {
-                    double sum = 0, best = -std::numeric_limits<double>::infinity(), inside = 0, padded = 0;
+                    double sum = 0, squares = 0, best = -std::numeric_limits<double>::infinity(), inside = 0, padded = 0;
                     for (std::int64_t kd = 0; kd < axes[0].kernel; ++kd)
                         for (std::int64_t kh = 0; kh < axes[1].kernel; ++kh)
                             for (std::int64_t kw = 0; kw < axes[2].kernel; ++kw) {
@@ -94,13 +94,14 @@ std::vector<double> referencePool(const PoolCase& c, const std::vector<double>& 
                                 if (isInput) {
                                     const double value = x[static_cast<std::size_t>(((plane * axes[0].input + at[0]) * axes[1].input + at[1]) * axes[2].input + at[2])];
                                     sum += value;
+                                    squares += value * value;
                                     best = std::max(best, value);
                                     ++inside;
                                 } else if (isPadding) {
                                     ++padded;
                                 }
                             }
-                    out.push_back(average ? sum / (exclude ? inside : inside + padded) : best);
+                    out.push_back(l2 ? std::sqrt(squares) : average ? sum / (exclude ? inside : inside + padded) : best);
                 }
     return out;
 }
@@ -131,6 +132,9 @@ TEST(PoolingKernels, MatchTheReference) {
         {"avg 1-D, ceil mode: the last window counts up to the padding's end", "avg_pool", {1, 2, 8}, {3}, {2}, "custom", {1, 1}, true},
         {"avg 1-D, ceil mode drops a window starting past the input", "avg_pool", {1, 1, 5}, {2}, {2}, "custom", {1, 1}, true},
         {"avg 3-D, custom padding, strides, padding counted", "avg_pool", {1, 1, 3, 4, 5}, {2, 3, 2}, {1, 2, 2}, "custom", {0, 1, 1, 1, 1, 0}, false, false},
+        {"l2 1-D, valid, default strides, negative inputs", "l2_pool", {2, 2, 6}, {3}, {}, "valid", {}, {}, {}, true},
+        {"l2 2-D, same, strides 2", "l2_pool", {1, 2, 5, 6}, {3, 2}, {2, 2}, "same"},
+        {"l2 2-D, custom padding, ceil mode: last windows run past the input", "l2_pool", {1, 1, 6, 4}, {3, 3}, {2, 2}, "custom", {1, 1, 0, 0}, true},
     };
     std::vector<ResultCase> results;
     for (const auto& c : cases)
@@ -156,6 +160,8 @@ TEST(PoolingKernels, FaultsNameTheOperationAndTheCause) {
         {{"ceil mode with uneven padding", "max_pool", {1, 1, 4, 4}, {2, 2}, {}, "custom", {1, 0, 0, 0}, true}, "ceil_mode needs equal padding"},
         {{"max_pool has no exclude_padding_from_average", "max_pool", {1, 1, 4, 4}, {2, 2}, {}, "valid", {}, {}, false}, "does not handle the argument exclude_padding_from_average"},
         {{"no spatial axis", "avg_pool", {1, 4}, {}, {}, "valid"}, "x must be [N, C] followed by one to three spatial axes"},
+        {{"l2_pool over three spatial axes", "l2_pool", {1, 1, 2, 2, 2}, {1, 1, 1}, {}, "valid"}, "x must be [N, C] followed by one to two spatial axes"},
+        {{"l2_pool has no exclude_padding_from_average", "l2_pool", {1, 1, 4, 4}, {2, 2}, {}, "valid", {}, {}, true}, "does not handle the argument exclude_padding_from_average"},
     };
     std::vector<FaultCase> faults;
     for (const auto& [c, message] : cases)

@@ -1,5 +1,5 @@
-// The recurrent layers: lstm (LstmKernel.cpp) and gru (GruKernel.cpp), on what they share in
-// RecurrentLayer.
+// The recurrent layers: lstm (LstmKernel.cpp), gru (GruKernel.cpp) and rnn (RnnKernel.cpp), on
+// what they share in RecurrentLayer.
 #include "Platform/CoreML/MLProgram/RecurrentLayer.hpp"
 
 namespace coreml::mlprogram {
@@ -7,6 +7,7 @@ namespace coreml::mlprogram {
 void addRecurrentKernels(KernelTable& table) {
     table["lstm"] = lstmKernel;
     table["gru"] = gruKernel;
+    table["rnn"] = rnnKernel;
 }
 
 }  // namespace coreml::mlprogram

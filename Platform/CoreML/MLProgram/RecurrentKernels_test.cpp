@@ -1,5 +1,5 @@
-// lstm and gru against float64 loops of their recurrences, each written from the op's definition:
-// gate orders (lstm i, f, o, z; gru r, o, z), activations with their default parameters,
+// lstm, gru and rnn against float64 loops of their recurrences, each written from the op's
+// definition: gate orders (lstm i, f, o, z; gru r, o, z), activations with their default parameters,
 // peepholes on the previous cell (input, forget gates) and the new one (output gate), clipping of
 // the cell state, directions, and where each step's state goes in the output: in the order made
 // for forward and reverse layers, at its input's time for the backward half of a bidirectional
@@ -29,7 +29,7 @@ std::int64_t dim(std::size_t size) { return static_cast<std::int64_t>(size); }
 double activation(const std::string& name, double x) {
     if (name == "sigmoid") return 1 / (1 + std::exp(-x));
     if (name == "tanh" || name == "scaled_tanh") return std::tanh(x);  // scaled_tanh: α = β = 1
-    if (name == "hard_sigmoid") return std::min(std::max(0.2 * x + 0.5, 0.0), 1.0);
+    if (name == "hard_sigmoid" || name == "sigmoid_hard") return std::min(std::max(0.2 * x + 0.5, 0.0), 1.0);
     if (name == "relu") return std::max(x, 0.0);
     if (name == "linear") return x;
     ADD_FAILURE() << "no activation " << name;
@@ -357,11 +357,108 @@ TEST(RecurrentKernels, GruFollowsItsRecurrence) {
     }
 }
 
+// ---- rnn
+
+struct RnnCase {
+    const char* name;
+    std::size_t steps = 3, batch = 2, features = 3, hidden = 2;
+    std::optional<std::string> direction = std::nullopt;
+    std::optional<bool> sequence = std::nullopt;
+    bool bias = false;
+    std::optional<std::string> activation = std::nullopt;
+    DType type = DType::float32;
+};
+
+struct RnnValues {
+    std::vector<double> x, h0, input, hidden, bias;
+};
+
+RnnValues rnnValues(const RnnCase& c) {
+    const std::size_t H = c.hidden;
+    return {sampleValues(c.steps * c.batch * c.features, 1, c.type, -2, 2), sampleValues(c.batch * H, 2, c.type),
+            sampleValues(H * c.features, 3, c.type), sampleValues(H * H, 4, c.type),
+            c.bias ? sampleValues(H, 5, c.type) : std::vector<double>(H)};
+}
+
+LayerResult referenceRnn(const RnnCase& c, const RnnValues& v) {
+    const std::size_t S = c.steps, B = c.batch, I = c.features, H = c.hidden;
+    const bool sequence = c.sequence.value_or(false);
+    const std::string function = c.activation.value_or("tanh");
+    LayerResult result{std::vector<double>((sequence ? S : 1) * B * H), std::vector<double>(B * H), {}};
+    for (std::size_t b = 0; b < B; ++b) {
+        std::vector<double> h(v.h0.begin() + b * H, v.h0.begin() + (b + 1) * H);
+        for (std::size_t s = 0; s < S; ++s) {
+            const std::size_t t = c.direction == "reverse" ? S - 1 - s : s;
+            const double* x = v.x.data() + (t * B + b) * I;
+            std::vector<double> next(H);
+            for (std::size_t j = 0; j < H; ++j)
+                next[j] = activation(function, dot(v.input, j, x, I) + dot(v.hidden, j, h.data(), H) + v.bias[j]);
+            h = next;
+            if (sequence) std::copy(h.begin(), h.end(), result.output.begin() + (s * B + b) * H);
+        }
+        if (!sequence) std::copy(h.begin(), h.end(), result.output.begin() + b * H);
+        std::copy(h.begin(), h.end(), result.h.begin() + b * H);
+    }
+    return result;
+}
+
+Description describeRnn(const RnnCase& c, const RnnValues& v, const Change& change = {}) {
+    return [&c, &v, change](BundleBuilder& b) {
+        const std::int64_t B = dim(c.batch), H = dim(c.hidden);
+        const DataType type = builderTypeOf(c.type);
+        std::vector<Arg> arguments{{"x", b.input("x", type, {dim(c.steps), B, dim(c.features)})},
+                                   {"initial_h", b.constant("h0", type, {B, H}, v.h0)},
+                                   {"weight_ih", b.constant("w_ih", type, {H, dim(c.features)}, v.input)},
+                                   {"weight_hh", b.constant("w_hh", type, {H, H}, v.hidden)}};
+        if (c.bias) arguments.emplace_back("bias", b.constant("b", type, {H}, v.bias));
+        if (c.direction) arguments.emplace_back("direction", b.text("direction", *c.direction));
+        if (c.sequence) arguments.emplace_back("output_sequence", b.flag("sequence", *c.sequence));
+        if (c.activation) arguments.emplace_back("activation", b.text("activation", *c.activation));
+        if (change) change(b, arguments);
+        const auto outputs = b.op("rnn", arguments,
+                                  std::vector<mlbundle::Output>{{"y", type, {c.sequence.value_or(false) ? dim(c.steps) : 1, B, H}},
+                                                                {"h", type, {B, H}}});
+        for (const auto& output : outputs) b.output(output);
+    };
+}
+
+TEST(RecurrentKernels, RnnFollowsItsRecurrence) {
+    const std::vector<RnnCase> cases{
+        {.name = "defaults: forward, final step only, tanh, no bias"},
+        {.name = "forward sequence with bias", .steps = 4, .direction = "forward", .sequence = true, .bias = true},
+        {.name = "reverse sequence in the order made", .steps = 4, .direction = "reverse", .sequence = true, .bias = true},
+        {.name = "reverse final step", .steps = 4, .hidden = 3, .direction = "reverse", .bias = true},
+        {.name = "relu", .sequence = true, .bias = true, .activation = "relu"},
+        {.name = "sigmoid_hard, as rnn's definition spells it", .sequence = true, .bias = true, .activation = "sigmoid_hard"},
+        {.name = "sigmoid", .bias = true, .activation = "sigmoid"},
+        {.name = "scaled_tanh", .sequence = true, .activation = "scaled_tanh"},
+        {.name = "linear", .steps = 5, .sequence = true, .bias = true, .activation = "linear"},
+        {.name = "fp16", .sequence = true, .bias = true, .type = DType::float16},
+    };
+    for (const auto& c : cases) {
+        const RnnValues values = rnnValues(c);
+        const LayerResult expected = referenceRnn(c, values);
+        const std::int64_t B = dim(c.batch), H = dim(c.hidden);
+        for (const auto& opset : bothOpsets()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + opset);
+            const auto out = DescribedFunction(describeRnn(c, values), opset)
+                                 .run({{"x", floatTensor({dim(c.steps), B, dim(c.features)}, values.x, c.type)}});
+            const double tolerance = toleranceFor(c.type);
+            EXPECT_EQ(out.at("y").shape(), (Shape{c.sequence.value_or(false) ? dim(c.steps) : 1, B, H}));
+            EXPECT_EQ(out.at("h").shape(), (Shape{B, H}));
+            expectElementsNear(out.at("y"), expected.output, tolerance);
+            expectElementsNear(out.at("h"), expected.h, tolerance);
+        }
+    }
+}
+
 // ---- faults
+
+enum class Layer { lstm, gru, rnn };
 
 struct FaultCase {
     const char* name;
-    bool gru;
+    Layer layer;
     std::optional<std::string> direction;
     Change change;
     const char* message;
@@ -380,36 +477,50 @@ TEST(RecurrentKernels, FaultsNameTheOperationAndWhatIsWrong) {
         });
     };
     const std::vector<FaultCase> cases{
-        {"lstm direction", false, std::nullopt, text("direction", "sideways"),
+        {"lstm direction", Layer::lstm, std::nullopt, text("direction", "sideways"),
          "direction \"sideways\" is none of forward, reverse and bidirectional"},
-        {"gru has no bidirectional form", true, std::nullopt, text("direction", "bidirectional"),
+        {"gru has no bidirectional form", Layer::gru, std::nullopt, text("direction", "bidirectional"),
          "direction \"bidirectional\" is neither forward nor reverse"},
-        {"lstm activation", false, std::nullopt, text("cell_activation", "softsign"),
+        {"lstm activation", Layer::lstm, std::nullopt, text("cell_activation", "softsign"),
          "cell_activation \"softsign\" is none of tanh, scaled_tanh, sigmoid, hard_sigmoid, relu and linear"},
-        {"gru activation", true, std::nullopt, text("recurrent_activation", "swish"), "recurrent_activation \"swish\""},
-        {"bidirectional without backward weights", false, "bidirectional",
+        {"gru activation", Layer::gru, std::nullopt, text("recurrent_activation", "swish"), "recurrent_activation \"swish\""},
+        {"bidirectional without backward weights", Layer::lstm, "bidirectional",
          [](BundleBuilder&, std::vector<Arg>& arguments) { dropArgument(arguments, "weight_hh_back"); },
          "a bidirectional lstm needs weight_hh_back"},
-        {"backward weights of another hidden size", false, "bidirectional", zeros("weight_hh_back", {12, 3}),
+        {"backward weights of another hidden size", Layer::lstm, "bidirectional", zeros("weight_hh_back", {12, 3}),
          "weight_ih_back [8, 3] and weight_hh_back [12, 3] must be [4·H, 3] and [4·H, H] for x of 3 features and H = 2"},
-        {"lstm input weight of other features", false, std::nullopt, zeros("weight_ih", {8, 4}),
+        {"lstm input weight of other features", Layer::lstm, std::nullopt, zeros("weight_ih", {8, 4}),
          "weight_ih [8, 4] and weight_hh [8, 2] must be [4·H, 3]"},
-        {"gru weights stacked for lstm", true, std::nullopt, zeros("weight_hh", {8, 2}), "must be [3·H, 3] and [3·H, H]"},
-        {"recurrent weight of rank 3", true, std::nullopt, zeros("weight_hh", {6, 2, 1}), "weight_hh must be of rank 2"},
-        {"initial_h of one direction for two", false, "bidirectional", zeros("initial_h", {2, 2}),
+        {"gru weights stacked for lstm", Layer::gru, std::nullopt, zeros("weight_hh", {8, 2}), "must be [3·H, 3] and [3·H, H]"},
+        {"recurrent weight of rank 3", Layer::gru, std::nullopt, zeros("weight_hh", {6, 2, 1}), "weight_hh must be of rank 2"},
+        {"initial_h of one direction for two", Layer::lstm, "bidirectional", zeros("initial_h", {2, 2}),
          "initial_h must be [2, 4], not [2, 2]"},
-        {"gru initial_h", true, std::nullopt, zeros("initial_h", {1, 2}), "initial_h must be [2, 2], not [1, 2]"},
-        {"lstm bias of gru size", false, std::nullopt, zeros("bias", {6}), "bias must be [8], not [6]"},
-        {"lstm peephole of four gates", false, std::nullopt, zeros("peephole", {8}), "peephole must be [6], not [8]"},
-        {"gru input_bias", true, std::nullopt, zeros("input_bias", {3, 2}), "input_bias must be [6], not [3, 2]"},
-        {"negative clip", false, std::nullopt, set("clip", [](BundleBuilder& b) { return b.real("bad_clip", -1); }),
+        {"gru initial_h", Layer::gru, std::nullopt, zeros("initial_h", {1, 2}), "initial_h must be [2, 2], not [1, 2]"},
+        {"lstm bias of gru size", Layer::lstm, std::nullopt, zeros("bias", {6}), "bias must be [8], not [6]"},
+        {"lstm peephole of four gates", Layer::lstm, std::nullopt, zeros("peephole", {8}), "peephole must be [6], not [8]"},
+        {"gru input_bias", Layer::gru, std::nullopt, zeros("input_bias", {3, 2}), "input_bias must be [6], not [3, 2]"},
+        {"negative clip", Layer::lstm, std::nullopt, set("clip", [](BundleBuilder& b) { return b.real("bad_clip", -1); }),
          "clip is -1, not a bound of zero or more"},
-        {"x of rank 2", true, std::nullopt, zeros("x", {3, 3}), "x must be [steps, batch, features], not [3, 3]"},
+        {"x of rank 2", Layer::gru, std::nullopt, zeros("x", {3, 3}), "x must be [steps, batch, features], not [3, 3]"},
+        {"rnn has no bidirectional form", Layer::rnn, std::nullopt, text("direction", "bidirectional"),
+         "direction \"bidirectional\" is neither forward nor reverse"},
+        {"rnn activation", Layer::rnn, std::nullopt, text("activation", "softplus"), "activation \"softplus\" is none of"},
+        {"rnn weights stacked for gru", Layer::rnn, std::nullopt, zeros("weight_ih", {6, 3}),
+         "weight_ih [6, 3] and weight_hh [2, 2] must be [1·H, 3] and [1·H, H]"},
+        {"rnn bias of two products", Layer::rnn, std::nullopt, zeros("bias", {4}), "bias must be [2], not [4]"},
+        {"rnn initial_h", Layer::rnn, std::nullopt, zeros("initial_h", {2, 3}), "initial_h must be [2, 2], not [2, 3]"},
+        {"rnn has no cell state", Layer::rnn, std::nullopt, zeros("initial_c", {2, 2}), "does not handle the argument initial_c"},
     };
     for (const auto& fault : cases) {
         SCOPED_TRACE(fault.name);
         std::string message;
-        if (fault.gru) {
+        if (fault.layer == Layer::rnn) {
+            const RnnCase c{.name = fault.name, .direction = fault.direction};
+            const RnnValues values = rnnValues(c);
+            message = failureIn("ios18", describeRnn(c, values, fault.change), {{"x", floatTensor({3, 2, 3}, values.x)}})
+                          .value_or("ran");
+            EXPECT_THAT(message, HasSubstr("rnn (y, model.mil line"));
+        } else if (fault.layer == Layer::gru) {
             const GruCase c{.name = fault.name, .direction = fault.direction};
             const GruValues values = gruValues(c);
             message = failureIn("ios18", describeGru(c, values, fault.change), {{"x", floatTensor({3, 2, 3}, values.x)}})

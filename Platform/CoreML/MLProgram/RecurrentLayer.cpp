@@ -18,7 +18,7 @@ Activation activationArgument(const OpInputs& op, const char* argument, const ch
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (lower == "sigmoid") return [](double x) { return 1.0 / (1.0 + std::exp(-x)); };
     if (lower == "tanh" || lower == "scaled_tanh") return [](double x) { return std::tanh(x); };
-    if (lower == "hard_sigmoid") return [](double x) { return std::fmin(std::fmax(0.2 * x + 0.5, 0.0), 1.0); };
+    if (lower == "hard_sigmoid" || lower == "sigmoid_hard") return [](double x) { return std::fmin(std::fmax(0.2 * x + 0.5, 0.0), 1.0); };
     if (lower == "relu") return [](double x) { return x > 0 ? x : 0.0; };
     if (lower == "linear") return [](double x) { return x; };
     op.fail(std::string(argument) + " \"" + name +

@@ -1,5 +1,5 @@
 #pragma once
-// What lstm and gru share: their activations, the checked reading of a layer's input, weights
+// What lstm, gru and rnn share: their activations, the checked reading of a layer's input, weights
 // and states, the input projection for every step at once, and the layer's outputs. A forward or
 // reverse run lists its hidden states in the order it made them (a reverse run's first is the
 // last input's); the backward half of a bidirectional layer lines its states up with the inputs
@@ -14,7 +14,8 @@ using Activation = double (*)(double);
 inline std::int64_t dimension(std::size_t size) { return static_cast<std::int64_t>(size); }
 
 // One of the activations the recurrent definitions list (tanh, scaled_tanh, sigmoid,
-// hard_sigmoid, relu, linear; in any case), read from `argument` or its default.
+// hard_sigmoid, which rnn's definition spells sigmoid_hard, relu, linear; in any case), read from
+// `argument` or its default.
 Activation activationArgument(const OpInputs& op, const char* argument, const char* fallback);
 
 // x as [steps, batch, features].
@@ -74,5 +75,6 @@ namespace coreml::mlprogram {
 
 std::vector<Tensor> lstmKernel(const OpInputs& op);
 std::vector<Tensor> gruKernel(const OpInputs& op);
+std::vector<Tensor> rnnKernel(const OpInputs& op);
 
 }  // namespace coreml::mlprogram

@@ -114,6 +114,19 @@ std::int32_t int32Result(const OpInputs& op, std::int64_t value) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string typeList(TypeSet types) {
+    std::string text;
+    for (std::size_t k = 0; k < types.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == types.size() ? " or " : ", ") + dtypeName(types[k]);
+    return text;
+}
+
+void requireType(const OpInputs& op, const std::string& name, DType type, TypeSet allowed) {
+    for (auto candidate : allowed)
+        if (candidate == type) return;
+    op.fail(name + " is " + dtypeName(type) + "; it must be " + typeList(allowed) + ".");
+}
+
 std::size_t resolvedIndex(const OpInputs& op, std::int64_t index, std::int64_t extent, bool countFromEnd) {
     const std::int64_t position = countFromEnd && index < 0 ? index + extent : index;
     if (position < 0 || position >= extent)

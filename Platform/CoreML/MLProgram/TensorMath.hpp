@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 namespace coreml::mlprogram {
 
@@ -40,6 +41,16 @@ Tensor asFloats(const Tensor& tensor);
 DType floatingResultType(const OpInputs& op, std::size_t output = 0);
 // An integer kernel's exact result as an int32 element; fails the operation when it does not fit.
 std::int32_t int32Result(const OpInputs& op, std::int64_t value);
+// `value` as an element of the floating `type` holds it (rounded to half precision for fp16).
+inline double heldAs(DType type, double value) {
+    return type == DType::float16 ? double(static_cast<_Float16>(value)) : double(static_cast<float>(value));
+}
+
+// The types an argument may have, and the check that the argument `name` has one of them
+// (failing with "name is fp32; it must be int8 or uint8.").
+using TypeSet = std::span<const DType>;
+std::string typeList(TypeSet types);
+void requireType(const OpInputs& op, const std::string& name, DType type, TypeSet allowed);
 
 // A tensor's storage as bytes, four per element whatever the type (float or int32), for kernels
 // that move elements without reading them.

@@ -10,11 +10,6 @@
 namespace coreml::mlprogram {
 namespace {
 
-// `value` as an element of `type` holds it.
-double heldAs(DType type, double value) {
-    return type == DType::float16 ? double(static_cast<_Float16>(value)) : double(static_cast<float>(value));
-}
-
 // function(x + epsilon), the sum taken in float. The default epsilon is `fallback` held in x's
 // type, as the compiler writes it: 1e-45 becomes 2^-149 for an fp32 x and 0 for an fp16 one.
 Kernel withEpsilon(double fallback, double (*function)(double)) {

@@ -217,34 +217,63 @@ struct TestHub::Impl {
             recorded.push_back(request);
         }
         bool isFile = request.path.find("/resolve/") != std::string::npos;
-        if (isFile) countFileReply(+1);
-        write(fd, route(request, nextFault(request.path)));
-        if (isFile) countFileReply(-1);
+        if (isFile) {
+            std::lock_guard lock(mutex);
+            fileRepliesMost = std::max(fileRepliesMost, ++fileRepliesNow);
+        }
+        write(fd, route(request, nextFault(request.path)), isFile);
     }
 
-    void countFileReply(int change) {
-        std::lock_guard lock(mutex);
-        fileRepliesNow += change;
-        fileRepliesMost = std::max(fileRepliesMost, fileRepliesNow);
-    }
+    // A file reply ends with its last byte: that byte goes out under the lock and the count
+    // drops before the lock is let go, so a client's next request (which cannot come before that
+    // byte) never finds the previous reply still counted.
+    class FileReplyEnd {
+    public:
+        FileReplyEnd(Impl& hub, bool counted) : hub_(hub), counted_(counted) {}
+        ~FileReplyEnd() { finish(); }
+        void lockForLastSend() {
+            if (counted_ && !lock_.owns_lock()) lock_ = std::unique_lock(hub_.mutex);
+        }
+        void finish() {
+            if (!counted_) return;
+            if (!lock_.owns_lock()) lock_ = std::unique_lock(hub_.mutex);
+            --hub_.fileRepliesNow;
+            counted_ = false;
+            lock_.unlock();
+        }
 
-    void write(int fd, const Reply& reply) {
+    private:
+        Impl& hub_;
+        bool counted_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
+    void write(int fd, const Reply& reply, bool countedFile) {
+        FileReplyEnd end(*this, countedFile);
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                            reason(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
         head += "Content-Length: " +
                 std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
         head += "Connection: close\r\n\r\n";
-        if (!sendAll(fd, head.data(), head.size())) return;
         size_t limit = std::min(reply.body.size(), reply.cutAfter.value_or(reply.body.size()));
+        // The reply's very last byte goes out under the lock (see FileReplyEnd).
+        auto sendPart = [&](const char* data, size_t length, bool last) {
+            if (!last || length == 0) return sendAll(fd, data, length);
+            if (!sendAll(fd, data, length - 1)) return false;
+            end.lockForLastSend();
+            return sendAll(fd, data + length - 1, 1);
+        };
+        if (!sendPart(head.data(), head.size(), limit == 0)) return;
         size_t chunk = reply.chunk ? reply.chunk : limit;
         for (size_t sent = 0; sent < limit && !stopping;) {
             size_t n = std::min(chunk, limit - sent);
-            if (!sendAll(fd, reply.body.data() + sent, n)) return;
+            if (!sendPart(reply.body.data() + sent, n, sent + n == limit)) return;
             sent += n;
             if (reply.delay > 0 && sent < limit)
                 std::this_thread::sleep_for(std::chrono::duration<double>(reply.delay));
         }
+        end.finish();
         ::shutdown(fd, SHUT_WR);
     }
 

@@ -244,6 +244,24 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
     for (const auto& output : function_.outputs)
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
+    planReleases();
+}
+
+void CompiledFunction::planReleases() {
+    constexpr std::size_t kKept = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> lastStep(constants_.size(), kKept);
+    std::vector<bool> isConstant(constants_.size());
+    for (std::size_t slot = 0; slot < constants_.size(); ++slot) isConstant[slot] = isKnownValue(constants_[slot]);
+    for (std::size_t k = 0; k < steps_.size(); ++k) {
+        for (const auto& [name, argument] : steps_[k].arguments)
+            for (auto slot : argument.slots) lastStep[slot] = k;
+        for (auto slot : steps_[k].outputSlots)
+            lastStep[slot] = k;  // read only by later steps, which raise it
+    }
+    for (const auto& output : function_.outputs) lastStep[slotByName_.at(output)] = kKept;
+    for (std::size_t slot = 0; slot < lastStep.size(); ++slot)
+        // Constants stay in `constants_` anyway; dropping a prediction's copy frees nothing.
+        if (lastStep[slot] != kKept && !isConstant[slot]) steps_[lastStep[slot]].releasedAfter.push_back(slot);
 }
 
 std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vector<Value>& values, MLState* state,
@@ -296,6 +314,7 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
     for (const auto& step : steps_) {
         auto results = runStep(step, values, state, Stage::prediction);
         for (std::size_t k = 0; k < results.size(); ++k) values[step.outputSlots[k]].tensor = std::move(results[k]);
+        for (auto slot : step.releasedAfter) values[slot].tensor = Tensor();
     }
     std::map<std::string, Tensor> outputs;
     for (const auto& name : function_.outputs) outputs[name] = values[slotByName_.at(name)].tensor;

@@ -39,10 +39,14 @@ private:
         std::vector<std::size_t> outputSlots;
         std::vector<ValueType> outputTypes;
         std::vector<DType> outputDTypes;
+        // Values no later step reads and the function does not return: dropped after this step,
+        // so a prediction holds only the intermediates still needed.
+        std::vector<std::size_t> releasedAfter;
     };
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
     void build(const std::filesystem::path& bundle);
+    void planReleases();
     // Runs one operation and checks its results against the declared types, converting and
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError
     // for the caller to name; in a prediction it fails the operation.

@@ -16,6 +16,7 @@ const KernelTable& kernelTable() {
         addConvolutionKernels(built);
         addPoolingKernels(built);
         addResamplingKernels(built);
+        addCropResampleKernels(built);
         addNormalizationKernels(built);
         addReductionKernels(built);
         addShapeKernels(built);

@@ -90,6 +90,7 @@ void addLinearKernels(KernelTable& table);
 void addConvolutionKernels(KernelTable& table);
 void addPoolingKernels(KernelTable& table);
 void addResamplingKernels(KernelTable& table);
+void addCropResampleKernels(KernelTable& table);
 void addNormalizationKernels(KernelTable& table);
 void addReductionKernels(KernelTable& table);
 void addShapeKernels(KernelTable& table);

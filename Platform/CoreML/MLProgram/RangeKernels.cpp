@@ -1,5 +1,5 @@
-// Tensors made from a few numbers: range_1d (start, start + step, ... short of end) and fill
-// (one value in every element of a given shape).
+// Tensors made from a few numbers: range_1d (start, start + step, ... short of end), fill (one
+// value in every element of a given shape) and fill_like (of another tensor's shape).
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cmath>
@@ -42,23 +42,32 @@ std::vector<Tensor> range1d(const OpInputs& op) {
     return {result};
 }
 
+// `shape` filled with value (zeros of fp32 without one).
+Tensor filled(const OpInputs& op, const Shape& shape) {
+    const Tensor* value = op.has("value") ? &singleNumber(op, "value") : nullptr;
+    Tensor result = Tensor::zeros(value ? value->dtype() : DType::float32, shape);
+    if (!value) return result;
+    if (isFloating(value->dtype())) std::fill_n(result.mutableFloats(), result.count(), value->floats()[0]);
+    else std::fill_n(result.mutableInts(), result.count(), value->ints()[0]);
+    return result;
+}
+
 std::vector<Tensor> fill(const OpInputs& op) {
     const Shape shape = op.integers("shape");
     for (auto dimension : shape)
         if (dimension < 0) op.fail("the shape " + shapeText(shape) + " has a negative dimension.");
-    const Tensor* value = op.has("value") ? &singleNumber(op, "value") : nullptr;
-    Tensor result = Tensor::zeros(value ? value->dtype() : DType::float32, shape);
-    if (!value) return {result};
-    if (isFloating(value->dtype())) std::fill_n(result.mutableFloats(), result.count(), value->floats()[0]);
-    else std::fill_n(result.mutableInts(), result.count(), value->ints()[0]);
-    return {result};
+    return {filled(op, shape)};
 }
+
+// value in every element of ref_tensor's shape.
+std::vector<Tensor> fillLike(const OpInputs& op) { return {filled(op, op.tensor("ref_tensor").shape())}; }
 
 }  // namespace
 
 void addRangeKernels(KernelTable& table) {
     table["range_1d"] = range1d;
     table["fill"] = fill;
+    table["fill_like"] = fillLike;
 }
 
 }  // namespace coreml::mlprogram

@@ -64,6 +64,24 @@ TEST(RangeKernels, FillRepeatsOneValue) {
     });
 }
 
+TEST(RangeKernels, FillLikeTakesTheShapeOfItsReference) {
+    expectResults({
+        {"a real over an integer reference", [](BundleBuilder& b) {
+             auto reference = b.input("r", I32, {2, 1, 2});
+             b.output(b.op("fill_like", {{"ref_tensor", reference}, {"value", b.real("value", -2.5)}}, {"z", F32, {2, 1, 2}}));
+         }, {{"r", intTensor({2, 1, 2}, {9, 8, 7, 6})}}, {2, 1, 2}, {-2.5, -2.5, -2.5, -2.5}},
+        {"zeros by default", [](BundleBuilder& b) {
+             b.output(b.op("fill_like", {{"ref_tensor", b.input("r", F32, {3})}}, {"z", F32, {3}}));
+         }, {{"r", floatTensor({3}, {1, 2, 3})}}, {3}, {0, 0, 0}},
+        {"an integer exactly", [](BundleBuilder& b) {
+             b.output(b.op("fill_like", {{"ref_tensor", b.input("r", F32, {2})}, {"value", b.integer("value", 16777217)}}, {"z", I32, {2}}));
+         }, {{"r", floatTensor({2}, {1, 2})}}, {2}, {16777217, 16777217}},
+        {"a scalar reference", [](BundleBuilder& b) {
+             b.output(b.op("fill_like", {{"ref_tensor", b.input("r", F32, {})}, {"value", b.real("value", 4)}}, {"z", F32, {}}));
+         }, {{"r", floatTensor({}, {1})}}, {}, {4}},
+    });
+}
+
 TEST(RangeKernels, FaultsNameTheOperationAndWhatIsWrong) {
     expectFaults({
         {"step 0", [](BundleBuilder& b) {
@@ -81,6 +99,9 @@ TEST(RangeKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"a negative dimension", [](BundleBuilder& b) {
              b.output(b.op("fill", {{"shape", b.integers("shape", {2, -1})}, {"value", b.real("value", 1)}}, {"z", F32, {2, 1}}));
          }, {}, "fill", "the shape [2, -1] has a negative dimension"},
+        {"fill_like with a value of several elements", [](BundleBuilder& b) {
+             b.output(b.op("fill_like", {{"ref_tensor", b.input("r", F32, {2})}, {"value", b.integers("value", {1, 2})}}, {"z", I32, {2}}));
+         }, {{"r", floatTensor({2}, {1, 2})}}, "fill_like", "the argument value must be a single number"},
     });
 }
 

@@ -1,14 +1,100 @@
-// upsample_nearest_neighbor and upsample_bilinear: the last two axes (height, width) resized by
-// scale factors, each output size floor(scale × input size). Where an output position falls in
-// the input follows from the two sizes, not from the factor, so a factor the compiler nudged
-// (7.0001 / 3 for 3 -> 7) samples as the sizes say.
+// Resizing the last axes of a tensor: upsample_nearest_neighbor and upsample_bilinear (height and
+// width by scale factors, each output size floor(scale × input size)), resize_nearest_neighbor
+// and resize_bilinear (height and width to target sizes) and resize (the last resized_dims axes
+// to sizes a shape tensor gives). Where an output position falls in the input follows from the
+// two sizes, not from a factor, so a factor the compiler nudged (7.0001 / 3 for 3 -> 7) samples
+// as the sizes say. Interpolation over several axes is the 1-D interpolation along each in turn.
+#include "Platform/CoreML/MLProgram/SamplingGrid.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace coreml::mlprogram {
 namespace {
+
+// For each axis, the input position each output position takes; an empty list keeps the axis.
+using Picks = std::vector<std::vector<std::size_t>>;
+// For each axis, the pair of input positions each output position blends; empty keeps the axis.
+using Blends = std::vector<std::vector<Blend>>;
+
+// The elements of x at the picked positions: moved, never computed, so exact for every type.
+Tensor picked(const Tensor& x, const Shape& shape, const Picks& picks) {
+    Tensor result = Tensor::zeros(x.dtype(), shape);
+    const auto strides = denseStridesOf(x.shape());
+    const std::size_t rank = shape.size();
+    auto source = [&](std::size_t k, std::int64_t i) {
+        return static_cast<std::int64_t>(picks[k].empty() ? static_cast<std::size_t>(i) : picks[k][static_cast<std::size_t>(i)]);
+    };
+    const char* from = elementBytes(x);
+    char* to = mutableElementBytes(result);
+    std::vector<std::int64_t> index(rank, 0);
+    for (std::size_t i = 0; i < result.count(); ++i) {
+        std::int64_t offset = 0;
+        for (std::size_t k = 0; k < rank; ++k) offset += source(k, index[k]) * strides[k];
+        std::memcpy(to + i * kStoredElementBytes, from + static_cast<std::size_t>(offset) * kStoredElementBytes, kStoredElementBytes);
+        for (std::size_t k = rank; k-- > 0;) {
+            if (++index[k] < shape[k]) break;
+            index[k] = 0;
+        }
+    }
+    return result;
+}
+
+// x interpolated along each axis with blends, in double. Shrinking axes go first, so no
+// intermediate holds more elements than the input or the result.
+Tensor interpolated(const OpInputs& op, const Tensor& x, const Shape& shape, const Blends& blends) {
+    Tensor result = Tensor::zeros(floatingResultType(op), shape);  // checks the size before any work
+    const Tensor floats = asFloats(x);
+    std::vector<double> values(floats.floats(), floats.floats() + floats.count());
+    Shape current = x.shape();
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < shape.size(); ++k)
+        if (!blends[k].empty() && shape[k] < current[k]) order.push_back(k);
+    for (std::size_t k = 0; k < shape.size(); ++k)
+        if (!blends[k].empty() && shape[k] >= current[k]) order.push_back(k);
+    for (std::size_t k : order) {
+        const AxisSplit in = splitAt(current, k);
+        current[k] = shape[k];
+        std::vector<double> next(elementCount(current));
+        const std::size_t extent = static_cast<std::size_t>(shape[k]);
+        for (std::size_t o = 0; o < in.outer; ++o)
+            for (std::size_t j = 0; j < extent; ++j) {
+                const Blend& blend = blends[k][j];
+                const double* low = values.data() + (o * in.extent + blend.low) * in.inner;
+                const double* high = values.data() + (o * in.extent + blend.high) * in.inner;
+                double* out = next.data() + (o * extent + j) * in.inner;
+                for (std::size_t i = 0; i < in.inner; ++i) out[i] = low[i] + (high[i] - low[i]) * blend.weight;
+            }
+        values = std::move(next);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) result.mutableFloats()[i] = static_cast<float>(values[i]);
+    return result;
+}
+
+// Nearest: output position o of `output` takes input floor(o × input / output), computed exactly.
+std::vector<std::size_t> scaledPicks(std::int64_t input, std::int64_t output) {
+    std::vector<std::size_t> picks(static_cast<std::size_t>(output));
+    for (std::int64_t o = 0; o < output; ++o) picks[static_cast<std::size_t>(o)] = static_cast<std::size_t>(o * input / output);
+    return picks;
+}
+
+// The height and width of x (rank 3 or more) and the shape with them resized.
+struct Planes {
+    std::size_t height = 0, width = 0;
+    Shape shape;
+};
+
+Planes planesOf(const OpInputs& op, const Tensor& x, std::int64_t outHeight, std::int64_t outWidth) {
+    if (x.rank() < 3) op.fail("x must have rank 3 or more, not " + shapeText(x.shape()) + ".");
+    Planes planes{x.rank() - 2, x.rank() - 1, x.shape()};
+    planes.shape[planes.height] = outHeight;
+    planes.shape[planes.width] = outWidth;
+    for (std::size_t k : {planes.height, planes.width})
+        if (x.shape()[k] == 0 && planes.shape[k] > 0) op.fail("cannot resize the empty axis of " + shapeText(x.shape()) + ".");
+    return planes;
+}
 
 std::int64_t scaledSize(const OpInputs& op, const char* factor, std::int64_t input) {
     const double scale = op.real(factor, 1);
@@ -20,95 +106,93 @@ std::int64_t scaledSize(const OpInputs& op, const char* factor, std::int64_t inp
     return static_cast<std::int64_t>(size);
 }
 
-// x's planes (everything before the last two axes) and the resized shape.
-struct Resize {
-    std::size_t planes = 1;
-    std::int64_t inHeight = 0, inWidth = 0, outHeight = 0, outWidth = 0;
-    Shape shape;
-};
+std::int64_t targetSize(const OpInputs& op, const char* name, std::optional<std::int64_t> fallback = std::nullopt) {
+    const std::int64_t size = op.integer(name, fallback);
+    if (size < 1) op.fail(std::string(name) + " must be positive, not " + std::to_string(size) + ".");
+    return size;
+}
 
-Resize resizeOf(const OpInputs& op, const Tensor& x) {
-    if (x.rank() < 3) op.fail("x must have rank 3 or more, not " + shapeText(x.shape()) + ".");
-    Resize resize;
-    resize.inHeight = x.shape()[x.rank() - 2];
-    resize.inWidth = x.shape()[x.rank() - 1];
-    resize.outHeight = scaledSize(op, "scale_factor_height", resize.inHeight);
-    resize.outWidth = scaledSize(op, "scale_factor_width", resize.inWidth);
-    resize.shape = x.shape();
-    resize.shape[x.rank() - 2] = resize.outHeight;
-    resize.shape[x.rank() - 1] = resize.outWidth;
-    resize.planes = splitAt(x.shape(), x.rank() - 2).outer;
-    return resize;
+Tensor nearestPlanes(const Tensor& x, const Planes& planes) {
+    Picks picks(x.rank());
+    for (std::size_t k : {planes.height, planes.width}) picks[k] = scaledPicks(x.shape()[k], planes.shape[k]);
+    return picked(x, planes.shape, picks);
+}
+
+Tensor bilinearPlanes(const OpInputs& op, const Tensor& x, const Planes& planes, SamplingMode mode) {
+    Tensor::zeros(DType::float32, planes.shape);  // refuses a result past the limit before its tables are made
+    Blends blends(x.rank());
+    for (std::size_t k : {planes.height, planes.width}) blends[k] = axisBlends(mode, x.shape()[k], planes.shape[k]);
+    return interpolated(op, x, planes.shape, blends);
 }
 
 std::vector<Tensor> upsampleNearest(const OpInputs& op) {
-    const Tensor x = asFloats(op.tensor("x"));
-    const Resize resize = resizeOf(op, x);
-    Tensor result = Tensor::zeros(floatingResultType(op), resize.shape);
-    // Output position o takes input position floor(o × input / output), computed exactly.
-    auto source = [](std::int64_t o, std::int64_t input, std::int64_t output) {
-        return static_cast<std::size_t>(o * input / output);
-    };
-    const float* in = x.floats();
-    float* out = result.mutableFloats();
-    const auto inPlane = static_cast<std::size_t>(resize.inHeight * resize.inWidth);
-    for (std::size_t p = 0; p < resize.planes; ++p)
-        for (std::int64_t oh = 0; oh < resize.outHeight; ++oh) {
-            const float* row = in + p * inPlane + source(oh, resize.inHeight, resize.outHeight) * static_cast<std::size_t>(resize.inWidth);
-            for (std::int64_t ow = 0; ow < resize.outWidth; ++ow) *out++ = row[source(ow, resize.inWidth, resize.outWidth)];
-        }
-    return {result};
-}
-
-// The two input positions an output position blends and the weight of the second.
-struct Blend {
-    std::size_t low = 0, high = 0;
-    double weight = 0;
-};
-
-enum class Grid { alignCorners, halfPixel, asymmetric };
-
-std::vector<Blend> blends(Grid grid, std::int64_t input, std::int64_t output) {
-    std::vector<Blend> result(static_cast<std::size_t>(output));
-    const double in = static_cast<double>(input), out = static_cast<double>(output);
-    for (std::int64_t o = 0; o < output; ++o) {
-        double at = 0;
-        if (grid == Grid::alignCorners) at = output > 1 ? static_cast<double>(o) * (in - 1) / (out - 1) : 0;
-        else if (grid == Grid::halfPixel) at = (static_cast<double>(o) + 0.5) * in / out - 0.5;
-        else at = static_cast<double>(o) * in / out;
-        at = std::clamp(at, 0.0, in - 1);
-        Blend& blend = result[static_cast<std::size_t>(o)];
-        blend.low = static_cast<std::size_t>(at);
-        blend.high = std::min(blend.low + 1, static_cast<std::size_t>(input - 1));
-        blend.weight = at - static_cast<double>(blend.low);
-    }
-    return result;
+    const Tensor& x = op.tensor("x");
+    const std::int64_t height = x.rank() >= 3 ? x.shape()[x.rank() - 2] : 0, width = x.rank() >= 3 ? x.shape().back() : 0;
+    const Planes planes = planesOf(op, x, scaledSize(op, "scale_factor_height", height), scaledSize(op, "scale_factor_width", width));
+    return {nearestPlanes(x, planes)};
 }
 
 std::vector<Tensor> upsampleBilinear(const OpInputs& op) {
-    const Tensor x = asFloats(op.tensor("x"));
-    const Resize resize = resizeOf(op, x);
+    const Tensor& x = op.tensor("x");
+    const std::int64_t height = x.rank() >= 3 ? x.shape()[x.rank() - 2] : 0, width = x.rank() >= 3 ? x.shape().back() : 0;
+    const Planes planes = planesOf(op, x, scaledSize(op, "scale_factor_height", height), scaledSize(op, "scale_factor_width", width));
     const bool alignCorners = op.flag("align_corners", true);
     const bool halfPixelCenters = op.flag("half_pixel_centers", !alignCorners);
     if (alignCorners && halfPixelCenters) op.fail("align_corners and half_pixel_centers cannot both be true.");
-    const Grid grid = alignCorners ? Grid::alignCorners : halfPixelCenters ? Grid::halfPixel : Grid::asymmetric;
-    Tensor result = Tensor::zeros(floatingResultType(op), resize.shape);  // checks the sizes before the tables below
-    const auto rows = blends(grid, resize.inHeight, resize.outHeight), columns = blends(grid, resize.inWidth, resize.outWidth);
-    const float* in = x.floats();
-    float* out = result.mutableFloats();
-    const auto width = static_cast<std::size_t>(resize.inWidth);
-    const std::size_t inPlane = static_cast<std::size_t>(resize.inHeight) * width;
-    for (std::size_t p = 0; p < resize.planes; ++p)
-        for (const auto& row : rows) {
-            const float* top = in + p * inPlane + row.low * width;
-            const float* bottom = in + p * inPlane + row.high * width;
-            for (const auto& column : columns) {
-                const double upper = top[column.low] + (top[column.high] - double(top[column.low])) * column.weight;
-                const double lower = bottom[column.low] + (bottom[column.high] - double(bottom[column.low])) * column.weight;
-                *out++ = static_cast<float>(upper + (lower - upper) * row.weight);
-            }
+    const SamplingMode mode = alignCorners ? SamplingMode::strictAlignCorners
+                              : halfPixelCenters ? SamplingMode::halfPixel : SamplingMode::asymmetric;
+    return {bilinearPlanes(op, x, planes, mode)};
+}
+
+std::vector<Tensor> resizeNearestNeighbor(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    return {nearestPlanes(x, planesOf(op, x, targetSize(op, "target_size_height"), targetSize(op, "target_size_width")))};
+}
+
+std::vector<Tensor> resizeBilinear(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    const Planes planes = planesOf(op, x, targetSize(op, "target_size_height", 1), targetSize(op, "target_size_width", 1));
+    return {bilinearPlanes(op, x, planes, samplingModeOf(op))};
+}
+
+// The last resized_dims axes of x take the last resized_dims sizes of `shape` (0 keeping x's).
+// Nearest takes the input position nearest the mode's grid point (halves rounded up).
+std::vector<Tensor> resize(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    const auto sizes = op.integers("shape");
+    const std::int64_t resizedDims = op.integer("resized_dims");
+    const std::string interpolation = op.text("interpolation_mode", "LINEAR");
+    const SamplingMode mode = samplingModeOf(op);
+    if (interpolation != "LINEAR" && interpolation != "NEAREST_NEIGHBOR")
+        op.fail("interpolation_mode " + interpolation + " is neither LINEAR nor NEAREST_NEIGHBOR.");
+    if (op.tensor("shape").rank() != 1) op.fail("shape must be a vector, not " + shapeText(op.tensor("shape").shape()) + ".");
+    if (sizes.size() > x.rank()) op.fail("shape names " + std::to_string(sizes.size()) + " sizes for x of " + shapeText(x.shape()) + ".");
+    if (resizedDims < 0 || resizedDims > static_cast<std::int64_t>(sizes.size()))
+        op.fail("resized_dims " + std::to_string(resizedDims) + " is not within the " + std::to_string(sizes.size()) + " sizes of shape.");
+    const bool linear = interpolation == "LINEAR";
+    if (linear && !isFloating(x.dtype())) op.fail("LINEAR interpolation of " + dtypeName(x.dtype()) + " x is not run.");
+    Shape shape = x.shape();
+    const auto first = x.rank() - static_cast<std::size_t>(resizedDims);
+    const auto skipped = sizes.size() - static_cast<std::size_t>(resizedDims);
+    for (std::size_t k = first; k < x.rank(); ++k) {
+        const std::int64_t size = sizes[skipped + k - first];
+        if (size < 0) op.fail("shape " + shapeText(sizes) + " has a negative size.");
+        if (size != 0) shape[k] = size;
+        if (x.shape()[k] == 0 && shape[k] > 0) op.fail("cannot resize the empty axis of " + shapeText(x.shape()) + ".");
+    }
+    Tensor::zeros(x.dtype(), shape);  // refuses a result past the limit before its tables are made
+    if (linear) {
+        Blends blends(x.rank());
+        for (std::size_t k = first; k < x.rank(); ++k) blends[k] = axisBlends(mode, x.shape()[k], shape[k]);
+        return {interpolated(op, x, shape, blends)};
+    }
+    Picks picks(x.rank());
+    for (std::size_t k = first; k < x.rank(); ++k)
+        for (std::int64_t o = 0; o < shape[k]; ++o) {
+            const double point = gridPoint(mode, o, shape[k], 0, static_cast<double>(x.shape()[k] - 1));
+            picks[k].push_back(static_cast<std::size_t>(std::floor(point + 0.5)));
         }
-    return {result};
+    return {picked(x, shape, picks)};
 }
 
 }  // namespace
@@ -116,6 +200,9 @@ std::vector<Tensor> upsampleBilinear(const OpInputs& op) {
 void addResamplingKernels(KernelTable& table) {
     table["upsample_nearest_neighbor"] = upsampleNearest;
     table["upsample_bilinear"] = upsampleBilinear;
+    table["resize_nearest_neighbor"] = resizeNearestNeighbor;
+    table["resize_bilinear"] = resizeBilinear;
+    table["resize"] = resize;
 }
 
 }  // namespace coreml::mlprogram

@@ -1,7 +1,7 @@
-// upsample_nearest_neighbor and upsample_bilinear. The 1-D grids are the definition's own
-// examples (an input of 2 sampled at 5 points: [0, .25, .5, .75, 1] with align_corners,
-// [0, .1, .5, .9, 1] with half-pixel centres, [0, .4, .8, 1, 1] with neither); larger cases
-// against a float64 reference of the definition's grid formulas, output sizes floor(scale × size).
+// upsample_nearest_neighbor, upsample_bilinear, resize_nearest_neighbor, resize_bilinear and
+// resize. The 1-D grids are the definitions' own examples (an input of 2 sampled at 5 or 6
+// points, as each sampling mode places them); larger cases against a float64 reference of the
+// definitions' grid formulas, output sizes floor(scale × size) or the targets.
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
@@ -140,6 +140,185 @@ TEST(ResamplingKernels, FaultsNameTheOperationAndTheCause) {
         faults.push_back({c.name, describeResample(c, DType::float32, {1, 1, 1}),
                           {{"x", floatTensor(c.x, sampleValues(elementCount(c.x), 1, DType::float32))}}, c.op, message});
     expectFaults(faults);
+}
+
+
+// The definition's spacing formulas for resize_bilinear's sampling modes, output i of `out` over an
+// input of `in`.
+double modePoint(const std::string& mode, std::int64_t i, std::int64_t in, std::int64_t out) {
+    const double xin = double(in), xout = double(out), o = double(i);
+    double point = 0;
+    if (mode == "STRICT_ALIGN_CORNERS" || mode == "ALIGN_CORNERS") {
+        if (out > 1) point = o * (xin - 1) / (xout - 1);
+        else if (mode == "ALIGN_CORNERS") point = (xin - 1) / 2;
+    } else if (mode == "DEFAULT") {
+        if (out > 1) point = o * (xin - xin / xout) / (xout - 1);
+    } else if (mode == "OFFSET_CORNERS") {
+        const double delta = std::max(1.0, xin - 1) / xout;
+        point = 0.5 * delta + o * delta;
+    } else {
+        const double spacing = xin / xout;
+        point = o * spacing + 0.5 * spacing - 0.5;
+    }
+    return std::min(xin - 1, std::max(0.0, point));
+}
+
+// x of `from` linearly interpolated to `to` along every axis whose size differs or is listed in
+// `resized`, each corner of the surrounding cell weighted by the product of its 1-D weights.
+std::vector<double> multilinear(const std::vector<double>& x, const Shape& from, const Shape& to, const std::string& mode,
+                                std::size_t resized) {
+    std::vector<double> result;
+    const std::size_t rank = from.size(), first = rank - resized;
+    for (std::size_t flat = 0; flat < elementCount(to); ++flat) {
+        const auto index = indexOf(flat, to);
+        double sum = 0;
+        for (std::size_t corner = 0; corner < (std::size_t{1} << resized); ++corner) {
+            std::vector<std::int64_t> at = index;
+            double weight = 1;
+            for (std::size_t k = first; k < rank; ++k) {
+                const double point = modePoint(mode, index[k], from[k], to[k]);
+                const auto low = static_cast<std::int64_t>(std::floor(point));
+                const bool high = (corner >> (k - first)) & 1;
+                at[k] = std::min(low + (high ? 1 : 0), from[k] - 1);
+                weight *= high ? point - double(low) : 1 - (point - double(low));
+            }
+            sum += weight * x[flatOf(at, from)];
+        }
+        result.push_back(sum);
+    }
+    return result;
+}
+
+Description resizeBilinear(DType type, const Shape& x, std::int64_t height, std::int64_t width, const std::optional<std::string>& mode) {
+    return [=](BundleBuilder& b) {
+        std::vector<mlbundle::Arg> arguments{{"x", b.input("x", builderTypeOf(type), x)},
+                                             {"target_size_height", b.integer("h", height)},
+                                             {"target_size_width", b.integer("w", width)}};
+        if (mode) arguments.push_back({"sampling_mode", b.text("mode", *mode)});
+        Shape out = x;
+        out[out.size() - 2] = height, out.back() = width;
+        b.output(b.op("resize_bilinear", arguments, {"z", builderTypeOf(type), out}));
+    };
+}
+
+// resize of x to the last resized_dims of `sizes` (given as a constant, or as an input s when
+// `sizesAsInput`), with the options when given.
+Description resizeTo(DType type, const Shape& x, const std::vector<std::int64_t>& sizes, std::int64_t resizedDims, const Shape& out,
+                     std::optional<std::string> interpolation = {}, std::optional<std::string> mode = {}, bool sizesAsInput = false) {
+    return [=](BundleBuilder& b) {
+        std::vector<mlbundle::Arg> arguments{
+            {"x", b.input("x", builderTypeOf(type), x)},
+            {"shape", sizesAsInput ? b.input("s", mlbundle::DataType::int32, {static_cast<std::int64_t>(sizes.size())}) : b.integers("shape", sizes)},
+            {"resized_dims", b.constant("resized_dims", mlbundle::DataType::uint32, {}, {double(resizedDims)})}};
+        if (interpolation) arguments.push_back({"interpolation_mode", b.text("interpolation", *interpolation)});
+        if (mode) arguments.push_back({"sampling_mode", b.text("mode", *mode)});
+        b.output(b.op("resize", arguments, {"z", builderTypeOf(type), out}));
+    };
+}
+
+TEST(ResamplingKernels, ResizeGridsByHand) {
+    const auto f32 = DType::float32;
+    const Inputs pair{{"x", floatTensor({1, 1, 2}, {1, 3})}};
+    // x [1, 3] along the width: each sample is 1 + 2 × the definition's grid point.
+    auto samples = [](std::vector<double> grid) { return mapped(grid, [](double g) { return 1 + 2 * g; }); };
+    const double third = 1.0 / 3;
+    std::vector<ResultCase> cases{
+        {"UNALIGN_CORNERS to 5", resizeBilinear(f32, {1, 1, 2}, 1, 5, "UNALIGN_CORNERS"), pair, {1, 1, 5}, samples({0, .1, .5, .9, 1}), 1e-6},
+        {"STRICT_ALIGN_CORNERS to 5", resizeBilinear(f32, {1, 1, 2}, 1, 5, "STRICT_ALIGN_CORNERS"), pair, {1, 1, 5}, samples({0, .25, .5, .75, 1}), 1e-6},
+        {"ALIGN_CORNERS to 5", resizeBilinear(f32, {1, 1, 2}, 1, 5, "ALIGN_CORNERS"), pair, {1, 1, 5}, samples({0, .25, .5, .75, 1}), 1e-6},
+        {"DEFAULT to 5 when not given", resizeBilinear(f32, {1, 1, 2}, 1, 5, {}), pair, {1, 1, 5}, samples({0, .4, .8, 1, 1}), 1e-6},
+        {"OFFSET_CORNERS to 5", resizeBilinear(f32, {1, 1, 2}, 1, 5, "OFFSET_CORNERS"), pair, {1, 1, 5}, samples({.1, .3, .5, .7, .9}), 1e-6},
+        {"UNALIGN_CORNERS to 6", resizeBilinear(f32, {1, 1, 2}, 1, 6, "UNALIGN_CORNERS"), pair, {1, 1, 6}, samples({0, 0, third, 2 * third, 1, 1}), 1e-6},
+        {"STRICT_ALIGN_CORNERS to 6", resizeBilinear(f32, {1, 1, 2}, 1, 6, "STRICT_ALIGN_CORNERS"), pair, {1, 1, 6}, samples({0, .2, .4, .6, .8, 1}), 1e-6},
+        {"DEFAULT to 6", resizeBilinear(f32, {1, 1, 2}, 1, 6, "DEFAULT"), pair, {1, 1, 6}, samples({0, third, 2 * third, 1, 1, 1}), 1e-6},
+        {"OFFSET_CORNERS to 6", resizeBilinear(f32, {1, 1, 2}, 1, 6, "OFFSET_CORNERS"), pair, {1, 1, 6},
+         samples({1.0 / 12, .25, 5.0 / 12, 7.0 / 12, .75, 11.0 / 12}), 1e-6},
+        // One output point: ALIGN_CORNERS takes the middle, STRICT_ALIGN_CORNERS the start.
+        {"ALIGN_CORNERS to 1", resizeBilinear(f32, {1, 1, 3}, 1, 1, "ALIGN_CORNERS"), {{"x", floatTensor({1, 1, 3}, {1, 3, 5})}}, {1, 1, 1}, {3}},
+        {"STRICT_ALIGN_CORNERS to 1", resizeBilinear(f32, {1, 1, 3}, 1, 1, "STRICT_ALIGN_CORNERS"), {{"x", floatTensor({1, 1, 3}, {1, 3, 5})}}, {1, 1, 1}, {1}},
+        {"target sizes default to 1", [](BundleBuilder& b) {
+             b.output(b.op("resize_bilinear", {{"x", b.input("x", mlbundle::DataType::float32, {1, 2, 2})}}, {"z", mlbundle::DataType::float32, {1, 1, 1}}));
+         }, {{"x", floatTensor({1, 2, 2}, {7, 8, 9, 10})}}, {1, 1, 1}, {7}},
+        // Nearest takes floor(o × in / out): rows 0, 1 and columns 0, 0, 0 of a 2 × 1 input; 4 -> 2 takes 0 and 2.
+        {"resize_nearest_neighbor widening", [](BundleBuilder& b) {
+             b.output(b.op("resize_nearest_neighbor", {{"x", b.input("x", mlbundle::DataType::float32, {1, 1, 2, 1})},
+                           {"target_size_height", b.integer("h", 2)}, {"target_size_width", b.integer("w", 3)}}, {"z", mlbundle::DataType::float32, {1, 1, 2, 3}}));
+         }, {{"x", floatTensor({1, 1, 2, 1}, {0.37, 6.17})}}, {1, 1, 2, 3}, {0.37, 0.37, 0.37, 6.17, 6.17, 6.17}, 1e-6},
+        {"resize_nearest_neighbor narrowing", [](BundleBuilder& b) {
+             b.output(b.op("resize_nearest_neighbor", {{"x", b.input("x", mlbundle::DataType::float32, {1, 1, 4})},
+                           {"target_size_height", b.integer("h", 1)}, {"target_size_width", b.integer("w", 2)}}, {"z", mlbundle::DataType::float32, {1, 1, 2}}));
+         }, {{"x", floatTensor({1, 1, 4}, {10, 20, 30, 40})}}, {1, 1, 2}, {10, 30}},
+        // resize: nearest to the DEFAULT grid 0, 2/3, 4/3 (clamped to 1) takes rows 0, 1, 1.
+        {"resize nearest, rank 5", resizeTo(f32, {1, 1, 1, 2, 1}, {1, 1, 3, 2}, 2, {1, 1, 1, 3, 2}, "NEAREST_NEIGHBOR", "DEFAULT"),
+         {{"x", floatTensor({1, 1, 1, 2, 1}, {-6.174, 9.371})}}, {1, 1, 1, 3, 2}, {-6.174, -6.174, 9.371, 9.371, 9.371, 9.371}, 1e-6},
+        {"resize linear by default", resizeTo(f32, {1, 1, 2}, {1, 1, 5}, 2, {1, 1, 5}), {{"x", floatTensor({1, 1, 2}, {0, 1})}}, {1, 1, 5},
+         {0, .4, .8, 1, 1}, 1e-6},
+        {"resize to sizes given at run time", resizeTo(f32, {1, 1, 2}, {3, 1, 5}, 2, {1, 1, 5}, "LINEAR", {}, true),
+         {{"x", floatTensor({1, 1, 2}, {0, 1})}, {"s", intTensor({3}, {3, 1, 5})}}, {1, 1, 5}, {0, .4, .8, 1, 1}, 1e-6},
+        // A 0 keeps x's size; only the last resized_dims sizes count.
+        {"resize keeping an axis through 0", resizeTo(f32, {1, 2, 2}, {9, 0, 3}, 2, {1, 2, 3}, "LINEAR", "STRICT_ALIGN_CORNERS"),
+         {{"x", floatTensor({1, 2, 2}, {0, 2, 4, 6})}}, {1, 2, 3}, {0, 1, 2, 4, 5, 6}, 1e-6},
+        {"resize nearest moves int32 exactly", [](BundleBuilder& b) {
+             b.output(b.op("resize", {{"x", b.input("x", mlbundle::DataType::int32, {1, 2})}, {"shape", b.integers("shape", {4})},
+                                      {"resized_dims", b.constant("d", mlbundle::DataType::uint32, {}, {1})},
+                                      {"interpolation_mode", b.text("i", "NEAREST_NEIGHBOR")}, {"sampling_mode", b.text("m", "ALIGN_CORNERS")}},
+                           {"z", mlbundle::DataType::int32, {1, 4}}));
+         }, {{"x", intTensor({1, 2}, {16777217, -2147483647})}}, {1, 4}, {16777217, 16777217, -2147483647, -2147483647}},
+    };
+    expectResults(cases);
+}
+
+TEST(ResamplingKernels, ResizesMatchTheMultilinearReference) {
+    struct Case {
+        std::string mode;
+        Shape from, to;
+        std::size_t resized;
+    };
+    const std::vector<Case> cases{
+        {"DEFAULT", {2, 3, 4}, {2, 5, 3}, 2},      {"STRICT_ALIGN_CORNERS", {1, 3, 4}, {1, 2, 7}, 2},
+        {"ALIGN_CORNERS", {1, 4, 1}, {1, 6, 1}, 2}, {"OFFSET_CORNERS", {2, 1, 3, 5}, {2, 1, 4, 2}, 2},
+        {"UNALIGN_CORNERS", {3, 5, 2}, {3, 2, 6}, 2},
+        // Through resize: three axes at once, and one.
+        {"UNALIGN_CORNERS", {2, 3, 4}, {3, 5, 2}, 3}, {"OFFSET_CORNERS", {2, 3, 4}, {2, 3, 7}, 1},
+    };
+    std::vector<ResultCase> results;
+    for (const auto& c : cases)
+        for (const auto& precision : bothPrecisions()) {
+            const auto x = sampleValues(elementCount(c.from), 3, precision.dtype);
+            const Description describe =
+                c.resized == 2 && c.from.size() == 3
+                    ? resizeBilinear(precision.dtype, c.from, c.to[1], c.to[2], c.mode)
+                    : resizeTo(precision.dtype, c.from, std::vector<std::int64_t>(c.to.end() - static_cast<std::ptrdiff_t>(c.resized), c.to.end()),
+                               static_cast<std::int64_t>(c.resized), c.to, "LINEAR", c.mode);
+            results.push_back({c.mode + " " + shapeText(c.from) + " -> " + shapeText(c.to) + ", " + precision.name, describe,
+                               {{"x", floatTensor(c.from, x, precision.dtype)}}, c.to, multilinear(x, c.from, c.to, c.mode, c.resized),
+                               precision.tolerance});
+        }
+    expectResults(results);
+}
+
+TEST(ResamplingKernels, ResizeFaultsNameTheOperationAndTheCause) {
+    const auto f32 = DType::float32;
+    const Inputs x{{"x", floatTensor({1, 2, 2}, {1, 2, 3, 4})}};
+    expectFaults({
+        {"an unknown sampling mode", resizeBilinear(f32, {1, 2, 2}, 2, 2, "CORNERS"), x, "resize_bilinear",
+         "sampling_mode CORNERS is none of STRICT_ALIGN_CORNERS, ALIGN_CORNERS, DEFAULT, OFFSET_CORNERS and UNALIGN_CORNERS"},
+        {"a zero target", resizeBilinear(f32, {1, 2, 2}, 0, 2, {}), x, "resize_bilinear", "target_size_height must be positive, not 0"},
+        {"nearest without a target", [](BundleBuilder& b) {
+             b.output(b.op("resize_nearest_neighbor", {{"x", b.input("x", mlbundle::DataType::float32, {1, 2, 2})}, {"target_size_height", b.integer("h", 2)}},
+                           {"z", mlbundle::DataType::float32, {1, 2, 2}}));
+         }, x, "resize_nearest_neighbor", "the argument target_size_width is missing"},
+        {"an unknown interpolation", resizeTo(f32, {1, 2, 2}, {3, 3}, 2, {1, 3, 3}, "CUBIC"), x, "resize",
+         "interpolation_mode CUBIC is neither LINEAR nor NEAREST_NEIGHBOR"},
+        {"more resized axes than sizes", resizeTo(f32, {1, 2, 2}, {3, 3}, 3, {1, 3, 3}), x, "resize", "resized_dims 3 is not within the 2 sizes of shape"},
+        {"more sizes than axes", resizeTo(f32, {1, 2, 2}, {1, 1, 3, 3}, 2, {1, 3, 3}), x, "resize", "shape names 4 sizes for x of [1, 2, 2]"},
+        {"a negative size", resizeTo(f32, {1, 2, 2}, {-3, 3}, 2, {1, 3, 3}), x, "resize", "shape [-3, 3] has a negative size"},
+        {"linear integers", [](BundleBuilder& b) {
+             b.output(b.op("resize", {{"x", b.input("x", mlbundle::DataType::int32, {1, 2})}, {"shape", b.integers("shape", {4})},
+                                      {"resized_dims", b.constant("d", mlbundle::DataType::uint32, {}, {1})}},
+                           {"z", mlbundle::DataType::int32, {1, 4}}));
+         }, {{"x", intTensor({1, 2}, {1, 2})}}, "resize", "LINEAR interpolation of int32 x is not run"},
+    });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Operations that move elements without computing: identity, reshape, transpose, expand_dims, squeeze,
-// shape, concat, stack, split and tile.
+// Operations that move elements without computing: identity, reshape, reshape_like, transpose,
+// expand_dims, squeeze, shape, concat, stack, split and tile.
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -35,6 +35,36 @@ std::vector<Tensor> reshape(const OpInputs& op) {
         shape[static_cast<std::size_t>(inferred)] = static_cast<std::int64_t>(x.count()) / known;
     }
     if (elementCount(shape) != x.count()) op.fail("cannot reshape " + shapeText(x.shape()) + " to " + shapeText(shape) + ".");
+    return {x.reshaped(shape)};
+}
+
+// x with the shape joined from pieces of the reference tensors' shapes: ref_tensors[i].shape
+// [begins[i]:ends[i]], or [begins[i]:] where end_masks[i], the bounds taken as Python slices do.
+std::vector<Tensor> reshapeLike(const OpInputs& op) {
+    const Tensor& x = op.tensor("x");
+    const auto references = op.tensors("ref_tensors");
+    const auto begins = op.tensors("begins"), ends = op.tensors("ends"), masks = op.tensors("end_masks");
+    if (begins.size() != references.size() || ends.size() != references.size() || masks.size() != references.size())
+        op.fail("ref_tensors, begins, ends and end_masks hold " + std::to_string(references.size()) + ", " +
+                std::to_string(begins.size()) + ", " + std::to_string(ends.size()) + " and " + std::to_string(masks.size()) +
+                " values; they must hold as many.");
+    auto scalar = [&op](const Tensor* value, const char* name, DType type) {
+        if (value->count() != 1 || value->dtype() != type)
+            op.fail(std::string(name) + " must hold " + dtypeName(type) + " scalars, not " + dtypeName(value->dtype()) + " " +
+                    shapeText(value->shape()) + ".");
+        return static_cast<std::int64_t>(value->ints()[0]);
+    };
+    Shape shape;
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        const Shape& reference = references[i]->shape();
+        const auto rank = static_cast<std::int64_t>(reference.size());
+        auto bound = [rank](std::int64_t at) { return std::clamp(at < 0 ? at + rank : at, std::int64_t{0}, rank); };
+        const std::int64_t begin = bound(scalar(begins[i], "begins", DType::int32));
+        const std::int64_t end = scalar(masks[i], "end_masks", DType::boolean) ? rank : bound(scalar(ends[i], "ends", DType::int32));
+        for (std::int64_t k = begin; k < end; ++k) shape.push_back(reference[static_cast<std::size_t>(k)]);
+    }
+    const auto count = checkedElementCount(shape);
+    if (!count || *count != x.count()) op.fail("cannot reshape " + shapeText(x.shape()) + " to " + shapeText(shape) + ".");
     return {x.reshaped(shape)};
 }
 
@@ -235,6 +265,7 @@ std::vector<Tensor> tile(const OpInputs& op) {
 void addShapeKernels(KernelTable& table) {
     table["identity"] = [](const OpInputs& op) { return std::vector<Tensor>{op.tensor("x")}; };
     table["reshape"] = reshape;
+    table["reshape_like"] = reshapeLike;
     table["transpose"] = transpose;
     table["expand_dims"] = expandDims;
     table["squeeze"] = squeeze;

@@ -32,6 +32,57 @@ TEST(ShapeKernels, ReshapeCopiesZerosFromTheRightAndInfersMinusOne) {
     });
 }
 
+// One piece of reshape_like's shape: ref_tensors[i].shape[begin:end], or [begin:] with the mask.
+struct ShapePiece {
+    Shape reference;
+    std::int64_t begin, end;
+    bool endMask;
+};
+
+// reshape_like of x (0, 1, 2, ... in `from`) to the shape the pieces join to.
+Description reshapeLike(Shape from, std::vector<ShapePiece> pieces, Shape declared) {
+    return [=](BundleBuilder& b) {
+        std::vector<std::string> references, begins, ends, masks;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const std::string n = std::to_string(i);
+            references.push_back(b.input("r" + n, F32, pieces[i].reference));
+            begins.push_back(b.integer("b" + n, pieces[i].begin));
+            ends.push_back(b.integer("e" + n, pieces[i].end));
+            masks.push_back(b.flag("m" + n, pieces[i].endMask));
+        }
+        b.output(b.op("reshape_like", {{"x", b.input("x", F32, from)}, {"ref_tensors", references}, {"begins", begins}, {"ends", ends},
+                                       {"end_masks", masks}},
+                      {"z", F32, declared}));
+    };
+}
+
+Inputs reshapeLikeInputs(Shape from, const std::vector<ShapePiece>& pieces) {
+    Inputs inputs{{"x", floatTensor(from, iota(elementCount(from)))}};
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        inputs.emplace("r" + std::to_string(i), floatTensor(pieces[i].reference, std::vector<double>(elementCount(pieces[i].reference))));
+    return inputs;
+}
+
+TEST(ShapeKernels, ReshapeLikeJoinsPiecesOfReferenceShapes) {
+    struct Case {
+        const char* name;
+        Shape from;
+        std::vector<ShapePiece> pieces;
+        Shape to;
+    };
+    const std::vector<Case> cases{
+        // The definition's example: [2, 3, 4][0:2] and [1, 5, 6][1:].
+        {"the definition's example", {180}, {{{2, 3, 4}, 0, 2, false}, {{1, 5, 6}, 1, 0, true}}, {2, 3, 5, 6}},
+        {"bounds counted from the end", {4, 6}, {{{7, 4, 6}, -2, 3, false}}, {4, 6}},
+        {"an end past the rank stops at it", {12}, {{{3, 4}, 0, 9, false}}, {3, 4}},
+        {"an empty piece", {12}, {{{5}, 1, 1, false}, {{12}, 0, 1, false}}, {12}},
+    };
+    std::vector<ResultCase> results;
+    for (const auto& c : cases)
+        results.push_back({c.name, reshapeLike(c.from, c.pieces, c.to), reshapeLikeInputs(c.from, c.pieces), c.to, iota(elementCount(c.from))});
+    expectResults(results);
+}
+
 // a = [[1, 2], [3, 4]], b = [[5, 6], [7, 8]].
 Description pairOperation(const std::string& type, std::int64_t axis, Shape shape, std::optional<bool> interleave = std::nullopt) {
     return [=](BundleBuilder& b) {
@@ -107,6 +158,20 @@ TEST(ShapeKernels, FaultsNameTheOperationAndWhatIsWrong) {
         {"two -1", reshapeTo({0, -1, -1}, {2, 3, 4}), x, "reshape", "only one dimension may be -1"},
         {"nothing to infer from", reshapeTo({5, -1}, {5, 5}), x, "reshape", "cannot infer a dimension of [5, -1]"},
         {"another count", reshapeTo({5, 5}, {5, 5}), x, "reshape", "cannot reshape [2, 3, 4] to [5, 5]"},
+        {"reshape_like to another count", reshapeLike({2, 3, 4}, {{{5, 5}, 0, 2, false}}, {5, 5}),
+         reshapeLikeInputs({2, 3, 4}, {{{5, 5}, 0, 2, false}}), "reshape_like", "cannot reshape [2, 3, 4] to [5, 5]"},
+        {"reshape_like with fewer bounds than references", [](BundleBuilder& b) {
+             auto x = b.input("x", F32, {2, 3, 4});
+             b.output(b.op("reshape_like", {{"x", x}, {"ref_tensors", std::vector<std::string>{x, x}}, {"begins", std::vector<std::string>{b.integer("b", 0)}},
+                                            {"ends", std::vector<std::string>{b.integer("e", 0)}}, {"end_masks", std::vector<std::string>{b.flag("m", true)}}},
+                           {"z", F32, {2, 3, 4}}));
+         }, x, "reshape_like", "ref_tensors, begins, ends and end_masks hold 2, 1, 1 and 1 values"},
+        {"reshape_like with a real bound", [](BundleBuilder& b) {
+             auto x = b.input("x", F32, {2, 3, 4});
+             b.output(b.op("reshape_like", {{"x", x}, {"ref_tensors", std::vector<std::string>{x}}, {"begins", std::vector<std::string>{b.real("b", 0)}},
+                                            {"ends", std::vector<std::string>{b.integer("e", 0)}}, {"end_masks", std::vector<std::string>{b.flag("m", true)}}},
+                           {"z", F32, {2, 3, 4}}));
+         }, x, "reshape_like", "begins must hold int32 scalars, not fp32 []"},
         {"interleaving unlike values", [](BundleBuilder& b) {
              auto values = std::vector<std::string>{b.constant("a", F32, {1, 2}, {1, 2}), b.constant("c", F32, {2, 2}, {1, 2, 3, 4})};
              b.output(b.op("concat", {{"values", values}, {"axis", b.integer("axis", 0)}, {"interleave", b.flag("i", true)}},

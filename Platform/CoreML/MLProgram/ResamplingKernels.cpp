@@ -4,6 +4,7 @@
 // to sizes a shape tensor gives). Where an output position falls in the input follows from the
 // two sizes, not from a factor, so a factor the compiler nudged (7.0001 / 3 for 3 -> 7) samples
 // as the sizes say. Interpolation over several axes is the 1-D interpolation along each in turn.
+#include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/SamplingGrid.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -47,6 +48,7 @@ Tensor picked(const Tensor& x, const Shape& shape, const Picks& picks) {
 Tensor interpolated(const OpInputs& op, const Tensor& x, const Shape& shape, const Blends& blends) {
     Tensor result = Tensor::zeros(floatingResultType(op), shape);  // checks the size before any work
     const Tensor floats = asFloats(x);
+    limitedElementCount(x.shape(), sizeof(double));  // the work copy below is in double
     std::vector<double> values(floats.floats(), floats.floats() + floats.count());
     Shape current = x.shape();
     std::vector<std::size_t> order;
@@ -57,7 +59,7 @@ Tensor interpolated(const OpInputs& op, const Tensor& x, const Shape& shape, con
     for (std::size_t k : order) {
         const AxisSplit in = splitAt(current, k);
         current[k] = shape[k];
-        std::vector<double> next(elementCount(current));
+        std::vector<double> next(limitedElementCount(current, sizeof(double)));
         const std::size_t extent = static_cast<std::size_t>(shape[k]);
         for (std::size_t o = 0; o < in.outer; ++o)
             for (std::size_t j = 0; j < extent; ++j) {

@@ -273,9 +273,12 @@ TEST_F(FileDownloaderTest, CancellationBeforeAndDuringTheTransfer) {
     EXPECT_TRUE(hub.requests().empty());
 
     hub.script(kFilePath, {Fault::trickle(1024, 0.02)});
+    // Called off once the first bytes have arrived: during the transfer, however slow the machine.
     foundation::CancellationToken token;
-    std::thread canceller([token] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::thread canceller([token, path = partial] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (partialFileSize(path) <= 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         token.cancel();
     });
     foundation::CancellationScope scope(token);

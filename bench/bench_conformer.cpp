@@ -1,0 +1,168 @@
+// The ML-program interpreter at the recognizer's own size: one fp16 Conformer block (model 1024,
+// 8 heads, feed-forward 4096, depthwise kernel 9) over one 15 s window (188 encoder frames at
+// 80 ms), and the 24-layer encoder, on one thread and on all cores. Counters: RTFx (seconds of
+// audio per second of prediction), GFLOP/s (two per multiply-add of the matrix products and
+// convolutions) and peak_rss_growth_MiB (the rise of the peak resident set from just before the
+// models load to the end of the predictions: the widened weights plus the intermediates).
+//
+// writeConformerBlock writes a whole function (input "features", output "encoded", fixed value
+// names), so it cannot chain blocks in one function: the encoder is 24 bundles run in sequence,
+// each block's output the next one's input. Its weights depend only on their order, so all 24
+// layers would be written byte for byte alike: the one bundle is written once and loaded as 24
+// separate models (each widens its own weights, as 24 files would; the file's mapping is
+// dropped once a load is done).
+//
+// Measured on 17 Dec 2026, nproc 8, RelWithDebInfo (-O2), --benchmark_min_time=0.1:
+//   (numbers below)
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+#include "tools/mlbundle/NetworkBundles.hpp"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <omp.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using coreml::MLDictionaryFeatureProvider;
+using coreml::MLFeatureValue;
+using coreml::MLModel;
+using coreml::MLMultiArray;
+using coreml::MLMultiArrayDataType;
+
+constexpr double kWindowSeconds = 15;
+constexpr int kEncoderLayers = 24;
+
+// 15 s at 80 ms per encoder frame (after the 8× subsampling of 10 ms features), full context.
+mlbundle::ConformerBlock recognizerLayer() {
+    const std::int64_t frames = 188;
+    return {.frames = frames, .model = 1024, .heads = 8, .feedForward = 4096, .kernel = 9,
+            .left = frames - 1, .right = frames - 1};
+}
+
+// Multiply-adds of one block's matrix products and convolutions, from its layout (norms,
+// softmax and the elementwise steps are left out). With T frames, model D, feed-forward F and
+// P = 2T − 1 relative positions: the two feed-forwards T·D·F up and T·F·D down each; q, k, v and
+// the output projection T·D² each; the position projection P·D²; over all heads (H · dk = D) the
+// content scores T·T·D, the position scores T·P·D and the weighted values T·T·D; the convolution
+// module's pointwise convs T·D·2D and T·D·D and its depthwise one T·D·kernel.
+double multiplyAdds(const mlbundle::ConformerBlock& layer) {
+    const double T = double(layer.frames), D = double(layer.model), F = double(layer.feedForward);
+    const double P = 2 * T - 1;
+    const double feedForwards = 2 * (T * D * F + T * F * D);
+    const double attention = 4 * T * D * D + P * D * D + T * T * D + T * P * D + T * T * D;
+    const double convolution = T * D * 2 * D + T * D * double(layer.kernel) + T * D * D;
+    return feedForwards + attention + convolution;
+}
+
+// The peak resident set of this process (VmHWM of /proc/self/status), in bytes.
+double peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) * 1024;  // given in kB
+    throw std::runtime_error("/proc/self/status has no VmHWM line");
+}
+
+// Hands freed heap back to the system and starts the peak again from the current resident set
+// (writing 5 to /proc/self/clear_refs), so what was written or run before does not hide a rise.
+// Returns the new peak.
+double restartPeakResident() {
+    ::malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    if (!clear) throw std::runtime_error("cannot reset the peak resident set through /proc/self/clear_refs");
+    return peakResidentBytes();
+}
+
+// The real-size block, written once into a scratch folder that is removed at exit.
+class WrittenLayer {
+public:
+    WrittenLayer() {
+        char pattern[] = "/tmp/bench-conformer-XXXXXX";
+        if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a scratch folder in /tmp");
+        folder_ = pattern;
+        mlbundle::BundleBuilder builder("main", "ios17");
+        mlbundle::writeConformerBlock(builder, recognizerLayer());
+        builder.write(bundle());
+    }
+    ~WrittenLayer() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    WrittenLayer(const WrittenLayer&) = delete;
+    WrittenLayer& operator=(const WrittenLayer&) = delete;
+
+    std::filesystem::path bundle() const { return folder_ / "ConformerLayer.mlmodelc"; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+const WrittenLayer& writtenLayer() {
+    static const WrittenLayer shared;
+    return shared;
+}
+
+// Encoder input [1, T, D], uniform in [−1, 1] from a fixed seed.
+MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
+    auto array = MLMultiArray::make({1, layer.frames, layer.model}, MLMultiArrayDataType::float32);
+    std::mt19937 generator(15);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    for (std::size_t i = 0; i < array->count(); ++i) array->data<float>()[i] = uniform(generator);
+    return MLFeatureValue(array);
+}
+
+// One window through `layers` blocks in sequence, on `threads` OpenMP threads.
+void runWindow(benchmark::State& state, int layers, int threads) {
+    const mlbundle::ConformerBlock layer = recognizerLayer();
+    const std::filesystem::path bundle = writtenLayer().bundle();
+    const MLFeatureValue features = windowFeatures(layer);
+    omp_set_num_threads(threads);
+    state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+
+    const double peakBefore = restartPeakResident();
+    std::vector<std::shared_ptr<MLModel>> models;
+    for (int i = 0; i < layers; ++i) models.push_back(MLModel::load(bundle));
+    for (auto _ : state) {
+        MLFeatureValue x = features;
+        for (const auto& model : models) {
+            const auto encoded = model->prediction(MLDictionaryFeatureProvider({{"features", x}}))->featureValue("encoded");
+            if (!encoded) {
+                state.SkipWithError("a layer gave no \"encoded\" output");
+                return;
+            }
+            x = *encoded;
+        }
+        benchmark::DoNotOptimize(x.multiArrayValue()->data<float>());
+    }
+    const double peakAfter = peakResidentBytes();
+
+    state.counters["RTFx"] = benchmark::Counter(kWindowSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["GFLOP/s"] =
+        benchmark::Counter(2 * multiplyAdds(layer) * layers / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
+}
+
+[[maybe_unused]] const bool registered = [] {
+    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", omp_get_num_procs()}};
+    for (const auto& [label, threads] : variants) {
+        benchmark::RegisterBenchmark(("ConformerLayer/threads:" + label).c_str(), runWindow, 1, threads)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ConformerEncoder24/bundles_in_sequence/threads:" + label).c_str(), runWindow,
+                                     kEncoderLayers, threads)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
+    }
+    return true;
+}();
+
+}  // namespace

@@ -12,8 +12,15 @@
 // separate models (each widens its own weights, as 24 files would; the file's mapping is
 // dropped once a load is done).
 //
-// Measured on 17 Dec 2026, nproc 8, RelWithDebInfo (-O2), --benchmark_min_time=0.1:
-//   (numbers below)
+// Measured on 17 Dec 2026 (nproc 8, AMD EPYC, RelWithDebInfo -O2; the machine shared with other
+// jobs, load average 8 to 10, so the all-core figures ran on contended cores), one block 10.15
+// GFLOP per window:
+//   ConformerLayer/threads:1                           828 ms  RTFx 18.1  12.2 GFLOP/s  146 MiB
+//   ConformerLayer/threads:all                        1259 ms  RTFx 11.9   8.1 GFLOP/s  156 MiB
+//   ConformerEncoder24/bundles_in_sequence/threads:1   18.7 s  RTFx 0.80  13.0 GFLOP/s  2365 MiB
+//   ConformerEncoder24/bundles_in_sequence/threads:all 26.0 s  RTFx 0.58   9.4 GFLOP/s  2390 MiB
+// All cores gain nothing here: products are split into blocks of 64 rows and a window has 188, so
+// at most three threads share a linear layer.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
@@ -23,6 +30,7 @@
 #include <omp.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -131,7 +139,9 @@ void runWindow(benchmark::State& state, int layers, int threads) {
     const double peakBefore = restartPeakResident();
     std::vector<std::shared_ptr<MLModel>> models;
     for (int i = 0; i < layers; ++i) models.push_back(MLModel::load(bundle));
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         MLFeatureValue x = features;
         for (const auto& model : models) {
             const auto encoded = model->prediction(MLDictionaryFeatureProvider({{"features", x}}))->featureValue("encoded");
@@ -142,12 +152,13 @@ void runWindow(benchmark::State& state, int layers, int threads) {
             x = *encoded;
         }
         benchmark::DoNotOptimize(x.multiArrayValue()->data<float>());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double peakAfter = peakResidentBytes();
 
-    state.counters["RTFx"] = benchmark::Counter(kWindowSeconds, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["GFLOP/s"] =
-        benchmark::Counter(2 * multiplyAdds(layer) * layers / 1e9, benchmark::Counter::kIsIterationInvariantRate);
+    const double perPrediction = seconds / static_cast<double>(state.iterations());
+    state.counters["RTFx"] = kWindowSeconds / perPrediction;
+    state.counters["GFLOP/s"] = 2 * multiplyAdds(layer) * layers / 1e9 / perPrediction;
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
 }
 

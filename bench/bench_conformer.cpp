@@ -12,15 +12,15 @@
 // separate models (each widens its own weights, as 24 files would; the file's mapping is
 // dropped once a load is done).
 //
-// Measured on 17 Dec 2026 (nproc 8, AMD EPYC, RelWithDebInfo -O2; the machine shared with other
-// jobs, load average 8 to 10, so the all-core figures ran on contended cores), one block 10.15
-// GFLOP per window:
-//   ConformerLayer/threads:1                           828 ms  RTFx 18.1  12.2 GFLOP/s  146 MiB
-//   ConformerLayer/threads:all                        1259 ms  RTFx 11.9   8.1 GFLOP/s  156 MiB
-//   ConformerEncoder24/bundles_in_sequence/threads:1   18.7 s  RTFx 0.80  13.0 GFLOP/s  2365 MiB
-//   ConformerEncoder24/bundles_in_sequence/threads:all 26.0 s  RTFx 0.58   9.4 GFLOP/s  2390 MiB
-// All cores gain nothing here: products are split into blocks of 64 rows and a window has 188, so
-// at most three threads share a linear layer.
+// Measured on 17 Dec 2026 (nproc 8, AMD EPYC, RelWithDebInfo -O2, an otherwise quiet machine),
+// one block 10.15 GFLOP per window, after fp16 rounding moved onto the processor's conversions:
+//   ConformerLayer/threads:1                            407 ms  RTFx 36.9  24.9 GFLOP/s   144 MiB
+//   ConformerLayer/threads:all                          187 ms  RTFx 80.2  54.2 GFLOP/s   144 MiB
+//   ConformerEncoder24/bundles_in_sequence/threads:1    8.97 s  RTFx 1.67  27.1 GFLOP/s  2365 MiB
+//   ConformerEncoder24/bundles_in_sequence/threads:all  4.19 s  RTFx 3.58  58.2 GFLOP/s  2388 MiB
+// Before that change (and with the machine loaded by other jobs) the single-thread layer took
+// 828 ms. All cores gain only about 2x: products are split into blocks of 64 rows and a window
+// has 188, so at most three threads share a linear layer.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"

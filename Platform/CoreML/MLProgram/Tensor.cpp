@@ -1,8 +1,10 @@
 #include "Platform/CoreML/MLProgram/Tensor.hpp"
 
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -90,10 +92,18 @@ Tensor Tensor::reshaped(Shape shape) const {
 void Tensor::roundToHalf() {
     if (type_ != DType::float16) return;
     // Shared storage always holds rounded values already, so only fresh results are written.
+    // Rounded block by block through half precision, with the processor's conversions.
+    constexpr std::size_t kBlock = 1024;
+    accelerate::Float16 halves[kBlock];
+    float rounded[kBlock];
     const float* values = floats();
-    for (std::size_t i = 0; i < count_; ++i) {
-        const float rounded = static_cast<float>(static_cast<_Float16>(values[i]));
-        if (rounded != values[i] && !(rounded != rounded)) const_cast<float*>(values)[i] = rounded;
+    for (std::size_t start = 0; start < count_; start += kBlock) {
+        const std::size_t n = std::min(kBlock, count_ - start);
+        accelerate::convertFloatToHalf({values + start, n}, {halves, n});
+        accelerate::convertHalfToFloat({halves, n}, {rounded, n});
+        for (std::size_t i = 0; i < n; ++i)
+            if (rounded[i] != values[start + i] && !(rounded[i] != rounded[i]))
+                const_cast<float*>(values)[start + i] = rounded[i];
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/WeightFile.hpp"
 
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 
@@ -177,6 +178,10 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     Tensor tensor = Tensor::zeros(type, shape);
     if (isFloating(type)) {
         float* to = tensor.mutableFloats();
+        if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0) {
+            accelerate::convertHalfToFloat({reinterpret_cast<const accelerate::Float16*>(data), *count}, {to, *count});
+            return tensor;
+        }
         for (std::size_t i = 0; i < *count; ++i)
             to[i] = type == DType::float16 ? static_cast<float>(storedElement<_Float16>(data, i)) : storedElement<float>(data, i);
         return tensor;

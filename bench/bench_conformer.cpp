@@ -13,14 +13,15 @@
 // dropped once a load is done).
 //
 // Measured on 17 Dec 2026 (nproc 8, AMD EPYC, RelWithDebInfo -O2, an otherwise quiet machine),
-// one block 10.15 GFLOP per window, after fp16 rounding moved onto the processor's conversions:
-//   ConformerLayer/threads:1                            407 ms  RTFx 36.9  24.9 GFLOP/s   144 MiB
-//   ConformerLayer/threads:all                          187 ms  RTFx 80.2  54.2 GFLOP/s   144 MiB
-//   ConformerEncoder24/bundles_in_sequence/threads:1    8.97 s  RTFx 1.67  27.1 GFLOP/s  2365 MiB
-//   ConformerEncoder24/bundles_in_sequence/threads:all  4.19 s  RTFx 3.58  58.2 GFLOP/s  2388 MiB
-// Before that change (and with the machine loaded by other jobs) the single-thread layer took
-// 828 ms. All cores gain only about 2x: products are split into blocks of 64 rows and a window
-// has 188, so at most three threads share a linear layer.
+// one block 10.15 GFLOP per window, with fp16 rounding on the processor's conversions and matrix
+// products cut into tiles of 64 rows × 256 columns:
+//   ConformerLayer/threads:1                            378 ms  RTFx 39.7  26.9 GFLOP/s   144 MiB
+//   ConformerLayer/threads:all                          119 ms  RTFx 126   85.3 GFLOP/s   144 MiB
+//   ConformerEncoder24/bundles_in_sequence/threads:1    8.83 s  RTFx 1.70  27.6 GFLOP/s  2365 MiB
+//   ConformerEncoder24/bundles_in_sequence/threads:all  2.75 s  RTFx 5.46  88.6 GFLOP/s  2364 MiB
+// Before those two changes (and with the machine loaded by other jobs) the single-thread layer
+// took 828 ms and all cores gained nothing: products were split by rows only, so a window of
+// 188 rows kept at most three threads busy.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"

@@ -4,6 +4,8 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 // Threads are ours (fixed row blocks); Eigen stays single-threaded inside each block.
+#include <algorithm>
+
 #define EIGEN_DONT_PARALLELIZE
 #include <Eigen/Core>
 
@@ -18,6 +20,7 @@ using ConstColumnMap = Eigen::Map<const ColumnMatrix, Eigen::Unaligned, Stride>;
 using RowMap = Eigen::Map<RowMatrix, Eigen::Unaligned, Stride>;
 
 constexpr std::size_t kRowBlock = 64;
+constexpr std::size_t kColumnBlock = 256;
 constexpr std::size_t kParallelWork = 1 << 18;  // multiply-adds below which one core does it
 
 Eigen::Index index(std::size_t value) { return static_cast<Eigen::Index>(value); }
@@ -30,15 +33,25 @@ ConstColumnMap columns(const float* data, std::size_t count, std::size_t width) 
     return ConstColumnMap(data, index(count), index(width), Stride(index(count)));
 }
 
+// Large products are cut into fixed tiles of 64 rows by 256 columns, so a window of a few hundred
+// rows still gives every core work, and the tiles (hence the sums) are the same on any machine.
 template <typename Left, typename Right>
 void productRows(const Left& left, const Right& right, float* c, std::size_t strideC, std::size_t m, std::size_t n,
                  std::size_t work) {
-    auto block = [&](std::size_t begin, std::size_t end) {
-        RowMap out(c + begin * strideC, index(end - begin), index(n), Stride(index(strideC)));
-        out.noalias() = left.middleRows(index(begin), index(end - begin)) * right;
-    };
-    if (work < kParallelWork) block(0, m);
-    else parallelFor(m, kRowBlock, block);
+    if (work < kParallelWork) {
+        RowMap out(c, index(m), index(n), Stride(index(strideC)));
+        out.noalias() = left * right;
+        return;
+    }
+    const std::size_t rowTiles = (m + kRowBlock - 1) / kRowBlock, columnTiles = (n + kColumnBlock - 1) / kColumnBlock;
+    parallelFor(rowTiles * columnTiles, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t tile = begin; tile < end; ++tile) {
+            const std::size_t row = tile / columnTiles * kRowBlock, column = tile % columnTiles * kColumnBlock;
+            const std::size_t height = std::min(kRowBlock, m - row), width = std::min(kColumnBlock, n - column);
+            RowMap out(c + row * strideC + column, index(height), index(width), Stride(index(strideC)));
+            out.noalias() = left.middleRows(index(row), index(height)) * right.middleCols(index(column), index(width));
+        }
+    });
 }
 
 }  // namespace

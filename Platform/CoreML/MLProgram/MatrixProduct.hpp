@@ -1,6 +1,6 @@
 #pragma once
-// Dense float matrix products through Eigen, split across cores by fixed row blocks (so the
-// figures never depend on how many cores ran them).
+// Dense float matrix products through Eigen, split across cores by fixed tiles of rows and
+// columns (so the figures never depend on how many cores ran them).
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 
 #include <cstddef>

@@ -31,6 +31,7 @@
 #include <omp.h>
 #include <stdlib.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -74,8 +75,13 @@ double multiplyAdds(const mlbundle::ConformerBlock& layer) {
 // The peak resident set of this process (VmHWM of /proc/self/status), in bytes.
 double peakResidentBytes() {
     std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) * 1024;  // given in kB
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("VmHWM:")) continue;
+        const auto digits = line.find_first_of("0123456789");
+        std::uint64_t kilobytes = 0;
+        if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), kilobytes);
+        return double(kilobytes) * 1024;
+    }
     throw std::runtime_error("/proc/self/status has no VmHWM line");
 }
 

@@ -35,12 +35,18 @@ std::string numberText(double value) {
 }
 
 Tensor Tensor::zeros(DType type, Shape shape) {
+    Tensor tensor = uninitialized(type, std::move(shape));
+    std::fill_n(tensor.mutableElements(), tensor.count_, std::int32_t{0});
+    return tensor;
+}
+
+Tensor Tensor::uninitialized(DType type, Shape shape) {
     Tensor tensor;
     tensor.type_ = type;
     tensor.count_ = limitedElementCount(shape, kElementBytes);
     tensor.shape_ = std::move(shape);
     // Four bytes either way; at least one element so the pointer is never null.
-    auto storage = std::shared_ptr<std::int32_t[]>(new std::int32_t[tensor.count_ ? tensor.count_ : 1]());
+    auto storage = std::shared_ptr<std::int32_t[]>(new std::int32_t[tensor.count_ ? tensor.count_ : 1]);
     tensor.data_ = storage.get();
     tensor.keeper_ = std::move(storage);
     return tensor;
@@ -70,6 +76,8 @@ const std::int32_t* Tensor::ints() const {
                            "A " + dtypeName(type_) + " tensor was read as integers.");
     return static_cast<const std::int32_t*>(data_);
 }
+
+std::int32_t* Tensor::mutableElements() { return static_cast<std::int32_t*>(const_cast<void*>(data_)); }
 
 float* Tensor::mutableFloats() { return const_cast<float*>(floats()); }
 std::int32_t* Tensor::mutableInts() { return const_cast<std::int32_t*>(ints()); }
@@ -109,7 +117,7 @@ void Tensor::roundToHalf() {
 
 Tensor Tensor::converted(DType type) const {
     if (type == type_) return *this;
-    Tensor result = zeros(type, shape_);
+    Tensor result = uninitialized(type, shape_);
     if (isFloating(type)) {
         float* to = result.mutableFloats();
         for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));

@@ -27,6 +27,8 @@ public:
     // New zero-filled storage. Every way of making a tensor (these two and reshaped) checks its
     // shape against tensorByteLimit() first and throws TensorTooLargeError over it.
     static Tensor zeros(DType type, Shape shape);
+    // New storage whose elements are left unset, for a kernel that writes every one of them.
+    static Tensor uninitialized(DType type, Shape shape);
     // Elements owned elsewhere: `keeper` holds them alive; `data` is float for floating types,
     // int32 otherwise.
     static Tensor borrowed(DType type, Shape shape, std::shared_ptr<const void> keeper,
@@ -40,7 +42,7 @@ public:
 
     const float* floats() const;
     const std::int32_t* ints() const;
-    // Writable elements: only for a tensor an operation has just made with zeros().
+    // Writable elements: only for a tensor an operation has just made with zeros() or uninitialized().
     float* mutableFloats();
     std::int32_t* mutableInts();
 
@@ -57,6 +59,8 @@ public:
     Tensor converted(DType type) const;
 
 private:
+    std::int32_t* mutableElements();
+
     DType type_ = DType::float32;
     Shape shape_;
     std::size_t count_ = 0;

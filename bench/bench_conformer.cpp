@@ -24,11 +24,11 @@
 // 188 rows kept at most three threads busy.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <omp.h>
 #include <stdlib.h>
 
 #include <charconv>
@@ -135,12 +135,12 @@ MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
     return MLFeatureValue(array);
 }
 
-// One window through `layers` blocks in sequence, on `threads` OpenMP threads.
+// One window through `layers` blocks in sequence, with the compute pool at `threads` threads.
 void runWindow(benchmark::State& state, int layers, int threads) {
     const mlbundle::ConformerBlock layer = recognizerLayer();
     const std::filesystem::path bundle = writtenLayer().bundle();
     const MLFeatureValue features = windowFeatures(layer);
-    omp_set_num_threads(threads);
+    foundation::ComputePool::shared().setConcurrency(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 
     const double peakBefore = restartPeakResident();
@@ -170,7 +170,7 @@ void runWindow(benchmark::State& state, int layers, int threads) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", omp_get_num_procs()}};
+    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", int(foundation::ComputePool::shared().concurrency())}};
     for (const auto& [label, threads] : variants) {
         benchmark::RegisterBenchmark(("ConformerLayer/threads:" + label).c_str(), runWindow, 1, threads)
             ->UseRealTime()

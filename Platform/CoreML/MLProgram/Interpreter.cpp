@@ -232,7 +232,8 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             }
             for (std::size_t k = 0; k < results.size(); ++k) {
                 Value value;
-                value.tensor = std::move(results[k]);
+                // Decompressed fp16 weights stay in half precision, as the bundle's own do.
+                value.tensor = results[k].inHalfPrecision();
                 define(operation.outputs[k].name, operation.outputs[k].type, std::move(value), operation.line);
             }
             continue;

@@ -15,10 +15,10 @@ std::vector<Tensor> linear(const OpInputs& op) {
         op.fail("x " + shapeText(x.shape()) + " does not match the weight " + shapeText(weight.shape()) + ".");
     Shape shape = x.shape();
     shape.back() = static_cast<std::int64_t>(outFeatures);
-    Tensor result = Tensor::zeros(floatingResultType(op), shape);
+    Tensor result = Tensor::uninitialized(floatingResultType(op), shape);
     const std::size_t rows = inFeatures ? x.count() / inFeatures : elementCount(shape) / std::max<std::size_t>(outFeatures, 1);
     float* out = result.mutableFloats();
-    multiplyMatrices(x.floats(), false, weight.floats(), true, out, rows, inFeatures, outFeatures);
+    multiplyMatrices(x.floats(), false, matrixElements(weight), true, out, rows, inFeatures, outFeatures);
     if (const Tensor* biasArgument = op.optionalTensor("bias")) {
         const Tensor bias = asFloats(*biasArgument);
         if (bias.count() != outFeatures) op.fail("the bias has " + std::to_string(bias.count()) + " values, not " + std::to_string(outFeatures) + ".");

@@ -1,75 +1,111 @@
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 
+#include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
-// Threads are ours (fixed row blocks); Eigen stays single-threaded inside each block.
-#include <algorithm>
+#include <oneapi/dnnl/dnnl.h>
+#include <omp.h>
 
-#define EIGEN_DONT_PARALLELIZE
-#include <Eigen/Core>
+#include <algorithm>
+#include <vector>
 
 namespace coreml::mlprogram {
 namespace {
 
-using RowMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using ColumnMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
-using Stride = Eigen::OuterStride<>;
-using ConstRowMap = Eigen::Map<const RowMatrix, Eigen::Unaligned, Stride>;
-using ConstColumnMap = Eigen::Map<const ColumnMatrix, Eigen::Unaligned, Stride>;
-using RowMap = Eigen::Map<RowMatrix, Eigen::Unaligned, Stride>;
-
-constexpr std::size_t kRowBlock = 64;
-constexpr std::size_t kColumnBlock = 256;
+// Tiles of the result: a window of a few hundred rows still gives every core work, and a half
+// operand's block is widened once per tile (a small share of the tile's multiply-adds).
+constexpr std::size_t kRowBlock = 256;
+constexpr std::size_t kColumnBlock = 128;
 constexpr std::size_t kParallelWork = 1 << 18;  // multiply-adds below which one core does it
 
-Eigen::Index index(std::size_t value) { return static_cast<Eigen::Index>(value); }
+// One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements
+// `leading` apart per row, read transposed when `transposed`.
+struct StoredMatrix {
+    MatrixElements elements;
+    std::size_t leading;
+    bool transposed;
+};
 
-ConstRowMap rows(const float* data, std::size_t count, std::size_t width, std::size_t stride) {
-    return ConstRowMap(data, index(count), index(width), Stride(index(stride)));
-}
-// A row-major matrix stored transposed is the same memory read column-major.
-ConstColumnMap columns(const float* data, std::size_t count, std::size_t width) {
-    return ConstColumnMap(data, index(count), index(width), Stride(index(count)));
+// oneDNN parallelizes with OpenMP on its own; here every call is one tile on one pool thread.
+void keepLibrarySerialOnThisThread() {
+    thread_local const bool serial = [] {
+        omp_set_num_threads(1);
+        return true;
+    }();
+    (void)serial;
 }
 
-// Large products are cut into fixed tiles of 64 rows by 256 columns, so a window of a few hundred
-// rows still gives every core work, and the tiles (hence the sums) are the same on any machine.
-template <typename Left, typename Right>
-void productRows(const Left& left, const Right& right, float* c, std::size_t strideC, std::size_t m, std::size_t n,
-                 std::size_t work) {
-    if (work < kParallelWork) {
-        RowMap out(c, index(m), index(n), Stride(index(strideC)));
-        out.noalias() = left * right;
+// The block of `matrix` a tile reads: stored rows [row, row + rows) × columns [column, column +
+// columns), as floats. Float storage is used in place; half storage is widened into `scratch`.
+struct Block {
+    const float* data;
+    std::size_t leading;
+};
+Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std::size_t column, std::size_t columns,
+              std::vector<float>& scratch) {
+    const std::size_t offset = row * matrix.leading + column;
+    if (matrix.elements.floats) return {matrix.elements.floats + offset, matrix.leading};
+    scratch.resize(rows * columns);
+    for (std::size_t r = 0; r < rows; ++r)
+        accelerate::convertHalfToFloat({matrix.elements.halves + offset + r * matrix.leading, columns},
+                                       {scratch.data() + r * columns, columns});
+    return {scratch.data(), columns};
+}
+
+// c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
+// column + width).
+void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t k,
+                  std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
+    thread_local std::vector<float> scratchA, scratchB;
+    // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
+    const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
+    const Block blockB = b.transposed ? blockOf(b, column, width, 0, k, scratchB) : blockOf(b, 0, k, column, width, scratchB);
+    float* out = c + row * strideC + column;
+    if (k == 0) {
+        for (std::size_t r = 0; r < height; ++r) std::fill_n(out + r * strideC, width, 0.0f);
         return;
     }
+    keepLibrarySerialOnThisThread();
+    const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
+    const dnnl_status_t status =
+        dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
+                   blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), 0.0f, out, dim(strideC));
+    if (status != dnnl_success)
+        throw MLModelError(MLModelError::Code::generic,
+                           "The matrix product of " + std::to_string(height) + "×" + std::to_string(k) + " by " +
+                               std::to_string(k) + "×" + std::to_string(width) + " failed (oneDNN status " +
+                               std::to_string(int(status)) + ").");
+}
+
+void multiplyTiled(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t m,
+                   std::size_t k, std::size_t n) {
+    if (m == 0 || n == 0) return;
+    if (m * k * n < kParallelWork) return multiplyTile(a, b, c, strideC, k, 0, m, 0, n);
     const std::size_t rowTiles = (m + kRowBlock - 1) / kRowBlock, columnTiles = (n + kColumnBlock - 1) / kColumnBlock;
     parallelFor(rowTiles * columnTiles, 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t tile = begin; tile < end; ++tile) {
             const std::size_t row = tile / columnTiles * kRowBlock, column = tile % columnTiles * kColumnBlock;
-            const std::size_t height = std::min(kRowBlock, m - row), width = std::min(kColumnBlock, n - column);
-            RowMap out(c + row * strideC + column, index(height), index(width), Stride(index(strideC)));
-            out.noalias() = left.middleRows(index(row), index(height)) * right.middleCols(index(column), index(width));
+            multiplyTile(a, b, c, strideC, k, row, std::min(kRowBlock, m - row), column, std::min(kColumnBlock, n - column));
         }
     });
 }
 
 }  // namespace
 
-void multiplyMatrices(const float* a, bool transposeA, const float* b, bool transposeB, float* c,
-                      std::size_t m, std::size_t k, std::size_t n) {
-    if (m == 0 || n == 0) return;
-    const std::size_t work = m * k * n;
-    if (!transposeA && !transposeB) productRows(rows(a, m, k, k), rows(b, k, n, n), c, n, m, n, work);
-    else if (!transposeA) productRows(rows(a, m, k, k), columns(b, k, n), c, n, m, n, work);
-    else if (!transposeB) productRows(columns(a, m, k), rows(b, k, n, n), c, n, m, n, work);
-    else productRows(columns(a, m, k), columns(b, k, n), c, n, m, n, work);
+MatrixElements matrixElements(const Tensor& tensor) {
+    if (const accelerate::Float16* halves = tensor.halves()) return halves;
+    return tensor.floats();
+}
+
+void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c, std::size_t m,
+                      std::size_t k, std::size_t n) {
+    multiplyTiled({a, transposeA ? m : k, transposeA}, {b, transposeB ? k : n, transposeB}, c, n, m, k, n);
 }
 
 void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,
                              std::size_t strideC, std::size_t m, std::size_t k, std::size_t n) {
-    if (m == 0 || n == 0) return;
-    productRows(rows(a, m, k, strideA), rows(b, k, n, strideB), c, strideC, m, n, m * k * n);
+    multiplyTiled({a, strideA, false}, {b, strideB, false}, c, strideC, m, k, n);
 }
 
 Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, const Tensor& y, bool transposeY,
@@ -87,7 +123,7 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
     Shape shape = batch;
     shape.push_back(static_cast<std::int64_t>(m));
     shape.push_back(static_cast<std::int64_t>(n));
-    Tensor result = Tensor::zeros(type, shape);
+    Tensor result = Tensor::uninitialized(type, shape);
     std::vector<std::size_t> offsetsX, offsetsY;
     const std::size_t batches = limitedElementCount(batch, 2 * sizeof(std::size_t));
     offsetsX.reserve(batches);
@@ -96,11 +132,11 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
         offsetsX.push_back(i * m * k);
         offsetsY.push_back(j * k * n);
     });
-    const float *px = x.floats(), *py = y.floats();
+    const MatrixElements px = matrixElements(x), py = matrixElements(y);
     float* out = result.mutableFloats();
     auto run = [&](std::size_t begin, std::size_t end) {
         for (std::size_t b = begin; b < end; ++b)
-            multiplyMatrices(px + offsetsX[b], transposeX, py + offsetsY[b], transposeY, out + b * m * n, m, k, n);
+            multiplyMatrices(px.from(offsetsX[b]), transposeX, py.from(offsetsY[b]), transposeY, out + b * m * n, m, k, n);
     };
     if (offsetsX.size() > 1 && m * k * n * offsetsX.size() >= kParallelWork) parallelFor(offsetsX.size(), 1, run);
     else run(0, offsetsX.size());

@@ -1,14 +1,33 @@
 #pragma once
-// Dense float matrix products through Eigen, split across cores by fixed tiles of rows and
-// columns (so the figures never depend on how many cores ran them).
+// Dense float matrix products on oneDNN's single-precision GEMM (which picks the processor's
+// widest instructions at run time), split across the compute pool by fixed tiles of rows and
+// columns, so the figures never depend on how many cores ran them. An operand may be kept in
+// half precision (weights as the bundle stores them): each tile widens only its own block.
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 
 #include <cstddef>
 
 namespace coreml::mlprogram {
 
+// A matrix's elements: floats, or half floats widened block by block as a product reads them.
+struct MatrixElements {
+    const float* floats = nullptr;
+    const accelerate::Float16* halves = nullptr;
+
+    MatrixElements(const float* values) : floats(values) {}  // NOLINT: floats convert freely
+    MatrixElements(const accelerate::Float16* values) : halves(values) {}  // NOLINT
+
+    // The elements from `offset` on.
+    MatrixElements from(std::size_t offset) const {
+        return floats ? MatrixElements(floats + offset) : MatrixElements(halves + offset);
+    }
+};
+// A floating tensor's elements as it keeps them (half precision when it was stored so).
+MatrixElements matrixElements(const Tensor& tensor);
+
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k).
-void multiplyMatrices(const float* a, bool transposeA, const float* b, bool transposeB, float* c,
+void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
                       std::size_t m, std::size_t k, std::size_t n);
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c

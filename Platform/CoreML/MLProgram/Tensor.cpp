@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 
 namespace coreml::mlprogram {
 namespace {
@@ -14,6 +15,23 @@ namespace {
 constexpr std::size_t kElementBytes = 4;  // float or int32, whatever the type
 
 }  // namespace
+
+// Half-precision elements and, once something asks for floats, their widened copy.
+struct Tensor::HalfStorage {
+    std::shared_ptr<const void> keeper;
+    const accelerate::Float16* halves = nullptr;
+    std::size_t count = 0;
+    std::once_flag widenOnce;
+    std::unique_ptr<float[]> widened;
+
+    const float* floats() {
+        std::call_once(widenOnce, [this] {
+            widened.reset(new float[count ? count : 1]);
+            accelerate::convertHalfToFloat({halves, count}, {widened.get(), count});
+        });
+        return widened.get();
+    }
+};
 
 std::size_t elementCount(const Shape& shape) {
     const auto count = checkedElementCount(shape);
@@ -63,10 +81,34 @@ Tensor Tensor::borrowed(DType type, Shape shape, std::shared_ptr<const void> kee
     return tensor;
 }
 
+Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data) {
+    Tensor tensor;
+    tensor.type_ = DType::float16;
+    // Counted at float width: floats() may widen the elements.
+    tensor.count_ = limitedElementCount(shape, kElementBytes);
+    tensor.shape_ = std::move(shape);
+    tensor.half_ = std::make_shared<HalfStorage>();
+    tensor.half_->keeper = std::move(keeper);
+    tensor.half_->halves = data;
+    tensor.half_->count = tensor.count_;
+    return tensor;
+}
+
+Tensor Tensor::inHalfPrecision() const {
+    if (half_ || type_ != DType::float16) return *this;
+    auto storage = std::shared_ptr<accelerate::Float16[]>(new accelerate::Float16[count_ ? count_ : 1]);
+    accelerate::convertFloatToHalf({floats(), count_}, {storage.get(), count_});
+    const accelerate::Float16* halves = storage.get();
+    return halfPrecision(shape_, std::move(storage), halves);
+}
+
+const accelerate::Float16* Tensor::halves() const noexcept { return half_ ? half_->halves : nullptr; }
+
 const float* Tensor::floats() const {
     if (!isFloating(type_))
         throw MLModelError(MLModelError::Code::generic,
                            "A " + dtypeName(type_) + " tensor was read as floating point.");
+    if (half_) return half_->floats();
     return static_cast<const float*>(data_);
 }
 
@@ -79,10 +121,14 @@ const std::int32_t* Tensor::ints() const {
 
 std::int32_t* Tensor::mutableElements() { return static_cast<std::int32_t*>(const_cast<void*>(data_)); }
 
-float* Tensor::mutableFloats() { return const_cast<float*>(floats()); }
+float* Tensor::mutableFloats() {
+    if (half_) throw MLModelError(MLModelError::Code::generic, "A tensor kept in half precision was written to.");
+    return const_cast<float*>(floats());
+}
 std::int32_t* Tensor::mutableInts() { return const_cast<std::int32_t*>(ints()); }
 
 double Tensor::number(std::size_t index) const {
+    if (half_) return static_cast<double>(half_->halves[index]);
     // Each branch widened on its own: a float/int32 conditional would round integers through float.
     return isFloating(type_) ? static_cast<double>(static_cast<const float*>(data_)[index])
                              : static_cast<double>(static_cast<const std::int32_t*>(data_)[index]);
@@ -98,7 +144,7 @@ Tensor Tensor::reshaped(Shape shape) const {
 }
 
 void Tensor::roundToHalf() {
-    if (type_ != DType::float16) return;
+    if (type_ != DType::float16 || half_) return;
     // Shared storage always holds rounded values already, so only fresh results are written.
     // Rounded block by block through half precision, with the processor's conversions.
     constexpr std::size_t kBlock = 1024;

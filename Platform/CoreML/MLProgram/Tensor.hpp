@@ -4,6 +4,7 @@
 // elements within their type's range (bool as 0 or 1). Storage is shared and immutable once an
 // operation has produced it, so constants (possibly memory-mapped weights) are handed out without
 // copies.
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/DType.hpp"
 
 #include <cstddef>
@@ -33,14 +34,21 @@ public:
     // int32 otherwise.
     static Tensor borrowed(DType type, Shape shape, std::shared_ptr<const void> keeper,
                            const void* data);
+    // A float16 tensor whose elements stay in half precision (weights as a bundle stores them,
+    // half the memory): products read them as they are; floats() widens them once, on first use.
+    static Tensor halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data);
+    // This float16 tensor kept in half precision from now on (its values are rounded already).
+    Tensor inHalfPrecision() const;
 
     DType dtype() const noexcept { return type_; }
     const Shape& shape() const noexcept { return shape_; }
     std::size_t rank() const noexcept { return shape_.size(); }
     std::size_t count() const noexcept { return count_; }
-    bool empty() const noexcept { return !data_; }
+    bool empty() const noexcept { return !data_ && !half_; }
 
     const float* floats() const;
+    // The half-precision elements of a tensor kept so, else nullptr.
+    const accelerate::Float16* halves() const noexcept;
     const std::int32_t* ints() const;
     // Writable elements: only for a tensor an operation has just made with zeros() or uninitialized().
     float* mutableFloats();
@@ -66,6 +74,8 @@ private:
     std::size_t count_ = 0;
     std::shared_ptr<const void> keeper_;
     const void* data_ = nullptr;
+    struct HalfStorage;
+    std::shared_ptr<HalfStorage> half_;
 };
 
 }  // namespace coreml::mlprogram

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -158,9 +159,9 @@ void parallelFor(std::size_t count, std::size_t grain,
         if (count) body(0, count);
         return;
     }
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+    foundation::ComputePool::shared().run(chunks, [&](std::size_t chunk) {
         body(chunk * grain, std::min(count, (chunk + 1) * grain));
+    });
 }
 
 }  // namespace coreml::mlprogram

@@ -88,8 +88,10 @@ void forEachStrided(const Shape& shape, const std::vector<std::int64_t>& strides
 // A tensor of `shape` whose element (i0, i1, ...) is x's element at base + sum(ik * strides[k]).
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base);
 
-// Runs body(begin, end) over [0, count) in chunks of `grain`, on all cores when there is more
-// than one chunk. Chunks are fixed by `grain` alone, so results never depend on the core count.
+// Runs body(begin, end) over [0, count) in chunks of `grain`, on the process's compute pool when
+// there is more than one chunk. Chunks are fixed by `grain` alone, so results never depend on the
+// core count. A chunk may fail the operation: no further chunks start and the error reaches the
+// caller once the running ones end.
 void parallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body);
 

@@ -175,13 +175,11 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     const bool aligned = reinterpret_cast<std::uintptr_t>(data) % alignof(std::int32_t) == 0;
     if ((type == DType::float32 || type == DType::int32) && aligned)
         return Tensor::borrowed(type, shape, self_.lock(), data);
-    Tensor tensor = Tensor::zeros(type, shape);
+    if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0)
+        return Tensor::halfPrecision(shape, self_.lock(), reinterpret_cast<const accelerate::Float16*>(data));
+    Tensor tensor = Tensor::uninitialized(type, shape);
     if (isFloating(type)) {
         float* to = tensor.mutableFloats();
-        if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0) {
-            accelerate::convertHalfToFloat({reinterpret_cast<const accelerate::Float16*>(data), *count}, {to, *count});
-            return tensor;
-        }
         for (std::size_t i = 0; i < *count; ++i)
             to[i] = type == DType::float16 ? static_cast<float>(storedElement<_Float16>(data, i)) : storedElement<float>(data, i);
         return tensor;

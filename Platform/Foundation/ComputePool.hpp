@@ -1,0 +1,53 @@
+#pragma once
+// The process's one pool of compute threads, sized to the machine, shared by everything that
+// splits arithmetic across cores (the model interpreter's kernels, and through them every
+// recognizer, chunk worker and diarizer). Work is handed out as numbered tasks; the thread that
+// asks takes part in its own job, so calls may nest (a task may split its work again) without
+// deadlock or new threads, and the pool never runs more threads at once than its concurrency.
+// Idle workers sleep on a condition variable: nothing spins between jobs.
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+namespace foundation {
+
+class ComputePool {
+public:
+    // The shared pool: concurrency = the processors this process may run on.
+    static ComputePool& shared();
+
+    explicit ComputePool(std::size_t concurrency);
+    ~ComputePool();
+    ComputePool(const ComputePool&) = delete;
+    ComputePool& operator=(const ComputePool&) = delete;
+
+    // Calls task(i) for every i in [0, count) on the pool's workers and the calling thread, and
+    // returns once all have ended. When a task throws, no further tasks start; the first
+    // exception is rethrown here after the running ones end.
+    void run(std::size_t count, const std::function<void(std::size_t)>& task);
+
+    // How many threads compute at once at most: callers, participants and workers together.
+    std::size_t concurrency() const;
+    // At least 1 (then every job runs on its caller alone). For benchmarks and tests.
+    void setConcurrency(std::size_t threads);
+
+    // Held by a thread of its own that computes for a long stretch (a chunk worker), so the
+    // pool runs one worker fewer while it lives and the machine is not oversubscribed.
+    class Participant {
+    public:
+        explicit Participant(ComputePool& pool = shared());
+        ~Participant();
+        Participant(const Participant&) = delete;
+        Participant& operator=(const Participant&) = delete;
+
+    private:
+        ComputePool& pool_;
+        bool counted_;
+    };
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace foundation

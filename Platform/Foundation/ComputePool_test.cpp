@@ -1,0 +1,132 @@
+#include "Platform/Foundation/ComputePool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace foundation {
+namespace {
+
+// Counts the tasks running at once and keeps the highest count seen.
+class Occupancy {
+public:
+    void enter() {
+        const int now = ++running_;
+        int seen = highest_.load();
+        while (now > seen && !highest_.compare_exchange_weak(seen, now)) {}
+    }
+    void leave() { --running_; }
+    int highest() const { return highest_.load(); }
+
+private:
+    std::atomic<int> running_{0}, highest_{0};
+};
+
+void briefWork() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
+TEST(ComputePool, EveryIndexRunsOnceAlsoWhenTasksSplitTheirWorkAgain) {
+    ComputePool pool(4);
+    std::vector<std::atomic<int>> hits(40 * 25);
+    pool.run(40, [&](std::size_t outer) {
+        pool.run(25, [&](std::size_t inner) { ++hits[outer * 25 + inner]; });
+    });
+    EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](const std::atomic<int>& h) { return h.load() == 1; }));
+}
+
+TEST(ComputePool, UsesItsWorkersBesideTheCaller) {
+    ComputePool pool(4);
+    // Every one of the four tasks waits for all four to have started: only four threads at
+    // once let that happen.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    bool allMet = true;
+    pool.run(4, [&](std::size_t) {
+        std::unique_lock lock(mutex);
+        ++started;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == 4; })) allMet = false;
+    });
+    EXPECT_TRUE(allMet);
+}
+
+TEST(ComputePool, NeverRunsMoreThreadsThanItsConcurrency) {
+    ComputePool pool(3);
+    Occupancy occupancy;
+    auto job = [&] {
+        pool.run(24, [&](std::size_t) {
+            occupancy.enter();
+            briefWork();
+            occupancy.leave();
+        });
+    };
+    // Two callers of their own: each counts as one of the three, so one worker helps at most.
+    std::thread first(job), second(job);
+    first.join();
+    second.join();
+    EXPECT_LE(occupancy.highest(), 3);
+    EXPECT_GE(occupancy.highest(), 2);
+}
+
+TEST(ComputePool, AParticipantTakesAWorkersPlace) {
+    ComputePool pool(2);
+    Occupancy occupancy;
+    std::atomic<bool> participantReady{false}, done{false};
+    // The participant computes on its own thread (counted in occupancy) while the main thread
+    // runs a job: the pool's one worker must stay idle meanwhile.
+    std::thread participant([&] {
+        ComputePool::Participant holding(pool);
+        occupancy.enter();
+        participantReady = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        occupancy.leave();
+    });
+    while (!participantReady) std::this_thread::yield();
+    pool.run(12, [&](std::size_t) {
+        occupancy.enter();
+        briefWork();
+        occupancy.leave();
+    });
+    done = true;
+    participant.join();
+    EXPECT_EQ(occupancy.highest(), 2);
+}
+
+TEST(ComputePool, AFailingTaskStopsTheJobAndReachesTheCaller) {
+    ComputePool pool(4);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(pool.run(1000,
+                          [&](std::size_t i) {
+                              ++ran;
+                              if (i == 3) throw std::runtime_error("task 3 failed");
+                              briefWork();
+                          }),
+                 std::runtime_error);
+    EXPECT_LT(ran.load(), 1000);
+    // The pool is whole afterwards.
+    std::atomic<int> again{0};
+    pool.run(10, [&](std::size_t) { ++again; });
+    EXPECT_EQ(again.load(), 10);
+}
+
+TEST(ComputePool, ConcurrencyOfOneRunsEverythingOnTheCaller) {
+    ComputePool pool(4);
+    pool.setConcurrency(1);
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    pool.run(16, [&](std::size_t) {
+        if (std::this_thread::get_id() != caller) ++elsewhere;
+    });
+    EXPECT_EQ(elsewhere.load(), 0);
+    EXPECT_EQ(pool.concurrency(), 1u);
+}
+
+}  // namespace
+}  // namespace foundation

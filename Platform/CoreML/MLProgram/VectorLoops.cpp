@@ -47,8 +47,12 @@ INLINE float exponential(float x) {
     return isNaN(x) ? x : value;
 }
 
-// 1 / (1 + e^-x); the sum's overflow gives 0.
-INLINE float sigmoid(float x) { return 1.0f / (1.0f + exponential(-x)); }
+// factor · sigmoid(t), as factor / (1 + e^-t) for t ≥ 0 and factor · e^t / (1 + e^t) below, so
+// no exponential overflows and results down to the subnormals keep their digits.
+INLINE float timesSigmoid(float factor, float t) {
+    const float e = exponential(-__builtin_fabsf(t));
+    return (t >= 0 ? factor : factor * e) / (1.0f + e);
+}
 
 // Below 0.625 in magnitude an odd polynomial; above it 1 − 2 / (e^2|x| + 1), which loses no
 // digits there, with x's sign.
@@ -176,18 +180,17 @@ VECTOR_CLONES void applyFloatFunction(FloatFunction function, const float* in, f
     switch (function) {
     case FloatFunction::relu: return mapEach(in, out, count, [](float x) { return x < 0 ? 0.0f : x; });
     case FloatFunction::relu6: return mapEach(in, out, count, [](float x) { return x < 0 ? 0.0f : x > 6 ? 6.0f : x; });
-    case FloatFunction::sigmoid: return mapEach(in, out, count, [](float x) { return sigmoid(x); });
+    case FloatFunction::sigmoid: return mapEach(in, out, count, [](float x) { return timesSigmoid(1.0f, x); });
     case FloatFunction::tanh: return mapEach(in, out, count, [](float x) { return hyperbolicTangent(x); });
-    case FloatFunction::silu: return mapEach(in, out, count, [](float x) { return x / (1.0f + exponential(-x)); });
+    case FloatFunction::silu: return mapEach(in, out, count, [](float x) { return timesSigmoid(x, x); });
     case FloatFunction::geluExact:
         return mapEach(in, out, count, [](float x) { return exactGelu(x); });
     case FloatFunction::geluTanh:
         return mapEach(in, out, count, [](float x) {
-            const float u = kTanhGeluScale * (x + 0.044715f * x * x * x);
-            return x / (1.0f + exponential(-u));
+            return timesSigmoid(x, kTanhGeluScale * (x + 0.044715f * x * x * x));
         });
     case FloatFunction::geluSigmoid:
-        return mapEach(in, out, count, [](float x) { return x / (1.0f + exponential(-1.702f * x)); });
+        return mapEach(in, out, count, [](float x) { return timesSigmoid(x, 1.702f * x); });
     case FloatFunction::erf: return mapEach(in, out, count, [](float x) { return errorFunction(x); });
     case FloatFunction::exp: return mapEach(in, out, count, [](float x) { return exponential(x); });
     case FloatFunction::sqrt: return mapEach(in, out, count, [](float x) { return __builtin_sqrtf(x); });

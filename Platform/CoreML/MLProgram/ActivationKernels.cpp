@@ -1,6 +1,8 @@
 // Activations applied element by element, those with a parameter per channel, and the softmax
-// family. Each computes in double and gives float.
+// family. The common ones compute in float in the vector loops, the rest in double; each gives
+// float.
 #include "Platform/CoreML/MLProgram/ElementwiseMap.hpp"
+#include "Platform/CoreML/MLProgram/Softmax.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,15 @@ Kernel withAlpha(double (*function)(double, double)) {
     };
 }
 
+// The vector loop's function of x with the required scalar alpha (and beta when `withBeta`).
+Kernel withParameters(FloatFunction function, bool withBeta) {
+    return [function, withBeta](const OpInputs& op) {
+        const FunctionParameters parameters{.alpha = static_cast<float>(op.real("alpha")),
+                                            .beta = withBeta ? static_cast<float>(op.real("beta")) : 0.0f};
+        return mapFloats(op, op.tensor("x"), function, parameters);
+    };
+}
+
 // function(x, alpha, beta) with the required scalars alpha and beta.
 Kernel withAlphaAndBeta(double (*function)(double, double, double)) {
     return [function](const OpInputs& op) {
@@ -24,20 +35,15 @@ Kernel withAlphaAndBeta(double (*function)(double, double, double)) {
     };
 }
 
-double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
-
 // log(1 + e^x), without overflow for large x.
 double softplus(double x) { return std::log1p(std::exp(-std::fabs(x))) + std::fmax(x, 0.0); }
 
 std::vector<Tensor> gelu(const OpInputs& op) {
     const auto mode = op.text("mode", "EXACT");
     const Tensor& x = op.tensor("x");
-    if (mode == "EXACT") return mapFloats(op, x, [](double v) { return 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0))); });
-    if (mode == "TANH_APPROXIMATION")
-        return mapFloats(op, x, [](double v) {
-            return 0.5 * v * (1.0 + std::tanh(std::sqrt(2.0 / M_PI) * (v + 0.044715 * v * v * v)));
-        });
-    if (mode == "SIGMOID_APPROXIMATION") return mapFloats(op, x, [](double v) { return v * sigmoid(1.702 * v); });
+    if (mode == "EXACT") return mapFloats(op, x, FloatFunction::geluExact);
+    if (mode == "TANH_APPROXIMATION") return mapFloats(op, x, FloatFunction::geluTanh);
+    if (mode == "SIGMOID_APPROXIMATION") return mapFloats(op, x, FloatFunction::geluSigmoid);
     op.fail("unknown mode \"" + mode + "\".");
 }
 
@@ -90,23 +96,8 @@ Kernel softmax(bool logarithm) {
     return [logarithm](const OpInputs& op) {
         const Tensor x = asFloats(op.tensor("x"));
         const auto axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
-        const AxisSplit split = splitAt(x.shape(), axis);
-        Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
-        const float* in = x.floats();
-        float* out = result.mutableFloats();
-        for (std::size_t o = 0; o < split.outer; ++o)
-            for (std::size_t i = 0; i < split.inner; ++i) {
-                const std::size_t base = o * split.extent * split.inner + i;
-                double largest = -INFINITY;
-                for (std::size_t k = 0; k < split.extent; ++k) largest = std::max(largest, double(in[base + k * split.inner]));
-                double sum = 0;
-                for (std::size_t k = 0; k < split.extent; ++k) sum += std::exp(in[base + k * split.inner] - largest);
-                for (std::size_t k = 0; k < split.extent; ++k) {
-                    const double shifted = in[base + k * split.inner] - largest;
-                    out[base + k * split.inner] =
-                        static_cast<float>(logarithm ? shifted - std::log(sum) : std::exp(shifted) / sum);
-                }
-            }
+        Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
+        softmaxAlongAxis(x.floats(), result.mutableFloats(), splitAt(x.shape(), axis), logarithm);
         return std::vector<Tensor>{result};
     };
 }
@@ -115,29 +106,29 @@ Kernel softmax(bool logarithm) {
 
 void addActivationKernels(KernelTable& table) {
     // Comparisons written so that not-a-number passes through, as numpy's maximum and minimum do.
-    table["relu"] = unaryKernel([](double x) { return x < 0 ? 0.0 : x; });
-    table["relu6"] = unaryKernel([](double x) { return x < 0 ? 0.0 : x > 6 ? 6.0 : x; });
+    table["relu"] = unaryKernel(FloatFunction::relu);
+    table["relu6"] = unaryKernel(FloatFunction::relu6);
     table["elu"] = withAlpha([](double x, double alpha) { return x > 0 ? x : alpha * std::expm1(x); });
-    table["leaky_relu"] = withAlpha([](double x, double alpha) { return x >= 0 ? x : alpha * x; });
+    table["leaky_relu"] = withParameters(FloatFunction::leakyRelu, false);
     table["thresholded_relu"] = withAlpha([](double x, double alpha) { return x < alpha ? 0.0 : x; });
     // min(beta, x) for x >= 0, else min(beta, alpha × x).
     table["clamped_relu"] = withAlphaAndBeta([](double x, double alpha, double beta) {
         const double slope = x >= 0 ? x : alpha * x;
         return slope > beta ? beta : slope;
     });
-    table["linear_activation"] = withAlphaAndBeta([](double x, double alpha, double beta) { return alpha * x + beta; });
-    table["scaled_tanh"] = withAlphaAndBeta([](double x, double alpha, double beta) { return alpha * std::tanh(beta * x); });
+    table["linear_activation"] = withParameters(FloatFunction::linear, true);
+    table["scaled_tanh"] = withParameters(FloatFunction::scaledTanh, true);
     table["sigmoid_hard"] = withAlphaAndBeta([](double x, double alpha, double beta) {
         const double line = alpha * x + beta;
         return line < 0 ? 0.0 : line > 1 ? 1.0 : line;
     });
     table["prelu"] = prelu;
-    table["sigmoid"] = unaryKernel(sigmoid);
-    table["tanh"] = unaryKernel([](double x) { return std::tanh(x); });
-    table["silu"] = unaryKernel([](double x) { return x * sigmoid(x); });
+    table["sigmoid"] = unaryKernel(FloatFunction::sigmoid);
+    table["tanh"] = unaryKernel(FloatFunction::tanh);
+    table["silu"] = unaryKernel(FloatFunction::silu);
     table["softplus"] = unaryKernel(softplus);
     table["softplus_parametric"] = softplusParametric;
-    table["softsign"] = unaryKernel([](double x) { return x / (1.0 + std::fabs(x)); });
+    table["softsign"] = unaryKernel(FloatFunction::softsign);
     table["gelu"] = gelu;
     table["softmax"] = softmax(false);
     table["log_softmax"] = softmax(true);

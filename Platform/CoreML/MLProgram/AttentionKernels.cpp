@@ -3,6 +3,7 @@
 // (the others become −∞); a floating one is added to them. The mask broadcasts to [batch...,
 // L, S].
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/Softmax.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <algorithm>
@@ -10,21 +11,6 @@
 
 namespace coreml::mlprogram {
 namespace {
-
-// Softmax along each contiguous row of `width` values, in place, stably from the row's maximum.
-void softmaxRows(float* values, std::size_t rows, std::size_t width) {
-    parallelFor(rows, std::max<std::size_t>(1, (1 << 16) / std::max<std::size_t>(width, 1)),
-                [&](std::size_t begin, std::size_t end) {
-                    for (std::size_t r = begin; r < end; ++r) {
-                        float* row = values + r * width;
-                        const double largest = width ? *std::max_element(row, row + width) : 0.0;
-                        double sum = 0;
-                        for (std::size_t k = 0; k < width; ++k) sum += std::exp(row[k] - largest);
-                        for (std::size_t k = 0; k < width; ++k)
-                            row[k] = static_cast<float>(std::exp(row[k] - largest) / sum);
-                    }
-                });
-}
 
 // Scales the scores and applies the mask (broadcast to the scores' shape).
 void maskScores(const OpInputs& op, Tensor& scores, double scale, const Tensor* mask) {

@@ -1,11 +1,13 @@
 // conv and conv_transpose over one or two spatial axes, one matrix product per group: conv
 // gathers every output position's window into columns (im2col) and multiplies the weights by
-// them; conv_transpose multiplies the transposed weights by the input and adds each product
+// them, except a depthwise conv (one input channel per group), which adds each tap's weighted
+// input row into its output row directly, channels on all cores; conv_transpose multiplies the transposed weights by the input and adds each product
 // into the output positions its window covers (col2im).
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <optional>
 
@@ -46,6 +48,48 @@ void addBias(const OpInputs& op, float* out, std::int64_t batch, std::int64_t ch
         }
 }
 
+// The outputs o in [0, outputs) whose input o × stride + offset lies in [0, input), as [first, end).
+std::pair<std::int64_t, std::int64_t> outputsInside(std::int64_t offset, std::int64_t stride, std::int64_t input,
+                                                    std::int64_t outputs) {
+    const std::int64_t first = std::min(offset >= 0 ? 0 : (stride - 1 - offset) / stride, outputs);
+    const std::int64_t end = input - offset <= 0 ? 0 : (input - offset - 1) / stride + 1;
+    return {first, std::clamp(end, first, outputs)};
+}
+
+// Output channel oc of a depthwise conv reads input channel oc / multiplier alone:
+// out[n, oc, oh, ow] = Σ over taps (kh, kw) of weight[oc, 0, kh, kw] · x[n, ic, ih, iw].
+void depthwiseConv(const float* in, const float* kernel, float* out, std::int64_t batch, std::int64_t channels,
+                   std::int64_t outChannels, const WindowAxis& h, const WindowAxis& w) {
+    const auto multiplier = sizeOf(outChannels / channels);
+    const auto inputPlane = sizeOf(h.input * w.input), outputPlane = sizeOf(h.output * w.output);
+    const auto taps = sizeOf(h.kernel * w.kernel);
+    const std::size_t planes = sizeOf(batch * outChannels);
+    parallelFor(planes, std::max<std::size_t>(1, (1 << 15) / std::max<std::size_t>(outputPlane * taps, 1)),
+                [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t plane = begin; plane < end; ++plane) {
+                        const std::size_t n = plane / sizeOf(outChannels), oc = plane % sizeOf(outChannels);
+                        const float* image = in + (n * sizeOf(channels) + oc / multiplier) * inputPlane;
+                        const float* weights = kernel + oc * taps;
+                        float* target = out + plane * outputPlane;
+                        for (std::int64_t kh = 0; kh < h.kernel; ++kh) {
+                            const std::int64_t rowOffset = kh * h.dilation - h.padBegin;
+                            const auto [firstRow, endRow] = outputsInside(rowOffset, h.stride, h.input, h.output);
+                            for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+                                const float weight = weights[sizeOf(kh * w.kernel + kw)];
+                                const std::int64_t columnOffset = kw * w.dilation - w.padBegin;
+                                const auto [first, last] = outputsInside(columnOffset, w.stride, w.input, w.output);
+                                for (std::int64_t oh = firstRow; oh < endRow; ++oh) {
+                                    const std::int64_t ih = oh * h.stride + rowOffset;
+                                    accumulateScaled(target + sizeOf(oh * w.output + first),
+                                                     image + sizeOf(ih * w.input + first * w.stride + columnOffset),
+                                                     sizeOf(w.stride), weight, sizeOf(last - first));
+                                }
+                            }
+                        }
+                    }
+                });
+}
+
 std::vector<Tensor> conv(const OpInputs& op) {
     const Operands operands = readOperands(op);
     const Tensor &x = operands.x, &weight = operands.weight;
@@ -60,35 +104,45 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const WindowAxis &h = axes[0], &w = axes[1];
 
     Tensor result = Tensor::zeros(floatingResultType(op), outputShape(batch, outChannels, spatial));
+    const auto positions = sizeOf(h.output * w.output);
+    if (groups == channels) {
+        depthwiseConv(x.floats(), weight.floats(), result.mutableFloats(), batch, channels, outChannels, h, w);
+        addBias(op, result.mutableFloats(), batch, outChannels, positions);
+        return {result};
+    }
     const auto groupChannels = sizeOf(channels / groups);
     const auto groupOut = sizeOf(outChannels / groups);
     const auto taps = sizeOf(h.kernel * w.kernel);
-    const auto positions = sizeOf(h.output * w.output);
     const auto inputPlane = sizeOf(h.input * w.input);
+    // A pointwise convolution (one tap, stride 1, no padding) reads its image as the columns.
+    const bool pointwise = taps == 1 && h.stride == 1 && w.stride == 1 && h.padBegin == 0 && w.padBegin == 0 &&
+                           h.output == h.input && w.output == w.input;
     const Shape columnsShape{static_cast<std::int64_t>(groupChannels), static_cast<std::int64_t>(taps),
                              static_cast<std::int64_t>(positions)};
-    std::vector<float> columns(limitedElementCount(columnsShape, sizeof(float)));
+    std::vector<float> columns(pointwise ? 0 : limitedElementCount(columnsShape, sizeof(float)));
     const float* in = x.floats();
-    const float* kernel = weight.floats();
+    const MatrixElements kernel = matrixElements(weight);
     float* out = result.mutableFloats();
     for (std::int64_t n = 0; n < batch; ++n)
         for (std::int64_t g = 0; g < groups; ++g) {
             const float* image = in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane;
-            for (std::size_t c = 0; c < groupChannels; ++c)
-                for (std::int64_t kh = 0; kh < h.kernel; ++kh)
-                    for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
-                        float* row = columns.data() + ((c * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * positions;
-                        for (std::int64_t oh = 0; oh < h.output; ++oh) {
-                            const std::int64_t ih = oh * h.stride + kh * h.dilation - h.padBegin;
-                            for (std::int64_t ow = 0; ow < w.output; ++ow) {
-                                const std::int64_t iw = ow * w.stride + kw * w.dilation - w.padBegin;
-                                const bool inside = ih >= 0 && ih < h.input && iw >= 0 && iw < w.input;
-                                row[sizeOf(oh * w.output + ow)] = inside ? image[c * inputPlane + sizeOf(ih * w.input + iw)] : 0.0f;
+            if (!pointwise)
+                for (std::size_t c = 0; c < groupChannels; ++c)
+                    for (std::int64_t kh = 0; kh < h.kernel; ++kh)
+                        for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
+                            float* row = columns.data() + ((c * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * positions;
+                            for (std::int64_t oh = 0; oh < h.output; ++oh) {
+                                const std::int64_t ih = oh * h.stride + kh * h.dilation - h.padBegin;
+                                for (std::int64_t ow = 0; ow < w.output; ++ow) {
+                                    const std::int64_t iw = ow * w.stride + kw * w.dilation - w.padBegin;
+                                    const bool inside = ih >= 0 && ih < h.input && iw >= 0 && iw < w.input;
+                                    row[sizeOf(oh * w.output + ow)] = inside ? image[c * inputPlane + sizeOf(ih * w.input + iw)] : 0.0f;
+                                }
                             }
                         }
-                    }
-            multiplyMatrices(kernel + sizeOf(g) * groupOut * groupChannels * taps, false, columns.data(), false,
-                             out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * positions, groupOut,
+            multiplyMatrices(kernel.from(sizeOf(g) * groupOut * groupChannels * taps), false,
+                             pointwise ? image : columns.data(),
+                             false, out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * positions, groupOut,
                              groupChannels * taps, positions);
         }
     addBias(op, out, batch, outChannels, positions);

@@ -141,6 +141,13 @@ TEST(ConvolutionKernels, MatchTheReference) {
         {"conv 1-D, dilation 2, custom padding, bias", "conv", {2, 2, 9}, {2, 2, 3}, {}, {2}, "custom", {2, 1}, 0, true},
         {"conv 2-D, strides, same_lower, two groups, bias", "conv", {1, 4, 5, 6}, {6, 2, 3, 2}, {2, 1}, {}, "same_lower", {}, 2, true},
         {"conv 2-D, same, strides and dilations", "conv", {1, 2, 6, 7}, {3, 2, 2, 3}, {2, 3}, {1, 2}, "same"},
+        // Depthwise (one input channel per group) at the recognizer's size, and with every option.
+        {"depthwise conv 1-D, 1024 channels of 188, kernel 9, padding 4 each side, bias", "conv", {1, 1024, 188},
+         {1024, 1, 9}, {}, {}, "custom", {4, 4}, 1024, true},
+        {"depthwise conv 1-D, same", "conv", {2, 3, 11}, {3, 1, 4}, {}, {}, "same", {}, 3},
+        {"depthwise conv 1-D, stride 2, padding past the kernel's reach", "conv", {1, 2, 5}, {2, 1, 3}, {2}, {}, "custom", {3, 4}, 2},
+        {"depthwise conv 2-D, two outputs per channel, strides, dilations, same_lower, bias", "conv", {2, 3, 6, 7},
+         {6, 1, 3, 2}, {2, 1}, {1, 2}, "same_lower", {}, 3, true},
         {"conv_transpose 1-D, every option at its default", "conv_transpose", {1, 2, 5}, {2, 3, 3}},
         {"conv_transpose 1-D, stride 2, dilation 2, custom padding, bias", "conv_transpose", {2, 2, 6}, {2, 2, 3}, {2}, {2}, "custom", {1, 2}, 0, true},
         {"conv_transpose 2-D, strides, two groups, bias", "conv_transpose", {1, 4, 3, 4}, {4, 3, 2, 3}, {2, 1}, {}, "valid", {}, 2, true},

@@ -1,10 +1,15 @@
 // Binary elementwise operations with broadcasting: arithmetic, comparisons and logic. Floating
-// operands compute in double and give float. Integer operands compute exactly, in int64, and give
-// int32: a result outside int32 or an integer division by zero fails the operation.
+// operands compute in float in the vector loops for add, sub, mul, real_div, maximum and minimum
+// (exactly what double would give, rounded to float), the other operations in double, and give
+// float. Integer operands compute exactly, in int64, and give int32: a result outside int32 or an
+// integer division by zero fails the operation.
+#include "Platform/CoreML/MLProgram/BroadcastRows.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace coreml::mlprogram {
 namespace {
@@ -13,9 +18,11 @@ using Integer = std::int64_t;
 
 bool holdsIntegers(const Tensor& tensor) { return !isFloating(tensor.dtype()); }
 
-// `real` computes on floating operands, `exact` (given the operation, for its faults) on integers.
-template <typename Real, typename Exact> Kernel arithmetic(Real real, Exact exact) {
-    return [real, exact](const OpInputs& op) {
+// `real` computes on floating operands, or the vector loops' `vectorized` where given; `exact`
+// (given the operation, for its faults) on integers.
+template <typename Real, typename Exact>
+Kernel arithmetic(Real real, Exact exact, std::optional<FloatOperation> vectorized = std::nullopt) {
+    return [real, exact, vectorized](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
         const Tensor& y = op.tensor("y");
         const Shape shape = broadcastShapes(op, x.shape(), y.shape());
@@ -29,9 +36,15 @@ template <typename Real, typename Exact> Kernel arithmetic(Real real, Exact exac
             return std::vector<Tensor>{result};
         }
         const Tensor a = asFloats(x), b = asFloats(y);
-        Tensor result = Tensor::zeros(floatingResultType(op), shape);
+        Tensor result = Tensor::uninitialized(floatingResultType(op), shape);
         const float *pa = a.floats(), *pb = b.floats();
         float* out = result.mutableFloats();
+        if (vectorized) {
+            forEachBroadcastRow(shape, a.shape(), b.shape(), [&](const BroadcastRow& row) {
+                combineFloats(*vectorized, pa + row.a, row.aRepeated, pb + row.b, row.bRepeated, out + row.out, row.length);
+            });
+            return std::vector<Tensor>{result};
+        }
         forEachBroadcast(shape, a.shape(), b.shape(), [&](std::size_t o, std::size_t i, std::size_t j) {
             out[o] = static_cast<float>(real(double(pa[i]), double(pb[j])));
         });
@@ -40,8 +53,8 @@ template <typename Real, typename Exact> Kernel arithmetic(Real real, Exact exac
 }
 
 // The same expression for both kinds of operand (add, sub, mul: exact in int64 for int32 values).
-template <typename Both> Kernel arithmetic(Both both) {
-    return arithmetic(both, [both](const OpInputs&, Integer a, Integer b) { return both(a, b); });
+template <typename Both> Kernel arithmetic(Both both, FloatOperation vectorized) {
+    return arithmetic(both, [both](const OpInputs&, Integer a, Integer b) { return both(a, b); }, vectorized);
 }
 
 // `compare` is called with two Integers when both operands hold integers, else with two doubles.
@@ -134,15 +147,17 @@ Integer integerPower(const OpInputs& op, Integer base, Integer exponent) {
 }  // namespace
 
 void addElementwiseKernels(KernelTable& table) {
-    table["add"] = arithmetic([](auto a, auto b) { return a + b; });
-    table["sub"] = arithmetic([](auto a, auto b) { return a - b; });
-    table["mul"] = arithmetic([](auto a, auto b) { return a * b; });
-    table["real_div"] = arithmetic([](double a, double b) { return a / b; }, truncatedQuotient);
+    table["add"] = arithmetic([](auto a, auto b) { return a + b; }, FloatOperation::add);
+    table["sub"] = arithmetic([](auto a, auto b) { return a - b; }, FloatOperation::sub);
+    table["mul"] = arithmetic([](auto a, auto b) { return a * b; }, FloatOperation::mul);
+    table["real_div"] = arithmetic([](double a, double b) { return a / b; }, truncatedQuotient, FloatOperation::div);
     table["floor_div"] = arithmetic([](double a, double b) { return std::floor(a / b); }, flooredQuotient);
     table["mod"] = arithmetic(flooredRealRemainder, flooredRemainder);
     table["pow"] = arithmetic([](double a, double b) { return std::pow(a, b); }, integerPower);
-    table["maximum"] = arithmetic(largest, [](const OpInputs&, Integer a, Integer b) { return std::max(a, b); });
-    table["minimum"] = arithmetic(smallest, [](const OpInputs&, Integer a, Integer b) { return std::min(a, b); });
+    table["maximum"] = arithmetic(largest, [](const OpInputs&, Integer a, Integer b) { return std::max(a, b); },
+                                  FloatOperation::maximum);
+    table["minimum"] = arithmetic(smallest, [](const OpInputs&, Integer a, Integer b) { return std::min(a, b); },
+                                  FloatOperation::minimum);
     table["equal"] = comparison([](auto a, auto b) { return a == b; });
     table["not_equal"] = comparison([](auto a, auto b) { return a != b; });
     table["less"] = comparison([](auto a, auto b) { return a < b; });

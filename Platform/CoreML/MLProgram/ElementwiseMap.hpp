@@ -1,8 +1,10 @@
 #pragma once
 // Building blocks of the kernels that apply a function to each element of x on its own: the
-// result has x's shape; floating results are computed in double and kept as float, integer ones
-// exactly, in int64, and kept as int32.
+// result has x's shape; floating results are computed in float by the vector loops where they
+// have the function, else in double and kept as float; integer ones exactly, in int64, and kept
+// as int32.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <cstdint>
 
@@ -23,6 +25,19 @@ template <typename Function> std::vector<Tensor> mapFloats(const OpInputs& op, c
     return {result};
 }
 
+// The vector loop's function of every element (integers converted), in the declared floating type.
+inline std::vector<Tensor> mapFloats(const OpInputs& op, const Tensor& input, FloatFunction function,
+                                     const FunctionParameters& parameters = {}) {
+    const Tensor x = asFloats(input);
+    Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
+    const float* in = x.floats();
+    float* out = result.mutableFloats();
+    parallelFor(x.count(), kElementsPerTask, [&](std::size_t begin, std::size_t end) {
+        applyFloatFunction(function, in + begin, out + begin, end - begin, parameters);
+    });
+    return {result};
+}
+
 // function(std::int64_t) of every element of an integer x, as int32 (a result outside int32
 // fails the operation). Runs on one core, so `function` may fail the operation.
 template <typename Function> std::vector<Tensor> mapIntegers(const OpInputs& op, const Tensor& x, Function function) {
@@ -38,12 +53,23 @@ template <typename Function> Kernel unaryKernel(Function function) {
     return [function](const OpInputs& op) { return mapFloats(op, op.tensor("x"), function); };
 }
 
+inline Kernel unaryKernel(FloatFunction function) {
+    return [function](const OpInputs& op) { return mapFloats(op, op.tensor("x"), function); };
+}
+
 // The same for an operation also defined on integers: `function` is called with an int64 for
 // integer x, else with a double.
 template <typename Function> Kernel unaryKernelWithIntegers(Function function) {
     return [function](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
         return isFloating(x.dtype()) ? mapFloats(op, x, function) : mapIntegers(op, x, function);
+    };
+}
+// With the vector loop's `floating` for floating x, `exact` for integers.
+template <typename Exact> Kernel unaryKernelWithIntegers(FloatFunction floating, Exact exact) {
+    return [floating, exact](const OpInputs& op) {
+        const Tensor& x = op.tensor("x");
+        return isFloating(x.dtype()) ? mapFloats(op, x, floating) : mapIntegers(op, x, exact);
     };
 }
 

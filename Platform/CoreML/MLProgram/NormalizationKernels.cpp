@@ -2,6 +2,7 @@
 // with given per-channel statistics, l2_norm over the last three axes, and local_response_norm
 // across neighbouring channels.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <cmath>
 
@@ -32,6 +33,22 @@ std::vector<float> perChannel(const OpInputs& op, const char* name, std::size_t 
     return values;
 }
 
+// Elements one task handles.
+constexpr std::size_t kElementsPerTask = 1 << 15;
+
+// Groups per task when each holds `size` elements.
+std::size_t groupsPerTask(std::size_t size) { return std::max<std::size_t>(kElementsPerTask / std::max<std::size_t>(size, 1), 1); }
+
+// The mean of `count` contiguous values and 1 / √(variance + epsilon), in double.
+struct Moments {
+    double mean = 0, inverse = 0;
+};
+Moments momentsOf(const float* values, std::size_t count, double epsilon) {
+    const double mean = sumOfFloats(values, count) / static_cast<double>(count);
+    const double variance = sumOfSquaredDeviations(values, count, mean) / static_cast<double>(count);
+    return {mean, 1.0 / std::sqrt(variance + epsilon)};
+}
+
 // Normalizes each group g of x (its elements at bases[g] + offsets[i]) to zero mean and unit
 // variance, then writes affine(g, i, normalized) in their places.
 template <typename Affine>
@@ -40,7 +57,7 @@ void normalizeGroups(const Tensor& x, Tensor& result, const std::vector<std::siz
     const float* in = x.floats();
     float* out = result.mutableFloats();
     const auto count = static_cast<double>(offsets.size());
-    parallelFor(bases.size(), std::max<std::size_t>((1 << 15) / std::max<std::size_t>(offsets.size(), 1), 1),
+    parallelFor(bases.size(), groupsPerTask(offsets.size()),
                 [&](std::size_t begin, std::size_t end) {
                     for (std::size_t g = begin; g < end; ++g) {
                         const std::size_t base = bases[g];
@@ -71,9 +88,25 @@ std::vector<Tensor> layerNorm(const OpInputs& op) {
     }
     const auto gamma = parameterOr(op, "gamma", normalizedShape, 1), beta = parameterOr(op, "beta", normalizedShape, 0);
     const double epsilon = op.real("epsilon", 1e-5);
-    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
-    normalizeGroups(x, result, axisOffsets(x.shape(), kept), axisOffsets(x.shape(), normalized), epsilon,
-                    [&](std::size_t, std::size_t i, double value) { return value * gamma[i] + beta[i]; });
+    Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
+    const auto bases = axisOffsets(x.shape(), kept), offsets = axisOffsets(x.shape(), normalized);
+    if (!sideBySide(offsets)) {
+        normalizeGroups(x, result, bases, offsets, epsilon,
+                        [&](std::size_t, std::size_t i, double value) { return value * gamma[i] + beta[i]; });
+        return {result};
+    }
+    // The normalized axes are the last ones: each group is a row.
+    const float* in = x.floats();
+    float* out = result.mutableFloats();
+    const std::size_t size = offsets.size();
+    parallelFor(bases.size(), groupsPerTask(size), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            const std::size_t base = bases[g];
+            const Moments moments = momentsOf(in + base, size, epsilon);
+            normalizeFloats(in + base, out + base, size, static_cast<float>(moments.mean),
+                            static_cast<float>(moments.inverse), gamma.data(), beta.data());
+        }
+    });
     return {result};
 }
 
@@ -83,13 +116,20 @@ std::vector<Tensor> instanceNorm(const OpInputs& op) {
     const auto channels = static_cast<std::size_t>(x.shape()[1]);
     const auto gamma = perChannel(op, "gamma", channels, false, 1), beta = perChannel(op, "beta", channels, false, 0);
     const double epsilon = op.real("epsilon", 1e-5);
-    std::vector<bool> spatial(x.rank(), true), kept(x.rank(), false);
-    spatial[0] = spatial[1] = false;
-    kept[0] = kept[1] = true;
-    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
-    // Group g is batch g / C, channel g % C.
-    normalizeGroups(x, result, axisOffsets(x.shape(), kept), axisOffsets(x.shape(), spatial), epsilon,
-                    [&](std::size_t g, std::size_t, double value) { return value * gamma[g % channels] + beta[g % channels]; });
+    // Group g, batch g / C and channel g % C, is the g-th run of the spatial axes' elements.
+    const AxisSplit split = splitAt(x.shape(), 1);
+    Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
+    const float* in = x.floats();
+    float* out = result.mutableFloats();
+    const std::size_t size = split.inner;
+    parallelFor(split.outer * split.extent, groupsPerTask(size), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            const Moments moments = momentsOf(in + g * size, size, epsilon);
+            const std::size_t c = g % channels;
+            shiftAndScaleFloats(in + g * size, out + g * size, size, static_cast<float>(moments.mean),
+                                static_cast<float>(moments.inverse * gamma[c]), beta[c]);
+        }
+    });
     return {result};
 }
 
@@ -100,16 +140,16 @@ std::vector<Tensor> batchNorm(const OpInputs& op) {
     const auto mean = perChannel(op, "mean", split.extent, true, 0), variance = perChannel(op, "variance", split.extent, true, 1);
     const auto gamma = perChannel(op, "gamma", split.extent, false, 1), beta = perChannel(op, "beta", split.extent, false, 0);
     const double epsilon = op.real("epsilon", 1e-5);
-    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
+    Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
     const float* in = x.floats();
     float* out = result.mutableFloats();
-    for (std::size_t o = 0; o < split.outer; ++o)
-        for (std::size_t c = 0; c < split.extent; ++c) {
-            const double scale = gamma[c] / std::sqrt(variance[c] + epsilon);
-            const std::size_t base = (o * split.extent + c) * split.inner;
-            for (std::size_t i = 0; i < split.inner; ++i)
-                out[base + i] = static_cast<float>((in[base + i] - mean[c]) * scale + beta[c]);
+    parallelFor(split.outer * split.extent, groupsPerTask(split.inner), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t row = begin; row < end; ++row) {
+            const std::size_t c = row % split.extent;
+            const auto scale = static_cast<float>(gamma[c] / std::sqrt(double(variance[c]) + epsilon));
+            shiftAndScaleFloats(in + row * split.inner, out + row * split.inner, split.inner, mean[c], scale, beta[c]);
         }
+    });
     return {result};
 }
 

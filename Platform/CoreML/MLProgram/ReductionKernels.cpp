@@ -1,8 +1,10 @@
 // Reductions over a set of axes (all when none are named), and reduce_argmax/reduce_argmin
-// along one. Floating inputs reduce in double; int32 inputs reduce exactly in int64 where the
+// along one. Floating inputs reduce in double (in the vector loops when the reduced axes are the
+// last ones); int32 inputs reduce exactly in int64 where the
 // result is an integer by nature (sum, mean, product, extremes, norms), and through double only
 // for the logarithms, truncated toward zero as a cast to int32 would.
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -84,6 +86,26 @@ double reduceInDouble(Reduction reduction, const Element* x, std::size_t base, c
     return 0;
 }
 
+// Whether the vector loops have the reduction: all but the product and log-sum-exp.
+bool vectorized(Reduction reduction) { return reduction != Reduction::prod && reduction != Reduction::logSumExp; }
+
+// The reduction of `count` floats side by side (a vectorized one).
+double reduceSideBySide(Reduction reduction, const float* x, std::size_t count) {
+    switch (reduction) {
+    case Reduction::sum: return sumOfFloats(x, count);
+    case Reduction::mean: return sumOfFloats(x, count) / static_cast<double>(count);
+    case Reduction::l1Norm: return sumOfMagnitudes(x, count);
+    case Reduction::l2Norm: return std::sqrt(sumOfSquares(x, count));
+    case Reduction::sumSquare: return sumOfSquares(x, count);
+    case Reduction::logSum: return std::log(sumOfFloats(x, count));
+    case Reduction::max: return largestFloat(x, count);
+    case Reduction::min: return smallestFloat(x, count);
+    case Reduction::prod:
+    case Reduction::logSumExp: break;
+    }
+    return 0;
+}
+
 // The largest integer whose square is at most `value` (value ≥ 0, below 2^62).
 std::int64_t integerSquareRoot(std::int64_t value) {
     auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(value)));
@@ -144,6 +166,17 @@ Kernel reduce(Reduction reduction) {
         const Groups groups = groupsOf(op, x);
         if (groups.offsets.empty() && !groups.bases.empty() && needsElements(reduction)) op.fail("reduces an empty axis.");
         const bool exact = !isFloating(x.dtype()) && reduction != Reduction::logSum && reduction != Reduction::logSumExp;
+        if (isFloating(x.dtype()) && sideBySide(groups.offsets) && vectorized(reduction)) {
+            Tensor values = Tensor::uninitialized(DType::float32, groups.shape);
+            float* out = values.mutableFloats();
+            const std::size_t size = groups.offsets.size();
+            parallelFor(groups.bases.size(), std::max<std::size_t>(1, (1 << 15) / std::max<std::size_t>(size, 1)),
+                        [&](std::size_t begin, std::size_t end) {
+                            for (std::size_t o = begin; o < end; ++o)
+                                out[o] = static_cast<float>(reduceSideBySide(reduction, x.floats() + groups.bases[o], size));
+                        });
+            return std::vector<Tensor>{values};
+        }
         if (!exact) {
             Tensor values = Tensor::zeros(DType::float32, groups.shape);
             float* out = values.mutableFloats();

@@ -1,10 +1,10 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/StridedCopy.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace coreml::mlprogram {
@@ -142,12 +142,8 @@ std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
 }
 
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base) {
-    Tensor result = Tensor::zeros(x.dtype(), shape);
-    const char* from = elementBytes(x);
-    char* to = mutableElementBytes(result);
-    forEachStrided(shape, strides, base, [&](std::size_t i, std::int64_t offset) {
-        std::memcpy(to + kStoredElementBytes * i, from + kStoredElementBytes * static_cast<std::size_t>(offset), kStoredElementBytes);
-    });
+    Tensor result = Tensor::uninitialized(x.dtype(), shape);
+    copyStrided(elementBytes(x), mutableElementBytes(result), shape, strides, base);
     return result;
 }
 

@@ -33,6 +33,13 @@ AxisSplit splitAt(const Shape& shape, std::size_t axis);
 // normalizations visit base + offset for each base over the unmarked axes and each offset over
 // the marked ones. Throws TensorTooLargeError when the list would pass the tensor limit.
 std::vector<std::size_t> axisOffsets(const Shape& shape, const std::vector<bool>& along);
+// Whether offsets from axisOffsets are 0, 1, 2, ...: the marked axes are the last ones, and each
+// group's elements lie side by side.
+inline bool sideBySide(const std::vector<std::size_t>& offsets) {
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        if (offsets[i] != i) return false;
+    return true;
+}
 
 // The tensor as floats (integers converted), for kernels that compute in floating point.
 Tensor asFloats(const Tensor& tensor);

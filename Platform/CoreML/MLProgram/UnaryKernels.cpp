@@ -1,6 +1,7 @@
 // Mathematical functions applied element by element: exponentials and logarithms, roots,
-// trigonometric and hyperbolic functions, rounding, and threshold. Each computes in double and
-// gives float; abs, sign, square, exp2 and threshold also take integers, exactly.
+// trigonometric and hyperbolic functions, rounding, and threshold. exp, sqrt, rsqrt, inverse,
+// erf, abs and square compute in float in the vector loops, the others in double; each gives
+// float. abs, sign, square, exp2 and threshold also take integers, exactly.
 #include "Platform/CoreML/MLProgram/ElementwiseMap.hpp"
 
 #include <algorithm>
@@ -12,11 +13,23 @@ namespace {
 
 // function(x + epsilon), the sum taken in float. The default epsilon is `fallback` held in x's
 // type, as the compiler writes it: 1e-45 becomes 2^-149 for an fp32 x and 0 for an fp16 one.
+float epsilonOf(const OpInputs& op, const Tensor& x, double fallback) {
+    return static_cast<float>(op.real("epsilon", heldAs(x.dtype(), fallback)));
+}
+
 Kernel withEpsilon(double fallback, double (*function)(double)) {
     return [fallback, function](const OpInputs& op) {
         const Tensor& x = op.tensor("x");
-        const auto epsilon = static_cast<float>(op.real("epsilon", heldAs(x.dtype(), fallback)));
+        const float epsilon = epsilonOf(op, x, fallback);
         return mapFloats(op, x, [&](double value) { return function(double(static_cast<float>(value) + epsilon)); });
+    };
+}
+
+// The vector loop's function of x, given the epsilon the same way.
+Kernel withEpsilon(double fallback, FloatFunction function) {
+    return [fallback, function](const OpInputs& op) {
+        const Tensor& x = op.tensor("x");
+        return mapFloats(op, x, function, {.epsilon = epsilonOf(op, x, fallback)});
     };
 }
 
@@ -52,13 +65,13 @@ std::vector<Tensor> threshold(const OpInputs& op) {
 }  // namespace
 
 void addUnaryKernels(KernelTable& table) {
-    table["exp"] = unaryKernel([](double x) { return std::exp(x); });
+    table["exp"] = unaryKernel(FloatFunction::exp);
     table["exp2"] = exp2;
     table["log"] = withEpsilon(1e-45, [](double x) { return std::log(x); });
-    table["sqrt"] = unaryKernel([](double x) { return std::sqrt(x); });
-    table["rsqrt"] = withEpsilon(1e-12, [](double x) { return 1.0 / std::sqrt(x); });
-    table["inverse"] = withEpsilon(1e-4, [](double x) { return 1.0 / x; });
-    table["erf"] = unaryKernel([](double x) { return std::erf(x); });
+    table["sqrt"] = unaryKernel(FloatFunction::sqrt);
+    table["rsqrt"] = withEpsilon(1e-12, FloatFunction::rsqrt);
+    table["inverse"] = withEpsilon(1e-4, FloatFunction::inverse);
+    table["erf"] = unaryKernel(FloatFunction::erf);
 
     table["sin"] = unaryKernel([](double x) { return std::sin(x); });
     table["cos"] = unaryKernel([](double x) { return std::cos(x); });
@@ -75,9 +88,9 @@ void addUnaryKernels(KernelTable& table) {
     table["ceil"] = unaryKernel([](double x) { return std::ceil(x); });
     // Halves go to the even neighbour (0.5 to 0, 1.5 to 2), as numpy's round does.
     table["round"] = unaryKernel([](double x) { return std::nearbyint(x); });
-    table["abs"] = unaryKernelWithIntegers([](auto x) { return std::abs(x); });
+    table["abs"] = unaryKernelWithIntegers(FloatFunction::abs, [](std::int64_t x) { return std::abs(x); });
     table["sign"] = unaryKernelWithIntegers([](auto x) { return x > 0 ? decltype(x)(1) : x < 0 ? decltype(x)(-1) : x; });
-    table["square"] = unaryKernelWithIntegers([](auto x) { return x * x; });
+    table["square"] = unaryKernelWithIntegers(FloatFunction::square, [](std::int64_t x) { return x * x; });
     table["threshold"] = threshold;
 }
 

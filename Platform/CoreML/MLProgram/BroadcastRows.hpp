@@ -1,0 +1,23 @@
+#pragma once
+// A binary broadcast seen as rows of contiguous output elements along which each operand either
+// runs element by element or repeats one value: a same-shape pair is one row, a scalar operand or
+// a [D] bias over [..., D] repeats or restarts per row, a [1, D, 1] scale over [B, D, T] gives
+// rows of T with the scale repeated. Loops over such rows vectorize whatever the layout.
+#include "Platform/CoreML/MLProgram/Tensor.hpp"
+
+#include <functional>
+
+namespace coreml::mlprogram {
+
+struct BroadcastRow {
+    std::size_t out = 0, a = 0, b = 0;  // the row's first element in the output and in each operand
+    std::size_t length = 0;
+    bool aRepeated = false, bRepeated = false;  // the operand's element at a (b) serves the whole row
+};
+
+// Calls body(row) for rows covering every element of `output` once, a and b the operands' shapes
+// (which broadcast to it), on all cores; rows may be cut into pieces so tasks stay small.
+void forEachBroadcastRow(const Shape& output, const Shape& a, const Shape& b,
+                         const std::function<void(const BroadcastRow&)>& body);
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,36 @@
+#include "Platform/CoreML/MLProgram/Softmax.hpp"
+
+#include "Platform/CoreML/MLProgram/VectorLoops.hpp"
+
+#include <algorithm>
+
+namespace coreml::mlprogram {
+
+namespace {
+// Elements one task handles.
+constexpr std::size_t kElementsPerTask = 1 << 14;
+}  // namespace
+
+void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm) {
+    const std::size_t extent = split.extent, inner = split.inner;
+    if (extent == 0) return;
+    const std::size_t grain = std::max<std::size_t>(1, kElementsPerTask / extent);
+    if (inner == 1) {
+        parallelFor(split.outer, grain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) softmaxRow(in + r * extent, out + r * extent, extent, logarithm);
+        });
+        return;
+    }
+    // Rows strided by `inner`: each is gathered into a contiguous one and scattered back.
+    parallelFor(split.outer * inner, grain, [&](std::size_t begin, std::size_t end) {
+        std::vector<float> row(extent);
+        for (std::size_t column = begin; column < end; ++column) {
+            const std::size_t base = column / inner * extent * inner + column % inner;
+            for (std::size_t k = 0; k < extent; ++k) row[k] = in[base + k * inner];
+            softmaxRow(row.data(), row.data(), extent, logarithm);
+            for (std::size_t k = 0; k < extent; ++k) out[base + k * inner] = row[k];
+        }
+    });
+}
+
+}  // namespace coreml::mlprogram

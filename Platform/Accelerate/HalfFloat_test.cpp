@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <limits>
 #include <vector>
 
@@ -69,6 +70,33 @@ TEST(HalfFloat, EveryHalfWidensExactly) {
     std::vector<float> two(2, -1.0f);
     convertHalfToFloat(std::span(all).first(1), two);
     EXPECT_EQ(two[1], -1.0f);
+}
+
+TEST(HalfFloat, RoundingInPlaceMatchesTheConversionsAndWritesOnlyWhatChanges) {
+    // 21 values (two blocks of eight and a tail): unrounded, rounded, NaN and infinity mixed.
+    std::vector<float> values;
+    for (int i = 0; i < 21; ++i) values.push_back(i % 3 == 0 ? 1.0f + float(i) / 4096 : float(i) * 0.25f);
+    values[5] = std::numeric_limits<float>::quiet_NaN();
+    values[13] = -std::numeric_limits<float>::infinity();
+    std::vector<float> expected = values;
+    for (auto& v : expected) v = static_cast<float>(static_cast<Float16>(v));
+    roundToHalfPrecision(values);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i == 5) EXPECT_TRUE(std::isnan(values[i]));
+        else EXPECT_EQ(values[i], expected[i]) << i;
+    }
+
+    // Values rounded already, on a page that may only be read: nothing is stored.
+    const std::size_t page = 4096, count = page / sizeof(float);
+    void* mapped = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* stored = static_cast<float*>(mapped);
+    for (std::size_t i = 0; i < count; ++i) stored[i] = static_cast<float>(static_cast<Float16>(float(i) * 0.37f));
+    stored[7] = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_EQ(::mprotect(mapped, page, PROT_READ), 0);
+    roundToHalfPrecision({stored, count});
+    EXPECT_EQ(stored[count - 1], static_cast<float>(static_cast<Float16>(float(count - 1) * 0.37f)));
+    ::munmap(mapped, page);
 }
 
 }  // namespace

@@ -145,20 +145,9 @@ Tensor Tensor::reshaped(Shape shape) const {
 
 void Tensor::roundToHalf() {
     if (type_ != DType::float16 || half_) return;
-    // Shared storage always holds rounded values already, so only fresh results are written.
-    // Rounded block by block through half precision, with the processor's conversions.
-    constexpr std::size_t kBlock = 1024;
-    accelerate::Float16 halves[kBlock];
-    float rounded[kBlock];
-    const float* values = floats();
-    for (std::size_t start = 0; start < count_; start += kBlock) {
-        const std::size_t n = std::min(kBlock, count_ - start);
-        accelerate::convertFloatToHalf({values + start, n}, {halves, n});
-        accelerate::convertHalfToFloat({halves, n}, {rounded, n});
-        for (std::size_t i = 0; i < n; ++i)
-            if (rounded[i] != values[start + i] && !(rounded[i] != rounded[i]))
-                const_cast<float*>(values)[start + i] = rounded[i];
-    }
+    // Shared storage always holds rounded values already, and the rounding writes only values
+    // that change, so only fresh results are written.
+    accelerate::roundToHalfPrecision({const_cast<float*>(floats()), count_});
 }
 
 Tensor Tensor::converted(DType type) const {

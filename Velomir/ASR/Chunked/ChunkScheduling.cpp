@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 #include "Platform/Foundation/TaskGroup.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
@@ -122,7 +123,11 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         freeWorkers.pop_front();
         results.emplace_back();
         ChunkRecognizer* worker = pool.workers[size_t(task.workerIndex)];
-        group.spawn([task = std::move(task), worker] { return transcribeChunkTask(task, *worker); });
+        group.spawn([task = std::move(task), worker] {
+            // A chunk worker computes all the time: it takes one of the compute pool's places.
+            foundation::ComputePool::Participant computing;
+            return transcribeChunkTask(task, *worker);
+        });
 
         if (progressHandler && w.nominalEnd < total)
             progressHandler(std::clamp(double(w.clippedEnd) / double(total), 0.0, 1.0));

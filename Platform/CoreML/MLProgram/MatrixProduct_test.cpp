@@ -1,0 +1,114 @@
+// The library's products against a float64 loop, on the shapes the recognizer's encoder layer
+// multiplies (projections, feed-forwards, pointwise convolutions, attention scores and values),
+// with weights in half precision and either operand transposed. Each big product is checked on a
+// spread of its entries, so the reference stays cheap while every tile is visited.
+#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace coreml::mlprogram {
+namespace {
+
+using accelerate::Float16;
+
+// A matrix stored row-major as `rows`×`columns`, in floats and, rounded, in half floats.
+struct Operand {
+    std::size_t rows, columns;
+    std::vector<float> floats;
+    std::vector<Float16> halves;
+
+    Operand(std::size_t r, std::size_t c, unsigned seed, bool half) : rows(r), columns(c), floats(r * c) {
+        std::mt19937 generator(seed);
+        std::uniform_real_distribution<float> uniform(-1, 1);
+        for (auto& value : floats) value = uniform(generator);
+        if (!half) return;
+        halves.resize(floats.size());
+        accelerate::convertFloatToHalf(floats, halves);
+        accelerate::convertHalfToFloat(halves, floats);  // the reference sees the stored values
+    }
+    MatrixElements elements() const { return halves.empty() ? MatrixElements(floats.data()) : MatrixElements(halves.data()); }
+    // op(X)[i][j], X read transposed when asked.
+    double at(std::size_t i, std::size_t j, bool transposed) const {
+        return transposed ? floats[j * columns + i] : floats[i * columns + j];
+    }
+};
+
+struct ProductCase {
+    std::string name;
+    std::size_t m, k, n;
+    bool transposeA, halfA, transposeB, halfB;
+};
+
+void expectProductMatches(const ProductCase& c) {
+    const Operand a(c.transposeA ? c.k : c.m, c.transposeA ? c.m : c.k, 1, c.halfA);
+    const Operand b(c.transposeB ? c.n : c.k, c.transposeB ? c.k : c.n, 2, c.halfB);
+    std::vector<float> product(c.m * c.n, std::nanf(""));  // every entry must be written
+    multiplyMatrices(a.elements(), c.transposeA, b.elements(), c.transposeB, product.data(), c.m, c.k, c.n);
+    // Rows and columns a prime apart from one another, plus the last of each.
+    const auto spread = [](std::size_t extent, std::size_t step) {
+        std::vector<std::size_t> picks;
+        for (std::size_t i = 0; i < extent; i += step) picks.push_back(i);
+        if (extent && picks.back() != extent - 1) picks.push_back(extent - 1);
+        return picks;
+    };
+    const std::size_t rowStep = c.m * c.n * c.k > (1u << 22) ? 7 : 1, columnStep = c.m * c.n * c.k > (1u << 22) ? 11 : 1;
+    for (std::size_t i : spread(c.m, rowStep))
+        for (std::size_t j : spread(c.n, columnStep)) {
+            double sum = 0, magnitude = 0;
+            for (std::size_t p = 0; p < c.k; ++p) {
+                const double term = a.at(i, p, c.transposeA) * b.at(p, j, c.transposeB);
+                sum += term;
+                magnitude += std::fabs(term);
+            }
+            // float accumulation: a few units of 2^-24 per term, relative to the terms' magnitude
+            ASSERT_NEAR(product[i * c.n + j], sum, 1e-5 * magnitude + 1e-30) << c.name << " at " << i << ", " << j;
+        }
+}
+
+TEST(MatrixProduct, MatchesTheFloat64ProductOnTheEncoderLayersShapes) {
+    const std::vector<ProductCase> cases = {
+        {"feed-forward up, fp16 weight", 188, 1024, 4096, false, false, true, true},
+        {"feed-forward down, fp16 weight", 188, 4096, 1024, false, false, true, true},
+        {"projection, fp32 weight", 188, 1024, 1024, false, false, true, false},
+        {"pointwise convolution, fp16 weight on the left", 2048, 1024, 188, false, true, false, false},
+        {"attention scores", 188, 128, 375, false, false, true, false},
+        {"attention values", 188, 375, 128, false, false, false, false},
+        {"left operand transposed, ragged tiles", 300, 70, 260, true, true, false, false},
+        {"both transposed", 257, 33, 129, true, false, true, true},
+        {"below the size worth splitting", 3, 5, 2, false, false, false, true},
+        {"one row", 1, 640, 1024, false, false, true, true},
+    };
+    for (const auto& c : cases) expectProductMatches(c);
+}
+
+TEST(MatrixProduct, AnEmptyInnerAxisGivesZeros) {
+    std::vector<float> product(6 * 300, std::nanf(""));
+    const float none = 0;
+    multiplyMatrices(&none, false, &none, false, product.data(), 6, 0, 300);
+    for (float value : product) ASSERT_EQ(value, 0.0f);
+}
+
+TEST(MatrixProduct, StridedBlocksOfLargerMatricesMultiplyInPlace) {
+    // a: rows of 9 holding 4 used columns; b: rows of 700 holding 600; c: rows of 650.
+    const std::size_t m = 130, k = 4, n = 600, strideA = 9, strideB = 700, strideC = 650;
+    std::vector<float> a(m * strideA), b(k * strideB), c(m * strideC, -7.0f);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = float(i % 13) - 6;
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = float(i % 7) - 3;
+    multiplyStridedMatrices(a.data(), strideA, b.data(), strideB, c.data(), strideC, m, k, n);
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            double sum = 0;
+            for (std::size_t p = 0; p < k; ++p) sum += double(a[i * strideA + p]) * b[p * strideB + j];
+            ASSERT_EQ(c[i * strideC + j], sum) << i << ", " << j;  // small integers: exact
+        }
+        for (std::size_t j = n; j < strideC; ++j) ASSERT_EQ(c[i * strideC + j], -7.0f) << "outside the block";
+    }
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram

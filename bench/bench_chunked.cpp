@@ -9,6 +9,16 @@
 // Counters: RTFx (seconds of audio per second of recognition) and audio_s; the speed-up is the
 // ratio of the rows' times. The real-size set is written once into a scratch
 // folder (about 1.2 GB) and loaded once, before the first measured run.
+//
+// Measured in a Release build (nproc 8, AMD EPYC, default interpreter threads) on a machine
+// loaded by other jobs (load average 10 to 15), where one real-size window took 7.4 s on all
+// cores (bench_conformer's 24-layer encoder; 2.75 s on a quiet machine):
+//   RealSizeEncoder/workers:1   105 s    RTFx 1.72
+//   RealSizeEncoder/workers:4   28.6 s   RTFx 6.29   (3.7×)
+//   ToyModels/workers:1         1.46 s   RTFx 411
+//   ToyModels/workers:4         0.43 s   RTFx 1394   (3.4×)
+// Under that load a window's parallel loops wait on their slowest thread, which four windows at
+// once hide; on a quiet machine the single worker gains the most, so the speed-up there is smaller.
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 

@@ -7,6 +7,11 @@
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription.
+//
+// Measured in a Release build (nproc 8, AMD EPYC, default interpreter threads, the default four
+// chunk workers) on a machine loaded by other jobs (load average 10 to 15):
+//   RealSizeEncoder   109 s    RTFx 5.5 (real-time factor 0.18)  loading 9.9 s  recognition 98.7 s
+//   ToyModels         1.11 s   RTFx 541                          loading 7 ms   recognition 1.04 s
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"

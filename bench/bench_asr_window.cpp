@@ -2,7 +2,8 @@
 // project's interpreter: a 1280-sample framing preprocessor, a 1280 -> 1024 projection encoder,
 // a 640-wide prediction network and a joint over a few slots), split into the three stages the
 // recognition manager runs, plus the whole window through transcribeSamples. The window speaks
-// a token every fourth frame.
+// a token every fourth frame. Names end in _ToyModels: the encoder is the identity, not a real
+// recognizer's (bench_chunked and bench_transcribe_file run one of real size).
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
@@ -40,7 +41,7 @@ WindowFixture& fixture() {
     return shared;
 }
 
-void BM_Preprocessor(benchmark::State& state) {
+void BM_Preprocessor_ToyModels(benchmark::State& state) {
     auto& f = fixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     for (auto _ : state) {
@@ -48,18 +49,18 @@ void BM_Preprocessor(benchmark::State& state) {
         benchmark::DoNotOptimize(f.models.preprocessor->prediction(*input));
     }
 }
-BENCHMARK(BM_Preprocessor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Preprocessor_ToyModels)->Unit(benchmark::kMillisecond);
 
-void BM_Encoder(benchmark::State& state) {
+void BM_Encoder_ToyModels(benchmark::State& state) {
     auto& f = fixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     auto input = manager.preparePreprocessorInput(f.samples, std::nullopt);
     auto features = f.models.preprocessor->prediction(*input);
     for (auto _ : state) benchmark::DoNotOptimize(f.models.encoder->prediction(*features));
 }
-BENCHMARK(BM_Encoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encoder_ToyModels)->Unit(benchmark::kMillisecond);
 
-void BM_Decode(benchmark::State& state) {
+void BM_Decode_ToyModels(benchmark::State& state) {
     auto& f = fixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     auto input = manager.preparePreprocessorInput(f.samples, std::nullopt);
@@ -73,9 +74,9 @@ void BM_Decode(benchmark::State& state) {
                                                 decoderState, {.finalWindow = true}));
     }
 }
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode_ToyModels)->Unit(benchmark::kMillisecond);
 
-void BM_WholeWindow(benchmark::State& state) {
+void BM_WholeWindow_ToyModels(benchmark::State& state) {
     auto& f = fixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     for (auto _ : state) {
@@ -83,6 +84,6 @@ void BM_WholeWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(manager.transcribeSamples(f.samples, decoderState));
     }
 }
-BENCHMARK(BM_WholeWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeWindow_ToyModels)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,24 +1,25 @@
 // The ML-program interpreter at the recognizer's own size: one fp16 Conformer block (model 1024,
 // 8 heads, feed-forward 4096, depthwise kernel 9) over one 15 s window (188 encoder frames at
-// 80 ms), and the 24-layer encoder, on one thread and on all cores. Counters: RTFx (seconds of
-// audio per second of prediction), GFLOP/s (two per multiply-add of the matrix products and
-// convolutions) and peak_rss_growth_MiB (the rise of the peak resident set from just before the
-// models load to the end of the predictions: the widened weights plus the intermediates).
+// 80 ms), and the 24-layer encoder, on one thread and on all cores (names say _RealSize).
+// Counters: RTFx (seconds of audio per second of prediction), GFLOP/s (two per multiply-add of
+// the matrix products and convolutions) and peak_rss_growth_MiB (the rise of the peak resident
+// set from just before the models load to the end of the predictions: the widened weights plus
+// the intermediates).
 //
-// writeConformerBlock writes a whole function (input "features", output "encoded", fixed value
-// names), so it cannot chain blocks in one function: the encoder is 24 bundles run in sequence,
-// each block's output the next one's input. Its weights depend only on their order, so all 24
-// layers would be written byte for byte alike: the one bundle is written once and loaded as 24
-// separate models (each widens its own weights, as 24 files would; the file's mapping is
-// dropped once a load is done).
+// The encoder here is 24 one-block bundles (writeConformerBlock) run in sequence, each block's
+// output the next one's input; the recognizer set of bench_chunked and bench_transcribe_file
+// runs the 24 blocks in one function (writeConformerEncoder's layers). A block's weights depend
+// only on their order, so all 24 bundles would be written byte for byte alike: the one bundle
+// is written once and loaded as 24 separate models (each widens its own weights, as 24 files
+// would; the file's mapping is dropped once a load is done).
 //
 // Measured on 17 Dec 2026 (nproc 8, AMD EPYC, RelWithDebInfo -O2, an otherwise quiet machine),
 // one block 10.15 GFLOP per window, with fp16 rounding on the processor's conversions and matrix
 // products cut into tiles of 64 rows × 256 columns:
-//   ConformerLayer/threads:1                            378 ms  RTFx 39.7  26.9 GFLOP/s   144 MiB
-//   ConformerLayer/threads:all                          119 ms  RTFx 126   85.3 GFLOP/s   144 MiB
-//   ConformerEncoder24/bundles_in_sequence/threads:1    8.83 s  RTFx 1.70  27.6 GFLOP/s  2365 MiB
-//   ConformerEncoder24/bundles_in_sequence/threads:all  2.75 s  RTFx 5.46  88.6 GFLOP/s  2364 MiB
+//   ConformerLayer_RealSize/threads:1                   378 ms  RTFx 39.7  26.9 GFLOP/s   144 MiB
+//   ConformerLayer_RealSize/threads:all                 119 ms  RTFx 126   85.3 GFLOP/s   144 MiB
+//   ConformerEncoder24_RealSize/…/threads:1             8.83 s  RTFx 1.70  27.6 GFLOP/s  2365 MiB
+//   ConformerEncoder24_RealSize/…/threads:all           2.75 s  RTFx 5.46  88.6 GFLOP/s  2364 MiB
 // Before those two changes (and with the machine loaded by other jobs) the single-thread layer
 // took 828 ms and all cores gained nothing: products were split by rows only, so a window of
 // 188 rows kept at most three threads busy.
@@ -172,11 +173,11 @@ void runWindow(benchmark::State& state, int layers, int threads) {
 [[maybe_unused]] const bool registered = [] {
     const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", int(foundation::ComputePool::shared().concurrency())}};
     for (const auto& [label, threads] : variants) {
-        benchmark::RegisterBenchmark(("ConformerLayer/threads:" + label).c_str(), runWindow, 1, threads)
+        benchmark::RegisterBenchmark(("ConformerLayer_RealSize/threads:" + label).c_str(), runWindow, 1, threads)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ConformerEncoder24/bundles_in_sequence/threads:" + label).c_str(), runWindow,
-                                     kEncoderLayers, threads)
+        benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/threads:" + label).c_str(),
+                                     runWindow, kEncoderLayers, threads)
             ->UseRealTime()
             ->Unit(benchmark::kSecond);
     }

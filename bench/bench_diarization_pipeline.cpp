@@ -2,7 +2,8 @@
 // reconstruction) on ten minutes of two alternating synthetic voices, with the small generated
 // models run by the ML-program interpreter. Counters give the pipeline's own stage split in
 // seconds (segmentation and embedding extraction overlap, so they add up to more than the wall
-// time), the wall time of a run and the real-time factor (audio seconds per wall second).
+// time), the wall time of a run and the real-time factor (audio seconds per wall second). The
+// name ends in _ToyModels: the networks are small, not of the real models' sizes.
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/Diarization/Offline/testdata/GeneratedDiarizerModels.hpp"
@@ -31,7 +32,7 @@ std::vector<float> tenMinutes(const mlbundle::DiarizerBundles& layout) {
     return mlbundle::twoVoiceRecording(layout, turns);
 }
 
-void OfflinePipelineTenMinutes(benchmark::State& state) {
+void OfflinePipelineTenMinutes_ToyModels(benchmark::State& state) {
     const mlbundle::DiarizerBundles layout;
     audiofixtures::TemporaryFolder folder;
     testmodels::cacheGeneratedDiarizerModels(folder.path(), layout);
@@ -54,6 +55,6 @@ void OfflinePipelineTenMinutes(benchmark::State& state) {
         state.counters["turns"] = static_cast<double>(result.segments.size());
     }
 }
-BENCHMARK(OfflinePipelineTenMinutes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(OfflinePipelineTenMinutes_ToyModels)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The ML-program interpreter: matmul and conv through a loaded bundle against Eigen's own
 // product on the same shapes (counter "vs_eigen": interpreter time / Eigen time, lower is
-// better), and whole tiny models' predictions per second.
+// better), and whole tiny models' predictions per second (names ending in _Toy/_ToyModels).
 #include "Platform/CoreML/MLModel.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
@@ -88,7 +88,7 @@ void BM_Conv1D(benchmark::State& state) {
 }
 BENCHMARK(BM_Conv1D)->Args({64, 256})->Args({256, 512})->Unit(benchmark::kMicrosecond);
 
-void BM_VoiceActivityModel(benchmark::State& state) {
+void BM_VoiceActivityModel_Toy(benchmark::State& state) {
     const auto folder = scratchFolder();
     mlbundle::writeVoiceActivityBundle(folder / "Vad.mlmodelc");
     auto model = coreml::MLModel::load(folder / "Vad.mlmodelc");
@@ -99,9 +99,9 @@ void BM_VoiceActivityModel(benchmark::State& state) {
     state.counters["predictions/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_VoiceActivityModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VoiceActivityModel_Toy)->Unit(benchmark::kMicrosecond);
 
-void BM_RecognizerJointAndDecoder(benchmark::State& state) {
+void BM_RecognizerJointAndDecoder_ToyModels(benchmark::State& state) {
     const auto folder = scratchFolder();
     mlbundle::writeRecognizerBundles(folder);
     auto joint = coreml::MLModel::load(folder / "JointDecision.mlmodelc");
@@ -119,6 +119,6 @@ void BM_RecognizerJointAndDecoder(benchmark::State& state) {
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_RecognizerJointAndDecoder)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecognizerJointAndDecoder_ToyModels)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

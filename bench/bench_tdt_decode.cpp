@@ -2,6 +2,7 @@
 // trivial models, so the figure is the loop's own cost: frame copies, projection copies, joint
 // and decoder calls through the model layer, output backings. Reports joint calls (decode
 // steps) per second, for an all-blank window and for one that emits a token every other frame.
+// Names end in _ToyModels for those trivial models.
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
 
@@ -84,10 +85,10 @@ void decodeWindow(benchmark::State& state, bool emitting) {
     state.counters["tokens_per_window"] = double(tokens) / double(state.iterations());
 }
 
-void BM_TdtDecodeBlankWindow(benchmark::State& state) { decodeWindow(state, false); }
-void BM_TdtDecodeEmittingWindow(benchmark::State& state) { decodeWindow(state, true); }
+void BM_TdtDecodeBlankWindow_ToyModels(benchmark::State& state) { decodeWindow(state, false); }
+void BM_TdtDecodeEmittingWindow_ToyModels(benchmark::State& state) { decodeWindow(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_TdtDecodeBlankWindow)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TdtDecodeEmittingWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TdtDecodeBlankWindow_ToyModels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TdtDecodeEmittingWindow_ToyModels)->Unit(benchmark::kMicrosecond);

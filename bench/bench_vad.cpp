@@ -1,6 +1,7 @@
 // Voice-activity chunks per second: 4096-sample chunks through the detector's per-chunk step
 // and through the streaming events, with a small scripted model made in code (its score is the
-// chunk's mean energy), so the figure is the manager's own overhead plus a light model.
+// chunk's mean energy), so the figure is the manager's own overhead plus a light model (names
+// ending in _ToyModel).
 #include "Velomir/VAD/ScriptedVadModel.hpp"
 #include "Velomir/VAD/VadManager.hpp"
 
@@ -26,7 +27,7 @@ std::vector<float> speechLikeChunk(int k) {
     return chunk;
 }
 
-void BM_VadProcessChunk(benchmark::State& state) {
+void BM_VadProcessChunk_ToyModel(benchmark::State& state) {
     velomir::VadManager manager({0.5f}, energyModel());
     const auto chunk = speechLikeChunk(8);
     std::optional<velomir::VadState> carried;
@@ -39,7 +40,7 @@ void BM_VadProcessChunk(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_VadStreamingChunk(benchmark::State& state) {
+void BM_VadStreamingChunk_ToyModel(benchmark::State& state) {
     velomir::VadManager manager({0.5f}, energyModel());
     std::vector<std::vector<float>> chunks;
     for (int k = 0; k < 32; ++k) chunks.push_back(speechLikeChunk(k));
@@ -56,5 +57,5 @@ void BM_VadStreamingChunk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_VadProcessChunk);
-BENCHMARK(BM_VadStreamingChunk);
+BENCHMARK(BM_VadProcessChunk_ToyModel);
+BENCHMARK(BM_VadStreamingChunk_ToyModel);

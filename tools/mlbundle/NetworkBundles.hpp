@@ -32,7 +32,7 @@ struct NetworkArray {
 };
 
 struct NetworkDescription {
-    std::string kind;  // "conformer_block", "segmentation", "speaker_embedding", "voice_detector"
+    std::string kind;  // "conformer_block", "conformer_encoder", "segmentation", "speaker_embedding", "voice_detector"
     DataType computeType = DataType::float32;
     std::map<std::string, double> settings;  // sizes and constants, named as in each network's notes
     std::vector<NetworkArray> weights = {};
@@ -73,6 +73,13 @@ struct ConformerBlock {
     double maskPenalty = 10000;
 };
 NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBlock& layout = {});
+
+// `layers` Conformer blocks of `layout` in sequence in one function, computed in fp16 between one
+// cast in and one cast out: "features" [1, T, D] fp32 -> "encoded" [1, T, D] fp32, each block's
+// output the next one's input. Block i's weights are one block's, named with the prefix
+// "layer<i>_" (layer0_ff1_up_weight, ...), each layer drawn on from where the one before stopped.
+// Settings: a block's and `layers`.
+NetworkDescription writeConformerEncoder(BundleBuilder& builder, const ConformerBlock& layout, std::int64_t layers);
 
 // A SincNet front end and bidirectional lstms, the shape of a segmentation network (fp32):
 // "audio" [1, 1, N] -> "segments" [1, T, classes] (log-probabilities).

@@ -23,8 +23,8 @@ Shape broadcast(const Shape& a, const Shape& b) {
 
 }  // namespace
 
-NetworkWriter::NetworkWriter(BundleBuilder& builder, NetworkDescription& description)
-    : builder_(builder), description_(description), type_(description.computeType) {}
+NetworkWriter::NetworkWriter(BundleBuilder& builder, NetworkDescription& description, bool keepWeightValues)
+    : builder_(builder), description_(description), type_(description.computeType), keepWeightValues_(keepWeightValues) {}
 
 Value NetworkWriter::input(const std::string& name, const Shape& shape) {
     description_.inputs.push_back({name, shape, {}});
@@ -53,8 +53,9 @@ Value NetworkWriter::weight(const std::string& name, const Shape& shape, const s
     if (values.size() != countOf(shape)) throw std::invalid_argument("the values of " + name + " do not fill its shape");
     std::vector<double> rounded;
     for (double value : values) rounded.push_back(roundedTo(type_, value));
-    description_.weights.push_back({name, shape, rounded});
-    return {builder_.weight(name, type_, shape, asFloats(rounded)), shape, type_};
+    const std::string declared = builder_.weight(name, type_, shape, asFloats(rounded));
+    description_.weights.push_back({name, shape, keepWeightValues_ ? std::move(rounded) : std::vector<double>{}});
+    return {declared, shape, type_};
 }
 
 Value NetworkWriter::op(const std::string& type, const std::vector<Arg>& arguments, const std::string& name,

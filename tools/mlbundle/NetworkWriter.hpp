@@ -32,8 +32,10 @@ struct LstmOutputs {
 
 class NetworkWriter {
 public:
-    // Weights, constants and results take the description's computeType.
-    NetworkWriter(BundleBuilder& builder, NetworkDescription& description);
+    // Weights, constants and results take the description's computeType. Without
+    // `keepWeightValues` the description lists each weight's name and shape only: a network of
+    // real size would hold gigabytes of them as doubles.
+    NetworkWriter(BundleBuilder& builder, NetworkDescription& description, bool keepWeightValues = true);
 
     DataType type() const noexcept { return type_; }
     BundleBuilder& builder() noexcept { return builder_; }
@@ -94,6 +96,7 @@ private:
     BundleBuilder& builder_;
     NetworkDescription& description_;
     DataType type_;
+    bool keepWeightValues_;
     std::uint32_t seed_ = 0;
 };
 

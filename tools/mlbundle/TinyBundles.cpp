@@ -1,5 +1,7 @@
 #include "tools/mlbundle/TinyBundles.hpp"
 
+#include "tools/mlbundle/ConformerLayers.hpp"
+
 #include <stdexcept>
 
 namespace mlbundle {
@@ -83,6 +85,23 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     auto encoder = b.op("transpose", {{"x", projected}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
     auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
     b.output(encoder, {1, H, T});
+    b.output(encoderLength);
+    b.write(folder / "Encoder.mlmodelc");
+}
+
+void writeConformerRecognizerEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
+    BundleBuilder b("main", layout.opset);
+    const auto F = layout.frameSamples, H = layout.hiddenSize, T = layout.defaultSamples / F;
+    NetworkDescription description{.kind = "recognizer_encoder", .computeType = DataType::float16, .settings = {}};
+    NetworkWriter net(b, description, false);
+    const Value mel{b.input("mel", DataType::float32, {1, F, T}), {1, F, T}, DataType::float32};
+    auto melLength = b.input("mel_length", DataType::int32, {1});
+    const Value frames = net.cast(net.transpose(mel, {0, 2, 1}, "frames"), DataType::float16, "frames_fp16");
+    const Value layers = writeConformerLayers(net, net.linear(frames, H, "projection"), layout.encoderBlock,
+                                              layout.encoderLayers);
+    const Value encoder = net.transpose(net.cast(layers, DataType::float32, "encoded"), {0, 2, 1}, "encoder");
+    auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
+    b.output(encoder.name);
     b.output(encoderLength);
     b.write(folder / "Encoder.mlmodelc");
 }
@@ -190,8 +209,14 @@ void writeRecognizerBundles(const std::filesystem::path& folder, const Recognize
         throw std::invalid_argument("the recognizer needs vocabulary + 1 + duration bins <= hidden size <= frame samples");
     if (!layout.tokenIds.empty() && static_cast<std::int64_t>(layout.tokenIds.size()) != layout.vocabularySize + 1)
         throw std::invalid_argument("the token table needs one id per slot and one for the blank");
+    if (layout.encoderLayers > 0 &&
+        (layout.compressedWeights || layout.encoderBlock.frames != layout.defaultSamples / layout.frameSamples ||
+         layout.encoderBlock.model != layout.hiddenSize))
+        throw std::invalid_argument("a Conformer encoder takes the window's frames and the hidden size as its block's "
+                                    "frames and model, and plain weights");
     writePreprocessor(folder, layout);
-    writeEncoder(folder, layout);
+    if (layout.encoderLayers > 0) writeConformerRecognizerEncoder(folder, layout);
+    else writeEncoder(folder, layout);
     writeDecoder(folder, layout);
     writeJoint(folder, layout);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Ready-made tiny bundles with the interfaces of the speech package's models, whose outputs are
 // easy to compute by hand. Each writer returns nothing and throws on a write failure.
-#include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/NetworkBundles.hpp"
 
 namespace mlbundle {
 
@@ -53,6 +53,13 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // makes the preprocessor drop the last partial frame of that many samples. `lengthHop` divides
 // audio_length into mel_length (0: frameSamples); a huge hop scripts an encoder that is told
 // the audio is empty unless its mel_length is overridden.
+// With `encoderLayers` the encoder is a network of a recognizer's shape with drawn weights (as
+// NetworkBundles.hpp draws them) instead of the identity, for measuring the whole road at a real
+// model's cost: "mel" of one whole window [1, F, T] (T = defaultSamples / F, not flexible),
+// transposed to frames, cast to fp16, linear F -> H (weight and bias), `encoderLayers` Conformer
+// blocks of `encoderBlock` (its frames T, its model H), cast to fp32 and transposed to "encoder"
+// [1, H, T]; "encoder_length" as above. Its output no longer scripts the decode: the joint reads
+// what the drawn network gives. Not with `compressedWeights`.
 struct RecognizerBundles {
     std::int64_t frameSamples = 16;
     std::int64_t defaultSamples = 160;  // audio_signal's described length
@@ -68,6 +75,8 @@ struct RecognizerBundles {
     std::int64_t lengthHop = 0;
     std::string opset = "ios17";
     bool compressedWeights = false;
+    std::int64_t encoderLayers = 0;
+    ConformerBlock encoderBlock = {};
 };
 struct ScriptedFrame {
     std::int64_t token;        // 0..V (V = blank)

@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NetworkCase{"ConformerBlockInFp16", [](BundleBuilder& b) { return mlbundle::writeConformerBlock(b); },
                     kHalfNetworkTolerance},
+        NetworkCase{"ConformerEncoderOfThreeLayersInFp16",
+                    [](BundleBuilder& b) { return mlbundle::writeConformerEncoder(b, {}, 3); }, kHalfNetworkTolerance},
         NetworkCase{"SincNetLstmSegmentation", [](BundleBuilder& b) { return mlbundle::writeSegmentationNetwork(b); },
                     kFloatNetworkTolerance},
         NetworkCase{"ResNetSpeakerEmbedding", [](BundleBuilder& b) { return mlbundle::writeSpeakerEmbeddingNetwork(b); },

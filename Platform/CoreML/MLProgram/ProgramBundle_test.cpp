@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 namespace coreml {
 namespace {
@@ -172,6 +173,52 @@ TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTh
             EXPECT_NEAR(values(*out, "h_out")[640 + 7], std::tanh(0.5 + row7), 1e-6);
             EXPECT_FLOAT_EQ(values(*out, "c_out")[7], 0.5f + row7);
         }
+    }
+}
+
+// A set whose encoder runs Conformer blocks keeps the encoder's interface: frames of F samples in,
+// [1, H, T] out (F != H, so a missing transpose cannot pass), the length passed through, and each
+// output frame drawing on the whole window. Sizes the blocks cannot take are refused.
+TEST_F(ProgramBundleTest, RecognizerSetWithConformerEncoderKeepsTheEncoderInterface) {
+    mlbundle::RecognizerBundles layout;
+    layout.frameSamples = 20;
+    layout.defaultSamples = 200;
+    const std::int64_t T = 10, H = layout.hiddenSize;
+    layout.encoderLayers = 2;
+    layout.encoderBlock = {.frames = T, .model = H, .heads = 4, .feedForward = 32, .kernel = 3, .left = T - 1,
+                           .right = T - 1};
+    mlbundle::writeRecognizerBundles(folder_ / "set", layout);
+    auto encoder = MLModel::load(folder_ / "set" / "Encoder.mlmodelc");
+
+    auto encode = [&](const std::vector<double>& mel) {
+        return encoder->prediction(MLDictionaryFeatureProvider(
+            {{"mel", MLFeatureValue(array({1, layout.frameSamples, T}, mel))},
+             {"mel_length", MLFeatureValue(array({1}, {7}, MLMultiArrayDataType::int32))}}));
+    };
+    std::vector<double> mel(static_cast<std::size_t>(layout.frameSamples * T));
+    for (std::size_t i = 0; i < mel.size(); ++i) mel[i] = std::sin(0.37 * double(i));
+    const auto encoded = encode(mel);
+    EXPECT_EQ(encoded->featureValue("encoder")->multiArrayValue()->shape(), (MLShape{1, H, T}));
+    EXPECT_THAT(values(*encoded, "encoder_length"), ::testing::ElementsAre(7));
+    const auto first = values(*encoded, "encoder");
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](double v) { return std::isfinite(v); }));
+
+    // Only the last frame changes (mel is [1, F, T]: frame T - 1 is every T-th value from T - 1).
+    for (std::size_t i = T - 1; i < mel.size(); i += T) mel[i] = -mel[i];
+    const auto second = values(*encode(mel), "encoder");
+    double frameZeroChange = 0;
+    for (std::int64_t h = 0; h < H; ++h)
+        frameZeroChange = std::max(frameZeroChange, std::abs(second[std::size_t(h * T)] - first[std::size_t(h * T)]));
+    EXPECT_GT(frameZeroChange, 1e-3);
+
+    for (const auto& [name, change] : std::vector<std::pair<std::string, std::function<void(mlbundle::RecognizerBundles&)>>>{
+             {"frames", [](auto& l) { l.encoderBlock.frames += 1; }},
+             {"model", [](auto& l) { l.encoderBlock.model = 8; }},
+             {"compressed", [](auto& l) { l.compressedWeights = true; }}}) {
+        SCOPED_TRACE(name);
+        auto refused = layout;
+        change(refused);
+        EXPECT_THROW(mlbundle::writeRecognizerBundles(folder_ / "refused", refused), std::invalid_argument);
     }
 }
 

@@ -187,6 +187,15 @@ def conformer_block(s, w, inputs):
     return {"encoded": norm(x, "final_norm")[None]}
 
 
+def conformer_encoder(s, w, inputs):
+    x = inputs["features"]
+    for layer in range(int(s["layers"])):
+        prefix = f"layer{layer}_"
+        own = {name[len(prefix):]: value for name, value in w.items() if name.startswith(prefix)}
+        x = conformer_block(s, own, {"features": x})["encoded"]
+    return {"encoded": x}
+
+
 def band_pass_filters(s):
     taps, rate, filters = int(s["taps"]), s["rate"], int(s["filters"])
 
@@ -269,6 +278,7 @@ def voice_detector(s, w, inputs):
 
 NETWORKS = {
     "conformer_block": conformer_block,
+    "conformer_encoder": conformer_encoder,
     "segmentation": segmentation,
     "speaker_embedding": speaker_embedding,
     "voice_detector": voice_detector,

@@ -41,10 +41,24 @@ inline mlbundle::RecognizerBundles scriptedLayout(std::int64_t lengthHop = 0) {
     return layout;
 }
 
-// Writes the four bundles into `folder` and loads them as a set of `version`.
-inline AsrModels makeScriptedModelSet(const std::filesystem::path& folder, AsrModelVersion version,
-                                      std::int64_t lengthHop = 0) {
-    const auto layout = scriptedLayout(lengthHop);
+// The scripted set with an encoder of the real recognizer's size in place of the identity: 24
+// Conformer blocks of width 1024 (8 heads, feed-forward 4096, depthwise kernel 9, the whole window
+// in view) over the window's 187 frames, with drawn weights (about 1.2 GB of fp16 in weight.bin),
+// for benchmarks only. Its decode is whatever the drawn encoder makes of the audio; the
+// preprocessor, the 640-wide decoder and the joint over the script's slots stay as they are.
+inline mlbundle::RecognizerBundles realSizeEncoderLayout() {
+    auto layout = scriptedLayout();
+    const std::int64_t frames = layout.defaultSamples / layout.frameSamples;
+    layout.encoderLayers = 24;
+    layout.encoderBlock = {.frames = frames, .model = layout.hiddenSize, .heads = 8, .feedForward = 4096,
+                           .kernel = 9, .left = frames - 1, .right = frames - 1};
+    return layout;
+}
+
+// Writes the four bundles of `layout` into `folder` and loads them as a set of `version` that
+// speaks the script's vocabulary.
+inline AsrModels makeModelSet(const std::filesystem::path& folder, AsrModelVersion version,
+                              const mlbundle::RecognizerBundles& layout) {
     mlbundle::writeRecognizerBundles(folder, layout);
     AsrModels models;
     models.preprocessor = coreml::MLModel::load(folder / "Preprocessor.mlmodelc");
@@ -56,15 +70,16 @@ inline AsrModels makeScriptedModelSet(const std::filesystem::path& folder, AsrMo
     return models;
 }
 
-// The set as a repository of `version` holds it (in a hub or a models cache): the four bundles
-// under the version's file names and a vocabulary with every id below the blank. `opset` chooses
-// the program text's form (ios17: program(1.0), ios18: program(1.3)); `compressedWeights` stores
-// the weights as int8, palettized and plain fp16 ones, decoding the same.
-inline void writeScriptedRepository(const std::filesystem::path& folder, AsrModelVersion version,
-                                    const std::string& opset = "ios17", bool compressedWeights = false) {
-    auto layout = scriptedLayout();
-    layout.opset = opset;
-    layout.compressedWeights = compressedWeights;
+// The scripted set (see makeModelSet).
+inline AsrModels makeScriptedModelSet(const std::filesystem::path& folder, AsrModelVersion version,
+                                      std::int64_t lengthHop = 0) {
+    return makeModelSet(folder, version, scriptedLayout(lengthHop));
+}
+
+// The set of `layout` as a repository of `version` holds it (in a hub or a models cache): the
+// four bundles under the version's file names and a vocabulary with every id below the blank.
+inline void writeRepository(const std::filesystem::path& folder, AsrModelVersion version,
+                            const mlbundle::RecognizerBundles& layout) {
     mlbundle::writeRecognizerBundles(folder, layout);
     const auto names = AsrModels::fileNames(version);
     if (names.joint != "JointDecision.mlmodelc")
@@ -77,6 +92,17 @@ inline void writeScriptedRepository(const std::filesystem::path& folder, AsrMode
         vocabulary += (id ? ",\"" : "\"") + piece + "\"";
     }
     foundation::writeFileAtomically(folder / names.vocabulary, vocabulary + "]");
+}
+
+// The scripted set as a repository (see writeRepository). `opset` chooses the program text's
+// form (ios17: program(1.0), ios18: program(1.3)); `compressedWeights` stores the weights as
+// int8, palettized and plain fp16 ones, decoding the same.
+inline void writeScriptedRepository(const std::filesystem::path& folder, AsrModelVersion version,
+                                    const std::string& opset = "ios17", bool compressedWeights = false) {
+    auto layout = scriptedLayout();
+    layout.opset = opset;
+    layout.compressedWeights = compressedWeights;
+    writeRepository(folder, version, layout);
 }
 
 struct ScriptedToken {

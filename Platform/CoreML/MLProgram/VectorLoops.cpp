@@ -17,6 +17,13 @@
 #endif
 #define INLINE [[gnu::always_inline]] inline
 
+// The polynomial with these coefficients, highest power first, at x (Horner's rule).
+template <typename... Lower> INLINE float polynomial(float x, float highest, Lower... lower) {
+    float p = highest;
+    ((p = p * x + lower), ...);
+    return p;
+}
+
 namespace coreml::mlprogram {
 namespace {
 
@@ -34,12 +41,8 @@ INLINE float exponential(float x) {
     const float n = (c * 1.44269504088896341f + 12582912.0f) - 12582912.0f;  // round to nearest
     float r = c - n * 0.693359375f;
     r = r - n * -2.12194440e-4f;
-    float p = 1.9875691500e-4f;
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
+    float p = polynomial(r, 1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f,
+                         1.6666665459e-1f, 5.0000001201e-1f);
     p = p * (r * r) + r + 1.0f;
     const auto k = static_cast<std::int32_t>(n);
     const std::int32_t half = k >> 1;
@@ -59,11 +62,8 @@ INLINE float timesSigmoid(float factor, float t) {
 INLINE float hyperbolicTangent(float x) {
     const float magnitude = __builtin_fabsf(x);
     const float s = x * x;
-    float p = -5.70498872745e-3f;
-    p = p * s + 2.06390887954e-2f;
-    p = p * s - 5.37397155531e-2f;
-    p = p * s + 1.33314422036e-1f;
-    p = p * s - 3.33332819422e-1f;
+    const float p = polynomial(s, -5.70498872745e-3f, 2.06390887954e-2f, -5.37397155531e-2f, 1.33314422036e-1f,
+                               -3.33332819422e-1f);
     const float small = p * s * x + x;
     const float large = __builtin_copysignf(1.0f - 2.0f / (exponential(2.0f * magnitude) + 1.0f), x);
     return magnitude < 0.625f ? small : large;
@@ -71,14 +71,8 @@ INLINE float hyperbolicTangent(float x) {
 
 // erf(x) / x for |x| < 1, a polynomial in x².
 INLINE float errorRatio(float x) {
-    const float s = x * x;
-    float p = -5.625393596e-4f;
-    p = p * s + 4.916022727e-3f;
-    p = p * s - 2.670994888e-2f;
-    p = p * s + 1.128013023e-1f;
-    p = p * s - 3.761231973e-1f;
-    p = p * s + 1.128379121e+0f;
-    return p;
+    return polynomial(x * x, -5.625393596e-4f, 4.916022727e-3f, -2.670994888e-2f, 1.128013023e-1f,
+                      -3.761231973e-1f, 1.128379121e+0f);
 }
 
 // erfc(t) for t ≥ 1: e^-t² · g(t), g(t) = erfc(t) · e^t² a polynomial in 1/t up to t = 2 and
@@ -86,22 +80,10 @@ INLINE float errorRatio(float x) {
 INLINE float complementaryError(float t) {
     const float c = t > 10.0f ? 10.0f : t;
     const float u = 1.0f / c, w = u * u;
-    float near = -1.799773936e-2f;
-    near = near * u + 1.196476430e-1f;
-    near = near * u - 3.479867504e-1f;
-    near = near * u + 5.635745147e-1f;
-    near = near * u - 4.939472576e-1f;
-    near = near * u + 4.464785026e-2f;
-    near = near * u + 5.594918049e-1f;
-    near = near * u + 1.535094858e-4f;
-    float far = -9.354023586e+0f;
-    far = far * w + 1.191977246e+1f;
-    far = far * w - 7.096060848e+0f;
-    far = far * w + 2.843687075e+0f;
-    far = far * w - 1.007152680e+0f;
-    far = far * w + 4.213988401e-1f;
-    far = far * w - 2.820652444e-1f;
-    far = far * w + 5.641894072e-1f;
+    const float near = polynomial(u, -1.799773936e-2f, 1.196476430e-1f, -3.479867504e-1f, 5.635745147e-1f,
+                                  -4.939472576e-1f, 4.464785026e-2f, 5.594918049e-1f, 1.535094858e-4f);
+    const float far = polynomial(w, -9.354023586e+0f, 1.191977246e+1f, -7.096060848e+0f, 2.843687075e+0f,
+                                 -1.007152680e+0f, 4.213988401e-1f, -2.820652444e-1f, 5.641894072e-1f);
     const float value = exponential(-(c * c)) * (c < 2.0f ? near : far * u);
     return t > 10.0f ? 0.0f : value;
 }

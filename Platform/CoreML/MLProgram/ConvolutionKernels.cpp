@@ -41,10 +41,12 @@ void addBias(const OpInputs& op, float* out, std::int64_t batch, std::int64_t ch
     if (!given) return;
     const Tensor bias = asFloats(*given);
     if (bias.count() != sizeOf(channels)) op.fail("the bias must have one value per output channel.");
+    const float* values = bias.floats();
     for (std::int64_t n = 0; n < batch; ++n)
         for (std::int64_t c = 0; c < channels; ++c) {
             float* plane = out + sizeOf(n * channels + c) * positions;
-            for (std::size_t p = 0; p < positions; ++p) plane[p] += bias.floats()[c];
+            const float value = values[c];
+            for (std::size_t p = 0; p < positions; ++p) plane[p] += value;
         }
 }
 

@@ -48,27 +48,36 @@ std::vector<Tensor> pad(const OpInputs& op) {
         shape[k] += before[k] + after[k];
     }
     // The result is checked against the tensor limit before the tables of positions are made.
-    Tensor result = Tensor::zeros(x.dtype(), shape);
+    Tensor result = Tensor::uninitialized(x.dtype(), shape);
     std::vector<std::vector<std::int64_t>> positions(x.rank());
     for (std::size_t k = 0; k < x.rank(); ++k) positions[k] = sourcePositions(x.shape()[k], before[k], after[k], mode);
     const auto strides = denseStridesOf(x.shape());
     float* out = result.mutableFloats();
     const float* in = x.floats();
-    std::vector<std::size_t> index(x.rank(), 0);
-    for (std::size_t i = 0; i < result.count(); ++i) {
-        std::int64_t offset = 0;
-        bool inside = true;
-        for (std::size_t k = 0; k < x.rank() && inside; ++k) {
-            const std::int64_t from = positions[k][index[k]];
-            inside = from >= 0;
-            offset += from * strides[k];
+    // Row by row along the last axis: the outer axes give the row's source (or only fill), the
+    // last axis's positions its elements.
+    const std::size_t rank = x.rank(), width = rank ? positions[rank - 1].size() : 1;
+    const std::size_t rows = width ? result.count() / width : 0;
+    parallelFor(rows, std::max<std::size_t>(1, (std::size_t(1) << 15) / std::max<std::size_t>(width, 1)),
+                [&](std::size_t begin, std::size_t end) {
+        for (std::size_t row = begin; row < end; ++row) {
+            std::int64_t base = 0;
+            bool inside = true;
+            for (std::size_t k = rank ? rank - 1 : 0, rest = row; k-- > 0 && inside;) {
+                const std::int64_t from = positions[k][rest % positions[k].size()];
+                rest /= positions[k].size();
+                inside = from >= 0;
+                base += from * strides[k];
+            }
+            float* target = out + row * width;
+            if (!inside || rank == 0) {
+                std::fill_n(target, width, rank == 0 && inside ? in[0] : fill);
+                continue;
+            }
+            const std::vector<std::int64_t>& last = positions[rank - 1];
+            for (std::size_t j = 0; j < width; ++j) target[j] = last[j] >= 0 ? in[base + last[j]] : fill;
         }
-        out[i] = inside ? in[offset] : fill;
-        for (std::size_t k = x.rank(); k-- > 0;) {
-            if (++index[k] < positions[k].size()) break;
-            index[k] = 0;
-        }
-    }
+    });
     return {result};
 }
 

@@ -141,7 +141,7 @@ Tensor joined(const OpInputs& op, const std::vector<const Tensor*>& values, std:
                         (interleave ? " differ, and interleaved values must be alike." : " do not join."));
         shape[axis] += value->shape()[axis];
     }
-    Tensor result = Tensor::zeros(first.dtype(), shape);
+    Tensor result = Tensor::uninitialized(first.dtype(), shape);
     const AxisSplit out = splitAt(shape, axis);
     char* to = mutableElementBytes(result);
     const std::size_t slice = out.inner * kStoredElementBytes;
@@ -149,11 +149,14 @@ Tensor joined(const OpInputs& op, const std::vector<const Tensor*>& values, std:
     for (std::size_t v = 0; v < values.size(); ++v) {
         const AxisSplit in = splitAt(values[v]->shape(), axis);
         const char* from = elementBytes(*values[v]);
-        for (std::size_t o = 0; o < in.outer; ++o)
-            for (std::size_t p = 0; p < in.extent; ++p) {
-                const std::size_t at = interleave ? p * values.size() + v : position + p;
-                std::memcpy(to + (o * out.extent + at) * slice, from + (o * in.extent + p) * slice, slice);
+        for (std::size_t o = 0; o < in.outer; ++o) {
+            if (!interleave) {  // the value's slices lie side by side in the result as well
+                std::memcpy(to + (o * out.extent + position) * slice, from + o * in.extent * slice, in.extent * slice);
+                continue;
             }
+            for (std::size_t p = 0; p < in.extent; ++p)
+                std::memcpy(to + (o * out.extent + p * values.size() + v) * slice, from + (o * in.extent + p) * slice, slice);
+        }
         position += in.extent;
     }
     return result;

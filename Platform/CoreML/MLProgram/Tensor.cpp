@@ -155,7 +155,9 @@ Tensor Tensor::converted(DType type) const {
     Tensor result = uninitialized(type, shape_);
     if (isFloating(type)) {
         float* to = result.mutableFloats();
-        for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));
+        if (isFloating(type_)) std::copy_n(floats(), count_, to);
+        else
+            for (std::size_t i = 0; i < count_; ++i) to[i] = static_cast<float>(number(i));
         result.roundToHalf();
         return result;
     }

@@ -8,20 +8,33 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
 namespace foundation {
 namespace {
 
+// One call of run(): its tasks are claimed by counting `next` up, without the pool's lock.
 struct Job {
     const std::function<void(std::size_t)>* task = nullptr;
     std::size_t count = 0;
-    std::size_t next = 0;     // the first index not handed out yet
-    std::size_t running = 0;  // handed out and not ended
-    bool listed = true;       // still offered to workers
+    std::atomic<std::size_t> next{0};       // the first index not claimed yet
+    std::atomic<std::size_t> remaining{0};  // indices not ended (run, or skipped after a failure)
+    std::atomic<bool> failed{false};
+    // Under the pool's lock:
+    bool listed = true;        // still offered to workers
+    std::size_t attached = 0;  // workers that may still touch the job
     std::exception_ptr error;
     std::condition_variable ended;
+};
+
+// A worker sleeps on a semaphore of its own and is woken only when there is work for it: no
+// thundering herd, and none of the lost wake-ups of glibc 2.36's condition-variable signal
+// (sourceware bug 25847).
+struct Worker {
+    std::binary_semaphore wake{0};
+    std::thread thread;
 };
 
 std::size_t processorsAvailable() {
@@ -31,17 +44,21 @@ std::size_t processorsAvailable() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The pool this thread is a worker of, and the pool it is counted in as a caller or participant.
+thread_local const void* tWorkerOf = nullptr;
+thread_local const void* tCountedIn = nullptr;
+
 }  // namespace
 
 struct ComputePool::State {
     std::mutex mutex;
-    std::condition_variable work;     // workers wait here for a job and a free place
     std::condition_variable counted;  // callers and participants wait here for a free place
-    std::vector<std::thread> workers;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<Worker*> idle;  // asleep on their semaphores
     std::deque<Job*> jobs;
     std::atomic<std::size_t> concurrency{1};
     // Threads holding one of the `concurrency` places: callers and participants for as long as
-    // they compute, workers while they run a task.
+    // they compute, workers while they work on a job.
     std::size_t countedThreads = 0;
     std::size_t runningWorkers = 0;
     std::size_t waitingForPlace = 0;  // callers and participants, who go before the workers
@@ -51,17 +68,18 @@ struct ComputePool::State {
     bool workerMayStart() const {
         return !jobs.empty() && countedThreads + runningWorkers + waitingForPlace < concurrency.load();
     }
-    // Under `lock`: waits for a free place and takes it for a caller or participant.
+    // Under the lock: waits for a free place and takes it for a caller or participant.
     void enterCounted(std::unique_lock<std::mutex>& lock) {
         ++waitingForPlace;
         counted.wait(lock, [this] { return placeFree(); });
         --waitingForPlace;
         ++countedThreads;
     }
-    void leaveCounted() {
+    // Under the lock; returns a worker to wake once the lock is released, if any.
+    Worker* leaveCounted() {
         --countedThreads;
-        counted.notify_all();
-        work.notify_all();
+        if (waitingForPlace) counted.notify_all();
+        return idleWorkerFor(nullptr);
     }
 
     void unlist(Job& job) {
@@ -69,65 +87,85 @@ struct ComputePool::State {
         job.listed = false;
         jobs.erase(std::find(jobs.begin(), jobs.end(), &job));
     }
-    // Under the lock: hands out the job's next index, if it has one and nothing failed.
-    bool take(Job& job, std::size_t& index) {
-        if (!job.listed) return false;
-        index = job.next++;
-        ++job.running;
-        if (job.next >= job.count) unlist(job);
-        return true;
+    // Under the lock: a sleeping worker to wake, taken off the idle list, when there is a place
+    // to run it and, for `job`, more unclaimed tasks than the `spoken` already meant for others.
+    Worker* idleWorkerFor(const Job* job, std::size_t spoken = 0) {
+        if (idle.empty() || !workerMayStart()) return nullptr;
+        if (job && job->next.load() + spoken >= job->count) return nullptr;
+        Worker* worker = idle.back();
+        idle.pop_back();
+        return worker;
     }
-    // Under the lock: one handed-out index has ended.
-    void finish(Job& job, std::exception_ptr error) {
-        --job.running;
-        if (error && !job.error) {
-            job.error = std::move(error);
-            unlist(job);
+
+    // Claims and runs the job's tasks until none is left. After a failure the remaining tasks
+    // are skipped (still counted off, so the caller knows when all have ended).
+    void work(Job& job) {
+        for (;;) {
+            const std::size_t index = job.next.fetch_add(1);
+            if (index >= job.count) return;
+            if (!job.failed.load()) {
+                try {
+                    (*job.task)(index);
+                } catch (...) {
+                    std::lock_guard lock(mutex);
+                    if (!job.error) job.error = std::current_exception();
+                    job.failed = true;
+                    unlist(job);
+                }
+            }
+            if (job.remaining.fetch_sub(1) == 1) {
+                std::lock_guard lock(mutex);
+                job.ended.notify_all();
+            }
         }
-        if (job.running == 0 && !job.listed) job.ended.notify_all();
     }
 
     void spawnWorkers(std::size_t count);
-    void workerLoop();
+    void workerLoop(Worker& self);
 };
 
 namespace {
 
-// The pool this thread is a worker of, and the pool it is counted in as a caller or participant.
-thread_local const void* tWorkerOf = nullptr;
-thread_local const void* tCountedIn = nullptr;
-
-std::exception_ptr runTask(const std::function<void(std::size_t)>& task, std::size_t index) {
-    try {
-        task(index);
-        return nullptr;
-    } catch (...) {
-        return std::current_exception();
-    }
+void wake(Worker* worker) {
+    if (worker) worker->wake.release();
 }
 
 }  // namespace
 
 void ComputePool::State::spawnWorkers(std::size_t count) {
-    while (workers.size() < count) workers.emplace_back([this] { workerLoop(); });
+    while (workers.size() < count) {
+        workers.push_back(std::make_unique<Worker>());
+        Worker& worker = *workers.back();
+        worker.thread = std::thread([this, &worker] { workerLoop(worker); });
+    }
 }
 
-void ComputePool::State::workerLoop() {
+void ComputePool::State::workerLoop(Worker& self) {
     tWorkerOf = this;
     std::unique_lock lock(mutex);
     for (;;) {
-        work.wait(lock, [this] { return stopping || workerMayStart(); });
+        while (!stopping && !workerMayStart()) {
+            idle.push_back(&self);
+            lock.unlock();
+            self.wake.acquire();
+            lock.lock();
+        }
         if (stopping) return;
         Job& job = *jobs.front();
-        std::size_t index = 0;
-        take(job, index);
+        ++job.attached;
         ++runningWorkers;
+        // Wake-ups spread as a tree: each worker that finds tasks left wakes up to two more.
+        Worker* first = idleWorkerFor(&job, 1);
+        Worker* second = first ? idleWorkerFor(&job, 2) : nullptr;
         lock.unlock();
-        std::exception_ptr error = runTask(*job.task, index);
+        wake(first);
+        wake(second);
+        work(job);
         lock.lock();
+        unlist(job);  // every task is claimed
         --runningWorkers;
         if (waitingForPlace) counted.notify_all();
-        finish(job, std::move(error));
+        if (--job.attached == 0 && job.remaining.load() == 0) job.ended.notify_all();
     }
 }
 
@@ -142,12 +180,14 @@ ComputePool::ComputePool(std::size_t concurrency) : state_(std::make_unique<Stat
 }
 
 ComputePool::~ComputePool() {
+    std::vector<Worker*> sleeping;
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
+        sleeping.swap(state_->idle);
     }
-    state_->work.notify_all();
-    for (auto& worker : state_->workers) worker.join();
+    for (Worker* worker : sleeping) wake(worker);
+    for (auto& worker : state_->workers) worker->thread.join();
 }
 
 std::size_t ComputePool::concurrency() const { return state_->concurrency.load(); }
@@ -158,7 +198,6 @@ void ComputePool::setConcurrency(std::size_t threads) {
     state_->concurrency = threads;
     // Workers for every thread but the caller; when other callers compute too, some stay idle.
     state_->spawnWorkers(threads - 1);
-    state_->work.notify_all();
     state_->counted.notify_all();
 }
 
@@ -172,6 +211,7 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
     Job job;
     job.task = &task;
     job.count = count;
+    job.remaining = count;
     std::unique_lock lock(s.mutex);
     const bool counted = tWorkerOf != &s && tCountedIn != &s;
     if (counted) {
@@ -179,22 +219,22 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
         tCountedIn = &s;
     }
     s.jobs.push_back(&job);
-    // Broadcast rather than one signal per task: glibc 2.36's condition variables can lose a
-    // signal (sourceware bug 25847), which would leave a worker asleep beside a waiting job.
-    s.work.notify_all();
-    std::size_t index = 0;
-    while (s.take(job, index)) {
-        lock.unlock();
-        std::exception_ptr error = runTask(task, index);
-        lock.lock();
-        s.finish(job, std::move(error));
-    }
-    job.ended.wait(lock, [&] { return job.running == 0; });
+    Worker* first = s.idleWorkerFor(&job, 1);
+    Worker* second = first ? s.idleWorkerFor(&job, 2) : nullptr;
+    lock.unlock();
+    wake(first);
+    wake(second);
+    s.work(job);
+    lock.lock();
+    s.unlist(job);
+    job.ended.wait(lock, [&] { return job.remaining.load() == 0 && job.attached == 0; });
+    Worker* another = nullptr;
     if (counted) {
-        s.leaveCounted();
+        another = s.leaveCounted();
         tCountedIn = nullptr;
     }
     lock.unlock();
+    wake(another);
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -208,9 +248,13 @@ ComputePool::Participant::Participant(ComputePool& pool)
 
 ComputePool::Participant::~Participant() {
     if (!counted_) return;
-    std::lock_guard lock(pool_.state_->mutex);
-    pool_.state_->leaveCounted();
-    tCountedIn = nullptr;
+    Worker* another = nullptr;
+    {
+        std::lock_guard lock(pool_.state_->mutex);
+        another = pool_.state_->leaveCounted();
+        tCountedIn = nullptr;
+    }
+    wake(another);
 }
 
 }  // namespace foundation

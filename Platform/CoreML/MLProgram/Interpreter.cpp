@@ -80,7 +80,7 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
                                      (count ? std::to_string(*count) : "more than memory holds") + ".");
     if (!isFloating(literal.type.dtype)) {
         // Integers are converted from the exact doubles, not through float.
-        Tensor integers = Tensor::zeros(literal.type.dtype, shape);
+        Tensor integers = Tensor::uninitialized(literal.type.dtype, shape);
         const IntegerRange range = integerRange(literal.type.dtype);
         for (std::size_t i = 0; i < *count; ++i) {
             const double number = literal.numbers[i];
@@ -98,7 +98,7 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
         }
         value.tensor = integers;
     } else {
-        Tensor numbers = Tensor::zeros(DType::float32, shape);
+        Tensor numbers = Tensor::uninitialized(DType::float32, shape);
         for (std::size_t i = 0; i < *count; ++i) numbers.mutableFloats()[i] = static_cast<float>(literal.numbers[i]);
         value.tensor = numbers.converted(literal.type.dtype);
     }

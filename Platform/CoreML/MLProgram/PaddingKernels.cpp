@@ -48,7 +48,7 @@ std::vector<Tensor> pad(const OpInputs& op) {
         shape[k] += before[k] + after[k];
     }
     // The result is checked against the tensor limit before the tables of positions are made.
-    Tensor result = Tensor::zeros(x.dtype(), shape);
+    Tensor result = Tensor::uninitialized(x.dtype(), shape);
     std::vector<std::vector<std::int64_t>> positions(x.rank());
     for (std::size_t k = 0; k < x.rank(); ++k) positions[k] = sourcePositions(x.shape()[k], before[k], after[k], mode);
     const auto strides = denseStridesOf(x.shape());

@@ -141,7 +141,7 @@ std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
 }
 
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base) {
-    Tensor result = Tensor::zeros(x.dtype(), shape);
+    Tensor result = Tensor::uninitialized(x.dtype(), shape);
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(result);
     forEachStrided(shape, strides, base, [&](std::size_t i, std::int64_t offset) {

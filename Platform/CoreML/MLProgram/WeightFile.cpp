@@ -175,7 +175,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     const bool aligned = reinterpret_cast<std::uintptr_t>(data) % alignof(std::int32_t) == 0;
     if ((type == DType::float32 || type == DType::int32) && aligned)
         return Tensor::borrowed(type, shape, self_.lock(), data);
-    Tensor tensor = Tensor::zeros(type, shape);
+    Tensor tensor = Tensor::uninitialized(type, shape);
     if (isFloating(type)) {
         float* to = tensor.mutableFloats();
         if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0) {

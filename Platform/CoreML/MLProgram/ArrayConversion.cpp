@@ -21,7 +21,7 @@ MLMultiArrayDataType arrayTypeOf(DType type) {
 }
 
 Tensor tensorFromArray(const MLMultiArray& array) {
-    Tensor tensor = Tensor::zeros(dtypeOf(array.dataType()), array.shape());
+    Tensor tensor = Tensor::uninitialized(dtypeOf(array.dataType()), array.shape());
     const std::size_t count = array.count();
     if (array.isDense() && array.dataType() == MLMultiArrayDataType::float32) {
         std::copy(array.data<float>(), array.data<float>() + count, tensor.mutableFloats());

@@ -157,7 +157,7 @@ Tensor unpacked(const OpInputs& op, const std::string& name, const Tensor& bytes
     if (bytes.count() != needed)
         op.fail(name + " holds " + std::to_string(bytes.count()) + " bytes; " + std::to_string(count) + " elements at " +
                 std::to_string(bits) + " bits each take " + std::to_string(needed) + ".");
-    Tensor result = Tensor::zeros(unsignedTypeOf(bits), {static_cast<std::int64_t>(count)});
+    Tensor result = Tensor::uninitialized(unsignedTypeOf(bits), {static_cast<std::int64_t>(count)});
     const std::int32_t* from = bytes.ints();
     std::int32_t* to = result.mutableInts();
     const unsigned mask = (1u << bits) - 1;
@@ -175,7 +175,7 @@ Tensor unpacked(const OpInputs& op, const std::string& name, const Tensor& bytes
 
 // `grid` tiles the data (scale and offset hold one value per block, or a single value for all).
 Tensor dequantized(const Tensor& data, const Shape& grid, const Tensor& scale, const Tensor* offset) {
-    Tensor result = Tensor::zeros(scale.dtype(), data.shape());
+    Tensor result = Tensor::uninitialized(scale.dtype(), data.shape());
     float* out = result.mutableFloats();
     auto at = [](const Tensor& parameter, std::size_t block) {
         return parameter.number(parameter.count() == 1 ? 0 : block);
@@ -258,7 +258,7 @@ Tensor scattered(const OpInputs& op, const std::string& maskName, const Tensor& 
 
 // The elements of `dense` where `mask` (of its shape) is set, in row-major order.
 Tensor keptWhere(const Tensor& dense, const Tensor& mask) {
-    Tensor result = Tensor::zeros(dense.dtype(), {static_cast<std::int64_t>(setCount(mask))});
+    Tensor result = Tensor::uninitialized(dense.dtype(), {static_cast<std::int64_t>(setCount(mask))});
     const char* from = elementBytes(dense);
     char* to = mutableElementBytes(result);
     for (std::size_t i = 0, next = 0; i < mask.count(); ++i)

@@ -97,7 +97,7 @@ std::vector<Tensor> cropResize(const OpInputs& op) {
     const SamplingMode mode = samplingModeOf(op);
     const double pad = op.real("pad_value", 0.0);
     const BoxReading reading = boxReadingOf(op, boxes);
-    Tensor result = Tensor::zeros(floatingResultType(op), {boxes.shape()[0], x.shape()[1], height, width});
+    Tensor result = Tensor::uninitialized(floatingResultType(op), {boxes.shape()[0], x.shape()[1], height, width});
     const std::size_t plane = static_cast<std::size_t>(image.height * image.width);
     float* out = result.mutableFloats();
     for (std::size_t n = 0; n < count; ++n) {
@@ -210,7 +210,7 @@ std::vector<Tensor> resample(const OpInputs& op) {
     if (coordinates.rank() != 4 || coordinates.shape()[0] != x.shape()[0] || coordinates.shape()[3] != 2)
         op.fail("coordinates must be [" + std::to_string(image.batch) + ", H, W, 2], not " + shapeText(coordinates.shape()) + ".");
     const std::int64_t height = coordinates.shape()[1], width = coordinates.shape()[2];
-    Tensor result = Tensor::zeros(floatingResultType(op), {x.shape()[0], x.shape()[1], height, width});
+    Tensor result = Tensor::uninitialized(floatingResultType(op), {x.shape()[0], x.shape()[1], height, width});
     const std::size_t plane = static_cast<std::size_t>(image.height * image.width), points = static_cast<std::size_t>(height * width);
     float* out = result.mutableFloats();
     for (std::size_t b = 0; b < image.batch; ++b)
@@ -243,7 +243,7 @@ std::vector<Tensor> affine(const OpInputs& op) {
     if (padValue != 0) op.fail("padding_value " + numberText(padValue) + " is not 0, the only one affine has.");
     if (!op.flag("align_corners")) op.fail("align_corners false is not one affine has.");
     const Sampler sampler{false, Sampler::Padding::constant, 0, Sampler::Coordinates::minusOneToOne, true};
-    Tensor result = Tensor::zeros(floatingResultType(op), {x.shape()[0], x.shape()[1], height, width});
+    Tensor result = Tensor::uninitialized(floatingResultType(op), {x.shape()[0], x.shape()[1], height, width});
     auto spanned = [](std::int64_t i, std::int64_t size) { return size > 1 ? -1 + 2 * double(i) / double(size - 1) : 0.0; };
     const std::size_t plane = static_cast<std::size_t>(image.height * image.width);
     float* out = result.mutableFloats();

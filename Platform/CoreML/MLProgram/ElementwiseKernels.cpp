@@ -36,7 +36,11 @@ Kernel arithmetic(Real real, Exact exact, std::optional<FloatOperation> vectoriz
             return std::vector<Tensor>{result};
         }
         const Tensor a = asFloats(x), b = asFloats(y);
-        Tensor result = Tensor::uninitialized(floatingResultType(op), shape);
+        // An operand of the result's shape that nothing reads afterwards may take the result.
+        const DType type = floatingResultType(op);
+        Tensor result = a.shape() == shape   ? op.resultOver(a, type)
+                        : b.shape() == shape ? op.resultOver(b, type)
+                                             : Tensor::uninitialized(type, shape);
         const float *pa = a.floats(), *pb = b.floats();
         float* out = result.mutableFloats();
         if (vectorized) {

@@ -16,7 +16,7 @@ inline constexpr std::size_t kElementsPerTask = 1 << 16;
 // function(double) of every element (integers converted), in the declared floating type.
 template <typename Function> std::vector<Tensor> mapFloats(const OpInputs& op, const Tensor& input, Function function) {
     const Tensor x = asFloats(input);
-    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
+    Tensor result = op.resultOver(x, floatingResultType(op));
     const float* in = x.floats();
     float* out = result.mutableFloats();
     parallelFor(x.count(), kElementsPerTask, [&](std::size_t begin, std::size_t end) {
@@ -29,7 +29,7 @@ template <typename Function> std::vector<Tensor> mapFloats(const OpInputs& op, c
 inline std::vector<Tensor> mapFloats(const OpInputs& op, const Tensor& input, FloatFunction function,
                                      const FunctionParameters& parameters = {}) {
     const Tensor x = asFloats(input);
-    Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
+    Tensor result = op.resultOver(x, floatingResultType(op));
     const float* in = x.floats();
     float* out = result.mutableFloats();
     parallelFor(x.count(), kElementsPerTask, [&](std::size_t begin, std::size_t end) {

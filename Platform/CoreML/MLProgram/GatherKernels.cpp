@@ -50,7 +50,7 @@ std::vector<Tensor> gather(const OpInputs& op) {
     Shape shape(x.shape().begin(), x.shape().begin() + static_cast<std::ptrdiff_t>(axis));
     shape.insert(shape.end(), indices.shape().begin() + static_cast<std::ptrdiff_t>(batch), indices.shape().end());
     shape.insert(shape.end(), x.shape().begin() + static_cast<std::ptrdiff_t>(axis) + 1, x.shape().end());
-    Tensor result = Tensor::zeros(x.dtype(), shape);
+    Tensor result = Tensor::uninitialized(x.dtype(), shape);
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(result);
     const std::size_t block = split.inner * kStoredElementBytes;
@@ -78,7 +78,7 @@ std::vector<Tensor> gatherAlongAxis(const OpInputs& op) {
         op.fail("indices " + shapeText(indices.shape()) + " must have the shape of x " + shapeText(x.shape()) +
                 " but along axis " + std::to_string(axis) + ".");
     const AxisSplit in = splitAt(x.shape(), axis), out = splitAt(indices.shape(), axis);
-    Tensor result = Tensor::zeros(x.dtype(), indices.shape());
+    Tensor result = Tensor::uninitialized(x.dtype(), indices.shape());
     const char* from = elementBytes(x);
     char* to = mutableElementBytes(result);
     const auto extent = static_cast<std::int64_t>(in.extent);
@@ -106,7 +106,7 @@ std::vector<Tensor> gatherNd(const OpInputs& op) {
                 " batch dimensions do not fit x of rank " + std::to_string(x.rank()) + ".");
     Shape shape(indices.shape().begin(), indices.shape().end() - 1);
     shape.insert(shape.end(), x.shape().begin() + static_cast<std::ptrdiff_t>(batch + depth), x.shape().end());
-    Tensor result = Tensor::zeros(x.dtype(), shape);
+    Tensor result = Tensor::uninitialized(x.dtype(), shape);
     const auto strides = denseStridesOf(x.shape());
     const std::size_t batches = productOf(x.shape(), 0, batch), perBatch = productOf(x.shape(), batch, x.rank());
     const std::size_t tuples = productOf(indices.shape(), batch, indices.rank() - 1);

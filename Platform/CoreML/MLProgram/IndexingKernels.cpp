@@ -17,7 +17,7 @@ std::vector<Tensor> argsort(const OpInputs& op) {
     const AxisSplit split = splitAt(x.shape(), axis);
     if (split.extent > static_cast<std::size_t>(INT32_MAX))
         op.fail("an axis of " + std::to_string(split.extent) + " has positions past int32.");
-    Tensor result = Tensor::zeros(DType::int32, x.shape());
+    Tensor result = Tensor::uninitialized(DType::int32, x.shape());
     std::vector<std::int32_t> order(split.extent);
     for (std::size_t o = 0; o < split.outer; ++o)
         for (std::size_t i = 0; i < split.inner; ++i) {
@@ -42,7 +42,7 @@ std::vector<Tensor> nonZero(const OpInputs& op) {
     std::size_t found = 0;
     for (std::size_t i = 0; i < x.count(); ++i) found += x.number(i) != 0;
     const auto rank = static_cast<std::int64_t>(x.rank());
-    Tensor result = Tensor::zeros(DType::int32, {static_cast<std::int64_t>(found), rank});
+    Tensor result = Tensor::uninitialized(DType::int32, {static_cast<std::int64_t>(found), rank});
     std::int32_t* row = result.mutableInts();
     for (std::size_t i = 0; i < x.count(); ++i) {
         if (x.number(i) == 0) continue;
@@ -75,7 +75,7 @@ std::vector<Tensor> oneHot(const OpInputs& op) {
     const double onValue = on ? on->number(0) : 1, offValue = off ? off->number(0) : 0;
     Shape shape = indices.shape();
     shape.insert(shape.begin() + static_cast<std::ptrdiff_t>(axis), size);
-    Tensor result = Tensor::zeros(isFloating(type) ? DType::float32 : type, shape);
+    Tensor result = Tensor::uninitialized(isFloating(type) ? DType::float32 : type, shape);
     const bool floating = isFloating(type);
     // Integer values come from tensors of the result's type, or are the defaults 1 and 0, which
     // every integer type and bool holds.

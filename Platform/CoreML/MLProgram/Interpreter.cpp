@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/WeightFile.hpp"
 
+#include <algorithm>
 
 namespace coreml::mlprogram {
 namespace {
@@ -79,7 +80,7 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
                                      (count ? std::to_string(*count) : "more than memory holds") + ".");
     if (!isFloating(literal.type.dtype)) {
         // Integers are converted from the exact doubles, not through float.
-        Tensor integers = Tensor::zeros(literal.type.dtype, shape);
+        Tensor integers = Tensor::uninitialized(literal.type.dtype, shape);
         const IntegerRange range = integerRange(literal.type.dtype);
         for (std::size_t i = 0; i < *count; ++i) {
             const double number = literal.numbers[i];
@@ -97,7 +98,7 @@ Value literalValue(const Literal& literal, WeightFiles& weights, int line) {
         }
         value.tensor = integers;
     } else {
-        Tensor numbers = Tensor::zeros(DType::float32, shape);
+        Tensor numbers = Tensor::uninitialized(DType::float32, shape);
         for (std::size_t i = 0; i < *count; ++i) numbers.mutableFloats()[i] = static_cast<float>(literal.numbers[i]);
         value.tensor = numbers.converted(literal.type.dtype);
     }
@@ -260,14 +261,23 @@ void CompiledFunction::planReleases() {
             lastStep[slot] = k;  // read only by later steps, which raise it
     }
     for (const auto& output : function_.outputs) lastStep[slotByName_.at(output)] = kKept;
-    for (std::size_t slot = 0; slot < lastStep.size(); ++slot)
+    std::vector<bool> isInput(constants_.size());
+    for (const auto& input : function_.inputs) isInput[slotByName_.at(input.name)] = true;
+    for (std::size_t slot = 0; slot < lastStep.size(); ++slot) {
         // Constants stay in `constants_` anyway; dropping a prediction's copy frees nothing.
-        if (lastStep[slot] != kKept && !isConstant[slot]) steps_[lastStep[slot]].releasedAfter.push_back(slot);
+        if (lastStep[slot] == kKept || isConstant[slot]) continue;
+        Step& last = steps_[lastStep[slot]];
+        last.releasedAfter.push_back(slot);
+        std::size_t reads = 0;
+        for (const auto& [name, argument] : last.arguments)
+            reads += static_cast<std::size_t>(std::count(argument.slots.begin(), argument.slots.end(), slot));
+        if (reads == 1 && !isInput[slot]) last.overwritable.push_back(slot);
+    }
 }
 
 std::vector<Tensor> CompiledFunction::runStep(const Step& step, const std::vector<Value>& values, MLState* state,
-                                              Stage stage) {
-    const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state);
+                                              Stage stage, std::vector<const Tensor*> overwritable) {
+    const OpInputs op(step.site, step.arguments, values, step.outputDTypes, state, std::move(overwritable));
     std::vector<Tensor> results;
     try {
         results = (*step.kernel)(op);
@@ -313,7 +323,10 @@ std::map<std::string, Tensor> CompiledFunction::run(const std::map<std::string, 
         values[slotByName_.at(input.name)].tensor = std::move(tensor);
     }
     for (const auto& step : steps_) {
-        auto results = runStep(step, values, state, Stage::prediction);
+        std::vector<const Tensor*> overwritable;
+        for (auto slot : step.overwritable)
+            if (values[slot].tensor.holdsStorageAlone()) overwritable.push_back(&values[slot].tensor);
+        auto results = runStep(step, values, state, Stage::prediction, std::move(overwritable));
         for (std::size_t k = 0; k < results.size(); ++k) values[step.outputSlots[k]].tensor = std::move(results[k]);
         for (auto slot : step.releasedAfter) values[slot].tensor = Tensor();
     }

@@ -42,6 +42,10 @@ private:
         // Values no later step reads and the function does not return: dropped after this step,
         // so a prediction holds only the intermediates still needed.
         std::vector<std::size_t> releasedAfter;
+        // Of those, the values this step reads through one argument only that are not the
+        // function's inputs: at run time, one whose storage no other value holds is the kernel's
+        // to write over (OpInputs::resultOver), its result taking the place without new storage.
+        std::vector<std::size_t> overwritable;
     };
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
@@ -52,7 +56,7 @@ private:
     // for the caller to name; in a prediction it fails the operation.
     enum class Stage { load, prediction };
     static std::vector<Tensor> runStep(const Step& step, const std::vector<Value>& values, MLState* state,
-                                       Stage stage);
+                                       Stage stage, std::vector<const Tensor*> overwritable = {});
 
     Function function_;
     std::map<std::string, std::size_t> slotByName_;

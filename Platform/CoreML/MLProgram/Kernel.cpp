@@ -134,6 +134,24 @@ DType OpInputs::outputType(std::size_t index) const {
     return outputTypes_[index];
 }
 
+namespace {
+
+const void* elementsOf(const Tensor& tensor) {
+    return isFloating(tensor.dtype()) ? static_cast<const void*>(tensor.floats()) : tensor.ints();
+}
+
+}  // namespace
+
+Tensor OpInputs::resultOver(const Tensor& input, DType type) const {
+    for (auto& candidate : overwritable_)
+        if (candidate && input.dtype() == type && candidate->dtype() == type && candidate->count() == input.count() &&
+            elementsOf(*candidate) == elementsOf(input)) {
+            candidate = nullptr;
+            return input;
+        }
+    return Tensor::uninitialized(type, input.shape());
+}
+
 MLState& OpInputs::state() const {
     if (!state_) fail("the model was run without a state.");
     return *state_;

@@ -36,11 +36,15 @@ struct OperationSite {
 
 // Every argument an operation is given must be read by its kernel (a kernel that does not
 // handle an input or option must not drop it silently); `unreadArgument` tells which was not.
+// `overwritable` are the argument values the interpreter lets this operation write over: read
+// by nothing after it and held by nothing else.
 class OpInputs {
 public:
     OpInputs(const OperationSite& site, const std::map<std::string, ArgumentSlots>& arguments,
-             const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state)
-        : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state) {}
+             const std::vector<Value>& slots, const std::vector<DType>& outputTypes, MLState* state,
+             std::vector<const Tensor*> overwritable = {})
+        : site_(site), arguments_(arguments), slots_(slots), outputTypes_(outputTypes), state_(state),
+          overwritable_(std::move(overwritable)) {}
 
     // Whether the argument is given; does not count as reading it.
     bool has(const std::string& name) const { return arguments_.count(name) != 0; }
@@ -53,6 +57,13 @@ public:
     double real(const std::string& name, std::optional<double> fallback = std::nullopt) const;
     bool flag(const std::string& name, std::optional<bool> fallback = std::nullopt) const;
     DType outputType(std::size_t index) const;
+
+    // Where a kernel puts a result of `type` and the shape of `input` (an argument as tensor()
+    // gave it, or a copy) whose element i it writes only once it has read element i of the input
+    // and no other: the input's own storage when the interpreter lets this operation write over
+    // it and the types match (at most once per input), else new storage left unset. Results are
+    // the same either way.
+    Tensor resultOver(const Tensor& input, DType type) const;
     std::size_t outputCount() const noexcept { return outputTypes_.size(); }
 
     // The state a state operation names, under the prediction's lock.
@@ -73,6 +84,7 @@ private:
     const std::vector<Value>& slots_;
     const std::vector<DType>& outputTypes_;
     MLState* state_;
+    mutable std::vector<const Tensor*> overwritable_;  // each cleared once handed out
     mutable std::vector<bool> read_ = std::vector<bool>(arguments_.size());
 };
 

@@ -45,7 +45,7 @@ Kernel pool(Pool kind) {
         slideWindows(op, spatial, ceilMode);
         Shape shape{x.shape()[0], x.shape()[1]};
         for (const auto& axis : spatial) shape.push_back(axis.output);
-        Tensor result = Tensor::zeros(floatingResultType(op), shape);
+        Tensor result = Tensor::uninitialized(floatingResultType(op), shape);
 
         const auto axes = withUnitAxes(spatial, 3);  // depth, height, width
         const auto depth = windowRanges(axes[0]), height = windowRanges(axes[1]), width = windowRanges(axes[2]);

@@ -67,7 +67,7 @@ std::vector<Tensor> quantize(const OpInputs& op) {
         if (scale == 0 || !std::isfinite(scale)) op.fail("scale holds " + numberText(scale) + ", which cannot divide.");
 
     const IntegerRange range = integerRange(*outputType);
-    Tensor result = Tensor::zeros(*outputType, input.shape());
+    Tensor result = Tensor::uninitialized(*outputType, input.shape());
     std::int32_t* out = result.mutableInts();
     for (std::size_t i = 0; i < input.count(); ++i) {
         const std::size_t k = parameters.at(i);
@@ -85,7 +85,7 @@ std::vector<Tensor> dequantize(const OpInputs& op) {
     const Tensor& input = op.tensor("input");
     requireType(op, "input", input.dtype(), kQuantizedTypes);
     const AffineParameters parameters = affineParameters(op, "input", input, input.dtype());
-    Tensor result = Tensor::zeros(op.tensor("scale").dtype(), input.shape());
+    Tensor result = Tensor::uninitialized(op.tensor("scale").dtype(), input.shape());
     float* out = result.mutableFloats();
     for (std::size_t i = 0; i < input.count(); ++i) {
         const std::size_t k = parameters.at(i);

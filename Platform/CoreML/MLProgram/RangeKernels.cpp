@@ -29,14 +29,14 @@ std::vector<Tensor> range1d(const OpInputs& op) {
         const auto a = static_cast<std::int64_t>(from), b = static_cast<std::int64_t>(to), s = static_cast<std::int64_t>(by);
         const std::int64_t span = s > 0 ? b - a : a - b, magnitude = s > 0 ? s : -s;
         const std::int64_t count = span > 0 ? (span + magnitude - 1) / magnitude : 0;
-        Tensor result = Tensor::zeros(start.dtype(), {count});
+        Tensor result = Tensor::uninitialized(start.dtype(), {count});
         // Every element lies between start and end, so it fits their type.
         for (std::int64_t i = 0; i < count; ++i) result.mutableInts()[i] = static_cast<std::int32_t>(a + i * s);
         return {result};
     }
     const double count = std::ceil((to - from) / by);
     if (std::isnan(count) || count >= 0x1p62) op.fail(range + " has no size a tensor can have.");
-    Tensor result = Tensor::zeros(DType::float32, {count > 0 ? static_cast<std::int64_t>(count) : 0});
+    Tensor result = Tensor::uninitialized(DType::float32, {count > 0 ? static_cast<std::int64_t>(count) : 0});
     for (std::size_t i = 0; i < result.count(); ++i)
         result.mutableFloats()[i] = static_cast<float>(from + static_cast<double>(i) * by);
     return {result};
@@ -45,8 +45,8 @@ std::vector<Tensor> range1d(const OpInputs& op) {
 // `shape` filled with value (zeros of fp32 without one).
 Tensor filled(const OpInputs& op, const Shape& shape) {
     const Tensor* value = op.has("value") ? &singleNumber(op, "value") : nullptr;
-    Tensor result = Tensor::zeros(value ? value->dtype() : DType::float32, shape);
-    if (!value) return result;
+    if (!value) return Tensor::zeros(DType::float32, shape);
+    Tensor result = Tensor::uninitialized(value->dtype(), shape);
     if (isFloating(value->dtype())) std::fill_n(result.mutableFloats(), result.count(), value->floats()[0]);
     else std::fill_n(result.mutableInts(), result.count(), value->ints()[0]);
     return result;

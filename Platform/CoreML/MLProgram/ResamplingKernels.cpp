@@ -22,7 +22,7 @@ using Blends = std::vector<std::vector<Blend>>;
 
 // The elements of x at the picked positions: moved, never computed, so exact for every type.
 Tensor picked(const Tensor& x, const Shape& shape, const Picks& picks) {
-    Tensor result = Tensor::zeros(x.dtype(), shape);
+    Tensor result = Tensor::uninitialized(x.dtype(), shape);
     const auto strides = denseStridesOf(x.shape());
     const std::size_t rank = shape.size();
     auto source = [&](std::size_t k, std::int64_t i) {
@@ -46,7 +46,7 @@ Tensor picked(const Tensor& x, const Shape& shape, const Picks& picks) {
 // x interpolated along each axis with blends, in double. Shrinking axes go first, so no
 // intermediate holds more elements than the input or the result.
 Tensor interpolated(const OpInputs& op, const Tensor& x, const Shape& shape, const Blends& blends) {
-    Tensor result = Tensor::zeros(floatingResultType(op), shape);  // checks the size before any work
+    Tensor result = Tensor::uninitialized(floatingResultType(op), shape);  // checks the size before any work
     const Tensor floats = asFloats(x);
     limitedElementCount(x.shape(), sizeof(double));  // the work copy below is in double
     std::vector<double> values(floats.floats(), floats.floats() + floats.count());
@@ -121,7 +121,7 @@ Tensor nearestPlanes(const Tensor& x, const Planes& planes) {
 }
 
 Tensor bilinearPlanes(const OpInputs& op, const Tensor& x, const Planes& planes, SamplingMode mode) {
-    Tensor::zeros(DType::float32, planes.shape);  // refuses a result past the limit before its tables are made
+    limitedElementCount(planes.shape, kStoredElementBytes);  // refuses a result past the limit before its tables are made
     Blends blends(x.rank());
     for (std::size_t k : {planes.height, planes.width}) blends[k] = axisBlends(mode, x.shape()[k], planes.shape[k]);
     return interpolated(op, x, planes.shape, blends);
@@ -182,7 +182,7 @@ std::vector<Tensor> resize(const OpInputs& op) {
         if (size != 0) shape[k] = size;
         if (x.shape()[k] == 0 && shape[k] > 0) op.fail("cannot resize the empty axis of " + shapeText(x.shape()) + ".");
     }
-    Tensor::zeros(x.dtype(), shape);  // refuses a result past the limit before its tables are made
+    limitedElementCount(shape, kStoredElementBytes);  // refuses a result past the limit before its tables are made
     if (linear) {
         Blends blends(x.rank());
         for (std::size_t k = first; k < x.rank(); ++k) blends[k] = axisBlends(mode, x.shape()[k], shape[k]);

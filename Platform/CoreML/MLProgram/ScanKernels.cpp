@@ -12,7 +12,7 @@ std::vector<Tensor> cumsum(const OpInputs& op) {
     const bool floating = isFloating(x.dtype());
     if (!floating && x.dtype() != DType::int32) op.fail("sums fp16, fp32 and int32 values, not " + dtypeName(x.dtype()) + ".");
     const AxisSplit split = splitAt(x.shape(), axis);
-    Tensor result = Tensor::zeros(floating ? DType::float32 : x.dtype(), x.shape());
+    Tensor result = Tensor::uninitialized(floating ? DType::float32 : x.dtype(), x.shape());
     for (std::size_t o = 0; o < split.outer; ++o)
         for (std::size_t i = 0; i < split.inner; ++i) {
             double real = 0;

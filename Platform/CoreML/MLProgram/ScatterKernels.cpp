@@ -87,7 +87,7 @@ public:
     }
     // Makes the copy of data updates combine into, once the shapes are checked.
     void copyData() {
-        result_ = Tensor::zeros(floating_ ? DType::float32 : data_.dtype(), data_.shape());
+        result_ = Tensor::uninitialized(floating_ ? DType::float32 : data_.dtype(), data_.shape());
         std::memcpy(mutableElementBytes(result_), elementBytes(data_), data_.count() * kStoredElementBytes);
     }
     std::vector<Tensor> result() const { return {result_}; }

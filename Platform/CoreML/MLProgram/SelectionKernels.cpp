@@ -25,11 +25,11 @@ std::vector<Tensor> select(const OpInputs& op) {
     auto chosen = [&](std::size_t o) { return condition.number(ic[o]) != 0 ? a.number(ia[o]) : b.number(ib[o]); };
     if (!isFloating(a.dtype()) && !isFloating(b.dtype()) && !isFloating(op.outputType(0))) {
         // Integers are chosen exactly, not through float.
-        Tensor integers = Tensor::zeros(op.outputType(0), shape);
+        Tensor integers = Tensor::uninitialized(op.outputType(0), shape);
         for (std::size_t o = 0; o < ic.size(); ++o) integers.mutableInts()[o] = static_cast<std::int32_t>(chosen(o));
         return {integers};
     }
-    Tensor numbers = Tensor::zeros(DType::float32, shape);
+    Tensor numbers = Tensor::uninitialized(DType::float32, shape);
     float* out = numbers.mutableFloats();
     for (std::size_t o = 0; o < ic.size(); ++o) out[o] = static_cast<float>(chosen(o));
     return {numbers.converted(op.outputType(0))};
@@ -66,7 +66,7 @@ std::vector<Tensor> clip(const OpInputs& op) {
     const Tensor x = asFloats(op.tensor("x"));
     const double low = op.real("alpha"), high = op.real("beta");
     if (low > high) op.fail("alpha is above beta.");
-    Tensor result = Tensor::zeros(floatingResultType(op), x.shape());
+    Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
     for (std::size_t i = 0; i < x.count(); ++i) {
         // NaN stays NaN, as numpy's clip keeps it.
         const double value = x.floats()[i];

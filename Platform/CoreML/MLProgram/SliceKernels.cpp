@@ -101,7 +101,7 @@ std::vector<Tensor> sliceUpdate(const OpInputs& op) {
         op.fail("update is " + dtypeName(update.dtype()) + ", x is " + dtypeName(x.dtype()) + ".");
     if (update.shape() != slice.kept)
         op.fail("update has shape " + shapeText(update.shape()) + ", the slice " + shapeText(slice.kept) + ".");
-    Tensor result = Tensor::zeros(x.dtype(), x.shape());
+    Tensor result = Tensor::uninitialized(x.dtype(), x.shape());
     char* to = mutableElementBytes(result);
     std::memcpy(to, elementBytes(x), x.count() * kStoredElementBytes);
     const char* from = elementBytes(update);

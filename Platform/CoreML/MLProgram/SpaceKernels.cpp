@@ -142,7 +142,7 @@ std::vector<Tensor> batchToSpace(const OpInputs& op) {
     if (crop.top + crop.bottom > fullH || crop.left + crop.right > fullW)
         op.fail("crops take more than the spatial axes [" + std::to_string(fullH) + ", " + std::to_string(fullW) + "].");
     const std::int64_t n = in.n / blocks, h = fullH - crop.top - crop.bottom, w = fullW - crop.left - crop.right;
-    Tensor result = Tensor::zeros(x.dtype(), {n, in.c, h, w});
+    Tensor result = Tensor::uninitialized(x.dtype(), {n, in.c, h, w});
     float* to = result.mutableFloats();
     const float* from = x.floats();
     for (std::int64_t image = 0; image < n; ++image)

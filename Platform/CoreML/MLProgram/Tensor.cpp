@@ -3,6 +3,7 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -64,7 +65,7 @@ Tensor Tensor::uninitialized(DType type, Shape shape) {
     tensor.count_ = limitedElementCount(shape, kElementBytes);
     tensor.shape_ = std::move(shape);
     // Four bytes either way; at least one element so the pointer is never null.
-    auto storage = std::shared_ptr<std::int32_t[]>(new std::int32_t[tensor.count_ ? tensor.count_ : 1]);
+    auto storage = StorageRecycler::shared().acquire((tensor.count_ ? tensor.count_ : 1) * kElementBytes);
     tensor.data_ = storage.get();
     tensor.keeper_ = std::move(storage);
     return tensor;
@@ -103,6 +104,10 @@ Tensor Tensor::inHalfPrecision() const {
 }
 
 const accelerate::Float16* Tensor::halves() const noexcept { return half_ ? half_->halves : nullptr; }
+
+bool Tensor::holdsStorageAlone() const noexcept {
+    return keeper_.use_count() == 1 && StorageRecycler::madeBlock(keeper_);
+}
 
 const float* Tensor::floats() const {
     if (!isFloating(type_))

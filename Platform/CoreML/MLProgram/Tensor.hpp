@@ -25,7 +25,7 @@ std::string numberText(double value);
 class Tensor {
 public:
     Tensor() = default;
-    // New zero-filled storage. Every way of making a tensor (these two and reshaped) checks its
+    // New zero-filled storage (from the process's StorageRecycler). Every way of making a tensor (these two and reshaped) checks its
     // shape against tensorByteLimit() first and throws TensorTooLargeError over it.
     static Tensor zeros(DType type, Shape shape);
     // New storage whose elements are left unset, for a kernel that writes every one of them.
@@ -45,6 +45,9 @@ public:
     std::size_t rank() const noexcept { return shape_.size(); }
     std::size_t count() const noexcept { return count_; }
     bool empty() const noexcept { return !data_ && !half_; }
+    // Whether the elements are in storage zeros() or uninitialized() made (never borrowed) that
+    // no other tensor shares, so nothing else sees them change.
+    bool holdsStorageAlone() const noexcept;
 
     const float* floats() const;
     // The half-precision elements of a tensor kept so, else nullptr.

@@ -25,8 +25,8 @@ std::vector<Tensor> topk(const OpInputs& op) {
     if (!returnIndices && op.has("output_indices_dtype")) op.fail("output_indices_dtype is set without return_indices.");
     Shape shape = x.shape();
     shape[axis] = k;
-    Tensor values = Tensor::zeros(x.dtype(), shape);
-    Tensor indices = Tensor::zeros(indexType == "uint16" ? DType::uint16 : DType::int32, shape);
+    Tensor values = Tensor::uninitialized(x.dtype(), shape);
+    Tensor indices = Tensor::uninitialized(indexType == "uint16" ? DType::uint16 : DType::int32, shape);
     if (indexType == "uint16" && split.extent > 65536) op.fail("an axis of " + std::to_string(split.extent) + " has indices past uint16.");
     const std::size_t width = kStoredElementBytes;
     const char* from = elementBytes(x);

@@ -1,0 +1,133 @@
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace coreml::mlprogram {
+namespace {
+
+constexpr std::size_t kClassesPerDoubling = 4;
+
+void* allocateBlock(std::size_t bytes) { return ::operator new(bytes, std::align_val_t{StorageRecycler::kAlignment}); }
+
+void freeBlock(void* block) noexcept { ::operator delete(block, std::align_val_t{StorageRecycler::kAlignment}); }
+
+}  // namespace
+
+struct StorageRecycler::Pool {
+    explicit Pool(std::size_t capacity) : capacity(capacity) {}
+    ~Pool() {
+        for (auto& [size, blocks] : idleBySize)
+            for (const auto& idle : blocks) freeBlock(idle.block);
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // A kept block of exactly `size` bytes (a class size), the one freed last, or null.
+    void* take(std::size_t size) {
+        const std::lock_guard lock(mutex);
+        auto found = idleBySize.find(size);
+        if (found == idleBySize.end() || found->second.empty()) return nullptr;
+        void* block = found->second.back().block;
+        found->second.pop_back();
+        idle -= size;
+        return block;
+    }
+
+    // Keeps `block` of `size` bytes, handing back to the system the blocks idle longest while
+    // more than the cap is kept. The system's part runs outside the lock.
+    void keep(void* block, std::size_t size) {
+        if (size > capacity) {
+            freeBlock(block);
+            return;
+        }
+        std::vector<void*> surplus;
+        {
+            const std::lock_guard lock(mutex);
+            idleBySize[size].push_back({block, ++clock});
+            idle += size;
+            while (idle > capacity) {
+                auto oldest = idleBySize.end();
+                for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)
+                    if (!it->second.empty() &&
+                        (oldest == idleBySize.end() || it->second.front().freedAt < oldest->second.front().freedAt))
+                        oldest = it;
+                surplus.push_back(oldest->second.front().block);
+                oldest->second.pop_front();
+                idle -= oldest->first;
+            }
+        }
+        for (void* extra : surplus) freeBlock(extra);
+    }
+
+    struct Idle {
+        void* block;
+        std::uint64_t freedAt;
+    };
+    mutable std::mutex mutex;
+    const std::size_t capacity;
+    std::size_t idle = 0;
+    std::uint64_t clock = 0;
+    std::map<std::size_t, std::deque<Idle>> idleBySize;  // each class oldest first
+};
+
+// What a block's last owner calls: a large block goes to its pool while the pool exists.
+struct StorageRecycler::BlockReturn {
+    std::weak_ptr<Pool> pool;  // expired for a small block
+    std::size_t size;
+
+    void operator()(void* block) const noexcept {
+        if (auto owner = pool.lock()) {
+            try {
+                owner->keep(block, size);
+                return;
+            } catch (...) {  // no room to note it: the block goes back to the system instead
+            }
+        }
+        freeBlock(block);
+    }
+};
+
+StorageRecycler::StorageRecycler(std::size_t idleCapacity) : pool_(std::make_shared<Pool>(idleCapacity)) {}
+
+StorageRecycler& StorageRecycler::shared() {
+    // Never destroyed: tensors in static storage may drop their blocks during exit.
+    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{256} << 20);
+    return *recycler;
+}
+
+std::size_t StorageRecycler::classSize(std::size_t bytes) {
+    if (bytes < kSmallestKept) return bytes;
+    if (bytes > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+    // 2^p < bytes <= 2^(p+1); the classes cut that span into equal steps.
+    const auto power = static_cast<unsigned>(std::bit_width(bytes - 1) - 1);
+    const std::size_t step = (std::size_t{1} << power) / kClassesPerDoubling;
+    return (bytes + step - 1) / step * step;
+}
+
+std::shared_ptr<void> StorageRecycler::acquire(std::size_t bytes) {
+    const std::size_t size = classSize(bytes == 0 ? 1 : bytes);
+    if (size < kSmallestKept) return std::shared_ptr<void>(allocateBlock(size), BlockReturn{{}, size});
+    void* block = pool_->take(size);
+    if (!block) block = allocateBlock(size);
+    return std::shared_ptr<void>(block, BlockReturn{pool_, size});  // returns the block if this throws
+}
+
+bool StorageRecycler::madeBlock(const std::shared_ptr<const void>& storage) {
+    return std::get_deleter<BlockReturn>(storage) != nullptr;
+}
+
+std::size_t StorageRecycler::idleBytes() const {
+    const std::lock_guard lock(pool_->mutex);
+    return pool_->idle;
+}
+
+std::size_t StorageRecycler::idleCapacity() const noexcept { return pool_->capacity; }
+
+}  // namespace coreml::mlprogram

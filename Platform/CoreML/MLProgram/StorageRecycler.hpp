@@ -1,0 +1,48 @@
+#pragma once
+// Storage blocks for tensors' elements. A large block whose last owner lets go is kept, not
+// handed back to the system, and serves the next request of its size class: a prediction makes
+// the same intermediate sizes again and again, and a fresh multi-megabyte block from the system
+// costs a page fault per page and the clearing of each. Blocks are grouped by size into classes
+// four to each doubling (a block is at most a quarter larger than asked for). What is kept idle
+// is capped; over the cap the blocks idle longest go back to the system. Safe to use from any
+// thread; a block may outlive its recycler (it is then simply freed).
+#include <cstddef>
+#include <memory>
+
+namespace coreml::mlprogram {
+
+class StorageRecycler {
+public:
+    // Blocks below this size come from the heap and go back to it: it serves them cheaply.
+    static constexpr std::size_t kSmallestKept = std::size_t{64} << 10;
+    // Every block starts on this boundary.
+    static constexpr std::size_t kAlignment = 64;
+
+    // Keeps at most `idleCapacity` bytes of idle blocks.
+    explicit StorageRecycler(std::size_t idleCapacity);
+
+    // The process's own recycler, which all tensor storage comes from. Its cap is 256 MiB: every
+    // intermediate of a real-size Conformer layer in flight at once several times over, a small
+    // share of the memory its widened weights take.
+    static StorageRecycler& shared();
+
+    // At least `bytes` bytes, aligned to kAlignment, contents unset. Throws std::bad_alloc.
+    std::shared_ptr<void> acquire(std::size_t bytes);
+
+    // Whether `storage` is a block some recycler's acquire() made (and so is no one else's).
+    static bool madeBlock(const std::shared_ptr<const void>& storage);
+
+    std::size_t idleBytes() const;
+    std::size_t idleCapacity() const noexcept;
+
+    // The size a request of `bytes` is served with: its class's upper bound, or `bytes` itself
+    // for a block below kSmallestKept.
+    static std::size_t classSize(std::size_t bytes);
+
+private:
+    struct Pool;
+    struct BlockReturn;
+    std::shared_ptr<Pool> pool_;
+};
+
+}  // namespace coreml::mlprogram

@@ -47,10 +47,10 @@ using coreml::MLMultiArrayDataType;
 
 constexpr int kTimedRuns = 10;
 
-// fp16 rounding of each step's result, summed over the block's two dozen steps, stays near 2e-3
-// of the layer-normed output (about 8e-3 at the worst element); a position term shifted by one,
-// a swapped GLU half or a norm over the wrong axis moves it by 0.1 or more.
-constexpr double kTolerance = 2e-2;
+// Ours rounds every step's result to fp16; over the whole block that leaves the outputs about
+// 2e-3 apart at the worst element. Mirrored or interleaved-the-other-way position encodings move
+// the output by 5e-2, swapped GLU halves by 0.7.
+constexpr double kTolerance = 1e-2;
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
 

@@ -11,11 +11,9 @@ The graph follows the bundle's program operation by operation, in the same layou
 MatMul by the transposed weight plus the bias (as exporters write it), the pointwise and
 depthwise convolutions are Conv, the norms LayerNormalization and BatchNormalization, silu is
 x · sigmoid(x). The program's scalar constants are fp16, so they enter here rounded to fp16.
-The position encodings and the band mask depend only on the settings and are made in the graph
-as the program makes them (range, exp, sin, cos, band of ones); the program rounds every step of
-the encodings to fp16, and a rounded angle of up to 2T radians moves its sine by up to 2T · 2⁻¹¹,
-far more than fp16 moves any other step, so those steps are rounded to fp16 here as well (they are
-constants, folded once when the session loads).
+The position encodings and the band mask depend only on the settings; they are made in the graph
+as the program makes them (range, exp, sin, cos, a band of ones, with Trilu), and ONNX Runtime
+folds them into constants when the session loads.
 """
 import json
 import pathlib
@@ -62,10 +60,6 @@ class Graph:
     def slice(self, x, starts, ends, axes, name):
         ints = lambda suffix, values: self.constant(name + suffix, values, np.int64)
         return self.op("Slice", [x, ints("_starts", starts), ints("_ends", ends), ints("_axes", axes)], name)
-
-    def fp16_rounded(self, x, name):
-        narrow = self.op("Cast", [x], name + "_fp16", to=TensorProto.FLOAT16)
-        return self.op("Cast", [narrow], name, to=TensorProto.FLOAT)
 
     def silu(self, x, name):
         return self.op("Mul", [x, self.op("Sigmoid", [x], name + "_sigmoid")], name)
@@ -126,15 +120,13 @@ class ConformerGraph:
         P, halfD = 2 * T - 1, D // 2
         positions = g.reshape(self.range(T - 1, -T, -1, "positions"), [P, 1], "positions_column")
         exponents = self.range(0, D, 2, "exponents")
-        scaled = g.fp16_rounded(g.scalar_op("Mul", exponents, -np.log(self.base) / D, "exponents_scaled_exact"),
-                                "exponents_scaled")
-        frequencies = g.fp16_rounded(g.op("Exp", [scaled], "frequencies_exact"), "frequencies")
-        angles = g.fp16_rounded(g.op("Mul", [positions, frequencies], "angles_exact"), "angles")
+        scaled = g.scalar_op("Mul", exponents, -np.log(self.base) / D, "exponents_scaled")
+        frequencies = g.op("Exp", [scaled], "frequencies")
+        angles = g.op("Mul", [positions, frequencies], "angles")
         pairs = []
         for kind in ("Sin", "Cos"):
             name = "angle_" + kind.lower()
-            value = g.fp16_rounded(g.op(kind, [angles], name + "_exact"), name)
-            pairs.append(g.reshape(value, [P, halfD, 1], name + "_column"))
+            pairs.append(g.reshape(g.op(kind, [angles], name), [P, halfD, 1], name + "_column"))
         stacked = g.op("Concat", pairs, "encoding_pairs", axis=2)
         return g.reshape(stacked, [P, D], "encodings")
 

@@ -11,8 +11,9 @@
 // untimed run, whose outputs are compared: ours computes every step in fp16, theirs in float32, so
 // they may differ by what fp16 rounding adds up to over the block, and by no more. Time is ours;
 // counters: ours_ms and onnxruntime_ms (the mean of the timed runs), ours_per_onnxruntime (their
-// ratio), max_abs_diff (the largest |ours − theirs|) and max_rel_diff (the largest
-// |ours − theirs| / max(1, |theirs|)).
+// ratio), max_abs_diff (the largest |ours − theirs|), max_rel_diff (the largest
+// |ours − theirs| / max(1, |theirs|)) and rms_rel_diff (‖ours − theirs‖ / ‖theirs‖). A run whose
+// outputs differ by more than fp16 rounding explains fails.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "bench/NpyFile.hpp"
@@ -47,10 +48,11 @@ using coreml::MLMultiArrayDataType;
 
 constexpr int kTimedRuns = 10;
 
-// Ours rounds every step's result to fp16; over the whole block that leaves the outputs about
-// 2e-3 apart at the worst element. Mirrored or interleaved-the-other-way position encodings move
-// the output by 5e-2, swapped GLU halves by 0.7.
-constexpr double kTolerance = 1e-2;
+// Ours rounds every step's result to fp16 (a relative step u = 2⁻¹¹ ≈ 4.9e-4); over the whole
+// block that leaves the outputs 4.8e-4 apart in rms (about u) and 2.1e-3 at the worst element.
+// A relative shift padded at the wrong end or the two position biases swapped move them by
+// 2.3e-3 in rms and 1e-2 at the worst element, mirrored position encodings by 1e-2 and 5e-2.
+constexpr double kMaxTolerance = 6e-3, kRmsTolerance = 1.2e-3;
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
 
@@ -155,17 +157,21 @@ TheirRuns runOnnxRuntime(const ComparedLayer& compared, int threads, int runs) {
 }
 
 struct Difference {
-    double maxAbsolute = 0, maxRelative = 0;  // NaN when an output is not finite
+    double maxAbsolute = 0, maxRelative = 0, rmsRelative = 0;  // NaN when an output is not finite
 };
 
 Difference difference(const std::vector<float>& ours, const std::vector<float>& theirs) {
     Difference d;
+    double gaps = 0, squares = 0;
     for (std::size_t i = 0; i < ours.size(); ++i) {
         const double gap = std::abs(double(ours[i]) - double(theirs[i]));
-        if (!std::isfinite(gap)) return {NAN, NAN};
+        if (!std::isfinite(gap)) return {NAN, NAN, NAN};
         d.maxAbsolute = std::max(d.maxAbsolute, gap);
         d.maxRelative = std::max(d.maxRelative, gap / std::max(1.0, std::abs(double(theirs[i]))));
+        gaps += gap * gap;
+        squares += double(theirs[i]) * double(theirs[i]);
     }
+    d.rmsRelative = std::sqrt(gaps / squares);
     return d;
 }
 
@@ -217,9 +223,11 @@ void compareWithOnnxRuntime(benchmark::State& state, int threads) try {
     state.counters["ours_per_onnxruntime"] = mean(ourSeconds) / mean(theirs.seconds);
     state.counters["max_abs_diff"] = gap.maxAbsolute;
     state.counters["max_rel_diff"] = gap.maxRelative;
-    if (!(gap.maxRelative <= kTolerance))
-        state.SkipWithError(("the outputs differ by " + std::to_string(gap.maxRelative) + " (relative), beyond " +
-                             std::to_string(kTolerance))
+    state.counters["rms_rel_diff"] = gap.rmsRelative;
+    if (!(gap.maxRelative <= kMaxTolerance && gap.rmsRelative <= kRmsTolerance))
+        state.SkipWithError(("the outputs differ beyond fp16 rounding: by " + std::to_string(gap.maxRelative) +
+                             " at the worst element (at most " + std::to_string(kMaxTolerance) + ") and " +
+                             std::to_string(gap.rmsRelative) + " in rms (at most " + std::to_string(kRmsTolerance) + ")")
                                 .c_str());
 } catch (const std::exception& failure) {
     state.SkipWithError(failure.what());

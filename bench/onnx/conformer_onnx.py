@@ -82,7 +82,7 @@ class ConformerGraph:
     def __init__(self, settings, weights):
         self.g = Graph(weights)
         self.T, self.D, self.H = int(settings["frames"]), int(settings["model"]), int(settings["heads"])
-        self.F, self.kernel = int(settings["feed_forward"]), int(settings["kernel"])
+        self.kernel = int(settings["kernel"])
         self.left, self.right = int(settings["left"]), int(settings["right"])
         self.base, self.epsilon, self.penalty = settings["base"], settings["epsilon"], settings["mask_penalty"]
         self.dk = self.D // self.H

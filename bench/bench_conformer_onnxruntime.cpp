@@ -14,6 +14,18 @@
 // ratio), max_abs_diff (the largest |ours − theirs|), max_rel_diff (the largest
 // |ours − theirs| / max(1, |theirs|)) and rms_rel_diff (‖ours − theirs‖ / ‖theirs‖). A run whose
 // outputs differ by more than fp16 rounding explains fails.
+//
+// With every optimization ONNX Runtime folds what does not depend on the input when the session
+// loads (the position encodings and their projection, 0.8 of the block's 10.15 GFLOP, and the
+// mask), merges batch_norm into the depthwise conv, each MatMul and Add into one Gemm, x·sigmoid(x)
+// into one kernel and the last residual add into the final layer norm.
+//
+// Measured on 17 Dec 2026 (nproc 8, AMD EPYC with AVX-512, Release, onnxruntime-node 1.30.0, a
+// quiet machine), means of 10 runs:
+//   threads:1    ours 359 ms   onnxruntime 60.6 ms   ours/onnxruntime 5.9
+//   threads:all  ours 126 ms   onnxruntime 14.1 ms   ours/onnxruntime 8.9
+// outputs 4.8e-4 apart in rms and 3.6e-3 at most. Other runs that day, with other jobs on the
+// machine, gave 5.5 to 5.9 on one thread and 6.5 to 7.0 on all cores.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "bench/NpyFile.hpp"

@@ -25,12 +25,10 @@
 // 188 rows kept at most three threads busy.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Platform/Foundation/ComputePool.hpp"
-#include "tools/mlbundle/NetworkBundles.hpp"
+#include "bench/RecognizerLayer.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <stdlib.h>
 
 #include <charconv>
 #include <chrono>
@@ -47,16 +45,10 @@ using coreml::MLFeatureValue;
 using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
+using bench::recognizerLayer;
 
 constexpr double kWindowSeconds = 15;
 constexpr int kEncoderLayers = 24;
-
-// 15 s at 80 ms per encoder frame (after the 8× subsampling of 10 ms features), full context.
-mlbundle::ConformerBlock recognizerLayer() {
-    const std::int64_t frames = 188;
-    return {.frames = frames, .model = 1024, .heads = 8, .feedForward = 4096, .kernel = 9,
-            .left = frames - 1, .right = frames - 1};
-}
 
 // Multiply-adds of one block's matrix products and convolutions, from its layout (norms,
 // softmax and the elementwise steps are left out). With T frames, model D, feed-forward F and
@@ -102,24 +94,15 @@ double restartPeakResident() {
 class WrittenLayer {
 public:
     WrittenLayer() {
-        char pattern[] = "/tmp/bench-conformer-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a scratch folder in /tmp");
-        folder_ = pattern;
         mlbundle::BundleBuilder builder("main", "ios17");
         mlbundle::writeConformerBlock(builder, recognizerLayer());
         builder.write(bundle());
     }
-    ~WrittenLayer() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    WrittenLayer(const WrittenLayer&) = delete;
-    WrittenLayer& operator=(const WrittenLayer&) = delete;
 
-    std::filesystem::path bundle() const { return folder_ / "ConformerLayer.mlmodelc"; }
+    std::filesystem::path bundle() const { return folder_.path() / "ConformerLayer.mlmodelc"; }
 
 private:
-    std::filesystem::path folder_;
+    bench::ScratchFolder folder_{"bench-conformer"};
 };
 
 const WrittenLayer& writtenLayer() {
@@ -136,12 +119,12 @@ MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
     return MLFeatureValue(array);
 }
 
-// One window through `layers` blocks in sequence, with the compute pool at `threads` threads.
+// One window through `layers` blocks in sequence, on `threads` threads.
 void runWindow(benchmark::State& state, int layers, int threads) {
     const mlbundle::ConformerBlock layer = recognizerLayer();
     const std::filesystem::path bundle = writtenLayer().bundle();
     const MLFeatureValue features = windowFeatures(layer);
-    foundation::ComputePool::shared().setConcurrency(threads);
+    bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 
     const double peakBefore = restartPeakResident();
@@ -171,7 +154,7 @@ void runWindow(benchmark::State& state, int layers, int threads) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", int(foundation::ComputePool::shared().concurrency())}};
+    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
     for (const auto& [label, threads] : variants) {
         benchmark::RegisterBenchmark(("ConformerLayer_RealSize/threads:" + label).c_str(), runWindow, 1, threads)
             ->UseRealTime()

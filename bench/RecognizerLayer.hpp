@@ -1,0 +1,52 @@
+#pragma once
+// What the benchmarks of the real-size Conformer layer share: the recognizer's layer figures,
+// the interpreter's thread setting and a scratch folder for the bundles they write.
+#include "Platform/Foundation/ComputePool.hpp"
+#include "tools/mlbundle/NetworkBundles.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace bench {
+
+// 15 s at 80 ms per encoder frame (after the 8× subsampling of 10 ms features), full context.
+inline mlbundle::ConformerBlock recognizerLayer() {
+    const std::int64_t frames = 188;
+    return {.frames = frames, .model = 1024, .heads = 8, .feedForward = 4096, .kernel = 9,
+            .left = frames - 1, .right = frames - 1};
+}
+
+// The threads the interpreter computes on from now on.
+inline void useComputeThreads(int threads) { foundation::ComputePool::shared().setConcurrency(std::size_t(threads)); }
+
+// The threads a run on all cores uses: the processors this process may run on.
+inline int allCoreThreads() {
+    static const int all = int(foundation::ComputePool::shared().concurrency());
+    return all;
+}
+
+// A folder in /tmp, removed with its contents.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix) {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder in /tmp");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace bench

@@ -6,15 +6,17 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace bench {
 
-// 15 s at 80 ms per encoder frame (after the 8× subsampling of 10 ms features), full context.
-inline mlbundle::ConformerBlock recognizerLayer() {
-    const std::int64_t frames = 188;
+// The recognizer's layer over a window of `seconds` (15 s by default, the chunk the recognizer
+// reads) at 80 ms per encoder frame (after the 8× subsampling of 10 ms features), full context.
+inline mlbundle::ConformerBlock recognizerLayer(double seconds = 15) {
+    const auto frames = static_cast<std::int64_t>(std::ceil(seconds / 0.08));
     return {.frames = frames, .model = 1024, .heads = 8, .feedForward = 4096, .kernel = 9,
             .left = frames - 1, .right = frames - 1};
 }

@@ -34,6 +34,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -47,7 +49,6 @@ using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using bench::recognizerLayer;
 
-constexpr double kWindowSeconds = 15;
 constexpr int kEncoderLayers = 24;
 
 // Multiply-adds of one block's matrix products and convolutions, from its layout (norms,
@@ -90,12 +91,13 @@ double restartPeakResident() {
     return peakResidentBytes();
 }
 
-// The real-size block, written once into a scratch folder that is removed at exit.
+// The real-size block for one window length, written once into a scratch folder that is
+// removed at exit.
 class WrittenLayer {
 public:
-    WrittenLayer() {
+    explicit WrittenLayer(const mlbundle::ConformerBlock& layer) {
         mlbundle::BundleBuilder builder("main", "ios17");
-        mlbundle::writeConformerBlock(builder, recognizerLayer());
+        mlbundle::writeConformerBlock(builder, layer);
         builder.write(bundle());
     }
 
@@ -105,9 +107,11 @@ private:
     bench::ScratchFolder folder_{"bench-conformer"};
 };
 
-const WrittenLayer& writtenLayer() {
-    static const WrittenLayer shared;
-    return shared;
+const WrittenLayer& writtenLayer(const mlbundle::ConformerBlock& layer) {
+    static std::map<std::int64_t, std::unique_ptr<WrittenLayer>> written;  // by frames
+    auto& entry = written[layer.frames];
+    if (!entry) entry = std::make_unique<WrittenLayer>(layer);
+    return *entry;
 }
 
 // Encoder input [1, T, D], uniform in [−1, 1] from a fixed seed.
@@ -119,10 +123,10 @@ MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
     return MLFeatureValue(array);
 }
 
-// One window through `layers` blocks in sequence, on `threads` threads.
-void runWindow(benchmark::State& state, int layers, int threads) {
-    const mlbundle::ConformerBlock layer = recognizerLayer();
-    const std::filesystem::path bundle = writtenLayer().bundle();
+// One window of `seconds` through `layers` blocks in sequence, on `threads` threads.
+void runWindow(benchmark::State& state, double seconds, int layers, int threads) {
+    const mlbundle::ConformerBlock layer = recognizerLayer(seconds);
+    const std::filesystem::path bundle = writtenLayer(layer).bundle();
     const MLFeatureValue features = windowFeatures(layer);
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
@@ -130,7 +134,7 @@ void runWindow(benchmark::State& state, int layers, int threads) {
     const double peakBefore = restartPeakResident();
     std::vector<std::shared_ptr<MLModel>> models;
     for (int i = 0; i < layers; ++i) models.push_back(MLModel::load(bundle));
-    double seconds = 0;
+    double predicting = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         MLFeatureValue x = features;
@@ -143,27 +147,31 @@ void runWindow(benchmark::State& state, int layers, int threads) {
             x = *encoded;
         }
         benchmark::DoNotOptimize(x.multiArrayValue()->data<float>());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        predicting += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double peakAfter = peakResidentBytes();
 
-    const double perPrediction = seconds / static_cast<double>(state.iterations());
-    state.counters["RTFx"] = kWindowSeconds / perPrediction;
+    const double perPrediction = predicting / static_cast<double>(state.iterations());
+    state.counters["RTFx"] = seconds / perPrediction;
     state.counters["GFLOP/s"] = 2 * multiplyAdds(layer) * layers / 1e9 / perPrediction;
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
 }
 
 [[maybe_unused]] const bool registered = [] {
     const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
-    for (const auto& [label, threads] : variants) {
-        benchmark::RegisterBenchmark(("ConformerLayer_RealSize/threads:" + label).c_str(), runWindow, 1, threads)
+    for (const auto& [label, threads] : variants)
+        benchmark::RegisterBenchmark(("ConformerLayer_RealSize/window:15s/threads:" + label).c_str(), runWindow, 15.0,
+                                     1, threads)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/threads:" + label).c_str(),
-                                     runWindow, kEncoderLayers, threads)
-            ->UseRealTime()
-            ->Unit(benchmark::kSecond);
-    }
+    for (const double seconds : {10.0, 15.0, 60.0})
+        for (const auto& [label, threads] : variants)
+            benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/window:" +
+                                          std::to_string(int(seconds)) + "s/threads:" + label)
+                                             .c_str(),
+                                         runWindow, seconds, kEncoderLayers, threads)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

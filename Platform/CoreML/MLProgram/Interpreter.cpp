@@ -239,6 +239,14 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
             }
             continue;
         }
+        if (auto folded = foldedResults(step)) {
+            for (std::size_t k = 0; k < folded->size(); ++k) {
+                Value value;
+                value.tensor = std::move((*folded)[k]);
+                define(operation.outputs[k].name, operation.outputs[k].type, std::move(value), operation.line);
+            }
+            continue;
+        }
         for (const auto& output : operation.outputs)
             step.outputSlots.push_back(define(output.name, output.type, Value{}, operation.line));
         steps_.push_back(std::move(step));
@@ -247,6 +255,25 @@ void CompiledFunction::build(const std::filesystem::path& bundle) {
         if (!slotByName_.count(output))
             throw programError(function_.line, "the function returns " + output + ", which it never defines.");
     planReleases();
+}
+
+std::optional<std::vector<Tensor>> CompiledFunction::foldedResults(const Step& step) const {
+    // Results of constants alone are the same every prediction (a sinusoidal position table and
+    // its projection, a mask): computed once here. A step that fails, or whose results would be
+    // large to keep, is left to the predictions, which report its failure as before.
+    constexpr std::size_t kLargestFolded = std::size_t(16) << 20;
+    for (const auto& [name, argument] : step.arguments)
+        for (auto slot : argument.slots)
+            if (!isKnownValue(constants_[slot])) return std::nullopt;
+    try {
+        std::vector<Tensor> results = runStep(step, constants_, nullptr, Stage::load);
+        std::size_t bytes = 0;
+        for (const auto& result : results) bytes += result.count() * sizeof(float);
+        if (bytes > kLargestFolded) return std::nullopt;
+        return results;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 void CompiledFunction::planReleases() {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace coreml {
@@ -50,6 +51,8 @@ private:
 
     explicit CompiledFunction(Function function) : function_(std::move(function)) {}
     void build(const std::filesystem::path& bundle);
+    // The step's results when all its arguments are constants and it runs at load, else nothing.
+    std::optional<std::vector<Tensor>> foldedResults(const Step& step) const;
     void planReleases();
     // Runs one operation and checks its results against the declared types, converting and
     // rounding them. At load a result over the tensor limit is rethrown as TensorTooLargeError

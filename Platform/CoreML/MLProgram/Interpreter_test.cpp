@@ -4,6 +4,8 @@
 #include "Platform/CoreML/MLProgram/Interpreter.hpp"
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,39 @@ TEST(Interpreter, IntegerLiteralsHoldTheirTypesValues) {
         for (std::size_t i = 0; i < out.count(); ++i) held.push_back(out.number(i));
         EXPECT_EQ(held, c.held);
     }
+}
+
+// Steps whose arguments are all constants are computed once at load; what they compute, and how
+// a failing one is reported, is as if every prediction ran them.
+TEST(Interpreter, StepsOfConstantsAloneGiveWhatThePredictionWouldAndFailAtPrediction) {
+    const Program folding = parseProgram(
+        "program(1.3)\n{\n"
+        "func main<ios18>(tensor<fp32, [3]> x) {\n"
+        " tensor<fp32, [3]> r = range_1d(start = fp32(0), end = fp32(3), step = fp32(1))[name = string(\"r\")];\n"
+        " tensor<fp32, [3]> s = sin(x = r)[name = string(\"s\")];\n"
+        " tensor<fp32, [3]> y = add(x = x, y = s)[name = string(\"y\")];\n } -> (y, s);\n}\n");
+    const auto function = CompiledFunction::compile(folding.functions.at(0), "/nonexistent");
+    Tensor x = Tensor::zeros(DType::float32, {3});
+    x.mutableFloats()[1] = 10;
+    for (int run = 0; run < 2; ++run) {  // the folded table is read, never written over
+        const auto outputs = function->run({{"x", x}}, nullptr);
+        const float* y = outputs.at("y").floats();
+        const float* s = outputs.at("s").floats();
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(s[i], std::sin(double(i)), 1e-6) << i;
+        EXPECT_NEAR(y[0], 0.0, 1e-6);
+        EXPECT_NEAR(y[1], 10 + std::sin(1.0), 1e-5);
+        EXPECT_NEAR(y[2], std::sin(2.0), 1e-6);
+    }
+
+    // A step of constants that cannot run still loads, and fails the prediction with its line.
+    const std::string failing =
+        "func main<ios18>(tensor<fp32, [2]> x) {\n"
+        " tensor<fp32, [3]> c = reshape(x = tensor<fp32, [2]>([1, 2]), shape = tensor<int32, [1]>([3]))"
+        "[name = string(\"c\")];\n"
+        " tensor<fp32, [3]> y = add(x = c, y = fp32(1))[name = string(\"y\")];\n } -> (y);";
+    const Program failingProgram = parseProgram("program(1.3)\n{\n" + failing + "\n}\n");
+    EXPECT_NO_THROW(CompiledFunction::compile(failingProgram.functions.at(0), "/nonexistent"));
+    EXPECT_THAT(compileError(failing).what(), HasSubstr("reshape (c, model.mil line 4)"));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ namespace {
 INLINE bool isNaN(float x) { return x != x; }
 
 // 2^k for an integer k in [-126, 127].
-INLINE float powerOfTwo(std::int32_t k) { return std::bit_cast<float>((k + 127) << 23); }
+INLINE float powerOfTwo(std::int32_t k) { return __builtin_bit_cast(float, (k + 127) << 23); }
 
 // e^x: x = n·ln 2 + r with |r| ≤ ln 2 / 2 (ln 2 in two parts, so r is nearly exact), e^r by a
 // polynomial of degree 7, and 2^n applied in two halves so results from the largest float down

@@ -42,12 +42,15 @@ void addBias(const OpInputs& op, float* out, std::int64_t batch, std::int64_t ch
     const Tensor bias = asFloats(*given);
     if (bias.count() != sizeOf(channels)) op.fail("the bias must have one value per output channel.");
     const float* values = bias.floats();
-    for (std::int64_t n = 0; n < batch; ++n)
-        for (std::int64_t c = 0; c < channels; ++c) {
-            float* plane = out + sizeOf(n * channels + c) * positions;
-            const float value = values[c];
-            for (std::size_t p = 0; p < positions; ++p) plane[p] += value;
+    const std::size_t planes = sizeOf(batch * channels);
+    parallelFor(planes, std::max<std::size_t>(1, (std::size_t(1) << 16) / std::max<std::size_t>(positions, 1)),
+                [&](std::size_t begin, std::size_t end) {
+        for (std::size_t plane = begin; plane < end; ++plane) {
+            const float value = values[plane % sizeOf(channels)];
+            float* row = out + plane * positions;
+            for (std::size_t p = 0; p < positions; ++p) row[p] += value;
         }
+    });
 }
 
 // The outputs o in [0, outputs) whose input o × stride + offset lies in [0, input), as [first, end).

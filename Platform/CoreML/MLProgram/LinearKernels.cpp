@@ -17,15 +17,13 @@ std::vector<Tensor> linear(const OpInputs& op) {
     shape.back() = static_cast<std::int64_t>(outFeatures);
     Tensor result = Tensor::uninitialized(floatingResultType(op), shape);
     const std::size_t rows = inFeatures ? x.count() / inFeatures : elementCount(shape) / std::max<std::size_t>(outFeatures, 1);
-    float* out = result.mutableFloats();
-    multiplyMatrices(x.floats(), false, matrixElements(weight), true, out, rows, inFeatures, outFeatures);
+    Tensor bias;
     if (const Tensor* biasArgument = op.optionalTensor("bias")) {
-        const Tensor bias = asFloats(*biasArgument);
+        bias = asFloats(*biasArgument);
         if (bias.count() != outFeatures) op.fail("the bias has " + std::to_string(bias.count()) + " values, not " + std::to_string(outFeatures) + ".");
-        const float* b = bias.floats();
-        for (std::size_t r = 0; r < rows; ++r)
-            for (std::size_t j = 0; j < outFeatures; ++j) out[r * outFeatures + j] += b[j];
     }
+    multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
+                     bias.empty() ? nullptr : bias.floats());
     return {result};
 }
 

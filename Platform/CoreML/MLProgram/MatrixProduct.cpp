@@ -54,23 +54,25 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
 }
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
-// column + width).
+// column + width), plus the bias of those columns when there is one.
 void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t k,
-                  std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
+                  const float* columnBias, std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
     thread_local std::vector<float> scratchA, scratchB;
     // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
     const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
     const Block blockB = b.transposed ? blockOf(b, column, width, 0, k, scratchB) : blockOf(b, 0, k, column, width, scratchB);
     float* out = c + row * strideC + column;
-    if (k == 0) {
-        for (std::size_t r = 0; r < height; ++r) std::fill_n(out + r * strideC, width, 0.0f);
-        return;
-    }
+    // The bias is written first and the product added to it, while the tile is in cache.
+    for (std::size_t r = 0; r < height; ++r)
+        if (columnBias) std::copy_n(columnBias + column, width, out + r * strideC);
+        else if (k == 0) std::fill_n(out + r * strideC, width, 0.0f);
+    if (k == 0) return;
     keepLibrarySerialOnThisThread();
     const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
     const dnnl_status_t status =
         dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
-                   blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), 0.0f, out, dim(strideC));
+                   blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), columnBias ? 1.0f : 0.0f, out,
+                   dim(strideC));
     if (status != dnnl_success)
         throw MLModelError(MLModelError::Code::generic,
                            "The matrix product of " + std::to_string(height) + "×" + std::to_string(k) + " by " +
@@ -79,14 +81,15 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::s
 }
 
 void multiplyTiled(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t m,
-                   std::size_t k, std::size_t n) {
+                   std::size_t k, std::size_t n, const float* columnBias = nullptr) {
     if (m == 0 || n == 0) return;
-    if (m * k * n < kParallelWork) return multiplyTile(a, b, c, strideC, k, 0, m, 0, n);
+    if (m * k * n < kParallelWork) return multiplyTile(a, b, c, strideC, k, columnBias, 0, m, 0, n);
     const std::size_t rowTiles = (m + kRowBlock - 1) / kRowBlock, columnTiles = (n + kColumnBlock - 1) / kColumnBlock;
     parallelFor(rowTiles * columnTiles, 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t tile = begin; tile < end; ++tile) {
             const std::size_t row = tile / columnTiles * kRowBlock, column = tile % columnTiles * kColumnBlock;
-            multiplyTile(a, b, c, strideC, k, row, std::min(kRowBlock, m - row), column, std::min(kColumnBlock, n - column));
+            multiplyTile(a, b, c, strideC, k, columnBias, row, std::min(kRowBlock, m - row), column,
+                         std::min(kColumnBlock, n - column));
         }
     });
 }
@@ -99,8 +102,8 @@ MatrixElements matrixElements(const Tensor& tensor) {
 }
 
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c, std::size_t m,
-                      std::size_t k, std::size_t n) {
-    multiplyTiled({a, transposeA ? m : k, transposeA}, {b, transposeB ? k : n, transposeB}, c, n, m, k, n);
+                      std::size_t k, std::size_t n, const float* columnBias) {
+    multiplyTiled({a, transposeA ? m : k, transposeA}, {b, transposeB ? k : n, transposeB}, c, n, m, k, n, columnBias);
 }
 
 void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,

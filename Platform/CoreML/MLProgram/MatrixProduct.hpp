@@ -27,8 +27,9 @@ struct MatrixElements {
 MatrixElements matrixElements(const Tensor& tensor);
 
 // c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k).
+// With `columnBias` (n values), bias[j] is added to every row's column j, tile by tile.
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
-                      std::size_t m, std::size_t k, std::size_t n);
+                      std::size_t m, std::size_t k, std::size_t n, const float* columnBias = nullptr);
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
 // lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).

@@ -42,13 +42,16 @@ struct ProductCase {
     std::string name;
     std::size_t m, k, n;
     bool transposeA, halfA, transposeB, halfB;
+    bool bias = false;  // a value added to each column
 };
 
 void expectProductMatches(const ProductCase& c) {
     const Operand a(c.transposeA ? c.k : c.m, c.transposeA ? c.m : c.k, 1, c.halfA);
     const Operand b(c.transposeB ? c.n : c.k, c.transposeB ? c.k : c.n, 2, c.halfB);
     std::vector<float> product(c.m * c.n, std::nanf(""));  // every entry must be written
-    multiplyMatrices(a.elements(), c.transposeA, b.elements(), c.transposeB, product.data(), c.m, c.k, c.n);
+    const Operand bias(1, c.n, 3, false);
+    multiplyMatrices(a.elements(), c.transposeA, b.elements(), c.transposeB, product.data(), c.m, c.k, c.n,
+                     c.bias ? bias.floats.data() : nullptr);
     // Rows and columns a prime apart from one another, plus the last of each.
     const auto spread = [](std::size_t extent, std::size_t step) {
         std::vector<std::size_t> picks;
@@ -59,7 +62,7 @@ void expectProductMatches(const ProductCase& c) {
     const std::size_t rowStep = c.m * c.n * c.k > (1u << 22) ? 7 : 1, columnStep = c.m * c.n * c.k > (1u << 22) ? 11 : 1;
     for (std::size_t i : spread(c.m, rowStep))
         for (std::size_t j : spread(c.n, columnStep)) {
-            double sum = 0, magnitude = 0;
+            double sum = c.bias ? bias.floats[j] : 0, magnitude = std::fabs(sum);
             for (std::size_t p = 0; p < c.k; ++p) {
                 const double term = a.at(i, p, c.transposeA) * b.at(p, j, c.transposeB);
                 sum += term;
@@ -72,7 +75,7 @@ void expectProductMatches(const ProductCase& c) {
 
 TEST(MatrixProduct, MatchesTheFloat64ProductOnTheEncoderLayersShapes) {
     const std::vector<ProductCase> cases = {
-        {"feed-forward up, fp16 weight", 188, 1024, 4096, false, false, true, true},
+        {"feed-forward up, fp16 weight, bias", 188, 1024, 4096, false, false, true, true, true},
         {"feed-forward down, fp16 weight", 188, 4096, 1024, false, false, true, true},
         {"projection, fp32 weight", 188, 1024, 1024, false, false, true, false},
         {"pointwise convolution, fp16 weight on the left", 2048, 1024, 188, false, true, false, false},
@@ -80,17 +83,21 @@ TEST(MatrixProduct, MatchesTheFloat64ProductOnTheEncoderLayersShapes) {
         {"attention values", 188, 375, 128, false, false, false, false},
         {"left operand transposed, ragged tiles", 300, 70, 260, true, true, false, false},
         {"both transposed", 257, 33, 129, true, false, true, true},
-        {"below the size worth splitting", 3, 5, 2, false, false, false, true},
+        {"below the size worth splitting, bias", 3, 5, 2, false, false, false, true, true},
         {"one row", 1, 640, 1024, false, false, true, true},
     };
     for (const auto& c : cases) expectProductMatches(c);
 }
 
-TEST(MatrixProduct, AnEmptyInnerAxisGivesZeros) {
+TEST(MatrixProduct, AnEmptyInnerAxisGivesZerosOrTheBias) {
     std::vector<float> product(6 * 300, std::nanf(""));
     const float none = 0;
     multiplyMatrices(&none, false, &none, false, product.data(), 6, 0, 300);
     for (float value : product) ASSERT_EQ(value, 0.0f);
+    std::vector<float> bias(300);
+    for (std::size_t j = 0; j < bias.size(); ++j) bias[j] = float(j) - 150;
+    multiplyMatrices(&none, false, &none, false, product.data(), 6, 0, 300, bias.data());
+    for (std::size_t i = 0; i < product.size(); ++i) ASSERT_EQ(product[i], bias[i % 300]);
 }
 
 TEST(MatrixProduct, StridedBlocksOfLargerMatricesMultiplyInPlace) {

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -151,8 +152,14 @@ Tensor Tensor::reshaped(Shape shape) const {
 void Tensor::roundToHalf() {
     if (type_ != DType::float16 || half_) return;
     // Shared storage always holds rounded values already, and the rounding writes only values
-    // that change, so only fresh results are written.
-    accelerate::roundToHalfPrecision({const_cast<float*>(floats()), count_});
+    // that change, so only fresh results are written. Large results are rounded on all cores.
+    static constexpr std::size_t kChunk = std::size_t(1) << 16;
+    float* values = const_cast<float*>(floats());
+    const std::size_t count = count_;
+    foundation::ComputePool::shared().run((count + kChunk - 1) / kChunk, [values, count](std::size_t chunk) {
+        const std::size_t begin = chunk * kChunk;
+        accelerate::roundToHalfPrecision({values + begin, std::min(kChunk, count - begin)});
+    });
 }
 
 Tensor Tensor::converted(DType type) const {

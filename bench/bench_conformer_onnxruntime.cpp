@@ -58,7 +58,7 @@ using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-constexpr int kTimedRuns = 10;
+constexpr int kTimedRuns = 30;
 
 // Ours rounds every step's result to fp16 (a relative step u = 2⁻¹¹ ≈ 4.9e-4); over the whole
 // block that leaves the outputs 4.8e-4 apart in rms (about u) and 2.1e-3 at the worst element.

@@ -154,12 +154,7 @@ void ComputePool::State::workerLoop(Worker& self) {
         Job& job = *jobs.front();
         ++job.attached;
         ++runningWorkers;
-        // Wake-ups spread as a tree: each worker that finds tasks left wakes up to two more.
-        Worker* first = idleWorkerFor(&job, 1);
-        Worker* second = first ? idleWorkerFor(&job, 2) : nullptr;
         lock.unlock();
-        wake(first);
-        wake(second);
         work(job);
         lock.lock();
         unlist(job);  // every task is claimed
@@ -219,11 +214,10 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
         tCountedIn = &s;
     }
     s.jobs.push_back(&job);
-    Worker* first = s.idleWorkerFor(&job, 1);
-    Worker* second = first ? s.idleWorkerFor(&job, 2) : nullptr;
+    std::vector<Worker*> woken;
+    while (Worker* worker = s.idleWorkerFor(&job, woken.size() + 1)) woken.push_back(worker);
     lock.unlock();
-    wake(first);
-    wake(second);
+    for (Worker* worker : woken) wake(worker);
     s.work(job);
     lock.lock();
     s.unlist(job);

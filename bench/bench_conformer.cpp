@@ -1,28 +1,34 @@
 // The ML-program interpreter at the recognizer's own size: one fp16 Conformer block (model 1024,
 // 8 heads, feed-forward 4096, depthwise kernel 9) over one 15 s window (188 encoder frames at
-// 80 ms), and the 24-layer encoder, on one thread and on all cores (names say _RealSize).
-// Counters: RTFx (seconds of audio per second of prediction), GFLOP/s (two per multiply-add of
-// the matrix products and convolutions) and peak_rss_growth_MiB (the rise of the peak resident
-// set from just before the models load to the end of the predictions: the widened weights plus
-// the intermediates).
+// 80 ms), and the 24-layer encoder on windows of 10, 15 and 60 s, on one thread and on all cores
+// (names say _RealSize). Counters: RTFx (seconds of audio per second of prediction), GFLOP/s
+// (two per multiply-add of the matrix products and convolutions) and peak_rss_growth_MiB (the
+// rise of the peak resident set from just before the models load to the end of the
+// predictions: the weights as the models keep them plus the intermediates).
 //
 // The encoder here is 24 one-block bundles (writeConformerBlock) run in sequence, each block's
 // output the next one's input; the recognizer set of bench_chunked and bench_transcribe_file
 // runs the 24 blocks in one function (writeConformerEncoder's layers). A block's weights depend
 // only on their order, so all 24 bundles would be written byte for byte alike: the one bundle
-// is written once and loaded as 24 separate models (each widens its own weights, as 24 files
-// would; the file's mapping is dropped once a load is done).
+// per window length is written once and loaded as 24 separate models (each keeps its own fp16
+// weights, in half precision). GFLOP/s counts the block's whole arithmetic, including the
+// position projection that the interpreter now computes once at load.
 //
-// Measured on 17 Dec 2026 (nproc 8, AMD EPYC, RelWithDebInfo -O2, an otherwise quiet machine),
-// one block 10.15 GFLOP per window, with fp16 rounding on the processor's conversions and matrix
-// products cut into tiles of 64 rows × 256 columns:
-//   ConformerLayer_RealSize/threads:1                   378 ms  RTFx 39.7  26.9 GFLOP/s   144 MiB
-//   ConformerLayer_RealSize/threads:all                 119 ms  RTFx 126   85.3 GFLOP/s   144 MiB
-//   ConformerEncoder24_RealSize/…/threads:1             8.83 s  RTFx 1.70  27.6 GFLOP/s  2365 MiB
-//   ConformerEncoder24_RealSize/…/threads:all           2.75 s  RTFx 5.46  88.6 GFLOP/s  2364 MiB
-// Before those two changes (and with the machine loaded by other jobs) the single-thread layer
-// took 828 ms and all cores gained nothing: products were split by rows only, so a window of
-// 188 rows kept at most three threads busy.
+// Measured on 17 Dec 2026 (nproc 8, AMD EPYC with AVX-512, Release, a quiet machine; single
+// runs of the encoder, so a few per cent either way), products on oneDNN in tiles over the
+// compute pool, float32 vector kernels, storage recycled, constant steps folded at load:
+//   ConformerLayer_RealSize/window:15s/threads:1          73.1 ms  RTFx 205   139 GFLOP/s    53 MiB
+//   ConformerLayer_RealSize/window:15s/threads:all        24.2 ms  RTFx 619   419 GFLOP/s    57 MiB
+//   ConformerEncoder24_RealSize/…/window:10s/threads:1    1.42 s   RTFx 7.0                1290 MiB
+//   ConformerEncoder24_RealSize/…/window:10s/threads:all  0.51 s   RTFx 19.7               1204 MiB
+//   ConformerEncoder24_RealSize/…/window:15s/threads:1    2.05 s   RTFx 7.3                1353 MiB
+//   ConformerEncoder24_RealSize/…/window:15s/threads:all  0.58 s   RTFx 26.1               1200 MiB
+//   ConformerEncoder24_RealSize/…/window:60s/threads:1    9.22 s   RTFx 6.5                2185 MiB
+//   ConformerEncoder24_RealSize/…/window:60s/threads:all  1.71 s   RTFx 35.0               1941 MiB
+// Before (Eigen at the baseline instruction set, OpenMP regions per operation, double
+// elementwise kernels, fresh zero-filled intermediates, weights widened at load), 15 s window:
+// the layer 378 ms on one thread and 119 ms on all cores, the encoder 8.83 s and 2.75 s
+// (RTFx 1.7 and 5.5) with 2365 MiB.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "bench/RecognizerLayer.hpp"

@@ -20,12 +20,15 @@
 // mask), merges batch_norm into the depthwise conv, each MatMul and Add into one Gemm, x·sigmoid(x)
 // into one kernel and the last residual add into the final layer norm.
 //
+// The interpreter folds the position encodings, their projection and the mask at load as well.
+//
 // Measured on 17 Dec 2026 (nproc 8, AMD EPYC with AVX-512, Release, onnxruntime-node 1.30.0, a
-// quiet machine), means of 10 runs:
-//   threads:1    ours 359 ms   onnxruntime 60.6 ms   ours/onnxruntime 5.9
-//   threads:all  ours 126 ms   onnxruntime 14.1 ms   ours/onnxruntime 8.9
-// outputs 4.8e-4 apart in rms and 3.6e-3 at most. Other runs that day, with other jobs on the
-// machine, gave 5.5 to 5.9 on one thread and 6.5 to 7.0 on all cores.
+// quiet machine), means of 30 runs:
+//   threads:1    ours 81.0 ms   onnxruntime 79.1 ms   ours/onnxruntime 1.02
+//   threads:all  ours 22.3 ms   onnxruntime 17.4 ms   ours/onnxruntime 1.28
+// outputs 4.8e-4 apart in rms and 3.7e-3 at most. Runs minutes apart on this shared machine gave
+// 1.02 to 1.18 on one thread and 1.12 to 1.57 on all cores (onnxruntime 65 to 79 ms and 16.5 to
+// 23.9 ms). Before the interpreter's products moved to oneDNN on the compute pool: 5.9 and 8.9.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "bench/NpyFile.hpp"

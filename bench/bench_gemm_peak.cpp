@@ -1,7 +1,8 @@
-// The machine's single-precision GEMM peak, for the tables that put the interpreter's figures
-// beside it: oneDNN's own sgemm (its OpenMP threads, not the compute pool) on square products of
-// 2048, and on the recognizer layer's largest product (188 × 1024 by 1024 × 4096), on one thread
-// and on all cores. Counter: GFLOP/s (two per multiply-add).
+// The machine's single-precision GEMM peak beside the interpreter's own products: oneDNN's sgemm
+// on its own OpenMP threads (not the compute pool) on square products of 2048 and on the
+// recognizer layer's largest product (188 × 1024 by 1024 × 4096), and the interpreter's tiled
+// product of that shape on the compute pool (weight in fp32 or fp16), on one thread and on all
+// cores. Counter: GFLOP/s (two per multiply-add).
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
@@ -56,21 +57,25 @@ void multiplyTiled(benchmark::State& state, int threads, bool halfWeight, std::s
 
 [[maybe_unused]] const bool registered = [] {
     const int all = omp_get_num_procs();
-    for (const int threads : {1, all}) {
-        const std::string suffix = "/threads:" + std::string(threads == 1 ? "1" : "all");
-        benchmark::RegisterBenchmark(("GemmPeak/square2048" + suffix).c_str(), multiply, threads, 2048, 2048, 2048)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("GemmPeak/encoder_feed_forward" + suffix).c_str(), multiply, threads, 188, 1024, 4096)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+    const auto suffix = [](int threads) { return "/threads:" + std::string(threads == 1 ? "1" : "all"); };
+    // The interpreter's products first: oneDNN's own OpenMP threads, once started, would still be
+    // waiting for work while the pool's threads run.
+    for (const int threads : {1, all})
         for (const bool half : {false, true})
             benchmark::RegisterBenchmark(("InterpreterProduct/encoder_feed_forward/" + std::string(half ? "fp16" : "fp32") +
-                                          "_weight" + suffix)
+                                          "_weight" + suffix(threads))
                                              .c_str(),
                                          multiplyTiled, threads, half, 188, 1024, 4096)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
+    for (const int threads : {1, all}) {
+        benchmark::RegisterBenchmark(("GemmPeak/square2048" + suffix(threads)).c_str(), multiply, threads, 2048, 2048, 2048)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("GemmPeak/encoder_feed_forward" + suffix(threads)).c_str(), multiply, threads, 188,
+                                     1024, 4096)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

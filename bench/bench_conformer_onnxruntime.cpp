@@ -31,6 +31,7 @@
 // 23.9 ms). Before the interpreter's products moved to oneDNN on the compute pool: 5.9 and 8.9.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/Process.hpp"
 #include "bench/NpyFile.hpp"
 #include "bench/RecognizerLayer.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
@@ -70,20 +71,6 @@ constexpr int kTimedRuns = 30;
 constexpr double kMaxTolerance = 6e-3, kRmsTolerance = 1.2e-3;
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// `text` as one shell word.
-std::string quoted(const std::string& text) {
-    std::string word = "'";
-    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
 
 // The block's bundle, its ONNX model and the input window, written once into a scratch folder
 // that is removed at exit. A step that fails leaves `error` saying why.
@@ -125,12 +112,11 @@ private:
         for (auto& value : features_) value = float(mlbundle::roundedTo(mlbundle::DataType::float16, uniform(generator)));
         bench::writeNpy(featuresFile(), shape(), features_);
 
-        const auto errors = file("conformer_onnx.errors");
-        const std::string command = "/usr/bin/python3 " + quoted((kScripts / "conformer_onnx.py").string()) + " " +
-                                    quoted(folder_.path().string()) + " 2> " + quoted(errors.string());
-        if (std::system(command.c_str()) != 0)
+        const foundation::ProcessResult written =
+            foundation::runProcess({"/usr/bin/python3", (kScripts / "conformer_onnx.py").string(), folder_.path().string()});
+        if (!written.succeeded())
             throw std::runtime_error("conformer_onnx.py wrote no ONNX model (scripts/bench installs python3-onnx): " +
-                                     fileText(errors));
+                                     written.standardError);
     }
 
     mlbundle::ConformerBlock layer_;
@@ -152,18 +138,15 @@ struct TheirRuns {
 
 TheirRuns runOnnxRuntime(const ComparedLayer& compared, int threads, int runs) {
     const auto output = compared.file("encoded-" + std::to_string(threads) + ".npy");
-    const auto errors = compared.file("run_onnx.errors");
-    const std::string command = "node " + quoted((kScripts / "run_onnx.js").string()) + " " +
-                                quoted(compared.onnxModel().string()) + " " + quoted(compared.featuresFile().string()) +
-                                " " + quoted(output.string()) + " " + std::to_string(threads) + " " +
-                                std::to_string(runs) + " 2> " + quoted(errors.string());
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) throw std::runtime_error("cannot start node");
+    const foundation::ProcessResult ran = foundation::runProcess(
+        {"node", (kScripts / "run_onnx.js").string(), compared.onnxModel().string(), compared.featuresFile().string(),
+         output.string(), std::to_string(threads), std::to_string(runs)});
+    if (!ran.succeeded())
+        throw std::runtime_error("run_onnx.js failed (scripts/bench installs onnxruntime-node): " + ran.standardError);
     TheirRuns result;
-    char line[64];
-    while (std::fgets(line, sizeof line, pipe.get())) result.seconds.push_back(std::strtod(line, nullptr));
-    if (::pclose(pipe.release()) != 0)
-        throw std::runtime_error("run_onnx.js failed (scripts/bench installs onnxruntime-node): " + fileText(errors));
+    std::istringstream lines(ran.standardOutput);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) result.seconds.push_back(std::strtod(line.c_str(), nullptr));
     if (result.seconds.size() != static_cast<std::size_t>(runs))
         throw std::runtime_error("run_onnx.js timed " + std::to_string(result.seconds.size()) + " runs, not " +
                                  std::to_string(runs));

@@ -84,8 +84,27 @@ std::string readFileText(const std::filesystem::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+namespace {
+
+// The file a path finally names: symbolic links followed (relative ones from their own folder),
+// so a replacement lands on the target and the link stays. A loop fails as the system's ELOOP.
+std::filesystem::path finalTarget(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return current;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) throw writeError(error.value(), path);
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    throw writeError(ELOOP, path);
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& link, std::span<const uint8_t> bytes,
                          int mode) {
+    const std::filesystem::path path = finalTarget(link);
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
 
@@ -217,6 +236,20 @@ std::filesystem::path copyAside(const std::filesystem::path& file, std::string_v
 
 void writeAll(int descriptor, std::string_view bytes) {
     writeWhole(descriptor, bytes.data(), bytes.size());  // a diagnostic print gives up silently
+}
+
+int writeAllChecked(int descriptor, std::string_view bytes) { return writeWhole(descriptor, bytes.data(), bytes.size()); }
+
+void writeFileInPlace(const std::filesystem::path& path, std::string_view bytes) {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) != 0 || S_ISREG(existing.st_mode) || S_ISDIR(existing.st_mode))
+        return writeFileAtomically(path, bytes);
+    // A FIFO, a terminal or another device: written to as it is, never replaced by a file.
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) throw writeError(errno, path);
+    const int failure = writeWhole(descriptor, bytes.data(), bytes.size());
+    ::close(descriptor);
+    if (failure) throw writeError(failure, path);
 }
 
 }  // namespace foundation

@@ -15,8 +15,9 @@ std::string readFileText(const std::filesystem::path& path);
 
 // Creates missing parent folders. A new file gets `mode` (default: 0666 less the user's umask); a
 // file that already exists keeps its own mode, so a rewrite never widens or narrows who may read
-// it. The folder is synced after the rename, so the new name survives a crash. Throws
-// foundation::Error; on failure the old file, if any, is left untouched.
+// it. A symbolic link is followed: its target is replaced and the link stays. The folder is
+// synced after the rename, so the new name survives a crash. Throws foundation::Error; on
+// failure the old file, if any, is left untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          int mode = -1);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode = -1);
@@ -42,5 +43,12 @@ std::filesystem::path copyAside(const std::filesystem::path& file, std::string_v
 // Writes all of `bytes` to an open descriptor (standard output, standard error), retrying short
 // writes; gives up silently when the descriptor fails, as a diagnostic print must.
 void writeAll(int descriptor, std::string_view bytes);
+// The same for output that must not be lost: returns 0, or the errno of the write that failed.
+int writeAllChecked(int descriptor, std::string_view bytes);
+
+// Writes a whole file the user named: a regular file (or a new one) atomically as
+// writeFileAtomically does, links followed; an existing FIFO, terminal or other device is
+// written to directly and never replaced. Throws foundation::Error.
+void writeFileInPlace(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace foundation

@@ -37,6 +37,38 @@ TEST_F(FileIOTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
               1);
 }
 
+// A link is followed through a chain (relative and absolute, into another folder): the final
+// target is replaced, every link stays, and a dangling link gets its target created.
+TEST_F(FileIOTest, AtomicWriteThroughLinksReplacesTheTargetAndKeepsTheLinks) {
+    std::filesystem::create_directories(folder / "elsewhere");
+    const auto target = folder / "elsewhere" / "notes.txt";
+    writeFileAtomically(target, std::string_view("old"));
+    std::filesystem::create_symlink("elsewhere/notes.txt", folder / "near");  // relative
+    std::filesystem::create_symlink(folder / "near", folder / "far");          // absolute, to a link
+    writeFileAtomically(folder / "far", std::string_view("new"));
+    EXPECT_EQ(readFileText(target), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "near"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "far"));
+
+    std::filesystem::create_symlink("missing.txt", folder / "dangling");
+    writeFileAtomically(folder / "dangling", std::string_view("made"));
+    EXPECT_EQ(readFileText(folder / "missing.txt"), "made");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "dangling"));
+
+    std::filesystem::create_symlink("loop-b", folder / "loop-a");
+    std::filesystem::create_symlink("loop-a", folder / "loop-b");
+    EXPECT_THROW(writeFileAtomically(folder / "loop-a", std::string_view("x")), Error);
+}
+
+// A device named as the file is written to, never replaced by a regular file.
+TEST_F(FileIOTest, InPlaceWritesGoIntoADeviceAndReplaceRegularFiles) {
+    EXPECT_NO_THROW(writeFileInPlace("/dev/null", "discarded"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_THROW(writeFileInPlace("/dev/full", "no room"), Error);
+    writeFileInPlace(folder / "plain.txt", "text");
+    EXPECT_EQ(readFileText(folder / "plain.txt"), "text");
+}
+
 TEST_F(FileIOTest, AppendLineKeepsACutLineOnItsOwn) {
     struct Case { std::string before, after; };
     const std::vector<Case> cases{{"", "new\n"}, {"old\n", "old\nnew\n"}, {"cut", "cut\nnew\n"}};

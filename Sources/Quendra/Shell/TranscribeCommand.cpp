@@ -7,13 +7,24 @@
 #include "Sources/Quendra/Shell/StageClock.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
 
 namespace quendra {
 
 namespace {
+
+// Whether two paths name one file (also through links or other names).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
 
 // The word after the first occurrence of `option`, when there is one.
 std::optional<std::string> wordAfter(const std::vector<std::string>& arguments, const std::string& option) {
@@ -38,6 +49,7 @@ std::variant<TranscribeRequest, std::string> parseTranscribeArguments(const std:
         auto word = wordAfter(arguments, "--output");
         if (!word || word->starts_with("--")) return std::string("--output needs a file or folder.");
         request.output = FileTranscription::outputURL(*word, request.input, request.format);
+        if (sameFile(*request.output, request.input)) return std::string("--output would overwrite the recording itself.");
     }
     request.speakers = hasOption(arguments, "--speakers");
     request.verbose = hasOption(arguments, "--verbose");
@@ -54,7 +66,7 @@ std::string transcriptionSummaryLine(const Transcript& transcript) {
 
 std::optional<std::string> saveTranscript(const std::string& text, const std::filesystem::path& output) {
     try {
-        foundation::writeFileAtomically(output, text);
+        foundation::writeFileInPlace(output, text);
         return std::nullopt;
     } catch (const std::exception& error) {
         return "Couldn't save " + output.string() + " (" + error.what() + ")";
@@ -86,7 +98,10 @@ int runTranscribeMode(const std::vector<std::string>& arguments) {
 
     const std::string rendered = transcript.render(request.format);
     if (!request.output) {
-        foundation::writeAll(STDOUT_FILENO, rendered);
+        // A closed pipe is a failed write here, not a silent end by SIGPIPE.
+        ::signal(SIGPIPE, SIG_IGN);
+        if (const int failure = foundation::writeAllChecked(STDOUT_FILENO, rendered))
+            failAndExit("Couldn't write the transcript to standard output (" + std::string(std::strerror(failure)) + ")");
         return 0;
     }
     if (auto failure = saveTranscript(rendered, *request.output)) failAndExit(*failure);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +186,70 @@ TEST_F(TranscribeEndToEnd, OutputFilesAndASaveThatFails) {
     EXPECT_EQ(foundation::readFileText(notes), "Hello world again.\n");
     EXPECT_EQ(out.entryCount(), 2u);
     EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+// What --output names is never destroyed: not the recording itself (under any name), not a link,
+// not a pipe or device, not the permissions of a file it replaces.
+TEST_F(TranscribeEndToEnd, TheOutputKeepsTheRecordingLinksPipesAndPermissions) {
+    TemporaryFolder out;
+    const std::string transcript = "Hello world again.\n";
+    const auto copy = out.path() / "copy.wav";
+    fs::copy_file(recording("talk.wav"), copy);
+    const std::string recorded = foundation::readFileText(copy);
+    const auto alias = out.path() / "alias.wav";
+    fs::create_symlink(copy, alias);
+    for (const auto& named : {copy, alias}) {
+        const auto refused = run({copy.string(), "--output", named.string()});
+        EXPECT_EQ(refused.exitStatus, 1) << named;
+        EXPECT_NE(refused.standardError.find("--output would overwrite the recording itself."), std::string::npos)
+            << refused.standardError;
+        EXPECT_EQ(foundation::readFileText(copy), recorded);
+    }
+
+    const auto target = out.path() / "target.txt", link = out.path() / "link.txt";
+    foundation::writeFileAtomically(target, std::string("old"));
+    fs::create_symlink("target.txt", link);  // relative, as ln -s writes it
+    ASSERT_EQ(run({recording("talk.wav").string(), "--output", link.string()}).exitStatus, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(foundation::readFileText(target), transcript);
+
+    const auto secret = out.path() / "secret.txt";
+    foundation::writeFileAtomically(secret, std::string("old"), 0600);
+    ASSERT_EQ(run({recording("talk.wav").string(), "--output", secret.string()}).exitStatus, 0);
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(foundation::readFileText(secret), transcript);
+
+    // A reader holds the FIFO open (read-write, so opening never blocks); the transcript must
+    // arrive through it, with the FIFO still in place.
+    const auto fifo = out.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto piped = run({recording("talk.wav").string(), "--output", fifo.string()});
+    char buffer[256];
+    const ssize_t got = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(piped.exitStatus, 0) << piped.standardError;
+    EXPECT_EQ(std::string(buffer, got > 0 ? std::size_t(got) : 0), transcript);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A transcript that cannot reach standard output is a failure that says why, not a silent exit 0.
+TEST_F(TranscribeEndToEnd, ATranscriptStandardOutputRefusesFailsTheCommand) {
+    std::vector<std::string> toFullDevice = {"sh", "-c", "exec \"$@\" > /dev/full", "sh"};
+    for (const auto& word : command({recording("talk.wav").string()})) toFullDevice.push_back(word);
+    const auto full = foundation::runProcess(toFullDevice);
+    EXPECT_EQ(full.exitStatus, 1);
+    EXPECT_NE(full.standardError.find("Couldn't write the transcript to standard output (No space left on device)"),
+              std::string::npos)
+        << full.standardError;
+
+    std::vector<std::string> toClosed = {"sh", "-c", "exec \"$@\" >&-", "sh"};
+    for (const auto& word : command({recording("talk.wav").string()})) toClosed.push_back(word);
+    const auto closed = foundation::runProcess(toClosed);
+    EXPECT_EQ(closed.exitStatus, 1);
+    EXPECT_NE(closed.standardError.find("Couldn't write the transcript to standard output"), std::string::npos)
+        << closed.standardError;
 }
 
 // A header stating a rate no recording has is refused before anything is converted: at 1 Hz these

@@ -90,6 +90,9 @@ int runTranscribeMode(const std::vector<std::string>& arguments) {
     } catch (const std::exception& error) {
         // Ctrl-C: the work has cleaned up after itself; end as an interrupted command does.
         if (interrupt.signal() != 0) std::exit(128 + interrupt.signal());
+        // The stages that ran, up to the failure, tell where it happened and how long it took.
+        clock.mark("failed");
+        if (request.verbose) foundation::writeAll(STDERR_FILENO, clock.summary());
         failAndExit("Couldn't transcribe " + request.input.filename().string() + ". Is it an audio or video file? (" +
                     error.what() + ")");
     }

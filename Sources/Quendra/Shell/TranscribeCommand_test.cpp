@@ -130,6 +130,13 @@ TEST(TranscribeCommand, AVideoWithoutSoundFailsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(result.standardError, "Couldn't transcribe picture.mp4. Is it an audio or video file? (This file has no "
                                     "sound to transcribe.)\n");
     EXPECT_EQ(temporary.entryCount(), 0u);
+
+    // --verbose shows the stages that ran before the failure, then the failure.
+    auto verbose = foundation::runProcess({"env", "TMPDIR=" + temporary.path().string(), QUENDRA_EXECUTABLE,
+                                           "--transcribe", video.string(), "--verbose"});
+    EXPECT_EQ(verbose.exitStatus, 1);
+    EXPECT_EQ(verbose.standardError.rfind("  Reading the audio\u2026 ", 0), 0u) << verbose.standardError;
+    EXPECT_NE(verbose.standardError.find("s\nCouldn't transcribe picture.mp4."), std::string::npos) << verbose.standardError;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Shell/InterruptCancellation.hpp"
 #include "Sources/Quendra/Shell/StageClock.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,9 @@ int runTranscribeMode(const std::vector<std::string>& arguments) {
     } catch (const std::exception& error) {
         // Ctrl-C: the work has cleaned up after itself; end as an interrupted command does.
         if (interrupt.signal() != 0) std::exit(128 + interrupt.signal());
+        // A model that could not be fetched says so itself; the recording is not in question.
+        if (dynamic_cast<const ModelUnavailable*>(&error))
+            failAndExit("Couldn't transcribe " + request.input.filename().string() + ". " + error.what());
         failAndExit("Couldn't transcribe " + request.input.filename().string() + ". Is it an audio or video file? (" +
                     error.what() + ")");
     }

@@ -75,7 +75,12 @@ TEST_F(ModelSourceTest, EachAttemptHoldsItsOwnBaseAndOnlyTheLastErrorReachesTheC
             EXPECT_THROW(
                 try { withModelSources("speech model (Parakeet v3)", operation, sources); } catch (
                     const std::runtime_error& error) {
-                    EXPECT_STREQ(error.what(), "attempt 2 failed");
+                    EXPECT_STREQ(error.what(),
+                                 ("Couldn't download the speech model (Parakeet v3) from https://copy.example/models or "
+                                  "https://hub.example (attempt 2 failed). Set QUENDRA_MODELS to a mirror, or place "
+                                  "the model folder in " +
+                                  (folder.path() / "data" / "Velomir" / "Models").string() + "/.")
+                                     .c_str());
                     throw;
                 },
                 std::runtime_error);

@@ -83,7 +83,8 @@ TEST(AVAudioFileTest, RefusesWhatIsNotAReadableAudioFile) {
     try {
         AVAudioFile file(folder / "device.wav");
     } catch (const foundation::Error& error) {
-        EXPECT_EQ(std::string(error.what()), "Not a regular file: " + (folder / "device.wav").string() + " is a character device");
+        EXPECT_EQ(std::string(error.what()),
+                  "Not a regular file: " + (folder / "device.wav").string() + " is a character device");
     }
 }
 

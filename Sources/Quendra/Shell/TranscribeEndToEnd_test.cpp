@@ -270,16 +270,20 @@ TEST_F(TranscribeEndToEnd, ASampleRateNoRecordingHasIsRefused) {
 
 // Files that hold no sound: each message gives the true reason and advice that works here.
 TEST_F(TranscribeEndToEnd, AFileWithoutSoundIsRefusedWithItsTrueReason) {
-    const std::string convert = " Convert it to WAV or M4A (for example with `ffmpeg -i input output.wav`) and try again.";
+    const std::string convert =
+        " Convert it to WAV or M4A (for example with `ffmpeg -i input output.wav`) and try again.";
     audiofixtures::writeBytes(recording("empty.mp3"), "");
     audiofixtures::writeBytes(recording("notes.mp3"), "Meeting notes: call Anna back on Tuesday.\n");
-    audiofixtures::writeBytes(recording("passwd"), "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n");
-    const std::string notAudio = "This file isn\u2019t audio or video: its contents are in no audio or video format." + convert;
+    audiofixtures::writeBytes(recording("passwd"),
+                              "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n");
+    const std::string notAudio =
+        "This file isn\u2019t audio or video: its contents are in no audio or video format." + convert;
     struct Case {
         std::string path, name, reason;
     };
     const std::vector<Case> cases = {
-        {recording("empty.mp3").string(), "empty.mp3", "This file is empty (0 bytes), so it has no sound to transcribe."},
+        {recording("empty.mp3").string(), "empty.mp3",
+         "This file is empty (0 bytes), so it has no sound to transcribe."},
         {recording("notes.mp3").string(), "notes.mp3", notAudio},
         {recording("passwd").string(), "passwd", notAudio},
         {"/dev/null", "null", "Not a regular file: /dev/null is a character device"},
@@ -288,7 +292,8 @@ TEST_F(TranscribeEndToEnd, AFileWithoutSoundIsRefusedWithItsTrueReason) {
         const auto result = run({path});
         EXPECT_EQ(result.exitStatus, 1) << path;
         EXPECT_EQ(result.standardOutput, "") << path;
-        EXPECT_EQ(result.standardError, "Couldn't transcribe " + name + ". Is it an audio or video file? (" + reason + ")\n");
+        EXPECT_EQ(result.standardError,
+                  "Couldn't transcribe " + name + ". Is it an audio or video file? (" + reason + ")\n");
     }
     EXPECT_EQ(temporary.entryCount(), 0u);
 }
@@ -319,7 +324,8 @@ TEST_F(TranscribeEndToEnd, AModelThatCannotBeDownloadedIsNamedWithTheWaysOut) {
     const std::string lastLine = newline == std::string::npos ? error : error.substr(newline + 1);
     EXPECT_EQ(lastLine.rfind(start, 0), 0u) << error;
     EXPECT_TRUE(lastLine.ends_with(end)) << error;
-    EXPECT_FALSE(fs::exists(data.path() / "Velomir" / "Models" / velomir::folderName(velomir::Repo::parakeetUltra) / "Encoder.mlmodelc"));
+    EXPECT_FALSE(fs::exists(data.path() / "Velomir" / "Models" / velomir::folderName(velomir::Repo::parakeetUltra) /
+                            "Encoder.mlmodelc"));
     EXPECT_EQ(temporary.entryCount(), 0u);
 }
 

@@ -65,8 +65,9 @@ Failure::Failure(Kind kind, std::string extension) : kind_(kind), extension_(std
     case Kind::noAudio: description_ = "This file has no sound to transcribe."; break;
     case Kind::empty: description_ = "This file is empty (0 bytes), so it has no sound to transcribe."; break;
     case Kind::notMedia:
-        description_ = std::string("This file isn\u2019t audio or video: its contents are in no audio or video format.") +
-                       convertAdvice;
+        description_ =
+            std::string("This file isn\u2019t audio or video: its contents are in no audio or video format.") +
+            convertAdvice;
         break;
     case Kind::unreadable:
         description_ = "The sound in this " + (extension_.empty() ? std::string() : "." + extension_ + " ") +

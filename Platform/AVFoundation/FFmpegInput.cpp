@@ -64,7 +64,8 @@ bool shortLastPacketIsTheEnd(const AVFormatContext* container, const AVCodecPara
 }
 
 void checkReadableFile(const std::filesystem::path& path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe without a writer is examined instead of waited on.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) throw foundation::Error::posix(errno, "Cannot open " + path.string(), path);
     struct stat info {};
     const bool described = ::fstat(descriptor, &info) == 0;

@@ -276,6 +276,8 @@ TEST_F(TranscribeEndToEnd, AFileWithoutSoundIsRefusedWithItsTrueReason) {
     audiofixtures::writeBytes(recording("notes.mp3"), "Meeting notes: call Anna back on Tuesday.\n");
     audiofixtures::writeBytes(recording("passwd"),
                               "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n");
+    const auto pipe = temporary.path() / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const std::string notAudio =
         "This file isn\u2019t audio or video: its contents are in no audio or video format." + convert;
     struct Case {
@@ -287,6 +289,7 @@ TEST_F(TranscribeEndToEnd, AFileWithoutSoundIsRefusedWithItsTrueReason) {
         {recording("notes.mp3").string(), "notes.mp3", notAudio},
         {recording("passwd").string(), "passwd", notAudio},
         {"/dev/null", "null", "Not a regular file: /dev/null is a character device"},
+        {pipe.string(), "pipe.wav", "Not a regular file: " + pipe.string() + " is a pipe"},
     };
     for (const auto& [path, name, reason] : cases) {
         const auto result = run({path});
@@ -295,7 +298,7 @@ TEST_F(TranscribeEndToEnd, AFileWithoutSoundIsRefusedWithItsTrueReason) {
         EXPECT_EQ(result.standardError,
                   "Couldn't transcribe " + name + ". Is it an audio or video file? (" + reason + ")\n");
     }
-    EXPECT_EQ(temporary.entryCount(), 0u);
+    EXPECT_EQ(temporary.entryCount(), 1u);  // the pipe alone
 }
 
 // Neither address has the model (two hubs serving nothing): the message names the model, both addresses and the two ways

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
+#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
@@ -92,6 +93,8 @@ void withModelSources(const std::string& logName, const std::function<void()>& o
     try {
         velomir::ModelRegistry::ScopedBaseURL base(sources.fallback);
         operation();
+    } catch (const foundation::CancellationError&) {
+        throw;  // a cancelled attempt is no missing model
     } catch (...) {
         appLog(forLog(logName + ": DOWNLOAD FAILED from both " + sources.primary + " and " +
                           sources.fallback + ": " + describeError(std::current_exception()),

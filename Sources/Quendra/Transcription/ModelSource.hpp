@@ -46,7 +46,8 @@ private:
 // Runs `operation` against the primary base; when it throws, logs "<logName>: download from
 // our model copy <primary> failed (<error>); trying <fallback>" and runs it again against the
 // fallback; when that throws too, logs "<logName>: DOWNLOAD FAILED from both <primary> and
-// <fallback>: <error>" and throws ModelUnavailable naming `logName` with the second error.
+// <fallback>: <error>" and throws ModelUnavailable naming `logName` with the second error (a
+// cancellation passes through unchanged, unlogged).
 // Addresses are logged without user information. Blocks.
 void withModelSources(const std::string& logName, const std::function<void()>& operation,
                       const ModelSources& sources = ModelSources::shared());

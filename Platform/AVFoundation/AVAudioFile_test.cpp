@@ -57,6 +57,7 @@ TEST(AVAudioFileTest, RefusesWhatIsNotAReadableAudioFile) {
     std::ofstream(folder / "notes.txt") << "Just some words, no sound at all.\n";
     std::ofstream(folder / "empty.wav");
     std::filesystem::create_directory(folder / "folder.wav");
+    std::filesystem::create_symlink("/dev/null", folder / "device.wav");
     struct Row {
         const char* name;
         const char* domain;
@@ -65,6 +66,7 @@ TEST(AVAudioFileTest, RefusesWhatIsNotAReadableAudioFile) {
     const Row rows[] = {
         {"missing.wav", foundation::kPOSIXErrorDomain, ENOENT},
         {"folder.wav", foundation::kPOSIXErrorDomain, EISDIR},
+        {"device.wav", foundation::kPOSIXErrorDomain, EINVAL},
         {"empty.wav", kOSStatusErrorDomain, AudioFileErrorCode::unsupportedFileType},
         {"notes.txt", kOSStatusErrorDomain, AudioFileErrorCode::unsupportedFileType},
     };
@@ -76,6 +78,13 @@ TEST(AVAudioFileTest, RefusesWhatIsNotAReadableAudioFile) {
             EXPECT_TRUE(error.is(row.domain, row.code)) << row.name << ": " << error.what();
             EXPECT_EQ(error.filePath(), folder / row.name);
         }
+    }
+    // A device is named as what it is, not as a folder.
+    try {
+        AVAudioFile file(folder / "device.wav");
+    } catch (const foundation::Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Not a regular file: " + (folder / "device.wav").string() + " is a character device");
     }
 }
 

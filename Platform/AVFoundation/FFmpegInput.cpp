@@ -23,6 +23,15 @@ foundation::Error fileError(long code, const std::filesystem::path& path, const 
                              "The audio file \u201C" + path.filename().string() + "\u201D " + why, path);
 }
 
+// What a file that is neither a regular file nor a folder is, as a phrase.
+std::string fileKindName(mode_t mode) {
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a file of an unknown kind";
+}
+
 }  // namespace
 
 std::string errorText(int status) {
@@ -55,12 +64,18 @@ bool shortLastPacketIsTheEnd(const AVFormatContext* container, const AVCodecPara
 }
 
 void checkReadableFile(const std::filesystem::path& path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe without a writer is examined instead of waited on.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) throw foundation::Error::posix(errno, "Cannot open " + path.string(), path);
     struct stat info {};
-    const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    const bool described = ::fstat(descriptor, &info) == 0;
+    const int statError = errno;
     ::close(descriptor);
-    if (!regular) throw foundation::Error::posix(EISDIR, "Not a file: " + path.string(), path);
+    if (!described) throw foundation::Error::posix(statError, "Cannot examine " + path.string(), path);
+    if (S_ISREG(info.st_mode)) return;
+    if (S_ISDIR(info.st_mode)) throw foundation::Error::posix(EISDIR, "Not a file: " + path.string(), path);
+    throw foundation::Error(foundation::kPOSIXErrorDomain, EINVAL,
+                            "Not a regular file: " + path.string() + " is " + fileKindName(info.st_mode), path);
 }
 
 AVFormatContext* openContainer(const std::filesystem::path& path) {

@@ -27,7 +27,9 @@ void checkSampleRate(const std::filesystem::path& path, int sampleRate);
 bool shortLastPacketIsTheEnd(const AVFormatContext* container, const AVCodecParameters* parameters,
                              const std::filesystem::path& path);
 
-// Fails with the system's own error when the path is missing, unreadable or not a file.
+// Fails with the system's own error when the path is missing, unreadable or a folder, and with
+// one naming what it is ("a character device", "a pipe", ...) for any other file that is not a
+// regular file.
 void checkReadableFile(const std::filesystem::path& path);
 
 // The container with its stream information; throws `unsupported` when FFmpeg cannot read it.

@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Shell/InterruptCancellation.hpp"
 #include "Sources/Quendra/Shell/StageClock.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,9 @@ int runTranscribeMode(const std::vector<std::string>& arguments) {
         // The stages that ran, up to the failure, tell where it happened and how long it took.
         clock.mark("failed");
         if (request.verbose) foundation::writeAll(STDERR_FILENO, clock.summary());
+        // A model that could not be fetched says so itself; the recording is not in question.
+        if (dynamic_cast<const ModelUnavailable*>(&error))
+            failAndExit("Couldn't transcribe " + request.input.filename().string() + ". " + error.what());
         failAndExit("Couldn't transcribe " + request.input.filename().string() + ". Is it an audio or video file? (" +
                     error.what() + ")");
     }

@@ -268,6 +268,70 @@ TEST_F(TranscribeEndToEnd, ASampleRateNoRecordingHasIsRefused) {
     }
 }
 
+// Files that hold no sound: each message gives the true reason and advice that works here.
+TEST_F(TranscribeEndToEnd, AFileWithoutSoundIsRefusedWithItsTrueReason) {
+    const std::string convert =
+        " Convert it to WAV or M4A (for example with `ffmpeg -i input output.wav`) and try again.";
+    audiofixtures::writeBytes(recording("empty.mp3"), "");
+    audiofixtures::writeBytes(recording("notes.mp3"), "Meeting notes: call Anna back on Tuesday.\n");
+    audiofixtures::writeBytes(recording("passwd"),
+                              "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n");
+    const auto pipe = temporary.path() / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string notAudio =
+        "This file isn\u2019t audio or video: its contents are in no audio or video format." + convert;
+    struct Case {
+        std::string path, name, reason;
+    };
+    const std::vector<Case> cases = {
+        {recording("empty.mp3").string(), "empty.mp3",
+         "This file is empty (0 bytes), so it has no sound to transcribe."},
+        {recording("notes.mp3").string(), "notes.mp3", notAudio},
+        {recording("passwd").string(), "passwd", notAudio},
+        {"/dev/null", "null", "Not a regular file: /dev/null is a character device"},
+        {pipe.string(), "pipe.wav", "Not a regular file: " + pipe.string() + " is a pipe"},
+    };
+    for (const auto& [path, name, reason] : cases) {
+        const auto result = run({path});
+        EXPECT_EQ(result.exitStatus, 1) << path;
+        EXPECT_EQ(result.standardOutput, "") << path;
+        EXPECT_EQ(result.standardError,
+                  "Couldn't transcribe " + name + ". Is it an audio or video file? (" + reason + ")\n");
+    }
+    EXPECT_EQ(temporary.entryCount(), 1u);  // the pipe alone
+}
+
+// Neither address has the model (two hubs serving nothing): the message names the model, both addresses and the two ways
+// out, with the models folder where a copied model is found.
+TEST_F(TranscribeEndToEnd, AModelThatCannotBeDownloadedIsNamedWithTheWaysOut) {
+    TemporaryFolder emptyHub, data;
+    testhub::TestHub primary(emptyHub.path()), fallback(emptyHub.path());
+    auto words = command({recording("talk.wav").string()});
+    for (auto& word : words) {
+        if (word.rfind("XDG_DATA_HOME=", 0) == 0) word = "XDG_DATA_HOME=" + data.path().string();
+        if (word.rfind("QUENDRA_MODELS=", 0) == 0) word = "QUENDRA_MODELS=" + primary.baseURL();
+        if (word.rfind("QUENDRA_MODELS_FALLBACK=", 0) == 0) word = "QUENDRA_MODELS_FALLBACK=" + fallback.baseURL();
+    }
+    const auto result = foundation::runProcess(words);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_FALSE(primary.requests().empty());
+    EXPECT_FALSE(fallback.requests().empty());
+    const std::string start = "Couldn't transcribe talk.wav. Couldn't download the speech model (Parakeet Ultra) from " +
+                              primary.baseURL() + " or " + fallback.baseURL() + " (";
+    const std::string end = "). Set QUENDRA_MODELS to a mirror, or place the model folder in " +
+                            (data.path() / "Velomir" / "Models").string() + "/.\n";
+    // The speech package logs its attempts to standard error first; the message is the last line.
+    const std::string& error = result.standardError;
+    const size_t newline = error.size() < 2 ? std::string::npos : error.rfind('\n', error.size() - 2);
+    const std::string lastLine = newline == std::string::npos ? error : error.substr(newline + 1);
+    EXPECT_EQ(lastLine.rfind(start, 0), 0u) << error;
+    EXPECT_TRUE(lastLine.ends_with(end)) << error;
+    EXPECT_FALSE(fs::exists(data.path() / "Velomir" / "Models" / velomir::folderName(velomir::Repo::parakeetUltra) /
+                            "Encoder.mlmodelc"));
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
 // glibc's MALLOC_PERTURB_ fills freed memory with a pattern, so a read of freed memory anywhere
 // on the way (downloading, loading the bundles, decoding) changes what the program does.
 TEST_F(TranscribeEndToEnd, FreedMemoryFilledWithAPatternChangesNothing) {

@@ -30,7 +30,10 @@ double convert(const std::filesystem::path& input, const std::filesystem::path& 
     avfoundation::AVAsset asset(input);
     if (asset.audioTrackCount() == 0) {
         if (asset.isReadable()) throw Failure::noAudio();
-        throw Failure::unreadable(lowercasedExtension(input));
+        // The asset has checked that this is a regular file it can open.
+        std::error_code sizeError;
+        if (std::filesystem::file_size(input, sizeError) == 0 && !sizeError) throw Failure::empty();
+        throw Failure::notMedia();
     }
     const double duration = asset.duration();
     avfoundation::AVAssetAudioMixReader reader(asset, sampleRate);

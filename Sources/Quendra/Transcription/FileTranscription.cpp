@@ -59,11 +59,21 @@ std::string_view label(Stage stage) {
 }
 
 Failure::Failure(Kind kind, std::string extension) : kind_(kind), extension_(std::move(extension)) {
-    description_ = kind == Kind::noAudio
-                       ? "This file has no sound to transcribe."
-                       : "macOS can't read ." + extension_ +
-                             " files. Convert it to MP4 or M4A (for example with QuickTime Player \u2192 Export) and "
-                             "try again.";
+    static constexpr const char* convertAdvice =
+        " Convert it to WAV or M4A (for example with `ffmpeg -i input output.wav`) and try again.";
+    switch (kind) {
+    case Kind::noAudio: description_ = "This file has no sound to transcribe."; break;
+    case Kind::empty: description_ = "This file is empty (0 bytes), so it has no sound to transcribe."; break;
+    case Kind::notMedia:
+        description_ =
+            std::string("This file isn\u2019t audio or video: its contents are in no audio or video format.") +
+            convertAdvice;
+        break;
+    case Kind::unreadable:
+        description_ = "The sound in this " + (extension_.empty() ? std::string() : "." + extension_ + " ") +
+                       "file is in a format that can\u2019t be decoded here." + convertAdvice;
+        break;
+    }
 }
 
 Transcript transcribe(const std::filesystem::path& url, bool speakers, const Progress& progress) {

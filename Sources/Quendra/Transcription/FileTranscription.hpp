@@ -30,8 +30,12 @@ using Progress = std::function<void(Stage stage, double fraction)>;
 
 class Failure : public std::exception {
 public:
-    enum class Kind { unreadable, noAudio };
+    // unreadable: media whose sound cannot be decoded here; notMedia: contents in no audio or
+    // video format; empty: a file of 0 bytes; noAudio: media without sound.
+    enum class Kind { unreadable, notMedia, empty, noAudio };
     static Failure unreadable(std::string lowercasedExtension) { return {Kind::unreadable, std::move(lowercasedExtension)}; }
+    static Failure notMedia() { return {Kind::notMedia, {}}; }
+    static Failure empty() { return {Kind::empty, {}}; }
     static Failure noAudio() { return {Kind::noAudio, {}}; }
 
     Kind kind() const noexcept { return kind_; }

@@ -63,9 +63,16 @@ TEST(FileTranscription, StageLabelsAndFailureTexts) {
     EXPECT_EQ(label(Stage::speakers), "Telling speakers apart\u2026");
     EXPECT_EQ(label(Stage::done), "Done");
     EXPECT_STREQ(Failure::noAudio().what(), "This file has no sound to transcribe.");
+    EXPECT_STREQ(Failure::empty().what(), "This file is empty (0 bytes), so it has no sound to transcribe.");
+    EXPECT_STREQ(Failure::notMedia().what(),
+                 "This file isn\u2019t audio or video: its contents are in no audio or video format. Convert it to "
+                 "WAV or M4A (for example with `ffmpeg -i input output.wav`) and try again.");
     EXPECT_STREQ(Failure::unreadable("mkv").what(),
-                 "macOS can't read .mkv files. Convert it to MP4 or M4A (for example with QuickTime Player \u2192 "
-                 "Export) and try again.");
+                 "The sound in this .mkv file is in a format that can\u2019t be decoded here. Convert it to WAV or "
+                 "M4A (for example with `ffmpeg -i input output.wav`) and try again.");
+    EXPECT_STREQ(Failure::unreadable("").what(),
+                 "The sound in this file is in a format that can\u2019t be decoded here. Convert it to WAV or M4A "
+                 "(for example with `ffmpeg -i input output.wav`) and try again.");
 }
 
 TEST(FileTranscription, OutputURL) {
@@ -195,13 +202,17 @@ TEST(FileTranscription, ConvertFailures) {
     audiofixtures::writeToneWAV(emptyWAV, 16000, {440}, 0);
     const auto junk = folder / "talk.MKV";
     foundation::writeFileAtomically(junk, std::string(4096, '\x01'));
+    const auto empty = folder / "empty.mp3";
+    foundation::writeFileAtomically(empty, std::string());
     struct Row {
         std::filesystem::path input;
         std::string message;
     } rows[] = {
         {silentVideo, "This file has no sound to transcribe."},
         {emptyWAV, "This file has no sound to transcribe."},
-        {junk, Failure::unreadable("mkv").what()},
+        {junk, "This file isn\u2019t audio or video: its contents are in no audio or video format. Convert it to "
+               "WAV or M4A (for example with `ffmpeg -i input output.wav`) and try again."},
+        {empty, "This file is empty (0 bytes), so it has no sound to transcribe."},
     };
     for (const auto& row : rows) {
         const auto output = folder / ("out-" + row.input.filename().string() + ".caf");

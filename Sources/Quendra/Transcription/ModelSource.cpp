@@ -1,10 +1,12 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
+#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Shell/AppLog.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/VAD/VadManager.hpp"
 
@@ -39,7 +41,32 @@ std::string fullDescription(const foundation::Error& error) {
     return text;
 }
 
+std::string whatOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string unavailableDescription(const std::string& modelName, const ModelSources& sources,
+                                   const std::exception_ptr& underlying) {
+    const std::string addresses =
+        sources.primary == sources.fallback ? sources.primary : sources.primary + " or " + sources.fallback;
+    std::string folder = velomir::MLModelConfigurationUtils::defaultModelsDirectory().string();
+    if (!folder.ends_with('/')) folder += '/';
+    return forLog("Couldn't download the " + modelName + " from " + addresses + " (" + whatOf(underlying) +
+                      "). Set QUENDRA_MODELS to a mirror, or place the model folder in " + folder + ".",
+                  sources);
+}
+
 }  // namespace
+
+ModelUnavailable::ModelUnavailable(const std::string& modelName, const ModelSources& sources,
+                                   std::exception_ptr underlying)
+    : std::runtime_error(unavailableDescription(modelName, sources, underlying)), underlying_(std::move(underlying)) {}
 
 ModelSources ModelSources::fromEnvironment() {
     const auto& process = foundation::SystemProcessInfo::shared();
@@ -66,11 +93,13 @@ void withModelSources(const std::string& logName, const std::function<void()>& o
     try {
         velomir::ModelRegistry::ScopedBaseURL base(sources.fallback);
         operation();
+    } catch (const foundation::CancellationError&) {
+        throw;  // a cancelled attempt is no missing model
     } catch (...) {
         appLog(forLog(logName + ": DOWNLOAD FAILED from both " + sources.primary + " and " +
                           sources.fallback + ": " + describeError(std::current_exception()),
                       sources));
-        throw;
+        throw ModelUnavailable(logName, sources, std::current_exception());
     }
 }
 

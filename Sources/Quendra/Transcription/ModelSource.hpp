@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace velomir {
@@ -29,11 +30,25 @@ struct ModelSources {
     static const ModelSources& shared();
 };
 
+// A model neither source gave: "Couldn't download the <model> from <primary> or <fallback>
+// (<error>). Set QUENDRA_MODELS to a mirror, or place the model folder in <models folder>/."
+// (one address when both are the same, each without user information). `underlying` is the
+// last attempt's error.
+class ModelUnavailable : public std::runtime_error {
+public:
+    ModelUnavailable(const std::string& modelName, const ModelSources& sources, std::exception_ptr underlying);
+    const std::exception_ptr& underlying() const noexcept { return underlying_; }
+
+private:
+    std::exception_ptr underlying_;
+};
+
 // Runs `operation` against the primary base; when it throws, logs "<logName>: download from
 // our model copy <primary> failed (<error>); trying <fallback>" and runs it again against the
 // fallback; when that throws too, logs "<logName>: DOWNLOAD FAILED from both <primary> and
-// <fallback>: <error>" and rethrows the second error. Addresses are logged without user
-// information. Blocks.
+// <fallback>: <error>" and throws ModelUnavailable naming `logName` with the second error (a
+// cancellation passes through unchanged, unlogged).
+// Addresses are logged without user information. Blocks.
 void withModelSources(const std::string& logName, const std::function<void()>& operation,
                       const ModelSources& sources = ModelSources::shared());
 

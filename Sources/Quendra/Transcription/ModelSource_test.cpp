@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
+#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
@@ -75,7 +76,12 @@ TEST_F(ModelSourceTest, EachAttemptHoldsItsOwnBaseAndOnlyTheLastErrorReachesTheC
             EXPECT_THROW(
                 try { withModelSources("speech model (Parakeet v3)", operation, sources); } catch (
                     const std::runtime_error& error) {
-                    EXPECT_STREQ(error.what(), "attempt 2 failed");
+                    EXPECT_STREQ(error.what(),
+                                 ("Couldn't download the speech model (Parakeet v3) from https://copy.example/models or "
+                                  "https://hub.example (attempt 2 failed). Set QUENDRA_MODELS to a mirror, or place "
+                                  "the model folder in " +
+                                  (folder.path() / "data" / "Velomir" / "Models").string() + "/.")
+                                     .c_str());
                     throw;
                 },
                 std::runtime_error);
@@ -88,11 +94,21 @@ TEST_F(ModelSourceTest, EachAttemptHoldsItsOwnBaseAndOnlyTheLastErrorReachesTheC
     }
 }
 
-TEST_F(ModelSourceTest, LogLinesNeverShowUserInformationOfABase) {
+TEST_F(ModelSourceTest, LogLinesAndTheFailureNeverShowUserInformationOfABase) {
     const ModelSources sources{failing, "https://token@hub.example"};
-    EXPECT_ANY_THROW(withModelSources(
-        "voice detector", [&] { throw std::runtime_error("cannot reach " + ModelRegistry::baseURL()); },
-        sources));
+    std::string message;
+    try {
+        withModelSources(
+            "voice detector", [&] { throw std::runtime_error("cannot reach " + ModelRegistry::baseURL()); },
+            sources);
+        ADD_FAILURE() << "no failure";
+    } catch (const ModelUnavailable& failure) {
+        message = failure.what();
+    }
+    EXPECT_EQ(message, "Couldn't download the voice detector from https://mirror.invalid/models or "
+                       "https://hub.example (cannot reach https://hub.example). Set QUENDRA_MODELS to a mirror, "
+                       "or place the model folder in " +
+                           (folder.path() / "data" / "Velomir" / "Models").string() + "/.");
     const auto lines = testing::appLogMessages();
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) {
@@ -101,6 +117,20 @@ TEST_F(ModelSourceTest, LogLinesNeverShowUserInformationOfABase) {
     }
     EXPECT_EQ(lines[0], "voice detector: download from our model copy https://mirror.invalid/models failed "
                         "(cannot reach https://mirror.invalid/models); trying https://hub.example");
+}
+
+// Cancelled on the fallback: the caller sees the cancellation, not a model that is missing.
+TEST_F(ModelSourceTest, ACancelledFallbackIsNoMissingModel) {
+    int attempt = 0;
+    EXPECT_THROW(withModelSources(
+                     "speech model (Parakeet v3)",
+                     [&] {
+                         if (++attempt == 1) throw std::runtime_error("down");
+                         throw foundation::CancellationError();
+                     },
+                     {"https://copy.example/models", "https://hub.example"}),
+                 foundation::CancellationError);
+    EXPECT_EQ(attempt, 2);
 }
 
 TEST_F(ModelSourceTest, ConcurrentDownloadsDoNotUndoEachOthersFallback) {

@@ -117,13 +117,22 @@ ASRResult ChunkProcessor::transcribeWithArbitration(
     logger.debug(probe.logLine(chosen));
 
     const PlanTally& chosenTally = chosen == 'A' ? a : chosen == 'B' ? b : c;
-    const std::vector<ChunkStartDecision>& plan = chosen == 'A' ? planA : chosen == 'B' ? planB : planC;
+    std::vector<ChunkStartDecision> plan = chosen == 'A' ? planA : chosen == 'B' ? planB : planC;
+    const auto prefixOf = [&](const ChunkStartDecision& decision) {
+        return chosen == 'B' && decision.useWarmupPrefix ? std::min(decision.start, warmupCap) : int64_t(0);
+    };
+    // Quiet starts can fall before their nominal places, so the plan's last chunk may end short
+    // of the audio: further chunks follow a stride apart until one reaches the end.
+    for (;;) {
+        const ChunkStartDecision& last = plan.back();
+        if (last.start + chunkSpan - prefixOf(last) >= totalSamples) break;
+        plan.push_back({last.start + stride, false});
+    }
     chunks.insert(chunks.end(), chosenTally.chunks.begin(), chosenTally.chunks.end());
     if (count > 1) report(limit + 1);
     for (size_t j = limit + 1; j < plan.size(); ++j) {
         foundation::checkCancellation();
-        const auto [start, warmup] = plan[j];
-        chunks.push_back(decode(start, chosen == 'B' && warmup ? std::min(start, warmupCap) : 0));
+        chunks.push_back(decode(plan[j].start, prefixOf(plan[j])));
         report(j + 1);
     }
 

@@ -171,6 +171,60 @@ TEST_F(TranscriptionTest, LongAudioIsRecognizedInChunksWithEveryWordOnce) {
     EXPECT_EQ(values.back(), 1.0);
 }
 
+// One sentence of the script, spoken again every `frames` frames.
+struct RepeatedSentence {
+    const char* name;
+    int frames;
+    std::vector<testing::ScriptedToken> tokens;  // frames within one copy
+    std::string text;
+};
+
+// `copies` copies of `sentence` back to back, then `silenceSamples` samples of silence.
+std::vector<float> repeatedSentenceSamples(const RepeatedSentence& sentence, int copies, size_t silenceSamples) {
+    std::vector<testing::ScriptedToken> tokens;
+    for (int copy = 0; copy < copies; ++copy)
+        for (const auto& token : sentence.tokens) tokens.push_back({copy * sentence.frames + token.frame, token.slot});
+    const size_t spoken = size_t(copies) * size_t(sentence.frames) * size_t(ASRConstants::samplesPerEncoderFrame);
+    return testing::scriptedSamples(spoken + silenceSamples, tokens);
+}
+
+TEST_F(TranscriptionTest, LongAudioOfRepeatedSentencesGivesEverySentenceOnce) {
+    // The full stop two frames before each copy ends, so the last one is in the audio's last
+    // frames; and the benchmark recording's sentence (25 copies a minute, its last word 0.32 s
+    // before the end), whose 250 copies are that ten-minute file.
+    const RepeatedSentence endingLate{"full stop late", 36,
+                                      {{4, Slot::hel}, {5, Slot::lo}, {12, Slot::world}, {27, Slot::again}, {34, Slot::fullStop}},
+                                      "Hello world again."};
+    const RepeatedSentence benchmark{"benchmark", 30,
+                                     {{2, Slot::hel}, {8, Slot::lo}, {14, Slot::world}, {20, Slot::fullStop}, {26, Slot::again}},
+                                     "Hello world. again"};
+    struct Row {
+        const RepeatedSentence& sentence;
+        int copies;
+        size_t silenceSamples;  // after the last copy; odd counts leave a part frame
+    };
+    const Row rows[] = {
+        {endingLate, 1, 0},        {endingLate, 6, 0},     {endingLate, 6, 777},   {endingLate, 6, 24000},
+        {endingLate, 7, 1},        {endingLate, 13, 0},    {endingLate, 13, 40001}, {endingLate, 29, 1279},
+        {benchmark, 7, 0},         {benchmark, 13, 641},   {benchmark, 250, 0},    {benchmark, 250, 32000},
+    };
+    ASRConfig arbitrating = ASRConfig::defaultConfig();
+    arbitrating.dualDecodeArbitration = true;
+    for (const auto& [configName, config] : {std::pair{"chunks in parallel", ASRConfig::defaultConfig()},
+                                             std::pair{"arbitrated chunk starts", arbitrating}}) {
+        AsrManager manager(config, modelsOf(AsrModelVersion::ultra));
+        for (const Row& row : rows) {
+            std::string expected = row.sentence.text;
+            for (int copy = 1; copy < row.copies; ++copy) expected += " " + row.sentence.text;
+            TdtDecoderState state(manager.decoderLayerCount());
+            const auto result =
+                manager.transcribeSamples(repeatedSentenceSamples(row.sentence, row.copies, row.silenceSamples), state);
+            EXPECT_EQ(result.text, expected) << configName << ", " << row.sentence.name << " x" << row.copies
+                                             << " + " << row.silenceSamples << " samples";
+        }
+    }
+}
+
 // Recognition of files, with the temporary folder redirected into a private one.
 class FileTranscriptionTest : public TranscriptionTest {
 protected:

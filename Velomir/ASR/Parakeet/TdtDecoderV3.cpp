@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace velomir {
 namespace {
@@ -78,6 +80,7 @@ public:
             }
             record(hypothesis, decision.token, t + options_.frameOffset, decision.confidence,
                    advance);
+            emittedAt_.insert({std::min(t, E - 1), decision.token});
             label = decision.token;
             state_.predictorOutput = projectionAfterStep(decision.token);
             const bool sameFrame = t == lastEmissionFrame;
@@ -97,7 +100,8 @@ public:
     }
 
     // The last window's tail: up to maxSymbolsPerStep joint calls over the last frames,
-    // ending early after consecutiveBlankLimit blanks in a row.
+    // ending early after consecutiveBlankLimit blanks in a row. A token the decode has already
+    // taken from the same frame is the same sound read again, and counts as a blank.
     void flush(int stopFrame, TdtHypothesis& hypothesis) {
         const int steps = tdt_.maxSymbolsPerStep, blankLimit = tdt_.consecutiveBlankLimit;
         if (steps < 1 || blankLimit < 1) return;
@@ -110,10 +114,11 @@ public:
             const int candidates[3] = {std::min(last, tF), std::min(last, E - 1),
                                        std::min(last, std::max(0, E - 2))};
             prepareProjection(label);
+            const int frame = candidates[s % 3];
             const JointStepResult joint = inference_.runJointDecision(
-                frames_, candidates[s % 3], jointModel_, buffers_, options_.language.has_value());
+                frames_, frame, jointModel_, buffers_, options_.language.has_value());
             const int duration = durationOf(joint.durationBin);
-            if (joint.tokenId == tdt_.blankId) {
+            if (joint.tokenId == tdt_.blankId || !emittedAt_.insert({frame, joint.tokenId}).second) {
                 ++blanks;
             } else {
                 record(hypothesis, joint.tokenId, options_.frameOffset + std::min(E - 1, tF),
@@ -193,6 +198,7 @@ private:
     const TdtWindowOptions& options_;
     TdtStepBuffers buffers_;
     int effectiveFrames_;
+    std::set<std::pair<int, int>> emittedAt_;  // (window frame, token) of every emission
 };
 
 }  // namespace

@@ -188,6 +188,30 @@ TEST_F(DecoderTest, AllBlanksOnTheLastChunkRunFiveFlushSteps) {
     EXPECT_THAT(models->fedTokens, ElementsAre(kBlank));  // only the priming
 }
 
+TEST_F(DecoderTest, TheFlushTakesNoTokenTwiceFromOneFrame) {
+    // Frames 0-2: token 5 at frame 2, then a blank past the end. The flush reads frame 2 again
+    // (5 there once more, already taken), frame 2 (7, new), frame 1 (5, new there), then five
+    // blanks in a row.
+    auto hypothesis = decode(3,
+                             {{kBlank, 1, 1},
+                              {kBlank, 1, 1},
+                              {5, 0.5f, 0},
+                              {kBlank, 1, 1},
+                              {5, 0.25f, 1},
+                              {7, 0.75f, 1},
+                              {5, 0.5f, 1},
+                              {kBlank, 1, 0},
+                              {kBlank, 1, 0},
+                              {kBlank, 1, 0},
+                              {kBlank, 1, 0},
+                              {kBlank, 1, 0}},
+                             {.finalWindow = true, .startFrame = 0});
+    EXPECT_THAT(hypothesis.ySequence, ElementsAre(5, 7, 5));
+    EXPECT_THAT(models->jointFrames, ElementsAre(0, 1, 2, 2, 2, 2, 1, 2, 2, 1, 2, 2));
+    EXPECT_THAT(models->fedTokens, ElementsAre(kBlank, 5, 7, 5));  // the repeat is not fed
+    EXPECT_TRUE(models->script.empty());
+}
+
 TEST_F(DecoderTest, PunctuationEndsThePredictorCarry) {
     auto entry = coreml::MLMultiArray::make({1, 640, 1}, coreml::MLMultiArrayDataType::float32);
     for (auto [punctuation, lastToken, carried] :

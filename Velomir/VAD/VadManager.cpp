@@ -9,10 +9,10 @@
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace velomir {
@@ -26,9 +26,7 @@ double secondsSince(Clock::time_point start) {
 }
 
 std::string elapsedText(Clock::time_point start) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", secondsSince(start));
-    return text;
+    return foundation::fixedDecimal(secondsSince(start), 2);
 }
 
 // Exactly one chunk: cut to its first 4096 samples, or padded with copies of its last sample

@@ -1,6 +1,7 @@
 #include "tools/testhub/TestHub.hpp"
 
 #include "tools/testhub/TestHubFiles.hpp"
+#include "Platform/Foundation/AsciiText.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -85,11 +85,6 @@ const char* reason(int status) {
     }
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -205,7 +200,7 @@ struct TestHub::Impl {
             std::string line = lines[i].substr(0, lines[i].find('\r'));
             size_t colon = line.find(':');
             if (colon == std::string::npos) continue;
-            std::string name = lowered(line.substr(0, colon));
+            std::string name = foundation::asciiLowercased(line.substr(0, colon));
             std::string value = line.substr(std::min(line.size(), colon + 1));
             value.erase(0, value.find_first_not_of(' '));
             if (name == "range") request.range = value;

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Shell/StageClock.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 
-#include <cstdio>
 
 namespace quendra {
 
@@ -13,9 +13,7 @@ void StageClock::mark(const std::string& name) {
 std::string StageClock::summary() const {
     std::string text;
     for (size_t i = 0; i + 1 < stages_.size(); ++i) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.2f", stages_[i + 1].second - stages_[i].second);
-        text += "  " + stages_[i].first + " " + seconds + "s\n";
+        text += "  " + stages_[i].first + " " + foundation::fixedDecimal(stages_[i + 1].second - stages_[i].second, 2) + "s\n";
     }
     return text;
 }

@@ -3,9 +3,9 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velomir {
 namespace {
@@ -15,9 +15,7 @@ bool isEmptyDecode(const TdtHypothesis& hypothesis) {
 }
 
 std::string secondsText(int samples) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", double(samples) / double(ASRConstants::sampleRate));
-    return text;
+    return foundation::fixedDecimal(double(samples) / double(ASRConstants::sampleRate), 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/NameTagger.hpp"
+
 #include "Platform/Foundation/AsciiText.hpp"
 
 

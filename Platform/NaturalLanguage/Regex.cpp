@@ -1,6 +1,6 @@
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Platform/Foundation/AsciiText.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

@@ -1,4 +1,5 @@
 #include "Platform/Network/HTTPMessage.hpp"
+
 #include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>

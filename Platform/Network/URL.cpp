@@ -1,7 +1,9 @@
 #include "Platform/Network/URL.hpp"
+
 #include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 namespace network {
@@ -78,7 +80,8 @@ std::optional<URL> URL::parse(const std::string& text) {
                 !std::all_of(portPart.begin(), portPart.end(),
                              foundation::isAsciiDigit))
                 return std::nullopt;
-            int port = std::stoi(std::string(portPart));
+            int port = 0;
+            std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);
             if (port > 65535) return std::nullopt;
             url.port_ = port;
         }

@@ -1,7 +1,7 @@
 #include "Velomir/ModelHub/ContentIdentity.hpp"
 
-#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/AsciiText.hpp"
+#include "Platform/Foundation/Error.hpp"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,5 @@
 #include "Velomir/ModelHub/HubReplies.hpp"
+
 #include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/Foundation/SystemInfo.hpp"
@@ -14,7 +15,6 @@
 #include "Velomir/ModelHub/OfflineMode.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/ModelHub/RetryPolicy.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <chrono>
 

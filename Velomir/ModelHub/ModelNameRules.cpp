@@ -1,5 +1,6 @@
 // The composition rules of variant-dependent model file names.
 #include "Velomir/ModelHub/ModelNames.hpp"
+
 #include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Velomir/ModelHub/ReplyChecks.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/HubReplies.hpp"
 #include "Velomir/ModelHub/RetryPolicy.hpp"
-#include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>
 

@@ -3,13 +3,13 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <algorithm>
 #include <chrono>

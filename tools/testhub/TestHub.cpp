@@ -1,7 +1,7 @@
 #include "tools/testhub/TestHub.hpp"
 
-#include "tools/testhub/TestHubFiles.hpp"
 #include "Platform/Foundation/AsciiText.hpp"
+#include "tools/testhub/TestHubFiles.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,5 @@
 #include "Sources/Quendra/Shell/StageClock.hpp"
+
 #include "Platform/Foundation/FixedDecimal.hpp"
 
 

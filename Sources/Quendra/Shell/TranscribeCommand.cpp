@@ -1,12 +1,12 @@
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Shell/InterruptCancellation.hpp"
 #include "Sources/Quendra/Shell/StageClock.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

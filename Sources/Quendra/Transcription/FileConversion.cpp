@@ -4,8 +4,8 @@
 
 #include "Platform/AVFoundation/AVAsset.hpp"
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
-#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/AsciiText.hpp"
+#include "Platform/Foundation/Cancellation.hpp"
 
 #include <algorithm>
 

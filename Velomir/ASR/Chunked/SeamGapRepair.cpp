@@ -1,11 +1,11 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
-#include "Velomir/ASR/ASRConstants.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
 #include "Velomir/ASR/Chunked/ChunkVocabulary.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // confident retry replaces it.
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
-#include "Velomir/ASR/ASRConstants.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
+#include "Velomir/ASR/ASRConstants.hpp"
 
 #include <algorithm>
 

@@ -4,12 +4,12 @@
 
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Diarization/Offline/LinearInterpolationPlan.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Diarization/Offline/ProfilingLine.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <algorithm>
 #include <chrono>

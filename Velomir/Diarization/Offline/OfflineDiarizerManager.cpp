@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 #include "Velomir/Diarization/Offline/OfflineClusteringStage.hpp"
@@ -13,7 +14,6 @@
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/Foundation/ZeroCopyFeatureProvider.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <chrono>
 #include <cstring>

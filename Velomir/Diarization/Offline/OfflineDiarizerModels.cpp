@@ -1,11 +1,11 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerModels.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <chrono>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Velomir/Diarization/Offline/OfflineReconstruction.hpp"
 
-#include "Velomir/Foundation/RowSearch.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
+#include "Velomir/Foundation/RowSearch.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "Velomir/Diarization/Offline/SegmentationDecoding.hpp"
+
 #include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeError.hpp"
-#include "Platform/Foundation/FixedDecimal.hpp"
 
 #include <chrono>
 

@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/AsciiText.hpp"
 
-
 namespace foundation {
 
 void ListNameTagger::add(std::string name, NameKind kind) { names_.insert(Entry{std::move(name), kind}); }

@@ -19,7 +19,8 @@ bool isAddressCharacter(char c) {
 bool wellFormedEscapes(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (!isAddressCharacter(text[i])) return false;
-        if (text[i] == '%' && (i + 2 >= text.size() || !foundation::isAsciiHexDigit(text[i + 1]) || !foundation::isAsciiHexDigit(text[i + 2])))
+        if (text[i] == '%' &&
+            (i + 2 >= text.size() || !foundation::isAsciiHexDigit(text[i + 1]) || !foundation::isAsciiHexDigit(text[i + 2])))
             return false;
     }
     return true;
@@ -77,8 +78,7 @@ std::optional<URL> URL::parse(const std::string& text) {
         url.host_ = foundation::asciiLowercased(hostPart);
         if (!portPart.empty()) {
             if (portPart.size() > 5 ||
-                !std::all_of(portPart.begin(), portPart.end(),
-                             foundation::isAsciiDigit))
+                !std::all_of(portPart.begin(), portPart.end(), foundation::isAsciiDigit))
                 return std::nullopt;
             int port = 0;
             std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);

@@ -72,7 +72,6 @@ bool isHexDigest(const std::string& text) {
            });
 }
 
-
 bool isNotFound(const foundation::Error& error) {
     return error.is(foundation::kPOSIXErrorDomain, ENOENT);
 }

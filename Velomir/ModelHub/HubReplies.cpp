@@ -14,7 +14,6 @@
 namespace velomir {
 namespace {
 
-
 // Decodes UTF-8; invalid sequences become U+FFFD when `replace`, else decoding fails.
 std::optional<std::u32string> decodeUTF8(std::span<const uint8_t> bytes, bool replace) {
     std::u32string out;

@@ -85,7 +85,6 @@ const char* reason(int status) {
     }
 }
 
-
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::stringstream stream(text);

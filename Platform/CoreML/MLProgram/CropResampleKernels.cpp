@@ -13,6 +13,8 @@
 namespace coreml::mlprogram {
 namespace {
 
+using foundation::asciiLowercased;
+
 struct Image {
     std::size_t batch = 0, channels = 0;
     std::int64_t height = 0, width = 0;
@@ -177,7 +179,6 @@ struct Sampler {
     }
 };
 
-
 Sampler samplerOf(const OpInputs& op) {
     Sampler sampler;
     const std::string sampling = op.text("sampling_mode"), padding = op.text("padding_mode"), coordinates = op.text("coordinates_mode");
@@ -231,9 +232,9 @@ std::vector<Tensor> affine(const OpInputs& op) {
         op.fail("transform_matrix must be [1, 6] or [" + std::to_string(image.batch) + ", 6], not " + shapeText(matrix.shape()) + ".");
     const std::int64_t height = positiveSize(op, "output_height"), width = positiveSize(op, "output_width");
     const std::string sampling = op.text("sampling_mode"), padding = op.text("padding_mode"), coordinates = op.text("coordinates_mode");
-    if (foundation::asciiLowercased(sampling) != "bilinear") op.fail("sampling_mode " + sampling + " is not bilinear, the only one affine has.");
-    if (foundation::asciiLowercased(padding) != "constant") op.fail("padding_mode " + padding + " is not constant, the only one affine has.");
-    if (foundation::asciiLowercased(coordinates) != "normalized_minus_one_to_one")
+    if (asciiLowercased(sampling) != "bilinear") op.fail("sampling_mode " + sampling + " is not bilinear, the only one affine has.");
+    if (asciiLowercased(padding) != "constant") op.fail("padding_mode " + padding + " is not constant, the only one affine has.");
+    if (asciiLowercased(coordinates) != "normalized_minus_one_to_one")
         op.fail("coordinates_mode " + coordinates + " is not normalized_minus_one_to_one, the only one affine has.");
     const double padValue = op.real("padding_value");
     if (padValue != 0) op.fail("padding_value " + numberText(padValue) + " is not 0, the only one affine has.");

@@ -8,8 +8,13 @@
 namespace coreml::mlprogram {
 namespace {
 
+using foundation::isAsciiAlpha;
+using foundation::isAsciiAlphanumeric;
+using foundation::isAsciiDigit;
+using foundation::isAsciiSpace;
+
 bool isNameCharacter(char c) {
-    return foundation::isAsciiAlphanumeric(c) || c == '_' || c == '.' || c == '@' || c == '/';
+    return isAsciiAlphanumeric(c) || c == '_' || c == '.' || c == '@' || c == '/';
 }
 
 }  // namespace
@@ -25,7 +30,7 @@ Token Lexer::next() {
     token.line = line_;
     if (position_ >= text_.size()) return token;
     const char c = text_[position_];
-    if (foundation::isAsciiAlpha(c) || c == '_') {
+    if (isAsciiAlpha(c) || c == '_') {
         token.kind = Token::Kind::identifier;
         while (position_ < text_.size() && isNameCharacter(text_[position_])) token.text += text_[position_++];
     } else if (startsNumber()) {
@@ -37,7 +42,7 @@ Token Lexer::next() {
             const bool hex = token.text.find_first_of("xX") != std::string::npos;
             const bool sign = (d == '-' || d == '+') &&
                               (hex ? (previous == 'p' || previous == 'P') : (previous == 'e' || previous == 'E'));
-            if (foundation::isAsciiAlphanumeric(d) || d == '.' || sign) token.text += text_[position_++];
+            if (isAsciiAlphanumeric(d) || d == '.' || sign) token.text += text_[position_++];
             else break;
         }
     } else if (c == '"') {
@@ -69,16 +74,16 @@ Token Lexer::next() {
 
 bool Lexer::startsNumber() const {
     const char c = text_[position_];
-    if (foundation::isAsciiDigit(c)) return true;
+    if (isAsciiDigit(c)) return true;
     if (c != '-' && c != '+' && c != '.') return false;
-    return position_ + 1 < text_.size() && (foundation::isAsciiDigit(text_[position_ + 1]) || text_[position_ + 1] == '.');
+    return position_ + 1 < text_.size() && (isAsciiDigit(text_[position_ + 1]) || text_[position_ + 1] == '.');
 }
 
 void Lexer::skipSpaceAndComments() {
     while (position_ < text_.size()) {
         const char c = text_[position_];
         if (c == '\n') ++line_;
-        if (foundation::isAsciiSpace(c)) {
+        if (isAsciiSpace(c)) {
             ++position_;
             continue;
         }

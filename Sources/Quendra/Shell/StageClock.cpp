@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/FixedDecimal.hpp"
 
-
 namespace quendra {
 
 void StageClock::mark(const std::string& name) {
@@ -14,7 +13,8 @@ void StageClock::mark(const std::string& name) {
 std::string StageClock::summary() const {
     std::string text;
     for (size_t i = 0; i + 1 < stages_.size(); ++i) {
-        text += "  " + stages_[i].first + " " + foundation::fixedDecimal(stages_[i + 1].second - stages_[i].second, 2) + "s\n";
+        const double seconds = stages_[i + 1].second - stages_[i].second;
+        text += "  " + stages_[i].first + " " + foundation::fixedDecimal(seconds, 2) + "s\n";
     }
     return text;
 }

@@ -21,6 +21,8 @@
 namespace velomir {
 namespace {
 
+using foundation::fixedDecimal;
+
 using Clock = std::chrono::steady_clock;
 using Array = OfflineEmbeddingExtractor::Array;
 
@@ -109,22 +111,22 @@ public:
             logger.debug("Embedding extractor produced no valid speaker masks");
         } else {
             logger.debug("Embedding masks generated: " + std::to_string(results_.size()) + " (meanActiveFrames=" +
-                         foundation::fixedDecimal(tally_.activeFrames / tally_.valid, 2) + ", fallbackMasks=" +
+                         fixedDecimal(tally_.activeFrames / tally_.valid, 2) + ", fallbackMasks=" +
                          std::to_string(tally_.fallbackMasks) + ", emptyMasks=" +
                          std::to_string(tally_.emptyMasks) + ")");
         }
         if (tally_.windows >= 1 || tally_.evaluations >= 1 || tally_.projected >= 1) {
             auto per = [](double total, std::int64_t count) {
-                return foundation::fixedDecimal(count < 1 ? 0.0 : total / static_cast<double>(count), 3);
+                return fixedDecimal(count < 1 ? 0.0 : total / static_cast<double>(count), 3);
             };
-            std::string line = "Embedding timings: fbankTotal=" + foundation::fixedDecimal(tally_.fbankMs, 2) +
+            std::string line = "Embedding timings: fbankTotal=" + fixedDecimal(tally_.fbankMs, 2) +
                                "ms (perWindow=" + per(tally_.fbankMs, tally_.windows) + "ms), maskPrepTotal=" +
-                               foundation::fixedDecimal(tally_.maskMs, 2) + "ms (perEval=" + per(tally_.maskMs, tally_.evaluations) +
-                               "ms), resampleTotal=" + foundation::fixedDecimal(tally_.resampleMs, 2) + "ms (perValid=" +
+                               fixedDecimal(tally_.maskMs, 2) + "ms (perEval=" + per(tally_.maskMs, tally_.evaluations) +
+                               "ms), resampleTotal=" + fixedDecimal(tally_.resampleMs, 2) + "ms (perValid=" +
                                per(tally_.resampleMs, tally_.valid) + "ms), embeddingTotal=" +
-                               foundation::fixedDecimal(tally_.embeddingMs, 2) + "ms (perValid=" +
+                               fixedDecimal(tally_.embeddingMs, 2) + "ms (perValid=" +
                                per(tally_.embeddingMs, tally_.valid) + "ms), pldaTotal=" +
-                               foundation::fixedDecimal(tally_.pldaMs, 2) + "ms (perValid=" + per(tally_.pldaMs, tally_.valid) +
+                               fixedDecimal(tally_.pldaMs, 2) + "ms (perValid=" + per(tally_.pldaMs, tally_.valid) +
                                "ms), batches(fbank=" + std::to_string(tally_.fbankBatches) +
                                ", plda=" + std::to_string(tally_.pldaBatches) + ")";
             if (tally_.skipped >= 1)

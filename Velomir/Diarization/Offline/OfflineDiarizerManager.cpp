@@ -112,7 +112,8 @@ void OfflineDiarizerManager::prepareModels(const std::optional<std::filesystem::
     }
     initialize(std::move(loaded));
     prewarmModels();
-    logger_.info("Fallback download + compile completed in " + foundation::fixedDecimal(models_->compilationDuration, 2) + "s at " + folder.string());
+    logger_.info("Fallback download + compile completed in " + foundation::fixedDecimal(models_->compilationDuration, 2) +
+                 "s at " + folder.string());
 }
 
 void OfflineDiarizerManager::prewarmModels() const {

@@ -38,8 +38,9 @@ public:
 private:
     void restore() {
         if (!previousC_) return;
-        std::setlocale(LC_ALL, previousC_->c_str());
+        // Installing a named C++ locale also sets the C one, so the C locale comes back last.
         if (previousCpp_) std::locale::global(*previousCpp_);
+        std::setlocale(LC_ALL, previousC_->c_str());
         previousC_.reset();
         previousCpp_.reset();
     }

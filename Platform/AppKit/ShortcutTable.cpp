@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "Platform/AppKit/Events.hpp"
+#include "Platform/Foundation/AsciiText.hpp"
 
 namespace appkit {
 namespace {
@@ -44,7 +44,7 @@ std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, bool termin
 bool isTerminalApplication(std::string_view applicationIdentifier) {
     std::string id(applicationIdentifier);
     if (id.size() > 8 && id.compare(id.size() - 8, 8, ".desktop") == 0) id.resize(id.size() - 8);
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
+    id = foundation::asciiLowercased(id);
     return std::find(terminals.begin(), terminals.end(), id) != terminals.end();
 }
 

@@ -1,8 +1,11 @@
 #include "Platform/Foundation/JSONWriter.hpp"
 
+#include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/UUID.hpp"
+#include "Platform/Foundation/testdata/ProcessLocale.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace foundation {
 namespace {
@@ -77,6 +80,36 @@ TEST(JSONWriterTest, ReferenceDateConversionsRoundTrip) {
         EXPECT_EQ(timeIntervalSinceReferenceDate(dateFromTimeIntervalSinceReferenceDate(seconds)), seconds) << seconds;
     EXPECT_EQ(iso8601UTC(dateFromTimeIntervalSinceReferenceDate(0)), "2001-01-01T00:00:00Z");
 }
+
+// Under a German or Turkish process locale the data files keep the C locale's bytes: a point, no
+// grouping, and numbers read back from such text as written.
+class JSONNumbersUnderLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JSONNumbersUnderLocale, AreWrittenAndReadAsInTheCLocale) {
+    QUENDRA_UNDER_LOCALE(locale, GetParam());
+    JSONWriter w(JSONWriter::Layout::compact);
+    w.beginObject();
+    w.key("list").beginArray();
+    w.value(0.1);
+    w.value(-2.5e-7);
+    w.value(1234567.25);
+    w.value(int64_t(1234567));
+    w.endArray();
+    w.key("when").dateValue(dateFromTimeIntervalSinceReferenceDate(12.5));
+    w.endObject();
+    const std::string written = w.finish();
+    EXPECT_EQ(written, R"({"list":[0.1,-2.5e-07,1234567.25,1234567],"when":12.5})");
+    EXPECT_EQ(jsonNumber(1.0 / 3.0), "0.3333333333333333");
+
+    const auto document = nlohmann::json::parse(R"({"gain":1234.5,"step":2.5e-3,"count":4096,"when":0.25})");
+    EXPECT_EQ(jsonread::number(document, "gain"), 1234.5);
+    EXPECT_EQ(jsonread::number(document, "step"), 0.0025);
+    EXPECT_EQ(jsonread::integer(document, "count"), 4096);
+    EXPECT_EQ(jsonread::date(document, "when"), dateFromTimeIntervalSinceReferenceDate(0.25));
+}
+
+INSTANTIATE_TEST_SUITE_P(NationalLocales, JSONNumbersUnderLocale, ::testing::ValuesIn(testing::kNationalLocales),
+                         testing::localeTestName);
 
 }  // namespace
 }  // namespace foundation

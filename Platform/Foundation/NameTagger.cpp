@@ -1,6 +1,6 @@
 #include "Platform/Foundation/NameTagger.hpp"
 
-#include <cctype>
+#include "Platform/Foundation/AsciiText.hpp"
 
 namespace foundation {
 
@@ -12,7 +12,7 @@ std::optional<NameKind> ListNameTagger::nameAt(std::string_view text, size_t off
     size_t end = offset;
     while (end < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[end]);
-        if (c < 0x80 && !(std::isalnum(c) || c == '\'' || c == '-')) break;
+        if (c < 0x80 && !(foundation::isAsciiAlphanumeric(char(c)) || c == '\'' || c == '-')) break;
         ++end;
     }
     auto found = names_.find(Entry{std::string(text.substr(offset, end - offset)), NameKind::personalName});

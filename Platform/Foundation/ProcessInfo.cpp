@@ -27,6 +27,7 @@ uint64_t statusFieldBytes(const std::string& statusText, const std::string& fiel
         if (line.compare(0, field.size(), field) != 0 || line.size() <= field.size() || line[field.size()] != ':')
             continue;
         std::istringstream fields(line.substr(field.size() + 1));
+        fields.imbue(std::locale::classic());
         uint64_t amount = 0;
         std::string unit;
         if (!(fields >> amount)) return 0;

@@ -1,6 +1,6 @@
 #include "Platform/NaturalLanguage/Regex.hpp"
 
-#include <cctype>
+#include "Platform/Foundation/AsciiText.hpp"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -57,7 +57,7 @@ std::string Regex::escapedPattern(std::string_view text) {
     out.reserve(text.size() * 2);
     for (char c : text) {
         unsigned char byte = static_cast<unsigned char>(c);
-        bool plain = byte >= 0x80 || std::isalnum(byte);
+        bool plain = byte >= 0x80 || foundation::isAsciiAlphanumeric(c);
         if (!plain) out += '\\';
         out += c;
     }

@@ -1,29 +1,22 @@
 #include "Platform/Network/HTTPMessage.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace network {
-namespace {
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-}  // namespace
+// Header names are ASCII; their case never follows the process locale.
+using foundation::equalsIgnoringAsciiCase;
 
 std::optional<std::string> HTTPHeaders::value(const std::string& name) const {
     for (const auto& [key, value] : fields_)
-        if (sameName(key, name)) return value;
+        if (equalsIgnoringAsciiCase(key, name)) return value;
     return std::nullopt;
 }
 
 void HTTPHeaders::set(const std::string& name, std::string value) {
-    std::erase_if(fields_, [&](const auto& field) { return sameName(field.first, name); });
+    std::erase_if(fields_, [&](const auto& field) { return equalsIgnoringAsciiCase(field.first, name); });
     fields_.emplace_back(name, std::move(value));
 }
 

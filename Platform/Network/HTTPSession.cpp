@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -96,7 +97,9 @@ struct Transfer {
             block = HTTPResponse();
             inBlock = true;
             size_t space = line.find(' ');
-            if (space != std::string::npos) block.statusCode = std::atoi(line.c_str() + space + 1);
+            block.statusCode = 0;
+            if (space != std::string::npos)
+                std::from_chars(line.data() + space + 1, line.data() + line.size(), block.statusCode);
             return true;
         }
         if (!inBlock) return true;

@@ -1,13 +1,13 @@
 #include "Platform/Network/URL.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
+
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <string_view>
 
 namespace network {
 namespace {
-
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Characters an address may hold unescaped (RFC 3986 reserved and unreserved, plus "%").
 bool isAddressCharacter(char c) {
@@ -19,26 +19,20 @@ bool isAddressCharacter(char c) {
 bool wellFormedEscapes(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (!isAddressCharacter(text[i])) return false;
-        if (text[i] == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])))
+        if (text[i] == '%' &&
+            (i + 2 >= text.size() || !foundation::isAsciiHexDigit(text[i + 1]) || !foundation::isAsciiHexDigit(text[i + 2])))
             return false;
     }
     return true;
 }
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 // Length of a leading "scheme:" (the colon excluded), or 0 when the text has none.
 size_t schemeLength(std::string_view text) {
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return 0;
+    if (text.empty() || !foundation::isAsciiAlpha(text[0])) return 0;
     for (size_t i = 1; i < text.size(); ++i) {
         char c = text[i];
         if (c == ':') return i;
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+        if (!foundation::isAsciiAlphanumeric(c) && c != '+' && c != '-' && c != '.')
             return 0;
     }
     return 0;
@@ -52,7 +46,7 @@ std::optional<URL> URL::parse(const std::string& text) {
     url.text_ = text;
     std::string_view rest(text);
     if (size_t n = schemeLength(rest)) {
-        url.scheme_ = lowered(rest.substr(0, n));
+        url.scheme_ = foundation::asciiLowercased(rest.substr(0, n));
         rest.remove_prefix(n + 1);
     }
     if (size_t hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
@@ -81,13 +75,13 @@ std::optional<URL> URL::parse(const std::string& text) {
         }
         if (hostPart.find(':') != std::string_view::npos && !hostPart.starts_with("["))
             return std::nullopt;
-        url.host_ = lowered(hostPart);
+        url.host_ = foundation::asciiLowercased(hostPart);
         if (!portPart.empty()) {
             if (portPart.size() > 5 ||
-                !std::all_of(portPart.begin(), portPart.end(),
-                             [](unsigned char c) { return std::isdigit(c); }))
+                !std::all_of(portPart.begin(), portPart.end(), foundation::isAsciiDigit))
                 return std::nullopt;
-            int port = std::stoi(std::string(portPart));
+            int port = 0;
+            std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);
             if (port > 65535) return std::nullopt;
             url.port_ = port;
         }
@@ -100,7 +94,7 @@ std::optional<URL> URL::parse(const std::string& text) {
 
 bool URL::isLoopback() const {
     bool numeric = std::all_of(host_.begin(), host_.end(),
-                               [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+                               [](char c) { return foundation::isAsciiDigit(c) || c == '.'; });
     return host_ == "localhost" || host_ == "[::1]" || (numeric && host_.starts_with("127."));
 }
 

@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -71,11 +72,9 @@ std::optional<std::uint64_t> statusKilobytes(std::string_view key) {
     if (!text) return std::nullopt;
     auto value = fieldValue(*text, key);  // "123456 kB"
     if (!value) return std::nullopt;
-    try {
-        return std::uint64_t(std::stoull(*value)) * 1024;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    std::uint64_t kilobytes = 0;
+    if (std::from_chars(value->data(), value->data() + value->size(), kilobytes).ec != std::errc()) return std::nullopt;
+    return kilobytes * 1024;
 }
 
 std::string_view processorFamily(std::string_view machine) {

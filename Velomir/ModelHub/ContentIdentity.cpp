@@ -1,11 +1,11 @@
 #include "Velomir/ModelHub/ContentIdentity.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Foundation/Error.hpp"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -72,12 +72,6 @@ bool isHexDigest(const std::string& text) {
            });
 }
 
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isNotFound(const foundation::Error& error) {
     return error.is(foundation::kPOSIXErrorDomain, ENOENT);
 }
@@ -99,7 +93,7 @@ std::string gitBlobSHA1OfFile(const std::filesystem::path& file, uint64_t size) 
 }
 
 bool ModelHub::isCheckableIdentity(const RemoteFile::ContentID& contentID) {
-    return isHexDigest(lowercased(std::visit([](const auto& id) { return id.value; }, contentID)));
+    return isHexDigest(foundation::asciiLowercased(std::visit([](const auto& id) { return id.value; }, contentID)));
 }
 
 bool ModelHub::contentMatches(int64_t listedSize,
@@ -114,7 +108,7 @@ bool ModelHub::contentMatches(int64_t listedSize,
     if (!S_ISREG(status.st_mode)) return false;
     auto localSize = static_cast<uint64_t>(status.st_size);
     if (listedSize >= 0 && static_cast<uint64_t>(listedSize) != localSize) return false;
-    std::string listed = lowercased(std::visit([](const auto& id) { return id.value; }, *contentID));
+    std::string listed = foundation::asciiLowercased(std::visit([](const auto& id) { return id.value; }, *contentID));
     if (!isHexDigest(listed)) return false;
     try {
         bool isBlob = std::holds_alternative<RemoteFile::GitBlobSHA1>(*contentID);

@@ -1,8 +1,9 @@
 #include "Velomir/ModelHub/HubReplies.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -12,12 +13,6 @@
 
 namespace velomir {
 namespace {
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Decodes UTF-8; invalid sequences become U+FFFD when `replace`, else decoding fails.
 std::optional<std::u32string> decodeUTF8(std::span<const uint8_t> bytes, bool replace) {
@@ -160,7 +155,7 @@ private:
             }
             ++at_;
             skipBlanks();
-            std::string name = lowered(std::string(bareWord()));
+            std::string name = foundation::asciiLowercased(std::string(bareWord()));
             skipBlanks();
             std::string value;
             if (at_ < text_.size() && text_[at_] == '=') {
@@ -183,7 +178,7 @@ private:
         while (start < relations.size()) {
             size_t end = relations.find_first_of(" \t", start);
             if (end == std::string::npos) end = relations.size();
-            if (lowered(relations.substr(start, end - start)) == "next") return true;
+            if (foundation::asciiLowercased(relations.substr(start, end - start)) == "next") return true;
             start = end + 1;
         }
         return false;
@@ -211,7 +206,7 @@ std::optional<std::chrono::sys_seconds> httpDate(const std::string& text) {
                                                           "thu", "fri", "sat"};
     static constexpr std::array<std::string_view, 12> months{
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
-    std::string t = lowered(text);
+    std::string t = foundation::asciiLowercased(text);
     if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' ||
         t[16] != ' ' || t[19] != ':' || t[22] != ':' || t[25] != ' ')
         return std::nullopt;
@@ -243,7 +238,7 @@ std::optional<std::chrono::sys_seconds> httpDate(const std::string& text) {
 std::optional<network::URL> nextPageURL(const network::HTTPResponse& response) {
     // A reply may carry its links in several "Link" fields.
     for (const auto& [name, value] : response.headers.all()) {
-        if (lowered(name) != "link") continue;
+        if (foundation::asciiLowercased(name) != "link") continue;
         if (auto target = LinkReader(value).nextTarget()) return network::URL::parse(*target);
     }
     return std::nullopt;
@@ -251,7 +246,7 @@ std::optional<network::URL> nextPageURL(const network::HTTPResponse& response) {
 
 bool looksLikeHTML(std::span<const uint8_t> body) {
     auto head = body.first(std::min<size_t>(body.size(), 512));
-    std::string text = lowered(trimmedText(*decodeUTF8(head, true)));
+    std::string text = foundation::asciiLowercased(trimmedText(*decodeUTF8(head, true)));
     return text.starts_with("<!doctype html") || text.starts_with("<html") ||
            text.starts_with("<?xml");
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/Foundation/SystemInfo.hpp"
@@ -16,7 +17,6 @@
 #include "Velomir/ModelHub/RetryPolicy.hpp"
 
 #include <chrono>
-#include <cstdio>
 
 namespace velomir::ModelHub {
 namespace fs = std::filesystem;
@@ -140,9 +140,7 @@ LoadedModels loadModels(const LoadRequest& request, const std::vector<std::strin
         models[name] = coreml::MLModel::load(folder / name, configuration);
         double milliseconds =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        char formatted[32];
-        std::snprintf(formatted, sizeof formatted, "%.2f", milliseconds);
-        downloadLogger().info("Compiled model " + name + " in " + formatted + " ms :: " +
+        downloadLogger().info("Compiled model " + name + " in " + foundation::fixedDecimal(milliseconds, 2) + " ms :: " +
                               SystemInfo::summary());
     }
     report(request, 1.0, DownloadPhase::compiling(""));

@@ -1,8 +1,9 @@
 // The composition rules of variant-dependent model file names.
 #include "Velomir/ModelHub/ModelNames.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace velomir {
@@ -34,15 +35,9 @@ std::string_view lsEendShortName(LSEEND::Variant variant) {
 }
 
 std::string trimmedLowercase(std::string_view text) {
-    auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    std::string result(text);
-    // ASCII only: the accepted words are ASCII, so the process locale must not matter.
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
-    });
-    return result;
+    while (!text.empty() && foundation::isAsciiSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && foundation::isAsciiSpace(text.back())) text.remove_suffix(1);
+    return foundation::asciiLowercased(text);
 }
 
 }  // namespace

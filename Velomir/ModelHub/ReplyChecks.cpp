@@ -1,11 +1,11 @@
 #include "Velomir/ModelHub/ReplyChecks.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/HubReplies.hpp"
 #include "Velomir/ModelHub/RetryPolicy.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace velomir {
 
@@ -24,9 +24,7 @@ void throwIfRateLimited(const network::HTTPResponse& response, const std::string
 std::optional<std::string> htmlContentType(const network::HTTPResponse& response) {
     auto type = response.headers.value("Content-Type");
     if (!type) return std::nullopt;
-    std::string lower = *type;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string lower = foundation::asciiLowercased(*type);
     if (lower.find("text/html") == std::string::npos) return std::nullopt;
     return lower;
 }

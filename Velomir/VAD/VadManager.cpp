@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace velomir {
@@ -26,9 +26,7 @@ double secondsSince(Clock::time_point start) {
 }
 
 std::string elapsedText(Clock::time_point start) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", secondsSince(start));
-    return text;
+    return foundation::fixedDecimal(secondsSince(start), 2);
 }
 
 // Exactly one chunk: cut to its first 4096 samples, or padded with copies of its last sample

@@ -1,6 +1,8 @@
 #include "Velomir/VAD/VadManager.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/testdata/ProcessLocale.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/VAD/ScriptedVadModel.hpp"
 #include "Velomir/VAD/VadError.hpp"
@@ -165,6 +167,31 @@ TEST_F(VadManagerHubTest, DownloadsItsModelOnceAndScoresWithIt) {
     EXPECT_TRUE(VadManager(config).isAvailable());
     EXPECT_EQ(fileRequests(), requests);
 }
+
+// A desktop application sets its national locale at start: the cached model still loads, and
+// the recovery neither deletes nor downloads it again.
+class VadManagerHubUnderLocale : public testing::ModelHubTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VadManagerHubUnderLocale, ACachedModelLoadsAndStays) {
+    mlbundle::writeVoiceActivityBundle(served(Repo::vad, testing::kVadBundle));
+    const VadConfig config{0.5f, false, coreml::MLComputeUnits::cpuOnly};
+    const float loud = VadManager(config).processChunk(std::vector<float>(4096, 0.5f)).probability;
+    const auto program = cached(Repo::vad, testing::kVadBundle) / "model.mil";
+    const std::string programBytes = foundation::readFileText(program);
+    const size_t requests = fileRequests();
+
+    QUENDRA_UNDER_LOCALE(locale, GetParam());
+    VadManager manager(config);
+    EXPECT_EQ(manager.processChunk(std::vector<float>(4096, 0.5f)).probability, loud);
+    EXPECT_EQ(fileRequests(), requests);
+    ASSERT_TRUE(std::filesystem::exists(program));
+    EXPECT_EQ(foundation::readFileText(program), programBytes);
+    for (const auto& line : log.messages("DownloadUtils")) EXPECT_EQ(line.find("Deleting cache"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(NationalLocales, VadManagerHubUnderLocale,
+                         ::testing::ValuesIn(foundation::testing::kNationalLocales),
+                         foundation::testing::localeTestName);
 
 }  // namespace
 }  // namespace velomir

@@ -1,6 +1,7 @@
 #include "tools/mlbundle/Dialect.hpp"
 
-#include <cstdio>
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 namespace mlbundle {
@@ -9,9 +10,13 @@ namespace {
 std::string numberText(DataType type, double value) {
     if (type == DataType::boolean) return value != 0 ? "true" : "false";
     if (!isFloating(type)) return std::to_string(static_cast<long long>(value));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%a", roundedTo(type, value));
-    return buffer;
+    const double rounded = roundedTo(type, value);
+    if (std::isnan(rounded)) return "nan";
+    if (std::isinf(rounded)) return rounded < 0 ? "-inf" : "inf";
+    // Hexadecimal keeps every bit; "0x1.4p+3" whatever the process locale.
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(rounded), std::chars_format::hex).ptr;
+    return (std::signbit(rounded) ? "-0x" : "0x") + std::string(digits, end);
 }
 
 }  // namespace

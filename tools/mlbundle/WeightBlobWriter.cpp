@@ -1,6 +1,7 @@
 #include "tools/mlbundle/WeightBlobWriter.hpp"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -22,8 +23,11 @@ void appendLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, u
 // The value as the bit pattern of a `bits`-wide integer (two's complement for negative ones).
 std::uint64_t integerField(DataType type, double value) {
     const IntegerRange range = integerRange(type);
-    if (!(value >= double(range.lowest) && value <= double(range.highest)) || std::floor(value) != value)
-        throw std::invalid_argument("the value " + std::to_string(value) + " is no " + dtypeText(type) + " value");
+    if (!(value >= double(range.lowest) && value <= double(range.highest)) || std::floor(value) != value) {
+        char digits[64];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        throw std::invalid_argument("the value " + std::string(digits, end) + " is no " + dtypeText(type) + " value");
+    }
     const auto whole = static_cast<std::int64_t>(value);
     const unsigned bits = bitsOf(type);
     return static_cast<std::uint64_t>(whole) & ((std::uint64_t(1) << bits) - 1);

@@ -1,5 +1,6 @@
 #include "tools/testhub/TestHub.hpp"
 
+#include "Platform/Foundation/AsciiText.hpp"
 #include "tools/testhub/TestHubFiles.hpp"
 
 #include <arpa/inet.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -83,12 +83,6 @@ const char* reason(int status) {
     case 503: return "Service Unavailable";
     default: return "Status";
     }
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -205,7 +199,7 @@ struct TestHub::Impl {
             std::string line = lines[i].substr(0, lines[i].find('\r'));
             size_t colon = line.find(':');
             if (colon == std::string::npos) continue;
-            std::string name = lowered(line.substr(0, colon));
+            std::string name = foundation::asciiLowercased(line.substr(0, colon));
             std::string value = line.substr(std::min(line.size(), colon + 1));
             value.erase(0, value.find_first_not_of(' '));
             if (name == "range") request.range = value;

@@ -3,6 +3,7 @@
 // video files made by the ffmpeg tool, WAV files laid out byte by byte (headers that lie
 // included), all inside a private temporary folder.
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Process.hpp"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ inline void makeToneWithFfmpeg(const std::filesystem::path& path, int sampleRate
     if (withVideo) arguments = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10"};
     arguments.insert(arguments.end(), {"-f", "lavfi", "-i",
                                        "sine=frequency=1000:sample_rate=" + std::to_string(sampleRate),
-                                       "-t", std::to_string(seconds)});
+                                       "-t", foundation::fixedDecimal(seconds, 6)});
     if (withVideo) arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-c:v", "mpeg4"});
     arguments.push_back(path.string());
     runFfmpeg(arguments);
@@ -220,7 +221,7 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
 inline void makePipedWAVWithFfmpeg(const std::filesystem::path& path, int sampleRate, double seconds) {
     auto result = foundation::runProcess({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi",
                                           "-i", "sine=frequency=1000:sample_rate=" + std::to_string(sampleRate), "-t",
-                                          std::to_string(seconds), "-c:a", "pcm_s16le", "-f", "wav", "pipe:1"});
+                                          foundation::fixedDecimal(seconds, 6), "-c:a", "pcm_s16le", "-f", "wav", "pipe:1"});
     ASSERT_TRUE(result.succeeded()) << result.standardError;
     writeBytes(path, result.standardOutput);
 }

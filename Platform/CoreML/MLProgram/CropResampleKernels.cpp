@@ -4,14 +4,16 @@
 // affine map of the output grid gives).
 #include "Platform/CoreML/MLProgram/SamplingGrid.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 
 namespace coreml::mlprogram {
 namespace {
+
+using foundation::asciiLowercased;
 
 struct Image {
     std::size_t batch = 0, channels = 0;
@@ -177,11 +179,6 @@ struct Sampler {
     }
 };
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 Sampler samplerOf(const OpInputs& op) {
     Sampler sampler;
     const std::string sampling = op.text("sampling_mode"), padding = op.text("padding_mode"), coordinates = op.text("coordinates_mode");
@@ -235,9 +232,9 @@ std::vector<Tensor> affine(const OpInputs& op) {
         op.fail("transform_matrix must be [1, 6] or [" + std::to_string(image.batch) + ", 6], not " + shapeText(matrix.shape()) + ".");
     const std::int64_t height = positiveSize(op, "output_height"), width = positiveSize(op, "output_width");
     const std::string sampling = op.text("sampling_mode"), padding = op.text("padding_mode"), coordinates = op.text("coordinates_mode");
-    if (lowered(sampling) != "bilinear") op.fail("sampling_mode " + sampling + " is not bilinear, the only one affine has.");
-    if (lowered(padding) != "constant") op.fail("padding_mode " + padding + " is not constant, the only one affine has.");
-    if (lowered(coordinates) != "normalized_minus_one_to_one")
+    if (asciiLowercased(sampling) != "bilinear") op.fail("sampling_mode " + sampling + " is not bilinear, the only one affine has.");
+    if (asciiLowercased(padding) != "constant") op.fail("padding_mode " + padding + " is not constant, the only one affine has.");
+    if (asciiLowercased(coordinates) != "normalized_minus_one_to_one")
         op.fail("coordinates_mode " + coordinates + " is not normalized_minus_one_to_one, the only one affine has.");
     const double padValue = op.real("padding_value");
     if (padValue != 0) op.fail("padding_value " + numberText(padValue) + " is not 0, the only one affine has.");

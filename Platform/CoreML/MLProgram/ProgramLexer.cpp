@@ -1,16 +1,20 @@
 #include "Platform/CoreML/MLProgram/ProgramLexer.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/Foundation/AsciiText.hpp"
 
-#include <cctype>
 #include <charconv>
 
 namespace coreml::mlprogram {
 namespace {
 
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+using foundation::isAsciiAlpha;
+using foundation::isAsciiAlphanumeric;
+using foundation::isAsciiDigit;
+using foundation::isAsciiSpace;
+
 bool isNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@' || c == '/';
+    return isAsciiAlphanumeric(c) || c == '_' || c == '.' || c == '@' || c == '/';
 }
 
 }  // namespace
@@ -26,7 +30,7 @@ Token Lexer::next() {
     token.line = line_;
     if (position_ >= text_.size()) return token;
     const char c = text_[position_];
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+    if (isAsciiAlpha(c) || c == '_') {
         token.kind = Token::Kind::identifier;
         while (position_ < text_.size() && isNameCharacter(text_[position_])) token.text += text_[position_++];
     } else if (startsNumber()) {
@@ -38,7 +42,7 @@ Token Lexer::next() {
             const bool hex = token.text.find_first_of("xX") != std::string::npos;
             const bool sign = (d == '-' || d == '+') &&
                               (hex ? (previous == 'p' || previous == 'P') : (previous == 'e' || previous == 'E'));
-            if (std::isalnum(static_cast<unsigned char>(d)) || d == '.' || sign) token.text += text_[position_++];
+            if (isAsciiAlphanumeric(d) || d == '.' || sign) token.text += text_[position_++];
             else break;
         }
     } else if (c == '"') {
@@ -70,16 +74,16 @@ Token Lexer::next() {
 
 bool Lexer::startsNumber() const {
     const char c = text_[position_];
-    if (isDigit(c)) return true;
+    if (isAsciiDigit(c)) return true;
     if (c != '-' && c != '+' && c != '.') return false;
-    return position_ + 1 < text_.size() && (isDigit(text_[position_ + 1]) || text_[position_ + 1] == '.');
+    return position_ + 1 < text_.size() && (isAsciiDigit(text_[position_ + 1]) || text_[position_ + 1] == '.');
 }
 
 void Lexer::skipSpaceAndComments() {
     while (position_ < text_.size()) {
         const char c = text_[position_];
         if (c == '\n') ++line_;
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (isAsciiSpace(c)) {
             ++position_;
             continue;
         }

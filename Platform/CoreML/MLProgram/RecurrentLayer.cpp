@@ -3,9 +3,9 @@
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/Foundation/AsciiText.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace coreml::mlprogram::recurrent {
@@ -14,8 +14,7 @@ namespace coreml::mlprogram::recurrent {
 // definitions read the names in any case.
 Activation activationArgument(const OpInputs& op, const char* argument, const char* fallback) {
     const std::string name = op.text(argument, fallback);
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = foundation::asciiLowercased(name);
     if (lower == "sigmoid") return [](double x) { return 1.0 / (1.0 + std::exp(-x)); };
     if (lower == "tanh" || lower == "scaled_tanh") return [](double x) { return std::tanh(x); };
     if (lower == "hard_sigmoid" || lower == "sigmoid_hard") return [](double x) { return std::fmin(std::fmax(0.2 * x + 0.5, 0.0), 1.0); };

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Shell/StageClock.hpp"
 
-#include <cstdio>
+#include "Platform/Foundation/FixedDecimal.hpp"
 
 namespace quendra {
 
@@ -13,9 +13,8 @@ void StageClock::mark(const std::string& name) {
 std::string StageClock::summary() const {
     std::string text;
     for (size_t i = 0; i + 1 < stages_.size(); ++i) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.2f", stages_[i + 1].second - stages_[i].second);
-        text += "  " + stages_[i].first + " " + seconds + "s\n";
+        const double seconds = stages_[i + 1].second - stages_[i].second;
+        text += "  " + stages_[i].first + " " + foundation::fixedDecimal(seconds, 2) + "s\n";
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Shell/InterruptCancellation.hpp"
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,11 +58,10 @@ std::variant<TranscribeRequest, std::string> parseTranscribeArguments(const std:
 }
 
 std::string transcriptionSummaryLine(const Transcript& transcript) {
-    char line[256];
-    std::snprintf(line, sizeof line, "audio=%.1fs total=%.1fs (%.0fx real time) words=%d speakers=%d\n",
-                  transcript.duration, transcript.processingTime, transcript.duration / transcript.processingTime,
-                  int(transcript.words.size()), transcript.speakerCount);
-    return line;
+    return "audio=" + foundation::fixedDecimal(transcript.duration, 1) +
+           "s total=" + foundation::fixedDecimal(transcript.processingTime, 1) + "s (" +
+           foundation::fixedDecimal(transcript.duration / transcript.processingTime, 0) + "x real time) words=" +
+           std::to_string(transcript.words.size()) + " speakers=" + std::to_string(transcript.speakerCount) + "\n";
 }
 
 std::optional<std::string> saveTranscript(const std::string& text, const std::filesystem::path& output) {

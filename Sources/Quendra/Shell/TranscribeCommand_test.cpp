@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
+#include "Platform/Foundation/testdata/ProcessLocale.hpp"
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 #include "Sources/Quendra/Transcription/Transcript.hpp"
 
@@ -69,6 +70,23 @@ TEST(TranscribeCommand, SummaryLine) {
     transcript.speakerCount = 2;
     EXPECT_EQ(transcriptionSummaryLine(transcript), "audio=600.0s total=12.0s (50x real time) words=2 speakers=2\n");
 }
+
+class TranscribeCommandUnderLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TranscribeCommandUnderLocale, SummaryLineKeepsThePoint) {
+    QUENDRA_UNDER_LOCALE(locale, GetParam());
+    Transcript transcript;
+    transcript.duration = 1234.5;
+    transcript.processingTime = 2.5;
+    transcript.words = {{"a", 0, 1, {}}};
+    transcript.speakerCount = 1;
+    // 1234.5 / 2.5 = 493.8
+    EXPECT_EQ(transcriptionSummaryLine(transcript), "audio=1234.5s total=2.5s (494x real time) words=1 speakers=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(NationalLocales, TranscribeCommandUnderLocale,
+                         ::testing::ValuesIn(foundation::testing::kNationalLocales),
+                         foundation::testing::localeTestName);
 
 TEST(TranscribeCommand, SaveFailureKeepsWhatWasThere) {
     TemporaryFolder folder;

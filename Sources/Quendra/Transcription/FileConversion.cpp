@@ -4,10 +4,10 @@
 
 #include "Platform/AVFoundation/AVAsset.hpp"
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quendra::FileTranscription {
 
@@ -18,9 +18,7 @@ constexpr int sampleRate = 16000;
 std::string lowercasedExtension(const std::filesystem::path& url) {
     std::string extension = url.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
+    return foundation::asciiLowercased(extension);
 }
 
 }  // namespace

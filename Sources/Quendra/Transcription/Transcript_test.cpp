@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
+#include "Platform/Foundation/testdata/ProcessLocale.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ std::vector<Word> evenlySpaced(const std::vector<std::string>& texts, double gap
     return words;
 }
 
-TEST(Transcript, WorkedExampleRendersByteForByte) {
+void expectWorkedExampleBytes() {
     const Transcript transcript = interview();
     struct Row {
         TranscriptFormat format;
@@ -52,6 +53,8 @@ TEST(Transcript, WorkedExampleRendersByteForByte) {
     };
     for (const auto& row : rows) EXPECT_EQ(transcript.render(row.format), row.expected) << rawValue(row.format);
 }
+
+TEST(Transcript, WorkedExampleRendersByteForByte) { expectWorkedExampleBytes(); }
 
 TEST(Transcript, LabelsOnlyWithTwoSpeakersAndNeverInSRT) {
     Transcript one = interview();
@@ -169,7 +172,7 @@ TEST(Transcript, WrapLinesBalancesTwoLines) {
     EXPECT_EQ(Transcript::wrapLines(accented, 42), accented);
 }
 
-TEST(Transcript, ClocksAndSubtitleTimes) {
+void expectClocksAndSubtitleTimes() {
     struct Row {
         double seconds;
         const char* clock;
@@ -197,6 +200,21 @@ TEST(Transcript, ClocksAndSubtitleTimes) {
         EXPECT_EQ(Transcript::subtitleTime(row.seconds, false), row.vtt) << row.seconds;
     }
 }
+
+TEST(Transcript, ClocksAndSubtitleTimes) { expectClocksAndSubtitleTimes(); }
+
+// A German or Turkish process locale changes no byte of text, srt or vtt output.
+class TranscriptUnderLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TranscriptUnderLocale, RendersTheSameBytes) {
+    QUENDRA_UNDER_LOCALE(locale, GetParam());
+    expectWorkedExampleBytes();
+    expectClocksAndSubtitleTimes();
+}
+
+INSTANTIATE_TEST_SUITE_P(NationalLocales, TranscriptUnderLocale,
+                         ::testing::ValuesIn(foundation::testing::kNationalLocales),
+                         foundation::testing::localeTestName);
 
 TEST(Transcript, FixTextReachesParagraphsAndCues) {
     Transcript transcript = interview();

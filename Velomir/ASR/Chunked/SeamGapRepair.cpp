@@ -1,14 +1,14 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
-#include "Velomir/ASR/ASRConstants.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
 #include "Velomir/ASR/Chunked/ChunkVocabulary.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 namespace velomir {
@@ -53,9 +53,7 @@ float frameEnergy(const std::vector<float>& frame) {
 }
 
 std::string secondsText(int frame) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fs", frame * 0.08);
-    return text;
+    return foundation::fixedDecimal(frame * 0.08, 2) + "s";
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // confident retry replaces it.
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/ASRConstants.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velomir {
 namespace {
@@ -15,9 +15,7 @@ bool isEmptyDecode(const TdtHypothesis& hypothesis) {
 }
 
 std::string secondsText(int samples) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", double(samples) / double(ASRConstants::sampleRate));
-    return text;
+    return foundation::fixedDecimal(double(samples) / double(ASRConstants::sampleRate), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Diarization/Offline/LinearInterpolationPlan.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
@@ -13,13 +14,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <variant>
 
 namespace velomir {
 namespace {
+
+using foundation::fixedDecimal;
 
 using Clock = std::chrono::steady_clock;
 using Array = OfflineEmbeddingExtractor::Array;
@@ -28,11 +30,6 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string fixed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 struct ChunkInfo {
     std::int64_t chunkIndex;
@@ -114,22 +111,22 @@ public:
             logger.debug("Embedding extractor produced no valid speaker masks");
         } else {
             logger.debug("Embedding masks generated: " + std::to_string(results_.size()) + " (meanActiveFrames=" +
-                         fixed("%.2f", tally_.activeFrames / tally_.valid) + ", fallbackMasks=" +
+                         fixedDecimal(tally_.activeFrames / tally_.valid, 2) + ", fallbackMasks=" +
                          std::to_string(tally_.fallbackMasks) + ", emptyMasks=" +
                          std::to_string(tally_.emptyMasks) + ")");
         }
         if (tally_.windows >= 1 || tally_.evaluations >= 1 || tally_.projected >= 1) {
             auto per = [](double total, std::int64_t count) {
-                return fixed("%.3f", count < 1 ? 0.0 : total / static_cast<double>(count));
+                return fixedDecimal(count < 1 ? 0.0 : total / static_cast<double>(count), 3);
             };
-            std::string line = "Embedding timings: fbankTotal=" + fixed("%.2f", tally_.fbankMs) +
+            std::string line = "Embedding timings: fbankTotal=" + fixedDecimal(tally_.fbankMs, 2) +
                                "ms (perWindow=" + per(tally_.fbankMs, tally_.windows) + "ms), maskPrepTotal=" +
-                               fixed("%.2f", tally_.maskMs) + "ms (perEval=" + per(tally_.maskMs, tally_.evaluations) +
-                               "ms), resampleTotal=" + fixed("%.2f", tally_.resampleMs) + "ms (perValid=" +
+                               fixedDecimal(tally_.maskMs, 2) + "ms (perEval=" + per(tally_.maskMs, tally_.evaluations) +
+                               "ms), resampleTotal=" + fixedDecimal(tally_.resampleMs, 2) + "ms (perValid=" +
                                per(tally_.resampleMs, tally_.valid) + "ms), embeddingTotal=" +
-                               fixed("%.2f", tally_.embeddingMs) + "ms (perValid=" +
+                               fixedDecimal(tally_.embeddingMs, 2) + "ms (perValid=" +
                                per(tally_.embeddingMs, tally_.valid) + "ms), pldaTotal=" +
-                               fixed("%.2f", tally_.pldaMs) + "ms (perValid=" + per(tally_.pldaMs, tally_.valid) +
+                               fixedDecimal(tally_.pldaMs, 2) + "ms (perValid=" + per(tally_.pldaMs, tally_.valid) +
                                "ms), batches(fbank=" + std::to_string(tally_.fbankBatches) +
                                ", plda=" + std::to_string(tally_.pldaBatches) + ")";
             if (tally_.skipped >= 1)

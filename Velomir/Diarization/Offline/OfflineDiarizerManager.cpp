@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
 #include "Velomir/Diarization/Offline/OfflineClusteringStage.hpp"
@@ -15,7 +16,6 @@
 #include "Velomir/Foundation/ZeroCopyFeatureProvider.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -112,9 +112,8 @@ void OfflineDiarizerManager::prepareModels(const std::optional<std::filesystem::
     }
     initialize(std::move(loaded));
     prewarmModels();
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f", models_->compilationDuration);
-    logger_.info(std::string("Fallback download + compile completed in ") + seconds + "s at " + folder.string());
+    logger_.info("Fallback download + compile completed in " + foundation::fixedDecimal(models_->compilationDuration, 2) +
+                 "s at " + folder.string());
 }
 
 void OfflineDiarizerManager::prewarmModels() const {
@@ -126,9 +125,7 @@ void OfflineDiarizerManager::prewarmModels() const {
         auto silence = optimizer.createAlignedArray({1, 1, window}, coreml::MLMultiArrayDataType::float32);
         ZeroCopyDiarizerFeatureProvider features({{"audio", coreml::MLFeatureValue(silence)}});
         (void)models.segmentationModel->asyncPrediction(features);
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.3f", secondsSince(started));
-        logger_.debug(std::string("Segmentation model prewarmed in ") + seconds + "s");
+        logger_.debug("Segmentation model prewarmed in " + foundation::fixedDecimal(secondsSince(started), 3) + "s");
     } catch (const std::exception& error) {
         logger_.debug(std::string("Segmentation prewarm skipped: ") + error.what());
     }
@@ -143,9 +140,7 @@ void OfflineDiarizerManager::prewarmModels() const {
         oneFrame.frameDuration = std::max(config_.segmentation.windowDurationSeconds, 0.001);
         (void)extractor.extractEmbeddings(std::vector<float>(static_cast<std::size_t>(std::max<std::int64_t>(window, 0)), 0.0f),
                                           oneFrame);
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.3f", secondsSince(started));
-        logger_.debug(std::string("Embedding stack prewarmed in ") + seconds + "s");
+        logger_.debug("Embedding stack prewarmed in " + foundation::fixedDecimal(secondsSince(started), 3) + "s");
     } catch (const std::exception& error) {
         logger_.debug(std::string("Embedding prewarm skipped: ") + error.what());
     }

@@ -1,13 +1,13 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerModels.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -88,9 +88,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const ModelSetLoader& loader,
     models.pldaPsi = loadPldaPsi(directory);
     models.compilationDuration =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", models.compilationDuration);
-    logger.info(std::string("Offline diarization models ready (compile: ") + seconds +
+    logger.info("Offline diarization models ready (compile: " + foundation::fixedDecimal(models.compilationDuration, 3) +
                 "s, computeUnits: segmentation/embedding/plda=" + unitsName(units) + ", fbank=.cpuOnly)");
     return models;
 }

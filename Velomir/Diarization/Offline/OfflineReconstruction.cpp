@@ -1,10 +1,10 @@
 #include "Velomir/Diarization/Offline/OfflineReconstruction.hpp"
 
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Foundation/RowSearch.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 
 namespace velomir {
@@ -12,17 +12,9 @@ namespace {
 
 using Segments = std::vector<TimedSpeakerSegment>;
 
-std::string twoDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
+std::string twoDecimals(double value) { return foundation::fixedDecimal(value, 2); }
 
-std::string threeDecimals(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
+std::string threeDecimals(double value) { return foundation::fixedDecimal(value, 3); }
 
 // A frame grid of T frames by K global speakers, with every window's votes on it.
 struct VoteGrid {

@@ -1,21 +1,15 @@
 #include "Velomir/Diarization/Offline/SegmentationDecoding.hpp"
 
+#include "Platform/Foundation/FixedDecimal.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 
 namespace velomir {
-namespace {
 
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-}  // namespace
+using foundation::fixedDecimal;
 
 const std::vector<std::vector<int>>& segmentationPowerset() {
     static const std::vector<std::vector<int>> table = {{},     {0},    {1},    {2},
@@ -73,36 +67,36 @@ std::string SegmentationStatistics::log(const AppLogger& logger, std::int64_t fr
     if (total > 0)
         logger.debug("Segmentation histogram: speechFrames=" + std::to_string(total - winningClassCounts[0]) +
                      " totalFrames=" + std::to_string(total) + " speechRatio=" +
-                     formatted("%.3f", static_cast<double>(total - winningClassCounts[0]) / total) +
-                     " avgNonSpeechProb=" + formatted("%.3f", classProbabilitySums[0] / total));
+                     fixedDecimal(static_cast<double>(total - winningClassCounts[0]) / total, 3) +
+                     " avgNonSpeechProb=" + fixedDecimal(classProbabilitySums[0] / total, 3));
     const std::int64_t gridFrames = frames * windows;
     if (gridFrames >= 1)
         logger.debug("Segmentation mask speech frames = " + std::to_string(speechMaskFrames) + " / " +
                      std::to_string(gridFrames) + " (ratio=" +
-                     formatted("%.3f", static_cast<double>(speechMaskFrames) / gridFrames) +
-                     ", speechSeconds\u2248" + formatted("%.1f", speechMaskFrames * frameDuration) + "s)");
+                     fixedDecimal(static_cast<double>(speechMaskFrames) / gridFrames, 3) +
+                     ", speechSeconds\u2248" + fixedDecimal(speechMaskFrames * frameDuration, 1) + "s)");
     if (speakerFrames > 0) {
         logger.debug("Winning speaker probability stats: count=" + std::to_string(speakerFrames) +
-                     ", avg=" + formatted("%.3f", winningProbabilitySum / speakerFrames) +
-                     ", min=" + formatted("%.3f", minimumWinningProbability) +
-                     ", max=" + formatted("%.3f", maximumWinningProbability));
+                     ", avg=" + fixedDecimal(winningProbabilitySum / speakerFrames, 3) +
+                     ", min=" + fixedDecimal(minimumWinningProbability, 3) +
+                     ", max=" + fixedDecimal(maximumWinningProbability, 3));
         std::string distribution;
         for (std::size_t t = 0; t < thresholds.size(); ++t)
-            distribution += (t ? ", " : "") + std::string("\u2265") + formatted("%.3f", thresholds[t]) +
+            distribution += (t ? ", " : "") + std::string("\u2265") + fixedDecimal(thresholds[t], 3) +
                             ":" + std::to_string(histogram[t]);
         logger.debug("Winning probability distribution " + distribution);
         logger.debug("Empty-class probability on speech frames: avg=" +
-                     formatted("%.3f", emptyClassProbabilitySum / speakerFrames));
+                     fixedDecimal(emptyClassProbabilitySum / speakerFrames, 3));
     }
     if (windowsSent == 0) return {};
     const double prepare = preparationSeconds * 1000.0;
     const double predict = predictionSeconds * 1000.0;
     const auto sent = static_cast<double>(windowsSent);
     const std::string line = "Segmentation timings: windows=" + std::to_string(windowsSent) +
-                             " prepareTotal=" + formatted("%.2f", prepare) + "ms (perWindow=" +
-                             formatted("%.4f", prepare / sent) + "ms) predictionTotal=" +
-                             formatted("%.2f", predict) + "ms (perWindow=" +
-                             formatted("%.4f", predict / sent) + "ms)";
+                             " prepareTotal=" + fixedDecimal(prepare, 2) + "ms (perWindow=" +
+                             fixedDecimal(prepare / sent, 4) + "ms) predictionTotal=" +
+                             fixedDecimal(predict, 2) + "ms (perWindow=" +
+                             fixedDecimal(predict / sent, 4) + "ms)";
     logger.debug(line);
     return line;
 }

@@ -1,13 +1,13 @@
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeError.hpp"
 
 #include <chrono>
-#include <cstdio>
 
 namespace velomir {
 
@@ -41,9 +41,8 @@ LocalVqeManager LocalVqeManager::fetch(LocalVqeConfig config, DownloadProgressHa
         throw LocalVqeError::modelLoadingFailed(file + " missing after download");
     manager.model_ = found->second;
 
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.2f",
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::string seconds =
+        foundation::fixedDecimal(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2);
     manager.logger_.info("LocalVQE " + std::string(rawValue(config.variant)) + "/" +
                          std::string(rawValue(config.chunk)) + " loaded in " + seconds + "s");
     return manager;

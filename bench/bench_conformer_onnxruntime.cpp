@@ -31,6 +31,7 @@
 // 23.9 ms). Before the interpreter's products moved to oneDNN on the compute pool: 5.9 and 8.9.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "bench/NpyFile.hpp"
 #include "bench/RecognizerLayer.hpp"
@@ -223,9 +224,10 @@ void compareWithOnnxRuntime(benchmark::State& state, int threads) try {
     state.counters["max_rel_diff"] = gap.maxRelative;
     state.counters["rms_rel_diff"] = gap.rmsRelative;
     if (!(gap.maxRelative <= kMaxTolerance && gap.rmsRelative <= kRmsTolerance))
-        state.SkipWithError(("the outputs differ beyond fp16 rounding: by " + std::to_string(gap.maxRelative) +
-                             " at the worst element (at most " + std::to_string(kMaxTolerance) + ") and " +
-                             std::to_string(gap.rmsRelative) + " in rms (at most " + std::to_string(kRmsTolerance) + ")")
+        state.SkipWithError(("the outputs differ beyond fp16 rounding: by " + foundation::fixedDecimal(gap.maxRelative, 6) +
+                             " at the worst element (at most " + foundation::fixedDecimal(kMaxTolerance, 6) + ") and " +
+                             foundation::fixedDecimal(gap.rmsRelative, 6) + " in rms (at most " +
+                             foundation::fixedDecimal(kRmsTolerance, 6) + ")")
                                 .c_str());
 } catch (const std::exception& failure) {
     state.SkipWithError(failure.what());

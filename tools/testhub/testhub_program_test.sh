@@ -4,6 +4,8 @@
 set -eu
 hub_program="$1"
 quendra="$2"
+# A build of only some programs (the sanitizer build) leaves these unbuilt: skipped, not failed.
+if [ ! -x "$hub_program" ] || [ ! -x "$quendra" ]; then exit 77; fi
 folder="$(mktemp -d)"
 trap 'exec 3>&-; wait; rm -rf "$folder"' EXIT
 mkfifo "$folder/stdin"

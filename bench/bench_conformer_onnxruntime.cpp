@@ -41,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -147,7 +148,8 @@ TheirRuns runOnnxRuntime(const ComparedLayer& compared, int threads, int runs) {
     TheirRuns result;
     std::istringstream lines(ran.standardOutput);
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) result.seconds.push_back(std::strtod(line.c_str(), nullptr));
+        if (double seconds = 0; !line.empty() && std::from_chars(line.data(), line.data() + line.size(), seconds).ec == std::errc())
+            result.seconds.push_back(seconds);
     if (result.seconds.size() != static_cast<std::size_t>(runs))
         throw std::runtime_error("run_onnx.js timed " + std::to_string(result.seconds.size()) + " runs, not " +
                                  std::to_string(runs));

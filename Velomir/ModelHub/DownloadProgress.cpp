@@ -19,13 +19,21 @@ DownloadPhase DownloadPhase::compiling(std::string modelName) {
 
 void ProgressReporter::reportBytes(int64_t written, int64_t /*expectedTotal*/, int64_t base,
                                    int64_t total, int completedFiles, int totalFiles) const {
-    int64_t done = base + written;
-    if (total < 1 || !handler) return;
-    double ratio = totalFiles < 1 ? 1.0
-                                  : std::min(1.0, static_cast<double>(done) /
-                                                      static_cast<double>(total));
-    handler(DownloadProgress{downloadPhaseWeight * ratio,
-                             DownloadPhase::downloading(completedFiles, totalFiles)});
+    if (total < 1) return;
+    report(base + written, total, completedFiles, totalFiles);
+}
+
+void ProgressReporter::report(int64_t doneBytes, int64_t totalBytes, int completedFiles,
+                              int totalFiles) const {
+    if (!handler) return;
+    double ratio = 1.0;
+    if (totalFiles > 0)
+        ratio = totalBytes >= 1 ? static_cast<double>(doneBytes) / static_cast<double>(totalBytes)
+                                : static_cast<double>(completedFiles) / totalFiles;
+    const int64_t shownTotal = std::max<int64_t>(totalBytes, 0);
+    handler(DownloadProgress{downloadPhaseWeight * std::min(ratio, 1.0),
+                             DownloadPhase::downloading(completedFiles, totalFiles),
+                             std::clamp<int64_t>(doneBytes, 0, shownTotal), shownTotal});
 }
 
 ConcurrentProgress::ConcurrentProgress(ProgressReporter reporter, int64_t totalBytes,
@@ -63,9 +71,11 @@ void ConcurrentProgress::emit() {
         ratio = std::min(ratio, 1.0);
     }
     state_.maxFraction = std::max(state_.maxFraction, reporter_.downloadPhaseWeight * ratio);
+    const int64_t shownTotal = std::max<int64_t>(totalBytes_, 0);
     if (reporter_.handler)
         reporter_.handler(DownloadProgress{
-            state_.maxFraction, DownloadPhase::downloading(state_.completedFiles, totalFiles_)});
+            state_.maxFraction, DownloadPhase::downloading(state_.completedFiles, totalFiles_),
+            std::clamp<int64_t>(done, 0, shownTotal), shownTotal});
 }
 
 }  // namespace velomir

@@ -34,6 +34,10 @@ private:
 struct DownloadProgress {
     double fractionCompleted = 0;  // 0 to 1, for the whole job
     DownloadPhase phase = DownloadPhase::listing();
+    // Bytes of the listed files that are on disk (those found there before the transfers began
+    // included) and of all listed files; both 0 while the listing has given no sizes.
+    int64_t completedBytes = 0;
+    int64_t totalBytes = 0;
     bool operator==(const DownloadProgress&) const = default;
 };
 
@@ -47,9 +51,12 @@ struct ProgressReporter {
     double downloadPhaseWeight = 1.0;
 
     // One file of a download that fetches its files one after another. `expectedTotal` is
-    // what the file's reply announced; it does not enter the fraction.
+    // what the file's reply announced; it does not enter the fraction. Nothing without a total.
     void reportBytes(int64_t written, int64_t expectedTotal, int64_t base, int64_t total,
                      int completedFiles, int totalFiles) const;
+    // `doneBytes` of `totalBytes`: the fraction comes from the bytes when their total is known,
+    // else from the files.
+    void report(int64_t doneBytes, int64_t totalBytes, int completedFiles, int totalFiles) const;
 };
 
 // Progress of files fetched at the same time, shared by their tasks. The reported fraction

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace velomir::ModelHub {
 namespace fs = std::filesystem;
@@ -94,26 +96,31 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
 
     const int n = static_cast<int>(working.size());
     downloadLogger().info("Found " + std::to_string(n) + " files to download");
-    int64_t totalBytes = 0;
-    for (const auto& entry : working) totalBytes += std::max<int64_t>(entry.size, 0);
-    int64_t bytesDone = 0;
+    // Files already on disk count as done before the first transfer, so the reported bytes grow
+    // only with bytes that arrive.
+    std::vector<std::string> relativePaths;
+    std::vector<bool> onDisk;
+    int64_t totalBytes = 0, bytesDone = 0;
+    for (const auto& entry : working) {
+        relativePaths.push_back(relativeToSubFolder(entry.path, sub));
+        onDisk.push_back(!isFileMissing(relativePaths.back(), repoFolder));
+        totalBytes += std::max<int64_t>(entry.size, 0);
+        if (onDisk.back()) bytesDone += std::max<int64_t>(entry.size, 0);
+    }
     ProgressReporter reporter{progressHandler, kDownloadWeight};
+    if (n > 0) reporter.report(bytesDone, totalBytes, 0, n);
 
     for (int i = 0; i < n; ++i) {
         const RemoteFile& entry = working[i];
-        const std::string relative = relativeToSubFolder(entry.path, sub);
-        auto destination = pathInside(repoFolder, relative);
+        auto destination = pathInside(repoFolder, relativePaths[i]);
         if (!destination)  // the listing guards this too; a cache path must never leave its folder
             throw DownloadError::invalidArtifact(entry.path, "path leaves the repository folder");
+        if (onDisk[i]) continue;
         DownloadProgressCallback onProgress;
         if (progressHandler)
             onProgress = [&, i](int64_t written, int64_t expected) {
                 reporter.reportBytes(written, expected, bytesDone, totalBytes, i, n);
             };
-        if (!isFileMissing(relative, repoFolder)) {
-            bytesDone += std::max<int64_t>(entry.size, 0);
-            continue;
-        }
         ensureDirectory(destination->parent_path(), directory);
         if (entry.size == 0) {
             createEmptyFile(*destination);
@@ -124,11 +131,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
         if ((i + 1) % 10 == 0 || i == n - 1)
             downloadLogger().info("Downloaded " + std::to_string(i + 1) + "/" + std::to_string(n) +
                                   " files");
-        if (progressHandler) {
-            double ratio = totalBytes >= 1 ? static_cast<double>(bytesDone) / totalBytes
-                                           : static_cast<double>(i + 1) / n;
-            progressHandler({kDownloadWeight * std::min(ratio, 1.0), DownloadPhase::downloading(i + 1, n)});
-        }
+        reporter.report(bytesDone, totalBytes, i + 1, n);
     }
     requireFilesPresent(repoFolder, required);
     downloadLogger().info("Downloaded all required models for " + folderName);

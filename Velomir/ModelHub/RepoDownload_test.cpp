@@ -46,11 +46,38 @@ TEST_F(RepoDownloadTest, FetchesTheRequiredSetIntoTheCacheOnceAndThenNoFileAgain
     EXPECT_EQ(fileRequests(), 4u);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front(), (DownloadProgress{0.0, DownloadPhase::listing()}));
-    EXPECT_EQ(reports.back(), (DownloadProgress{0.5, DownloadPhase::downloading(4, 4)}));
+    EXPECT_EQ(reports.back().fractionCompleted, 0.5);
+    EXPECT_EQ(reports.back().phase, DownloadPhase::downloading(4, 4));
 
     download();
     EXPECT_EQ(fileRequests(), 4u);
     EXPECT_THAT(log.messages("DownloadUtils"), Contains("Found 4 files to download"));
+}
+
+// Bytes are the listed sizes; what is on disk counts before the first transfer, so the bytes
+// that grow afterwards are bytes that arrived (a rate can be read from them).
+TEST_F(RepoDownloadTest, ReportedBytesStartFromWhatIsOnDiskAndEndAtTheListedTotal) {
+    download();
+    const fs::path repoFolder = cached(Repo::vad, "");
+    int64_t total = 0;
+    for (const auto& item : fs::recursive_directory_iterator(repoFolder))
+        if (item.is_regular_file()) total += int64_t(item.file_size());
+    const fs::path lost = repoFolder / kBundle / "weights/weight.bin";
+    const int64_t lostSize = int64_t(fs::file_size(lost));
+    ASSERT_GT(lostSize, 0);
+    fs::remove(lost);
+
+    std::vector<DownloadProgress> reports;
+    download(Repo::vad, [&](const DownloadProgress& p) {
+        if (p.phase.kind() == DownloadPhase::Kind::downloading) reports.push_back(p);
+    });
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.front().completedBytes, total - lostSize);
+    EXPECT_EQ(reports.back().completedBytes, total);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].totalBytes, total) << i;
+        if (i > 0) EXPECT_GE(reports[i].completedBytes, reports[i - 1].completedBytes) << i;
+    }
 }
 
 TEST_F(RepoDownloadTest, ABundleThatLostItsCoreMLDataIsFetchedAgain) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace velomir::ModelHub {
 namespace fs = std::filesystem;
@@ -84,10 +85,18 @@ void downloadSubfolder(Repo repo, const std::string& subfolder, const fs::path& 
 
     const int n = static_cast<int>(files.size());
     downloadLogger().info("Found " + std::to_string(n) + " files in " + subfolder);
-    if (progressHandler) progressHandler({n == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, n)});
     int64_t totalBytes = 0;
     for (const auto& entry : files) totalBytes += std::max<int64_t>(entry.size, 0);
+    if (progressHandler)
+        progressHandler({n == 0 ? 1.0 : 0.0, DownloadPhase::downloading(0, n), 0, totalBytes});
     ConcurrentProgress progress(ProgressReporter{progressHandler, 1.0}, totalBytes, n);
+    // Files already on disk count as done before the first transfer, so the reported bytes grow
+    // only with bytes that arrive.
+    std::vector<bool> onDisk;
+    for (int i = 0; i < n; ++i) {
+        onDisk.push_back(!isFileMissing(files[i].path, directory));
+        if (onDisk.back()) progress.completeFile(i, files[i].size);
+    }
 
     auto fetch = [&](int i) {
         const RemoteFile& entry = files[i];
@@ -99,10 +108,7 @@ void downloadSubfolder(Repo repo, const std::string& subfolder, const fs::path& 
             onProgress = [&progress, i](int64_t written, int64_t) {
                 progress.updateInFlight(written, i);
             };
-        if (!isFileMissing(entry.path, directory)) {
-            progress.completeFile(i, entry.size);
-            return;
-        }
+        if (onDisk[i]) return;
         std::error_code error;
         fs::create_directories(destination->parent_path(), error);
         throwIfFileError(error, "Cannot create the folder", destination->parent_path());

@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Shell/InterruptCancellation.hpp"
 #include "Sources/Quendra/Shell/StageClock.hpp"
+#include "Sources/Quendra/Shell/TranscribeProgressLine.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
@@ -80,14 +81,24 @@ int runTranscribeMode(const std::vector<std::string>& arguments) {
 
     StageClock clock;
     InterruptCancellation interrupt;
+    auto line = TranscribeProgressLine::onStandardError();
+    FileTranscription::ProgressDetails details;
+    details.audioRead = [&line](double seconds) { line.audioRead(seconds); };
+    details.download = [&line](const std::string& model, const velomir::DownloadProgress& progress) {
+        line.download(model, progress);
+    };
     Transcript transcript;
     try {
         foundation::CancellationScope scope(interrupt.token());
-        transcript = FileTranscription::transcribe(request.input, request.speakers,
-                                                   [&clock](FileTranscription::Stage stage, double) {
-                                                       clock.mark(std::string(FileTranscription::label(stage)));
-                                                   });
+        transcript = FileTranscription::transcribe(
+            request.input, request.speakers,
+            [&clock, &line](FileTranscription::Stage stage, double fraction) {
+                clock.mark(std::string(FileTranscription::label(stage)));
+                line.stage(stage, fraction);
+            },
+            FileTranscription::defaultEngines(), details);
     } catch (const std::exception& error) {
+        line.finish();
         // Ctrl-C: the work has cleaned up after itself; end as an interrupted command does.
         if (interrupt.signal() != 0) std::exit(128 + interrupt.signal());
         // The stages that ran, up to the failure, tell where it happened and how long it took.
@@ -99,6 +110,7 @@ int runTranscribeMode(const std::vector<std::string>& arguments) {
         failAndExit("Couldn't transcribe " + request.input.filename().string() + ". Is it an audio or video file? (" +
                     error.what() + ")");
     }
+    line.finish();
     clock.mark("end");
     if (request.verbose) foundation::writeAll(STDERR_FILENO, clock.summary() + transcriptionSummaryLine(transcript));
 

@@ -81,7 +81,7 @@ Transcript transcribe(const std::filesystem::path& url, bool speakers, const Pro
 }
 
 Transcript transcribe(const std::filesystem::path& url, bool speakers, const Progress& progress,
-                      const Engines& engines) {
+                      const Engines& engines, const ProgressDetails& details) {
     const auto started = std::chrono::steady_clock::now();
     auto report = [&](Stage stage, double fraction) {
         if (progress) progress(stage, fraction);
@@ -92,11 +92,12 @@ Transcript transcribe(const std::filesystem::path& url, bool speakers, const Pro
     Transcript transcript;
     transcript.source = url;
     transcript.duration = convert(url, samples.path, [&](double fraction) { report(Stage::reading, fraction); });
+    if (details.audioRead) details.audioRead(transcript.duration);
     foundation::checkCancellation();
 
     report(Stage::preparing, 0);
     auto recognizer = engines.makeRecognizer();
-    recognizer->prepare();
+    recognizer->prepare(details.download);
     foundation::checkCancellation();
 
     report(Stage::transcribing, 0);

@@ -5,6 +5,7 @@
 // uploaded; the only network use is the one-time model downloads.
 //
 // Every call blocks. Cancellation is cooperative through the calling thread's current token.
+#include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 #include "Sources/Quendra/Transcription/Transcript.hpp"
 #include "Sources/Quendra/Vocabulary/DictionaryEntry.hpp"
 
@@ -27,6 +28,13 @@ std::string_view label(Stage stage);
 
 // A stage and the fraction (0 to 1) done within it; called from the transcription's threads.
 using Progress = std::function<void(Stage stage, double fraction)>;
+
+// What a caller may show beyond the stages: the seconds of sound once the file is read, and the
+// speech model's download while it is prepared. Either may be empty.
+struct ProgressDetails {
+    std::function<void(double seconds)> audioRead;
+    ModelDownloadObserver download;
+};
 
 class Failure : public std::exception {
 public:
@@ -54,8 +62,8 @@ private:
 class FileRecognizer {
 public:
     virtual ~FileRecognizer() = default;
-    // Loads the chosen speech model, downloading it when missing.
-    virtual void prepare() = 0;
+    // Loads the chosen speech model, downloading it when missing; `download` sees that download.
+    virtual void prepare(const ModelDownloadObserver& download) = 0;
     // Token timings of the whole 16 kHz mono file; `progress` gets fractions of the recognition.
     virtual std::vector<velomir::TokenTiming> recognize(const std::filesystem::path& samples,
                                                         const std::function<void(double)>& progress) = 0;
@@ -82,7 +90,7 @@ Engines defaultEngines();
 
 Transcript transcribe(const std::filesystem::path& url, bool speakers, const Progress& progress);
 Transcript transcribe(const std::filesystem::path& url, bool speakers, const Progress& progress,
-                      const Engines& engines);
+                      const Engines& engines, const ProgressDetails& details = {});
 
 // Mixes every audio track of `input` into one 16 kHz float channel written to `output` (a Core
 // Audio Format file created exclusively, owner-only); returns the seconds written. `progress`

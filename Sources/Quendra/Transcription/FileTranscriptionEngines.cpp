@@ -19,9 +19,9 @@ namespace {
 // the model files are cached, so only the first use downloads.
 class SpeechPackageRecognizer final : public FileRecognizer {
 public:
-    void prepare() override {
+    void prepare(const ModelDownloadObserver& download) override {
         manager_ = std::make_unique<velomir::AsrManager>(velomir::ASRConfig::defaultConfig());
-        manager_->initialize(loadSpeechModels(chosenSpeechModel()));
+        manager_->initialize(loadSpeechModels(chosenSpeechModel(), download));
     }
 
     std::vector<velomir::TokenTiming> recognize(const std::filesystem::path& samples,

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/Diarization/Offline/DiarizationResult.hpp"
 
@@ -232,6 +233,7 @@ struct Script {
     std::vector<velomir::TokenTiming> tokens;
     std::vector<velomir::TimedSpeakerSegment> segments;
     std::function<void()> duringRecognition = [] {};
+    velomir::DownloadProgress download{0.25, velomir::DownloadPhase::downloading(1, 4), 100, 400};
     bool labellerUsed = false;
     std::vector<std::filesystem::path> filesSeen;
 };
@@ -240,7 +242,9 @@ Engines scriptedEngines(Script& script, std::vector<DictionaryEntry> dictionary 
     struct Recognizer : FileRecognizer {
         Script& script;
         explicit Recognizer(Script& s) : script(s) {}
-        void prepare() override {}
+        void prepare(const ModelDownloadObserver& download) override {
+            if (download) download("speech model (scripted)", script.download);
+        }
         std::vector<velomir::TokenTiming> recognize(const std::filesystem::path& samples,
                                                     const std::function<void(double)>& progress) override {
             script.filesSeen.push_back(samples);
@@ -313,6 +317,21 @@ TEST_F(TranscribeWithScriptedEngines, ReportsStagesAndBuildsTheTranscript) {
     ASSERT_EQ(script.filesSeen.size(), 1u);
     EXPECT_EQ(script.filesSeen[0].extension(), ".caf");
     EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+// The details come from the work itself: the seconds the conversion wrote, before the model is
+// prepared, and the recognizer's own download reports.
+TEST_F(TranscribeWithScriptedEngines, DetailsCarryTheAudioLengthAndTheModelDownload) {
+    std::vector<std::string> events;
+    ProgressDetails details;
+    details.audioRead = [&](double seconds) { events.push_back("audio " + foundation::fixedDecimal(seconds, 2)); };
+    details.download = [&](const std::string& name, const velomir::DownloadProgress& progress) {
+        events.push_back(name + " " + std::to_string(progress.completedBytes) + "/" + std::to_string(progress.totalBytes));
+    };
+    transcribe(
+        input, false, [&](Stage stage, double) { if (stage == Stage::preparing) events.push_back("preparing"); },
+        scriptedEngines(script), details);
+    EXPECT_EQ(events, (std::vector<std::string>{"audio 1.00", "preparing", "speech model (scripted) 100/400"}));
 }
 
 TEST_F(TranscribeWithScriptedEngines, NoWordsSkipTheSpeakers) {

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
+#include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Error.hpp"
@@ -10,6 +11,7 @@
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/VAD/VadManager.hpp"
 
+#include <atomic>
 
 namespace quendra {
 namespace {
@@ -52,21 +54,44 @@ std::string whatOf(const std::exception_ptr& error) {
 }
 
 std::string unavailableDescription(const std::string& modelName, const ModelSources& sources,
-                                   const std::exception_ptr& underlying) {
+                                   const std::exception_ptr& underlying, int64_t modelBytes) {
     const std::string addresses =
         sources.primary == sources.fallback ? sources.primary : sources.primary + " or " + sources.fallback;
+    const std::string size = modelBytes > 0 ? " (" + foundation::formatByteCountBinary(uint64_t(modelBytes)) + ")" : "";
     std::string folder = velomir::MLModelConfigurationUtils::defaultModelsDirectory().string();
     if (!folder.ends_with('/')) folder += '/';
-    return forLog("Couldn't download the " + modelName + " from " + addresses + " (" + whatOf(underlying) +
+    return forLog("Couldn't download the " + modelName + size + " from " + addresses + " (" + whatOf(underlying) +
                       "). Set QUENDRA_MODELS to a mirror, or place the model folder in " + folder + ".",
                   sources);
 }
 
+// Passes every report on to the observer and keeps the largest model size a listing gave, for
+// the failure's message.
+class SizeWatch {
+public:
+    SizeWatch(const std::string& modelName, const ModelDownloadObserver& observer)
+        : modelName_(modelName), observer_(observer) {}
+    velomir::DownloadProgressHandler handler() {
+        return [this](const velomir::DownloadProgress& progress) {
+            for (int64_t seen = bytes_.load(); progress.totalBytes > seen;)
+                if (bytes_.compare_exchange_weak(seen, progress.totalBytes)) break;
+            if (observer_) observer_(modelName_, progress);
+        };
+    }
+    int64_t modelBytes() const { return bytes_.load(); }
+
+private:
+    const std::string& modelName_;
+    const ModelDownloadObserver& observer_;
+    std::atomic<int64_t> bytes_{0};
+};
+
 }  // namespace
 
 ModelUnavailable::ModelUnavailable(const std::string& modelName, const ModelSources& sources,
-                                   std::exception_ptr underlying)
-    : std::runtime_error(unavailableDescription(modelName, sources, underlying)), underlying_(std::move(underlying)) {}
+                                   std::exception_ptr underlying, int64_t modelBytes)
+    : std::runtime_error(unavailableDescription(modelName, sources, underlying, modelBytes)),
+      underlying_(std::move(underlying)) {}
 
 ModelSources ModelSources::fromEnvironment() {
     const auto& process = foundation::SystemProcessInfo::shared();
@@ -79,12 +104,15 @@ const ModelSources& ModelSources::shared() {
     return sources;
 }
 
-void withModelSources(const std::string& logName, const std::function<void()>& operation,
-                      const ModelSources& sources) {
+void withModelSources(const std::string& logName, const ModelSourceAttempt& operation,
+                      const ModelSources& sources, const ModelDownloadObserver& observer) {
+    SizeWatch watch(logName, observer);
     try {
         velomir::ModelRegistry::ScopedBaseURL base(sources.primary);
-        operation();
+        operation(watch.handler());
         return;
+    } catch (const foundation::CancellationError&) {
+        throw;  // a cancelled attempt is no failed source: nothing more is tried
     } catch (...) {
         appLog(forLog(logName + ": download from our model copy " + sources.primary + " failed (" +
                           describeError(std::current_exception()) + "); trying " + sources.fallback,
@@ -92,24 +120,28 @@ void withModelSources(const std::string& logName, const std::function<void()>& o
     }
     try {
         velomir::ModelRegistry::ScopedBaseURL base(sources.fallback);
-        operation();
+        operation(watch.handler());
     } catch (const foundation::CancellationError&) {
         throw;  // a cancelled attempt is no missing model
     } catch (...) {
         appLog(forLog(logName + ": DOWNLOAD FAILED from both " + sources.primary + " and " +
                           sources.fallback + ": " + describeError(std::current_exception()),
                       sources));
-        throw ModelUnavailable(logName, sources, std::current_exception());
+        throw ModelUnavailable(logName, sources, std::current_exception(), watch.modelBytes());
     }
 }
 
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
-                                       const ModelSources& sources) {
+                                       const ModelSources& sources, const ModelDownloadObserver& observer) {
     std::optional<velomir::AsrModels> models;
     withModelSources(
         logName,
-        [&] { models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version); },
-        sources);
+        [&](const velomir::DownloadProgressHandler& progress) {
+            models = velomir::AsrModels::downloadAndLoad(std::nullopt, std::nullopt, version,
+                                                         velomir::ParakeetEncoderPrecision::int8, std::nullopt,
+                                                         progress);
+        },
+        sources, observer);
     return std::move(*models);
 }
 
@@ -122,8 +154,8 @@ std::shared_ptr<velomir::VadManager> downloadVoiceDetector(const std::string& lo
     std::shared_ptr<velomir::VadManager> detector;
     withModelSources(
         logName,
-        [&] {
-            detector = std::make_shared<velomir::VadManager>(voiceDetectorConfig());
+        [&](const velomir::DownloadProgressHandler& progress) {
+            detector = std::make_shared<velomir::VadManager>(voiceDetectorConfig(), std::nullopt, progress);
         },
         sources);
     return detector;
@@ -131,7 +163,7 @@ std::shared_ptr<velomir::VadManager> downloadVoiceDetector(const std::string& lo
 
 void downloadSpeakerModels(const std::string& logName, velomir::OfflineDiarizerManager& manager,
                            const ModelSources& sources) {
-    withModelSources(logName, [&] { manager.prepareModels(); }, sources);
+    withModelSources(logName, [&](const velomir::DownloadProgressHandler&) { manager.prepareModels(); }, sources);
 }
 
 std::string describeError(const std::string& fullDescription, const std::string& localizedDescription) {

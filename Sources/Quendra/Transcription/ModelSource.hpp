@@ -4,9 +4,11 @@
 // downloads it makes itself (ModelRegistry::ScopedBaseURL), so the speech model, the voice
 // detector and the speaker models can download at the same time without one attempt's fallback
 // redirecting another's requests. The process-wide base is never changed here.
+#include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/VAD/VadTypes.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,31 +32,38 @@ struct ModelSources {
     static const ModelSources& shared();
 };
 
-// A model neither source gave: "Couldn't download the <model> from <primary> or <fallback>
-// (<error>). Set QUENDRA_MODELS to a mirror, or place the model folder in <models folder>/."
-// (one address when both are the same, each without user information). `underlying` is the
-// last attempt's error.
+// A model neither source gave: "Couldn't download the <model> (<size>) from <primary> or
+// <fallback> (<error>). Set QUENDRA_MODELS to a mirror, or place the model folder in <models
+// folder>/." (the size only when a listing gave it; one address when both are the same, each
+// without user information). `underlying` is the last attempt's error.
 class ModelUnavailable : public std::runtime_error {
 public:
-    ModelUnavailable(const std::string& modelName, const ModelSources& sources, std::exception_ptr underlying);
+    ModelUnavailable(const std::string& modelName, const ModelSources& sources, std::exception_ptr underlying,
+                     int64_t modelBytes = 0);
     const std::exception_ptr& underlying() const noexcept { return underlying_; }
 
 private:
     std::exception_ptr underlying_;
 };
 
+// What one attempt runs: the package's call, given the progress handler to pass it.
+using ModelSourceAttempt = std::function<void(const velomir::DownloadProgressHandler& progress)>;
+
 // Runs `operation` against the primary base; when it throws, logs "<logName>: download from
 // our model copy <primary> failed (<error>); trying <fallback>" and runs it again against the
 // fallback; when that throws too, logs "<logName>: DOWNLOAD FAILED from both <primary> and
-// <fallback>: <error>" and throws ModelUnavailable naming `logName` with the second error (a
-// cancellation passes through unchanged, unlogged).
-// Addresses are logged without user information. Blocks.
-void withModelSources(const std::string& logName, const std::function<void()>& operation,
-                      const ModelSources& sources = ModelSources::shared());
+// <fallback>: <error>" and throws ModelUnavailable naming `logName` with the second error and the
+// model's size when a listing gave it. A cancellation passes through unchanged, unlogged, and
+// starts no second attempt. Every progress report reaches `observer`. Addresses are logged
+// without user information. Blocks.
+void withModelSources(const std::string& logName, const ModelSourceAttempt& operation,
+                      const ModelSources& sources = ModelSources::shared(),
+                      const ModelDownloadObserver& observer = {});
 
 // AsrModels::downloadAndLoad of the version into the package's cache folder.
 velomir::AsrModels downloadSpeechModel(const std::string& logName, velomir::AsrModelVersion version,
-                                       const ModelSources& sources = ModelSources::shared());
+                                       const ModelSources& sources = ModelSources::shared(),
+                                       const ModelDownloadObserver& observer = {});
 // The voice detector's settings on every road: threshold 0.5, CPU and Neural Engine.
 velomir::VadConfig voiceDetectorConfig();
 // A ready voice detector, its model fetched when missing.

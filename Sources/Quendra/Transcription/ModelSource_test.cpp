@@ -65,7 +65,7 @@ TEST_F(ModelSourceTest, EachAttemptHoldsItsOwnBaseAndOnlyTheLastErrorReachesTheC
         std::filesystem::remove(appLogFile());
         std::vector<std::string> bases;
         int attempt = 0;
-        auto operation = [&] {
+        auto operation = [&](const auto&) {
             bases.push_back(ModelRegistry::baseURL());
             if (++attempt <= row.failures)
                 throw std::runtime_error("attempt " + std::to_string(attempt) + " failed");
@@ -99,7 +99,7 @@ TEST_F(ModelSourceTest, LogLinesAndTheFailureNeverShowUserInformationOfABase) {
     std::string message;
     try {
         withModelSources(
-            "voice detector", [&] { throw std::runtime_error("cannot reach " + ModelRegistry::baseURL()); },
+            "voice detector", [&](const auto&) { throw std::runtime_error("cannot reach " + ModelRegistry::baseURL()); },
             sources);
         ADD_FAILURE() << "no failure";
     } catch (const ModelUnavailable& failure) {
@@ -119,18 +119,53 @@ TEST_F(ModelSourceTest, LogLinesAndTheFailureNeverShowUserInformationOfABase) {
                         "(cannot reach https://mirror.invalid/models); trying https://hub.example");
 }
 
-// Cancelled on the fallback: the caller sees the cancellation, not a model that is missing.
-TEST_F(ModelSourceTest, ACancelledFallbackIsNoMissingModel) {
+// A cancellation is no missing model: it reaches the caller as it is, logs nothing, and a
+// cancelled first attempt starts no second one.
+TEST_F(ModelSourceTest, ACancelledAttemptEndsTheDownloadAsACancellation) {
+    for (const int cancelledAttempt : {1, 2}) {
+        std::filesystem::remove(appLogFile());
+        int attempt = 0;
+        EXPECT_THROW(withModelSources(
+                         "speech model (Parakeet v3)",
+                         [&](const auto&) {
+                             if (++attempt == cancelledAttempt) throw foundation::CancellationError();
+                             throw std::runtime_error("down");
+                         },
+                         {"https://copy.example/models", "https://hub.example"}),
+                     foundation::CancellationError);
+        EXPECT_EQ(attempt, cancelledAttempt);
+        EXPECT_EQ(testing::appLogMessages().size(), size_t(cancelledAttempt - 1)) << cancelledAttempt;
+    }
+}
+
+// Every report reaches the observer under the model's name, and the size a listing gave (in
+// either attempt) is in the failure's message.
+TEST_F(ModelSourceTest, TheFailureNamesTheSizeTheListingGave) {
+    std::vector<std::pair<std::string, velomir::DownloadProgress>> seen;
     int attempt = 0;
-    EXPECT_THROW(withModelSources(
-                     "speech model (Parakeet v3)",
-                     [&] {
-                         if (++attempt == 1) throw std::runtime_error("down");
-                         throw foundation::CancellationError();
-                     },
-                     {"https://copy.example/models", "https://hub.example"}),
-                 foundation::CancellationError);
-    EXPECT_EQ(attempt, 2);
+    std::string message;
+    try {
+        withModelSources(
+            "speech model (Parakeet Ultra)",
+            [&](const velomir::DownloadProgressHandler& progress) {
+                if (++attempt == 1) {
+                    progress({0.0, velomir::DownloadPhase::listing()});
+                    progress({0.1, velomir::DownloadPhase::downloading(0, 3), 64'000'000, 640'000'000});
+                    throw std::runtime_error("connection reset");
+                }
+                throw std::runtime_error("not found");  // the fallback fails before its listing
+            },
+            {"https://copy.example/models", "https://hub.example"},
+            [&](const std::string& name, const velomir::DownloadProgress& progress) { seen.emplace_back(name, progress); });
+        ADD_FAILURE() << "no failure";
+    } catch (const ModelUnavailable& failure) {
+        message = failure.what();
+    }
+    EXPECT_THAT(message, ::testing::StartsWith("Couldn't download the speech model (Parakeet Ultra) (610.4 MB) from "
+                                               "https://copy.example/models or https://hub.example (not found)."));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, "speech model (Parakeet Ultra)");
+    EXPECT_EQ(seen[1].second.completedBytes, 64'000'000);
 }
 
 TEST_F(ModelSourceTest, ConcurrentDownloadsDoNotUndoEachOthersFallback) {
@@ -140,7 +175,7 @@ TEST_F(ModelSourceTest, ConcurrentDownloadsDoNotUndoEachOthersFallback) {
     std::thread a([&] {
         int attempt = 0;
         withModelSources("speech model (Parakeet Ultra)",
-                         [&] {
+                         [&](const auto&) {
                              if (++attempt == 1) throw std::runtime_error("down");
                              aOnFallback.set_value();
                              bDone.get_future().wait();
@@ -150,7 +185,7 @@ TEST_F(ModelSourceTest, ConcurrentDownloadsDoNotUndoEachOthersFallback) {
     });
     aOnFallback.get_future().wait();
     std::thread b([&] {
-        withModelSources("voice detector", [&] { seenByB = ModelRegistry::baseURL(); },
+        withModelSources("voice detector", [&](const auto&) { seenByB = ModelRegistry::baseURL(); },
                          ModelSources{"https://b-primary", "https://b-fallback"});
         bDone.set_value();
     });

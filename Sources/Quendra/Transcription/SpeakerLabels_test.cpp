@@ -17,7 +17,7 @@ namespace {
 // Recognizes one scripted word in the middle of each four-second turn.
 class ScriptedRecognizer final : public FileRecognizer {
 public:
-    void prepare() override {}
+    void prepare(const ModelDownloadObserver&) override {}
     std::vector<velomir::TokenTiming> recognize(const std::filesystem::path&, const std::function<void(double)>&) override {
         std::vector<velomir::TokenTiming> tokens;
         const char* words[] = {"\u2581First.", "\u2581Second.", "\u2581Third."};

@@ -10,12 +10,14 @@
 
 namespace quendra {
 
-velomir::AsrModels loadSpeechModels(velomir::AsrModelVersion version) {
-    return downloadSpeechModel("speech model (" + SpeechModel::displayName(version) + ")", version);
+velomir::AsrModels loadSpeechModels(velomir::AsrModelVersion version, const ModelDownloadObserver& download) {
+    return downloadSpeechModel("speech model (" + SpeechModel::displayName(version) + ")", version,
+                               ModelSources::shared(), download);
 }
 
 Transcriber::Transcriber(velomir::AsrModelVersion version, ModelLoader loader)
-    : version_(version), loader_(loader ? std::move(loader) : ModelLoader(loadSpeechModels)) {}
+    : version_(version),
+      loader_(loader ? std::move(loader) : ModelLoader([](velomir::AsrModelVersion v) { return loadSpeechModels(v); })) {}
 
 Transcriber::~Transcriber() = default;
 

@@ -6,6 +6,7 @@
 // calls) but each gets a fresh decoder state. A failed load leaves nothing behind, and the next
 // call starts a new one; a loaded recognizer stays for the life of the transcriber.
 #include "Sources/Quendra/Transcription/HeardScores.hpp"
+#include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 #include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
 
 #include <functional>
@@ -25,8 +26,9 @@ struct AsrModels;
 namespace quendra {
 
 // The version's models fetched through the model sources (our copy, then the public hub) into
-// the package's cache and loaded; logged as "speech model (<display name>)".
-velomir::AsrModels loadSpeechModels(velomir::AsrModelVersion version);
+// the package's cache and loaded; logged as "speech model (<display name>)", the name `download`
+// sees its reports under.
+velomir::AsrModels loadSpeechModels(velomir::AsrModelVersion version, const ModelDownloadObserver& download = {});
 
 class Transcriber {
 public:

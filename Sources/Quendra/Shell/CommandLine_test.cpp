@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
 #include "Platform/Foundation/Process.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -41,10 +41,7 @@ std::optional<std::vector<std::string>> textList(const KeyValueStore& d, const c
     return texts;
 }
 
-}  // namespace
-
-namespace {
-
+// What the shared instance asks the history, handed in at launch.
 std::mutex sharedHistoryProbeMutex;
 Settings::HistoryProbe sharedHistoryProbe;
 

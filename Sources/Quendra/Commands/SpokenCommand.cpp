@@ -3,9 +3,9 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
-#include "Sources/Quendra/Hotkey/PhraseSpotter.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
+#include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
 namespace quendra {
 namespace {

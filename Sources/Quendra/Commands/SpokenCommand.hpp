@@ -2,7 +2,7 @@
 // Reading a dictation as a spoken command. Of the command kinds only the privacy command is
 // read from text; the others are values the code carrying out commands accepts.
 #include "Platform/Foundation/RawValue.hpp"
-#include "Sources/Quendra/Commands/VoiceCommand.hpp"
+#include "Sources/Quendra/Settings/VoiceCommand.hpp"
 
 #include <cstdint>
 #include <map>

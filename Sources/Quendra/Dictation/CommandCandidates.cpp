@@ -1,8 +1,8 @@
 #include "Sources/Quendra/Dictation/CommandCandidates.hpp"
 
 #include "Sources/Quendra/Hotkey/DictationCancel.hpp"
-#include "Sources/Quendra/Hotkey/PhraseSpotter.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
+#include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
 namespace quendra {
 namespace {

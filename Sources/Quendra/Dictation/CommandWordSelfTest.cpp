@@ -1,18 +1,9 @@
-// The "command word" suite of the self-test mode: the command word drives every phrase matcher,
-// checked once with the pet name and once with "Power".
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
-#include "Sources/Quendra/Dictation/CommandWordChecks.hpp"
-#include "Sources/Quendra/SelfTest/SelfTest.hpp"
+#include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
+
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 
 namespace quendra::CommandWord {
-
-void expect(const std::string& name, const std::string& got, const std::string& want, int& failures) {
-    SelfTest::expectString("command word: " + name, got, want, failures);
-}
-
-void expect(const std::string& name, bool got, bool want, int& failures) {
-    SelfTest::expectBool("command word: " + name, got, want, failures);
-}
 
 const std::vector<CheckGroup>& petNameChecks() {
     static const std::vector<CheckGroup> groups{petNameEndPhraseChecks, petNameFormattingChecks};

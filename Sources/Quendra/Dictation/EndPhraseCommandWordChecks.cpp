@@ -1,5 +1,5 @@
 // The command word's checks of the finish and send phrases, for the self-test suite.
-#include "Sources/Quendra/Dictation/CommandWordChecks.hpp"
+#include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Dictation/DictationText.hpp"
 
 namespace quendra::CommandWord {

@@ -1,8 +1,8 @@
 // The finish or send phrase ending the final transcript, reconciled with the live text.
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Dictation/DictationText.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
+#include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhrases.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"

@@ -1,11 +1,11 @@
 #include "Sources/Quendra/Dictation/LiveEndingCheck.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
-#include "Sources/Quendra/Hotkey/PhraseSpotter.hpp"
+#include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhrases.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
+#include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
 #include <algorithm>
 

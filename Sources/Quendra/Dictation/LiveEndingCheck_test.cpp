@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Dictation/LiveEndingCheck.hpp"
 
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 
 #include <gtest/gtest.h>
 

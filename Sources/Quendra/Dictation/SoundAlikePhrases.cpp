@@ -1,8 +1,8 @@
 // Heard forms of "done" and "send" and the loose tests built on them.
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Dictation/DictationText.hpp"
+#include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhrases.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"

@@ -1,7 +1,7 @@
 // The fact-guard suite: the verdicts a rewrite must get, rules text against model answer.
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
-#include "Sources/Quendra/SelfTest/SelfTest.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Inline cases of the repairs of the model's answer.
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
-#include "Sources/Quendra/SelfTest/SelfTest.hpp"
 
 namespace quendra::SelfTest {
 

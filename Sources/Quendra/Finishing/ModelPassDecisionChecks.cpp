@@ -1,7 +1,7 @@
 // Inline cases of the decision to ask the language model, and of the windows it is sent.
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Finishing/ModelPassDecision.hpp"
-#include "Sources/Quendra/SelfTest/SelfTest.hpp"
 
 namespace quendra::SelfTest {
 namespace {

@@ -1,5 +1,5 @@
 // The command word's checks of spoken formatting and end actions, for the self-test suite.
-#include "Sources/Quendra/Dictation/CommandWordChecks.hpp"
+#include "Sources/Quendra/Finishing/CommandWordChecks.hpp"
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
 
 namespace quendra::CommandWord {

@@ -1,8 +1,8 @@
 // "<command word> delete that" (or erase, scratch, undo that, revert) at the end of a dictation.
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Finishing/PowerWordsText.hpp"
+#include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Finding the spoken commands of a text and pairing generic brackets and quotes.
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Finishing/PowerWordsText.hpp"
+#include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 
 #include <algorithm>

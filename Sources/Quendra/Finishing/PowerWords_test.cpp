@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
 
 #include "Platform/Foundation/NameTagger.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 
 #include <gtest/gtest.h>
 

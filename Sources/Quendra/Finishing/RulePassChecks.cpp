@@ -1,7 +1,7 @@
 // Inline cases of the rule pass.
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
-#include "Sources/Quendra/SelfTest/SelfTest.hpp"
 
 namespace quendra::SelfTest {
 namespace {

@@ -1,9 +1,9 @@
 #include "Sources/Quendra/History/History.hpp"
 
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
 
 #include <algorithm>
 

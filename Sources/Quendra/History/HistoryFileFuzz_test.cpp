@@ -1,7 +1,7 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/History/HistoryTestItems.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
 #include "tools/fuzz/Fuzz.hpp"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/History/HistoryTestItems.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,9 +2,9 @@
 // For tests: stores on a private folder whose main-queue results arrive when the test settles
 // them, and a log that keeps its lines.
 #include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/History/HistoryTestItems.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>

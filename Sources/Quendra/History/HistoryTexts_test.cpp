@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Sources/Quendra/History/HistoryAge.hpp"
-#include "Sources/Quendra/History/HistoryKeep.hpp"
+#include "Sources/Quendra/Settings/HistoryKeep.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
-#include "Sources/Quendra/SelfTest/SelfTest.hpp"
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 
 #include <string>
 

@@ -2,11 +2,10 @@
 // decisions need, and each property bound to the writer of its key or side file.
 #include "Sources/Quendra/Settings/Settings.hpp"
 
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
-#include "Sources/Quendra/History/HistoryFile.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -42,15 +41,27 @@ std::optional<std::vector<std::string>> textList(const KeyValueStore& d, const c
     return texts;
 }
 
+// What the shared instance asks the history, handed in at launch.
+std::mutex sharedHistoryProbeMutex;
+Settings::HistoryProbe sharedHistoryProbe;
+
 }  // namespace
+
+void Settings::setSharedHistoryProbe(HistoryProbe probe) {
+    std::lock_guard lock(sharedHistoryProbeMutex);
+    sharedHistoryProbe = std::move(probe);
+}
 
 Settings& Settings::shared() {
     static Settings* settings = [] {
-        auto folder = SideFiles::appFolder();
+        HistoryProbe history;
+        {
+            std::lock_guard lock(sharedHistoryProbeMutex);
+            history = sharedHistoryProbe;
+        }
         std::optional<foundation::UserDefaults::SavesHeld> held;
         if (!saveStartupDecisions.load()) held.emplace(foundation::UserDefaults::standard());
-        return new Settings(UserDefaultsStore::standard(), SideFiles::shared(),
-                            [folder] { return HistoryFile(folder).hasDictations(); });
+        return new Settings(UserDefaultsStore::standard(), SideFiles::shared(), std::move(history));
     }();
     return *settings;
 }

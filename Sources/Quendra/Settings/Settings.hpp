@@ -3,25 +3,25 @@
 // the start-up decisions and migrations, read back with its default and written under its own
 // user-defaults key (or into its JSON side file) the moment it changes. Main loop only.
 #include "Platform/Foundation/Observers.hpp"
-#include "Sources/Quendra/Bar/BarPosition.hpp"
-#include "Sources/Quendra/Bar/BarSpot.hpp"
-#include "Sources/Quendra/Capture/MicKind.hpp"
-#include "Sources/Quendra/Commands/AppNickname.hpp"
-#include "Sources/Quendra/Commands/VoiceCommand.hpp"
-#include "Sources/Quendra/History/HistoryKeep.hpp"
-#include "Sources/Quendra/Hotkey/HotkeyChoice.hpp"
-#include "Sources/Quendra/Learning/DictionarySuggestion.hpp"
-#include "Sources/Quendra/ReadAloud/ReadingSpeed.hpp"
+#include "Sources/Quendra/Settings/AppNickname.hpp"
 #include "Sources/Quendra/Settings/AppProfile.hpp"
+#include "Sources/Quendra/Settings/BarPosition.hpp"
+#include "Sources/Quendra/Settings/BarSpot.hpp"
 #include "Sources/Quendra/Settings/CleanupLevel.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
+#include "Sources/Quendra/Settings/DictionarySuggestion.hpp"
+#include "Sources/Quendra/Settings/HistoryKeep.hpp"
+#include "Sources/Quendra/Settings/HotkeyChoice.hpp"
+#include "Sources/Quendra/Settings/MicKind.hpp"
 #include "Sources/Quendra/Settings/ModelStatus.hpp"
 #include "Sources/Quendra/Settings/Published.hpp"
-#include "Sources/Quendra/Sounds/SoundStyle.hpp"
-#include "Sources/Quendra/Speed/TypingSpeeds.hpp"
-#include "Sources/Quendra/Updates/UpdateFrequency.hpp"
-#include "Sources/Quendra/Vocabulary/DictionaryEntry.hpp"
-#include "Sources/Quendra/Vocabulary/SiteProfile.hpp"
-#include "Sources/Quendra/Vocabulary/Snippet.hpp"
+#include "Sources/Quendra/Settings/ReadingSpeed.hpp"
+#include "Sources/Quendra/Settings/SiteProfile.hpp"
+#include "Sources/Quendra/Settings/Snippet.hpp"
+#include "Sources/Quendra/Settings/SoundStyle.hpp"
+#include "Sources/Quendra/Settings/TypingSpeeds.hpp"
+#include "Sources/Quendra/Settings/UpdateFrequency.hpp"
+#include "Sources/Quendra/Settings/VoiceCommand.hpp"
 
 #include <atomic>
 #include <functional>
@@ -44,6 +44,10 @@ public:
     // The one instance over the standard user defaults and the application folder, created on
     // the first call (once, even when two threads ask together).
     static Settings& shared();
+    // How the shared instance asks whether the history holds a dictation (a start-up decision
+    // depends on it). The history sits above the settings, so the application hands its reader
+    // in at launch, before the first call of `shared`; without one the history counts as empty.
+    static void setSharedHistoryProbe(HistoryProbe probe);
     // Whether the shared instance's start-up decisions (the command word chosen, the phrase
     // defaults, the microphone settled...) are saved as they are made, as the application does.
     // The command-line modes turn it off before they run: their decisions stay in memory, so a

@@ -4,9 +4,9 @@
 
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
 
 namespace quendra {
 

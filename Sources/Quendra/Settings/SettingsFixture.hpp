@@ -1,12 +1,12 @@
 #pragma once
 // For tests: a settings object over a MemoryStore and side files in a temporary home.
 #include "Platform/Foundation/FileIO.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>

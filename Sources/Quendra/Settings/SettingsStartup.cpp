@@ -4,7 +4,7 @@
 
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 

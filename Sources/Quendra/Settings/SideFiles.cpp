@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Folders.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

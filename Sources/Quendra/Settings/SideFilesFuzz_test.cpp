@@ -1,9 +1,9 @@
 // Mutated side files through loading: nothing escapes or crashes, and every record that loads
 // writes and reads back as the same record (what the next save of the list depends on).
 #include "Platform/Foundation/JSONWriter.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
 #include "tools/fuzz/Fuzz.hpp"
 
 #include <fstream>

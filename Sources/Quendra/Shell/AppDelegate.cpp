@@ -3,9 +3,9 @@
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilter.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Commands/SpokenCommand.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
 
 namespace quendra {
 namespace {

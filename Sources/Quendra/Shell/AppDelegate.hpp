@@ -2,8 +2,8 @@
 // The application delegate's operations on voice commands and the live line: the spoken privacy
 // command, the privacy switch it shares with links, the language check of a live line and why
 // "delete that" cannot undo. Holds what they need; all of it runs on the main loop.
-#include "Sources/Quendra/Commands/VoiceCommand.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
+#include "Sources/Quendra/Settings/VoiceCommand.hpp"
 
 #include <functional>
 #include <map>

@@ -1,9 +1,11 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
@@ -75,6 +77,7 @@ void failAndExit(const std::string& message) {
 
 int runCommandLine(const std::vector<std::string>& arguments) {
     connectPlatformReports();
+    Settings::setSharedHistoryProbe([] { return HistoryFile(SideFiles::appFolder()).hasDictations(); });
     const size_t count = arguments.size();
     if (count >= 2) {
         const std::string& option = arguments[1];

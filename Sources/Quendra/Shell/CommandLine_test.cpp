@@ -1,8 +1,13 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -14,6 +19,29 @@ namespace {
 foundation::ProcessResult runQuendra(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), QUENDRA_EXECUTABLE);
     return foundation::runProcess(arguments);
+}
+
+// The history sits above the settings, so the launch hands its reader to the shared settings:
+// on a first start (no command word stored) a history with a dictation keeps the older word
+// "Power", an empty one gives the pet name. Each case runs in a fresh process, since the shared
+// settings are made once.
+TEST(CommandLineDeathTest, LaunchHandsTheHistoryToTheSharedSettings) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool dictated : {true, false}) {
+        EXPECT_EXIT(
+            {
+                testing::TemporaryHome home;
+                if (dictated) {
+                    std::filesystem::create_directories(SideFiles::appFolder());
+                    foundation::writeFileAtomically(SideFiles::appFolder() / "history.jsonl",
+                                                    std::string("{\"text\":\"hi\"}\n"));
+                }
+                runCommandLine({"quendra", "--no-such-mode"});
+                std::_Exit(Settings::shared().commandWord.get() == (dictated ? "Power" : "Quenny") ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (dictated ? "with a dictation" : "without one");
+    }
 }
 
 TEST(CommandLine, UsageHasItsNineLines) {

@@ -1,7 +1,7 @@
 #pragma once
 // For tests: the messages of the application log so far, without their date prefix.
 #include "Platform/Foundation/FileIO.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 
 #include <filesystem>
 #include <sstream>

@@ -5,9 +5,9 @@
 // uploaded; the only network use is the one-time model downloads.
 //
 // Every call blocks. Cancellation is cooperative through the calling thread's current token.
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 #include "Sources/Quendra/Transcription/Transcript.hpp"
-#include "Sources/Quendra/Vocabulary/DictionaryEntry.hpp"
 
 #include <exception>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 
 #include <gmock/gmock.h>

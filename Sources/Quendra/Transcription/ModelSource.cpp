@@ -5,7 +5,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"

@@ -3,7 +3,7 @@
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/Diarization/Offline/testdata/GeneratedDiarizerModels.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"

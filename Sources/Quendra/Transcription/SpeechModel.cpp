@@ -2,9 +2,9 @@
 
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 

@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"

@@ -1,9 +1,9 @@
 #include "Sources/Quendra/Transcription/VoiceDetector.hpp"
 
-#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/BundleResources.hpp"
-#include "Sources/Quendra/Shell/AppLog.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "Velomir/VAD/VadManager.hpp"

@@ -5,7 +5,7 @@
 // get a whole-word expression, run longest form first before the trie. The compiled pair is
 // kept for the last entry list seen, behind one lock, so any thread may apply the dictionary.
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Sources/Quendra/Vocabulary/DictionaryEntry.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
 
 #include <memory>

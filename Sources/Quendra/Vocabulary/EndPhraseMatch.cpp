@@ -2,8 +2,8 @@
 
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
+#include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 #include "Sources/Quendra/Vocabulary/WholeWordRegex.hpp"
 

@@ -1,7 +1,8 @@
 #include "Sources/Quendra/Vocabulary/EndPhraseText.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Dictation/CommandWord.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
+#include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 
 namespace quendra {
 

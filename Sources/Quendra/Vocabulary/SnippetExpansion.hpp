@@ -1,6 +1,6 @@
 #pragma once
 // Snippet cues said inside a dictation, replaced by the snippets' texts.
-#include "Sources/Quendra/Vocabulary/Snippet.hpp"
+#include "Sources/Quendra/Settings/Snippet.hpp"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // Word lists: many dictionary words typed, pasted or imported at once, one word per line with
 // how it is heard after a comma or a colon ("Tindal, ting dal", "Zorblat: zor blat, sore
 // blat"), and the files they come from (plain text, CSV, tab- or semicolon-separated).
-#include "Sources/Quendra/Vocabulary/DictionaryEntry.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 
 #include <string>
 #include <string_view>

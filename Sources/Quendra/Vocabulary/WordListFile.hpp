@@ -1,7 +1,7 @@
 #pragma once
 // Word-list files: importing one into the dictionary and exporting the dictionary as one, with
 // the short notice each outcome shows the user.
-#include "Sources/Quendra/Vocabulary/DictionaryEntry.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 
 #include <filesystem>
 #include <optional>

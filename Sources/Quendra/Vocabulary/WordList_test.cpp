@@ -2,7 +2,7 @@
 #include "Sources/Quendra/Vocabulary/WordListFile.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
-#include "Sources/Quendra/Settings/TemporaryHome.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,29 @@
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendra::SelfTest {
+namespace {
+
+TEST(SelfTestHarness, CheckLinesAndFailureCount) {
+    OutputCapture capture;
+    int failures = 0;
+    expectString("same text", "a", "a", failures);
+    expectBool("same truth", true, true, failures);
+    EXPECT_EQ(failures, 0);
+    expectString("other text", "got this", "want that", failures);
+    expectBool("other truth", false, true, failures);
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(capture.text(),
+              "ok   same text\n"
+              "ok   same truth\n"
+              "FAIL other text\n"
+              "     got:  got this\n"
+              "     want: want that\n"
+              "FAIL other truth\n"
+              "     got:  false\n"
+              "     want: true\n");
+}
+
+}  // namespace
+}  // namespace quendra::SelfTest

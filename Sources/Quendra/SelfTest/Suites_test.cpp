@@ -1,0 +1,66 @@
+#include "Sources/Quendra/SelfTest/Suites.hpp"
+
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendra::SelfTest {
+namespace {
+
+void passingGroup(int& failures) { expectString("passes", "x", "x", failures); }
+void failingGroup(int& failures) { expectString("fails", "x", "y", failures); }
+
+TEST(SelfTestHarness, GroupsCloseWithTheirCount) {
+    struct Row {
+        std::vector<InlineGroup> groups;
+        bool passed;
+        std::string closingLine;
+    };
+    const Row rows[] = {
+        {{passingGroup, passingGroup}, true, "All checks passed.\n"},
+        {{failingGroup, passingGroup, failingGroup}, false, "2 check(s) failed.\n"},
+    };
+    for (const auto& row : rows) {
+        OutputCapture capture;
+        EXPECT_EQ(runGroups(row.groups), row.passed);
+        const std::string& text = capture.text();
+        ASSERT_GE(text.size(), row.closingLine.size());
+        EXPECT_EQ(text.substr(text.size() - row.closingLine.size()), row.closingLine);
+    }
+}
+
+TEST(SelfTestHarness, AFailingSuiteFailsTheRunButLaterSuitesStillRun) {
+    std::vector<std::string> ran;
+    auto suite = [&](std::string name, bool passes) -> Suite {
+        return [&ran, name, passes] {
+            ran.push_back(name);
+            int failures = 0;
+            expectBool(name, passes, true, failures);
+            return failures == 0;
+        };
+    };
+    OutputCapture capture;
+    EXPECT_EQ(runSuites({suite("first", true), suite("second", false), suite("third", true)}), 1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_NE(capture.text().find("FAIL second\n     got:  false\n     want: true\n"), std::string::npos);
+    EXPECT_EQ(runSuites({suite("first", true), suite("third", true)}), 0);
+}
+
+TEST(SelfTestHarness, TheWholeRunPassesAndIsRepeatable) {
+    std::string first, second;
+    {
+        OutputCapture capture;
+        EXPECT_EQ(runSelfTestMode(), 0) << capture.text();
+        first = capture.text();
+    }
+    {
+        OutputCapture capture;
+        EXPECT_EQ(runSelfTestMode(), 0);
+        second = capture.text();
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.find("FAIL"), std::string::npos) << first;
+}
+
+}  // namespace
+}  // namespace quendra::SelfTest

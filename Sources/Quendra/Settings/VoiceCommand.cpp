@@ -1,0 +1,83 @@
+#include "Sources/Quendra/Settings/VoiceCommand.hpp"
+
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Settings/DevFeature.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+
+#include <map>
+
+namespace quendra::VoiceCommands {
+namespace {
+
+bool nonBlank(const std::string& text) { return !unicode::trimmingBlanks(text).empty(); }
+
+}  // namespace
+
+bool isOn(VoiceCommand command, const Settings& s) {
+    switch (command) {
+    case VoiceCommand::switchApp: return s.switchAppOn;
+    case VoiceCommand::goBack: return s.goBackOn;
+    case VoiceCommand::tab: return s.tabCommandsOn;
+    case VoiceCommand::shortcut: return s.shortcutCommandsOn;
+    case VoiceCommand::privacy: return s.privacyCommandOn;
+    case VoiceCommand::setting: return s.settingCommandsOn;
+    case VoiceCommand::wake: return s.listenTest;
+    case VoiceCommand::command: return s.commandMode;
+    case VoiceCommand::read: return s.readAloud || s.readAloudPending;
+    case VoiceCommand::send: return s.sendPhraseOn && nonBlank(s.sendPhrase);
+    case VoiceCommand::finish: return s.finishPhraseOn && nonBlank(s.finishPhrase);
+    }
+    return false;
+}
+
+std::string savedPhrase(VoiceCommand command, const Settings& s) {
+    switch (command) {
+    case VoiceCommand::send: return s.sendPhrase;
+    case VoiceCommand::finish: return s.finishPhrase;
+    case VoiceCommand::wake: return s.wakePhrase;
+    case VoiceCommand::read: return s.readPhrase;
+    case VoiceCommand::switchApp: return s.switchPhrase;
+    case VoiceCommand::goBack: return s.goBackPhrase;
+    case VoiceCommand::tab: return s.tabPhrase;
+    case VoiceCommand::shortcut: return s.shortcutPhrase;
+    case VoiceCommand::privacy: return s.privacyPhrase;
+    case VoiceCommand::command:
+    case VoiceCommand::setting: return {};
+    }
+    return {};
+}
+
+std::string defaultPhrase(VoiceCommand command, std::string_view word) {
+    switch (command) {
+    case VoiceCommand::send: return Settings::commandWordPhrase(word, "send");
+    case VoiceCommand::finish: return Settings::commandWordPhrase(word, "done");
+    case VoiceCommand::read: return Settings::commandWordPhrase(word, "read");
+    case VoiceCommand::wake: return Settings::defaultWakePhrase(word);
+    case VoiceCommand::switchApp: return "switch to";
+    case VoiceCommand::goBack: return "go back";
+    case VoiceCommand::tab: return "tab";
+    case VoiceCommand::shortcut: return "run shortcut";
+    case VoiceCommand::privacy: return "privacy on";
+    case VoiceCommand::command:
+    case VoiceCommand::setting: return {};
+    }
+    return {};
+}
+
+const std::set<VoiceCommand>& developerSet() {
+    static const std::set<VoiceCommand> commands = [] {
+        static const std::map<DevFeature, VoiceCommand> standsFor{
+            {DevFeature::powerSwitch, VoiceCommand::switchApp},
+            {DevFeature::powerBack, VoiceCommand::goBack},
+            {DevFeature::powerTab, VoiceCommand::tab},
+            {DevFeature::powerShortcut, VoiceCommand::shortcut},
+            {DevFeature::powerSettings, VoiceCommand::setting}};
+        std::set<VoiceCommand> set;
+        for (const auto& [feature, command] : standsFor) set.insert(command);
+        return set;
+    }();
+    return commands;
+}
+
+}  // namespace quendra::VoiceCommands

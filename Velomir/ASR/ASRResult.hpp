@@ -1,7 +1,7 @@
 #pragma once
 // The outcome of one recognition and its per-token and per-word timings. Transcripts and other
 // engines read these fields, so their order and JSON keys (the field names) are an interface.
-// Their JSON coding is in ASRResultJSON.hpp.
+// Their JSON coding (ASRResultJSON.hpp) is built into the targets of this project that use it.
 #include <optional>
 #include <string>
 #include <vector>

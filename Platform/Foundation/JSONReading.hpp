@@ -2,8 +2,8 @@
 // Strict member reads for decoding records from parsed JSON (nlohmann). A required member that
 // is missing, null or of the wrong type throws JSONReadError; an optional one that is missing
 // or null gives nothing (and throws when present with the wrong type).
-// The reads take nlohmann-json's types, so they are hidden in every library: each library that
-// uses them links its own copy (FoundationJSONReading), and none exports them.
+// The reads take nlohmann-json's types, so no library exports them: they are hidden, and every
+// target that uses them links its own copy (FoundationJSONReading).
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/UUID.hpp"
 

@@ -43,6 +43,9 @@ function(read_dependencies file result)
   set(${result} "${real_paths}" PARENT_SCOPE)
 endfunction()
 
+# Library files of the desktop: ours, Qt's, X11's clients, Wayland's, AT-SPI's, PulseAudio's, GTK's.
+set(desktop_libraries "libquendra-desktop|libQt|libX[0-9A-Za-z]|libxcb|libwayland|libatspi|libpulse|libgtk")
+
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
@@ -72,7 +75,7 @@ foreach(name velomir velomir-platform)
     message(FATAL_ERROR "lib${name}.so has no SONAME lib${name}.so.${SOVERSION}:\n${step_output}")
   endif()
   fail_if_matching("lib${name}.so needs a desktop library" "${step_output}"
-                   "\\(NEEDED\\).*(libQt|libX11|libxcb|libwayland|libatspi|libpulse|libquendra-desktop)")
+                   "\\(NEEDED\\).*(${desktop_libraries})")
   run_step("Listing the symbols of lib${name}.so" ${NM} -DC --defined-only "${library}")
   fail_if_matching("lib${name}.so exports symbols of the libraries it uses inside" "${step_output}"
                    "nlohmann::|Eigen::")
@@ -141,17 +144,53 @@ set(pkg_config_consumer "${WORK_DIR}/velomir-consumer-pkgconfig")
 run_step("Building the consumer with pkg-config's flags" ${CXX_COMPILER} ${package_cflags}
          "${CONSUMER_SOURCE}/main.cpp" -o "${pkg_config_consumer}" ${package_libs} "-Wl,-rpath,${libdir}")
 
+# The libraries a program loads (ldd): their names in <result>, the paths of FFmpeg's own in
+# <result>_ffmpeg.
+function(loaded_libraries binary result)
+  run_step("Listing the libraries of ${binary}" ldd "${binary}")
+  string(REGEX MATCHALL "[^\n]+" lines "${step_output}")
+  set(names)
+  set(ffmpeg)
+  foreach(line ${lines})
+    if(line MATCHES "^[ \t]*([^ \t]+)( => ([^ \t]+))?")
+      set(name "${CMAKE_MATCH_1}")
+      set(path "${CMAKE_MATCH_3}")
+      list(APPEND names "${name}")
+      if(name MATCHES "^lib(av[a-z]+|sw[a-z]+)\\.so" AND path)
+        list(APPEND ffmpeg "${path}")
+      endif()
+    endif()
+  endforeach()
+  set(${result} "${names}" PARENT_SCOPE)
+  set(${result}_ffmpeg "${ffmpeg}" PARENT_SCOPE)
+  set(step_output "${step_output}" PARENT_SCOPE)
+endfunction()
+
 set(consumers "${WORK_DIR}/build/velomir-consumer" "${pkg_config_consumer}")
 foreach(consumer ${consumers})
-  run_step("Listing the libraries of ${consumer}" ldd "${consumer}")
+  run_step("Reading the dynamic section of ${consumer}" ${READELF} -d "${consumer}")
+  fail_if_matching("${consumer} needs a desktop library" "${step_output}" "\\(NEEDED\\).*(${desktop_libraries})")
+  loaded_libraries("${consumer}" loaded)
   if(NOT step_output MATCHES "libvelomir\\.so\\.${SOVERSION} => ${libdir}/")
     message(FATAL_ERROR "${consumer} does not load the installed libvelomir:\n${step_output}")
   endif()
-  fail_if_matching("${consumer} loads a desktop library" "${step_output}"
-                   "libquendra-desktop|libQt|libwayland|libatspi|libpulse|libgtk")
-  run_step("Reading the dynamic section of ${consumer}" ${READELF} -d "${consumer}")
-  fail_if_matching("${consumer} needs a desktop library" "${step_output}"
-                   "\\(NEEDED\\).*(libQt|libX11|libxcb|libwayland|libatspi|libpulse|libquendra-desktop)")
+  # X11's client libraries are the one exception, and only as FFmpeg's own: Debian builds its
+  # libavutil with VA-API and VDPAU for X11, and its libavcodec with librsvg over cairo.
+  set(ffmpeg_loads)
+  foreach(ffmpeg_library ${loaded_ffmpeg})
+    loaded_libraries("${ffmpeg_library}" ffmpeg_loaded)
+    list(APPEND ffmpeg_loads ${ffmpeg_loaded})
+  endforeach()
+  set(desktop_loads)
+  foreach(name ${loaded})
+    if(name MATCHES "^(${desktop_libraries})" AND
+       NOT (name MATCHES "^lib(X|xcb)" AND name IN_LIST ffmpeg_loads))
+      list(APPEND desktop_loads "${name}")
+    endif()
+  endforeach()
+  if(desktop_loads)
+    fail_with_lines("${consumer} loads desktop libraries" "${desktop_loads}")
+  endif()
 endforeach()
 run_step("Transcribing through the test hub" sh "${CMAKE_CURRENT_LIST_DIR}/transcribe_with_testhub.sh"
          "${TESTHUB}" ${consumers})

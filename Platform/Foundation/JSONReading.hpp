@@ -2,6 +2,8 @@
 // Strict member reads for decoding records from parsed JSON (nlohmann). A required member that
 // is missing, null or of the wrong type throws JSONReadError; an optional one that is missing
 // or null gives nothing (and throws when present with the wrong type).
+// The reads take nlohmann-json's types, so no library exports them: they are hidden, and every
+// target that uses them links its own copy (FoundationJSONReading).
 #include "Platform/Foundation/Dates.hpp"
 #include "Platform/Foundation/UUID.hpp"
 
@@ -18,6 +20,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+#pragma GCC visibility push(hidden)
 namespace jsonread {
 
 void requireObject(const nlohmann::json& object);
@@ -40,4 +43,5 @@ std::optional<UUID> optionalUUID(const nlohmann::json& object, const char* key);
 const nlohmann::json* optionalObject(const nlohmann::json& object, const char* key);
 
 }  // namespace jsonread
+#pragma GCC visibility pop
 }  // namespace foundation

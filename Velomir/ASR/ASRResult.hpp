@@ -1,8 +1,7 @@
 #pragma once
 // The outcome of one recognition and its per-token and per-word timings. Transcripts and other
 // engines read these fields, so their order and JSON keys (the field names) are an interface.
-// Optional members are left out of the JSON when absent, never written as null.
-#include <nlohmann/json_fwd.hpp>
+// Their JSON coding (ASRResultJSON.hpp) is built into the targets of this project that use it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +15,6 @@ struct TokenTiming {
     double endTime = 0;
     float confidence = 0;
     bool operator==(const TokenTiming&) const = default;
-
-    nlohmann::json toJSON() const;
-    static TokenTiming fromJSON(const nlohmann::json& object);  // throws JSONReadError
 };
 
 struct WordTiming {
@@ -30,9 +26,6 @@ struct WordTiming {
     // Groups token pieces into words: a piece that begins with the word mark or a blank opens
     // a word; "<blank>", "<pad>" and empty pieces are skipped.
     static std::vector<WordTiming> fromTokenTimings(const std::vector<TokenTiming>& tokens);
-
-    nlohmann::json toJSON() const;
-    static WordTiming fromJSON(const nlohmann::json& object);
 };
 
 struct ASRPerformanceMetrics {
@@ -44,9 +37,6 @@ struct ASRPerformanceMetrics {
     float peakMemoryMB = 0;
     std::optional<float> gpuUtilization;
     bool operator==(const ASRPerformanceMetrics&) const = default;
-
-    nlohmann::json toJSON() const;
-    static ASRPerformanceMetrics fromJSON(const nlohmann::json& object);
 };
 
 struct ASRResult {
@@ -66,9 +56,6 @@ struct ASRResult {
     // A copy with the text and term lists replaced; everything else carried over.
     ASRResult rescored(std::string text, std::optional<std::vector<std::string>> ctcDetectedTerms,
                        std::optional<std::vector<std::string>> ctcAppliedTerms) const;
-
-    nlohmann::json toJSON() const;
-    static ASRResult fromJSON(const nlohmann::json& object);
 };
 
 }  // namespace velomir

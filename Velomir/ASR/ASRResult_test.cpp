@@ -2,6 +2,7 @@
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
+#include "Velomir/ASR/ASRResultJSON.hpp"
 
 #include "Platform/Foundation/JSONReading.hpp"
 
@@ -15,33 +16,33 @@ namespace {
 
 TEST(ASRResultTest, JsonLeavesAbsentOptionalsOutAndReadsThemBack) {
     ASRResult bare{"hi", 0.5f, 2.0, 0.25, {}, {}, {}, {}};
-    nlohmann::json json = bare.toJSON();
+    nlohmann::json json = toJSON(bare);
     EXPECT_EQ(json.size(), 4u);
     for (const char* key : {"text", "confidence", "duration", "processingTime"})
         EXPECT_TRUE(json.contains(key)) << key;
-    EXPECT_EQ(ASRResult::fromJSON(json), bare);
+    EXPECT_EQ(fromJSON<ASRResult>(json), bare);
 
     ASRResult full = bare;
     full.tokenTimings = std::vector<TokenTiming>{{"\u2581hi", 12, 0.0, 0.08, 0.75f}};
     full.performanceMetrics = ASRPerformanceMetrics{0.1, 0.2, 0.3, 0.6, 20, 512, std::nullopt};
     full.ctcDetectedTerms = std::vector<std::string>{"Quendra"};
     full.ctcAppliedTerms = std::vector<std::string>{};
-    json = full.toJSON();
+    json = toJSON(full);
     EXPECT_FALSE(json["performanceMetrics"].contains("gpuUtilization"));
     EXPECT_EQ(json["tokenTimings"][0]["tokenId"], 12);
-    EXPECT_EQ(ASRResult::fromJSON(json), full);
+    EXPECT_EQ(fromJSON<ASRResult>(json), full);
     full.performanceMetrics->gpuUtilization = 0.5f;
-    EXPECT_EQ(ASRResult::fromJSON(full.toJSON()), full);
+    EXPECT_EQ(fromJSON<ASRResult>(toJSON(full)), full);
 
-    nlohmann::json extra = bare.toJSON();
+    nlohmann::json extra = toJSON(bare);
     extra["unknown"] = true;
-    EXPECT_EQ(ASRResult::fromJSON(extra), bare);
-    nlohmann::json missing = bare.toJSON();
+    EXPECT_EQ(fromJSON<ASRResult>(extra), bare);
+    nlohmann::json missing = toJSON(bare);
     missing.erase("confidence");
-    EXPECT_THROW(ASRResult::fromJSON(missing), foundation::JSONReadError);
-    nlohmann::json wrongType = bare.toJSON();
+    EXPECT_THROW(fromJSON<ASRResult>(missing), foundation::JSONReadError);
+    nlohmann::json wrongType = toJSON(bare);
     wrongType["tokenTimings"] = "none";
-    EXPECT_THROW(ASRResult::fromJSON(wrongType), foundation::JSONReadError);
+    EXPECT_THROW(fromJSON<ASRResult>(wrongType), foundation::JSONReadError);
 }
 
 TEST(ASRResultTest, RealTimeFactorAndRescoring) {

@@ -1,0 +1,25 @@
+#pragma once
+// The desktop services of the platform layer (library PlatformDesktop), which only the
+// application links, over the speech half.
+#include "Platform/Platform.hpp"
+
+#include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppKit/Application.hpp"
+#include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/Geometry.hpp"
+#include "Platform/AppKit/Menu.hpp"
+#include "Platform/AppKit/Panels.hpp"
+#include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/AppKit/ShortcutTable.hpp"
+#include "Platform/AppKit/StatusItem.hpp"
+#include "Platform/AppKit/Workspace.hpp"
+#include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/MemoryAudioHardware.hpp"
+#include "Platform/Desktop/DesktopModel.hpp"
+#include "Platform/Desktop/MemoryAccessibility.hpp"
+#include "Platform/Desktop/MemoryAppKit.hpp"
+#include "Platform/Desktop/MemoryApplication.hpp"
+#include "Platform/Desktop/MemoryDesktop.hpp"
+#include "Platform/Desktop/MemoryKeyboard.hpp"
+#include "Platform/Desktop/MemoryWorkspace.hpp"
+#include "Platform/FoundationModels/LanguageModel.hpp"

@@ -39,7 +39,10 @@ public:
     }
     // Return true to let the platform do its default (nothing on Linux).
     virtual bool applicationShouldHandleReopen(bool /*hasVisibleWindows*/) { return true; }
-    virtual void applicationOpenURLs(const std::vector<std::string>&) {}
+    // Links opened with this application; the sender is the process that handed them over
+    // (a later start of this application), when known.
+    virtual void applicationOpenURLs(const std::vector<std::string>& /*urls*/,
+                                     std::optional<int32_t> /*senderProcessIdentifier*/) {}
 };
 
 struct WindowInfo {

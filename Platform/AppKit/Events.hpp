@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "Platform/Foundation/NotificationCenter.hpp"
 
@@ -46,8 +47,9 @@ struct Event {
     EventType type = EventType::keyDown;
     uint16_t keyCode = 0;      // key events and flags changes
     int64_t buttonNumber = 0;  // other-mouse events (2 is the middle button)
-    uint64_t modifierFlags = 0;
+    uint64_t modifierFlags = 0;  // device-independent flags, with the left/right bits below them
     bool isARepeat = false;
+    std::string charactersIgnoringModifiers;  // what a key down types without its modifiers
     std::optional<EventSourceInfo> source;
     bool operator==(const Event&) const = default;
 };

@@ -49,8 +49,8 @@ void MemoryApplication::reopen() {
     if (delegate_) delegate_->applicationShouldHandleReopen(visible);
 }
 
-void MemoryApplication::openURLs(const std::vector<std::string>& urls) {
-    if (delegate_) delegate_->applicationOpenURLs(urls);
+void MemoryApplication::openURLs(const std::vector<std::string>& urls, std::optional<int32_t> senderProcessIdentifier) {
+    if (delegate_) delegate_->applicationOpenURLs(urls, senderProcessIdentifier);
 }
 
 int64_t MemoryApplication::openWindow(appkit::WindowInfo window) {

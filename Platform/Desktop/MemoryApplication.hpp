@@ -22,7 +22,7 @@ public:
 
     // What the system sends.
     void reopen();
-    void openURLs(const std::vector<std::string>& urls);
+    void openURLs(const std::vector<std::string>& urls, std::optional<int32_t> senderProcessIdentifier = std::nullopt);
     int64_t openWindow(appkit::WindowInfo window);  // returns its number
     void setScreens(std::vector<appkit::Screen> screens) { screens_ = std::move(screens); }
     bool isTerminated() const { return terminated_; }

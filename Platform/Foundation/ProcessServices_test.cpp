@@ -41,14 +41,22 @@ TEST(SingleInstance, SecondStartHandsItsLinkToTheFirst) {
     auto registry = MemoryInstanceRegistry::make();
     MemoryInstanceChannel first(registry);
     std::vector<std::string> received;
+    std::optional<int32_t> sender = -1;
     ASSERT_TRUE(first.claim());
-    first.onArguments([&](const std::vector<std::string>& arguments) { received = arguments; });
+    first.onArguments([&](const std::vector<std::string>& arguments, std::optional<int32_t> pid) {
+        received = arguments;
+        sender = pid;
+    });
     {
-        MemoryInstanceChannel second(registry);
+        MemoryInstanceChannel second(registry, 5150);
         EXPECT_FALSE(second.claim());
         EXPECT_TRUE(second.sendToRunningInstance({"quendra://start"}));
     }
     EXPECT_EQ(received, std::vector<std::string>{"quendra://start"});
+    EXPECT_EQ(sender, 5150);
+    MemoryInstanceChannel unknown(registry);
+    EXPECT_TRUE(unknown.sendToRunningInstance({"quendra://stop"}));
+    EXPECT_EQ(sender, std::nullopt);
     EXPECT_FALSE(first.sendToRunningInstance({"x"}));  // not to itself
 }
 

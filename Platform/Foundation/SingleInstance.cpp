@@ -2,8 +2,9 @@
 
 namespace foundation {
 
-MemoryInstanceChannel::MemoryInstanceChannel(std::shared_ptr<MemoryInstanceRegistry> registry)
-    : registry_(std::move(registry)) {}
+MemoryInstanceChannel::MemoryInstanceChannel(std::shared_ptr<MemoryInstanceRegistry> registry,
+                                             std::optional<int32_t> processIdentifier)
+    : registry_(std::move(registry)), processIdentifier_(processIdentifier) {}
 
 MemoryInstanceChannel::~MemoryInstanceChannel() {
     if (registry_->running_ == this) registry_->running_ = nullptr;
@@ -18,11 +19,11 @@ bool MemoryInstanceChannel::claim() {
 bool MemoryInstanceChannel::sendToRunningInstance(const std::vector<std::string>& arguments) {
     auto* running = registry_->running_;
     if (!running || running == this || !running->handler_) return false;
-    running->handler_(arguments);
+    running->handler_(arguments, processIdentifier_);
     return true;
 }
 
-void MemoryInstanceChannel::onArguments(std::function<void(const std::vector<std::string>&)> handler) {
+void MemoryInstanceChannel::onArguments(ArgumentsHandler handler) {
     handler_ = std::move(handler);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // What a phrase said on its own after a dictation (the send phrase, or "delete that") may do
 // with the dictation pasted last.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 namespace quendra::IdleSend {
@@ -17,5 +19,19 @@ struct AlreadySent { bool operator==(const AlreadySent&) const = default; };
 
 // Only `Send` lets the phrase act; the others say why it may not.
 using Outcome = std::variant<TooOld, Send, NoDictation, OtherApp, AlreadySent>;
+
+// The dictation pasted last: the process it went into, when, and whether Return was pressed for it.
+struct Last {
+    int32_t pid = 0;
+    std::chrono::system_clock::time_point at;
+    bool sent = false;
+    bool operator==(const Last&) const = default;
+};
+
+// Within 120 s the phrase may act when the same application is still in front and the dictation
+// was not sent yet; an older one is `TooOld` whatever is in front. A clock that went back counts
+// as within.
+Outcome decide(std::chrono::system_clock::time_point now, const std::optional<Last>& last,
+               std::optional<int32_t> frontPid);
 
 }  // namespace quendra::IdleSend

@@ -6,12 +6,56 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/AppKit/Events.hpp"
+
 namespace quendra {
 namespace {
 
-constexpr std::array<int64_t, 9> kModifierCodes{58, 61, 55, 54, 59, 62, 56, 60, 63};
-constexpr std::array<int64_t, 24> kKeyCodes{122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111,
-                                            105, 107, 113, 106, 64, 79, 80, 90, 102, 104, 114, 110};
+struct ModifierKey {
+    int64_t code;
+    std::string_view name;
+    std::string_view symbol;
+    uint64_t flag;
+};
+constexpr std::array<ModifierKey, 9> kModifiers{{
+    {58, "Left Option", "⌥", appkit::ModifierFlag::option},
+    {61, "Right Option", "⌥", appkit::ModifierFlag::option},
+    {55, "Left Command", "⌘", appkit::ModifierFlag::command},
+    {54, "Right Command", "⌘", appkit::ModifierFlag::command},
+    {59, "Left Control", "⌃", appkit::ModifierFlag::control},
+    {62, "Right Control", "⌃", appkit::ModifierFlag::control},
+    {56, "Left Shift", "⇧", appkit::ModifierFlag::shift},
+    {60, "Right Shift", "⇧", appkit::ModifierFlag::shift},
+    {63, "Fn / Globe", "🌐", appkit::ModifierFlag::function},
+}};
+
+struct NamedKey {
+    int64_t code;
+    std::string_view name;
+};
+constexpr std::array<NamedKey, 24> kKeys{{
+    {122, "F1"},  {120, "F2"},  {99, "F3"},   {118, "F4"},  {96, "F5"},          {97, "F6"},
+    {98, "F7"},   {100, "F8"},  {101, "F9"},  {109, "F10"}, {103, "F11"},        {111, "F12"},
+    {105, "F13"}, {107, "F14"}, {113, "F15"}, {106, "F16"}, {64, "F17"},         {79, "F18"},
+    {80, "F19"},  {90, "F20"},  {102, "英数 (Eisu)"}, {104, "かな (Kana)"}, {114, "Help / Insert"},
+    {110, "Menu key"},
+}};
+
+// F1 to F12, which most keyboards give to brightness and volume first.
+constexpr std::array<int64_t, 12> kMediaKeys{122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
+constexpr int64_t kFunctionKey = 63;
+constexpr int64_t kEisuKey = 102;
+constexpr int64_t kKanaKey = 104;
+
+const ModifierKey* modifierKey(int64_t code) {
+    auto found = std::find_if(kModifiers.begin(), kModifiers.end(), [&](auto& m) { return m.code == code; });
+    return found == kModifiers.end() ? nullptr : &*found;
+}
+
+const NamedKey* namedKey(int64_t code) {
+    auto found = std::find_if(kKeys.begin(), kKeys.end(), [&](auto& k) { return k.code == code; });
+    return found == kKeys.end() ? nullptr : &*found;
+}
 
 const std::array<std::pair<HotkeyChoice, std::string_view>, 8>& legacyWords() {
     static const std::array<std::pair<HotkeyChoice, std::string_view>, 8> words{{
@@ -23,20 +67,20 @@ const std::array<std::pair<HotkeyChoice, std::string_view>, 8>& legacyWords() {
     return words;
 }
 
-template <size_t N>
-bool contains(const std::array<int64_t, N>& codes, int64_t code) {
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
 }  // namespace
 
 bool HotkeyChoice::isAllowed(Kind kind, int64_t number) {
     switch (kind) {
-    case Kind::modifier: return contains(kModifierCodes, number);
-    case Kind::key: return contains(kKeyCodes, number);
+    case Kind::modifier: return modifierKey(number) != nullptr;
+    case Kind::key: return namedKey(number) != nullptr;
     case Kind::mouse: return number >= 2 && number <= 31;
     }
     return false;
+}
+
+std::optional<uint64_t> HotkeyChoice::modifierFlag(int64_t keyCode) {
+    const ModifierKey* modifier = modifierKey(keyCode);
+    return modifier ? std::optional<uint64_t>(modifier->flag) : std::nullopt;
 }
 
 std::string HotkeyChoice::storageValue() const {
@@ -67,6 +111,96 @@ std::optional<HotkeyChoice> HotkeyChoice::fromStorageValue(std::string_view text
     else return std::nullopt;
     if (!isAllowed(kind, number)) return std::nullopt;
     return HotkeyChoice{kind, number};
+}
+
+std::string HotkeyChoice::displayName() const {
+    switch (kind) {
+    case Kind::modifier: {
+        if (number == kFunctionKey) return "Fn / Globe (🌐)";
+        const ModifierKey* modifier = modifierKey(number);
+        if (!modifier) return "Key " + std::to_string(number);
+        return std::string(modifier->name) + " (" + std::string(modifier->symbol) + ")";
+    }
+    case Kind::key: {
+        const NamedKey* key = namedKey(number);
+        return key ? std::string(key->name) : "Key " + std::to_string(number);
+    }
+    case Kind::mouse:
+        if (number == 2) return "Middle mouse button";
+        if (number == 3) return "Mouse button 4 (side, back)";
+        if (number == 4) return "Mouse button 5 (side, forward)";
+        return "Mouse button " + std::to_string(number + 1);
+    }
+    return {};
+}
+
+std::string HotkeyChoice::symbol() const {
+    switch (kind) {
+    case Kind::modifier: {
+        if (number == kFunctionKey) return "fn";
+        const ModifierKey* modifier = modifierKey(number);
+        return modifier ? std::string(modifier->symbol) : displayName();
+    }
+    case Kind::key:
+        if (number == kEisuKey) return "英数";
+        if (number == kKanaKey) return "かな";
+        return displayName();
+    case Kind::mouse: return "the button";
+    }
+    return {};
+}
+
+std::string HotkeyChoice::compactName() const {
+    switch (kind) {
+    case Kind::modifier: {
+        if (number == kFunctionKey) return "fn";
+        const ModifierKey* modifier = modifierKey(number);
+        if (!modifier) return displayName();
+        std::string_view firstWord = modifier->name.substr(0, modifier->name.find(' '));
+        return std::string(firstWord) + " " + std::string(modifier->symbol);
+    }
+    case Kind::key: return displayName();
+    case Kind::mouse: return mouseName();
+    }
+    return {};
+}
+
+std::string HotkeyChoice::mouseName() const {
+    if (kind != Kind::mouse) return displayName();
+    if (number == 2) return "the middle mouse button";
+    return "mouse button " + std::to_string(number + 1);
+}
+
+std::optional<std::string> HotkeyChoice::caveat() const {
+    switch (kind) {
+    case Kind::modifier:
+        if (number == 56 || number == 60)
+            return "Shift still types capitals: typing while you hold it cancels the dictation. "
+                   "“Hold Shift too to send” doesn't apply.";
+        if (number == kFunctionKey)
+            return "In System Settings → Keyboard, set “Press 🌐 key to” to “Do Nothing”, or macOS will also "
+                   "open emoji or its own dictation.";
+        return std::nullopt;
+    case Kind::key:
+        if (std::find(kMediaKeys.begin(), kMediaKeys.end(), number) != kMediaKeys.end())
+            return "On most Mac keyboards this key changes brightness or volume unless you hold fn, or turn on "
+                   "“Use F1, F2, etc. keys as standard function keys” in System Settings → Keyboard.";
+        if (number == kKanaKey || number == kEisuKey) return "The key still switches the input mode too.";
+        return std::nullopt;
+    case Kind::mouse: return "The button keeps doing its usual job in other apps too (for example Back in a browser).";
+    }
+    return std::nullopt;
+}
+
+std::string HotkeyChoice::modifierNames(uint64_t flags) {
+    namespace flag = appkit::ModifierFlag;
+    static constexpr std::array<std::pair<uint64_t, std::string_view>, 5> order{{
+        {flag::control, "⌃"}, {flag::option, "⌥"}, {flag::shift, "⇧"}, {flag::command, "⌘"}, {flag::function, "fn"},
+    }};
+    std::string names;
+    for (const auto& [bit, name] : order)
+        if (flags & bit) names += name;
+    return names.empty() ? "none" : names;
 }
 
 }  // namespace quendra

@@ -1,6 +1,7 @@
 #pragma once
 // The dictation key: a modifier key held on its own, a key that types nothing, or an extra mouse
-// button, with its stored text under "hotkey".
+// button, with its stored text under "hotkey" and the names it is shown under. Key codes and
+// modifier flags are the desktop layer's virtual ones (Platform/AppKit/Events.hpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,21 @@ struct HotkeyChoice {
     // The reverse; nothing for a text that is neither a legacy word nor an allowed kind:number.
     static std::optional<HotkeyChoice> fromStorageValue(std::string_view text);
     static bool isAllowed(Kind kind, int64_t number);
+    // The modifier flag a modifier key of the table sets (Option for both Option keys).
+    static std::optional<uint64_t> modifierFlag(int64_t keyCode);
+
+    // For lists and settings: "Right Option (⌥)", "F13", "Mouse button 4 (side, back)".
+    std::string displayName() const;
+    // Inside sentences: the modifier's symbol, "fn", "英数", "かな", a key's name, "the button".
+    std::string symbol() const;
+    // In running text: "Right ⌥", "fn", a key's name, "the middle mouse button", "mouse button 6".
+    std::string compactName() const;
+    // A mouse button in running text; a key or modifier by its display name.
+    std::string mouseName() const;
+    // The note shown under the chosen shortcut, when it has one.
+    std::optional<std::string> caveat() const;
+    // The modifiers among event flags as symbols in the order ⌃ ⌥ ⇧ ⌘ fn; "none" without any.
+    static std::string modifierNames(uint64_t flags);
 
     bool operator==(const HotkeyChoice&) const = default;
 };

@@ -1,0 +1,70 @@
+#pragma once
+// Runs the application's links: reads each link's command, refuses microphone-starting ones
+// from web browsers, logs every link, and starts, stops or toggles a hands-free dictation or
+// switches the wake listener. A link-started dictation goes into the application in use before
+// the link's sender came to the front (`lastOtherApp`, kept from the workspace's activations),
+// which is brought back to the front at once and again 0.4 s later. Everything runs on the main loop.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Workspace.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+
+namespace appkit {
+class Application;
+}
+namespace foundation {
+class Clock;
+class Executor;
+class ProcessTable;
+}  // namespace foundation
+
+namespace quendra {
+
+class AppDelegate;
+class DictationControl;
+class Settings;
+
+class LinkRouter {
+public:
+    // All must outlive the router.
+    struct Desktop {
+        appkit::Workspace& workspace;
+        appkit::Application& application;
+        const foundation::ProcessTable& processes;
+        foundation::Clock& clock;
+        foundation::Executor& mainQueue;
+        int32_t ownProcessIdentifier;
+        std::function<bool()> isSettingsWindowKey;  // the settings window is visible and key
+    };
+
+    LinkRouter(Desktop desktop, Settings& settings, AppDelegate& delegate, DictationControl& dictation);
+    LinkRouter(const LinkRouter&) = delete;
+    LinkRouter& operator=(const LinkRouter&) = delete;
+
+    // The links in the order given; `senderProcess` is the process that forwarded them.
+    void handleLinks(const std::vector<std::string>& urls, std::optional<int32_t> senderProcess);
+    void dictateFromLink(std::chrono::system_clock::time_point receivedAt);
+    void stopFromLink();
+
+    const std::optional<appkit::RunningApplication>& lastOtherApp() const { return lastOtherApp_; }
+
+private:
+    void otherAppActivated(const appkit::RunningApplication& app);
+    void putTargetBackInFront();
+
+    Desktop desktop_;
+    Settings& settings_;
+    AppDelegate& delegate_;
+    DictationControl& dictation_;
+    std::optional<appkit::RunningApplication> lastOtherApp_;
+    foundation::ObserverToken activations_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // the delayed step checks it
+};
+
+}  // namespace quendra

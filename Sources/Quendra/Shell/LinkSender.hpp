@@ -1,0 +1,29 @@
+#pragma once
+// Who opened a link that a later start of this application forwarded: the first running
+// application among the forwarding process's parents. A sandboxed browser (Flatpak, Snap) opens
+// links through the desktop portal, which then stands for the sender and counts as a browser, so
+// a web page can never turn the microphone on.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace appkit {
+class Workspace;
+}
+namespace foundation {
+class ProcessTable;
+}
+
+namespace quendra {
+
+// The identifier that stands for links opened through xdg-desktop-portal.
+inline constexpr const char* desktopPortalSender = "org.freedesktop.portal.Desktop";
+
+// Nothing when the process is unknown or no parent up to the first process is an application.
+std::optional<std::string> linkSender(std::optional<int32_t> forwardingProcess, const foundation::ProcessTable& processes,
+                                      const appkit::Workspace& workspace);
+
+// A known web browser, or the portal that sandboxed browsers open links through.
+bool isWebBrowserSender(const std::string& sender);
+
+}  // namespace quendra

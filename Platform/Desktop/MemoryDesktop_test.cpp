@@ -228,6 +228,31 @@ TEST(MemoryDesktop, MonitorsHearTheUsersKeysLocallyOrGloballyOnTheMainLoop) {
     EXPECT_EQ(heard, (std::vector<std::string>{"global 61", "local 53"}));
 }
 
+TEST(MemoryDesktop, ALocalMonitorThatReturnsNothingSwallowsTheEvent) {
+    MemoryDesktop desktop;
+    std::vector<std::string> heard;
+    auto monitor = [&](std::string name, bool swallow) {
+        return desktop.keyboard().addLocalMonitor(appkit::eventMask(appkit::EventType::keyDown),
+                                                  [&heard, name, swallow](const appkit::Event& e) -> std::optional<appkit::Event> {
+                                                      heard.push_back(name + " " + std::to_string(e.keyCode));
+                                                      if (swallow && e.keyCode == 105) return std::nullopt;
+                                                      appkit::Event changed = e;
+                                                      changed.keyCode = static_cast<uint16_t>(e.keyCode + 1);
+                                                      return changed;
+                                                  });
+    };
+    auto first = monitor("first", false);
+    auto second = monitor("second", true);
+    auto third = monitor("third", false);
+    desktop.application().activate();
+    desktop.keyboard().simulate(userEvent(appkit::EventType::keyDown, 104));  // becomes 105 for the second
+    desktop.keyboard().simulate(userEvent(appkit::EventType::keyDown, 10));
+    desktop.advance(0);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first 104", "second 105", "first 10", "second 11", "third 12"}));
+    ASSERT_EQ(desktop.keyboard().swallowedEvents().size(), 1u);
+    EXPECT_EQ(desktop.keyboard().swallowedEvents()[0].keyCode, 104);  // as the user typed it
+}
+
 struct RecordingDelegate : appkit::MenuDelegate, appkit::ApplicationDelegate {
     std::vector<std::string> calls;
     appkit::TerminateReply reply = appkit::TerminateReply::terminateNow;

@@ -19,11 +19,19 @@ bool MemoryKeyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t 
 void MemoryKeyboard::simulate(const appkit::Event& event) {
     if (event.type == appkit::EventType::flagsChanged) flags_ = event.modifierFlags;
     const bool local = model_.frontPid() == ownPid_;
-    loop_.post([monitors = monitors_, event, local] {
+    loop_.post([monitors = monitors_, swallowed = swallowed_, event, local] {
         auto snapshot = *monitors;  // a handler may add or remove monitors
-        for (auto& [id, monitor] : snapshot)
-            if (monitor.local == local && (monitor.mask & appkit::eventMask(event.type)) && monitors->count(id))
-                monitor.handler(event);
+        std::optional<appkit::Event> passed = event;
+        for (auto& [id, monitor] : snapshot) {
+            if (monitor.local != local || !(monitor.mask & appkit::eventMask(passed->type)) || !monitors->count(id))
+                continue;
+            auto returned = monitor.handler(*passed);
+            if (local) passed = std::move(returned);
+            if (!passed) {
+                swallowed->push_back(event);
+                return;
+            }
+        }
     });
 }
 

@@ -2,8 +2,12 @@
 // Keys on the in-memory desktop. A posted key goes to the target app (or the front one) as the
 // Linux chord the shortcut table gives, and the app acts on it (Ctrl+V pastes). What the user
 // types (simulate) moves the modifier state and reaches the monitors on the main loop: the
-// local ones while this application is in front, the global ones otherwise.
+// local ones while this application is in front, the global ones otherwise. Local monitors are
+// chained in the order they were added: each gets what the one before returned, and one that
+// returns nothing swallows the event (kept in swallowedEvents for tests).
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "Platform/AppKit/Events.hpp"
 
@@ -23,6 +27,7 @@ public:
     void setModifierFlags(uint64_t flags) { flags_ = flags; }
     // The user did something: flags changes set the modifier state; monitors hear of it.
     void simulate(const appkit::Event& event);
+    const std::vector<appkit::Event>& swallowedEvents() const { return *swallowed_; }
 
     uint64_t modifierFlags() const override { return flags_; }
     bool canPostEvents() const override { return canPost_; }
@@ -47,6 +52,7 @@ private:
     uint64_t flags_ = 0;
     std::shared_ptr<std::map<uint64_t, Monitor>> monitors_ = std::make_shared<std::map<uint64_t, Monitor>>();
     uint64_t nextMonitor_ = 1;
+    std::shared_ptr<std::vector<appkit::Event>> swallowed_ = std::make_shared<std::vector<appkit::Event>>();
 };
 
 }  // namespace desktop

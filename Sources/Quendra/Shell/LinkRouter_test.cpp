@@ -1,0 +1,266 @@
+#include "Sources/Quendra/Shell/LinkRouter.hpp"
+
+#include "Sources/Quendra/Hotkey/HotkeyTestDesktop.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Shell/AppDelegate.hpp"
+#include "Sources/Quendra/Shell/DictationControl.hpp"
+#include "Sources/Quendra/Shell/LinkSender.hpp"
+
+namespace quendra {
+namespace {
+
+using State = DictationControl::State;
+using Case = State::Case;
+
+// The controller as far as links drive it: the press records into the front application unless
+// `refusePress` is set; every call is written down.
+struct ScriptedDictation final : DictationControl {
+    explicit ScriptedDictation(appkit::Workspace& workspace) : workspace(workspace) {}
+    State state() const override { return current; }
+    std::optional<appkit::RunningApplication> targetApp() const override { return target; }
+    void setTargetApp(std::optional<appkit::RunningApplication> app) override { target = std::move(app); }
+    void hotkeyPressed() override {
+        calls.push_back("press");
+        if (refusePress) return;
+        target = workspace.frontmostApplication();
+        current = {Case::recording, false};
+    }
+    void startHandsFree() override {
+        calls.push_back("handsFree");
+        current.handsFree = true;
+    }
+    void cancelPendingFinish() override { calls.push_back("cancelPendingFinish"); }
+    void finishRecording(std::string_view how) override {
+        calls.push_back("finish " + std::string(how));
+        current = {Case::processing};
+    }
+    void toggleListening(ListenSource source) override {
+        calls.push_back(source == ListenSource::other ? "toggleListening other" : "toggleListening");
+    }
+    void markStartedByLink(std::chrono::system_clock::time_point at) override {
+        calls.push_back("startedByLink");
+        receivedAt = at;
+    }
+
+    appkit::Workspace& workspace;
+    State current;
+    bool refusePress = false;
+    std::optional<appkit::RunningApplication> target;
+    std::optional<std::chrono::system_clock::time_point> receivedAt;
+    std::vector<std::string> calls;
+};
+
+using Lines = std::vector<std::string>;
+
+class LinkRouterTest : public testing::HotkeyTestDesktop {
+protected:
+    static constexpr int32_t forwardingPid = 7001;
+
+    void SetUp() override {  // Files was the application in use before this one came forward
+        desktop.application().activate();
+        desktop.workspace().activate(files.pid);
+        desktop.advance(0);
+    }
+
+    // The later start of this application that forwarded the links was started by `parent`.
+    void forwardedBy(int32_t parent, std::string parentName = "launcher") {
+        processes.entries[forwardingPid] = {parent, "quendra", std::filesystem::path("/usr/bin/quendra")};
+        processes.entries[parent] = {1, parentName, std::nullopt};
+    }
+    void open(std::vector<std::string> urls, std::optional<int32_t> sender = forwardingPid) {
+        router.handleLinks(urls, sender);
+    }
+    std::vector<std::string> takeCalls() { return std::exchange(dictation.calls, {}); }
+
+    MemoryStore store;
+    SideFiles sideFiles{home.root() / "data" / "Quendra"};
+    Settings settings{store, sideFiles, [] { return false; }};
+    AppDelegate delegate{settings, desktop.dispatcher().mainLoop(), desktop.languages()};
+    ScriptedDictation dictation{desktop.workspace()};
+    bool settingsWindowKey = false;
+    LinkRouter router{{desktop.workspace(), desktop.application(), processes, desktop.dispatcher().clock(),
+                       desktop.dispatcher().mainLoop(), desktop::MemoryDesktop::ownPid, [this] { return settingsWindowKey; }},
+                      settings, delegate, dictation};
+};
+
+TEST_F(LinkRouterTest, LinksWithoutACommandAreIgnoredWithTheirScheme) {
+    open({"quendra://format-disk", "mailto:start", "just text", "quendra://"});
+    EXPECT_EQ(logMessages(), (Lines{"link ignored: quendra link with an unknown command",
+                                    "link ignored: mailto link with an unknown command",
+                                    "link ignored: ? link with an unknown command",
+                                    "link ignored: quendra link with an unknown command"}));
+    EXPECT_EQ(takeCalls(), Lines{});
+}
+
+TEST_F(LinkRouterTest, BrowsersMayStopButNeverTurnTheMicrophoneOn) {
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        std::string sender;
+    };
+    const Row rows[] = {
+        {"a browser parent",
+         [&] {
+             desktop.launchApp(4000, "firefox", "Firefox");
+             forwardedBy(4000, "firefox-bin");
+         },
+         "firefox"},
+        {"a browser two parents up",
+         [&] {
+             desktop.launchApp(4100, "org.chromium.Chromium", "Chromium");
+             processes.entries[forwardingPid] = {4200, "quendra", std::nullopt};
+             processes.entries[4200] = {4100, "xdg-open", std::nullopt};
+             processes.entries[4100] = {1, "chromium", std::nullopt};
+         },
+         "org.chromium.Chromium"},
+        {"a sandboxed browser through the portal", [&] { forwardedBy(3000, "xdg-desktop-portal"); },
+         "org.freedesktop.portal.Desktop"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(appLogFile());
+        row.arrange();
+        dictation.current = {Case::idle};
+        open({"quendra://start", "quendra:///toggle", "quendra://listen-on"});
+        EXPECT_EQ(takeCalls(), Lines{});
+        settings.listenTest.set(true);
+        dictation.current = {Case::recording, true};
+        open({"quendra://stop", "quendra://listen-off"});
+        EXPECT_EQ(takeCalls(), (Lines{"cancelPendingFinish", "finish link", "toggleListening other"}));
+        EXPECT_EQ(logMessages(), (Lines{"link start refused: sent by a web browser (" + row.sender + ")",
+                                        "link toggle refused: sent by a web browser (" + row.sender + ")",
+                                        "link listen-on refused: sent by a web browser (" + row.sender + ")",
+                                        "link: stop from " + row.sender, "link: listen-off from " + row.sender}));
+    }
+}
+
+TEST_F(LinkRouterTest, AStartOnlyFromIdle) {
+    const std::pair<State, const char*> rows[] = {
+        {{Case::processing}, "link: start ignored: app is processing"},
+        {{Case::loading}, "link: start ignored: app is loading"},
+        {{Case::recording, true}, "link: start ignored: app is recording(handsFree: true)"},
+        {{Case::recording, false}, "link: start ignored: app is recording(handsFree: false)"},
+    };
+    for (const auto& [state, line] : rows) {
+        std::filesystem::remove(appLogFile());
+        dictation.current = state;
+        open({"quendra://start"}, std::nullopt);
+        EXPECT_EQ(logMessages(), (Lines{"link: start", line}));
+        EXPECT_EQ(takeCalls(), Lines{});
+        EXPECT_EQ(dictation.current, state);
+    }
+    std::filesystem::remove(appLogFile());
+    dictation.current = {Case::idle};
+    dictation.refusePress = true;  // the press's own checks said no: no line of the link's own
+    open({"quendra://start"}, std::nullopt);
+    EXPECT_EQ(logMessages(), Lines{"link: start"});
+    EXPECT_EQ(takeCalls(), Lines{"press"});
+}
+
+TEST_F(LinkRouterTest, ListeningAndPrivacyLinks) {
+    struct Row {
+        const char* url;
+        bool listeningBefore;
+        Lines calls;
+        Lines lines;
+    };
+    const Row rows[] = {
+        {"quendra://listen-on", false, {"toggleListening other"}, {"link: listen-on"}},
+        {"quendra://listen-on", true, {}, {"link: listen-on"}},
+        {"quendra://listen-off", true, {"toggleListening other"}, {"link: listen-off"}},
+        {"quendra://listen-off", false, {}, {"link: listen-off"}},
+        {"quendra:privacy", true, {}, {"link: privacy", "privacy: wake phrase listening off (link)"}},
+        {"quendra:privacy", false, {}, {"link: privacy", "privacy: wake phrase listening off (link); it was already off"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.url) + (row.listeningBefore ? " on" : " off"));
+        std::filesystem::remove(appLogFile());
+        settings.listenTest.set(row.listeningBefore);
+        open({row.url}, std::nullopt);
+        EXPECT_EQ(takeCalls(), row.calls);
+        EXPECT_EQ(logMessages(), row.lines);
+    }
+    EXPECT_EQ(store.boolValue("listenTest"), std::optional<bool>(false));
+}
+
+TEST_F(LinkRouterTest, SeveralLinksRunInTheOrderGiven) {
+    dictation.current = {Case::recording, true};
+    open({"quendra://stop", "quendra://listen-on", "quendra://bogus", "quendra://start"}, std::nullopt);
+    EXPECT_EQ(takeCalls(), (Lines{"cancelPendingFinish", "finish link", "toggleListening other"}));
+    EXPECT_EQ(logMessages(), (Lines{"link: stop", "link: listen-on", "link ignored: quendra link with an unknown command",
+                                    "link: start", "link: start ignored: app is processing"}));
+}
+
+TEST_F(LinkRouterTest, AStartWithThisAppInFrontDictatesIntoTheAppInUseBefore) {
+    auto mail = desktop.launchApp(950, "org.gnome.Evolution", "Mail");
+    auto tray = desktop.launchApp(960, "org.example.TrayTool", "Tray Tool");
+    desktop.model().app(tray.pid)->info.activationPolicy = appkit::ActivationPolicy::accessory;
+    auto siri = desktop.launchApp(970, "com.apple.siri", "Siri");
+    for (int32_t pid : {mail.pid, tray.pid, siri.pid}) desktop.workspace().activate(pid);
+    desktop.application().activate();  // the settings window, say
+    desktop.advance(0);
+    ASSERT_TRUE(router.lastOtherApp());
+    EXPECT_EQ(router.lastOtherApp()->localizedName, "Mail");  // not the tray tool, Siri or this app
+
+    auto before = desktop.dispatcher().clock().now();
+    open({"quendra://start"}, std::nullopt);
+    EXPECT_EQ(takeCalls(), (Lines{"press", "startedByLink", "handsFree"}));
+    EXPECT_EQ(dictation.receivedAt, before);
+    EXPECT_EQ(dictation.target->localizedName, "Mail");
+    EXPECT_EQ(desktop.workspace().frontmostApplication()->localizedName, "Mail");
+    desktop.advance(0.2);
+    desktop.application().activate();  // the link's sender came forward in between
+    desktop.advance(0.2);
+    EXPECT_EQ(desktop.workspace().frontmostApplication()->localizedName, "Mail");
+    EXPECT_EQ(logMessages(), (Lines{"link: start", "link: dictating into Mail", "link: put Mail back in front",
+                                    "link: put Mail back in front"}));
+    EXPECT_EQ(dictation.current, (State{Case::recording, true}));
+}
+
+TEST_F(LinkRouterTest, AToggleFromAnAutomationAppDictatesIntoTheAppBeforeIt) {
+    auto shortcuts = desktop.launchApp(980, "com.apple.shortcuts", "Shortcuts");
+    desktop.workspace().activate(shortcuts.pid);  // Files was in use before it
+    desktop.advance(0);
+    forwardedBy(shortcuts.pid);
+    open({"quendra:///toggle"});
+    EXPECT_EQ(dictation.target->localizedName, "Files");
+    EXPECT_EQ(desktop.workspace().frontmostApplication()->localizedName, "Shortcuts");  // only this app is moved aside
+    desktop.advance(1);
+    EXPECT_EQ(logMessages(), (Lines{"link: toggle from com.apple.shortcuts", "link: dictating into Files"}));
+    open({"quendra:///toggle"});
+    EXPECT_EQ(takeCalls(), (Lines{"press", "startedByLink", "handsFree", "cancelPendingFinish", "finish link"}));
+}
+
+TEST_F(LinkRouterTest, AGoneTargetIsNotBroughtBack) {
+    desktop.application().activate();
+    desktop.advance(0);
+    open({"quendra://start"}, std::nullopt);
+    desktop.application().activate();
+    desktop.model().quit(files.pid);
+    desktop.advance(0.5);
+    EXPECT_EQ(logMessages(), (Lines{"link: start", "link: dictating into Files", "link: put Files back in front"}));
+}
+
+TEST(LinkSenderTest, TheFirstApplicationAmongTheParents) {
+    desktop::MemoryDesktop desktop;
+    desktop.launchApp(10, "org.gnome.Terminal", "Terminal");
+    foundation::MemoryProcessTable processes;
+    processes.entries = {{100, {50, "quendra", {}}}, {50, {40, "bash", {}}}, {40, {10, "gnome-terminal-", {}}},
+                         {10, {1, "gnome-terminal-server", {}}}, {200, {201, "a", {}}}, {201, {200, "b", {}}},
+                         {300, {1, "quendra", {}}}, {10000, {10, "quendra", {}}}};
+    EXPECT_EQ(linkSender(100, processes, desktop.workspace()), "org.gnome.Terminal");
+    EXPECT_EQ(linkSender(10000, processes, desktop.workspace()), "org.gnome.Terminal");
+    EXPECT_EQ(linkSender(10, processes, desktop.workspace()), std::nullopt);  // itself does not count
+    EXPECT_EQ(linkSender(200, processes, desktop.workspace()), std::nullopt);  // a loop ends
+    EXPECT_EQ(linkSender(300, processes, desktop.workspace()), std::nullopt);
+    EXPECT_EQ(linkSender(999, processes, desktop.workspace()), std::nullopt);
+    EXPECT_EQ(linkSender(std::nullopt, processes, desktop.workspace()), std::nullopt);
+    EXPECT_TRUE(isWebBrowserSender("org.freedesktop.portal.Desktop"));
+    EXPECT_TRUE(isWebBrowserSender("com.apple.Safari"));
+    EXPECT_FALSE(isWebBrowserSender("org.gnome.Terminal"));
+}
+
+}  // namespace
+}  // namespace quendra

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/ProcessTable.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
 
 namespace quendra {
 namespace {
@@ -49,6 +50,8 @@ Hotkey::Hotkey(Desktop desktop, HotkeyChoice choice, bool trace, std::function<v
                std::function<void()> onRelease, std::function<void()> onCancel)
     : machine{choice}, trace(trace), desktop_(desktop), onPress_(std::move(onPress)),
       onRelease_(std::move(onRelease)), onCancel_(std::move(onCancel)) {}
+
+bool Hotkey::tracingSwitchedOn(const KeyValueStore& defaults) { return defaults.convertedBool("traceHotkey"); }
 
 void Hotkey::start() {
     monitors_.clear();

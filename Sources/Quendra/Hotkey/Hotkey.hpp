@@ -24,6 +24,8 @@ class ProcessTable;
 
 namespace quendra {
 
+class KeyValueStore;
+
 class Hotkey {
 public:
     // What the monitor reads of the desktop; all must outlive it.
@@ -39,6 +41,9 @@ public:
     Hotkey(const Hotkey&) = delete;
     Hotkey& operator=(const Hotkey&) = delete;
     ~Hotkey() = default;  // the monitors go with their tokens
+
+    // The user-defaults switch "traceHotkey", read once when the monitor is made.
+    static bool tracingSwitchedOn(const KeyValueStore& defaults);
 
     // Replaces the monitors: a global and a local one for each of flags changed, key down, key
     // up, other-mouse down and other-mouse up.

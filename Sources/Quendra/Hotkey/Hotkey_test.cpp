@@ -2,6 +2,7 @@
 
 #include "Sources/Quendra/Hotkey/HotkeyTestDesktop.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
 
 #include <memory>
 
@@ -109,12 +110,16 @@ TEST_F(HotkeyTest, WhileTheRecorderRecordsNoPressReachesTheController) {
 }
 
 TEST_F(HotkeyTest, TraceLinesOnlyWhenTracing) {
+    MemoryStore defaults;
+    EXPECT_FALSE(Hotkey::tracingSwitchedOn(defaults));
+    defaults.set(DefaultsValue("yes"), "traceHotkey");
+    EXPECT_TRUE(Hotkey::tracingSwitchedOn(defaults));
     auto quiet = make(HotkeyChoice::rightOption());
     type(EventType::flagsChanged, 61, option | rightOptionBit);
     type(EventType::flagsChanged, 61, 0);
     EXPECT_EQ(logMessages(), std::vector<std::string>{});
     quiet.reset();
-    auto traced = make(HotkeyChoice::rightOption(), true);
+    auto traced = make(HotkeyChoice::rightOption(), Hotkey::tracingSwitchedOn(defaults));
     type(EventType::flagsChanged, 61, option | rightOptionBit);
     type(EventType::flagsChanged, 61, 0x100);
     type(EventType::flagsChanged, 55, command | 0x08);

@@ -24,8 +24,9 @@ const std::set<std::string>& browsers() {
         "com.vivaldi.Vivaldi",
         "com.operasoftware.Opera",
         "org.chromium.Chromium",
-        // The same browsers' desktop-file ids on Linux.
+        // The same browsers' desktop-file ids on Linux; Debian ships Firefox as "firefox-esr".
         "firefox",
+        "firefox-esr",
         "google-chrome",
         "chromium",
         "brave-browser",

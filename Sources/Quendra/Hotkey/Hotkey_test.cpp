@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Hotkey/Hotkey.hpp"
 
+#include "Sources/Quendra/Hotkey/HotkeyEdgeCases.hpp"
 #include "Sources/Quendra/Hotkey/HotkeyTestDesktop.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
@@ -60,6 +61,49 @@ TEST_F(HotkeyTest, EventsOfOtherAppsAndOfThisOneReachTheCallbacksAndPassOn) {
     EXPECT_EQ(hotkey->monitorCount(), 10u);
     type(EventType::keyDown, 53);
     EXPECT_EQ(takeCalls(), Calls{"escape"});
+}
+
+// Every edge case of the machine, typed on the desktop: the callbacks follow the actions.
+TEST_F(HotkeyTest, EdgeCasesTypedOnTheDesktopReachTheirCallbacks) {
+    using Action = HotkeyMachine::Action;
+    auto callbacksOf = [](Action action) -> Calls {
+        switch (action) {
+        case Action::press: return {"press"};
+        case Action::release: return {"release"};
+        case Action::cancel: return {"cancel"};
+        case Action::escape: return {"escape"};
+        case Action::toggleListening: return {"toggle"};
+        case Action::cancelAndToggleListening: return {"cancel", "toggle"};
+        case Action::pasteLast: return {"pasteLast"};
+        case Action::cancelAndPasteLast: return {"cancel", "pasteLast"};
+        case Action::none: return {};
+        }
+        return {};
+    };
+    for (const auto& script : testing::keyScripts::all()) {
+        SCOPED_TRACE(script.name);
+        auto hotkey = make(script.choice);
+        for (size_t i = 0; i < script.steps.size(); ++i) {
+            const auto& input = script.steps[i].input;
+            appkit::Event event;
+            event.modifierFlags = input.flags;
+            event.isARepeat = input.isRepeat;
+            switch (input.kind) {
+            case HotkeyMachine::EventKind::flagsChanged: event.type = EventType::flagsChanged; break;
+            case HotkeyMachine::EventKind::keyDown: event.type = EventType::keyDown; break;
+            case HotkeyMachine::EventKind::keyUp: event.type = EventType::keyUp; break;
+            case HotkeyMachine::EventKind::mouse:
+                event.type = input.mouseDown ? EventType::otherMouseDown : EventType::otherMouseUp;
+                break;
+            }
+            if (input.kind == HotkeyMachine::EventKind::mouse) event.buttonNumber = input.code;
+            else event.keyCode = static_cast<uint16_t>(input.code);
+            send(event);
+            EXPECT_EQ(takeCalls(), callbacksOf(script.steps[i].action)) << "step " << i;
+        }
+        EXPECT_EQ(hotkey->machine.shiftHeld, script.shiftHeldAtEnd);
+    }
+    EXPECT_TRUE(desktop.keyboard().swallowedEvents().empty());
 }
 
 TEST_F(HotkeyTest, CombinedActionsCancelFirstAndMissingCallbacksAreSkipped) {

@@ -44,7 +44,9 @@ void LinkRouter::handleLinks(const std::vector<std::string>& urls, std::optional
             appLog("link ignored: " + LinkCommand::scheme(url).value_or("?") + " link with an unknown command");
             continue;
         }
-        auto sender = linkSender(senderProcess, desktop_.processes, desktop_.workspace);
+        auto self = desktop_.workspace.runningApplication(desktop_.ownProcessIdentifier);
+        auto sender = linkSender(senderProcess, desktop_.processes, desktop_.workspace,
+                                 self ? self->bundleIdentifier : std::nullopt);
         const std::string raw(command->rawValue());
         if (command->opensMicrophone() && sender && isWebBrowserSender(*sender)) {
             appLog("link " + raw + " refused: sent by a web browser (" + *sender + ")");

@@ -243,20 +243,31 @@ TEST_F(LinkRouterTest, AGoneTargetIsNotBroughtBack) {
     EXPECT_EQ(logMessages(), (Lines{"link: start", "link: dictating into Files", "link: put Files back in front"}));
 }
 
-TEST(LinkSenderTest, TheFirstApplicationAmongTheParents) {
+TEST(LinkSenderTest, TheFirstOtherApplicationAmongTheProcessAndItsParents) {
     desktop::MemoryDesktop desktop;
     desktop.launchApp(10, "org.gnome.Terminal", "Terminal");
+    desktop.launchApp(400, "firefox", "Firefox");
+    desktop.launchApp(500, "app.quendra.Quendra", "Quendra");  // a second start with a window
     foundation::MemoryProcessTable processes;
     processes.entries = {{100, {50, "quendra", {}}}, {50, {40, "bash", {}}}, {40, {10, "gnome-terminal-", {}}},
                          {10, {1, "gnome-terminal-server", {}}}, {200, {201, "a", {}}}, {201, {200, "b", {}}},
-                         {300, {1, "quendra", {}}}, {10000, {10, "quendra", {}}}};
-    EXPECT_EQ(linkSender(100, processes, desktop.workspace()), "org.gnome.Terminal");
-    EXPECT_EQ(linkSender(10000, processes, desktop.workspace()), "org.gnome.Terminal");
-    EXPECT_EQ(linkSender(10, processes, desktop.workspace()), std::nullopt);  // itself does not count
-    EXPECT_EQ(linkSender(200, processes, desktop.workspace()), std::nullopt);  // a loop ends
-    EXPECT_EQ(linkSender(300, processes, desktop.workspace()), std::nullopt);
-    EXPECT_EQ(linkSender(999, processes, desktop.workspace()), std::nullopt);
-    EXPECT_EQ(linkSender(std::nullopt, processes, desktop.workspace()), std::nullopt);
+                         {300, {1, "quendra", {}}}, {500, {400, "quendra", {}}}, {400, {1, "firefox-esr", {}}},
+                         {600, {1, "xdg-desktop-portal", {}}}, {700, {600, "quendra", {}}}};
+    const std::optional<std::string> self = "app.quendra.Quendra";
+    const std::pair<std::optional<int32_t>, std::optional<std::string>> rows[] = {
+        {100, "org.gnome.Terminal"},
+        {10, "org.gnome.Terminal"},  // an application that spoke to the instance itself
+        {500, "firefox"},            // never this application
+        {600, desktopPortalSender},
+        {700, desktopPortalSender},
+        {200, std::nullopt},  // a loop ends
+        {300, std::nullopt},
+        {999, std::nullopt},
+        {1, std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& [pid, sender] : rows)
+        EXPECT_EQ(linkSender(pid, processes, desktop.workspace(), self), sender) << pid.value_or(-1);
     EXPECT_TRUE(isWebBrowserSender("org.freedesktop.portal.Desktop"));
     EXPECT_TRUE(isWebBrowserSender("com.apple.Safari"));
     EXPECT_FALSE(isWebBrowserSender("org.gnome.Terminal"));

@@ -7,17 +7,18 @@
 namespace quendra {
 
 std::optional<std::string> linkSender(std::optional<int32_t> forwardingProcess, const foundation::ProcessTable& processes,
-                                      const appkit::Workspace& workspace) {
-    constexpr int kMostParents = 64;  // a table that loops stops here
-    if (!forwardingProcess) return std::nullopt;
+                                      const appkit::Workspace& workspace, const std::optional<std::string>& ownIdentifier) {
+    constexpr int kMostProcesses = 64;  // a table that loops stops here
+    if (!forwardingProcess || *forwardingProcess <= 1) return std::nullopt;
     int32_t pid = *forwardingProcess;
-    for (int step = 0; step < kMostParents; ++step) {
+    for (int step = 0; step < kMostProcesses; ++step) {
         auto entry = processes.entry(pid);
-        if (!entry || entry->parentIdentifier <= 1 || entry->parentIdentifier == pid) return std::nullopt;
+        if (!entry) return std::nullopt;
+        if (entry->commandName == "xdg-desktop-portal") return desktopPortalSender;
+        auto app = workspace.runningApplication(pid);
+        if (app && app->bundleIdentifier && app->bundleIdentifier != ownIdentifier) return app->bundleIdentifier;
+        if (entry->parentIdentifier <= 1 || entry->parentIdentifier == pid) return std::nullopt;
         pid = entry->parentIdentifier;
-        auto parent = processes.entry(pid);
-        if (parent && parent->commandName == "xdg-desktop-portal") return desktopPortalSender;
-        if (auto app = workspace.runningApplication(pid); app && app->bundleIdentifier) return app->bundleIdentifier;
     }
     return std::nullopt;
 }

@@ -1,0 +1,232 @@
+#include "Platform/Qt/QtStatusBar.hpp"
+
+#include <QDBusArgument>
+#include <QDBusVariant>
+#include <QDir>
+#include <QMenu>
+#include <QPixmap>
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Menu.hpp"
+#include "Platform/Qt/QtMenuRenderer.hpp"
+#include "Platform/Qt/QtTestSupport.hpp"
+
+namespace qtdesktop {
+namespace {
+
+using testing::callAndWait;
+using testing::mockCalls;
+using testing::waitUntil;
+
+const QString watcher = "org.kde.StatusNotifierWatcher";
+
+// One entry of a com.canonical.dbusmenu layout: (ia{sv}av).
+struct LayoutNode {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<LayoutNode> children;
+};
+
+LayoutNode readNode(const QDBusArgument& argument) {
+    LayoutNode node;
+    argument.beginStructure();
+    argument >> node.id >> node.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        node.children.push_back(readNode(child.variant().value<QDBusArgument>()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return node;
+}
+
+// What a tray host draws, one line per entry: "-" for a separator, "✓ " before a checked
+// entry, " (off)" after a disabled one, "[Ctrl+Q]" for a shortcut, "> " before a submenu's entries.
+void describe(const LayoutNode& node, const std::string& indent, std::vector<std::string>& lines) {
+    for (const auto& child : node.children) {
+        const QVariantMap& p = child.properties;
+        if (p.value("visible", true).toBool() == false) continue;
+        if (p.value("type").toString() == "separator") {
+            lines.push_back(indent + "-");
+            continue;
+        }
+        std::string line = indent;
+        if (p.value("toggle-state", 0).toInt() == 1) line += "✓ ";
+        line += p.value("label").toString().toStdString();
+        if (p.contains("shortcut")) {
+            // aas: one list of key names per chord
+            QStringList keys;
+            const QDBusArgument chords = p.value("shortcut").value<QDBusArgument>();
+            chords.beginArray();
+            while (!chords.atEnd()) {
+                QStringList chord;
+                chords >> chord;
+                keys << chord.join("+");
+            }
+            chords.endArray();
+            line += " [" + keys.join(" ").toStdString() + "]";
+        }
+        if (!p.value("enabled", true).toBool()) line += " (off)";
+        lines.push_back(line);
+        if (p.value("children-display").toString() == "submenu") describe(child, indent + "> ", lines);
+    }
+}
+
+struct ExportedMenu {
+    uint revision = 0;
+    LayoutNode root;
+};
+
+ExportedMenu layoutOf(const QString& service) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout");
+    call << 0 << -1 << QStringList();
+    QDBusMessage reply = callAndWait(call);
+    ExportedMenu menu;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+        ADD_FAILURE() << "GetLayout failed: " << reply.errorMessage().toStdString();
+        return menu;
+    }
+    menu.revision = reply.arguments()[0].toUInt();
+    menu.root = readNode(reply.arguments()[1].value<QDBusArgument>());
+    return menu;
+}
+
+std::vector<std::string> shownLines(const QString& service) {
+    std::vector<std::string> lines;
+    describe(layoutOf(service).root, "", lines);
+    return lines;
+}
+
+int idOf(const LayoutNode& node, const QString& label) {
+    for (const auto& child : node.children) {
+        if (child.properties.value("label").toString() == label) return child.id;
+        if (int inner = idOf(child, label)) return inner;
+    }
+    return 0;
+}
+
+struct CountingDelegate final : appkit::MenuDelegate {
+    int updates = 0, opens = 0, closes = 0;
+    void menuNeedsUpdate(appkit::Menu&) override { ++updates; }
+    void menuWillOpen(appkit::Menu&) override { ++opens; }
+    void menuDidClose(appkit::Menu&) override { ++closes; }
+};
+
+struct TrayMenu {
+    std::shared_ptr<appkit::Menu> menu = std::make_shared<appkit::Menu>();
+    std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
+    std::shared_ptr<appkit::MenuItem> status, dictate, about, quit;
+    std::vector<std::string> chosen;
+
+    TrayMenu() {
+        status = appkit::MenuItem::make("Ready");
+        status->enabled = false;
+        dictate = appkit::MenuItem::make("Dictate", [this] { chosen.push_back("Dictate"); }, "d");
+        dictate->checked = true;
+        auto hiddenItem = appkit::MenuItem::make("Developer Tools", [this] { chosen.push_back("Developer Tools"); });
+        hiddenItem->hidden = true;
+        auto more = appkit::MenuItem::make("More");
+        more->submenu = std::make_shared<appkit::Menu>("More");
+        about = appkit::MenuItem::make("About Quendra", [this] { chosen.push_back("About Quendra"); });
+        more->submenu->addItem(about);
+        quit = appkit::MenuItem::make("Quit Quendra", [this] { chosen.push_back("Quit Quendra"); }, "q");
+        for (auto item : {status, appkit::MenuItem::separator(), dictate, hiddenItem, more, appkit::MenuItem::separator(), quit})
+            menu->addItem(item);
+        menu->setDelegate(delegate);
+    }
+};
+
+TEST(QtMenuRenderer, KeyEquivalentsBecomeLinuxKeySequences) {
+    using namespace appkit::ModifierFlag;
+    struct Case {
+        std::string key;
+        uint64_t modifiers;
+        QString expected;
+    };
+    for (const Case& c : std::vector<Case>{{"q", command, "Ctrl+Q"},
+                                           {",", command, "Ctrl+,"},
+                                           {"l", control | option, "Ctrl+Alt+L"},
+                                           {"d", command | shift, "Ctrl+Shift+D"},
+                                           {"", command, ""}})
+        EXPECT_EQ(keySequenceText(c.key, c.modifiers), c.expected) << c.key;
+}
+
+TEST(QtStatusItem, RegistersWithTheTrayHostAndExportsEveryShownItem) {
+    SKIP_WITHOUT_DESKTOP();
+    const size_t registeredBefore = mockCalls(watcher, "/StatusNotifierWatcher", "RegisterStatusNotifierItem").size();
+    std::vector<std::string> reports;
+    QtStatusItem item([&](const std::string& message) { reports.push_back(message); });
+    ASSERT_TRUE(item.inTray());
+    EXPECT_EQ(item.fallbackWindow(), nullptr);
+    TrayMenu tray;
+    item.setMenu(tray.menu);
+    item.setToolTip("Quendra: ready");
+
+    std::vector<QVariantList> calls;
+    ASSERT_TRUE(waitUntil([&] {
+        calls = mockCalls(watcher, "/StatusNotifierWatcher", "RegisterStatusNotifierItem");
+        return calls.size() > registeredBefore;
+    }));
+    const QString service = calls.back().value(0).toString();
+    ASSERT_FALSE(service.isEmpty());
+    EXPECT_TRUE(reports.empty());
+
+    EXPECT_EQ(shownLines(service), (std::vector<std::string>{"Ready (off)", "-", "✓ Dictate [Control+D]", "More",
+                                                             "> About Quendra", "-", "Quit Quendra [Control+Q]"}));
+
+    // The host clicks an entry: its action runs once the menu has closed.
+    ExportedMenu exported = layoutOf(service);
+    QDBusMessage click = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "Event");
+    click << idOf(exported.root, "About Quendra") << QString("clicked") << QVariant::fromValue(QDBusVariant(0))
+          << uint(0);
+    EXPECT_EQ(callAndWait(click).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitUntil([&] { return !tray.chosen.empty(); }));
+    EXPECT_EQ(tray.chosen, (std::vector<std::string>{"About Quendra"}));
+
+    // A change redraws the exported menu.
+    tray.status->title = "Listening";
+    tray.dictate->checked = false;
+    tray.menu->itemChanged();
+    std::vector<std::string> redrawn;
+    EXPECT_TRUE(waitUntil([&] {
+        redrawn = shownLines(service);
+        return !redrawn.empty() && redrawn.front() == "Listening (off)";
+    }));
+    EXPECT_EQ(redrawn.at(2), "Dictate [Control+D]");
+}
+
+TEST(QtStatusItem, TellsTheDelegateWhenTheMenuOpensAndClosesAndDrawsIt) {
+    SKIP_WITHOUT_DESKTOP();
+    QtStatusItem item(nullptr);
+    TrayMenu tray;
+    item.setMenu(tray.menu);
+    QMenu& menu = item.menuWidget();
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    EXPECT_EQ(tray.delegate->updates, 1);
+    EXPECT_EQ(tray.delegate->opens, 1);
+    EXPECT_EQ(tray.delegate->closes, 0);
+    waitUntil([] { return false; }, 0.2);  // let it paint
+
+    // The picture a person would see, kept in the build folder.
+    QPixmap picture = menu.grab();
+    const QString path = QDir::current().absoluteFilePath("tray-menu.png");
+    ASSERT_TRUE(picture.save(path));
+    QImage image = picture.toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.height(), 5 * 16);  // six drawn rows at least
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; ++y)
+        for (int x = 0; x < image.width() && !varied; ++x) varied = image.pixel(x, y) != image.pixel(0, 0);
+    EXPECT_TRUE(varied) << "the menu drew nothing";
+
+    menu.hide();
+    EXPECT_TRUE(waitUntil([&] { return tray.delegate->closes == 1; }));
+}
+
+}  // namespace
+}  // namespace qtdesktop

@@ -15,6 +15,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 SteadyClock::duration toDuration(double seconds) {
     if (seconds < 0) seconds = 0;
+    // A century stands for "for ever": run() waits 1e12 s, more nanoseconds than the clock holds.
+    if (seconds > 3.2e9) seconds = 3.2e9;
     return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -36,7 +37,9 @@ TEST(RunLoop, InvalidatedTimersDoNotFireAndRepeatingTimersRepeat) {
 TEST(RunLoop, StopEndsRunAndTimeoutEndsRunUntil) {
     RunLoop loop;
     loop.postAfter(0.01, [&] { loop.stop(); });
-    loop.run();  // returns because of stop()
+    auto started = std::chrono::steady_clock::now();
+    loop.run();  // returns because of stop(), not before
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(10));
     EXPECT_FALSE(loop.runUntil([] { return false; }, 0.02));
 }
 

@@ -60,16 +60,17 @@ void QtRunLoopDriver::run() { runUntil([] { return false; }, 1e12); }
 bool QtRunLoopDriver::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
     using SteadyClock = std::chrono::steady_clock;
     impl_->stopRequested = false;
-    const auto deadline =
-        SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                 std::chrono::duration<double>(timeoutSeconds > 0 ? timeoutSeconds : 0));
+    // Measured in seconds as a double: a run "for ever" (1e12 s) overflows any clock duration.
+    const auto started = SteadyClock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(SteadyClock::now() - started).count(); };
     QTimer deadlineTimer;  // only wakes the wait below
     deadlineTimer.setSingleShot(true);
     deadlineTimer.setTimerType(Qt::PreciseTimer);
     deadlineTimer.start(timerMilliseconds(timeoutSeconds));
     for (;;) {
         if (done()) return true;
-        if (impl_->stopRequested.exchange(false) || SteadyClock::now() >= deadline) return done();
+        if (impl_->stopRequested.exchange(false) || elapsed() >= timeoutSeconds) return done();
+        if (!deadlineTimer.isActive()) deadlineTimer.start(timerMilliseconds(timeoutSeconds - elapsed()));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -50,8 +50,9 @@ TEST(QtRunLoopDriver, StopFromAnotherThreadEndsRunAndATimeoutEndsRunUntil) {
         loop.stop();
     });
     auto started = std::chrono::steady_clock::now();
-    loop.run();
+    loop.run();  // for ever, but for the stop
     stopper.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
     started = std::chrono::steady_clock::now();

@@ -4,7 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 
-#include "Platform/Qt/QtTestSupport.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
 
 namespace qtdesktop {
 namespace {

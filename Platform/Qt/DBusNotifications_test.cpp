@@ -4,7 +4,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 
-#include "Platform/Qt/QtTestSupport.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
 
 namespace qtdesktop {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/RunLoop.hpp"
-#include "Platform/Qt/QtTestSupport.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
 
 namespace qtdesktop {
 namespace {

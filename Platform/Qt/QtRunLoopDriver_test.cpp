@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/Qt/QtTestSupport.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
 
 namespace qtdesktop {
 namespace {

@@ -1,7 +1,5 @@
 #include "Platform/Qt/QtStatusBar.hpp"
 
-#include <QDBusArgument>
-#include <QDBusVariant>
 #include <QDir>
 #include <QMenu>
 #include <QPixmap>
@@ -11,103 +9,17 @@
 
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Qt/QtMenuRenderer.hpp"
-#include "Platform/Qt/QtTestSupport.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
 
 namespace qtdesktop {
 namespace {
 
 using testing::callAndWait;
 using testing::mockCalls;
+using testing::shownLines;
 using testing::waitUntil;
 
 const QString watcher = "org.kde.StatusNotifierWatcher";
-
-// One entry of a com.canonical.dbusmenu layout: (ia{sv}av).
-struct LayoutNode {
-    int id = 0;
-    QVariantMap properties;
-    std::vector<LayoutNode> children;
-};
-
-LayoutNode readNode(const QDBusArgument& argument) {
-    LayoutNode node;
-    argument.beginStructure();
-    argument >> node.id >> node.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        node.children.push_back(readNode(child.variant().value<QDBusArgument>()));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return node;
-}
-
-// What a tray host draws, one line per entry: "-" for a separator, "✓ " before a checked
-// entry, " (off)" after a disabled one, "[Ctrl+Q]" for a shortcut, "> " before a submenu's entries.
-void describe(const LayoutNode& node, const std::string& indent, std::vector<std::string>& lines) {
-    for (const auto& child : node.children) {
-        const QVariantMap& p = child.properties;
-        if (p.value("visible", true).toBool() == false) continue;
-        if (p.value("type").toString() == "separator") {
-            lines.push_back(indent + "-");
-            continue;
-        }
-        std::string line = indent;
-        if (p.value("toggle-state", 0).toInt() == 1) line += "✓ ";
-        line += p.value("label").toString().toStdString();
-        if (p.contains("shortcut")) {
-            // aas: one list of key names per chord
-            QStringList keys;
-            const QDBusArgument chords = p.value("shortcut").value<QDBusArgument>();
-            chords.beginArray();
-            while (!chords.atEnd()) {
-                QStringList chord;
-                chords >> chord;
-                keys << chord.join("+");
-            }
-            chords.endArray();
-            line += " [" + keys.join(" ").toStdString() + "]";
-        }
-        if (!p.value("enabled", true).toBool()) line += " (off)";
-        lines.push_back(line);
-        if (p.value("children-display").toString() == "submenu") describe(child, indent + "> ", lines);
-    }
-}
-
-struct ExportedMenu {
-    uint revision = 0;
-    LayoutNode root;
-};
-
-ExportedMenu layoutOf(const QString& service) {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout");
-    call << 0 << -1 << QStringList();
-    QDBusMessage reply = callAndWait(call);
-    ExportedMenu menu;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
-        ADD_FAILURE() << "GetLayout failed: " << reply.errorMessage().toStdString();
-        return menu;
-    }
-    menu.revision = reply.arguments()[0].toUInt();
-    menu.root = readNode(reply.arguments()[1].value<QDBusArgument>());
-    return menu;
-}
-
-std::vector<std::string> shownLines(const QString& service) {
-    std::vector<std::string> lines;
-    describe(layoutOf(service).root, "", lines);
-    return lines;
-}
-
-int idOf(const LayoutNode& node, const QString& label) {
-    for (const auto& child : node.children) {
-        if (child.properties.value("label").toString() == label) return child.id;
-        if (int inner = idOf(child, label)) return inner;
-    }
-    return 0;
-}
 
 struct CountingDelegate final : appkit::MenuDelegate {
     int updates = 0, opens = 0, closes = 0;
@@ -179,11 +91,7 @@ TEST(QtStatusItem, RegistersWithTheTrayHostAndExportsEveryShownItem) {
                                                              "> About Quendra", "-", "Quit Quendra [Control+Q]"}));
 
     // The host clicks an entry: its action runs once the menu has closed.
-    ExportedMenu exported = layoutOf(service);
-    QDBusMessage click = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "Event");
-    click << idOf(exported.root, "About Quendra") << QString("clicked") << QVariant::fromValue(QDBusVariant(0))
-          << uint(0);
-    EXPECT_EQ(callAndWait(click).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(testing::clickEntry(service, "About Quendra"));
     EXPECT_TRUE(waitUntil([&] { return !tray.chosen.empty(); }));
     EXPECT_EQ(tray.chosen, (std::vector<std::string>{"About Quendra"}));
 

@@ -4,6 +4,9 @@
 // awaited while the main loop runs, so this process's own services can answer them.
 #include <QDBusMessage>
 #include <QVariantList>
+#include <QVariantMap>
+#include <string>
+#include <vector>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -18,6 +21,26 @@ QDBusMessage callAndWait(const QDBusMessage& call, double seconds = 5);
 
 // The arguments of every call of `method` a python3-dbusmock fake received, oldest first.
 std::vector<QVariantList> mockCalls(const QString& service, const QString& path, const QString& method);
+
+// A tray item's menu as a tray host reads it (com.canonical.dbusmenu at /MenuBar).
+struct LayoutNode {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<LayoutNode> children;
+};
+struct ExportedMenu {
+    uint revision = 0;
+    LayoutNode root;
+};
+ExportedMenu layoutOf(const QString& service);
+// What a tray host draws, one line per entry: "-" for a separator, "✓ " before a checked
+// entry, " (off)" after a disabled one, " [Control+Q]" for a shortcut, "> " before the entries
+// of a submenu.
+std::vector<std::string> shownLines(const QString& service);
+// The id of the entry with that label (submenus searched too); 0 for none.
+int idOf(const LayoutNode& node, const QString& label);
+// Clicks the entry with that label as a tray host does; false when there is none or the call failed.
+bool clickEntry(const QString& service, const QString& label);
 
 }  // namespace qtdesktop::testing
 

@@ -40,8 +40,9 @@ QIcon iconFor(const appkit::Image& image) {
         return QIcon(QPixmap::fromImage(pixels.copy()));
     }
     if (!image.name.empty()) {
+        // Found but not drawable (an SVG without Qt's SVG plugin) counts as missing.
         QIcon themed = QIcon::fromTheme(QString::fromStdString(image.name));
-        if (!themed.isNull()) return themed;
+        if (!themed.isNull() && !themed.pixmap(22, 22).isNull()) return themed;
     }
     return applicationIcon();
 }

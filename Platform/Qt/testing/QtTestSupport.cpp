@@ -22,7 +22,11 @@ bool desktopPresent = false;  // set by main
 bool haveDesktop() { return desktopPresent; }
 
 bool waitUntil(const std::function<bool()>& done, double seconds) {
-    return foundation::RunLoop::main().runUntil(done, seconds);
+    // What is awaited often happens in another process: a tick makes the loop look again.
+    auto tick = foundation::RunLoop::main().scheduleRepeating(0.02, [] {});
+    bool met = foundation::RunLoop::main().runUntil(done, seconds);
+    tick.invalidate();
+    return met;
 }
 
 QDBusMessage callAndWait(const QDBusMessage& call, double seconds) {

@@ -14,7 +14,8 @@ namespace qtdesktop::testing {
 
 bool haveDesktop();
 
-// Runs the main loop (Qt's) until `done` or the time is up.
+// Runs the main loop (Qt's) until `done` or the time is up; `done` is also checked every 20 ms,
+// for what changes in other processes.
 bool waitUntil(const std::function<bool()>& done, double seconds = 5);
 
 QDBusMessage callAndWait(const QDBusMessage& call, double seconds = 5);

@@ -18,11 +18,8 @@ const QString serverPath = "/org/freedesktop/Notifications";
 
 // The fake server sends ActionInvoked as a real one does when a button is clicked.
 void clickAction(uint32_t id, const QString& key) {
-    QDBusMessage call = QDBusMessage::createMethodCall(server, serverPath, "org.freedesktop.DBus.Mock", "EmitSignal");
-    call << server << QString("ActionInvoked") << QString("us")
-         << QVariant::fromValue(QVariantList{QVariant::fromValue(uint(id)), key});
-    QDBusMessage reply = callAndWait(call);
-    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    testing::emitFromMock(QDBusConnection::SessionBus, server, serverPath, server, "ActionInvoked", "us",
+                          {QVariant::fromValue(uint(id)), key});
 }
 
 TEST(DBusNotifications, ANoticeReachesTheServerWithTitleBodyButtonsAndNormalUrgency) {

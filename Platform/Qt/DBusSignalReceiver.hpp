@@ -1,6 +1,6 @@
 #pragma once
 // The QObjects that QtDBus calls by name (slots need Qt's meta-object system, hence moc): the
-// notification server's signals and the single-instance service's method. Private to this
+// notification server's and logind's signals and the single-instance service's method. Private to this
 // folder: it includes Qt.
 #include <QDBusContext>
 #include <QObject>
@@ -16,6 +16,16 @@ public:
 public slots:
     void onActionInvoked(uint id, const QString& actionKey) {
         if (actionInvoked) actionInvoked(id, actionKey);
+    }
+};
+
+class SleepSignals final : public QObject {
+    Q_OBJECT
+public:
+    std::function<void(bool sleeping)> prepareForSleep;
+public slots:
+    void onPrepareForSleep(bool sleeping) {
+        if (prepareForSleep) prepareForSleep(sleeping);
     }
 };
 

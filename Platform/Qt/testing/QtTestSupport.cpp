@@ -29,8 +29,10 @@ bool waitUntil(const std::function<bool()>& done, double seconds) {
     return met;
 }
 
-QDBusMessage callAndWait(const QDBusMessage& call, double seconds) {
-    static QDBusConnection probe = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "test probe");
+QDBusMessage callAndWait(const QDBusMessage& call, double seconds, QDBusConnection::BusType bus) {
+    static QDBusConnection sessionProbe = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "session probe");
+    static QDBusConnection systemProbe = QDBusConnection::connectToBus(QDBusConnection::SystemBus, "system probe");
+    QDBusConnection& probe = bus == QDBusConnection::SystemBus ? systemProbe : sessionProbe;
     QDBusPendingCallWatcher pending(probe.asyncCall(call, static_cast<int>(seconds * 1000)));
     // The reply lands on the bus's own thread; the watcher's signal is what wakes this one.
     bool finished = false;
@@ -65,6 +67,15 @@ std::vector<QVariantList> mockCalls(const QString& service, const QString& path,
     }
     list.endArray();
     return calls;
+}
+
+bool emitFromMock(QDBusConnection::BusType bus, const QString& service, const QString& path, const QString& interface,
+                  const QString& name, const QString& signature, const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Mock", "EmitSignal");
+    call << interface << name << signature << QVariant::fromValue(arguments);
+    QDBusMessage reply = callAndWait(call, 5, bus);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 namespace {

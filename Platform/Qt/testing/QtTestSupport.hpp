@@ -2,6 +2,7 @@
 // For the desktop tests: whether the servers of scripts/desktop-test are there (a display and
 // a session bus), and calls on the session bus made from a second connection whose replies are
 // awaited while the main loop runs, so this process's own services can answer them.
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariantList>
 #include <QVariantMap>
@@ -18,10 +19,14 @@ bool haveDesktop();
 // for what changes in other processes.
 bool waitUntil(const std::function<bool()>& done, double seconds = 5);
 
-QDBusMessage callAndWait(const QDBusMessage& call, double seconds = 5);
+QDBusMessage callAndWait(const QDBusMessage& call, double seconds = 5,
+                         QDBusConnection::BusType bus = QDBusConnection::SessionBus);
 
 // The arguments of every call of `method` a python3-dbusmock fake received, oldest first.
 std::vector<QVariantList> mockCalls(const QString& service, const QString& path, const QString& method);
+// Makes a python3-dbusmock fake send a signal of its own object.
+bool emitFromMock(QDBusConnection::BusType bus, const QString& service, const QString& path, const QString& interface,
+                  const QString& name, const QString& signature, const QVariantList& arguments);
 
 // A tray item's menu as a tray host reads it (com.canonical.dbusmenu at /MenuBar).
 struct LayoutNode {

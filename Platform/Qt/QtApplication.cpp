@@ -4,10 +4,14 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
@@ -35,6 +39,17 @@ private:
     std::function<void(QWidget&)> closing_;
 };
 
+// SIGTERM (the session ending, systemd stopping the user's services) and SIGINT reach the main
+// loop through a pipe as a request to quit, which the delegate may answer like any other.
+int signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int number) {
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+std::string signalName(int number) { return number == SIGINT ? "SIGINT" : "SIGTERM"; }
+
 }  // namespace
 
 struct QtApplication::Impl {
@@ -46,6 +61,7 @@ struct QtApplication::Impl {
     mutable int64_t nextNumber = 1;
     bool terminated = false;
     QPointer<QWindow> focused;
+    std::unique_ptr<QSocketNotifier> quitSignals;
     QObject context;
 
     int64_t numberOf(QWidget& widget) const {
@@ -90,12 +106,31 @@ QtApplication::QtApplication() : impl_(std::make_unique<Impl>()) {
             impl->center.post(appkit::windowDidBecomeKeyNotification, {{appkit::windowKey, impl->infoOf(*now)}});
         impl->focused = window;
     });
+    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
+    if (signalPipe[0] >= 0) {
+        impl->quitSignals = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(impl->quitSignals.get(), &QSocketNotifier::activated, &impl->context, [this] {
+            unsigned char byte = 0;
+            while (::read(signalPipe[0], &byte, 1) == 1)
+                terminate(appkit::QuitEvent{std::nullopt, "received " + signalName(byte)});
+        });
+        struct sigaction action = {};
+        action.sa_handler = onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &impl->context, [impl](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) impl->center.post(appkit::applicationDidResignActiveNotification);
     });
 }
 
 QtApplication::~QtApplication() {
+    if (impl_->quitSignals) {
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGINT, SIG_DFL);
+    }
     if (qApp) qApp->removeEventFilter(impl_->closeWatcher.get());
 }
 

@@ -3,7 +3,8 @@
 // main loop (Qt's, through QtRunLoopDriver) until terminate() is granted. Windows are Qt's
 // top-level widgets, numbered in the order they are first seen; focus changes and closes are
 // posted on the notification centre; screens are Qt's, the primary first, in the platform's
-// coordinates. Links handed over by a later start arrive through openURLs.
+// coordinates. Links handed over by a later start arrive through openURLs. SIGTERM and SIGINT
+// are quit requests (QuitEvent reason "received SIGTERM"), asked of the delegate as any quit.
 #include <memory>
 
 #include "Platform/AppKit/Application.hpp"

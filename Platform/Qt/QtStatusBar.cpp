@@ -54,12 +54,8 @@ QtStatusItem::QtStatusItem(Reporter report) : impl_(std::make_unique<Impl>()) {
     impl_->tray.setContextMenu(&impl_->menu);
     impl_->inTray = QSystemTrayIcon::isSystemTrayAvailable();
     if (impl_->inTray) {
-        QObject::connect(&impl_->tray, &QSystemTrayIcon::activated, &impl_->menu,
-                         [this](QSystemTrayIcon::ActivationReason reason) {
-                             // Hosts that send a plain click (X11 trays) get the menu at the pointer.
-                             if (reason == QSystemTrayIcon::Trigger && !impl_->menu.isVisible())
-                                 impl_->menu.popup(QCursor::pos());
-                         });
+        // The host shows the context menu itself. A click on the icon never pops a menu of our
+        // own: on Wayland such a popup has no grab to attach to and fails.
         impl_->tray.show();
         return;
     }

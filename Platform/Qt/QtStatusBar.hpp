@@ -1,9 +1,10 @@
 #pragma once
 // The tray on Linux: each status item is a QSystemTrayIcon (a StatusNotifierItem with its menu
 // exported over D-Bus when a tray host watches the session bus, else the X11 tray) whose context
-// menu holds the whole menu. Left click opens the same menu where the host allows. When no tray
-// exists the item says so once through the reporter and shows a small window instead: its status
-// line names the problem and its button opens the menu, so nothing fails silently.
+// menu holds the whole menu, drawn by the host (a click on the icon pops nothing of ours: on
+// Wayland such a popup fails for want of a grab). When no tray exists the item says so once
+// through the reporter and shows a small window instead: its status line names the problem and
+// its button opens the menu, so nothing fails silently.
 #include <functional>
 #include <memory>
 #include <string>

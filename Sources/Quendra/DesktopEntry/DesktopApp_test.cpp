@@ -134,6 +134,18 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
     EXPECT_FALSE(nameOwned(instanceName));
 }
 
+TEST(DesktopApp, TheSessionEndingWithSigtermQuitsAsAQuitFromTheMenuDoes) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    ASSERT_TRUE(session.startFirst());
+    ASSERT_TRUE(session.logHas("] launched: Quendra "));
+    session.first().terminate();  // SIGTERM
+    ASSERT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+    EXPECT_EQ(session.first().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session.first().exitCode(), 0);
+    EXPECT_TRUE(session.logHas("] quit (received SIGTERM)\n"));
+}
+
 TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     SKIP_WITHOUT_DESKTOP();
     Session session;

@@ -59,8 +59,8 @@ void DesktopDelegate::applicationDidFinishLaunching() {
     appLog("launched: Quendra " + bundle.shortVersion + " (" + bundle.buildNumber + ") on the desktop");
 }
 
-appkit::TerminateReply DesktopDelegate::applicationShouldTerminate(const std::optional<appkit::QuitEvent>&) {
-    appLog("quit");
+appkit::TerminateReply DesktopDelegate::applicationShouldTerminate(const std::optional<appkit::QuitEvent>& event) {
+    appLog(event && event->reason ? "quit (" + *event->reason + ")" : "quit");
     return appkit::TerminateReply::terminateNow;
 }
 

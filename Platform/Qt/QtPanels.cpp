@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 
 #include "Platform/Qt/QtGeometry.hpp"
 #include "Platform/Qt/QtImages.hpp"
@@ -37,7 +38,11 @@ public:
     bool isVisible() const override { return window_.isVisible(); }
     void setIgnoresMouseEvents(bool ignores) override {
         window_.setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
-        window_.setWindowFlag(Qt::WindowTransparentForInput, ignores);
+        // On the live window: changing a shown widget's window flags would hide it.
+        if (QWindow* handle = window_.windowHandle())
+            handle->setFlag(Qt::WindowTransparentForInput, ignores);
+        else
+            window_.setWindowFlag(Qt::WindowTransparentForInput, ignores);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QWindow>
 #include <algorithm>
 
 #include "Platform/Foundation/RunLoop.hpp"
@@ -105,6 +106,42 @@ TEST(QtPanels, TheAboutPanelShowsTheVersionsAndTheCreditsLinkAndIsOneWindow) {
     EXPECT_TRUE(about->text().contains("Version 0.1.1 (7)"));
     EXPECT_FALSE(about->text().contains("href"));
     about->close();
+}
+
+// scripts/desktop-test runs Xvfb with one 800-pixel-high screen.
+constexpr int screenHeight = 800;
+
+TEST(QtPanels, AFloatingPanelSitsWhereItsFrameSaysShowsWithoutTheFocusAndCanLetClicksThrough) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    appkit::FloatingPanelStyle style;
+    auto panel = panels.makeFloatingPanel(style, {{100, 50}, {300, 40}});
+    auto findWindow = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowFlags() & Qt::WindowDoesNotAcceptFocus) return widget;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QWidget* window = findWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), QRect(100, screenHeight - 50 - 40, 300, 40));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(panel->isVisible());
+
+    QWindow* focusedBefore = QGuiApplication::focusWindow();
+    panel->orderFront();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && window->windowHandle()->isExposed(); }));
+    EXPECT_EQ(QGuiApplication::focusWindow(), focusedBefore);
+
+    panel->setIgnoresMouseEvents(true);
+    EXPECT_TRUE(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(panel->isVisible());  // still up
+    panel->setIgnoresMouseEvents(false);
+    EXPECT_FALSE(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
+
+    panel->setFrame({{0, 0}, {200, 20}});
+    EXPECT_EQ(window->geometry(), QRect(0, screenHeight - 20, 200, 20));
+    panel->orderOut();
+    EXPECT_FALSE(panel->isVisible());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Platform/Qt/QtStatusBar.hpp"
 
+#include <QDBusVariant>
 #include <QDir>
 #include <QMenu>
 #include <QPixmap>
@@ -89,6 +90,17 @@ TEST(QtStatusItem, RegistersWithTheTrayHostAndExportsEveryShownItem) {
 
     EXPECT_EQ(shownLines(service), (std::vector<std::string>{"Ready (off)", "-", "✓ Dictate [Control+D]", "More",
                                                              "> About Quendra", "-", "Quit Quendra [Control+Q]"}));
+
+    // The host opens the menu: the delegate hears it first, and hears it close.
+    QDBusMessage opening = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow");
+    opening << 0;
+    EXPECT_EQ(callAndWait(opening).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(tray.delegate->updates, 1);
+    EXPECT_EQ(tray.delegate->opens, 1);
+    QDBusMessage closing = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "Event");
+    closing << 0 << QString("closed") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
+    EXPECT_EQ(callAndWait(closing).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitUntil([&] { return tray.delegate->closes == 1; }));
 
     // The host clicks an entry: its action runs once the menu has closed.
     EXPECT_TRUE(testing::clickEntry(service, "About Quendra"));

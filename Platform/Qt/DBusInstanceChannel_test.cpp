@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
+#include <unistd.h>
 
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 
@@ -34,6 +35,26 @@ TEST(DBusInstanceChannel, TheRunningInstanceOwnsTheNameAndReceivesWhatALaterStar
     }
     // Given up with the channel, so the next start becomes the running one.
     EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(DBusInstanceChannel::serviceName).value());
+}
+
+TEST(DBusInstanceChannel, AnotherUsersStartNeverReachesTheRunningInstance) {
+    SKIP_WITHOUT_DESKTOP();
+    if (geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    std::vector<std::vector<std::string>> received;
+    DBusInstanceChannel channel(nullptr);
+    channel.onArguments([&](const std::vector<std::string>& arguments) { received.push_back(arguments); });
+    ASSERT_TRUE(channel.claim());
+    // The same call as a later start's, made as the user nobody on this session's bus.
+    QProcess stranger;
+    stranger.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "dbus-send", "--session",
+                               "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
+                               "app.quendra.Quendra.Instance.HandleArguments", "array:string:quendra,quendra://stop"});
+    ASSERT_TRUE(waitUntil([&] { return stranger.state() == QProcess::NotRunning; }, 10));
+    EXPECT_NE(stranger.exitCode(), 0);
+    // Refused by the bus itself, which lets only its own user connect.
+    EXPECT_TRUE(stranger.readAllStandardError().contains("Failed to open connection"));
+    waitUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(received.empty());
 }
 
 TEST(DBusInstanceChannel, ALaterStartFindsTheNameTakenAndReachesNoOneOnceItIsGone) {

@@ -196,6 +196,18 @@ TEST(DesktopApp, XdgOpenHandsAQuendraLinkToTheRunningInstanceThroughTheDesktopEn
     }
 }
 
+TEST(DesktopApp, WithoutASessionBusItRunsAloneAndSaysSo) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    session.environment().insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + session.folder("no-bus") + "/socket");
+    session.first().setProcessEnvironment(session.environment());
+    session.first().start(QUENDRA_EXECUTABLE, {});
+    EXPECT_TRUE(session.logHas("] single instance: no session bus"));
+    EXPECT_TRUE(session.logHas("] launched: Quendra "));
+    EXPECT_TRUE(session.logHas("status item: no system tray"));  // the tray host is on the bus too
+    EXPECT_EQ(session.first().state(), QProcess::Running);
+}
+
 TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsAWindowWithTheStatusLine) {
     SKIP_WITHOUT_DESKTOP();
     Session session;

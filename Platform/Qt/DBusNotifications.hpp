@@ -1,8 +1,9 @@
 #pragma once
 // Notices through the desktop's notification server (org.freedesktop.Notifications on the
 // session bus): normal urgency, the buttons as actions ("0", "1", ... keyed by index), and the
-// server's ActionInvoked signal for our own notices turned into the button handler. No server
-// is reported once through the reporter, and post() then answers none.
+// server's ActionInvoked signal for our own notices turned into the button handler. post()
+// waits for the server's id (5 s at most). No server is reported once through the reporter,
+// and post() then answers none.
 #include <functional>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 // the fake tray host, the session bus, its log and xdg-open.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -144,6 +145,17 @@ TEST(DesktopApp, TheSessionEndingWithSigtermQuitsAsAQuitFromTheMenuDoes) {
     EXPECT_EQ(session.first().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(session.first().exitCode(), 0);
     EXPECT_TRUE(session.logHas("] quit (received SIGTERM)\n"));
+}
+
+TEST(DesktopApp, AKilledInstanceLeavesNothingBehindThatStopsTheNextStart) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    ASSERT_TRUE(session.startFirst());
+    session.first().kill();  // SIGKILL: no chance to clean up
+    ASSERT_TRUE(session.first().waitForFinished(5000));
+    ASSERT_TRUE(session.startFirst());  // owns the name again, as a new process
+    QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(instanceName);
+    EXPECT_EQ(owner.value(), uint(session.first().processId()));
 }
 
 TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {

@@ -158,6 +158,13 @@ bool QtApplication::terminate(const std::optional<appkit::QuitEvent>& event) {
     if (reply != appkit::TerminateReply::terminateNow) return false;
     impl_->terminated = true;
     foundation::RunLoop::main().stop();
+    // An open menu or modal dialog runs a loop of its own, which would hold the run loop's end
+    // back until someone closed it: close them (a dialog closed so answers as Escape does).
+    for (int open = 0; open < 16; ++open) {
+        QWidget* front = QApplication::activePopupWidget();
+        if (!front) front = QApplication::activeModalWidget();
+        if (!front || !front->close()) break;
+    }
     return true;
 }
 

@@ -4,7 +4,8 @@
 // top-level widgets, numbered in the order they are first seen; focus changes and closes are
 // posted on the notification centre; screens are Qt's, the primary first, in the platform's
 // coordinates. Links handed over by a later start arrive through openURLs. SIGTERM and SIGINT
-// are quit requests (QuitEvent reason "received SIGTERM"), asked of the delegate as any quit.
+// are quit requests (QuitEvent reason "received SIGTERM"), asked of the delegate as any quit. A
+// granted quit closes open menus and modal dialogs, whose own loops would hold the end back.
 #include <memory>
 
 #include "Platform/AppKit/Application.hpp"

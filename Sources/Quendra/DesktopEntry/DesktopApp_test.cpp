@@ -6,6 +6,10 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -239,8 +243,31 @@ TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsAWindowWithTheStatusLine) {
     EXPECT_FALSE(window.standardOutput.empty());
     const std::string log = session.log();
     EXPECT_EQ(log.find(notice), log.rfind(notice));  // once
+
+    // Its Menu button opens the status menu as the shell builds it; the picture a person would
+    // see is kept in the build folder.
+    const QString windowId = QString::fromStdString(window.standardOutput).split('\n').first();
+    Finished geometry = session.run("xdotool", {"getwindowgeometry", "--shell", windowId});
+    int height = 0;
+    for (const QString& line : QString::fromStdString(geometry.standardOutput).split('\n'))
+        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    ASSERT_GT(height, 40);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage before = screen->grabWindow(0).toImage();
+    // The button is the window's last row: 26 pixels above its bottom edge is inside it.
+    EXPECT_EQ(session.run("xdotool", {"mousemove", "--window", windowId, "60", QString::number(height - 26), "click", "1"})
+                  .status,
+              0);
+    QImage after;
+    EXPECT_TRUE(waitUntil([&] {
+        after = screen->grabWindow(0).toImage();
+        return after != before;
+    }, 5)) << "the menu never showed";
+    EXPECT_TRUE(after.save(QDir::current().absoluteFilePath("status-menu-without-tray.png")));
+    // A quit while the menu is open is not held back by it.
     session.first().terminate();
-    session.first().waitForFinished(5000);
+    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+    EXPECT_EQ(session.first().exitCode(), 0);
     bus.terminate();
     bus.waitForFinished(5000);
 }

@@ -2,8 +2,8 @@
 // This application as the desktop sees it: launching, the answer to a quit (with where the quit
 // came from), reopening, links opened with it, whether it shows in the dock or task bar
 // (activation policy), activating itself, the main menu, its windows with their notifications,
-// and the screens. The Linux backend will use QGuiApplication (screens, windows, quit), the
-// XDG activation protocol, and the session manager's quit reason where it gives one.
+// and the screens. The Linux backend (Platform/Qt, QtApplication) uses QApplication (screens,
+// windows, quit) and takes SIGTERM and SIGINT as quit requests.
 #include <cstdint>
 #include <memory>
 #include <optional>

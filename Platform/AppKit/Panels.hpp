@@ -2,8 +2,8 @@
 // Alerts, the About panel and the floating panel of the recording bar. A modal alert answers
 // with the index of the chosen button (0 is the first). The floating panel never takes the
 // keyboard focus, sits above other windows at a given level and on every workspace. The Linux
-// backend will use QMessageBox, a QDialog for About, and a frameless Qt::Tool window with
-// WA_ShowWithoutActivating (and the window manager's "above" and "sticky" states).
+// backend (Platform/Qt, QtPanels) uses QMessageBox for alerts and About, and a frameless Qt::Tool
+// window with WA_ShowWithoutActivating that stays on top.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
-// The icon in the menu bar (the system tray on Linux) with its menu. The Linux backend will use
-// QSystemTrayIcon (StatusNotifierItem over D-Bus) with a QMenu built from the Menu.
+// The icon in the menu bar (the system tray on Linux) with its menu. The Linux backend
+// (Platform/Qt, QtStatusBar) uses QSystemTrayIcon (StatusNotifierItem over D-Bus) with a QMenu
+// drawn from the Menu.
 #include <cstdint>
 #include <memory>
 #include <string>

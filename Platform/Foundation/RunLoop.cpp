@@ -15,6 +15,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 SteadyClock::duration toDuration(double seconds) {
     if (seconds < 0) seconds = 0;
+    // A century stands for "for ever": run() waits 1e12 s, more nanoseconds than the clock holds.
+    if (seconds > 3.2e9) seconds = 3.2e9;
     return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
 }
 
@@ -89,6 +91,11 @@ struct WorkQueue {
 
 struct RunLoop::Impl {
     WorkQueue queue;
+    std::atomic<RunLoopDriver*> driver{nullptr};
+
+    void wakeDriver() {
+        if (RunLoopDriver* current = driver.load()) current->wake();
+    }
 };
 
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
@@ -99,17 +106,52 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
-void RunLoop::post(std::function<void()> work) { impl_->queue.post(std::move(work)); }
+void RunLoop::post(std::function<void()> work) {
+    impl_->queue.post(std::move(work));
+    impl_->wakeDriver();
+}
 
 TimerHandle RunLoop::postAfter(double seconds, std::function<void()> work) {
-    return impl_->queue.schedule(seconds, std::move(work), false);
+    auto handle = impl_->queue.schedule(seconds, std::move(work), false);
+    impl_->wakeDriver();
+    return handle;
 }
 
 TimerHandle RunLoop::scheduleRepeating(double intervalSeconds, std::function<void()> work) {
-    return impl_->queue.schedule(intervalSeconds, std::move(work), true);
+    auto handle = impl_->queue.schedule(intervalSeconds, std::move(work), true);
+    impl_->wakeDriver();
+    return handle;
+}
+
+void RunLoop::setDriver(RunLoopDriver* driver) {
+    impl_->driver.store(driver);
+    impl_->wakeDriver();  // work posted before the driver came
+}
+
+std::optional<double> RunLoop::runDueWork() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(impl_->queue.mutex);
+            impl_->queue.stopping = false;  // a stop() from before the driver came holds nothing back
+            work = impl_->queue.next(lock, SteadyClock::now());
+        }
+        if (!work) break;
+        work();
+    }
+    std::lock_guard lock(impl_->queue.mutex);
+    auto& timers = impl_->queue.timers;
+    while (!timers.empty() && *timers.begin()->second.cancelled) timers.erase(timers.begin());
+    if (timers.empty()) return std::nullopt;
+    auto wait = std::chrono::duration<double>(timers.begin()->first - SteadyClock::now()).count();
+    return wait > 0 ? wait : 0.0;
 }
 
 void RunLoop::stop() {
+    if (RunLoopDriver* driver = impl_->driver.load()) {
+        driver->stop();
+        return;
+    }
     {
         std::lock_guard lock(impl_->queue.mutex);
         impl_->queue.stopping = true;
@@ -118,10 +160,15 @@ void RunLoop::stop() {
 }
 
 void RunLoop::run() {
+    if (RunLoopDriver* driver = impl_->driver.load()) {
+        driver->run();
+        return;
+    }
     runUntil([] { return false; }, 1e12);
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    if (RunLoopDriver* driver = impl_->driver.load()) return driver->runUntil(done, timeoutSeconds);
     auto deadline = SteadyClock::now() + toDuration(timeoutSeconds);
     {
         std::lock_guard lock(impl_->queue.mutex);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -36,8 +37,56 @@ TEST(RunLoop, InvalidatedTimersDoNotFireAndRepeatingTimersRepeat) {
 TEST(RunLoop, StopEndsRunAndTimeoutEndsRunUntil) {
     RunLoop loop;
     loop.postAfter(0.01, [&] { loop.stop(); });
-    loop.run();  // returns because of stop()
+    auto started = std::chrono::steady_clock::now();
+    loop.run();  // returns because of stop(), not before
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(10));
     EXPECT_FALSE(loop.runUntil([] { return false; }, 0.02));
+}
+
+// A driver that only counts: the test plays the toolkit's loop by calling runDueWork.
+struct CountingDriver final : RunLoopDriver {
+    std::atomic<int> wakes{0}, runs{0}, stops{0};
+    void wake() override { ++wakes; }
+    void run() override { ++runs; }
+    bool runUntil(const std::function<bool()>& done, double) override { return done(); }
+    void stop() override { ++stops; }
+};
+
+TEST(RunLoop, ADriverIsWokenForEveryPostAndRunsOnlyTheDueWork) {
+    RunLoop loop;
+    std::vector<std::string> order;
+    loop.post([&] { order.push_back("before the driver"); });
+    CountingDriver driver;
+    loop.setDriver(&driver);
+    EXPECT_EQ(driver.wakes, 1);  // for the work already waiting
+    loop.post([&] { order.push_back("posted"); });
+    std::thread([&] { loop.post([&] { order.push_back("from another thread"); }); }).join();
+    loop.postAfter(30, [&] { order.push_back("not due"); });
+    EXPECT_EQ(driver.wakes, 4);
+
+    auto wait = loop.runDueWork();
+    EXPECT_EQ(order, (std::vector<std::string>{"before the driver", "posted", "from another thread"}));
+    ASSERT_TRUE(wait.has_value());
+    EXPECT_GT(*wait, 29.0);
+    EXPECT_LE(*wait, 30.0);
+
+    loop.run();
+    loop.stop();
+    EXPECT_EQ(driver.runs, 1);
+    EXPECT_EQ(driver.stops, 1);
+    loop.setDriver(nullptr);
+}
+
+TEST(RunLoop, RunDueWorkDropsCancelledTimersAndReportsNoneLeft) {
+    RunLoop loop;
+    CountingDriver driver;
+    loop.setDriver(&driver);
+    int ticks = 0;
+    loop.postAfter(0, [&] { ++ticks; });
+    loop.postAfter(60, [&] { ++ticks; }).invalidate();
+    EXPECT_FALSE(loop.runDueWork().has_value());
+    EXPECT_EQ(ticks, 1);
+    loop.setDriver(nullptr);
 }
 
 TEST(SerialQueue, RunsOneAtATimeInOrderAndSyncPassesExceptions) {

@@ -1,8 +1,9 @@
 #pragma once
 // One running application per user: the first start claims the role; a later start learns that
 // it is second and hands its arguments (a "quendra://" link, say) to the first one before it
-// quits. The Linux backend will hold a lock file and a Unix socket in $XDG_RUNTIME_DIR; the
-// in-memory one plays several "instances" inside one test process through a shared registry.
+// quits. The Linux backend is a session-bus name (qtdesktop::DBusInstanceChannel in
+// Platform/Qt); the in-memory one plays several "instances" inside one test process through a
+// shared registry.
 #include <cstdint>
 #include <functional>
 #include <memory>

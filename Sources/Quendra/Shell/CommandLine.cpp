@@ -6,6 +6,7 @@
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
@@ -94,11 +95,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
             return 2;
         }
     }
-    // No mode: the menu-bar application would start here.
-    writeAll(STDERR_FILENO,
-             "Quendra: the desktop application is not available on Linux yet; only the "
-             "command-line modes run (see --help).\n");
-    return 1;
+    return runDesktopApplication(arguments);
 }
 
 }  // namespace quendra

@@ -105,13 +105,16 @@ TEST(CommandLine, ModesThatChangeNoSettingWriteNoSettingsFile) {
     }
 }
 
-TEST(CommandLine, WithoutAModeSaysTheDesktopApplicationIsNotAvailable) {
+TEST(CommandLine, WithoutAModeAndWithoutADisplaySaysItNeedsAGraphicalSession) {
+    foundation::ProcessOptions noDisplay;
+    noDisplay.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     for (std::vector<std::string> arguments :
-         {std::vector<std::string>{}, {"--ask"}, {"notes.txt", "--help"}, {"-x"}}) {
-        auto result = runQuendra(arguments);
+         {std::vector<std::string>{}, {"--ask"}, {"notes.txt", "--help"}, {"-x"}, {"quendra://toggle"}}) {
+        arguments.insert(arguments.begin(), QUENDRA_EXECUTABLE);
+        auto result = foundation::runProcess(arguments, noDisplay);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
-        EXPECT_NE(result.standardError.find("not available"), std::string::npos);
+        EXPECT_EQ(result.standardError, "Quendra needs a graphical session (no display found).\n");
     }
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// The QObjects that QtDBus calls by name (slots need Qt's meta-object system, hence moc): the
+// notification server's and logind's signals and the single-instance service's method. Private to this
+// folder: it includes Qt.
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+namespace qtdesktop {
+
+class NotificationSignals final : public QObject {
+    Q_OBJECT
+public:
+    std::function<void(uint32_t id, const QString& actionKey)> actionInvoked;
+public slots:
+    void onActionInvoked(uint id, const QString& actionKey) {
+        if (actionInvoked) actionInvoked(id, actionKey);
+    }
+};
+
+class SleepSignals final : public QObject {
+    Q_OBJECT
+public:
+    std::function<void(bool sleeping)> prepareForSleep;
+public slots:
+    void onPrepareForSleep(bool sleeping) {
+        if (prepareForSleep) prepareForSleep(sleeping);
+    }
+};
+
+// Exported at the instance's object path; a call is answered only for the bus's own user.
+class InstanceService final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.quendra.Quendra.Instance")
+public:
+    std::function<void(const QStringList& arguments)> received;
+public slots:
+    void HandleArguments(const QStringList& arguments);
+};
+
+}  // namespace qtdesktop

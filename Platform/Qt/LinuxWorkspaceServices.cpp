@@ -1,0 +1,58 @@
+#include "Platform/Qt/LinuxWorkspaceServices.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+
+#include "Platform/AppKit/Workspace.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Qt/DBusSignalReceiver.hpp"
+
+namespace qtdesktop {
+namespace {
+
+const char* const logind = "org.freedesktop.login1";
+const char* const logindPath = "/org/freedesktop/login1";
+const char* const logindManager = "org.freedesktop.login1.Manager";
+
+}  // namespace
+
+bool openWithDesktop(const std::string& urlOrPath) {
+    if (urlOrPath.empty()) return false;
+    // xdg-open refuses anything starting with "-" as an unknown option: such a name is a
+    // relative path, so it goes as one.
+    const std::string argument = urlOrPath.front() == '-' ? "./" + urlOrPath : urlOrPath;
+    return QProcess::startDetached("xdg-open", {QString::fromStdString(argument)});
+}
+
+struct LogindWakeWatcher::Impl {
+    SleepSignals receiver;
+    bool watching = false;
+};
+
+LogindWakeWatcher::LogindWakeWatcher(foundation::NotificationCenter& center,
+                                     std::function<void(const std::string&)> report)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->receiver.prepareForSleep = [&center](bool sleeping) {
+        if (!sleeping) center.post(appkit::workspaceDidWakeNotification);
+    };
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected())
+        impl_->watching = bus.connect(logind, logindPath, logindManager, "PrepareForSleep", &impl_->receiver,
+                                      SLOT(onPrepareForSleep(bool)));
+    const bool present = impl_->watching && bus.interface() && bus.interface()->isServiceRegistered(logind).value();
+    if (!present && report)
+        report("workspace: logind is not on the system bus" +
+               (bus.lastError().isValid() ? " (" + bus.lastError().message().toStdString() + ")" : std::string()) +
+               "; waking from sleep goes unnoticed");
+}
+
+LogindWakeWatcher::~LogindWakeWatcher() {
+    if (impl_->watching)
+        QDBusConnection::systemBus().disconnect(logind, logindPath, logindManager, "PrepareForSleep", &impl_->receiver,
+                                                SLOT(onPrepareForSleep(bool)));
+}
+
+bool LogindWakeWatcher::isWatching() const { return impl_->watching; }
+
+}  // namespace qtdesktop

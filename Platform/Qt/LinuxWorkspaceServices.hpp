@@ -1,0 +1,34 @@
+#pragma once
+// The parts of the workspace that need no window system: opening links and folders with the
+// user's chosen applications (xdg-open, started from an argument vector, never a shell line, and
+// not waited for), and sleep and wake as logind announces them on the system bus
+// (PrepareForSleep). The front app and the running apps come with the X11 and Wayland backends.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace foundation {
+class NotificationCenter;
+}
+
+namespace qtdesktop {
+
+// Hands a web or file URL, or a folder path, to xdg-open; false when it could not be started.
+bool openWithDesktop(const std::string& urlOrPath);
+
+// Posts appkit::workspaceDidWakeNotification on `center` each time logind says the machine
+// woke. Without a system bus or logind it reports that once and stays quiet.
+class LogindWakeWatcher {
+public:
+    LogindWakeWatcher(foundation::NotificationCenter& center, std::function<void(const std::string&)> report);
+    ~LogindWakeWatcher();
+    LogindWakeWatcher(const LogindWakeWatcher&) = delete;
+    LogindWakeWatcher& operator=(const LogindWakeWatcher&) = delete;
+    bool isWatching() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qtdesktop

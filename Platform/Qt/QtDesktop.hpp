@@ -1,0 +1,43 @@
+#pragma once
+// The real desktop on Linux, made of the Qt backends: a QApplication whose event loop drives the
+// process's main loop (foundation::RunLoop::main()), the application, the tray, panels and
+// notifications. Make one on the main thread, only in the graphical mode: the command-line modes
+// never need it. Problems the user should know about (no tray, no notification server) go to the
+// reporter once.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace appkit {
+class Panels;
+class StatusBar;
+class UserNotifications;
+}  // namespace appkit
+
+namespace qtdesktop {
+
+class QtApplication;
+
+// True when the environment names an X11 or Wayland display (DISPLAY, WAYLAND_DISPLAY).
+bool graphicalSessionAvailable();
+
+class QtDesktop {
+public:
+    // `arguments` are the process's (element 0 its path); Qt reads its own options from them.
+    QtDesktop(const std::vector<std::string>& arguments, std::function<void(const std::string&)> report);
+    ~QtDesktop();
+    QtDesktop(const QtDesktop&) = delete;
+    QtDesktop& operator=(const QtDesktop&) = delete;
+
+    QtApplication& application();
+    appkit::StatusBar& statusBar();
+    appkit::Panels& panels();
+    appkit::UserNotifications& notifications();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qtdesktop

@@ -1,0 +1,50 @@
+#include "Platform/Qt/QtImages.hpp"
+
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+namespace qtdesktop {
+namespace {
+
+QPixmap drawBadge(int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2b, 0x6c, 0xb0));
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.setBrush(Qt::white);
+    const double unit = side / 16.0;
+    painter.drawRoundedRect(QRectF(6 * unit, 3 * unit, 4 * unit, 7 * unit), 2 * unit, 2 * unit);
+    painter.setPen(QPen(Qt::white, unit));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(4.5 * unit, 5 * unit, 7 * unit, 7 * unit), 180 * 16, 180 * 16);
+    painter.drawLine(QPointF(8 * unit, 12 * unit), QPointF(8 * unit, 13.5 * unit));
+    return pixmap;
+}
+
+}  // namespace
+
+QIcon applicationIcon() {
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(drawBadge(side));
+    return icon;
+}
+
+QIcon iconFor(const appkit::Image& image) {
+    if (image.width > 0 && image.height > 0 && image.width <= 4096 && image.height <= 4096 &&
+        image.rgba.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
+        QImage pixels(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
+        return QIcon(QPixmap::fromImage(pixels.copy()));
+    }
+    if (!image.name.empty()) {
+        // Found but not drawable (an SVG without Qt's SVG plugin) counts as missing.
+        QIcon themed = QIcon::fromTheme(QString::fromStdString(image.name));
+        if (!themed.isNull() && !themed.pixmap(22, 22).isNull()) return themed;
+    }
+    return applicationIcon();
+}
+
+}  // namespace qtdesktop

@@ -1,0 +1,110 @@
+#include "Platform/Qt/QtMenuRenderer.hpp"
+
+#include <QAction>
+#include <QKeySequence>
+
+#include "Platform/Foundation/RunLoop.hpp"
+
+namespace qtdesktop {
+
+QString keySequenceText(const std::string& keyEquivalent, uint64_t modifiers) {
+    if (keyEquivalent.empty()) return {};
+    using namespace appkit::ModifierFlag;
+    QString text;
+    if (modifiers & (command | control)) text += "Ctrl+";
+    if (modifiers & option) text += "Alt+";
+    if (modifiers & shift) text += "Shift+";
+    return text + QString::fromStdString(keyEquivalent).toUpper();
+}
+
+QtMenuRenderer::QtMenuRenderer(QMenu& target) : target_(target) {
+    QObject::connect(&target_, &QMenu::aboutToShow, &target_, [this] {
+        if (!menu_) return;
+        if (auto delegate = menu_->delegate()) {
+            delegate->menuNeedsUpdate(*menu_);
+            delegate->menuWillOpen(*menu_);
+        }
+    });
+    QObject::connect(&target_, &QMenu::aboutToHide, &target_, [this] {
+        if (!menu_) return;
+        if (auto delegate = menu_->delegate()) delegate->menuDidClose(*menu_);
+    });
+}
+
+QtMenuRenderer::~QtMenuRenderer() {
+    for (auto& weak : watched_)
+        if (auto menu = weak.lock()) unwatch(*menu);
+    QObject::disconnect(&target_, nullptr, &target_, nullptr);
+}
+
+void QtMenuRenderer::show(std::shared_ptr<appkit::Menu> menu) {
+    menu_ = std::move(menu);
+    redraw();
+}
+
+void QtMenuRenderer::redrawSoon() {
+    if (redrawQueued_) return;
+    redrawQueued_ = true;
+    QMetaObject::invokeMethod(&context_, [this] { redraw(); }, Qt::QueuedConnection);
+}
+
+void QtMenuRenderer::redraw() {
+    redrawQueued_ = false;
+    for (auto& weak : watched_)
+        if (auto menu = weak.lock()) unwatch(*menu);
+    watched_.clear();
+    target_.clear();
+    for (auto& submenu : submenus_)
+        if (submenu) submenu->deleteLater();
+    submenus_.clear();
+    if (menu_) fill(target_, *menu_);
+}
+
+void QtMenuRenderer::watch(appkit::Menu& menu) {
+    // Never redrawn inside the observer: redrawing replaces the observers.
+    menu.onChange([this] { redrawSoon(); });
+}
+
+void QtMenuRenderer::unwatch(appkit::Menu& menu) { menu.onChange(nullptr); }
+
+void QtMenuRenderer::fill(QMenu& into, appkit::Menu& menu) {
+    watch(menu);
+    for (const auto& item : menu.items()) {
+        if (item->hidden) continue;
+        if (item->isSeparator) {
+            into.addSeparator();
+            continue;
+        }
+        QAction* action = into.addAction(QString::fromStdString(item->title));
+        action->setEnabled(item->enabled);
+        if (item->checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        if (!item->toolTip.empty()) action->setToolTip(QString::fromStdString(item->toolTip));
+        QString keys = keySequenceText(item->keyEquivalent, item->keyEquivalentModifiers);
+        if (!keys.isEmpty()) {
+            action->setShortcut(QKeySequence(keys));
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        if (item->submenu) {
+            auto* submenu = new QMenu(QString::fromStdString(item->title), &target_);
+            submenus_.emplace_back(submenu);
+            fill(*submenu, *item->submenu);
+            watched_.push_back(item->submenu);
+            action->setMenu(submenu);
+            continue;
+        }
+        std::weak_ptr<appkit::MenuItem> weak = item;
+        QObject::connect(action, &QAction::triggered, &target_, [weak] {
+            // After the click has closed the menu, as a choice from a menu does.
+            foundation::RunLoop::main().post([weak] {
+                if (auto chosen = weak.lock())
+                    if (chosen->action && chosen->enabled) chosen->action();
+            });
+        });
+    }
+    if (&menu == menu_.get()) watched_.push_back(menu_);
+}
+
+}  // namespace qtdesktop

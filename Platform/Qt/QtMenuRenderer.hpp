@@ -1,0 +1,43 @@
+#pragma once
+// Draws a Menu (data) into a QMenu and keeps it drawn: hidden items are left out, separators,
+// submenus, enabled, checked, tool tips and key equivalents (Command is Ctrl on Linux) become
+// the QAction's; the menu's delegate hears the QMenu open and close; a change of the Menu
+// redraws it (soon after, on Qt's loop), also while it is open. A chosen item's action runs on the main loop after the
+// click, when the menu has closed. Private to this folder: it includes Qt.
+#include <QMenu>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "Platform/AppKit/Menu.hpp"
+
+namespace qtdesktop {
+
+// The key sequence text of a key equivalent: "q" with Command is "Ctrl+Q"; empty for none.
+QString keySequenceText(const std::string& keyEquivalent, uint64_t modifiers);
+
+class QtMenuRenderer {
+public:
+    explicit QtMenuRenderer(QMenu& target);
+    ~QtMenuRenderer();
+    QtMenuRenderer(const QtMenuRenderer&) = delete;
+    QtMenuRenderer& operator=(const QtMenuRenderer&) = delete;
+
+    void show(std::shared_ptr<appkit::Menu> menu);  // none leaves the QMenu empty
+    void redraw();
+    void redrawSoon();  // once, however many changes come before it
+
+private:
+    void fill(QMenu& into, appkit::Menu& menu);
+    void watch(appkit::Menu& menu);
+    void unwatch(appkit::Menu& menu);
+
+    QMenu& target_;
+    QObject context_;  // the queued redraws die with the renderer
+    bool redrawQueued_ = false;
+    std::shared_ptr<appkit::Menu> menu_;
+    std::vector<QPointer<QMenu>> submenus_;
+    std::vector<std::weak_ptr<appkit::Menu>> watched_;
+};
+
+}  // namespace qtdesktop

@@ -1,0 +1,112 @@
+#include "Platform/Qt/QtPanels.hpp"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+#include <QWindow>
+
+#include "Platform/Qt/QtGeometry.hpp"
+#include "Platform/Qt/QtImages.hpp"
+
+namespace qtdesktop {
+namespace {
+
+QMessageBox::Icon iconFor(appkit::AlertStyle style) {
+    switch (style) {
+        case appkit::AlertStyle::informational: return QMessageBox::Information;
+        case appkit::AlertStyle::warning: return QMessageBox::Warning;
+        case appkit::AlertStyle::critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+class QtFloatingPanel final : public appkit::FloatingPanel {
+public:
+    QtFloatingPanel(const appkit::FloatingPanelStyle& style, const appkit::Rect& frame) {
+        Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+        if (style.level > 0) flags |= Qt::WindowStaysOnTopHint;
+        window_.setWindowFlags(flags);
+        window_.setAttribute(Qt::WA_ShowWithoutActivating);
+        setIgnoresMouseEvents(style.ignoresMouseEvents);
+        setFrame(frame);
+    }
+    void setFrame(const appkit::Rect& frame) override { window_.setGeometry(toQtRect(frame, mainScreenHeight())); }
+    appkit::Rect frame() const override { return fromQtRect(window_.geometry(), mainScreenHeight()); }
+    void orderFront() override { window_.show(); }
+    void orderOut() override { window_.hide(); }
+    bool isVisible() const override { return window_.isVisible(); }
+    void setIgnoresMouseEvents(bool ignores) override {
+        window_.setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+        // On the live window: changing a shown widget's window flags would hide it.
+        if (QWindow* handle = window_.windowHandle())
+            handle->setFlag(Qt::WindowTransparentForInput, ignores);
+        else
+            window_.setWindowFlag(Qt::WindowTransparentForInput, ignores);
+    }
+
+private:
+    QWidget window_;
+};
+
+}  // namespace
+
+struct QtPanels::Impl {
+    std::unique_ptr<QMessageBox> about;
+};
+
+QtPanels::QtPanels() : impl_(std::make_unique<Impl>()) {}
+QtPanels::~QtPanels() = default;
+
+int QtPanels::runModal(const appkit::Alert& alert) {
+    QMessageBox box;
+    box.setWindowTitle("Quendra");
+    box.setWindowIcon(applicationIcon());
+    box.setIcon(iconFor(alert.style));
+    box.setText(QString::fromStdString(alert.messageText));
+    box.setInformativeText(QString::fromStdString(alert.informativeText));
+    std::vector<std::string> titles = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
+    std::vector<QPushButton*> buttons;
+    for (size_t index = 0; index < titles.size(); ++index)
+        buttons.push_back(box.addButton(QString::fromStdString(titles[index]),
+                                        index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    box.setDefaultButton(buttons.front());
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    for (size_t index = 0; index < buttons.size(); ++index)
+        if (box.clickedButton() == buttons[index]) return static_cast<int>(index);
+    return static_cast<int>(buttons.size() - 1);  // closed some other way: as Escape
+}
+
+void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {
+    if (!impl_->about) {
+        impl_->about = std::make_unique<QMessageBox>();
+        impl_->about->setWindowTitle("About Quendra");
+        impl_->about->setIconPixmap(applicationIcon().pixmap(64, 64));
+        impl_->about->setStandardButtons(QMessageBox::Close);
+        impl_->about->setTextFormat(Qt::RichText);
+        impl_->about->setModal(false);
+    }
+    QString text = "<b>Quendra</b><br>Version " + QString::fromStdString(options.applicationVersion).toHtmlEscaped() +
+                   " (" + QString::fromStdString(options.version).toHtmlEscaped() + ")";
+    if (!options.credits.empty()) {
+        QString credits = QString::fromStdString(options.credits).toHtmlEscaped();
+        if (!options.creditsLink.empty())
+            credits = "<a href=\"" + QString::fromStdString(options.creditsLink).toHtmlEscaped() + "\">" + credits +
+                      "</a>";
+        text += "<br><br>" + credits;
+    }
+    impl_->about->setText(text);
+    impl_->about->show();
+    impl_->about->raise();
+    impl_->about->activateWindow();
+}
+
+std::shared_ptr<appkit::FloatingPanel> QtPanels::makeFloatingPanel(const appkit::FloatingPanelStyle& style,
+                                                                   const appkit::Rect& frame) {
+    return std::make_shared<QtFloatingPanel>(style, frame);
+}
+
+QMessageBox* QtPanels::aboutPanel() const { return impl_->about.get(); }
+
+}  // namespace qtdesktop

@@ -1,0 +1,148 @@
+#include "Platform/Qt/QtPanels.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QWindow>
+#include <algorithm>
+
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+
+namespace qtdesktop {
+namespace {
+
+using testing::waitUntil;
+
+// What xdotool does to the alert once it shows: click the button with that title, or press a key.
+struct Gesture {
+    std::string clickButton;  // empty: press `key`
+    std::string key;
+};
+
+// Runs `alert` modally while a timer on the main loop, once the alert is up, hands xdotool the
+// gesture as a person's mouse or keyboard would make it. An alert still up after 15 s is closed,
+// and the test fails.
+int answerWithXdotool(QtPanels& panels, const appkit::Alert& alert, const Gesture& gesture,
+                      std::vector<std::string>& seenButtons) {
+    bool sent = false, timedOut = false;
+    auto rescue = foundation::RunLoop::main().postAfter(15, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timedOut = true;
+            box->reject();
+        }
+    });
+    foundation::TimerHandle poll;
+    poll = foundation::RunLoop::main().scheduleRepeating(0.05, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (sent || !box || !box->isVisible()) return;
+        sent = true;
+        poll.invalidate();
+        seenButtons.clear();
+        QAbstractButton* target = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            seenButtons.push_back(button->text().toStdString());
+            if (button->text().toStdString() == gesture.clickButton) target = button;
+        }
+        QStringList arguments;
+        if (target) {
+            QPoint centre = target->mapToGlobal(target->rect().center());
+            arguments << "mousemove" << "--sync" << QString::number(centre.x()) << QString::number(centre.y())
+                      << "click" << "1";
+        } else {
+            arguments << "search" << "--sync" << "--name" << "^Quendra$" << "windowfocus" << "--sync" << "key"
+                      << QString::fromStdString(gesture.key);
+        }
+        QProcess::startDetached("xdotool", arguments);
+    });
+    int answer = panels.runModal(alert);
+    poll.invalidate();
+    rescue.invalidate();
+    EXPECT_FALSE(timedOut) << "xdotool never answered the alert";
+    return answer;
+}
+
+TEST(QtPanels, AnAlertAnswersTheIndexOfTheButtonClicked) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    struct Case {
+        appkit::Alert alert;
+        Gesture gesture;
+        int expected;
+    };
+    const appkit::Alert threeButtons{"Replace the vocabulary?", "The imported list has 40 words.",
+                                     {"Replace", "Merge", "Cancel"}, appkit::AlertStyle::warning};
+    const std::vector<Case> cases = {
+        {threeButtons, {"Merge", ""}, 1},
+        {threeButtons, {"Replace", ""}, 0},
+        {threeButtons, {"", "Escape"}, 2},  // Escape answers the last button
+        {{"Model downloaded", "", {}, appkit::AlertStyle::informational}, {"OK", ""}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> seen;
+        EXPECT_EQ(answerWithXdotool(panels, c.alert, c.gesture, seen), c.expected)
+            << c.alert.messageText << " / " << c.gesture.clickButton << c.gesture.key;
+        std::vector<std::string> expectedButtons = c.alert.buttons.empty() ? std::vector<std::string>{"OK"} : c.alert.buttons;
+        std::sort(seen.begin(), seen.end());
+        std::sort(expectedButtons.begin(), expectedButtons.end());
+        EXPECT_EQ(seen, expectedButtons);
+    }
+}
+
+TEST(QtPanels, TheAboutPanelShowsTheVersionsAndTheCreditsLinkAndIsOneWindow) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    panels.showAboutPanel({"0.1.0", "dev", "Speech by Velomir <3", "https://quendra.app/credits"});
+    QMessageBox* about = panels.aboutPanel();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return about->isVisible(); }));
+    const QString text = about->text();
+    EXPECT_TRUE(text.contains("Version 0.1.0 (dev)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<a href=\"https://quendra.app/credits\">Speech by Velomir &lt;3</a>")) << text.toStdString();
+    panels.showAboutPanel({"0.1.1", "7", "", ""});
+    EXPECT_EQ(panels.aboutPanel(), about);
+    EXPECT_TRUE(about->text().contains("Version 0.1.1 (7)"));
+    EXPECT_FALSE(about->text().contains("href"));
+    about->close();
+}
+
+// scripts/desktop-test runs Xvfb with one 800-pixel-high screen.
+constexpr int screenHeight = 800;
+
+TEST(QtPanels, AFloatingPanelSitsWhereItsFrameSaysShowsWithoutTheFocusAndCanLetClicksThrough) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    appkit::FloatingPanelStyle style;
+    auto panel = panels.makeFloatingPanel(style, {{100, 50}, {300, 40}});
+    auto findWindow = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowFlags() & Qt::WindowDoesNotAcceptFocus) return widget;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QWidget* window = findWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), QRect(100, screenHeight - 50 - 40, 300, 40));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(panel->isVisible());
+
+    QWindow* focusedBefore = QGuiApplication::focusWindow();
+    panel->orderFront();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && window->windowHandle()->isExposed(); }));
+    EXPECT_EQ(QGuiApplication::focusWindow(), focusedBefore);
+
+    panel->setIgnoresMouseEvents(true);
+    EXPECT_TRUE(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(panel->isVisible());  // still up
+    panel->setIgnoresMouseEvents(false);
+    EXPECT_FALSE(window->windowHandle()->flags() & Qt::WindowTransparentForInput);
+
+    panel->setFrame({{0, 0}, {200, 20}});
+    EXPECT_EQ(window->geometry(), QRect(0, screenHeight - 20, 200, 20));
+    panel->orderOut();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+}  // namespace
+}  // namespace qtdesktop

@@ -1,0 +1,51 @@
+#pragma once
+// The tray on Linux: each status item is a QSystemTrayIcon (a StatusNotifierItem with its menu
+// exported over D-Bus when a tray host watches the session bus, else the X11 tray) whose context
+// menu holds the whole menu, drawn by the host (a click on the icon pops nothing of ours: on
+// Wayland such a popup fails for want of a grab). When no tray exists the item says so once
+// through the reporter and shows a small window instead: its status line names the problem and
+// its button opens the menu, so nothing fails silently.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/AppKit/StatusItem.hpp"
+
+class QMenu;
+class QWidget;
+
+namespace qtdesktop {
+
+using Reporter = std::function<void(const std::string& message)>;
+
+// The text the log and the fallback window's status line give when no tray exists.
+std::string noTrayMessage();
+
+class QtStatusItem final : public appkit::StatusItem {
+public:
+    explicit QtStatusItem(Reporter report);
+    ~QtStatusItem() override;
+    void setImage(const appkit::Image& image) override;
+    void setToolTip(const std::string& toolTip) override;
+    void setMenu(std::shared_ptr<appkit::Menu> menu) override;
+    void setVisible(bool visible) override;
+
+    bool inTray() const;               // false: the fallback window stands in
+    QMenu& menuWidget();               // the drawn menu
+    QWidget* fallbackWindow() const;  // none while the tray shows the item
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class QtStatusBar final : public appkit::StatusBar {
+public:
+    explicit QtStatusBar(Reporter report) : report_(std::move(report)) {}
+    std::shared_ptr<appkit::StatusItem> makeStatusItem() override;
+
+private:
+    Reporter report_;
+};
+
+}  // namespace qtdesktop

@@ -1,0 +1,152 @@
+#include "Platform/Qt/QtStatusBar.hpp"
+
+#include <QDBusVariant>
+#include <QDir>
+#include <QMenu>
+#include <QPixmap>
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Menu.hpp"
+#include "Platform/Qt/QtMenuRenderer.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+
+namespace qtdesktop {
+namespace {
+
+using testing::callAndWait;
+using testing::mockCalls;
+using testing::shownLines;
+using testing::waitUntil;
+
+const QString watcher = "org.kde.StatusNotifierWatcher";
+
+struct CountingDelegate final : appkit::MenuDelegate {
+    int updates = 0, opens = 0, closes = 0;
+    void menuNeedsUpdate(appkit::Menu&) override { ++updates; }
+    void menuWillOpen(appkit::Menu&) override { ++opens; }
+    void menuDidClose(appkit::Menu&) override { ++closes; }
+};
+
+struct TrayMenu {
+    std::shared_ptr<appkit::Menu> menu = std::make_shared<appkit::Menu>();
+    std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
+    std::shared_ptr<appkit::MenuItem> status, dictate, about, quit;
+    std::vector<std::string> chosen;
+
+    TrayMenu() {
+        status = appkit::MenuItem::make("Ready");
+        status->enabled = false;
+        dictate = appkit::MenuItem::make("Dictate", [this] { chosen.push_back("Dictate"); }, "d");
+        dictate->checked = true;
+        auto hiddenItem = appkit::MenuItem::make("Developer Tools", [this] { chosen.push_back("Developer Tools"); });
+        hiddenItem->hidden = true;
+        auto more = appkit::MenuItem::make("More");
+        more->submenu = std::make_shared<appkit::Menu>("More");
+        about = appkit::MenuItem::make("About Quendra", [this] { chosen.push_back("About Quendra"); });
+        more->submenu->addItem(about);
+        quit = appkit::MenuItem::make("Quit Quendra", [this] { chosen.push_back("Quit Quendra"); }, "q");
+        for (auto item : {status, appkit::MenuItem::separator(), dictate, hiddenItem, more, appkit::MenuItem::separator(), quit})
+            menu->addItem(item);
+        menu->setDelegate(delegate);
+    }
+};
+
+TEST(QtMenuRenderer, KeyEquivalentsBecomeLinuxKeySequences) {
+    using namespace appkit::ModifierFlag;
+    struct Case {
+        std::string key;
+        uint64_t modifiers;
+        QString expected;
+    };
+    for (const Case& c : std::vector<Case>{{"q", command, "Ctrl+Q"},
+                                           {",", command, "Ctrl+,"},
+                                           {"l", control | option, "Ctrl+Alt+L"},
+                                           {"d", command | shift, "Ctrl+Shift+D"},
+                                           {"", command, ""}})
+        EXPECT_EQ(keySequenceText(c.key, c.modifiers), c.expected) << c.key;
+}
+
+TEST(QtStatusItem, RegistersWithTheTrayHostAndExportsEveryShownItem) {
+    SKIP_WITHOUT_DESKTOP();
+    const size_t registeredBefore = mockCalls(watcher, "/StatusNotifierWatcher", "RegisterStatusNotifierItem").size();
+    std::vector<std::string> reports;
+    QtStatusItem item([&](const std::string& message) { reports.push_back(message); });
+    ASSERT_TRUE(item.inTray());
+    EXPECT_EQ(item.fallbackWindow(), nullptr);
+    TrayMenu tray;
+    item.setMenu(tray.menu);
+    item.setToolTip("Quendra: ready");
+
+    std::vector<QVariantList> calls;
+    ASSERT_TRUE(waitUntil([&] {
+        calls = mockCalls(watcher, "/StatusNotifierWatcher", "RegisterStatusNotifierItem");
+        return calls.size() > registeredBefore;
+    }));
+    const QString service = calls.back().value(0).toString();
+    ASSERT_FALSE(service.isEmpty());
+    EXPECT_TRUE(reports.empty());
+
+    EXPECT_EQ(shownLines(service), (std::vector<std::string>{"Ready (off)", "-", "✓ Dictate [Control+D]", "More",
+                                                             "> About Quendra", "-", "Quit Quendra [Control+Q]"}));
+
+    // The host opens the menu: the delegate hears it first, and hears it close.
+    QDBusMessage opening = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow");
+    opening << 0;
+    EXPECT_EQ(callAndWait(opening).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(tray.delegate->updates, 1);
+    EXPECT_EQ(tray.delegate->opens, 1);
+    QDBusMessage closing = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "Event");
+    closing << 0 << QString("closed") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
+    EXPECT_EQ(callAndWait(closing).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitUntil([&] { return tray.delegate->closes == 1; }));
+
+    // The host clicks an entry: its action runs once the menu has closed.
+    EXPECT_TRUE(testing::clickEntry(service, "About Quendra"));
+    EXPECT_TRUE(waitUntil([&] { return !tray.chosen.empty(); }));
+    EXPECT_EQ(tray.chosen, (std::vector<std::string>{"About Quendra"}));
+
+    // A change redraws the exported menu.
+    tray.status->title = "Listening";
+    tray.dictate->checked = false;
+    tray.menu->itemChanged();
+    std::vector<std::string> redrawn;
+    EXPECT_TRUE(waitUntil([&] {
+        redrawn = shownLines(service);
+        return !redrawn.empty() && redrawn.front() == "Listening (off)";
+    }));
+    EXPECT_EQ(redrawn.at(2), "Dictate [Control+D]");
+}
+
+TEST(QtStatusItem, TellsTheDelegateWhenTheMenuOpensAndClosesAndDrawsIt) {
+    SKIP_WITHOUT_DESKTOP();
+    QtStatusItem item(nullptr);
+    TrayMenu tray;
+    item.setMenu(tray.menu);
+    QMenu& menu = item.menuWidget();
+    menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    EXPECT_EQ(tray.delegate->updates, 1);
+    EXPECT_EQ(tray.delegate->opens, 1);
+    EXPECT_EQ(tray.delegate->closes, 0);
+    waitUntil([] { return false; }, 0.2);  // let it paint
+
+    // The picture a person would see, kept in the build folder.
+    QPixmap picture = menu.grab();
+    const QString path = QDir::current().absoluteFilePath("tray-menu.png");
+    ASSERT_TRUE(picture.save(path));
+    QImage image = picture.toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.height(), 5 * 16);  // six drawn rows at least
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; ++y)
+        for (int x = 0; x < image.width() && !varied; ++x) varied = image.pixel(x, y) != image.pixel(0, 0);
+    EXPECT_TRUE(varied) << "the menu drew nothing";
+
+    menu.hide();
+    EXPECT_TRUE(waitUntil([&] { return tray.delegate->closes == 1; }));
+}
+
+}  // namespace
+}  // namespace qtdesktop

@@ -1,0 +1,182 @@
+// The desktop tests' support and entry: one QApplication for the whole program, whose event
+// loop drives the main loop, made only when the servers are there (elsewhere every test skips).
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusArgument>
+#include <QDBusVariant>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Qt/QtDesktop.hpp"
+#include "Platform/Qt/QtRunLoopDriver.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+
+namespace qtdesktop::testing {
+bool desktopPresent = false;  // set by main
+
+bool haveDesktop() { return desktopPresent; }
+
+bool waitUntil(const std::function<bool()>& done, double seconds) {
+    // What is awaited often happens in another process: a tick makes the loop look again.
+    auto tick = foundation::RunLoop::main().scheduleRepeating(0.02, [] {});
+    bool met = foundation::RunLoop::main().runUntil(done, seconds);
+    tick.invalidate();
+    return met;
+}
+
+QDBusMessage callAndWait(const QDBusMessage& call, double seconds, QDBusConnection::BusType bus) {
+    static QDBusConnection sessionProbe = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "session probe");
+    static QDBusConnection systemProbe = QDBusConnection::connectToBus(QDBusConnection::SystemBus, "system probe");
+    QDBusConnection& probe = bus == QDBusConnection::SystemBus ? systemProbe : sessionProbe;
+    QDBusPendingCallWatcher pending(probe.asyncCall(call, static_cast<int>(seconds * 1000)));
+    // The reply lands on the bus's own thread; the watcher's signal is what wakes this one.
+    bool finished = false;
+    QObject::connect(&pending, &QDBusPendingCallWatcher::finished, [&] { finished = true; });
+    waitUntil([&] { return finished || pending.isFinished(); }, seconds + 1);
+    return pending.reply();
+}
+
+std::vector<QVariantList> mockCalls(const QString& service, const QString& path, const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Mock", "GetMethodCalls");
+    call << method;
+    QDBusMessage reply = callAndWait(call);
+    std::vector<QVariantList> calls;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return calls;
+    // a(tav): the time of each call and its arguments
+    const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        qulonglong time = 0;
+        QVariantList arguments;
+        list.beginStructure();
+        list >> time;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QDBusVariant value;
+            list >> value;
+            arguments << value.variant();
+        }
+        list.endArray();
+        list.endStructure();
+        calls.push_back(arguments);
+    }
+    list.endArray();
+    return calls;
+}
+
+bool emitFromMock(QDBusConnection::BusType bus, const QString& service, const QString& path, const QString& interface,
+                  const QString& name, const QString& signature, const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Mock", "EmitSignal");
+    call << interface << name << signature << QVariant::fromValue(arguments);
+    QDBusMessage reply = callAndWait(call, 5, bus);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+namespace {
+
+// One entry of a com.canonical.dbusmenu layout: (ia{sv}av).
+LayoutNode readNode(const QDBusArgument& argument) {
+    LayoutNode node;
+    argument.beginStructure();
+    argument >> node.id >> node.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        node.children.push_back(readNode(child.variant().value<QDBusArgument>()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return node;
+}
+
+void describe(const LayoutNode& node, const std::string& indent, std::vector<std::string>& lines) {
+    for (const auto& child : node.children) {
+        const QVariantMap& p = child.properties;
+        if (p.value("visible", true).toBool() == false) continue;
+        if (p.value("type").toString() == "separator") {
+            lines.push_back(indent + "-");
+            continue;
+        }
+        std::string line = indent;
+        if (p.value("toggle-state", 0).toInt() == 1) line += "✓ ";
+        line += p.value("label").toString().toStdString();
+        if (p.contains("shortcut")) {
+            // aas: one list of key names per chord
+            QStringList keys;
+            const QDBusArgument chords = p.value("shortcut").value<QDBusArgument>();
+            chords.beginArray();
+            while (!chords.atEnd()) {
+                QStringList chord;
+                chords >> chord;
+                keys << chord.join("+");
+            }
+            chords.endArray();
+            line += " [" + keys.join(" ").toStdString() + "]";
+        }
+        if (!p.value("enabled", true).toBool()) line += " (off)";
+        lines.push_back(line);
+        if (p.value("children-display").toString() == "submenu") describe(child, indent + "> ", lines);
+    }
+}
+
+}  // namespace
+
+ExportedMenu layoutOf(const QString& service) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "GetLayout");
+    call << 0 << -1 << QStringList();
+    QDBusMessage reply = callAndWait(call);
+    ExportedMenu menu;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+        ADD_FAILURE() << "GetLayout failed: " << reply.errorMessage().toStdString();
+        return menu;
+    }
+    menu.revision = reply.arguments()[0].toUInt();
+    menu.root = readNode(reply.arguments()[1].value<QDBusArgument>());
+    return menu;
+}
+
+std::vector<std::string> shownLines(const QString& service) {
+    std::vector<std::string> lines;
+    describe(layoutOf(service).root, "", lines);
+    return lines;
+}
+
+int idOf(const LayoutNode& node, const QString& label) {
+    for (const auto& child : node.children) {
+        if (child.properties.value("label").toString() == label) return child.id;
+        if (int inner = idOf(child, label)) return inner;
+    }
+    return 0;
+}
+
+bool clickEntry(const QString& service, const QString& label) {
+    const int id = idOf(layoutOf(service).root, label);
+    if (!id) return false;
+    QDBusMessage click = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "Event");
+    click << id << QString("clicked") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
+    return callAndWait(click).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace qtdesktop::testing
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<qtdesktop::QtRunLoopDriver> driver;
+    if (qtdesktop::graphicalSessionAvailable() && std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        application = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        driver = std::make_unique<qtdesktop::QtRunLoopDriver>(foundation::RunLoop::main());
+        qtdesktop::testing::desktopPresent = QDBusConnection::sessionBus().isConnected();
+    }
+    int status = RUN_ALL_TESTS();
+    driver.reset();
+    return status;
+}

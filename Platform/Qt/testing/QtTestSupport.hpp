@@ -1,0 +1,55 @@
+#pragma once
+// For the desktop tests: whether the servers of scripts/desktop-test are there (a display and
+// a session bus), and calls on the session bus made from a second connection whose replies are
+// awaited while the main loop runs, so this process's own services can answer them.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantList>
+#include <QVariantMap>
+#include <string>
+#include <vector>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qtdesktop::testing {
+
+bool haveDesktop();
+
+// Runs the main loop (Qt's) until `done` or the time is up; `done` is also checked every 20 ms,
+// for what changes in other processes.
+bool waitUntil(const std::function<bool()>& done, double seconds = 5);
+
+QDBusMessage callAndWait(const QDBusMessage& call, double seconds = 5,
+                         QDBusConnection::BusType bus = QDBusConnection::SessionBus);
+
+// The arguments of every call of `method` a python3-dbusmock fake received, oldest first.
+std::vector<QVariantList> mockCalls(const QString& service, const QString& path, const QString& method);
+// Makes a python3-dbusmock fake send a signal of its own object.
+bool emitFromMock(QDBusConnection::BusType bus, const QString& service, const QString& path, const QString& interface,
+                  const QString& name, const QString& signature, const QVariantList& arguments);
+
+// A tray item's menu as a tray host reads it (com.canonical.dbusmenu at /MenuBar).
+struct LayoutNode {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<LayoutNode> children;
+};
+struct ExportedMenu {
+    uint revision = 0;
+    LayoutNode root;
+};
+ExportedMenu layoutOf(const QString& service);
+// What a tray host draws, one line per entry: "-" for a separator, "✓ " before a checked
+// entry, " (off)" after a disabled one, " [Control+Q]" for a shortcut, "> " before the entries
+// of a submenu.
+std::vector<std::string> shownLines(const QString& service);
+// The id of the entry with that label (submenus searched too); 0 for none.
+int idOf(const LayoutNode& node, const QString& label);
+// Clicks the entry with that label as a tray host does; false when there is none or the call failed.
+bool clickEntry(const QString& service, const QString& label);
+
+}  // namespace qtdesktop::testing
+
+#define SKIP_WITHOUT_DESKTOP()                   \
+    if (!::qtdesktop::testing::haveDesktop()) \
+    GTEST_SKIP() << "needs the display and session bus of scripts/desktop-test"

@@ -1,0 +1,275 @@
+// The whole application on the servers of scripts/desktop-test: the built executable is started
+// as a user would start it, in a home folder of its own, and watched from the outside, through
+// the fake tray host, the session bus, its log and xdg-open.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+
+namespace {
+
+using qtdesktop::testing::callAndWait;
+using qtdesktop::testing::mockCalls;
+using qtdesktop::testing::shownLines;
+using qtdesktop::testing::waitUntil;
+
+const QString instanceName = "app.quendra.Quendra";
+
+bool nameOwned(const QString& name) {
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "NameHasOwner");
+    call << name;
+    QDBusMessage reply = callAndWait(call);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
+uint processOf(const QString& busName) {
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "GetConnectionUnixProcessID");
+    call << busName;
+    return callAndWait(call).arguments().value(0).toUInt();
+}
+
+struct Finished {
+    int status = -1;
+    std::string standardOutput, standardError;
+};
+
+// A home of its own, the running instance started in it, and later starts in the same session.
+class Session {
+public:
+    Session() {
+        environment_ = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            environment_.insert(name, folder(name));
+        environment_.insert("XDG_DATA_DIRS", folder("XDG_DATA_DIRS"));
+    }
+    ~Session() {
+        if (first_.state() != QProcess::NotRunning) {
+            first_.terminate();
+            first_.waitForFinished(5000);
+        }
+    }
+
+    QString folder(const QString& name) const {
+        QString path = home_.filePath(name.toLower());
+        QDir().mkpath(path);
+        return path;
+    }
+    QProcessEnvironment& environment() { return environment_; }
+    QProcess& first() { return first_; }
+
+    // Starts the running instance; true once it owns the instance name on the bus.
+    bool startFirst() {
+        first_.setProcessEnvironment(environment_);
+        first_.start(QUENDRA_EXECUTABLE, {});
+        return waitUntil([&] { return first_.state() == QProcess::NotRunning || nameOwned(instanceName); }, 10) &&
+               first_.state() == QProcess::Running;
+    }
+
+    Finished run(const QString& program, const QStringList& arguments) {
+        QProcess later;
+        later.setProcessEnvironment(environment_);
+        later.start(program, arguments);
+        Finished finished;
+        if (!waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20)) {
+            later.kill();
+            later.waitForFinished();
+            ADD_FAILURE() << program.toStdString() << " did not end";
+            return finished;
+        }
+        finished.status = later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+        finished.standardOutput = later.readAllStandardOutput().toStdString();
+        finished.standardError = later.readAllStandardError().toStdString();
+        return finished;
+    }
+
+    std::string log() const {
+        QFile file(QDir(folder("XDG_STATE_HOME")).filePath("Quendra/Quendra.log"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll().toStdString();
+    }
+    bool logHas(const std::string& text) {
+        return waitUntil([&] { return log().find(text) != std::string::npos; }, 10);
+    }
+
+    // The bus name of the tray item the running instance registered; empty for none.
+    QString trayItem() {
+        QString found;
+        waitUntil([&] {
+            for (const auto& call : mockCalls("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                              "RegisterStatusNotifierItem"))
+                if (processOf(call.value(0).toString()) == uint(first_.processId())) found = call.value(0).toString();
+            return !found.isEmpty();
+        }, 10);
+        return found;
+    }
+
+private:
+    QTemporaryDir home_;
+    QProcessEnvironment environment_;
+    QProcess first_;
+};
+
+TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFromIt) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    ASSERT_TRUE(session.startFirst());
+    const QString item = session.trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
+    EXPECT_EQ(shownLines(item), (std::vector<std::string>{"Quendra is running (off)", "-", "About Quendra", "-",
+                                                          "Quit Quendra [Control+Q]"}));
+    EXPECT_TRUE(session.logHas("] launched: Quendra "));
+
+    ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
+    ASSERT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+    EXPECT_EQ(session.first().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session.first().exitCode(), 0);
+    EXPECT_TRUE(session.logHas("] quit\n"));
+    EXPECT_FALSE(nameOwned(instanceName));
+}
+
+TEST(DesktopApp, TheSessionEndingWithSigtermQuitsAsAQuitFromTheMenuDoes) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    ASSERT_TRUE(session.startFirst());
+    ASSERT_TRUE(session.logHas("] launched: Quendra "));
+    session.first().terminate();  // SIGTERM
+    ASSERT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+    EXPECT_EQ(session.first().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(session.first().exitCode(), 0);
+    EXPECT_TRUE(session.logHas("] quit (received SIGTERM)\n"));
+}
+
+TEST(DesktopApp, AKilledInstanceLeavesNothingBehindThatStopsTheNextStart) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    ASSERT_TRUE(session.startFirst());
+    session.first().kill();  // SIGKILL: no chance to clean up
+    ASSERT_TRUE(session.first().waitForFinished(5000));
+    ASSERT_TRUE(session.startFirst());  // owns the name again, as a new process
+    QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(instanceName);
+    EXPECT_EQ(owner.value(), uint(session.first().processId()));
+}
+
+TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    ASSERT_TRUE(session.startFirst());
+    ASSERT_TRUE(session.logHas("] launched: Quendra "));
+    const QString item = session.trayItem();
+    const std::string logBefore = session.log();
+
+    Finished quiet = session.run(QUENDRA_EXECUTABLE, {});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.standardOutput, "");
+    EXPECT_EQ(quiet.standardError, "");
+    waitUntil([] { return false; }, 0.3);
+    EXPECT_EQ(session.log(), logBefore);  // the running one logs nothing new
+    EXPECT_EQ(session.first().state(), QProcess::Running);
+
+    Finished link = session.run(QUENDRA_EXECUTABLE, {"quendra://toggle"});
+    EXPECT_EQ(link.status, 0) << link.standardError;
+    EXPECT_EQ(link.standardError, "");
+    EXPECT_TRUE(session.logHas("] link: quendra://toggle received"));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(waitUntil([&] {
+        lines = shownLines(item);
+        return !lines.empty() && lines.front().rfind("Received quendra://toggle", 0) == 0;
+    }));
+    EXPECT_EQ(session.log().find("launched", logBefore.size()), std::string::npos);  // no second launch
+}
+
+TEST(DesktopApp, XdgOpenHandsAQuendraLinkToTheRunningInstanceThroughTheDesktopEntry) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    // The build tree's desktop entry installed into the session's own data folder.
+    const QString applications = QDir(session.folder("XDG_DATA_HOME")).filePath("applications");
+    QDir().mkpath(applications);
+    ASSERT_TRUE(QFile::copy(QString(QUENDRA_BUILD_TREE_APPLICATIONS) + "/app.quendra.Quendra.desktop",
+                            applications + "/app.quendra.Quendra.desktop"));
+    EXPECT_EQ(session.run("desktop-file-validate", {applications + "/app.quendra.Quendra.desktop"}).status, 0);
+    EXPECT_EQ(session.run("update-desktop-database", {applications}).status, 0);
+    EXPECT_EQ(session.run("xdg-mime", {"default", "app.quendra.Quendra.desktop", "x-scheme-handler/quendra"}).status, 0);
+    Finished handler = session.run("xdg-mime", {"query", "default", "x-scheme-handler/quendra"});
+    EXPECT_EQ(handler.standardOutput, "app.quendra.Quendra.desktop\n");
+
+    ASSERT_TRUE(session.startFirst());
+    for (const QString link : {"quendra://start", "quendra://stop"}) {
+        Finished opened = session.run("xdg-open", {link});
+        EXPECT_EQ(opened.status, 0) << opened.standardError;
+        EXPECT_TRUE(session.logHas("] link: " + link.toStdString() + " received")) << session.log();
+    }
+}
+
+TEST(DesktopApp, WithoutASessionBusItRunsAloneAndSaysSo) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    session.environment().insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + session.folder("no-bus") + "/socket");
+    session.first().setProcessEnvironment(session.environment());
+    session.first().start(QUENDRA_EXECUTABLE, {});
+    EXPECT_TRUE(session.logHas("] single instance: no session bus"));
+    EXPECT_TRUE(session.logHas("] launched: Quendra "));
+    EXPECT_TRUE(session.logHas("status item: no system tray"));  // the tray host is on the bus too
+    EXPECT_EQ(session.first().state(), QProcess::Running);
+}
+
+TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsAWindowWithTheStatusLine) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    // A session bus of its own, with no tray host on it.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    session.environment().insert("DBUS_SESSION_BUS_ADDRESS", address);
+    session.first().setProcessEnvironment(session.environment());
+    session.first().start(QUENDRA_EXECUTABLE, {});
+    const std::string notice = "status item: no system tray on this desktop";
+    EXPECT_TRUE(session.logHas(notice));
+    Finished window = session.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Quendra$"});
+    EXPECT_EQ(window.status, 0);
+    EXPECT_FALSE(window.standardOutput.empty());
+    const std::string log = session.log();
+    EXPECT_EQ(log.find(notice), log.rfind(notice));  // once
+
+    // Its Menu button opens the status menu as the shell builds it; the picture a person would
+    // see is kept in the build folder.
+    const QString windowId = QString::fromStdString(window.standardOutput).split('\n').first();
+    Finished geometry = session.run("xdotool", {"getwindowgeometry", "--shell", windowId});
+    int height = 0;
+    for (const QString& line : QString::fromStdString(geometry.standardOutput).split('\n'))
+        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    ASSERT_GT(height, 40);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage before = screen->grabWindow(0).toImage();
+    // The button is the window's last row: 26 pixels above its bottom edge is inside it.
+    EXPECT_EQ(session.run("xdotool", {"mousemove", "--window", windowId, "60", QString::number(height - 26), "click", "1"})
+                  .status,
+              0);
+    QImage after;
+    EXPECT_TRUE(waitUntil([&] {
+        after = screen->grabWindow(0).toImage();
+        return after != before;
+    }, 5)) << "the menu never showed";
+    EXPECT_TRUE(after.save(QDir::current().absoluteFilePath("status-menu-without-tray.png")));
+    // A quit while the menu is open is not held back by it.
+    session.first().terminate();
+    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+    EXPECT_EQ(session.first().exitCode(), 0);
+    bus.terminate();
+    bus.waitForFinished(5000);
+}
+
+}  // namespace

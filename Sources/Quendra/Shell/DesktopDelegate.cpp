@@ -1,0 +1,80 @@
+#include "Sources/Quendra/Shell/DesktopDelegate.hpp"
+
+#include "Platform/AppKit/Menu.hpp"
+#include "Platform/AppKit/Panels.hpp"
+#include "Platform/AppKit/StatusItem.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+
+namespace quendra {
+
+void StatusMenu::setStatus(const std::string& text) {
+    statusLine->title = text;
+    menu->itemChanged();
+}
+
+StatusMenu makeStatusMenu(std::function<void()> showAbout, std::function<void()> quit) {
+    StatusMenu built;
+    built.menu = std::make_shared<appkit::Menu>("Quendra");
+    built.statusLine = appkit::MenuItem::make("Quendra is running");
+    built.statusLine->enabled = false;
+    built.menu->addItem(built.statusLine);
+    built.menu->addItem(appkit::MenuItem::separator());
+    built.menu->addItem(appkit::MenuItem::make("About Quendra", std::move(showAbout)));
+    built.menu->addItem(appkit::MenuItem::separator());
+    built.menu->addItem(appkit::MenuItem::make("Quit Quendra", std::move(quit), "q"));
+    return built;
+}
+
+std::optional<std::string> linkAction(const std::string& url) {
+    static const std::string scheme = "quendra:";
+    if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    std::string rest = url.substr(scheme.size());
+    if (rest.compare(0, 2, "//") == 0) rest.erase(0, 2);
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    for (const char* action : {"start", "stop", "toggle"})
+        if (rest == action) return std::string(action);
+    return std::nullopt;
+}
+
+DesktopDelegate::DesktopDelegate(appkit::Application& application, appkit::StatusBar& statusBar,
+                                 appkit::Panels& panels, const foundation::ProcessInfo& process)
+    : application_(application), statusBar_(statusBar), panels_(panels), process_(process) {
+    menu_ = makeStatusMenu(
+        [this] {
+            auto bundle = process_.bundle();
+            panels_.showAboutPanel({bundle.shortVersion, bundle.buildNumber, "", ""});
+        },
+        [this] { application_.terminate(); });
+}
+
+DesktopDelegate::~DesktopDelegate() = default;
+
+void DesktopDelegate::applicationDidFinishLaunching() {
+    item_ = statusBar_.makeStatusItem();
+    item_->setImage(appkit::Image{"app.quendra.Quendra", 0, 0, {}, false});
+    item_->setToolTip("Quendra");
+    item_->setMenu(menu_.menu);
+    auto bundle = process_.bundle();
+    appLog("launched: Quendra " + bundle.shortVersion + " (" + bundle.buildNumber + ") on the desktop");
+}
+
+appkit::TerminateReply DesktopDelegate::applicationShouldTerminate(const std::optional<appkit::QuitEvent>& event) {
+    appLog(event && event->reason ? "quit (" + *event->reason + ")" : "quit");
+    return appkit::TerminateReply::terminateNow;
+}
+
+void DesktopDelegate::applicationOpenURLs(const std::vector<std::string>& urls) {
+    for (const auto& url : urls) {
+        auto action = linkAction(url);
+        if (!action) {
+            appLog("link: " + url + " is not a Quendra link (quendra://start, stop or toggle)");
+            continue;
+        }
+        // The dictation road has no desktop backends on Linux yet: the link is heard and said so.
+        appLog("link: " + url + " received; dictation is not available on Linux yet");
+        menu_.setStatus("Received " + url + "; dictation is not available on Linux yet");
+    }
+}
+
+}  // namespace quendra

@@ -3,15 +3,17 @@
 # *_test.cpp files to the library's test program, and links what the folder needs.
 #
 #   quendra_folder(<library> [LIBS <link items>...] [TEST_LIBS <link items>...]
-#                  [EXCLUDE <source>...] [PRIVATE_HEADERS <header>...])
+#                  [EXCLUDE <source>...] [PRIVATE_HEADERS <header>...] [TESTS_APART])
 #
 # EXCLUDE keeps sources out of the library (the folder builds them into a target of its own).
 # PRIVATE_HEADERS are the folder's headers that are never installed: those that include another
 # library's headers, for the folder's own sources and the build's other targets only.
+# TESTS_APART leaves the folder's *_test.cpp files to a test program the folder makes itself
+# (tests that need the servers of scripts/desktop-test, say).
 # Every folder is recorded in the global property QUENDRA_FOLDERS_<library> (paths from the
 # repository root), which the install rules and the layer check read.
 function(quendra_folder library)
-  cmake_parse_arguments(ARG "" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_APART" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS" ${ARGN})
   file(GLOB folder_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB folder_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -27,7 +29,7 @@ function(quendra_folder library)
   if(ARG_LIBS)
     target_link_libraries(${library} PRIVATE ${ARG_LIBS})
   endif()
-  if(QUENDRA_BUILD_TESTS AND folder_tests)
+  if(QUENDRA_BUILD_TESTS AND folder_tests AND NOT ARG_TESTS_APART)
     target_sources(${library}Tests PRIVATE ${folder_tests})
     if(ARG_TEST_LIBS)
       target_link_libraries(${library}Tests PRIVATE ${ARG_TEST_LIBS})

@@ -16,7 +16,7 @@ constexpr int sendTimeoutMilliseconds = 10000;
 
 struct DBusInstanceChannel::Impl {
     std::function<void(const std::string&)> report;
-    std::function<void(const std::vector<std::string>&)> handler;
+    ArgumentsHandler handler;
     InstanceService service;
     bool owned = false;
 };
@@ -25,12 +25,12 @@ DBusInstanceChannel::DBusInstanceChannel(std::function<void(const std::string&)>
     : impl_(std::make_unique<Impl>()) {
     impl_->report = std::move(report);
     Impl* impl = impl_.get();
-    impl->service.received = [impl](const QStringList& arguments) {
+    impl->service.received = [impl](const QStringList& arguments, std::optional<int32_t> sender) {
         std::vector<std::string> plain;
         for (const QString& argument : arguments) plain.push_back(argument.toStdString());
         // On the main loop after the reply, so the sending start can quit at once.
-        foundation::RunLoop::main().post([impl, plain] {
-            if (impl->handler) impl->handler(plain);
+        foundation::RunLoop::main().post([impl, plain, sender] {
+            if (impl->handler) impl->handler(plain, sender);
         });
     };
 }
@@ -74,7 +74,7 @@ bool DBusInstanceChannel::sendToRunningInstance(const std::vector<std::string>& 
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void DBusInstanceChannel::onArguments(std::function<void(const std::vector<std::string>&)> handler) {
+void DBusInstanceChannel::onArguments(ArgumentsHandler handler) {
     impl_->handler = std::move(handler);
 }
 

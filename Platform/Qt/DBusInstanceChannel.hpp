@@ -24,7 +24,7 @@ public:
     ~DBusInstanceChannel() override;  // gives the name up
     bool claim() override;
     bool sendToRunningInstance(const std::vector<std::string>& arguments) override;
-    void onArguments(std::function<void(const std::vector<std::string>&)> handler) override;
+    void onArguments(ArgumentsHandler handler) override;
 
 private:
     struct Impl;

@@ -15,9 +15,13 @@ using testing::waitUntil;
 TEST(DBusInstanceChannel, TheRunningInstanceOwnsTheNameAndReceivesWhatALaterStartSends) {
     SKIP_WITHOUT_DESKTOP();
     std::vector<std::vector<std::string>> received;
+    std::optional<int32_t> sender;
     {
         DBusInstanceChannel channel(nullptr);
-        channel.onArguments([&](const std::vector<std::string>& arguments) { received.push_back(arguments); });
+        channel.onArguments([&](const std::vector<std::string>& arguments, std::optional<int32_t> from) {
+            received.push_back(arguments);
+            sender = from;
+        });
         ASSERT_TRUE(channel.claim());
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
         EXPECT_EQ(bus->serviceOwner(DBusInstanceChannel::serviceName).value(),
@@ -28,10 +32,13 @@ TEST(DBusInstanceChannel, TheRunningInstanceOwnsTheNameAndReceivesWhatALaterStar
         later.start("dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
                                   "app.quendra.Quendra.Instance.HandleArguments",
                                   "array:string:/usr/bin/quendra,quendra://toggle"});
+        ASSERT_TRUE(later.waitForStarted());
+        const int32_t laterProcess = int32_t(later.processId());
         ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 10));
         EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
         EXPECT_TRUE(waitUntil([&] { return !received.empty(); }));
         EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"/usr/bin/quendra", "quendra://toggle"}}));
+        EXPECT_EQ(sender, laterProcess);  // the bus names the caller's process
     }
     // Given up with the channel, so the next start becomes the running one.
     EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(DBusInstanceChannel::serviceName).value());
@@ -42,7 +49,9 @@ TEST(DBusInstanceChannel, AnotherUsersStartNeverReachesTheRunningInstance) {
     if (geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
     std::vector<std::vector<std::string>> received;
     DBusInstanceChannel channel(nullptr);
-    channel.onArguments([&](const std::vector<std::string>& arguments) { received.push_back(arguments); });
+    channel.onArguments([&](const std::vector<std::string>& arguments, std::optional<int32_t>) {
+        received.push_back(arguments);
+    });
     ASSERT_TRUE(channel.claim());
     // The same call as a later start's, made as the user nobody on this session's bus.
     QProcess stranger;

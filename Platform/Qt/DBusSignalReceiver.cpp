@@ -16,7 +16,8 @@ void InstanceService::HandleArguments(const QStringList& arguments) {
         sendErrorReply(QDBusError::AccessDenied, "only this user's session may hand arguments over");
         return;
     }
-    if (received) received(arguments);
+    QDBusReply<uint> pid = bus->servicePid(message().service());
+    if (received) received(arguments, pid.isValid() ? std::optional<int32_t>(int32_t(pid.value())) : std::nullopt);
 }
 
 }  // namespace qtdesktop

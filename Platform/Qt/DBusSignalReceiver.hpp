@@ -5,7 +5,9 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace qtdesktop {
 
@@ -34,7 +36,8 @@ class InstanceService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.quendra.Quendra.Instance")
 public:
-    std::function<void(const QStringList& arguments)> received;
+    // The arguments and the calling connection's process id, when the bus tells it.
+    std::function<void(const QStringList& arguments, std::optional<int32_t> senderProcessIdentifier)> received;
 public slots:
     void HandleArguments(const QStringList& arguments);
 };

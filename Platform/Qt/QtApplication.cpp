@@ -134,8 +134,8 @@ QtApplication::~QtApplication() {
     if (qApp) qApp->removeEventFilter(impl_->closeWatcher.get());
 }
 
-void QtApplication::openURLs(const std::vector<std::string>& urls) {
-    if (impl_->delegate) impl_->delegate->applicationOpenURLs(urls);
+void QtApplication::openURLs(const std::vector<std::string>& urls, std::optional<int32_t> senderProcessIdentifier) {
+    if (impl_->delegate) impl_->delegate->applicationOpenURLs(urls, senderProcessIdentifier);
 }
 
 void QtApplication::reopen() {

@@ -18,7 +18,7 @@ public:
     ~QtApplication() override;
 
     // What the desktop sends.
-    void openURLs(const std::vector<std::string>& urls);
+    void openURLs(const std::vector<std::string>& urls, std::optional<int32_t> senderProcessIdentifier = std::nullopt);
     void reopen();
     bool isTerminated() const;
 

@@ -51,7 +51,8 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 set(libdir "${prefix}/${LIBDIR}")
 set(includedir "${prefix}/include/velomir")
-run_step("Installing the build tree" ${CMAKE_COMMAND} --install "${BUILD_TREE}" --prefix "${prefix}")
+run_step("Installing the speech package" ${CMAKE_COMMAND} --install "${BUILD_TREE}" --prefix "${prefix}"
+         --component Velomir)
 
 # Names that cannot collide with other packages under a shared prefix, and no desktop part.
 foreach(unwanted include/Platform include/Velomir ${LIBDIR}/libPlatform.so ${LIBDIR}/libVelomir.so

@@ -5,6 +5,7 @@
 #include "Platform/AppKit/StatusItem.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Hotkey/LinkCommand.hpp"
 
 namespace quendra {
 
@@ -24,17 +25,6 @@ StatusMenu makeStatusMenu(std::function<void()> showAbout, std::function<void()>
     built.menu->addItem(appkit::MenuItem::separator());
     built.menu->addItem(appkit::MenuItem::make("Quit Quendra", std::move(quit), "q"));
     return built;
-}
-
-std::optional<std::string> linkAction(const std::string& url) {
-    static const std::string scheme = "quendra:";
-    if (url.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-    std::string rest = url.substr(scheme.size());
-    if (rest.compare(0, 2, "//") == 0) rest.erase(0, 2);
-    while (!rest.empty() && rest.back() == '/') rest.pop_back();
-    for (const char* action : {"start", "stop", "toggle"})
-        if (rest == action) return std::string(action);
-    return std::nullopt;
 }
 
 DesktopDelegate::DesktopDelegate(appkit::Application& application, appkit::StatusBar& statusBar,
@@ -64,11 +54,10 @@ appkit::TerminateReply DesktopDelegate::applicationShouldTerminate(const std::op
     return appkit::TerminateReply::terminateNow;
 }
 
-void DesktopDelegate::applicationOpenURLs(const std::vector<std::string>& urls) {
+void DesktopDelegate::applicationOpenURLs(const std::vector<std::string>& urls, std::optional<int32_t>) {
     for (const auto& url : urls) {
-        auto action = linkAction(url);
-        if (!action) {
-            appLog("link: " + url + " is not a Quendra link (quendra://start, stop or toggle)");
+        if (!LinkCommand::fromURL(url)) {
+            appLog("link: " + url + " is not a Quendra link command");
             continue;
         }
         // The dictation road has no desktop backends on Linux yet: the link is heard and said so.

@@ -34,9 +34,6 @@ struct StatusMenu {
 };
 StatusMenu makeStatusMenu(std::function<void()> showAbout, std::function<void()> quit);
 
-// What a "quendra:" link asks for: "start", "stop" or "toggle" dictation; none for any other.
-std::optional<std::string> linkAction(const std::string& url);
-
 class DesktopDelegate final : public appkit::ApplicationDelegate {
 public:
     DesktopDelegate(appkit::Application& application, appkit::StatusBar& statusBar, appkit::Panels& panels,
@@ -45,7 +42,8 @@ public:
 
     void applicationDidFinishLaunching() override;
     appkit::TerminateReply applicationShouldTerminate(const std::optional<appkit::QuitEvent>& event) override;
-    void applicationOpenURLs(const std::vector<std::string>& urls) override;
+    void applicationOpenURLs(const std::vector<std::string>& urls,
+                             std::optional<int32_t> senderProcessIdentifier) override;
 
     const StatusMenu& statusMenu() const { return menu_; }
 

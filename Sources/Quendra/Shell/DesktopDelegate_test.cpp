@@ -70,25 +70,12 @@ TEST(DesktopDelegate, TheMenuShowsAboutWithTheBundleVersionsAndQuits) {
 }
 
 TEST(DesktopDelegate, LinksAreReadLoggedAndShownOnTheStatusLine) {
-    struct Case {
-        std::string url;
-        std::optional<std::string> action;
-    };
-    for (const Case& c : std::vector<Case>{{"quendra://start", "start"},
-                                           {"quendra://stop/", "stop"},
-                                           {"quendra:toggle", "toggle"},
-                                           {"quendra://toggle?now", std::nullopt},
-                                           {"quendra://Start", std::nullopt},
-                                           {"https://quendra.app/start", std::nullopt},
-                                           {"quendra://", std::nullopt}})
-        EXPECT_EQ(linkAction(c.url), c.action) << c.url;
-
     LaunchedDelegate launched;
     launched.desktop.application().openURLs({"quendra://toggle", "quendra://nothing"});
     EXPECT_EQ(launched.item().shownTitles().front(), "Received quendra://toggle; dictation is not available on Linux yet");
     const std::string log = logText();
     EXPECT_NE(log.find("link: quendra://toggle received"), std::string::npos) << log;
-    EXPECT_NE(log.find("link: quendra://nothing is not a Quendra link"), std::string::npos) << log;
+    EXPECT_NE(log.find("link: quendra://nothing is not a Quendra link command"), std::string::npos) << log;
 }
 
 }  // namespace

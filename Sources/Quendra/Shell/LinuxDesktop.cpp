@@ -37,8 +37,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     DesktopDelegate delegate(application, desktop.statusBar(), desktop.panels(),
                              foundation::SystemProcessInfo::shared());
     application.setDelegate(&delegate);
-    instance.onArguments([&application](const std::vector<std::string>& handed) {
-        if (handed.size() >= 2) application.openURLs({handed.begin() + 1, handed.end()});
+    instance.onArguments([&application](const std::vector<std::string>& handed, std::optional<int32_t> sender) {
+        if (handed.size() >= 2) application.openURLs({handed.begin() + 1, handed.end()}, sender);
     });
     if (!links.empty())
         foundation::RunLoop::main().post([&application, links] { application.openURLs(links); });

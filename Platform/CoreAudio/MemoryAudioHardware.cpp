@@ -220,13 +220,15 @@ OpenedInput MemoryAudioHardware::openInput(const std::optional<std::string>& dev
                                            foundation::Executor& callbackQueue,
                                            std::function<void(std::span<const float>)> onBuffer) {
     std::optional<MicrophoneFeed> feed;
+    bool noDefaultInput;
     {
         std::lock_guard lock(state_->mutex);
         auto uid = deviceUID ? deviceUID : state_->defaultInput;
-        if (!uid) return {0, std::make_unique<SilentInputQueue>(state_)};
+        noDefaultInput = !uid;
         for (auto& [device, deviceFeed] : state_->devices)
             if (uid && device.uid == *uid && device.inputChannels > 0) feed = deviceFeed;
     }
+    if (noDefaultInput) return {0, std::make_unique<SilentInputQueue>(state_)};
     if (!feed) return {deviceNotFoundStatus, nullptr};
     if (feed->openStatus != 0) return {feed->openStatus, nullptr};
     return {0, std::make_unique<MemoryInputQueue>(loop_, state_, std::move(*feed), format, callbackQueue, std::move(onBuffer))};

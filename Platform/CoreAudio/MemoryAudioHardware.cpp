@@ -116,6 +116,7 @@ MemoryAudioHardware::MemoryAudioHardware(foundation::MainLoop& loop)
 MemoryAudioHardware::~MemoryAudioHardware() = default;
 
 void MemoryAudioHardware::announce(HardwareChange change) {
+    if (!announces_) return;
     loop_.post([this, change] { changes_.post(changeName(change), {{"change", change}}); });
 }
 

@@ -38,6 +38,9 @@ public:
     void setDefaultInput(std::optional<std::string> uid);
     void setLidClosed(bool closed);
     void setAuthorization(AuthorizationStatus status, bool grantsWhenAsked = true);
+    // While off, scripted changes take effect without being announced, as on a system that
+    // lists a device before (or without) telling its listeners.
+    void setAnnouncesChanges(bool announces) { announces_ = announces; }
     int openInputCount() const;  // queues open now
 
     std::vector<AudioDevice> devices() const override;
@@ -58,6 +61,7 @@ private:
     foundation::MainLoop& loop_;
     std::shared_ptr<State> state_;
     foundation::NotificationCenter changes_;
+    bool announces_ = true;
 };
 
 }  // namespace coreaudio

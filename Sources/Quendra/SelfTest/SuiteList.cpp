@@ -1,5 +1,6 @@
 // The one place that lists what the self-test mode runs. A feature adds its suite or its group
 // of inline cases with one line, at its place in the order of the run.
+#include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
@@ -11,6 +12,9 @@ const std::vector<InlineGroup>& inlineGroups() {
         rulePassChecks,
         modelPassDecisionChecks,
         modelOutputRepairChecks,
+        micLevelChecks,
+        micRouteChecks,
+        micQualityChecks,
     };
     return groups;
 }

@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
+#include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 
 namespace quendra::SelfTest {
 
@@ -15,6 +16,7 @@ const std::vector<InlineGroup>& inlineGroups() {
         micLevelChecks,
         micRouteChecks,
         micQualityChecks,
+        microphonePageChecks,
     };
     return groups;
 }

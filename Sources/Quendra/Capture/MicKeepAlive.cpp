@@ -25,10 +25,8 @@ MicKeepAlive::MicKeepAlive(coreaudio::AudioHardware& hardware, foundation::Dispa
     shared_->purpose = std::move(purpose);
 }
 
-MicKeepAlive::~MicKeepAlive() {
-    timer_.invalidate();
-    // Whatever is still open closes with the last reference to the shared state.
-}
+// Work still queued holds the shared state weakly: whatever is open closes with it here.
+MicKeepAlive::~MicKeepAlive() { timer_.invalidate(); }
 
 std::string MicKeepAlive::windowText(double seconds) {
     return seconds >= 60 ? foundation::fixedDecimal(seconds / 60, 0) + " min" : foundation::fixedDecimal(seconds, 0) + " s";
@@ -40,7 +38,9 @@ void MicKeepAlive::hold(const std::string& deviceUID, const std::string& name, d
         deviceUID_ = deviceUID;
         std::weak_ptr<MicKeepAlive*> weak = self_;
         foundation::MainLoop* main = &dispatcher_.mainLoop();
-        shared_->audio->post([shared = shared_, weak, main, deviceUID, name, seconds] {
+        shared_->audio->post([owner = std::weak_ptr<Shared>(shared_), weak, main, deviceUID, name, seconds] {
+            auto shared = owner.lock();
+            if (!shared) return;
             const std::string& label = shared->label;
             appLog(label + ": opening " + name);
             coreaudio::InputFormat format{16000, 1, framesPerBuffer};
@@ -72,8 +72,9 @@ void MicKeepAlive::release(const std::string& reason) {
     timer_ = {};
     if (!deviceUID_) return;
     deviceUID_.reset();
-    shared_->audio->post([shared = shared_, reason] {
-        if (!shared->queue) return;
+    shared_->audio->post([owner = std::weak_ptr<Shared>(shared_), reason] {
+        auto shared = owner.lock();
+        if (!shared || !shared->queue) return;
         shared->queue->stop();
         shared->queue.reset();
         appLog(shared->label + ": closed (" + reason + ")");

@@ -48,12 +48,13 @@ std::string listenMicReport(const ListenMicInput& input) {
     return report;
 }
 
+ListenMicInput listenMicInput(const coreaudio::AudioHardware& hardware, const Settings& settings) {
+    return {inputDevices(hardware), settings.micOrder.get(), settings.headphonesForPower.get(), isLidClosed(hardware),
+            defaultInputUID(hardware)};
+}
+
 int runListenMicMode() {
-    auto& hardware = coreaudio::systemAudioHardware();
-    auto& settings = Settings::shared();
-    ListenMicInput input{inputDevices(hardware), settings.micOrder.get(), settings.headphonesForPower.get(),
-                         isLidClosed(hardware), defaultInputUID(hardware)};
-    foundation::writeAll(STDOUT_FILENO, listenMicReport(input));
+    foundation::writeAll(STDOUT_FILENO, listenMicReport(listenMicInput(coreaudio::systemAudioHardware(), Settings::shared())));
     return 0;
 }
 

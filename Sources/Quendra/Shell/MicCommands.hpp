@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace coreaudio {
+class AudioHardware;
+}
 namespace foundation {
 class Clock;
 }
@@ -17,6 +20,7 @@ class Clock;
 namespace quendra {
 
 class Recorder;
+class Settings;
 
 struct ListenMicInput {
     std::vector<MicInput> inputs;
@@ -25,6 +29,8 @@ struct ListenMicInput {
     bool lidClosed = false;
     std::optional<std::string> defaultUID;
 };
+// What `--listen-mic` reads: the inputs, lid and default input now, the order and the switch.
+ListenMicInput listenMicInput(const coreaudio::AudioHardware& hardware, const Settings& settings);
 // The lines of `--listen-mic`, each ending in a line feed.
 std::string listenMicReport(const ListenMicInput& input);
 int runListenMicMode();

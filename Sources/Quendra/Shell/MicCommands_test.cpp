@@ -68,12 +68,15 @@ TEST(MicCommandsExecutable, MicTestWithoutAMicrophone) {
     EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(expected))) << result.standardOutput;
 }
 
-TEST(MicCommands, ListenMicNamesEveryDeviceAndChoice) {
-    std::vector<MicInput> inputs;
-    for (const auto& device : {airPods, builtIn, external, usb, webcam, aggregate, virtualMic}) inputs.push_back(input(device));
-    ListenMicInput listen{inputs, {MicKind::headphones, MicKind::usb, MicKind::display, MicKind::builtIn}, false, true,
-                          "aggregate-uid"};
-    EXPECT_EQ(listenMicReport(listen),
+class ListenMic : public testing::CaptureFixture {};
+
+TEST_F(ListenMic, NamesEveryDeviceAndChoice) {
+    for (const auto& device : {airPods, builtIn, external, usb, webcam, aggregate, virtualMic, speakers}) add(device);
+    hardware().setDefaultInput("aggregate-uid");
+    hardware().setLidClosed(true);
+    settings->headphonesForPower = false;
+    desktop.advance(0);
+    EXPECT_EQ(listenMicReport(listenMicInput(hardware(), *settings)),
               "lid closed: true; order: headphones, usb, display, builtIn; headphones for Power: false\n"
               "  AirPods Pro [headphones]\n"
               "  MacBook Pro Microphone [builtIn]\n"

@@ -108,6 +108,12 @@ public:
         rebuild();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        model_.pageAppeared();
+    }
+
 private:
     // Changes arrive while a button or the list is still handling the click or the drop that
     // made them, so the rows are rebuilt once control is back in the event loop.

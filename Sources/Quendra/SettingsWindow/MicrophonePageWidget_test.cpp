@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
@@ -107,6 +108,15 @@ TEST_F(MicrophonePageWidgetTest, ShowsThePageAndMovesRows) {
     auto usbTitle = std::find(rows.begin(), rows.end(), "USB or plugged-in mic");
     auto headphonesTitle = std::find(rows.begin(), rows.end(), "Wireless headphones");
     EXPECT_LT(usbTitle - rows.begin(), headphonesTitle - rows.begin());
+
+    // Dropping the last row on top moves the kind there (the list reports the move as its model's).
+    auto* list = page->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
+    QApplication::processEvents();
+    EXPECT_EQ(settings->micOrder.get(),
+              (std::vector<MicKind>{MicKind::builtIn, MicKind::usb, MicKind::headphones, MicKind::display}));
+    EXPECT_EQ(list->count(), 4);
 
     // Choosing the system default in the picker writes the choice and changes the caption.
     picker->setCurrentIndex(1);

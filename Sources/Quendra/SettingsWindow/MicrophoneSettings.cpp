@@ -124,6 +124,8 @@ void MicrophoneSettings::moveRows(std::vector<int> offsets, int destination) {
     settings_.saveMicOrder();
 }
 
+void MicrophoneSettings::pageAppeared() { router_.checkBluetoothHeadsets(); }
+
 std::vector<MicrophoneSettings::Choice> MicrophoneSettings::choices() const {
     return micChoices(inputChoices(router_), settings_.microphoneUID.get());
 }

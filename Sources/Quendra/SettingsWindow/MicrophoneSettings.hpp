@@ -59,6 +59,9 @@ public:
     // Dragging: the kinds at `offsets` go to `destination`, a position in the order before the move.
     void moveRows(std::vector<int> offsets, int destination);
 
+    // Each time the page is shown: the router looks for headsets that offer no mic.
+    void pageAppeared();
+
     // The page as it stands.
     std::vector<Choice> choices() const;
     const std::string& choice() const;

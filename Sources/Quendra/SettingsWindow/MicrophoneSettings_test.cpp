@@ -138,6 +138,17 @@ TEST_F(MicrophoneSettingsTest, CaptionsFollowTheChoiceAndTheDictationMic) {
                                                                   "Your Mac's default microphone.", Dot::ok}));
 }
 
+TEST_F(MicrophoneSettingsTest, AppearingLooksForHeadsets) {
+    add(builtIn);
+    desktop.advance(0);
+    router().start();
+    EXPECT_TRUE(router().bluetoothHeadsets().empty());
+    add(airPodsInMusicMode);  // no refresh has run yet
+    page().pageAppeared();
+    EXPECT_EQ(router().bluetoothHeadsets(), std::vector<std::string>{"Anna's AirPods"});
+    EXPECT_EQ(page().rows()[0].status, MicRoute::RowStatus::notOfferedAsMic);
+}
+
 TEST(MicrophoneSettingsRows, Texts) {
     MicRoute::Row notOffered{K::headphones, std::nullopt, MicRoute::RowStatus::notOfferedAsMic, "Anna's AirPods"};
     EXPECT_EQ(MicrophoneSettings::subtitle(notOffered), "Anna's AirPods");

@@ -10,17 +10,18 @@ namespace quendra {
 // What the `audio` queue owns.
 struct MicKeepAlive::Shared {
     coreaudio::AudioHardware* hardware = nullptr;
-    std::shared_ptr<foundation::Executor> audio, callbacks;
+    foundation::Executor* callbacks = nullptr;  // owned by the keep-alive, which outlives this
     std::string label, purpose;
     std::unique_ptr<coreaudio::AudioInputQueue> queue;  // touched only on `audio`
 };
 
 MicKeepAlive::MicKeepAlive(coreaudio::AudioHardware& hardware, foundation::Dispatcher& dispatcher, std::string label,
                            std::string purpose)
-    : dispatcher_(dispatcher), shared_(std::make_shared<Shared>()), self_(std::make_shared<MicKeepAlive*>(this)) {
+    : dispatcher_(dispatcher), callbacks_(dispatcher.makeSerialQueue("Quendra.keepalive.audio")),
+      audio_(dispatcher.makeSerialQueue("Quendra.keepalive")), shared_(std::make_shared<Shared>()),
+      self_(std::make_shared<MicKeepAlive*>(this)) {
     shared_->hardware = &hardware;
-    shared_->audio = dispatcher.makeSerialQueue("Quendra.keepalive");
-    shared_->callbacks = dispatcher.makeSerialQueue("Quendra.keepalive.audio");
+    shared_->callbacks = callbacks_.get();
     shared_->label = std::move(label);
     shared_->purpose = std::move(purpose);
 }
@@ -38,7 +39,7 @@ void MicKeepAlive::hold(const std::string& deviceUID, const std::string& name, d
         deviceUID_ = deviceUID;
         std::weak_ptr<MicKeepAlive*> weak = self_;
         foundation::MainLoop* main = &dispatcher_.mainLoop();
-        shared_->audio->post([owner = std::weak_ptr<Shared>(shared_), weak, main, deviceUID, name, seconds] {
+        audio_->post([owner = std::weak_ptr<Shared>(shared_), weak, main, deviceUID, name, seconds] {
             auto shared = owner.lock();
             if (!shared) return;
             const std::string& label = shared->label;
@@ -72,7 +73,7 @@ void MicKeepAlive::release(const std::string& reason) {
     timer_ = {};
     if (!deviceUID_) return;
     deviceUID_.reset();
-    shared_->audio->post([owner = std::weak_ptr<Shared>(shared_), reason] {
+    audio_->post([owner = std::weak_ptr<Shared>(shared_), reason] {
         auto shared = owner.lock();
         if (!shared || !shared->queue) return;
         shared->queue->stop();

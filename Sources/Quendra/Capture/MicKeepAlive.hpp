@@ -14,6 +14,7 @@ class AudioHardware;
 }
 namespace foundation {
 class Dispatcher;
+class Executor;
 }
 
 namespace quendra {
@@ -45,6 +46,8 @@ public:
 private:
     void forget(const std::string& failedUID);
     foundation::Dispatcher& dispatcher_;
+    // The queues outlive the shared state (see Recorder).
+    std::shared_ptr<foundation::Executor> callbacks_, audio_;
     std::shared_ptr<Shared> shared_;
     foundation::TimerHandle timer_;
     std::optional<std::string> deviceUID_;

@@ -23,7 +23,7 @@ struct Case {
 
 // Feeds the runs to a fresh meter and returns its reading.
 MicQualityMeter::Reading play(const std::vector<Run>& runs);
-// The sequences of the meter's specification with the grade and hint each must end with.
+// The meter's reference sequences, each with the grade and hint it must end with.
 const std::vector<Case>& cases();
 
 }  // namespace quendra::MicQualitySequences

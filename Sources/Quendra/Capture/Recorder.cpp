@@ -15,7 +15,7 @@
 namespace quendra {
 
 struct Recorder::Shared {
-    std::shared_ptr<foundation::Executor> audio, callbacks;
+    foundation::Executor* callbacks = nullptr;  // owned by the recorder, which outlives this
     foundation::Clock* clock = nullptr;
 
     // Touched only by work on `audio` and by stop, under their own lock.
@@ -71,9 +71,10 @@ void Recorder::Shared::received(std::span<const float> buffer) {
 }
 
 Recorder::Recorder(coreaudio::AudioHardware& hardware, foundation::Dispatcher& dispatcher, const KeyValueStore& defaults)
-    : hardware_(hardware), dispatcher_(dispatcher), defaults_(defaults), shared_(std::make_shared<Shared>()) {
-    shared_->audio = dispatcher.makeSerialQueue("Quendra.recorder");
-    shared_->callbacks = dispatcher.makeSerialQueue("Quendra.recorder.audio");
+    : hardware_(hardware), dispatcher_(dispatcher), defaults_(defaults),
+      callbacks_(dispatcher.makeSerialQueue("Quendra.recorder.audio")), audio_(dispatcher.makeSerialQueue("Quendra.recorder")),
+      shared_(std::make_shared<Shared>()) {
+    shared_->callbacks = callbacks_.get();
     shared_->clock = &dispatcher.clock();
     shared_->startedAt = shared_->clock->now();
 }
@@ -109,7 +110,7 @@ void Recorder::start(const std::string& choice) {
     }
     std::weak_ptr<Shared> weak = shared_;
     coreaudio::AudioHardware* hardware = &hardware_;
-    shared_->audio->post([weak, hardware, device, generation] {
+    audio_->post([weak, hardware, device, generation] {
         auto shared = weak.lock();
         if (!shared) return;
         std::lock_guard queueGuard(shared->queueLock);
@@ -183,7 +184,7 @@ void Recorder::warmUp(const std::string& choice) {
     std::optional<std::string> device = uid.empty() ? std::nullopt : inputDeviceID(hardware_, uid);
     std::weak_ptr<Shared> weak = shared_;
     coreaudio::AudioHardware* hardware = &hardware_;
-    shared_->audio->post([weak, hardware, device] {
+    audio_->post([weak, hardware, device] {
         auto shared = weak.lock();
         if (!shared) return;
         std::lock_guard queueGuard(shared->queueLock);

@@ -20,6 +20,7 @@ class AudioHardware;
 }
 namespace foundation {
 class Dispatcher;
+class Executor;
 }
 
 namespace quendra {
@@ -90,6 +91,9 @@ private:
     coreaudio::AudioHardware& hardware_;
     foundation::Dispatcher& dispatcher_;
     const KeyValueStore& defaults_;
+    // The queues outlive the shared state: it is released first and owns no queue, and a
+    // queue's destruction waits for the work that may still hold the state.
+    std::shared_ptr<foundation::Executor> callbacks_, audio_;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -34,7 +34,12 @@ inline constexpr uint32_t bluetooth = fourCharCode("blue");
 inline constexpr uint32_t bluetoothLE = fourCharCode("blea");
 inline constexpr uint32_t hdmi = fourCharCode("hdmi");
 inline constexpr uint32_t displayPort = fourCharCode("dprt");
+inline constexpr uint32_t continuityWired = fourCharCode("ccwd");
+inline constexpr uint32_t continuityWireless = fourCharCode("ccwl");
 inline constexpr uint32_t virtualDevice = fourCharCode("virt");
+inline constexpr uint32_t aggregate = fourCharCode("grup");
+inline constexpr uint32_t automaticAggregate = fourCharCode("fgrp");
+inline constexpr uint32_t airPlay = fourCharCode("airp");
 }  // namespace Transport
 
 struct AudioDevice {
@@ -74,7 +79,8 @@ public:
     virtual std::vector<AudioDevice> devices() const = 0;  // input and output devices
     virtual std::optional<std::string> defaultInputUID() const = 0;
     virtual bool isLidClosed() const = 0;
-    virtual std::vector<std::string> connectedBluetoothHeadsets() const = 0;  // names
+    // Names of the Bluetooth headsets that are connected but offer no input (in music mode).
+    virtual std::vector<std::string> connectedBluetoothHeadsets() const = 0;
     virtual AuthorizationStatus microphoneAuthorization() const = 0;
     // Asks the user when not yet determined; the answer comes on the main loop.
     virtual void requestMicrophoneAccess(std::function<void(bool granted)> completion) = 0;
@@ -86,5 +92,9 @@ public:
                                   foundation::Executor& callbackQueue,
                                   std::function<void(std::span<const float>)> onBuffer) = 0;
 };
+
+// The process's audio hardware. Until the sound-server backend exists this is an in-memory
+// hardware on the main run loop with no devices, so every query answers "no microphone".
+AudioHardware& systemAudioHardware();
 
 }  // namespace coreaudio

@@ -82,6 +82,24 @@ private:
     size_t soundStart_ = 0;
 };
 
+// The default input with no default device behind it: opens and starts, and never delivers.
+class SilentInputQueue final : public AudioInputQueue {
+public:
+    explicit SilentInputQueue(std::shared_ptr<MemoryAudioHardware::State> hardware) : hardware_(std::move(hardware)) {
+        std::lock_guard lock(hardware_->mutex);
+        ++hardware_->openQueues;
+    }
+    ~SilentInputQueue() override {
+        std::lock_guard lock(hardware_->mutex);
+        --hardware_->openQueues;
+    }
+    int32_t start() override { return 0; }
+    void stop() override {}
+
+private:
+    std::shared_ptr<MemoryAudioHardware::State> hardware_;
+};
+
 const char* changeName(HardwareChange change) {
     switch (change) {
         case HardwareChange::devices: return "devices";
@@ -98,6 +116,7 @@ MemoryAudioHardware::MemoryAudioHardware(foundation::MainLoop& loop)
 MemoryAudioHardware::~MemoryAudioHardware() = default;
 
 void MemoryAudioHardware::announce(HardwareChange change) {
+    if (!announces_) return;
     loop_.post([this, change] { changes_.post(changeName(change), {{"change", change}}); });
 }
 
@@ -156,6 +175,16 @@ std::vector<AudioDevice> MemoryAudioHardware::devices() const {
     return list;
 }
 
+std::vector<std::string> MemoryAudioHardware::connectedBluetoothHeadsets() const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<std::string> names;
+    for (auto& [device, feed] : state_->devices) {
+        bool bluetooth = device.transport == Transport::bluetooth || device.transport == Transport::bluetoothLE;
+        if (bluetooth && device.inputChannels == 0 && device.name) names.push_back(*device.name);
+    }
+    return names;
+}
+
 std::optional<std::string> MemoryAudioHardware::defaultInputUID() const {
     std::lock_guard lock(state_->mutex);
     return state_->defaultInput;
@@ -192,12 +221,15 @@ OpenedInput MemoryAudioHardware::openInput(const std::optional<std::string>& dev
                                            foundation::Executor& callbackQueue,
                                            std::function<void(std::span<const float>)> onBuffer) {
     std::optional<MicrophoneFeed> feed;
+    bool noDefaultInput;
     {
         std::lock_guard lock(state_->mutex);
         auto uid = deviceUID ? deviceUID : state_->defaultInput;
+        noDefaultInput = !uid;
         for (auto& [device, deviceFeed] : state_->devices)
             if (uid && device.uid == *uid && device.inputChannels > 0) feed = deviceFeed;
     }
+    if (noDefaultInput) return {0, std::make_unique<SilentInputQueue>(state_)};
     if (!feed) return {deviceNotFoundStatus, nullptr};
     if (feed->openStatus != 0) return {feed->openStatus, nullptr};
     return {0, std::make_unique<MemoryInputQueue>(loop_, state_, std::move(*feed), format, callbackQueue, std::move(onBuffer))};

@@ -3,7 +3,10 @@
 // deterministic tests). Each device has a feed: silence until `firstSoundDelay`, then its
 // samples; its first buffer arrives `firstBufferDelay` after the queue starts, the next ones
 // every buffer length. Opening a device that is not there, or one set to fail, fails as a real
-// queue would, with a status code.
+// queue would, with a status code; the default input without a default device opens a queue
+// that never delivers, as the sound server's default route does with nothing behind it.
+// Connected Bluetooth headsets are the Bluetooth devices without input channels (a headset
+// playing music offers no microphone).
 #include <map>
 #include <mutex>
 
@@ -34,14 +37,16 @@ public:
     void removeDevice(const std::string& uid);
     void setDefaultInput(std::optional<std::string> uid);
     void setLidClosed(bool closed);
-    void setBluetoothHeadsets(std::vector<std::string> names) { headsets_ = std::move(names); }
     void setAuthorization(AuthorizationStatus status, bool grantsWhenAsked = true);
+    // While off, scripted changes take effect without being announced, as on a system that
+    // lists a device before (or without) telling its listeners.
+    void setAnnouncesChanges(bool announces) { announces_ = announces; }
     int openInputCount() const;  // queues open now
 
     std::vector<AudioDevice> devices() const override;
     std::optional<std::string> defaultInputUID() const override;
     bool isLidClosed() const override;
-    std::vector<std::string> connectedBluetoothHeadsets() const override { return headsets_; }
+    std::vector<std::string> connectedBluetoothHeadsets() const override;
     AuthorizationStatus microphoneAuthorization() const override;
     void requestMicrophoneAccess(std::function<void(bool granted)> completion) override;
     [[nodiscard]] foundation::ObserverToken addChangeListener(std::function<void(HardwareChange)> listener) override;
@@ -55,8 +60,8 @@ private:
     void announce(HardwareChange change);
     foundation::MainLoop& loop_;
     std::shared_ptr<State> state_;
-    std::vector<std::string> headsets_;
     foundation::NotificationCenter changes_;
+    bool announces_ = true;
 };
 
 }  // namespace coreaudio

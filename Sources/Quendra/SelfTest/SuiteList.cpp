@@ -1,8 +1,10 @@
 // The one place that lists what the self-test mode runs. A feature adds its suite or its group
 // of inline cases with one line, at its place in the order of the run.
+#include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
+#include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 
 namespace quendra::SelfTest {
 
@@ -11,6 +13,10 @@ const std::vector<InlineGroup>& inlineGroups() {
         rulePassChecks,
         modelPassDecisionChecks,
         modelOutputRepairChecks,
+        micLevelChecks,
+        micRouteChecks,
+        micQualityChecks,
+        microphonePageChecks,
     };
     return groups;
 }

@@ -260,6 +260,10 @@ void Settings::bindWriters() {
     boolKey(readAloudPending, "readAloudPending");
 }
 
+void Settings::saveMicOrder() {
+    if (micOrder.writer_) micOrder.writer_(micOrder.get());
+}
+
 std::optional<int64_t> Settings::historyLimit() const {
     switch (historyKeep.get()) {
     case HistoryKeep::thousand: return 1000;

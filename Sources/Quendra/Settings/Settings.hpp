@@ -143,6 +143,9 @@ public:
     bool listenTestActive() const;
     bool formattingActive() const;
 
+    // Writes `micOrder` under its key again, as the kinds' names in order.
+    void saveMicOrder();
+
     // The command word: the only way it changes after the first start.
     void setCommandWord(const std::string& word);
     std::string activeSendPhrase() const;

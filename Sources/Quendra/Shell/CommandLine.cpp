@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
+#include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
@@ -48,6 +49,9 @@ const std::vector<ModeRow>& modeTable() {
         {{"--transcribe", "--help", "-h"}, [](size_t) { return true; }, helpOrTranscribe},
         {{"--selftest"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return SelfTest::runSelfTestMode(); }},
+        {{"--mic-test"}, [](size_t count) { return count >= 2; }, runMicTestMode},
+        {{"--listen-mic"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return runListenMicMode(); }},
     };
     return rows;
 }

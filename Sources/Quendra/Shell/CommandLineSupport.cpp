@@ -1,6 +1,9 @@
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 
+#include "Platform/Foundation/FixedDecimal.hpp"
+
 #include <algorithm>
+#include <charconv>
 
 namespace quendra {
 
@@ -12,6 +15,39 @@ std::optional<size_t> indexOfOption(const std::vector<std::string>& arguments, c
     const auto found = std::find(arguments.begin(), arguments.end(), option);
     if (found == arguments.end()) return std::nullopt;
     return size_t(found - arguments.begin());
+}
+
+std::optional<double> doubleFromWholeText(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+' || text.front() == ' ') return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> secondsText(std::optional<double> seconds) {
+    if (!seconds) return std::nullopt;
+    return foundation::fixedDecimal(*seconds, 2) + "s";
+}
+
+std::vector<std::string> micKindNames(const std::vector<MicKind>& kinds) {
+    std::vector<std::string> names;
+    for (MicKind kind : kinds) names.emplace_back(foundation::rawValue(kind));
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> routeCandidates(const std::vector<MicInput>& inputs) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& input : inputs) pairs.emplace_back(input.uid, input.name);
+    return pairs;
+}
+
+std::string micChoiceLabel(int which, const std::vector<MicInput>& inputs, MicRoute::Request request) {
+    request.forPower = which == 1;
+    auto chosen = MicRoute::route(inputs, request);
+    if (chosen) return chosen->name;
+    return which == 1 ? "paused" : "system default";
 }
 
 }  // namespace quendra

@@ -1,8 +1,13 @@
 #pragma once
 // Argument readers shared by the command-line modes. Options are found by exact word anywhere in
 // the argument vector (element 0, the program path, included).
+#include "Sources/Quendra/Capture/MicRoute.hpp"
+
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quendra {
@@ -10,5 +15,20 @@ namespace quendra {
 bool hasOption(const std::vector<std::string>& arguments, const std::string& option);
 // The position of the first argument equal to `option`.
 std::optional<size_t> indexOfOption(const std::vector<std::string>& arguments, const std::string& option);
+
+// A number written as the whole text in the C locale's form (an optional sign, digits, a
+// fraction, an exponent, "inf" or "nan"); none for anything else, blanks around it included.
+std::optional<double> doubleFromWholeText(std::string_view text);
+
+// "%.2fs" of the seconds; none stays none.
+std::optional<std::string> secondsText(std::optional<double> seconds);
+
+// The kinds' names in the order given.
+std::vector<std::string> micKindNames(const std::vector<MicKind>& kinds);
+// (unique identifier, name) of each input.
+std::vector<std::pair<std::string, std::string>> routeCandidates(const std::vector<MicInput>& inputs);
+// The name of the microphone the route picks for dictation (which 0) or the wake word (which 1)
+// under `request`'s choice; "system default" or "paused" when it picks none.
+std::string micChoiceLabel(int which, const std::vector<MicInput>& inputs, MicRoute::Request request);
 
 }  // namespace quendra

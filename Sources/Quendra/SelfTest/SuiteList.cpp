@@ -2,6 +2,8 @@
 // of inline cases with one line, at its place in the order of the run.
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
+#include "Sources/Quendra/Insertion/BrowserFocus.hpp"
+#include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 
 namespace quendra::SelfTest {
@@ -11,6 +13,8 @@ const std::vector<InlineGroup>& inlineGroups() {
         rulePassChecks,
         modelPassDecisionChecks,
         modelOutputRepairChecks,
+        clipboardLoanChecks,
+        enhancedAccessibilityChecks,
     };
     return groups;
 }
@@ -22,6 +26,7 @@ const std::vector<Suite>& selfTestSuites() {
         runAll,
         factGuardChecks,
         CommandWord::selfTest,
+        BrowserFocus::selfTest,
     };
     return suites;
 }

@@ -140,8 +140,9 @@ void PasteboardServer::serve() {
 
 // Request: the type and a line feed. Answer: "none\n", or "some <byte count>\n" and the bytes.
 void PasteboardServer::answer(int connection) {
-    timeval limit{2, 0};
+    timeval limit{2, 0};  // a peer that stalls holds the other readers back no longer than this
     ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     std::string request;
     if (!readAll(connection, request, requestLimit, '\n')) return;
     auto end = request.find('\n');

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct LoanCase {
     double finishedAt = 0;
     const char* clipboardAfter = "";  // "" for an empty clipboard
 };
+
+void PrintTo(const LoanCase& c, std::ostream* os) { *os << c.name; }
 
 class ClipboardLoanTest : public ::testing::TestWithParam<LoanCase> {};
 

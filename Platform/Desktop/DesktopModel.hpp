@@ -43,6 +43,7 @@ struct DesktopApp {
     double accessibilityAnswerSeconds = 0;  // longer than an element's time-out: it times out
     std::map<std::string, bool> switches;   // AXManualAccessibility, AXEnhancedUserInterface
     std::vector<appkit::KeyChord> keysReceived;  // key downs, as Linux chords
+    double keyResponseSeconds = 0;  // how long the app takes to act on a key; 0 acts at once
     int returnsPressed = 0;  // Return in a single-line field (a send)
 };
 

@@ -378,5 +378,18 @@ TEST(MemoryDesktop, PlayersAndTheSystemVoiceTakeTheTimeRealPlaybackWould) {
     EXPECT_FALSE(desktop.systemVoice().isSpeaking());
 }
 
+TEST(MemoryDesktop, ASlowAppActsOnAKeyAfterItsResponseTime) {
+    MemoryDesktop desktop;
+    desktop.pasteboards().general().setString("later");
+    auto editor = desktop.launchApp(610, "org.gnome.TextEditor", "Text Editor");
+    desktop.model().app(editor.pid)->keyResponseSeconds = 0.05;
+    pressCommand(desktop, editor.pid, KeyCode::v);
+    EXPECT_EQ(desktop.field(editor.field).value, "");
+    desktop.advance(0.04);
+    EXPECT_EQ(desktop.field(editor.field).value, "");
+    desktop.advance(0.01);
+    EXPECT_EQ(desktop.field(editor.field).value, "later");
+}
+
 }  // namespace
 }  // namespace desktop

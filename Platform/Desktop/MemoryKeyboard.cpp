@@ -12,7 +12,15 @@ bool MemoryKeyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t 
     if (!app) return false;
     auto chord = appkit::linuxChord(keyCode, flags, appkit::isTerminalApplication(app->info.bundleIdentifier.value_or("")));
     if (!chord) return false;
-    if (keyDown) model_.deliverKey(*app, *chord);
+    if (!keyDown) return true;
+    if (app->keyResponseSeconds <= 0) {
+        model_.deliverKey(*app, *chord);
+        return true;
+    }
+    // A slower app acts on the key later on the main loop, as long as it still runs.
+    loop_.postAfter(app->keyResponseSeconds, [&model = model_, pid = *pid, chord = *chord] {
+        if (DesktopApp* later = model.app(pid)) model.deliverKey(*later, chord);
+    });
     return true;
 }
 

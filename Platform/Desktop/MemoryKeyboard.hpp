@@ -1,8 +1,9 @@
 #pragma once
 // Keys on the in-memory desktop. A posted key goes to the target app (or the front one) as the
-// Linux chord the shortcut table gives, and the app acts on it (Ctrl+V pastes). What the user
-// types (simulate) moves the modifier state and reaches the monitors on the main loop: the
-// local ones while this application is in front, the global ones otherwise. Local monitors are
+// Linux chord the shortcut table gives, and the app acts on it (Ctrl+V pastes), at once or
+// after its key response time on the main loop. What the user types (simulate) moves the
+// modifier state and reaches the monitors on the main loop: the local ones while this
+// application is in front, the global ones otherwise. Local monitors are
 // chained in the order they were added: each gets what the one before returned, and one that
 // returns nothing swallows the event (kept in swallowedEvents for tests).
 #include <map>

@@ -128,4 +128,101 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
     return result;
 }
 
+namespace {
+
+ProcessResult resultOf(int status) {
+    ProcessResult result;
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.exitStatus = -1;
+        result.terminationSignal = WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) throw Error(kPOSIXErrorDomain, EINVAL, "No program to run.");
+    Pipe input, output;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input.fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.fds[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    int spawnResult = ::posix_spawn(&child, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnResult != 0) throw Error::posix(spawnResult, "Could not start " + arguments[0]);
+    pid_ = child;
+    input.closeEnd(0);
+    output.closeEnd(1);
+    std::swap(input_, input.fds[1]);
+    std::swap(output_, output.fds[0]);
+    ::fcntl(output_, F_SETFL, ::fcntl(output_, F_GETFL) | O_NONBLOCK);
+}
+
+ChildProcess::~ChildProcess() {
+    closeInput();
+    if (output_ >= 0) ::close(output_);
+    if (!exitResult()) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    }
+}
+
+bool ChildProcess::write(const std::string& text) {
+    if (input_ < 0) return false;
+    // A child that stopped reading must not end this process with SIGPIPE.
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t sent = ::write(input_, text.data() + written, text.size() - written);
+        if (sent > 0) written += static_cast<size_t>(sent);
+        else if (sent < 0 && errno == EINTR) continue;
+        else break;
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    return written == text.size();
+}
+
+void ChildProcess::closeInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
+std::string ChildProcess::readAvailable() {
+    std::string got;
+    char block[4096];
+    while (output_ >= 0) {
+        ssize_t count = ::read(output_, block, sizeof block);
+        if (count > 0) {
+            got.append(block, static_cast<size_t>(count));
+        } else if (count < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (count == 0) {  // the child closed its output
+                ::close(output_);
+                output_ = -1;
+            }
+            break;
+        }
+    }
+    return got;
+}
+
+std::optional<ProcessResult> ChildProcess::exitResult() {
+    if (ended_) return ended_;
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) ended_ = resultOf(status);
+    return ended_;
+}
+
 }  // namespace foundation

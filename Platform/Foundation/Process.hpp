@@ -1,6 +1,6 @@
 #pragma once
-// Child processes started from an argument vector (never through a shell), with their output
-// captured.
+// Child processes started from an argument vector (never through a shell): run to the end with
+// their output captured, or kept running with pipes on their standard input and output.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,5 +27,33 @@ struct ProcessResult {
 // ends. Throws foundation::Error when the program cannot be started.
 ProcessResult runProcess(const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
+
+// A running child whose standard input and output stay open pipes; its standard error is this
+// process's. The destructor closes both pipes, ends a child still running (SIGKILL) and reaps it.
+class ChildProcess {
+public:
+    // arguments[0] is the program's path; it is not looked up in PATH. Throws foundation::Error
+    // when the child cannot be started.
+    explicit ChildProcess(const std::vector<std::string>& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    int processIdentifier() const { return pid_; }
+    // Writes all of `text` to the child's standard input; false when the child closed it.
+    bool write(const std::string& text);
+    void closeInput();
+    // What the child wrote since the last call, without waiting; empty when nothing came.
+    std::string readAvailable();
+    // The result once the child has ended (status -1 and the signal when it was killed); none
+    // while it runs. Does not wait.
+    std::optional<ProcessResult> exitResult();
+
+private:
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::optional<ProcessResult> ended_;
+};
 
 }  // namespace foundation

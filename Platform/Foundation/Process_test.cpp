@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace foundation {
 namespace {
 
@@ -28,6 +30,33 @@ TEST(Process, SignalAndMissingProgram) {
     EXPECT_EQ(killed.exitStatus, -1);
     EXPECT_EQ(killed.terminationSignal, 9);
     EXPECT_THROW(runProcess({"/nonexistent/program"}), Error);
+}
+
+TEST(ChildProcess, TalksOverOpenPipesAndReportsTheExit) {
+    ChildProcess child({"/bin/sh", "-c", "echo ready; read line; echo \"got $line\"; exit 4"});
+    std::string output;
+    for (int i = 0; i < 500 && output.find("ready\n") == std::string::npos; ++i) {
+        output += child.readAvailable();
+        ::usleep(10000);
+    }
+    EXPECT_EQ(output, "ready\n");
+    EXPECT_FALSE(child.exitResult());
+    EXPECT_TRUE(child.write("go\n"));
+    std::optional<ProcessResult> ended;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ::usleep(10000);
+        output += child.readAvailable();
+        ended = child.exitResult();
+    }
+    output += child.readAvailable();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->exitStatus, 4);
+    EXPECT_EQ(output, "ready\ngot go\n");
+    EXPECT_FALSE(child.write("late\n"));  // nobody reads any more
+}
+
+TEST(ChildProcess, TheProgramIsAPathNeverSearchedFor) {
+    EXPECT_THROW(ChildProcess({"sh", "-c", "true"}), Error);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
+#include "Sources/Quendra/Insertion/BrowserFocus.hpp"
+#include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 
@@ -17,6 +19,8 @@ const std::vector<InlineGroup>& inlineGroups() {
         micRouteChecks,
         micQualityChecks,
         microphonePageChecks,
+        clipboardLoanChecks,
+        enhancedAccessibilityChecks,
     };
     return groups;
 }
@@ -28,6 +32,7 @@ const std::vector<Suite>& selfTestSuites() {
         runAll,
         factGuardChecks,
         CommandWord::selfTest,
+        BrowserFocus::selfTest,
     };
     return suites;
 }

@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
+#include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
@@ -28,6 +29,8 @@ struct ModeRow {
     std::vector<std::string> options;
     std::function<bool(size_t count)> arityHolds;
     std::function<int(const std::vector<std::string>& arguments)> run;
+    // A further condition on the arguments themselves, when the row has one.
+    std::function<bool(const std::vector<std::string>& arguments)> argumentsHold = nullptr;
 };
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -52,6 +55,10 @@ const std::vector<ModeRow>& modeTable() {
         {{"--mic-test"}, [](size_t count) { return count >= 2; }, runMicTestMode},
         {{"--listen-mic"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runListenMicMode(); }},
+        {{"--paste-test"}, [](size_t count) { return count == 3; }, runPasteTestMode},
+        {{"--clip-read-test"}, [](size_t count) { return count == 2; }, runClipReadTestMode},
+        {{"--clip-reader"}, [](size_t count) { return count == 4; }, runClipReaderMode,
+         [](const std::vector<std::string>& arguments) { return isClipReaderSeconds(arguments[3]); }},
     };
     return rows;
 }
@@ -87,7 +94,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     if (count >= 2) {
         const std::string& option = arguments[1];
         for (const auto& row : modeTable()) {
-            if (!row.arityHolds(count)) continue;
+            if (!row.arityHolds(count) || (row.argumentsHold && !row.argumentsHold(arguments))) continue;
             for (const auto& name : row.options) {
                 if (name != option) continue;
                 Settings::saveStartupDecisions = false;  // a mode leaves the settings file alone

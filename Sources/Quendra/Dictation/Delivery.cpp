@@ -1,0 +1,81 @@
+#include "Sources/Quendra/Dictation/Delivery.hpp"
+
+#include "Platform/Foundation/Clock.hpp"
+#include "Sources/Quendra/Vocabulary/BrowserURL.hpp"
+
+namespace quendra {
+
+namespace {
+
+std::string nameOr(const std::optional<appkit::RunningApplication>& app, const std::string& missing) {
+    return app && app->localizedName && !app->localizedName->empty() ? *app->localizedName : missing;
+}
+
+}  // namespace
+
+Delivery::Delivery(Desktop desktop, Paster& paster, BrowserFocus& browserFocus,
+                   std::function<void(const std::string&)> log)
+    : desktop_(std::move(desktop)), paster_(paster), browserFocus_(browserFocus), log_(std::move(log)) {}
+
+void Delivery::holdOnClipboard(const std::string& text) { desktop_.pasteboard.setString(text); }
+
+double Delivery::refocusTarget(const std::optional<appkit::RunningApplication>& front) {
+    if (!targetApp) return 0;
+    auto running = desktop_.workspace.runningApplication(targetApp->processIdentifier);
+    if (!running || running->isTerminated || targetApp->processIdentifier == desktop_.ownProcessIdentifier) return 0;
+    if (front && front->processIdentifier == targetApp->processIdentifier) return 0;
+    auto element = desktop_.accessibility.applicationElement(targetApp->processIdentifier);
+    if (desktop_.accessibility.setAttributeValue(element, accessibility::Attribute::frontmost,
+                                                 accessibility::Value{true}) != accessibility::AXError::success)
+        desktop_.workspace.activate(targetApp->processIdentifier);
+    log_("refocused " + nameOr(targetApp, "?") + " (focus had moved to " + nameOr(front, "?") + ")");
+    return refocusDelay;
+}
+
+bool Delivery::insertText(const std::string& text, bool mayJoin, bool send) {
+    log_("paste: " + paster_.diagnostics());
+    if (!desktop_.accessibility.isProcessTrusted(false)) {
+        holdOnClipboard(text);
+        statusNote = noAccessibilityNote;
+        if (desktop_.updateMenu) desktop_.updateMenu();
+        return false;
+    }
+    const auto front = desktop_.workspace.frontmostApplication();
+    const bool settingsWasKey = desktop_.isSettingsWindowKey && desktop_.isSettingsWindowKey();
+    const double delay = refocusTarget(front);
+    deliverNote.reset();
+
+    if (delay == 0 && front && front->bundleIdentifier && BrowserURL::browsers().count(*front->bundleIdentifier) &&
+        browserFocus_.check(front->processIdentifier, front->bundleIdentifier) == BrowserFocus::Kind::notTextBox) {
+        holdOnClipboard(text);
+        deliverNote = noTextBoxNote;
+        log_("paste: held, no text box in focus in " + nameOr(front, "the browser") + (send ? " (not sent)" : "") +
+             "; text on the clipboard");
+        return false;
+    }
+
+    int32_t receiver = 0;
+    if (delay > 0) receiver = targetApp->processIdentifier;
+    else if (front) receiver = front->processIdentifier;
+    const auto now = desktop_.dispatcher.clock().now();
+    const bool join = mayJoin && lastPaste && lastPaste->pid == receiver && now - lastPaste->at < joinWindow;
+
+    auto step = [this, join, text, send, settingsWasKey, delay] { pasteIntoApp(join, text, send, settingsWasKey, delay); };
+    if (delay > 0) desktop_.dispatcher.mainLoop().postAfter(delay, step);
+    else desktop_.dispatcher.mainLoop().post(step);
+
+    if (send) lastPaste.reset();
+    else lastPaste = LastPaste{receiver, now};
+    lastDictation = IdleSend::Last{receiver, now, send};
+    return true;
+}
+
+void Delivery::pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay) {
+    if (join) text = " " + text;
+    paster_.paste(text);
+    if (send) paster_.pressReturn(returnDelay);
+    if (settingsWasKey && delay > 0 && desktop_.raiseSettingsWindow)
+        desktop_.dispatcher.mainLoop().postAfter(send ? 0.6 : 0.2, desktop_.raiseSettingsWindow);
+}
+
+}  // namespace quendra

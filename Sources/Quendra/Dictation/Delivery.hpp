@@ -1,0 +1,72 @@
+#pragma once
+// Delivery of a finished dictation into the app it was meant for. insertText runs at once on the
+// main loop: it checks accessibility access (without it the text stays on the clipboard and the
+// status menu says so), brings the target app back when focus moved away during the dictation,
+// holds the text on the clipboard when a browser's focused element is no text box, decides
+// whether the text continues the previous paste, and schedules pasteIntoApp, which pastes,
+// presses Return for a sent dictation and raises the settings window again when it was in use.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Sources/Quendra/Hotkey/IdleSend.hpp"
+#include "Sources/Quendra/Insertion/BrowserFocus.hpp"
+#include "Sources/Quendra/Insertion/Paster.hpp"
+
+namespace quendra {
+
+inline constexpr const char* noAccessibilityNote = "No Accessibility access — text copied to clipboard";
+inline constexpr const char* noTextBoxNote = "No text box in focus: text is on the clipboard (⌘V)";
+
+class Delivery {
+public:
+    struct Desktop {
+        appkit::Workspace& workspace;
+        accessibility::AccessibilityService& accessibility;
+        appkit::Pasteboard& pasteboard;
+        foundation::Dispatcher& dispatcher;  // the main loop and the clock
+        int32_t ownProcessIdentifier;
+        std::function<bool()> isSettingsWindowKey;  // the settings window is visible and key
+        std::function<void()> raiseSettingsWindow;
+        std::function<void()> updateMenu;  // rebuilds the status menu with statusNote
+    };
+    // The process that got the last paste that was not sent, and when.
+    struct LastPaste {
+        int32_t pid = 0;
+        std::chrono::system_clock::time_point at;
+        bool operator==(const LastPaste&) const = default;
+    };
+    static constexpr double refocusDelay = 0.15;
+    static constexpr double returnDelay = 0.35;
+    static constexpr std::chrono::seconds joinWindow{120};
+
+    Delivery(Desktop desktop, Paster& paster, BrowserFocus& browserFocus, std::function<void(const std::string&)> log);
+
+    // True when the paste was scheduled, false when the text was left on the clipboard.
+    // `mayJoin`: no text was selected when the dictation started; `send`: press Return after.
+    bool insertText(const std::string& text, bool mayJoin, bool send);
+    // The scheduled second step.
+    void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay);
+
+    // The app in front when the dictation started (set by the controller).
+    std::optional<appkit::RunningApplication> targetApp;
+    std::optional<std::string> statusNote;
+    // The bar's note about this delivery; cleared at its start, set when the text was held.
+    std::optional<std::string> deliverNote;
+    std::optional<LastPaste> lastPaste;
+    std::optional<IdleSend::Last> lastDictation;
+
+private:
+    // The delay before the paste: 0, or refocusDelay when the target had to be brought back.
+    double refocusTarget(const std::optional<appkit::RunningApplication>& front);
+    void holdOnClipboard(const std::string& text);
+
+    Desktop desktop_;
+    Paster& paster_;
+    BrowserFocus& browserFocus_;
+    std::function<void(const std::string&)> log_;
+};
+
+}  // namespace quendra

@@ -1,0 +1,154 @@
+#include "Sources/Quendra/Dictation/Delivery.hpp"
+
+#include "Sources/Quendra/Insertion/InsertionTestDesktop.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendra {
+namespace {
+
+struct DeliveryDesktop : InsertionTestDesktop {
+    BrowserFocus browserFocus{desktop.accessibility()};
+    bool settingsKey = false;
+    int menuUpdates = 0;
+    int settingsRaised = 0;
+    Delivery delivery{{desktop.workspace(), desktop.accessibility(), desktop.pasteboards().general(),
+                       desktop.dispatcher(), desktop::MemoryDesktop::ownPid, [this] { return settingsKey; },
+                       [this] { ++settingsRaised; }, [this] { ++menuUpdates; }},
+                      paster, browserFocus, [this](const std::string& line) { lines.push_back(line); }};
+
+    appkit::RunningApplication running(int32_t pid) { return *desktop.workspace().runningApplication(pid); }
+    std::string linesFrom(size_t first) const {
+        std::string joined;
+        for (size_t i = first; i < lines.size(); ++i) joined += lines[i] + "\n";
+        return joined;
+    }
+};
+
+TEST(Delivery, WithoutAccessibilityTheTextStaysOnTheClipboardAndTheMenuSaysSo) {
+    DeliveryDesktop t;
+    auto notes = t.front(720, "org.gnome.TextEditor", "Text Editor");
+    t.desktop.accessibility().setTrusted(false);
+    EXPECT_FALSE(t.delivery.insertText("hello", true, true));
+    t.desktop.advance(2);
+    EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello");
+    EXPECT_EQ(t.delivery.statusNote, std::optional<std::string>("No Accessibility access — text copied to clipboard"));
+    EXPECT_EQ(t.menuUpdates, 1);
+    EXPECT_EQ(t.desktop.field(notes.field).value, "");
+    EXPECT_FALSE(t.delivery.lastPaste);
+    EXPECT_FALSE(t.delivery.lastDictation);
+    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: ax=false postEvent=true front=Text Editor"});
+}
+
+TEST(Delivery, ABrowserFocusedOnALinkKeepsTheTextOnTheClipboard) {
+    DeliveryDesktop t;
+    desktop::TextField link;
+    link.role = "AXLink";
+    link.editable = false;
+    auto browser = t.front(721, "firefox-esr", "Firefox", link);
+    t.desktop.model().app(browser.pid)->switches["AXManualAccessibility"] = true;  // its tree is on
+    t.delivery.targetApp = t.running(browser.pid);
+
+    EXPECT_FALSE(t.delivery.insertText("hello", true, true));
+    t.desktop.advance(2);
+    EXPECT_EQ(t.lines.back(), "paste: held, no text box in focus in Firefox (not sent); text on the clipboard");
+    EXPECT_EQ(t.delivery.deliverNote, std::optional<std::string>("No text box in focus: text is on the clipboard (⌘V)"));
+    EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello");
+    EXPECT_EQ(t.desktop.model().app(browser.pid)->returnsPressed, 0);
+    EXPECT_TRUE(t.desktop.model().app(browser.pid)->keysReceived.empty());
+    EXPECT_FALSE(t.delivery.lastDictation);
+
+    // A text area in the same browser is pasted into, and the note is gone.
+    desktop::TextField area;
+    area.role = "AXTextArea";
+    t.desktop.model().focus(browser.pid, t.desktop.model().addField(browser.pid, browser.window, area));
+    EXPECT_TRUE(t.delivery.insertText("hello", true, false));
+    EXPECT_FALSE(t.delivery.deliverNote);
+}
+
+TEST(Delivery, ATargetBehindAnotherAppIsBroughtBackAndGetsTheTextLater) {
+    DeliveryDesktop t;
+    desktop::TextField link;
+    link.role = "AXLink";
+    link.editable = false;
+    auto browser = t.front(722, "org.mozilla.firefox", "Firefox", link, 0);  // a browser is not checked here
+    t.desktop.model().app(browser.pid)->switches["AXManualAccessibility"] = true;
+    t.delivery.targetApp = t.running(browser.pid);
+    t.front(723, "org.gnome.Nautilus", "Files");
+
+    EXPECT_TRUE(t.delivery.insertText("hello", true, false));
+    EXPECT_EQ(t.linesFrom(1), "refocused Firefox (focus had moved to Files)\n");
+    EXPECT_EQ(t.desktop.workspace().frontmostApplication()->processIdentifier, browser.pid);
+    t.desktop.advance(0.149);
+    EXPECT_TRUE(t.desktop.model().app(browser.pid)->keysReceived.empty());
+    t.desktop.advance(0.002);
+    EXPECT_EQ(t.desktop.model().app(browser.pid)->keysReceived.size(), 1u);
+    EXPECT_EQ(t.delivery.lastPaste->pid, browser.pid);
+}
+
+TEST(Delivery, ATargetStillInFrontIsNotRefocused) {
+    DeliveryDesktop t;
+    auto notes = t.front(724, "org.gnome.TextEditor", "Text Editor", {}, 0);
+    t.delivery.targetApp = t.running(notes.pid);
+    EXPECT_TRUE(t.delivery.insertText("hello", true, false));
+    t.desktop.advance(0);
+    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: ax=true postEvent=true front=Text Editor"});
+    EXPECT_EQ(t.desktop.model().app(notes.pid)->keysReceived.size(), 1u);
+}
+
+TEST(Delivery, TheNextDictationWithinTwoMinutesJoinsWithASpace) {
+    struct Row {
+        const char* name;
+        double gap;
+        bool firstSent;
+        bool mayJoin;
+        const char* want;
+    };
+    const Row rows[] = {
+        {"119 s later", 119, false, true, "one two"},
+        {"120 s later", 120, false, true, "onetwo"},
+        {"after a sent one", 10, true, true, "one\ntwo"},
+        {"with a selection", 10, false, false, "onetwo"},
+    };
+    for (const Row& row : rows) {
+        DeliveryDesktop t;
+        desktop::TextField area;
+        area.role = "AXTextArea";
+        auto notes = t.front(725, "org.gnome.TextEditor", "Text Editor", area, 0);
+        t.delivery.insertText("one", true, row.firstSent);
+        t.desktop.advance(row.gap);
+        t.delivery.insertText("two", row.mayJoin, false);
+        t.desktop.advance(2);
+        EXPECT_EQ(t.desktop.field(notes.field).value, row.want) << row.name;
+    }
+}
+
+TEST(Delivery, ASentDictationPressesReturnAfterThePasteAndRaisesTheSettingsWindow) {
+    DeliveryDesktop t;
+    auto chat = t.front(726, "org.gnome.Fractal", "Fractal", {}, 0);
+    t.delivery.targetApp = t.running(chat.pid);
+    t.desktop.application().activate();  // this app's settings window is in use
+    t.desktop.advance(0);
+    t.settingsKey = true;
+
+    const auto deliveredAt = t.desktop.dispatcher().clock().now();
+    EXPECT_TRUE(t.delivery.insertText("hello", true, true));
+    EXPECT_EQ(t.delivery.lastDictation, (IdleSend::Last{chat.pid, deliveredAt, true}));
+    t.desktop.advance(0.15);  // the refocus delay: the paste step runs now
+    EXPECT_EQ(t.desktop.model().app(chat.pid)->keysReceived.size(), 1u);
+    t.desktop.advance(0.349);
+    EXPECT_EQ(t.desktop.model().app(chat.pid)->returnsPressed, 0);
+    t.desktop.advance(0.002);
+    EXPECT_EQ(t.desktop.model().app(chat.pid)->returnsPressed, 1);
+    EXPECT_EQ(t.lines.back(), "pressed Return (send after dictating)");
+    EXPECT_EQ(t.settingsRaised, 0);
+    t.desktop.advance(0.26);
+    EXPECT_EQ(t.settingsRaised, 1);
+    EXPECT_FALSE(t.delivery.lastPaste);
+    ASSERT_TRUE(t.delivery.lastDictation);
+    EXPECT_EQ(t.delivery.lastDictation->pid, chat.pid);
+    EXPECT_TRUE(t.delivery.lastDictation->sent);
+}
+
+}  // namespace
+}  // namespace quendra

@@ -1,0 +1,137 @@
+#include "Sources/Quendra/Insertion/Paster.hpp"
+
+#include "Platform/Foundation/Clock.hpp"
+#include "Sources/Quendra/Insertion/ClipboardLoan.hpp"
+
+#include <cctype>
+
+namespace quendra {
+
+namespace Attribute = accessibility::Attribute;
+namespace AXError = accessibility::AXError;
+namespace ModifierFlag = appkit::ModifierFlag;
+
+namespace {
+
+constexpr uint64_t modifiersBeforePaste = ModifierFlag::shift | ModifierFlag::control | ModifierFlag::option;
+constexpr uint64_t modifiersBeforeKey = modifiersBeforePaste | ModifierFlag::command;
+constexpr double pasteModifierWait = 1.0;
+constexpr double keyModifierWait = 1.5;
+constexpr double modifierPoll = 0.02;
+constexpr double keyGap = 0.01;
+
+bool blankOnly(const std::string& text) {
+    for (unsigned char c : text)
+        if (!std::isspace(c)) return false;
+    return true;
+}
+
+}  // namespace
+
+Paster::Paster(InsertionDesktop desktop, EnhancedAccessibility& enhanced, std::function<void(const std::string&)> log)
+    : desktop_(std::move(desktop)),
+      enhanced_(enhanced),
+      log_(std::move(log)),
+      keyQueue_(desktop_.dispatcher.makeSerialQueue("Quendra.keys")) {}
+
+bool Paster::waitForModifiersUp(uint64_t mask, double limit) {
+    foundation::Clock& clock = desktop_.dispatcher.clock();
+    const double start = clock.monotonicSeconds();
+    while (desktop_.keyboard.modifierFlags() & mask) {
+        if (clock.monotonicSeconds() - start >= limit) return false;
+        desktop_.sleep(modifierPoll);
+    }
+    return true;
+}
+
+bool Paster::postKeyPair(std::optional<int32_t> pid, uint16_t keyCode, uint64_t flags) {
+    const bool down = desktop_.keyboard.postKey(pid, keyCode, true, flags);
+    desktop_.sleep(keyGap);
+    const bool up = desktop_.keyboard.postKey(pid, keyCode, false, flags);
+    return down && up;
+}
+
+bool Paster::paste(const std::string& text) {
+    appkit::KeyboardEvents& keyboard = desktop_.keyboard;
+    auto loan = ClipboardLoan::lend(
+        desktop_.pasteboard, text, [&keyboard] { return (keyboard.modifierFlags() & ModifierFlag::command) != 0; },
+        log_, desktop_.dispatcher);
+    waitForModifiersUp(modifiersBeforePaste, pasteModifierWait);
+    std::optional<int32_t> front;
+    if (auto app = desktop_.workspace.frontmostApplication()) front = app->processIdentifier;
+    if (!postKeyPair(front, appkit::KeyCode::v, ModifierFlag::command)) {
+        loan->keepText();
+        return false;
+    }
+    loan->begin(desktop_.dispatcher.clock().monotonicSeconds());
+    return true;
+}
+
+void Paster::pressKey(uint16_t keyCode, uint64_t flags, bool isReturn) {
+    waitForModifiersUp(modifiersBeforeKey, keyModifierWait);
+    auto front = desktop_.workspace.frontmostApplication();
+    const bool posted = front && postKeyPair(front->processIdentifier, keyCode, flags);
+    if (!isReturn) return;
+    if (posted) log_("pressed Return (send after dictating)");
+    else if (!front) log_("Return not pressed (send after dictating): no app in front");
+    else log_("Return not pressed (send after dictating): the key could not be posted");
+}
+
+void Paster::pressReturn(double delay) {
+    sendKey([this] { pressKey(appkit::KeyCode::returnKey, 0, true); }, delay);
+}
+
+void Paster::undo(double delay) {
+    sendKey([this] { pressKey(appkit::KeyCode::z, ModifierFlag::command, false); }, delay);
+}
+
+void Paster::sendKey(std::function<void()> keyPress, double delay) {
+    keyQueue_->postAfter(delay, std::move(keyPress));
+}
+
+Paster::SelectionRead Paster::readSelection(float timeout) {
+    auto front = desktop_.workspace.frontmostApplication();
+    if (!front) return {};
+    accessibility::AccessibilityService& ax = desktop_.accessibility;
+    const int32_t pid = front->processIdentifier;
+    bool firstTime;
+    {
+        std::lock_guard lock(manualLock_);
+        firstTime = manualAccessibilityPids_.insert(pid).second;
+    }
+    if (firstTime) {
+        ax.setAttributeValue(ax.applicationElement(pid), Attribute::manualAccessibility, accessibility::Value{true});
+        enhanced_.enable(pid, desktop_.dispatcher.clock().monotonicSeconds());
+    }
+    auto systemWide = ax.systemWideElement();
+    ax.setMessagingTimeout(systemWide, timeout);
+    auto focused = ax.copyAttributeValue(systemWide, Attribute::focusedUIElement);
+    if (focused.error != AXError::success) return selectionResult(focused.error, std::nullopt, std::nullopt);
+    if (!focused.value || !focused.value->element()) return {};
+    const accessibility::Element element = *focused.value->element();
+    ax.setMessagingTimeout(element, timeout);
+    auto selected = ax.copyAttributeValue(element, Attribute::selectedText);
+    std::optional<std::string> text;
+    if (selected.value && selected.value->text()) text = *selected.value->text();
+    return selectionResult(AXError::success, selected.error, text);
+}
+
+Paster::SelectionRead Paster::selectionResult(int32_t focusError, std::optional<int32_t> selectionError,
+                                              const std::optional<std::string>& text) {
+    using Case = SelectionRead::Case;
+    if (focusError == AXError::cannotComplete) return {Case::timedOut, {}};
+    if (selectionError && *selectionError == AXError::cannotComplete) return {Case::timedOut, {}};
+    if (focusError != AXError::success || !selectionError || *selectionError != AXError::success || !text)
+        return {Case::none, {}};
+    if (blankOnly(*text)) return {Case::none, {}};
+    return {Case::text, *text};
+}
+
+std::string Paster::diagnostics() const {
+    auto front = desktop_.workspace.frontmostApplication();
+    std::string name = front && front->localizedName && !front->localizedName->empty() ? *front->localizedName : "?";
+    return std::string("ax=") + (desktop_.accessibility.isProcessTrusted(false) ? "true" : "false") +
+           " postEvent=" + (desktop_.keyboard.canPostEvents() ? "true" : "false") + " front=" + name;
+}
+
+}  // namespace quendra

@@ -1,0 +1,62 @@
+#pragma once
+// Puts finished text into the app in front: lends the clipboard (ClipboardLoan), posts the paste
+// key (the backend turns Command-V into the app's chord, ShortcutTable) and lets the loan give the
+// clipboard back. Also presses Return after a dictation that is sent, sends Command-Z, reads the
+// focused element's selection and reports the two permissions in one line.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
+#include "Sources/Quendra/Insertion/InsertionDesktop.hpp"
+
+namespace quendra {
+
+class Paster {
+public:
+    struct SelectionRead {
+        enum class Case { text, none, timedOut };
+        Case value = Case::none;
+        std::string text;  // the selection as the app gave it, for Case::text
+        bool operator==(const SelectionRead&) const = default;
+    };
+
+    // `log` receives the log lines (the application log in the app).
+    Paster(InsertionDesktop desktop, EnhancedAccessibility& enhanced, std::function<void(const std::string&)> log);
+
+    // Lends the general pasteboard and posts Command-V to the front app (with none, to whatever
+    // has the keyboard); returns once the key is posted, the clipboard comes back later on the
+    // main loop. False when the key could not be posted: the text then stays on the clipboard.
+    bool paste(const std::string& text);
+    // Return, or Command-Z, `delay` seconds from now, once no modifier is held (at most 1.5 s).
+    void pressReturn(double delay);
+    void undo(double delay);
+    // Runs `keyPress` on the key queue after `delay` seconds.
+    void sendKey(std::function<void()> keyPress, double delay);
+
+    // The focused element's selected text; `timeout` bounds each accessibility request.
+    SelectionRead readSelection(float timeout);
+    static SelectionRead selectionResult(int32_t focusError, std::optional<int32_t> selectionError,
+                                         const std::optional<std::string>& text);
+
+    // "ax=<true|false> postEvent=<true|false> front=<name|?>".
+    std::string diagnostics() const;
+
+private:
+    bool waitForModifiersUp(uint64_t mask, double limit);
+    bool postKeyPair(std::optional<int32_t> pid, uint16_t keyCode, uint64_t flags);
+    void pressKey(uint16_t keyCode, uint64_t flags, bool isReturn);
+
+    InsertionDesktop desktop_;
+    EnhancedAccessibility& enhanced_;
+    std::function<void(const std::string&)> log_;
+    std::shared_ptr<foundation::Executor> keyQueue_;
+    std::mutex manualLock_;
+    std::set<int32_t> manualAccessibilityPids_;
+};
+
+}  // namespace quendra

@@ -1,0 +1,81 @@
+#include "Sources/Quendra/Shell/ClipboardProbes.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/Process.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+namespace quendra {
+namespace {
+
+foundation::ProcessResult runQuendra(std::vector<std::string> arguments, std::optional<std::string> input = {}) {
+    arguments.insert(arguments.begin(), QUENDRA_EXECUTABLE);
+    return foundation::runProcess(arguments, {.standardInput = input, .workingDirectory = {}, .environment = {}});
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(ClipboardProbes, ClipReadTestPrintsOneLinePerDelayFromASecondProcess) {
+    testing::TemporaryHome home;
+    auto result = runQuendra({"--clip-read-test"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    auto lines = linesOf(result.standardOutput);
+    ASSERT_EQ(lines.size(), 4u) << result.standardOutput;
+    const char* delays[] = {"0.00", "0.05", "0.10", "0.20"};
+    for (size_t i = 0; i < 4; ++i) {
+        const std::regex shape(std::string("reads ") + delays[i] +
+                               "s apart: read 1 took [0-9]+\\.[0-9] ms: dictated; read 2 took [0-9]+\\.[0-9] ms: "
+                               "(dictated|before) \\| paste: clipboard (restored|cleared|left alone).*");
+        EXPECT_TRUE(std::regex_match(lines[i], shape)) << lines[i];
+    }
+    // Both reads of the first line come well inside the loan's margin after the first read.
+    EXPECT_NE(lines[0].find("ms: dictated; read 2 took"), std::string::npos);
+    EXPECT_NE(lines[0].find("ms: dictated | paste: clipboard restored 0.2"), std::string::npos) << lines[0];
+}
+
+TEST(ClipboardProbes, ClipReaderNeedsANumberAndANameThatStaysInItsFolder) {
+    auto notANumber = runQuendra({"--clip-reader", "name", "abc"});
+    EXPECT_EQ(notANumber.exitStatus, 2);
+    EXPECT_EQ(notANumber.standardError, "Unknown option --clip-reader; not starting the app.\n");
+
+    auto escaping = runQuendra({"--clip-reader", "../name", "0"});
+    EXPECT_EQ(escaping.exitStatus, 1);
+    EXPECT_EQ(escaping.standardError, "Not a pasteboard name: \"../name\".\n");
+
+    auto noOwner = runQuendra({"--clip-reader", "nobody.shares.this", "0"}, "go\n");
+    EXPECT_EQ(noOwner.exitStatus, 1);
+    EXPECT_EQ(noOwner.standardOutput, "ready\n");
+    EXPECT_NE(noOwner.standardError.find("No pasteboard named \"nobody.shares.this\" is shared"), std::string::npos)
+        << noOwner.standardError;
+}
+
+TEST(ClipboardProbes, ClipReaderSecondsAreFiniteAndNotNegative) {
+    for (const char* good : {"0", "0.05", "1e-1", "2"}) EXPECT_TRUE(isClipReaderSeconds(good)) << good;
+    for (const char* bad : {"", "abc", "-1", "nan", "inf", "0.1x", " 1"}) EXPECT_FALSE(isClipReaderSeconds(bad)) << bad;
+}
+
+TEST(ClipboardProbes, PasteTestLogsTheDiagnosticsAndTheClipboardOutcome) {
+    testing::TemporaryHome home;
+    auto result = runQuendra({"--paste-test", "hello"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "");
+    std::string log = foundation::readFileText(appLogFile());
+    const std::regex shape(
+        "\\[[0-9T:Z-]+\\] paste-test: ax=false postEvent=false front=\\?\n"
+        "\\[[0-9T:Z-]+\\] paste: clipboard kept the dictation on it \\(⌘V was not posted\\)\n");
+    EXPECT_TRUE(std::regex_match(log, shape)) << log;
+}
+
+}  // namespace
+}  // namespace quendra

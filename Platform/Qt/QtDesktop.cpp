@@ -55,7 +55,7 @@ struct QtDesktop::Impl {
 QtDesktop::QtDesktop(const std::vector<std::string>& arguments, std::function<void(const std::string&)> report) {
     QApplication::setApplicationName("Quendra");
     QApplication::setOrganizationDomain("quendra.app");
-    QGuiApplication::setDesktopFileName("app.quendra.Quendra");
+    QGuiApplication::setDesktopFileName("quendra");
     impl_ = std::make_unique<Impl>(arguments, std::move(report));
     QApplication::setWindowIcon(applicationIcon());
 }

@@ -56,8 +56,8 @@ TEST(LoginItem, ExecValuesQuoteAndEscapeAsTheDesktopEntrySpecificationSays) {
 
 TEST(LoginItem, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt) {
     ScratchConfig config;
-    XDGAutostartLoginItem item("app.quendra.Quendra", "/opt/Quendra Apps/bin/quendra");
-    EXPECT_EQ(item.entryPath(), config.root() / "autostart" / "app.quendra.Quendra.desktop");
+    XDGAutostartLoginItem item("quendra", "/opt/Quendra Apps/bin/quendra");
+    EXPECT_EQ(item.entryPath(), config.root() / "autostart" / "quendra.desktop");
     EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
     item.unregisterItem();  // nothing to remove is fine
 
@@ -94,7 +94,7 @@ TEST(LoginItem, AnEntrySwitchedOffByTheDesktopReadsAsDisabledAndRegisteringSwitc
               LoginItemStatus::enabled},
          }) {
         ScratchConfig config;
-        XDGAutostartLoginItem item("app.quendra.Quendra", "/usr/bin/quendra");
+        XDGAutostartLoginItem item("quendra", "/usr/bin/quendra");
         foundation::writeFileAtomically(item.entryPath(), std::string(c.written));
         EXPECT_EQ(item.status(), c.expected) << c.written;
         item.registerItem();
@@ -104,11 +104,11 @@ TEST(LoginItem, AnEntrySwitchedOffByTheDesktopReadsAsDisabledAndRegisteringSwitc
 
 TEST(LoginItem, FailuresAreErrorsThatNameTheEntry) {
     ScratchConfig config;
-    XDGAutostartLoginItem relative("app.quendra.Quendra", "bin/quendra");
+    XDGAutostartLoginItem relative("quendra", "bin/quendra");
     EXPECT_THROW(relative.registerItem(), foundation::Error);
     // A file where the autostart folder should be: no write can succeed, not even root's.
     foundation::writeFileAtomically(config.root() / "autostart", std::string("not a folder"));
-    XDGAutostartLoginItem item("app.quendra.Quendra", "/usr/bin/quendra");
+    XDGAutostartLoginItem item("quendra", "/usr/bin/quendra");
     try {
         item.registerItem();
         ADD_FAILURE() << "an unwritable autostart folder was written";

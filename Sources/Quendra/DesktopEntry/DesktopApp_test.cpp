@@ -196,13 +196,13 @@ TEST(DesktopApp, XdgOpenHandsAQuendraLinkToTheRunningInstanceThroughTheDesktopEn
     // The build tree's desktop entry installed into the session's own data folder.
     const QString applications = QDir(session.folder("XDG_DATA_HOME")).filePath("applications");
     QDir().mkpath(applications);
-    ASSERT_TRUE(QFile::copy(QString(QUENDRA_BUILD_TREE_APPLICATIONS) + "/app.quendra.Quendra.desktop",
-                            applications + "/app.quendra.Quendra.desktop"));
-    EXPECT_EQ(session.run("desktop-file-validate", {applications + "/app.quendra.Quendra.desktop"}).status, 0);
+    ASSERT_TRUE(QFile::copy(QString(QUENDRA_BUILD_TREE_APPLICATIONS) + "/quendra.desktop",
+                            applications + "/quendra.desktop"));
+    EXPECT_EQ(session.run("desktop-file-validate", {applications + "/quendra.desktop"}).status, 0);
     EXPECT_EQ(session.run("update-desktop-database", {applications}).status, 0);
-    EXPECT_EQ(session.run("xdg-mime", {"default", "app.quendra.Quendra.desktop", "x-scheme-handler/quendra"}).status, 0);
+    EXPECT_EQ(session.run("xdg-mime", {"default", "quendra.desktop", "x-scheme-handler/quendra"}).status, 0);
     Finished handler = session.run("xdg-mime", {"query", "default", "x-scheme-handler/quendra"});
-    EXPECT_EQ(handler.standardOutput, "app.quendra.Quendra.desktop\n");
+    EXPECT_EQ(handler.standardOutput, "quendra.desktop\n");
 
     ASSERT_TRUE(session.startFirst());
     for (const QString link : {"quendra://start", "quendra://stop"}) {

@@ -1,9 +1,14 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 
 #include "Platform/Foundation/Clock.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Vocabulary/BrowserURL.hpp"
 
 namespace quendra {
+
+std::optional<AppProfile> targetProfile(const Settings& settings, const std::optional<appkit::RunningApplication>& app) {
+    return settings.appProfile(app ? app->bundleIdentifier : std::nullopt);
+}
 
 namespace {
 
@@ -18,6 +23,15 @@ Delivery::Delivery(Desktop desktop, Paster& paster, BrowserFocus& browserFocus,
     : desktop_(std::move(desktop)), paster_(paster), browserFocus_(browserFocus), log_(std::move(log)) {}
 
 void Delivery::holdOnClipboard(const std::string& text) { desktop_.pasteboard.setString(text); }
+
+void Delivery::showFormattingStage() { showStage("formatting"); }
+void Delivery::showRewritingStage() { showStage("rewriting"); }
+
+void Delivery::showStage(std::string stage) {
+    desktop_.dispatcher.mainLoop().post([this, stage = std::move(stage)] {
+        if (desktop_.showProcessingStage) desktop_.showProcessingStage(stage);
+    });
+}
 
 double Delivery::refocusTarget(const std::optional<appkit::RunningApplication>& front) {
     if (!targetApp) return 0;

@@ -14,8 +14,15 @@
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
+#include "Sources/Quendra/Settings/AppProfile.hpp"
 
 namespace quendra {
+
+class Settings;
+
+// The app profile of the app a dictation is for (by its bundle identifier), if any; the
+// finishing step asks once per dictation.
+std::optional<AppProfile> targetProfile(const Settings& settings, const std::optional<appkit::RunningApplication>& app);
 
 inline constexpr const char* noAccessibilityNote = "No Accessibility access — text copied to clipboard";
 inline constexpr const char* noTextBoxNote = "No text box in focus: text is on the clipboard (⌘V)";
@@ -31,6 +38,9 @@ public:
         std::function<bool()> isSettingsWindowKey;  // the settings window is visible and key
         std::function<void()> raiseSettingsWindow;
         std::function<void()> updateMenu;  // rebuilds the status menu with statusNote
+        // Puts the bar into its processing phase with this stage ("formatting", "rewriting"),
+        // refitted to its status line; called on the main loop.
+        std::function<void(const std::string& stage)> showProcessingStage = {};
     };
     // The process that got the last paste that was not sent, and when.
     struct LastPaste {
@@ -50,6 +60,11 @@ public:
     // The scheduled second step.
     void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay);
 
+    // The finishing step's two progress reports, from any thread: each reaches the bar on the
+    // main loop, after what the loop already holds.
+    void showFormattingStage();
+    void showRewritingStage();
+
     // The app in front when the dictation started (set by the controller).
     std::optional<appkit::RunningApplication> targetApp;
     std::optional<std::string> statusNote;
@@ -62,6 +77,7 @@ private:
     // The delay before the paste: 0, or refocusDelay when the target had to be brought back.
     double refocusTarget(const std::optional<appkit::RunningApplication>& front);
     void holdOnClipboard(const std::string& text);
+    void showStage(std::string stage);
 
     Desktop desktop_;
     Paster& paster_;

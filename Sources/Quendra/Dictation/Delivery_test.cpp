@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace quendra {
 namespace {
 
@@ -12,9 +14,11 @@ struct DeliveryDesktop : InsertionTestDesktop {
     bool settingsKey = false;
     int menuUpdates = 0;
     int settingsRaised = 0;
+    std::vector<std::string> stagesShown;
     Delivery delivery{{desktop.workspace(), desktop.accessibility(), desktop.pasteboards().general(),
                        desktop.dispatcher(), desktop::MemoryDesktop::ownPid, [this] { return settingsKey; },
-                       [this] { ++settingsRaised; }, [this] { ++menuUpdates; }},
+                       [this] { ++settingsRaised; }, [this] { ++menuUpdates; },
+                       [this](const std::string& stage) { stagesShown.push_back(stage); }},
                       paster, browserFocus, [this](const std::string& line) { lines.push_back(line); }};
 
     appkit::RunningApplication running(int32_t pid) { return *desktop.workspace().runningApplication(pid); }
@@ -24,6 +28,19 @@ struct DeliveryDesktop : InsertionTestDesktop {
         return joined;
     }
 };
+
+// The finishing step reports from its own thread; the bar hears it on the main loop, in order.
+TEST(Delivery, TheFinishingStagesReachTheBarOnTheMainLoop) {
+    DeliveryDesktop t;
+    std::thread finishing([&] {
+        t.delivery.showFormattingStage();
+        t.delivery.showRewritingStage();
+    });
+    finishing.join();
+    EXPECT_TRUE(t.stagesShown.empty());  // not on the reporting thread
+    t.desktop.advance(0);
+    EXPECT_EQ(t.stagesShown, (std::vector<std::string>{"formatting", "rewriting"}));
+}
 
 TEST(Delivery, WithoutAccessibilityTheTextStaysOnTheClipboardAndTheMenuSaysSo) {
     DeliveryDesktop t;

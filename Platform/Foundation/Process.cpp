@@ -45,6 +45,18 @@ std::vector<std::string> mergedEnvironment(const ProcessOptions& options) {
     return result;
 }
 
+// The exit status or the terminating signal of a child that ended with `status`.
+ProcessResult resultOf(int status) {
+    ProcessResult result;
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.exitStatus = -1;
+        result.terminationSignal = WTERMSIG(status);
+    }
+    return result;
+}
+
 }  // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& arguments, const ProcessOptions& options) {
@@ -119,29 +131,12 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
 
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.exitStatus = -1;
-        result.terminationSignal = WTERMSIG(status);
-    }
+    const ProcessResult ended = resultOf(status);
+    result.exitStatus = ended.exitStatus;
+    result.terminationSignal = ended.terminationSignal;
     return result;
 }
 
-namespace {
-
-ProcessResult resultOf(int status) {
-    ProcessResult result;
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.exitStatus = -1;
-        result.terminationSignal = WTERMSIG(status);
-    }
-    return result;
-}
-
-}  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
     if (arguments.empty()) throw Error(kPOSIXErrorDomain, EINVAL, "No program to run.");

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 
+#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+
 #include "Platform/AppKit/SharedPasteboard.hpp"
 #include "Platform/Desktop/DesktopModel.hpp"
 #include "Platform/Desktop/MemoryAccessibility.hpp"
@@ -14,6 +16,7 @@
 #include "Sources/Quendra/Insertion/ClipboardLoan.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
 #include "Sources/Quendra/Shell/CommandLine.hpp"
+#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 
 #include <chrono>
 #include <cctype>
@@ -99,9 +102,8 @@ std::string clipReadLine(appkit::MemoryPasteboard& pasteboard, const std::string
 
 bool isClipReaderSeconds(const std::string& text) {
     if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value) && value >= 0;
+    const auto value = doubleFromWholeText(text);
+    return value && std::isfinite(*value) && *value >= 0;
 }
 
 int runPasteTestMode(const std::vector<std::string>& arguments) {
@@ -129,7 +131,7 @@ int runClipReadTestMode(const std::vector<std::string>&) {
 
 int runClipReaderMode(const std::vector<std::string>& arguments) {
     const std::string& name = arguments[2];
-    const double seconds = std::strtod(arguments[3].c_str(), nullptr);
+    const double seconds = doubleFromWholeText(arguments[3]).value_or(0);  // checked by its mode row
     if (!appkit::isValidSharedPasteboardName(name)) failAndExit("Not a pasteboard name: \"" + name + "\".");
     foundation::writeAll(STDOUT_FILENO, "ready\n");
     std::string go;

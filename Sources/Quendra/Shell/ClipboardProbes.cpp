@@ -1,7 +1,5 @@
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 
-#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
-
 #include "Platform/AppKit/SharedPasteboard.hpp"
 #include "Platform/Desktop/DesktopModel.hpp"
 #include "Platform/Desktop/MemoryAccessibility.hpp"

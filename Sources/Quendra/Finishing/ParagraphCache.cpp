@@ -62,6 +62,36 @@ std::string ParagraphCache::Stats::summary() const {
 
 ParagraphCache::ParagraphCache() : state_(std::make_shared<State>()) { state_->startedAt = Clock::now(); }
 
+bool paragraphPassDue(double recordedSeconds, double sinceLastPass, bool endsInPause) {
+    return recordedSeconds >= 25 && sinceLastPass >= 8 && (sinceLastPass >= 20 || endsInPause);
+}
+
+const std::vector<float>& quietAfterTalking() {
+    static const std::vector<float> samples = [] {
+        std::vector<float> made(48000, 0.0005f);
+        for (size_t index = 0; index < 38400; ++index)
+            made[index] = static_cast<float>(std::sin(double(index) / 7)) * 0.2f;
+        return made;
+    }();
+    return samples;
+}
+
+void ParagraphCache::waitForBackground() {
+    std::optional<long> awaited;
+    while (true) {
+        std::optional<PieceTask> chain;
+        long serial = 0;
+        {
+            std::lock_guard guard(state_->lock);
+            chain = state_->chain;
+            serial = state_->chainSerial;
+        }
+        if (!chain || awaited == serial) return;
+        chain->wait();
+        awaited = serial;
+    }
+}
+
 void ParagraphCache::reset() {
     std::lock_guard guard(state_->lock);
     ++state_->generation;
@@ -104,6 +134,7 @@ void ParagraphCache::prefetch(std::string_view text, CleanupLevel level, std::st
         });
         state_->entries[key] = Entry{task, false};
         state_->chain = task;
+        ++state_->chainSerial;
     }
 }
 

@@ -39,6 +39,14 @@ using PieceMaker = std::function<PieceResult()>;
 // Runs `make` on a thread of its own; an exception becomes a failed result.
 PieceTask startPieceTask(PieceMaker make);
 
+// Whether a background pass is due during a recording: at least 25 s recorded, at least 8 s since
+// the previous pass, and either 20 s since it or the audio ending in a pause.
+bool paragraphPassDue(double recordedSeconds, double sinceLastPass, bool endsInPause);
+
+// 3 s at 16 kHz: 2.4 s of talking (0.2 sin(i / 7)) and then 0.6 s at 0.0005, a pause at its end
+// where there is no audio of a real recording.
+const std::vector<float>& quietAfterTalking();
+
 class ParagraphCache {
 public:
     struct Stats {
@@ -82,6 +90,8 @@ public:
 
     Stats stats() const;
     void setChunkCount(int chunks);
+    // Waits until the background chunks started so far have finished.
+    void waitForBackground();
 
     // Sentences: split after ".", "!" or "?" followed by white space; trimmed, none empty.
     static std::vector<std::string> sentences(std::string_view text);
@@ -108,6 +118,7 @@ private:
         std::mutex lock;
         std::map<std::string, Entry> entries;
         std::optional<PieceTask> chain;
+        long chainSerial = 0;  // counts the tasks that became the chain
         long generation = 0;
         std::chrono::steady_clock::time_point startedAt;
         Stats stats;

@@ -30,6 +30,7 @@ const std::vector<InlineGroup>& inlineGroups() {
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
+        paragraphChecks,
         factGuardChecks,
         CommandWord::selfTest,
         BrowserFocus::selfTest,

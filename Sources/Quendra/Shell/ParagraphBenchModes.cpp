@@ -7,6 +7,9 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/FoundationModels/LanguageModel.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Shell/ParagraphDemo.hpp"
+
+#include <cstdlib>
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -47,9 +50,15 @@ int runCorrectionBenchMode(const std::vector<std::string>&) {
     return measuringNotBuilt("--correction-bench");
 }
 
-int runParagraphDemoMode(const std::vector<std::string>&) {
-    if (!modelAvailable()) return 0;
-    return measuringNotBuilt("--paragraph-demo");
+int runParagraphDemoMode(const std::vector<std::string>& arguments) {
+    double speed = 1.0;
+    if (arguments.size() >= 3) {
+        char* end = nullptr;
+        double read = std::strtod(arguments[2].c_str(), &end);
+        if (end && end != arguments[2].c_str() && *end == '\0') speed = read;
+    }
+    demo(speed, [](const std::string& text) { foundation::writeAll(STDOUT_FILENO, text); });
+    return 0;
 }
 
 }  // namespace quendra::ParagraphBench

@@ -21,6 +21,11 @@ void modelOutputRepairChecks(int& failures);
 // The fact-guard suite: prints its checks and its summary; true when none failed.
 bool factGuardChecks();
 
+// The harness's formatter checks: the time limit against fake slow models, and what a
+// self-correction sends to the model (the cue sentence and the one before).
+bool formatterTimeLimitChecks();
+bool correctionWindowChecks();
+
 // The paragraph-at-a-time suite: chunks, background answers reused at the end, the time limit,
 // cache keys, pauses and the paragraph-pass rule.
 bool paragraphChecks();

@@ -1,4 +1,4 @@
-#include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/CleanerEngine.hpp"
 
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ PieceError failure(const std::string& description) { return PieceError{"failed: 
 }  // namespace
 
 Cleaner::Cleaner(foundationmodels::LanguageModel& model, std::function<bool()> logDictatedText)
-    : model_(model), logDictatedText_(std::move(logDictatedText)) {}
+    : engine_(std::make_shared<Engine>(model, std::move(logDictatedText))) {}
 
 void Cleaner::setTestFormatter(TestFormatter formatter) {
     std::lock_guard guard(testFormatterLock);
@@ -53,19 +53,19 @@ std::string Cleaner::secondsText(double seconds) {
     return text;
 }
 
-bool Cleaner::modelUsable() const {
-    return hasTestFormatter() || model_.availability() == foundationmodels::Availability::available;
+bool Cleaner::Engine::modelUsable() const {
+    return hasTestFormatter() || model.availability() == foundationmodels::Availability::available;
 }
 
-std::shared_ptr<foundationmodels::LanguageModelSession> Cleaner::makeSession(bool formats) const {
+std::shared_ptr<foundationmodels::LanguageModelSession> Cleaner::Engine::makeSession(bool formats) const {
     return std::shared_ptr<foundationmodels::LanguageModelSession>(
-        model_.makeSession(formats ? formattingInstructions() : plainInstructions()));
+        model.makeSession(formats ? formattingInstructions() : plainInstructions()));
 }
 
 void Cleaner::prewarm() {
-    if (hasTestFormatter() || model_.availability() != foundationmodels::Availability::available) return;
+    if (hasTestFormatter() || engine_->model.availability() != foundationmodels::Availability::available) return;
     try {
-        auto session = makeSession(false);
+        auto session = engine_->makeSession(false);
         session->prewarm();
         session_ = std::move(session);
         sessionFormats_ = false;
@@ -74,7 +74,7 @@ void Cleaner::prewarm() {
     }
 }
 
-PieceResult Cleaner::respond(std::shared_ptr<foundationmodels::LanguageModelSession> session,
+PieceResult Cleaner::Engine::respond(std::shared_ptr<foundationmodels::LanguageModelSession> session,
                              const std::string& rules, const std::string& app) const {
     if (auto formatter = currentTestFormatter()) return formatter(rules);
     try {
@@ -89,7 +89,7 @@ PieceResult Cleaner::respond(std::shared_ptr<foundationmodels::LanguageModelSess
     }
 }
 
-void Cleaner::debugOutput(std::string_view heading, const std::string& raw) const {
+void Cleaner::Engine::debugOutput(std::string_view heading, const std::string& raw) const {
     if (!std::getenv("QUENDRA_DEBUG")) return;
     if (logsDictatedText())
         foundation::writeAll(STDERR_FILENO, std::string(heading) + ":\n" + raw + "\n");
@@ -98,7 +98,7 @@ void Cleaner::debugOutput(std::string_view heading, const std::string& raw) cons
                                                 std::to_string(unicode::characterCount(raw)) + " characters\n");
 }
 
-PieceResult Cleaner::repaired(const std::string& raw, const std::string& rules, const std::string& app) const {
+PieceResult Cleaner::Engine::repaired(const std::string& raw, const std::string& rules, const std::string& app) const {
     static const auto lineBreaks = naturallanguage::Regex::compile(":?\\s*\\n+\\s*");
     std::string output = stripEchoedLabel(raw, app, rules);
     output = stripEchoedLabel(output, "Dictation", rules);
@@ -118,7 +118,7 @@ CleanResult Cleaner::clean(std::string_view text, CleanupLevel level, std::strin
                            const std::function<void()>& progress) {
     if (level == CleanupLevel::literal) return {std::string(text), false, std::nullopt};
     std::string rules = applyRules(text);
-    if (!modelUsable()) return {rules, false, std::nullopt};
+    if (!engine_->modelUsable()) return {rules, false, std::nullopt};
     bool atSmart = level == CleanupLevel::smart;
     auto reason = aiReason(rules, atSmart, true);
     if (!reason) return {rules, false, std::nullopt};
@@ -144,13 +144,13 @@ CleanResult Cleaner::wholeText(const std::string& rules, const std::string& app)
     session_.reset();
     if (!hasTestFormatter() && !session) {
         try {
-            session = makeSession(formats);
+            session = engine_->makeSession(formats);
         } catch (const std::exception& error) {
             return {rules, false, "failed: " + std::string(error.what())};
         }
     }
 
-    auto call = [this, session, rules, app] { return respond(session, rules, app); };
+    auto call = [engine = engine_, session, rules, app] { return engine->respond(session, rules, app); };
     double limit = timeLimit();
     std::optional<PieceResult> answer =
         limit > 0 ? firstWithin<PieceResult>(limit, call) : std::optional<PieceResult>(call());
@@ -158,8 +158,8 @@ CleanResult Cleaner::wholeText(const std::string& rules, const std::string& app)
     if (const auto* error = std::get_if<PieceError>(&*answer)) return {rules, false, error->description};
 
     const std::string& raw = std::get<std::string>(*answer);
-    debugOutput(formats ? "model output (formatting=true)" : "model output (formatting=false)", raw);
-    PieceResult checked = repaired(raw, rules, app);
+    engine_->debugOutput(formats ? "model output (formatting=true)" : "model output (formatting=false)", raw);
+    PieceResult checked = engine_->repaired(raw, rules, app);
     if (const auto* error = std::get_if<PieceError>(&checked)) return {rules, false, error->description};
     std::string output = std::get<std::string>(std::move(checked));
     if (isTerminal(app)) output = flattenForTerminal(output);
@@ -168,7 +168,7 @@ CleanResult Cleaner::wholeText(const std::string& rules, const std::string& app)
 
 CleanResult Cleaner::inWindows(const std::string& rules, const std::vector<TextRange>& windows,
                                const std::string& app) {
-    auto call = [this, rules, windows, app] { return formatWindows(rules, windows, app); };
+    auto call = [engine = engine_, rules, windows, app] { return engine->formatWindows(rules, windows, app); };
     double limit = timeLimit();
     std::optional<PieceResult> answer =
         limit > 0 ? firstWithin<PieceResult>(limit, call) : std::optional<PieceResult>(call());
@@ -178,6 +178,19 @@ CleanResult Cleaner::inWindows(const std::string& rules, const std::vector<TextR
 }
 
 PieceResult Cleaner::formatChunk(const std::string& text, const std::string& app) {
+    return engine_->formatChunk(text, app);
+}
+
+PieceResult Cleaner::formatWindows(const std::string& text, const std::vector<TextRange>& windows,
+                                   const std::string& app) {
+    return engine_->formatWindows(text, windows, app);
+}
+
+PieceResult Cleaner::formatPiece(const std::string& text, const std::string& app, CleanupLevel level) {
+    return engine_->formatPiece(text, app, level);
+}
+
+PieceResult Cleaner::Engine::formatChunk(const std::string& text, const std::string& app) const {
     PieceResult answer = respond(nullptr, text, app);
     if (std::holds_alternative<PieceError>(answer)) return answer;
     const std::string& raw = std::get<std::string>(answer);
@@ -185,8 +198,8 @@ PieceResult Cleaner::formatChunk(const std::string& text, const std::string& app
     return repaired(raw, text, app);
 }
 
-PieceResult Cleaner::formatWindows(const std::string& text, const std::vector<TextRange>& windows,
-                                   const std::string& app) {
+PieceResult Cleaner::Engine::formatWindows(const std::string& text, const std::vector<TextRange>& windows,
+                                           const std::string& app) const {
     std::vector<TextRange> valid;
     size_t previousEnd = 0;
     for (const auto& window : windows) {
@@ -197,7 +210,7 @@ PieceResult Cleaner::formatWindows(const std::string& text, const std::vector<Te
     std::vector<PieceTask> tasks;
     for (const auto& window : valid) {
         std::string piece = text.substr(window.start, window.end - window.start);
-        tasks.push_back(startPieceTask([this, piece, app] { return formatChunk(piece, app); }));
+        tasks.push_back(startPieceTask([self = shared_from_this(), piece, app] { return self->formatChunk(piece, app); }));
     }
 
     std::string rebuilt;
@@ -224,7 +237,7 @@ PieceResult Cleaner::formatWindows(const std::string& text, const std::vector<Te
     return rebuilt;
 }
 
-PieceResult Cleaner::formatPiece(const std::string& text, const std::string& app, CleanupLevel level) {
+PieceResult Cleaner::Engine::formatPiece(const std::string& text, const std::string& app, CleanupLevel level) const {
     if (auto windows = editWindows(text, level == CleanupLevel::smart); windows && !windows->empty())
         return formatWindows(text, *windows, app);
     return formatChunk(text, app);

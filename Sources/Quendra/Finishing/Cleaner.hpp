@@ -89,23 +89,14 @@ public:
     static constexpr size_t editCharacters = 6000;
 
 private:
-    bool modelUsable() const;
-    // The model's raw answer to the prompt, or why there is none.
-    PieceResult respond(std::shared_ptr<foundationmodels::LanguageModelSession> session, const std::string& rules,
-                        const std::string& app) const;
-    std::shared_ptr<foundationmodels::LanguageModelSession> makeSession(bool formats) const;
-    // The repairs and the fact check of a raw answer, against the text it was given.
-    PieceResult repaired(const std::string& raw, const std::string& rules, const std::string& app) const;
-    void debugOutput(std::string_view heading, const std::string& raw) const;
-    bool logsDictatedText() const { return logDictatedText_ && logDictatedText_(); }
+    struct Engine;  // what a model call needs, shared with calls that outlive the cleaner
 
     CleanResult wholeText(const std::string& rules, const std::string& app);
     CleanResult inWindows(const std::string& rules, const std::vector<TextRange>& windows, const std::string& app);
     CleanResult inChunks(const std::vector<std::string>& chunks, const std::string& reason, CleanupLevel level,
                          const std::string& app, const std::function<void()>& progress);
 
-    foundationmodels::LanguageModel& model_;
-    std::function<bool()> logDictatedText_;
+    std::shared_ptr<Engine> engine_;
     std::shared_ptr<foundationmodels::LanguageModelSession> session_;
     bool sessionFormats_ = false;
     std::optional<std::string> aiReasonUsed_;

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/CleanerEngine.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
 
@@ -61,7 +61,7 @@ CleanResult Cleaner::inChunks(const std::vector<std::string>& chunks, const std:
         if (aiReason(plan.rules, atSmart, true)) {
             std::string rules = plan.rules;
             auto found = paragraphCache_.task(ParagraphCache::chunkKey(chunk, level, app),
-                                              [this, rules, app, level] { return formatPiece(rules, app, level); });
+                                              [engine = engine_, rules, app, level] { return engine->formatPiece(rules, app, level); });
             if (found.found) ++reused;
             if (!found.done) pending = true;
             if (auto windows = editWindows(plan.rules, atSmart); windows && !windows->empty())
@@ -110,10 +110,10 @@ CleanResult Cleaner::inChunks(const std::vector<std::string>& chunks, const std:
 }
 
 void Cleaner::prefetch(std::string_view text, CleanupLevel level, std::string_view app) {
-    if (!modelUsable() || level == CleanupLevel::literal) return;
+    if (!engine_->modelUsable() || level == CleanupLevel::literal) return;
     std::string appName(app);
-    paragraphCache_.prefetch(text, level, app, [this, appName, level](const std::string& rules) {
-        return formatPiece(rules, appName, level);
+    paragraphCache_.prefetch(text, level, app, [engine = engine_, appName, level](const std::string& rules) {
+        return engine->formatPiece(rules, appName, level);
     });
 }
 

@@ -6,7 +6,7 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/CleanerEngine.hpp"
 #include "Sources/Quendra/Finishing/FirstWithin.hpp"
 
 namespace quendra {
@@ -85,7 +85,7 @@ std::string Cleaner::tidyEditAnswer(std::string_view answer, std::string_view se
 
 std::optional<std::string> Cleaner::edit(std::string_view text, std::string_view instruction) {
     TestFormatter formatter = testFormatter();
-    if (!formatter && model_.availability() != foundationmodels::Availability::available) return std::nullopt;
+    if (!formatter && engine_->model.availability() != foundationmodels::Availability::available) return std::nullopt;
     if (unicode::characterCount(text) > editCharacters) return std::nullopt;
 
     std::string selection(text);
@@ -93,7 +93,7 @@ std::optional<std::string> Cleaner::edit(std::string_view text, std::string_view
     std::shared_ptr<foundationmodels::LanguageModelSession> session;
     if (!formatter) {
         try {
-            session = std::shared_ptr<foundationmodels::LanguageModelSession>(model_.makeSession(editInstructions()));
+            session = std::shared_ptr<foundationmodels::LanguageModelSession>(engine_->model.makeSession(editInstructions()));
         } catch (const std::exception&) {
             return std::nullopt;
         }

@@ -7,6 +7,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
+#include "Sources/Quendra/Finishing/StandardErrorCapture.hpp"
 
 namespace quendra {
 namespace {
@@ -242,6 +243,23 @@ TEST_F(CleanerTest, CleanLinesKeepsMarksAndSkipsPunctuationOnlyLines) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.text.find("(yes)"), std::string::npos) << result.text;
     EXPECT_EQ(result.text.substr(result.text.size() - 2), "\n!");
+}
+
+TEST_F(CleanerTest, DebugOutputShowsDictatedWordsOnlyWhenTheyMayBeLogged) {
+    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
+        return "Dictation: " + dictationOf(prompt);
+    });
+    const std::string listRequest = "Make a list of eggs, milk and bread for the shop.";
+    ::setenv("QUENDRA_DEBUG", "", 1);
+    for (bool logged : {true, false}) {
+        Cleaner cleaner(model, [logged] { return logged; });
+        std::string written = standardErrorOf([&] { cleaner.clean(listRequest, CleanupLevel::light, "Notes", false); });
+        EXPECT_NE(written.find("model output ("), std::string::npos) << written;
+        EXPECT_EQ(written.find("milk") != std::string::npos, logged) << written;
+    }
+    ::unsetenv("QUENDRA_DEBUG");
+    Cleaner quiet(model, [] { return true; });
+    EXPECT_EQ(standardErrorOf([&] { quiet.clean(listRequest, CleanupLevel::light, "Notes", false); }), "");
 }
 
 TEST(SpokenEdit, InstructionsAreToldFromOrdinarySentences) {

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 
 #include "Sources/Quendra/Finishing/FactGuard.hpp"
+#include "Sources/Quendra/Finishing/StandardErrorCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,6 @@
 
 namespace quendra {
 namespace {
-
-// Runs `body` with standard error sent to a temporary file and gives what was written.
-template <class Body>
-std::string standardErrorOf(Body body) {
-    char path[] = "/tmp/qdr-stderr-XXXXXX";
-    int file = ::mkstemp(path);
-    int saved = ::dup(STDERR_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    body();
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::string text;
-    ::lseek(file, 0, SEEK_SET);
-    char buffer[512];
-    for (ssize_t n; (n = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    ::close(file);
-    ::unlink(path);
-    return text;
-}
 
 TEST(ModelOutputRepairs, CheckFactsPassesKeptAnswersAndThrowsOnAChange) {
     EXPECT_EQ(checkFacts("We need 25 chairs.", "We need twenty five chairs.", false), "We need 25 chairs.");

@@ -30,7 +30,10 @@ const std::vector<InlineGroup>& inlineGroups() {
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
+        formatterTimeLimitChecks,
+        paragraphChecks,
         factGuardChecks,
+        correctionWindowChecks,
         CommandWord::selfTest,
         BrowserFocus::selfTest,
     };

@@ -9,6 +9,7 @@
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 #include "Sources/Quendra/Shell/MicCommands.hpp"
+#include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
@@ -59,6 +60,15 @@ const std::vector<ModeRow>& modeTable() {
         {{"--clip-read-test"}, [](size_t count) { return count == 2; }, runClipReadTestMode},
         {{"--clip-reader"}, [](size_t count) { return count == 4; }, runClipReaderMode,
          [](const std::vector<std::string>& arguments) { return isClipReaderSeconds(arguments[3]); }},
+        {{"--paragraph-bench", "--correction-bench"}, [](size_t count) { return count >= 3; },
+         [](const std::vector<std::string>& arguments) {
+             return arguments[1] == "--paragraph-bench" ? ParagraphBench::runParagraphBenchMode(arguments)
+                                                        : ParagraphBench::runCorrectionBenchMode(arguments);
+         },
+         [](const std::vector<std::string>& arguments) {
+             return ParagraphBench::countArgument(arguments[2]).has_value();
+         }},
+        {{"--paragraph-demo"}, [](size_t) { return true; }, ParagraphBench::runParagraphDemoMode},
     };
     return rows;
 }

@@ -69,6 +69,7 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         std::string standardError;
     };
     const std::string usage = usageText() + "\n";
+    const std::string noModel = "Apple's on-device model is not available on this Mac.\n";
     const Row rows[] = {
         {{"--help"}, 0, usage, ""},
         {{"-h", "anything", "--more"}, 0, usage, ""},
@@ -76,6 +77,14 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         {{"--"}, 2, "", "Unknown option --; not starting the app.\n"},
         {{"--HELP"}, 2, "", "Unknown option --HELP; not starting the app.\n"},
         {{"--selftest", "extra"}, 2, "", "Unknown option --selftest; not starting the app.\n"},
+        {{"--paragraph-bench", "5"}, 0, noModel, ""},
+        {{"--paragraph-bench", "+0", "recordings", "light"}, 0, noModel, ""},
+        {{"--correction-bench", "5"}, 0, noModel, ""},
+        {{"--paragraph-demo"}, 0, noModel, ""},
+        {{"--paragraph-demo", "fast"}, 0, noModel, ""},
+        {{"--correction-bench", "abc"}, 2, "", "Unknown option --correction-bench; not starting the app.\n"},
+        {{"--paragraph-bench"}, 2, "", "Unknown option --paragraph-bench; not starting the app.\n"},
+        {{"--paragraph-bench", "-3"}, 2, "", "Unknown option --paragraph-bench; not starting the app.\n"},
     };
     for (const auto& row : rows) {
         auto result = runQuendra(row.arguments);
@@ -90,7 +99,8 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput.find("FAIL"), std::string::npos) << result.standardOutput;
     for (const char* line : {"ok   fact guard: a time changed\n", "All checks passed.\n",
-                             "Fact guard checks passed.\n"})
+                             "Fact guard checks passed.\n",
+                             "Paragraph checks passed.\n"})
         EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
 }
 

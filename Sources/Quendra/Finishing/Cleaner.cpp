@@ -1,0 +1,246 @@
+#include "Sources/Quendra/Finishing/CleanerEngine.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+
+#include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/NaturalLanguage/Regex.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Finishing/FactGuard.hpp"
+#include "Sources/Quendra/Finishing/FirstWithin.hpp"
+#include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
+#include "Sources/Quendra/Finishing/RulePass.hpp"
+
+namespace quendra {
+namespace {
+
+std::mutex testFormatterLock;
+Cleaner::TestFormatter testFormatterValue;
+std::atomic<bool> wholeTextOnlyValue{false};
+
+Cleaner::TestFormatter currentTestFormatter() {
+    std::lock_guard guard(testFormatterLock);
+    return testFormatterValue;
+}
+
+PieceError failure(const std::string& description) { return PieceError{"failed: " + description, false}; }
+
+}  // namespace
+
+Cleaner::Cleaner(foundationmodels::LanguageModel& model, std::function<bool()> logDictatedText)
+    : engine_(std::make_shared<Engine>(model, std::move(logDictatedText))) {}
+
+void Cleaner::setTestFormatter(TestFormatter formatter) {
+    std::lock_guard guard(testFormatterLock);
+    testFormatterValue = std::move(formatter);
+}
+
+bool Cleaner::hasTestFormatter() { return static_cast<bool>(currentTestFormatter()); }
+
+Cleaner::TestFormatter Cleaner::testFormatter() { return currentTestFormatter(); }
+
+void Cleaner::setWholeTextOnly(bool wholeTextOnly) { wholeTextOnlyValue = wholeTextOnly; }
+
+std::string Cleaner::secondsText(double seconds) {
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    if (error != std::errc()) return std::to_string(seconds);
+    std::string text(buffer, end);
+    if (text.find_first_of(".en") == std::string::npos) text += ".0";
+    return text;
+}
+
+bool Cleaner::Engine::modelUsable() const {
+    return hasTestFormatter() || model.availability() == foundationmodels::Availability::available;
+}
+
+std::shared_ptr<foundationmodels::LanguageModelSession> Cleaner::Engine::makeSession(bool formats) const {
+    return std::shared_ptr<foundationmodels::LanguageModelSession>(
+        model.makeSession(formats ? formattingInstructions() : plainInstructions()));
+}
+
+void Cleaner::prewarm() {
+    if (hasTestFormatter() || engine_->model.availability() != foundationmodels::Availability::available) return;
+    try {
+        auto session = engine_->makeSession(false);
+        session->prewarm();
+        session_ = std::move(session);
+        sessionFormats_ = false;
+    } catch (const std::exception&) {
+        // A session that cannot be made now is made again at the call.
+    }
+}
+
+PieceResult Cleaner::Engine::respond(std::shared_ptr<foundationmodels::LanguageModelSession> session,
+                             const std::string& rules, const std::string& app) const {
+    if (auto formatter = currentTestFormatter()) return formatter(rules);
+    try {
+        if (!session) session = makeSession(wantsFormatting(rules));
+        foundationmodels::GenerationOptions options;
+        options.temperature = 0;
+        return session->respond(prompt(app, rules), options, foundation::CancellationToken::current());
+    } catch (const foundation::CancellationError& error) {
+        return failure(error.what());
+    } catch (const std::exception& error) {
+        return failure(error.what());
+    }
+}
+
+void Cleaner::Engine::debugOutput(std::string_view heading, const std::string& raw) const {
+    if (!std::getenv("QUENDRA_DEBUG")) return;
+    if (logsDictatedText())
+        foundation::writeAll(STDERR_FILENO, std::string(heading) + ":\n" + raw + "\n");
+    else
+        foundation::writeAll(STDERR_FILENO, std::string(heading) + ": " +
+                                                std::to_string(unicode::characterCount(raw)) + " characters\n");
+}
+
+PieceResult Cleaner::Engine::repaired(const std::string& raw, const std::string& rules, const std::string& app) const {
+    static const auto lineBreaks = naturallanguage::Regex::compile(":?\\s*\\n+\\s*");
+    std::string output = stripEchoedLabel(raw, app, rules);
+    output = stripEchoedLabel(output, "Dictation", rules);
+    output = fixColons(rules, output);
+    if (output.find('\n') != std::string::npos && !keepsLineBreaks(output, rules)) {
+        output = naturallanguage::replaceAll(lineBreaks, output, ". ");
+        output = unicode::replacingOccurrences(output, "..", ".");
+    }
+    try {
+        return checkFacts(output, rules, logsDictatedText());
+    } catch (const FactGuard::Changed& change) {
+        return PieceError{change.what(), true};
+    }
+}
+
+CleanResult Cleaner::clean(std::string_view text, CleanupLevel level, std::string_view app, bool busy,
+                           const std::function<void()>& progress) {
+    if (level == CleanupLevel::literal) return {std::string(text), false, std::nullopt};
+    std::string rules = applyRules(text);
+    if (!engine_->modelUsable()) return {rules, false, std::nullopt};
+    bool atSmart = level == CleanupLevel::smart;
+    auto reason = aiReason(rules, atSmart, true);
+    if (!reason) return {rules, false, std::nullopt};
+    if (busy) return {rules, false, "skipped, Mac busy; wanted for " + *reason};
+    aiReasonUsed_ = reason;
+    std::string appName(app);
+    if (!wholeTextOnlyValue) {
+        auto chunks = ParagraphCache::chunks(text);
+        if (chunks.size() > 1) return inChunks(chunks, *reason, level, appName, progress);
+    }
+    if (progress) progress();
+    if (auto windows = editWindows(rules, atSmart); windows && !windows->empty()) {
+        *aiReasonUsed_ += ", " + windowNote(rules, *windows);
+        return inWindows(rules, *windows, appName);
+    }
+    return wholeText(rules, appName);
+}
+
+CleanResult Cleaner::wholeText(const std::string& rules, const std::string& app) {
+    bool formats = wantsFormatting(rules);
+    std::shared_ptr<foundationmodels::LanguageModelSession> session;
+    if (session_ && sessionFormats_ == formats) session = session_;
+    session_.reset();
+    if (!hasTestFormatter() && !session) {
+        try {
+            session = engine_->makeSession(formats);
+        } catch (const std::exception& error) {
+            return {rules, false, "failed: " + std::string(error.what())};
+        }
+    }
+
+    auto call = [engine = engine_, session, rules, app] { return engine->respond(session, rules, app); };
+    double limit = timeLimit();
+    std::optional<PieceResult> answer =
+        limit > 0 ? firstWithin<PieceResult>(limit, call) : std::optional<PieceResult>(call());
+    if (!answer) return {rules, false, "timed out after " + secondsText(limit) + " s"};
+    if (const auto* error = std::get_if<PieceError>(&*answer)) return {rules, false, error->description};
+
+    const std::string& raw = std::get<std::string>(*answer);
+    engine_->debugOutput(formats ? "model output (formatting=true)" : "model output (formatting=false)", raw);
+    PieceResult checked = engine_->repaired(raw, rules, app);
+    if (const auto* error = std::get_if<PieceError>(&checked)) return {rules, false, error->description};
+    std::string output = std::get<std::string>(std::move(checked));
+    if (isTerminal(app)) output = flattenForTerminal(output);
+    return {output, true, std::nullopt};
+}
+
+CleanResult Cleaner::inWindows(const std::string& rules, const std::vector<TextRange>& windows,
+                               const std::string& app) {
+    auto call = [engine = engine_, rules, windows, app] { return engine->formatWindows(rules, windows, app); };
+    double limit = timeLimit();
+    std::optional<PieceResult> answer =
+        limit > 0 ? firstWithin<PieceResult>(limit, call) : std::optional<PieceResult>(call());
+    if (!answer) return {rules, false, "timed out after " + secondsText(limit) + " s"};
+    if (const auto* error = std::get_if<PieceError>(&*answer)) return {rules, false, error->description};
+    return {std::get<std::string>(*answer), true, std::nullopt};
+}
+
+PieceResult Cleaner::formatChunk(const std::string& text, const std::string& app) {
+    return engine_->formatChunk(text, app);
+}
+
+PieceResult Cleaner::formatWindows(const std::string& text, const std::vector<TextRange>& windows,
+                                   const std::string& app) {
+    return engine_->formatWindows(text, windows, app);
+}
+
+PieceResult Cleaner::formatPiece(const std::string& text, const std::string& app, CleanupLevel level) {
+    return engine_->formatPiece(text, app, level);
+}
+
+PieceResult Cleaner::Engine::formatChunk(const std::string& text, const std::string& app) const {
+    PieceResult answer = respond(nullptr, text, app);
+    if (std::holds_alternative<PieceError>(answer)) return answer;
+    const std::string& raw = std::get<std::string>(answer);
+    debugOutput("model output (chunk)", raw);
+    return repaired(raw, text, app);
+}
+
+PieceResult Cleaner::Engine::formatWindows(const std::string& text, const std::vector<TextRange>& windows,
+                                           const std::string& app) const {
+    std::vector<TextRange> valid;
+    size_t previousEnd = 0;
+    for (const auto& window : windows) {
+        if (window.start < previousEnd || window.end < window.start || window.end > text.size()) continue;
+        valid.push_back(window);
+        previousEnd = window.end;
+    }
+    std::vector<PieceTask> tasks;
+    for (const auto& window : valid) {
+        std::string piece = text.substr(window.start, window.end - window.start);
+        tasks.push_back(startPieceTask([self = shared_from_this(), piece, app] { return self->formatChunk(piece, app); }));
+    }
+
+    std::string rebuilt;
+    size_t copied = 0;
+    bool anySucceeded = false;
+    std::optional<PieceError> firstError;
+    for (size_t index = 0; index < valid.size(); ++index) {
+        const auto& window = valid[index];
+        std::string source = text.substr(window.start, window.end - window.start);
+        rebuilt += text.substr(copied, window.start - copied);
+        const PieceResult& result = tasks[index].get();
+        const auto* answer = std::get_if<std::string>(&result);
+        if (answer && !answer->empty()) {
+            rebuilt += fitWindow(*answer, source);
+            anySucceeded = true;
+        } else {
+            if (const auto* error = std::get_if<PieceError>(&result); error && !firstError) firstError = *error;
+            rebuilt += source;
+        }
+        copied = window.end;
+    }
+    rebuilt += text.substr(copied);
+    if (!anySucceeded && firstError) return *firstError;
+    return rebuilt;
+}
+
+PieceResult Cleaner::Engine::formatPiece(const std::string& text, const std::string& app, CleanupLevel level) const {
+    if (auto windows = editWindows(text, level == CleanupLevel::smart); windows && !windows->empty())
+        return formatWindows(text, *windows, app);
+    return formatChunk(text, app);
+}
+
+}  // namespace quendra

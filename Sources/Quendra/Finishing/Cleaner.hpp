@@ -1,0 +1,106 @@
+#pragma once
+// The cleaner turns the recognized text of one dictation into the text that is pasted: the rule
+// pass, and when the rules text shows a reason, a rewrite by the on-device language model under a
+// time limit, repaired and fact-checked. Every failure falls back to the rules text with a short
+// note. Long dictations go chunk by chunk through the paragraph cache, whose background answers
+// are reused. The same model serves spoken edit instructions about selected text.
+//
+// The calls block their caller (run them off the main loop). A cleaner serves one dictation at a
+// time; its cache is safe to use from other threads.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/FoundationModels/LanguageModel.hpp"
+#include "Sources/Quendra/Finishing/ModelPassDecision.hpp"
+#include "Sources/Quendra/Finishing/ParagraphCache.hpp"
+#include "Sources/Quendra/Finishing/PowerWords.hpp"
+#include "Sources/Quendra/Settings/CleanupLevel.hpp"
+
+namespace quendra {
+
+struct CleanResult {
+    std::string text;
+    bool ok = false;                  // a model answer was taken, wholly or for a chunk or line
+    std::optional<std::string> note;  // why the model's answer was not used
+    bool operator==(const CleanResult&) const = default;
+};
+
+class Cleaner {
+public:
+    // Stands in for every model call of the cleaner and the edit: given the rules text (or the
+    // edit's prompt), gives the answer. Set by the self-tests and the benchmarks.
+    using TestFormatter = std::function<std::string(const std::string& text)>;
+
+    // `logDictatedText` tells whether diagnostics may show dictated words (off when not given).
+    explicit Cleaner(foundationmodels::LanguageModel& model = foundationmodels::systemLanguageModel(),
+                     std::function<bool()> logDictatedText = {});
+
+    static void setTestFormatter(TestFormatter formatter);  // an empty function clears it
+    static bool hasTestFormatter();
+    static TestFormatter testFormatter();  // empty when none is set
+    // True: the chunk path is never taken (whole-text formatting is measured).
+    static void setWholeTextOnly(bool wholeTextOnly);
+
+    // Prepares a session with the plain instructions for the next whole-text call.
+    void prewarm();
+    CleanResult clean(std::string_view text, CleanupLevel level, std::string_view app, bool busy,
+                      const std::function<void()>& progress = {});
+    // A dictation with spoken formatting commands, cleaned line by line with its marks kept.
+    CleanResult cleanLines(const PowerWords::Formatted& formatted, CleanupLevel level, std::string_view app,
+                           bool busy, const std::function<void()>& progress = {});
+    // Formats the settled chunks of the transcript so far in the background.
+    void prefetch(std::string_view text, CleanupLevel level, std::string_view app);
+
+    ParagraphCache& paragraphCache() { return paragraphCache_; }
+    // The reason of the latest model pass with its window and chunk details.
+    const std::optional<std::string>& aiReasonUsed() const { return aiReasonUsed_; }
+
+    // One model call on a piece, repaired and fact-checked against the piece.
+    PieceResult formatChunk(const std::string& text, const std::string& app);
+    // The windows of the text formatted at once and put back in place.
+    PieceResult formatWindows(const std::string& text, const std::vector<TextRange>& windows,
+                              const std::string& app);
+    // The windows when the level finds any, else the whole piece.
+    PieceResult formatPiece(const std::string& text, const std::string& app, CleanupLevel level);
+
+    // Whether a dictation is an instruction about selected text ("make this shorter"). Pure.
+    static bool isEditInstruction(std::string_view dictation);
+    // The selected text with the instruction applied, or nothing (no model, a selection over
+    // 6,000 characters, a failed or late call, an empty answer).
+    std::optional<std::string> edit(std::string_view text, std::string_view instruction);
+    // An edit answer without a lead-in line, a code fence or quotation marks around it.
+    static std::string tidyEditAnswer(std::string_view answer, std::string_view selection);
+
+    static const std::string& plainInstructions();
+    static const std::string& formattingInstructions();
+    static const std::string& editInstructions();
+    // "App: <app>", a blank line, "Dictation:" and the text.
+    static std::string prompt(std::string_view app, std::string_view text);
+    // The limit as written in notes: the shortest decimal with a digit after the point ("2.0").
+    static std::string secondsText(double seconds);
+
+    // How long an edit may take, and the largest selection it takes.
+    static constexpr double editSeconds = 20;
+    static constexpr size_t editCharacters = 6000;
+
+private:
+    struct Engine;  // what a model call needs, shared with calls that outlive the cleaner
+
+    CleanResult wholeText(const std::string& rules, const std::string& app);
+    CleanResult inWindows(const std::string& rules, const std::vector<TextRange>& windows, const std::string& app);
+    CleanResult inChunks(const std::vector<std::string>& chunks, const std::string& reason, CleanupLevel level,
+                         const std::string& app, const std::function<void()>& progress);
+
+    std::shared_ptr<Engine> engine_;
+    std::shared_ptr<foundationmodels::LanguageModelSession> session_;
+    bool sessionFormats_ = false;
+    std::optional<std::string> aiReasonUsed_;
+    ParagraphCache paragraphCache_;
+};
+
+}  // namespace quendra

@@ -1,0 +1,316 @@
+#include "Sources/Quendra/Finishing/Cleaner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Finishing/RulePass.hpp"
+#include "Sources/Quendra/Finishing/StandardErrorCapture.hpp"
+
+namespace quendra {
+namespace {
+
+using foundationmodels::ScriptedLanguageModel;
+using Clock = std::chrono::steady_clock;
+
+// The text after "Dictation:\n" in a rewrite prompt.
+std::string dictationOf(const std::string& prompt) {
+    auto at = prompt.find("Dictation:\n");
+    return at == std::string::npos ? prompt : prompt.substr(at + 11);
+}
+
+ScriptedLanguageModel::Formatter echo() {
+    return [](const std::string&, const std::string& prompt) { return dictationOf(prompt); };
+}
+
+class CleanerTest : public ::testing::Test {
+protected:
+    void SetUp() override { setTimeLimitOverride(5.0); }
+    void TearDown() override {
+        setTimeLimitOverride(std::nullopt);
+        Cleaner::setTestFormatter({});
+        Cleaner::setWholeTextOnly(false);
+    }
+};
+
+const std::string correction = "Let's meet on Tuesday, no wait, Thursday at the cafe.";
+
+TEST_F(CleanerTest, InstructionTextsHaveTheirExactSizes) {
+    EXPECT_EQ(Cleaner::plainInstructions().size(), 1202u);
+    // The formatting text shares the plain text's first eleven lines, up to "Output only the cleaned text."
+    const std::string& plain = Cleaner::plainInstructions();
+    size_t shared = plain.find("\nKeep the text");
+    ASSERT_NE(shared, std::string::npos);
+    EXPECT_EQ(Cleaner::formattingInstructions().substr(0, shared + 1), plain.substr(0, shared) + "\n");
+    EXPECT_EQ(Cleaner::formattingInstructions().substr(shared + 1, 8), "Format:\n");
+    EXPECT_EQ(Cleaner::formattingInstructions().size(), 2494u);
+    EXPECT_EQ(Cleaner::editInstructions().size(), 397u);
+    EXPECT_EQ(Cleaner::prompt("Notes", "Hi."), "App: Notes\n\nDictation:\nHi.");
+    EXPECT_EQ(Cleaner::secondsText(2), "2.0");
+    EXPECT_EQ(Cleaner::secondsText(3.5), "3.5");
+}
+
+TEST_F(CleanerTest, LiteralAndNoReasonNeverCallTheModel) {
+    ScriptedLanguageModel model(echo());
+    Cleaner cleaner(model);
+    EXPECT_EQ(cleaner.clean("um so uh hello", CleanupLevel::literal, "Notes", false),
+              (CleanResult{"um so uh hello", false, std::nullopt}));
+    auto plain = cleaner.clean("um hello there", CleanupLevel::light, "Notes", false);
+    EXPECT_EQ(plain, (CleanResult{applyRules("um hello there"), false, std::nullopt}));
+    EXPECT_TRUE(model.prompts().empty());
+}
+
+TEST_F(CleanerTest, UnavailableModelGivesTheRulesTextWithoutANote) {
+    Cleaner cleaner;  // the system model: unavailable here
+    EXPECT_EQ(cleaner.clean(correction, CleanupLevel::light, "Notes", false),
+              (CleanResult{applyRules(correction), false, std::nullopt}));
+    EXPECT_FALSE(cleaner.edit("Some text.", "make it shorter"));
+}
+
+TEST_F(CleanerTest, BusyComputerSkipsTheModelAndSaysWhy) {
+    ScriptedLanguageModel model(echo());
+    Cleaner cleaner(model);
+    auto result = cleaner.clean(correction, CleanupLevel::light, "Notes", true);
+    EXPECT_EQ(result.note, "skipped, Mac busy; wanted for \"no wait\"");
+    EXPECT_EQ(result.text, applyRules(correction));
+    EXPECT_TRUE(model.prompts().empty());
+}
+
+TEST_F(CleanerTest, AModelThatNeverAnswersTimesOutAtTheLimit) {
+    setTimeLimitOverride(2.0);
+    ScriptedLanguageModel model(echo(), ScriptedLanguageModel::Behaviour::slow);
+    Cleaner cleaner(model);
+    int progressRuns = 0;
+    auto started = Clock::now();
+    auto result = cleaner.clean(correction, CleanupLevel::light, "Notes", false, [&] { ++progressRuns; });
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_EQ(result, (CleanResult{applyRules(correction), false, "timed out after 2.0 s"}));
+    EXPECT_GE(seconds, 1.9);
+    EXPECT_LT(seconds, 4.0);
+    EXPECT_EQ(progressRuns, 1);
+}
+
+TEST_F(CleanerTest, NoLimitAwaitsTheAnswerHoweverLong) {
+    setTimeLimitOverride(0.0);
+    ScriptedLanguageModel model(echo(), ScriptedLanguageModel::Behaviour::slow);
+    Cleaner cleaner(model);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        model.release();
+    });
+    auto result = cleaner.clean(correction, CleanupLevel::light, "Notes", false);
+    releaser.join();
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.note);
+}
+
+TEST_F(CleanerTest, RepairsAndTheFactGuardJudgeTheAnswer) {
+    struct Case {
+        const char* name;
+        ScriptedLanguageModel::Formatter formatter;
+        bool ok;
+        std::optional<std::string> note;
+    };
+    const std::string listRequest = "Make a list of eggs, milk and bread for the shop.";
+    std::vector<Case> cases{
+        {"echoed label", [](const std::string&, const std::string& p) { return "Dictation: " + dictationOf(p); },
+         true, std::nullopt},
+        {"added number",
+         [](const std::string&, const std::string& p) {
+             return unicode::replacingOccurrences(dictationOf(p), "eggs", "12 eggs");
+         },
+         false, "facts changed (number)"},
+        {"failing model", nullptr, false, "failed: The scripted model failed to answer."},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ScriptedLanguageModel model(testCase.formatter ? testCase.formatter : echo(),
+                                    testCase.formatter ? ScriptedLanguageModel::Behaviour::answers
+                                                       : ScriptedLanguageModel::Behaviour::fails);
+        Cleaner cleaner(model);
+        auto result = cleaner.clean(listRequest, CleanupLevel::light, "Notes", false);
+        EXPECT_EQ(result.ok, testCase.ok);
+        EXPECT_EQ(result.note, testCase.note);
+        EXPECT_EQ(result.text.find("Dictation"), std::string::npos) << result.text;
+        if (!testCase.ok) {
+            EXPECT_EQ(result.text, applyRules(listRequest));
+        }
+    }
+}
+
+TEST_F(CleanerTest, APrewarmedSessionServesOnlyAPlainRewrite) {
+    std::vector<std::string> instructionsSeen;
+    std::mutex seenLock;
+    ScriptedLanguageModel model([&](const std::string& instructions, const std::string& prompt) {
+        std::lock_guard guard(seenLock);
+        instructionsSeen.push_back(instructions);
+        return dictationOf(prompt);
+    });
+    Cleaner cleaner(model);
+    cleaner.prewarm();
+    EXPECT_EQ(model.prewarmCount(), 1);
+    Cleaner::setWholeTextOnly(true);
+    setEditWindowsDisabled(true);
+    cleaner.clean("Make a list of eggs, milk and bread for the shop.", CleanupLevel::light, "Notes", false);
+    setEditWindowsDisabled(false);
+    ASSERT_EQ(instructionsSeen.size(), 1u);
+    EXPECT_EQ(instructionsSeen[0], Cleaner::formattingInstructions());
+}
+
+TEST_F(CleanerTest, ATerminalGetsOneLine) {
+    ScriptedLanguageModel model([](const std::string&, const std::string& p) {
+        return dictationOf(p) + "\n- Eggs\n- Milk\n- Bread";
+    });
+    Cleaner cleaner(model);
+    auto result = cleaner.clean("Make a list of eggs, milk and bread for the shop.", CleanupLevel::light,
+                                "Terminal", false);
+    EXPECT_EQ(result.text.find('\n'), std::string::npos) << result.text;
+}
+
+// Twelve sentences of 81 characters, long enough to want the model at smart.
+std::string twelveSentences() {
+    std::string text;
+    for (const char* word : {"alpine", "bronze", "cobalt", "dapple", "falcon", "garnet", "hollow", "indigo",
+                             "jungle", "kernel", "lagoon", "meadow"})
+        text += (text.empty() ? "" : " ") + std::string("The story of the ") + word +
+                " garden tells how we walked along the quiet rivers slowly.";
+    return text;
+}
+
+template <class Predicate>
+void waitFor(Predicate done) {
+    for (int wait = 0; wait < 1000 && !done(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST_F(CleanerTest, PrefetchedChunksAreReusedAtTheEnd) {
+    ScriptedLanguageModel model(echo());
+    Cleaner cleaner(model);
+    cleaner.paragraphCache().reset();
+    std::string text = twelveSentences();
+    cleaner.prefetch(text, CleanupLevel::smart, "Notes");
+    waitFor([&] { return cleaner.paragraphCache().stats().background == 2; });
+    auto result = cleaner.clean(text, CleanupLevel::smart, "Notes", false);
+    EXPECT_EQ(cleaner.paragraphCache().stats().summary(),
+              "3 chunks, 2 reused, 1 at end, 2 in background, 0 failed, 0 fact guard");
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.note);
+    EXPECT_EQ(model.prompts().size(), 3u);
+    EXPECT_EQ(std::count(result.text.begin(), result.text.end(), '\n'), 4);  // blank lines at smart
+    EXPECT_EQ(cleaner.aiReasonUsed(), "long dictation, 3 paragraphs, 2 reused");
+}
+
+TEST_F(CleanerTest, AFactChangeInOneChunkKeepsThatChunksRulesText) {
+    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
+        std::string text = dictationOf(prompt);
+        return unicode::replacingOccurrences(text, "falcon garden", "falcon 9 garden");
+    });
+    Cleaner cleaner(model);
+    std::string text = twelveSentences();
+    auto smart = cleaner.clean(text, CleanupLevel::smart, "Notes", false);
+    EXPECT_EQ(smart.note, "chunk 2 facts changed (number)");
+    EXPECT_TRUE(smart.ok);
+    EXPECT_EQ(smart.text.find("falcon 9"), std::string::npos);
+    EXPECT_NE(smart.text.find("falcon"), std::string::npos);
+}
+
+TEST_F(CleanerTest, ASlowLastChunkAloneFallsBack) {
+    setTimeLimitOverride(1.0);
+    ScriptedLanguageModel model(echo());
+    Cleaner cleaner(model);
+    Cleaner::setTestFormatter([](const std::string& text) {
+        if (text.find("meadow") != std::string::npos) std::this_thread::sleep_for(std::chrono::seconds(2));
+        return text;
+    });
+    auto result = cleaner.clean(twelveSentences(), CleanupLevel::smart, "Notes", false);
+    EXPECT_EQ(result.note, "chunk 3 timed out after 1.0 s");
+    EXPECT_TRUE(result.ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // let the late call end
+}
+
+TEST_F(CleanerTest, CleanLinesKeepsMarksAndSkipsPunctuationOnlyLines) {
+    // Drops the brackets, keeps every word.
+    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
+        return unicode::replacingOccurrences(unicode::replacingOccurrences(dictationOf(prompt), "(", ""), ")", "");
+    });
+    Cleaner cleaner(model);
+    PowerWords::Formatted formatted;
+    formatted.lines = {{"Tuesday, no wait, Thursday \xEE\x80\x80 ok (yes)", {"(", ")"}}, {"!", {}}};
+    formatted.breaks = {"\n"};
+    auto result = cleaner.cleanLines(formatted, CleanupLevel::light, "Notes", false);
+    EXPECT_EQ(result.note, "model dropped a Power word");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.text.find("(yes)"), std::string::npos) << result.text;
+    EXPECT_EQ(result.text.substr(result.text.size() - 2), "\n!");
+}
+
+TEST_F(CleanerTest, DebugOutputShowsDictatedWordsOnlyWhenTheyMayBeLogged) {
+    ScriptedLanguageModel model([](const std::string&, const std::string& prompt) {
+        return "Dictation: " + dictationOf(prompt);
+    });
+    const std::string listRequest = "Make a list of eggs, milk and bread for the shop.";
+    ::setenv("QUENDRA_DEBUG", "", 1);
+    for (bool logged : {true, false}) {
+        Cleaner cleaner(model, [logged] { return logged; });
+        std::string written = standardErrorOf([&] { cleaner.clean(listRequest, CleanupLevel::light, "Notes", false); });
+        EXPECT_NE(written.find("model output ("), std::string::npos) << written;
+        EXPECT_EQ(written.find("milk") != std::string::npos, logged) << written;
+    }
+    ::unsetenv("QUENDRA_DEBUG");
+    Cleaner quiet(model, [] { return true; });
+    EXPECT_EQ(standardErrorOf([&] { quiet.clean(listRequest, CleanupLevel::light, "Notes", false); }), "");
+}
+
+TEST(SpokenEdit, InstructionsAreToldFromOrdinarySentences) {
+    struct Case {
+        const char* dictation;
+        bool instruction;
+    };
+    for (const auto& [dictation, instruction] : std::vector<Case>{
+             {"Okay so can you please make this shorter", true},
+             {"Make sure the door is locked", false},
+             {"Make it formal", true},
+             {"Shorten.", true},
+             {"Translate to German", true},
+             {"Hello there", false},
+             {"", false},
+             {"Um, just fix the typos", true},
+             {"Fixing the typos now", false},
+             {"make", true}}) {
+        EXPECT_EQ(Cleaner::isEditInstruction(dictation), instruction) << dictation;
+    }
+}
+
+TEST(SpokenEdit, AnswersAreTidied) {
+    struct Case {
+        const char* answer;
+        const char* selection;
+        const char* tidied;
+    };
+    for (const auto& [answer, selection, tidied] : std::vector<Case>{
+             {"Here is the edited text:\n\nShort text.", "Long text.", "Short text."},
+             {"Here\u2019s the shorter version:\nShort.", "Long.", "Short."},
+             {"```markdown\n- One\n- Two\n```", "one two", "- One\n- Two"},
+             {"\u201CQuoted answer\u201D", "plain", "Quoted answer"},
+             {"\u201CQuoted answer\u201D", "\u201Cquoted", "\u201CQuoted answer\u201D"},
+             {"  \n plain \n", "x", "plain"}}) {
+        EXPECT_EQ(Cleaner::tidyEditAnswer(answer, selection), tidied) << answer;
+    }
+}
+
+TEST_F(CleanerTest, EditSendsTheInstructionAndTextAndCapsTheSelection) {
+    ScriptedLanguageModel model([](const std::string& instructions, const std::string& prompt) {
+        EXPECT_EQ(instructions, Cleaner::editInstructions());
+        return "Here is the edited text:\n\n" + prompt.substr(prompt.find("Text:\n") + 6) + " Shorter.";
+    });
+    Cleaner cleaner(model);
+    EXPECT_EQ(cleaner.edit("Long words.", "make it shorter"), "Long words. Shorter.");
+    EXPECT_EQ(model.prompts().back(), "Instruction: make it shorter\n\nText:\nLong words.");
+    EXPECT_FALSE(cleaner.edit(std::string(6001, 'a'), "make it shorter"));
+    EXPECT_TRUE(cleaner.edit(std::string(6000, 'a'), "make it shorter"));
+    EXPECT_EQ(model.prompts().size(), 2u);
+}
+
+}  // namespace
+}  // namespace quendra

@@ -1,0 +1,20 @@
+#pragma once
+// Whether what was heard is a request to read aloud ("power read", "read it out", "say last
+// post" and their misheard forms) rather than dictation: the whole text must be made of read
+// phrases and fillers. Pure apart from reading the command word in force.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quendra::ReadAloud {
+
+// The accepted spellings of a phrase: with the command word first, every combination of its
+// sound-alikes and those of the later words, each joined with spaces and then run together.
+std::vector<std::string> spellings(std::string_view phrase);
+// The heard text is the user's read phrase, a built-in one (when `includeBuiltIns`), or several
+// of them with fillers, from start to end.
+bool isReadPhrase(std::string_view heard, std::string_view readPhrase, bool includeBuiltIns);
+// What was said after the wake phrase (among the first two words) is a read request.
+bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::string_view readPhrase);
+
+}  // namespace quendra::ReadAloud

@@ -1,0 +1,18 @@
+#pragma once
+// The developer modes that measure the language-model formatting: --paragraph-bench,
+// --correction-bench and --paragraph-demo. Without an on-device model each says so and ends.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quendra::ParagraphBench {
+
+// A count word: digits with an optional leading "+" or "-"; a negative count is no count.
+std::optional<long> countArgument(const std::string& word);
+
+// The modes' bodies; each returns the exit status.
+int runParagraphBenchMode(const std::vector<std::string>& arguments);
+int runCorrectionBenchMode(const std::vector<std::string>& arguments);
+int runParagraphDemoMode(const std::vector<std::string>& arguments);
+
+}  // namespace quendra::ParagraphBench

@@ -4,6 +4,7 @@
 // latency (argument 0), or after that latency plus a time per character it rewrites (argument 1),
 // as a generating model does.
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/testdata/TwelveSentences.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,15 +17,7 @@ namespace {
 constexpr auto modelLatency = std::chrono::milliseconds(40);
 constexpr auto perCharacter = std::chrono::microseconds(100);
 
-// Twelve sentences of 81 characters: three chunks.
-std::string dictation() {
-    std::string text;
-    for (const char* word : {"alpine", "bronze", "cobalt", "dapple", "falcon", "garnet", "hollow", "indigo",
-                             "jungle", "kernel", "lagoon", "meadow"})
-        text += (text.empty() ? "" : " ") + std::string("The story of the ") + word +
-                " garden tells how we walked along the quiet rivers slowly.";
-    return text;
-}
+std::string dictation() { return quendra::testdata::twelveSentences(); }
 
 void useModel(bool lengthMatters) {
     quendra::Cleaner::setTestFormatter([lengthMatters](const std::string& text) {

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 
+#include "Sources/Quendra/Finishing/testdata/TwelveSentences.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -169,15 +171,7 @@ TEST_F(CleanerTest, ATerminalGetsOneLine) {
     EXPECT_EQ(result.text.find('\n'), std::string::npos) << result.text;
 }
 
-// Twelve sentences of 81 characters, long enough to want the model at smart.
-std::string twelveSentences() {
-    std::string text;
-    for (const char* word : {"alpine", "bronze", "cobalt", "dapple", "falcon", "garnet", "hollow", "indigo",
-                             "jungle", "kernel", "lagoon", "meadow"})
-        text += (text.empty() ? "" : " ") + std::string("The story of the ") + word +
-                " garden tells how we walked along the quiet rivers slowly.";
-    return text;
-}
+using testdata::twelveSentences;
 
 template <class Predicate>
 void waitFor(Predicate done) {

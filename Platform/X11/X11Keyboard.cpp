@@ -54,6 +54,7 @@ struct X11Keyboard::Impl : QObject {
     std::unique_ptr<QSocketNotifier> notifier;
 
     Impl() {
+        keepProcessOnXErrors();
         display = XOpenDisplay(nullptr);
         if (!display) throw std::runtime_error("X11 keyboard: cannot open the display");
         int event = 0, error = 0, major = 2, minor = 2;

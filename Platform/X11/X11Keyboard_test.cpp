@@ -184,3 +184,71 @@ TEST_F(X11KeyboardTest, ARemovedMonitorHearsNothingMore) {
 
 }  // namespace
 }  // namespace x11desktop
+
+namespace x11desktop {
+namespace {
+
+class X11KeyPostingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_DESKTOP();
+        keyboard = std::make_unique<X11Keyboard>();
+        terminal = std::make_unique<testing::LoggingTerminal>();
+        other = std::make_unique<testing::LoggingTerminal>();
+        ASSERT_TRUE(terminal->started() && other->started());
+    }
+    std::unique_ptr<X11Keyboard> keyboard;
+    std::unique_ptr<testing::LoggingTerminal> terminal, other;
+};
+
+// The clipboard's owner (xclip) stays until the next one.
+void setClipboardText(const std::string& text) {
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-loops", "1"});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write(text.data(), qint64(text.size()));
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(200);  // it forks into the background and stays for one read
+}
+
+TEST_F(X11KeyPostingTest, CommandVPastesIntoTheTerminalInFrontAndReturnFollows) {
+    EXPECT_TRUE(keyboard->canPostEvents());
+    setClipboardText("hello from the loan");
+    terminal->focus();
+    EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::v, true, command));
+    EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::v, false, command));
+    EXPECT_TRUE(terminal->waitForReceived("hello from the loan"));
+    EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::returnKey, true, 0));
+    EXPECT_TRUE(terminal->waitForReceived("hello from the loan\r"));
+    EXPECT_EQ(keyboard->modifierFlags(), 0u) << "every modifier it pressed is up";
+    EXPECT_EQ(other->received(), "");
+}
+
+TEST_F(X11KeyPostingTest, AKeyForAnAppNotInFrontOrWithoutAChordIsNotPosted) {
+    terminal->focus();
+    EXPECT_FALSE(keyboard->postKey(other->pid(), appkit::KeyCode::returnKey, true, 0));
+    EXPECT_FALSE(keyboard->postKey(terminal->pid(), appkit::KeyCode::z, true, command)) << "no undo in terminals";
+    EXPECT_TRUE(keyboard->postKey(std::nullopt, appkit::KeyCode::returnKey, true, 0)) << "to whatever has the focus";
+    EXPECT_TRUE(terminal->waitForReceived("\r"));
+    qtdesktop::testing::waitUntil([] { return false; }, 0.2);
+    EXPECT_EQ(other->received(), "");
+    EXPECT_EQ(terminal->received(), "\r");
+}
+
+TEST_F(X11KeyPostingTest, WaitsForTheUsersModifiersAndGivesUpWhileTheyStayDown) {
+    terminal->focus();
+    testing::runTool("xdotool", {"keydown", "Shift_R"});
+    EXPECT_FALSE(keyboard->postKey(terminal->pid(), appkit::KeyCode::returnKey, true, 0));
+    testing::runTool("xdotool", {"keyup", "Shift_R"});
+    EXPECT_EQ(terminal->received(), "");
+    QProcess release;
+    release.start("sh", {"-c", "xdotool keydown Control_R; sleep 0.3; xdotool keyup Control_R"});
+    qtdesktop::testing::waitUntil([&] { return keyboard->modifierFlags() != 0; });
+    EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::returnKey, true, 0));
+    EXPECT_TRUE(terminal->waitForReceived("\r"));
+    EXPECT_EQ(terminal->received(), "\r") << "not Ctrl+Return";
+    release.waitForFinished();
+}
+
+}  // namespace
+}  // namespace x11desktop

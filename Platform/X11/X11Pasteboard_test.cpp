@@ -13,7 +13,6 @@ namespace {
 
 using appkit::PasteboardItem;
 using qtdesktop::testing::waitUntil;
-using testing::runTool;
 
 // Another application owning the clipboard: xclip, which serves its text until it loses it.
 class OtherOwner {
@@ -34,7 +33,7 @@ private:
 };
 
 std::string readClipboard(const QString& target = "UTF8_STRING") {
-    return runTool("xclip", {"-selection", "clipboard", "-o", "-t", target});
+    return testing::readClipboard(target).value_or("(nothing offered)");
 }
 
 struct CountingProvider final : appkit::PasteboardItemDataProvider {
@@ -114,11 +113,7 @@ TEST_F(X11PasteboardTest, ARestoredTextAndImageAreBothOfferedAndPlainTextHasNoHi
     const std::string targets = readClipboard("TARGETS");
     EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
     EXPECT_EQ(targets.find("x-kde-passwordManagerHint"), std::string::npos) << targets;
-    QProcess image;
-    image.start("xclip", {"-selection", "clipboard", "-o", "-t", "image/png"});
-    ASSERT_TRUE(waitUntil([&] { return image.state() == QProcess::NotRunning; }));
-    const QByteArray bytes = image.readAllStandardOutput();
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), png);
+    EXPECT_EQ(testing::readClipboard("image/png"), std::string(png.begin(), png.end()));
 }
 
 TEST_F(X11PasteboardTest, AnotherOwnerAfterOurWriteMovesTheCountAndIsWhatIsRead) {

@@ -21,6 +21,18 @@ std::string runTool(const QString& program, const QStringList& arguments, double
     return process.readAllStandardOutput().trimmed().toStdString();
 }
 
+std::optional<std::string> readClipboard(const QString& target, double seconds) {
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", target});
+    if (!qtdesktop::testing::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, seconds)) {
+        xclip.kill();
+        xclip.waitForFinished();
+        return std::nullopt;
+    }
+    if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) return std::nullopt;
+    return xclip.readAllStandardOutput().toStdString();
+}
+
 LoggingTerminal::LoggingTerminal() : process_(std::make_unique<QProcess>()) {
     const QString log = dir_.filePath("received");
     // Ctrl+Shift+V pastes the clipboard, as in the common terminals (xterm's own default is

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace x11desktop::testing {
@@ -13,6 +14,9 @@ namespace x11desktop::testing {
 // Runs a program to its end with the main loop turning; its standard output, trimmed. Fails the
 // test when it does not exit 0 within the time.
 std::string runTool(const QString& program, const QStringList& arguments, double seconds = 10);
+
+// The CLIPBOARD's data of one target as xclip reads it; none while nobody offers it.
+std::optional<std::string> readClipboard(const QString& target, double seconds = 5);
 
 class LoggingTerminal {
 public:

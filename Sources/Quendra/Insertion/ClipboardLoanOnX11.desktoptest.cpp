@@ -16,7 +16,6 @@ namespace quendra {
 namespace {
 
 using qtdesktop::testing::waitUntil;
-using x11desktop::testing::runTool;
 
 TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack) {
     SKIP_WITHOUT_DESKTOP();
@@ -40,8 +39,7 @@ TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack)
         ASSERT_TRUE(owner.waitForStarted());
         owner.write(c.bytes.data(), qint64(c.bytes.size()));
         owner.closeWriteChannel();
-        ASSERT_TRUE(waitUntil([&] { return runTool("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"})
-                                               .find(c.target.toStdString()) != std::string::npos; }));
+        ASSERT_TRUE(waitUntil([&] { return x11desktop::testing::readClipboard(c.target) == c.bytes; }));
 
         terminal.focus();
         const size_t before = terminal.received().size();
@@ -60,12 +58,9 @@ TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack)
         EXPECT_EQ(log[0].rfind("paste: clipboard restored ", 0), 0u) << log[0];
         EXPECT_NE(log[0].find("after the app read it"), std::string::npos) << log[0];
 
-        EXPECT_NE(runTool("xclip", {"-selection", "clipboard", "-o", "-t", "TARGETS"}).find(c.target.toStdString()),
+        EXPECT_NE(x11desktop::testing::readClipboard("TARGETS").value_or("").find(c.target.toStdString()),
                   std::string::npos);
-        QProcess reader;
-        reader.start("xclip", {"-selection", "clipboard", "-o", "-t", c.target});
-        ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }));
-        EXPECT_EQ(reader.readAllStandardOutput().toStdString(), c.bytes);
+        EXPECT_EQ(x11desktop::testing::readClipboard(c.target), c.bytes);
         owner.kill();
         owner.waitForFinished();
     }

@@ -2,8 +2,9 @@
 // Keyboard and mouse events: the session's modifier state, posting a key to the front
 // application, and monitors of the events other applications (global) and this one (local) get.
 // Key codes and modifier flags are the design's virtual codes; the backend turns a posted key
-// into the Linux chord through ShortcutTable. The Linux backend will use XInput2 (monitors),
-// XTest (posting) and XKB (modifier state) on X11, and the portals on Wayland.
+// into the Linux chord through ShortcutTable. The Linux backend uses XInput2 (monitors),
+// XTest (posting) and the held keys (modifier state) on X11 (Platform/X11), and the portals on
+// Wayland.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The clipboard: the general pasteboard and named private ones, items that carry data under
 // several types, a change count that moves whenever the contents are replaced, and items whose
-// data is produced only when a reader asks (a data provider). The Linux backend will use Qt's
+// data is produced only when a reader asks (a data provider). The X11 backend uses Qt's
 // QClipboard with a QMimeData whose retrieveData calls the provider (X11 selections are lazy
 // the same way); clipboard-manager markers map to the hints those managers read.
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "Platform/Qt/QtGeometry.hpp"
 #include "Platform/Qt/QtImages.hpp"
+#include "Platform/X11/X11WindowTypes.hpp"
 
 namespace qtdesktop {
 namespace {
@@ -30,6 +31,8 @@ public:
         window_.setAttribute(Qt::WA_ShowWithoutActivating);
         setIgnoresMouseEvents(style.ignoresMouseEvents);
         setFrame(frame);
+        // On X11 the window manager keeps a notification above the others, unfocused.
+        if (QGuiApplication::platformName() == "xcb") x11desktop::markAsNotificationWindow(window_.winId());
     }
     void setFrame(const appkit::Rect& frame) override { window_.setGeometry(toQtRect(frame, mainScreenHeight())); }
     appkit::Rect frame() const override { return fromQtRect(window_.geometry(), mainScreenHeight()); }

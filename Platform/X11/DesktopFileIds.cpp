@@ -1,0 +1,100 @@
+#include "Platform/X11/DesktopFileIds.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace x11desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uintmax_t kLargestDesktopFile = 64 * 1024;
+constexpr int kDeepestFolder = 3;
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The StartupWMClass of a desktop file's main group; empty when it has none.
+std::string startupWindowClass(const fs::path& file) {
+    std::error_code error;
+    if (fs::file_size(file, error) > kLargestDesktopFile || error) return {};
+    std::ifstream in(file);
+    std::string line;
+    bool mainGroup = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with('[')) {
+            mainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (mainGroup && line.starts_with("StartupWMClass=")) return line.substr(15);
+    }
+    return {};
+}
+
+struct DesktopFile {
+    std::string id;
+    fs::path path;
+};
+
+std::vector<DesktopFile> desktopFilesIn(const std::string& folder) {
+    std::vector<DesktopFile> files;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        if (it.depth() >= kDeepestFolder) it.disable_recursion_pending();
+        const fs::path& path = it->path();
+        if (path.extension() != ".desktop" || !it->is_regular_file(error)) continue;
+        std::string id = fs::relative(path, folder, error).replace_extension().string();
+        std::replace(id.begin(), id.end(), '/', '-');
+        files.push_back({std::move(id), path});
+    }
+    return files;
+}
+
+}  // namespace
+
+std::vector<std::string> applicationFolders() {
+    std::vector<std::string> folders;
+    const char* home = std::getenv("HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome)
+        folders.push_back(std::string(dataHome) + "/applications");
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.local/share/applications");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::stringstream dirs(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty()) folders.push_back(dir + "/applications");
+    return folders;
+}
+
+std::optional<std::string> DesktopFileIds::idForWindowClass(const std::string& windowClass) {
+    if (windowClass.empty()) return std::nullopt;
+    auto known = known_.find(windowClass);
+    if (known != known_.end()) return known->second;
+    return known_[windowClass] = search(windowClass);
+}
+
+std::optional<std::string> DesktopFileIds::search(const std::string& windowClass) const {
+    // An earlier folder's file hides a later one with the same id.
+    std::vector<DesktopFile> files;
+    for (const std::string& folder : folders_)
+        for (DesktopFile& file : desktopFilesIn(folder))
+            if (std::none_of(files.begin(), files.end(), [&](const DesktopFile& f) { return f.id == file.id; }))
+                files.push_back(std::move(file));
+    for (const DesktopFile& file : files)
+        if (startupWindowClass(file.path) == windowClass) return file.id;
+    const std::string wanted = lowered(windowClass);
+    for (const DesktopFile& file : files)
+        if (lowered(file.id) == wanted) return file.id;
+    return std::nullopt;
+}
+
+}  // namespace x11desktop

@@ -1,0 +1,78 @@
+#include "Platform/X11/DesktopFileIds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace x11desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopFileIdsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("desktop-file-ids-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string folder(const std::string& name) {
+        fs::create_directories(root / name);
+        return (root / name).string();
+    }
+    void write(const std::string& folder, const std::string& relative, const std::string& text) {
+        fs::create_directories(fs::path(folder + "/" + relative).parent_path());
+        std::ofstream(folder + "/" + relative) << text;
+    }
+    fs::path root;
+};
+
+TEST_F(DesktopFileIdsTest, StartupWindowClassWinsOverANameAndCaseIsIgnoredForNames) {
+    std::string user = folder("user"), system = folder("system");
+    write(system, "org.gnome.Terminal.desktop", "[Desktop Entry]\nName=Terminal\nStartupWMClass=Gnome-terminal\n");
+    write(system, "gnome-terminal.desktop", "[Desktop Entry]\nName=Old\n");
+    write(system, "xterm.desktop", "[Desktop Entry]\r\nName=XTerm\r\n");
+    write(system, "kde/konsole.desktop", "[Desktop Entry]\nName=Konsole\n");
+    // A StartupWMClass outside the main group is not the file's.
+    write(system, "other.desktop", "[Desktop Entry]\nName=Other\n[Desktop Action New]\nStartupWMClass=Firefox\n");
+    DesktopFileIds ids({user, system});
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"Gnome-terminal", "org.gnome.Terminal"},
+        {"XTerm", "xterm"},
+        {"kde-Konsole", "kde-konsole"},
+        {"Firefox", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (auto [windowClass, id] : cases) EXPECT_EQ(ids.idForWindowClass(windowClass), id) << windowClass;
+}
+
+TEST_F(DesktopFileIdsTest, AnEarlierFolderHidesTheSameIdLaterAndAnswersAreKept) {
+    std::string user = folder("user"), system = folder("system");
+    write(user, "editor.desktop", "[Desktop Entry]\nName=Mine\n");
+    write(system, "editor.desktop", "[Desktop Entry]\nStartupWMClass=Gedit\n");
+    DesktopFileIds ids({user, system});
+    EXPECT_EQ(ids.idForWindowClass("Gedit"), std::nullopt);
+    EXPECT_EQ(ids.idForWindowClass("Editor"), "editor");
+    write(user, "gedit.desktop", "[Desktop Entry]\n");
+    EXPECT_EQ(ids.idForWindowClass("Gedit"), std::nullopt) << "read once";
+}
+
+TEST(DesktopFileIdsFolders, FollowTheBaseDirectoryVariablesAndTheirDefaults) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    ::setenv("XDG_DATA_DIRS", "/one::/two", 1);
+    EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/data/home/applications", "/one/applications",
+                                                              "/two/applications"}));
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/home/u/.local/share/applications",
+                                                              "/usr/local/share/applications", "/usr/share/applications"}));
+    if (home) ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace x11desktop

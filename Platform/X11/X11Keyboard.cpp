@@ -1,0 +1,277 @@
+#include "Platform/X11/X11Keyboard.hpp"
+
+// Qt's headers come before Xlib's, whose macros (Bool, Status, KeyPress) would break them.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QSocketNotifier>
+
+#include <bitset>
+#include <chrono>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "Platform/AppKit/ShortcutTable.hpp"
+#include "Platform/X11/X11KeyTable.hpp"
+#include "Platform/X11/X11Windows.hpp"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+// Core key events are not read here; their names are QEvent's.
+#undef KeyPress
+#undef KeyRelease
+
+namespace x11desktop {
+namespace {
+
+using appkit::Event;
+using appkit::EventType;
+using Keys = std::bitset<256>;
+
+// How long a posted chord waits for the user's own modifiers to come up.
+constexpr auto kModifierWait = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+struct X11Keyboard::Impl : QObject {
+    struct Monitor {
+        appkit::EventMask mask;
+        bool local;
+        std::function<std::optional<Event>(const Event&)> handler;
+    };
+
+    Display* display = nullptr;
+    int inputOpcode = 0;
+    bool haveTest = false;
+    Keys down;  // X key codes held, as the raw events tell
+    std::map<uint64_t, Monitor> monitors;
+    uint64_t nextMonitor = 1;
+    bool filtering = false;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    Impl() {
+        keepProcessOnXErrors();
+        display = XOpenDisplay(nullptr);
+        if (!display) throw std::runtime_error("X11 keyboard: cannot open the display");
+        int event = 0, error = 0, major = 2, minor = 2;
+        if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &event, &error) ||
+            XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) {
+            XCloseDisplay(display);
+            throw std::runtime_error("X11 keyboard: the server has no XInput 2.1");
+        }
+        int testMajor = 0, testMinor = 0;
+        haveTest = XTestQueryExtension(display, &event, &error, &testMajor, &testMinor);
+        down = heldKeys();
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+        XFlush(display);
+        notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+    }
+
+    ~Impl() override {
+        if (filtering) QCoreApplication::instance()->removeEventFilter(this);
+        notifier.reset();
+        XCloseDisplay(display);
+    }
+
+    Keys heldKeys() const {
+        char map[32] = {};
+        XQueryKeymap(display, map);
+        Keys keys;
+        for (int code = 0; code < 256; ++code)
+            if (map[code / 8] & (1 << (code % 8))) keys.set(code);
+        return keys;
+    }
+
+    std::optional<uint16_t> designCodeOfKey(int xKeyCode) const {
+        return designKeyCode(uint32_t(XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 0)));
+    }
+
+    uint64_t flagsOf(const Keys& keys) const {
+        uint64_t flags = 0;
+        for (int code = 8; code < 256; ++code)
+            if (keys.test(code))
+                if (auto design = designCodeOfKey(code)) flags |= modifierKeyFlags(*design);
+        return flags;
+    }
+
+    // Events Xlib already read from the socket are in its queue: take them all.
+    void drain() {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            XGenericEventCookie* cookie = &event.xcookie;
+            if (cookie->type != GenericEvent || cookie->extension != inputOpcode || !XGetEventData(display, cookie))
+                continue;
+            handleRaw(cookie->evtype, *static_cast<XIRawEvent*>(cookie->data));
+            XFreeEventData(display, cookie);
+        }
+    }
+
+    void handleRaw(int type, const XIRawEvent& raw) {
+        if (type == XI_RawButtonPress || type == XI_RawButtonRelease) {
+            if (auto button = designButtonNumber(raw.detail)) {
+                Event event;
+                event.type = type == XI_RawButtonPress ? EventType::otherMouseDown : EventType::otherMouseUp;
+                event.buttonNumber = *button;
+                event.modifierFlags = flagsOf(down);
+                dispatchGlobal(event);
+            }
+            return;
+        }
+        if (raw.detail < 8 || raw.detail > 255) return;
+        const bool press = type == XI_RawKeyPress;
+        // A release of a key that is not down (some tools send one twice) changes nothing.
+        if (!press && !down.test(raw.detail)) return;
+        const bool repeat = press && ((raw.flags & XIKeyRepeat) || down.test(raw.detail));
+        down.set(raw.detail, press);
+        const uint32_t keysym = uint32_t(XkbKeycodeToKeysym(display, KeyCode(raw.detail), 0, 0));
+        auto code = designKeyCode(keysym);
+        if (!code) return;
+        Event event;
+        event.keyCode = *code;
+        event.modifierFlags = flagsOf(down);
+        if (isModifierKey(*code)) {
+            // A modifier's state changes once per press and once per release; Caps Lock
+            // changes on its press only.
+            if (repeat || (*code == 57 && !press)) return;
+            event.type = EventType::flagsChanged;
+        } else {
+            event.type = press ? EventType::keyDown : EventType::keyUp;
+            event.isARepeat = repeat;
+            event.charactersIgnoringModifiers = charactersOfKeysym(keysym);
+        }
+        dispatchGlobal(event);
+    }
+
+    // While one of this application's windows is active its own key events reach the local
+    // monitors instead.
+    void dispatchGlobal(const Event& event) {
+        if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
+        auto snapshot = monitors;  // a handler may add or remove monitors
+        for (auto& [id, monitor] : snapshot)
+            if (!monitor.local && (monitor.mask & appkit::eventMask(event.type)) && monitors.count(id))
+                monitor.handler(event);
+    }
+
+    bool eventFilter(QObject* target, QEvent* qtEvent) override {
+        // Key events reach the window first and then its widgets: the window's copy is the one.
+        if ((qtEvent->type() != QEvent::KeyPress && qtEvent->type() != QEvent::KeyRelease) || !target->isWindowType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(qtEvent);
+        auto code = designKeyCode(key->nativeVirtualKey());
+        if (!code) return false;
+        const bool press = qtEvent->type() == QEvent::KeyPress;
+        Event event;
+        event.keyCode = *code;
+        event.modifierFlags = flagsOf(heldKeys());
+        if (isModifierKey(*code)) {
+            if (key->isAutoRepeat() || (*code == 57 && !press)) return false;
+            event.type = EventType::flagsChanged;
+        } else {
+            event.type = press ? EventType::keyDown : EventType::keyUp;
+            event.isARepeat = key->isAutoRepeat();
+            event.charactersIgnoringModifiers = charactersOfKeysym(key->nativeVirtualKey());
+        }
+        auto snapshot = monitors;
+        std::optional<Event> passed = event;
+        for (auto& [id, monitor] : snapshot) {
+            if (!monitor.local || !(monitor.mask & appkit::eventMask(passed->type)) || !monitors.count(id)) continue;
+            passed = monitor.handler(*passed);
+            if (!passed) return true;  // swallowed
+        }
+        return false;
+    }
+
+    foundation::ObserverToken add(const std::shared_ptr<Impl>& self, Monitor monitor) {
+        if (monitor.local && !filtering && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            filtering = true;
+        }
+        uint64_t id = nextMonitor++;
+        monitors.emplace(id, std::move(monitor));
+        return foundation::ObserverToken([weak = std::weak_ptr(self), id] {
+            if (auto impl = weak.lock()) impl->monitors.erase(id);
+        });
+    }
+
+    bool waitForUsersModifiers() const {
+        const auto deadline = std::chrono::steady_clock::now() + kModifierWait;
+        while (flagsOf(heldKeys()) & appkit::ModifierFlag::deviceIndependentMask) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // The whole chord at once: its modifiers down, the key down and up, the modifiers up, so
+    // no modifier stays pressed whatever the caller does next.
+    bool postChord(const appkit::KeyChord& chord) {
+        const KeySym keysym = XStringToKeysym(chord.keysym.c_str());
+        const KeyCode key = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+        if (!key) return false;
+        std::vector<KeyCode> modifiers;
+        for (auto [bit, name] : {std::pair{appkit::ChordModifier::control, XK_Control_L},
+                                 std::pair{appkit::ChordModifier::shift, XK_Shift_L},
+                                 std::pair{appkit::ChordModifier::alt, XK_Alt_L}}) {
+            if (!(chord.modifiers & bit)) continue;
+            const KeyCode code = XKeysymToKeycode(display, name);
+            if (!code) return false;
+            modifiers.push_back(code);
+        }
+        for (KeyCode code : modifiers) XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            XTestFakeKeyEvent(display, *it, False, CurrentTime);
+        XSync(display, False);
+        drain();
+        return true;
+    }
+};
+
+X11Keyboard::X11Keyboard() : impl_(std::make_shared<Impl>()) {}
+X11Keyboard::~X11Keyboard() = default;
+
+uint64_t X11Keyboard::modifierFlags() const { return impl_->flagsOf(impl_->heldKeys()); }
+
+bool X11Keyboard::canPostEvents() const { return impl_->haveTest; }
+
+bool X11Keyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) {
+    if (!impl_->haveTest) return false;
+    // XTest reaches whatever has the focus: only the target in front may get the key.
+    Display* display = impl_->display;
+    auto front = frontWindow(display);
+    if (processIdentifier && (!front || windowPid(display, *front) != *processIdentifier)) return false;
+    const bool terminal = front && appkit::isTerminalApplication(windowClass(display, *front));
+    auto chord = appkit::linuxChord(keyCode, flags, terminal);
+    if (!chord) return false;
+    if (!keyDown) return true;  // the chord was posted whole with its key down
+    if (!impl_->waitForUsersModifiers()) return false;
+    return impl_->postChord(*chord);
+}
+
+foundation::ObserverToken X11Keyboard::addGlobalMonitor(appkit::EventMask mask,
+                                                        std::function<void(const appkit::Event&)> handler) {
+    return impl_->add(impl_, {mask, false, [handler = std::move(handler)](const Event& event) {
+                                  handler(event);
+                                  return std::optional<Event>(event);
+                              }});
+}
+
+foundation::ObserverToken X11Keyboard::addLocalMonitor(
+    appkit::EventMask mask, std::function<std::optional<appkit::Event>(const appkit::Event&)> handler) {
+    return impl_->add(impl_, {mask, true, std::move(handler)});
+}
+
+}  // namespace x11desktop

@@ -1,0 +1,146 @@
+#include "Platform/X11/X11Workspace.hpp"
+
+// Qt's headers come before Xlib's, whose macros would break them.
+#include <QSocketNotifier>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Qt/LinuxWorkspaceServices.hpp"
+#include "Platform/X11/DesktopFileIds.hpp"
+#include "Platform/X11/X11Windows.hpp"
+
+#include <X11/Xatom.h>
+
+namespace x11desktop {
+namespace {
+
+std::optional<std::string> processName(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (!std::getline(in, name) || name.empty()) return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+struct X11Workspace::Impl {
+    Display* display = nullptr;
+    Atom activeAtom = None;
+    foundation::NotificationCenter center;
+    mutable DesktopFileIds desktopFiles{applicationFolders()};
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::optional<Window> lastActive;
+
+    Impl() {
+        keepProcessOnXErrors();
+        display = XOpenDisplay(nullptr);
+        if (!display) throw std::runtime_error("X11 workspace: cannot open the display");
+        activeAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+        XFlush(display);
+        lastActive = activeWindow(display);
+        notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(display), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
+    }
+    ~Impl() {
+        notifier.reset();
+        XCloseDisplay(display);
+    }
+
+    void drain() {
+        bool activeChanged = false;
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == activeAtom) activeChanged = true;
+        }
+        if (!activeChanged) return;
+        auto active = activeWindow(display);
+        if (active == lastActive) return;
+        lastActive = active;
+        if (!active) return;
+        if (auto app = application(*active))
+            center.post(appkit::workspaceDidActivateApplicationNotification, {{appkit::workspaceApplicationKey, *app}});
+    }
+
+    std::optional<std::string> identifier(Window window) const {
+        for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+            std::string id = textProperty(display, window, property);
+            if (!id.empty()) return id;
+        }
+        std::string windowClass = x11desktop::windowClass(display, window);
+        if (windowClass.empty()) return std::nullopt;
+        if (auto id = desktopFiles.idForWindowClass(windowClass)) return id;
+        return windowClass;
+    }
+
+    std::optional<appkit::RunningApplication> application(Window window) const {
+        auto pid = windowPid(display, window);
+        if (!pid) return std::nullopt;
+        appkit::RunningApplication app;
+        app.processIdentifier = *pid;
+        app.bundleIdentifier = identifier(window);
+        app.localizedName = processName(*pid);
+        return app;
+    }
+
+    std::optional<Window> windowOf(int32_t pid) const {
+        for (Window window : clientWindows(display))
+            if (windowPid(display, window) == pid) return window;
+        return std::nullopt;
+    }
+
+    bool haveWindowManager() const {
+        return cardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK").has_value();
+    }
+};
+
+X11Workspace::X11Workspace() : impl_(std::make_unique<Impl>()) {}
+X11Workspace::~X11Workspace() = default;
+
+std::optional<appkit::RunningApplication> X11Workspace::frontmostApplication() const {
+    auto front = frontWindow(impl_->display);
+    return front ? impl_->application(*front) : std::nullopt;
+}
+
+std::vector<appkit::RunningApplication> X11Workspace::runningApplications() const {
+    std::vector<appkit::RunningApplication> apps;
+    for (Window window : clientWindows(impl_->display)) {
+        auto app = impl_->application(window);
+        if (!app) continue;
+        bool known = false;
+        for (const auto& other : apps) known = known || other.processIdentifier == app->processIdentifier;
+        if (!known) apps.push_back(std::move(*app));
+    }
+    return apps;
+}
+
+bool X11Workspace::activate(int32_t processIdentifier) {
+    Display* display = impl_->display;
+    auto window = impl_->windowOf(processIdentifier);
+    if (!window) return false;
+    const Window root = DefaultRootWindow(display);
+    if (impl_->haveWindowManager()) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = *window;
+        message.xclient.message_type = impl_->activeAtom;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = 2;  // asked for by the user through a tool, as a pager does
+        message.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    } else {
+        XRaiseWindow(display, *window);
+        XSetInputFocus(display, *window, RevertToParent, CurrentTime);
+    }
+    XSync(display, False);
+    return true;
+}
+
+bool X11Workspace::open(const std::string& urlOrPath) { return qtdesktop::openWithDesktop(urlOrPath); }
+
+foundation::NotificationCenter& X11Workspace::notificationCenter() { return impl_->center; }
+
+}  // namespace x11desktop

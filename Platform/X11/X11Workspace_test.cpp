@@ -1,0 +1,87 @@
+#include "Platform/X11/X11Workspace.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <any>
+
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+#include "Platform/X11/testing/X11TestSupport.hpp"
+
+namespace x11desktop {
+namespace {
+
+using qtdesktop::testing::waitUntil;
+using testing::LoggingTerminal;
+using testing::runTool;
+
+class X11WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { SKIP_WITHOUT_DESKTOP(); }
+    void TearDown() override {
+        if (qtdesktop::testing::haveDesktop()) runTool("xprop", {"-root", "-remove", "_NET_ACTIVE_WINDOW"});
+    }
+    // Stands in for a window manager announcing the active window.
+    static void announceActive(const LoggingTerminal& terminal) {
+        runTool("xprop", {"-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW",
+                          QString::number(terminal.window())});
+    }
+};
+
+TEST_F(X11WorkspaceTest, TheFocusedTerminalIsInFrontWithItsProcessClassAndDesktopFile) {
+    X11Workspace workspace;
+    LoggingTerminal first, second;
+    ASSERT_TRUE(first.started() && second.started());
+    first.focus();
+    auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, first.pid());
+    // Debian's xterm desktop file names the class XTerm.
+    EXPECT_EQ(front->bundleIdentifier, "debian-xterm");
+    EXPECT_EQ(front->localizedName, "xterm");
+    auto running = workspace.runningApplications();
+    for (int pid : {first.pid(), second.pid()})
+        EXPECT_EQ(std::count_if(running.begin(), running.end(),
+                                [&](const appkit::RunningApplication& app) { return app.processIdentifier == pid; }),
+                  1)
+            << pid;
+}
+
+TEST_F(X11WorkspaceTest, ActivatingBringsTheTerminalBackAndAnUnknownProcessIsNotActivated) {
+    X11Workspace workspace;
+    LoggingTerminal first, second;
+    ASSERT_TRUE(first.started() && second.started());
+    first.focus();
+    second.focus();
+    EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, second.pid());
+    EXPECT_TRUE(workspace.activate(first.pid()));
+    EXPECT_TRUE(waitUntil([&] { return workspace.frontmostApplication()->processIdentifier == first.pid(); }));
+    EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), std::to_string(first.window()));
+    EXPECT_FALSE(workspace.activate(999999));
+}
+
+TEST_F(X11WorkspaceTest, TheWindowManagersActiveWindowWinsAndItsChangesAreAnnounced) {
+    X11Workspace workspace;
+    LoggingTerminal first, second;
+    ASSERT_TRUE(first.started() && second.started());
+    std::vector<int32_t> activated;
+    auto token = workspace.notificationCenter().addObserver(
+        appkit::workspaceDidActivateApplicationNotification, [&](const foundation::Notification& notification) {
+            activated.push_back(std::any_cast<appkit::RunningApplication>(
+                                    notification.userInfo.at(appkit::workspaceApplicationKey))
+                                    .processIdentifier);
+        });
+    first.focus();
+    announceActive(second);
+    ASSERT_TRUE(waitUntil([&] { return activated.size() == 1; }));
+    EXPECT_EQ(activated, std::vector<int32_t>{second.pid()});
+    EXPECT_EQ(workspace.frontmostApplication()->processIdentifier, second.pid()) << "focus is not the active window";
+    announceActive(second);  // no change
+    announceActive(first);
+    ASSERT_TRUE(waitUntil([&] { return activated.size() >= 2; }));
+    EXPECT_EQ(activated, (std::vector<int32_t>{second.pid(), first.pid()}));
+}
+
+}  // namespace
+}  // namespace x11desktop

@@ -3,9 +3,10 @@
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 
 #include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Platform/Foundation/ManualRunLoop.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <regex>
 
@@ -67,11 +68,7 @@ struct LoanRun {
     std::string firstRead() const { return reads.empty() ? "" : reads[0].value_or("nil"); }
 };
 
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3fs", value);
-    return text;
-}
+std::string seconds(double value) { return foundation::fixedDecimal(value, 3) + "s"; }
 
 // The outcome against a pattern whose numbers may move by the tolerance; `shown` is the text
 // printed as wanted.
@@ -98,7 +95,8 @@ void clipboardLoanChecks(int& failures) {
                               LoanScript{.outsideCopyAt = 0.1}, LoanScript{.ownerHadText = false, .readAt = 0.05},
                               LoanScript{.commandAt = 0.05}})
         runs.push_back(std::make_unique<LoanRun>(script));
-    foundation::Dispatcher& dispatcher = foundation::systemDispatcher();
+    // On a clock of their own: the times are the loan's own decisions, never the machine's load.
+    foundation::ManualDispatcher dispatcher;
     for (auto& run : runs) run->start(dispatcher);
     dispatcher.mainLoop().runUntil(
         [&] {

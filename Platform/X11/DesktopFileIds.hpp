@@ -10,8 +10,8 @@
 
 namespace x11desktop {
 
-// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS' applications folders (with the
-// base directory specification's defaults).
+// $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS' applications folders (with the XDG
+// defaults ~/.local/share and /usr/local/share:/usr/share).
 std::vector<std::string> applicationFolders();
 
 class DesktopFileIds {

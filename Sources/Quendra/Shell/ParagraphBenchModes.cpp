@@ -7,9 +7,9 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/FoundationModels/LanguageModel.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Shell/ParagraphDemo.hpp"
 
-#include <cstdlib>
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -52,11 +52,8 @@ int runCorrectionBenchMode(const std::vector<std::string>&) {
 
 int runParagraphDemoMode(const std::vector<std::string>& arguments) {
     double speed = 1.0;
-    if (arguments.size() >= 3) {
-        char* end = nullptr;
-        double read = std::strtod(arguments[2].c_str(), &end);
-        if (end && end != arguments[2].c_str() && *end == '\0') speed = read;
-    }
+    if (arguments.size() >= 3)
+        if (auto read = doubleFromWholeText(arguments[2])) speed = *read;
     demo(speed, [](const std::string& text) { foundation::writeAll(STDOUT_FILENO, text); });
     return 0;
 }

@@ -9,13 +9,13 @@
 
 namespace quendra {
 
-void StatusMenu::setStatus(const std::string& text) {
+void TrayMenu::setStatus(const std::string& text) {
     statusLine->title = text;
     menu->itemChanged();
 }
 
-StatusMenu makeStatusMenu(std::function<void()> showAbout, std::function<void()> quit) {
-    StatusMenu built;
+TrayMenu makeTrayMenu(std::function<void()> showAbout, std::function<void()> quit) {
+    TrayMenu built;
     built.menu = std::make_shared<appkit::Menu>("Quendra");
     built.statusLine = appkit::MenuItem::make("Quendra is running");
     built.statusLine->enabled = false;
@@ -30,7 +30,7 @@ StatusMenu makeStatusMenu(std::function<void()> showAbout, std::function<void()>
 DesktopDelegate::DesktopDelegate(appkit::Application& application, appkit::StatusBar& statusBar,
                                  appkit::Panels& panels, const foundation::ProcessInfo& process)
     : application_(application), statusBar_(statusBar), panels_(panels), process_(process) {
-    menu_ = makeStatusMenu(
+    menu_ = makeTrayMenu(
         [this] {
             auto bundle = process_.bundle();
             panels_.showAboutPanel({bundle.shortVersion, bundle.buildNumber, "", ""});

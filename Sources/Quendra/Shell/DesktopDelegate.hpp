@@ -27,12 +27,12 @@ class ProcessInfo;
 namespace quendra {
 
 // The tray item's menu as the delegate builds it. The status line is a disabled item.
-struct StatusMenu {
+struct TrayMenu {
     std::shared_ptr<appkit::Menu> menu;
     std::shared_ptr<appkit::MenuItem> statusLine;
     void setStatus(const std::string& text);
 };
-StatusMenu makeStatusMenu(std::function<void()> showAbout, std::function<void()> quit);
+TrayMenu makeTrayMenu(std::function<void()> showAbout, std::function<void()> quit);
 
 class DesktopDelegate final : public appkit::ApplicationDelegate {
 public:
@@ -45,14 +45,14 @@ public:
     void applicationOpenURLs(const std::vector<std::string>& urls,
                              std::optional<int32_t> senderProcessIdentifier) override;
 
-    const StatusMenu& statusMenu() const { return menu_; }
+    const TrayMenu& trayMenu() const { return menu_; }
 
 private:
     appkit::Application& application_;
     appkit::StatusBar& statusBar_;
     appkit::Panels& panels_;
     const foundation::ProcessInfo& process_;
-    StatusMenu menu_;
+    TrayMenu menu_;
     std::shared_ptr<appkit::StatusItem> item_;
 };
 

@@ -38,8 +38,8 @@ TEST(DesktopDelegate, LaunchPutsUpOneTrayItemWithTheStatusMenu) {
     EXPECT_EQ(item.image().name, "app.quendra.Quendra");
     EXPECT_EQ(item.shownTitles(),
               (std::vector<std::string>{"Quendra is running", "-", "About Quendra", "-", "Quit Quendra"}));
-    EXPECT_FALSE(launched.delegate.statusMenu().statusLine->enabled);
-    EXPECT_EQ(launched.delegate.statusMenu().menu->itemWithTitle("Quit Quendra")->keyEquivalent, "q");
+    EXPECT_FALSE(launched.delegate.trayMenu().statusLine->enabled);
+    EXPECT_EQ(launched.delegate.trayMenu().menu->itemWithTitle("Quit Quendra")->keyEquivalent, "q");
     const std::string log = logText();
     EXPECT_NE(log.find("launched: Quendra 1.0 (100) on the desktop"), std::string::npos) << log;
     EXPECT_NE(log.find("] quit\n"), std::string::npos) << log;

@@ -36,8 +36,10 @@ TEST(RunLoop, InvalidatedTimersDoNotFireAndRepeatingTimersRepeat) {
 
 TEST(RunLoop, StopEndsRunAndTimeoutEndsRunUntil) {
     RunLoop loop;
-    loop.postAfter(0.01, [&] { loop.stop(); });
+    // Read before the timer is set: its 10 ms count from the post, which may lie a little
+    // before any later reading of the clock.
     auto started = std::chrono::steady_clock::now();
+    loop.postAfter(0.01, [&] { loop.stop(); });
     loop.run();  // returns because of stop(), not before
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(10));
     EXPECT_FALSE(loop.runUntil([] { return false; }, 0.02));

@@ -45,11 +45,11 @@ TEST(QtRunLoopDriver, RepeatingTimersRepeatUntilInvalidatedAndCancelledDelaysNev
 TEST(QtRunLoopDriver, StopFromAnotherThreadEndsRunAndATimeoutEndsRunUntil) {
     SKIP_WITHOUT_DESKTOP();
     RunLoop& loop = RunLoop::main();
+    auto started = std::chrono::steady_clock::now();  // before the stopper's 30 ms begin
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         loop.stop();
     });
-    auto started = std::chrono::steady_clock::now();
     loop.run();  // for ever, but for the stop
     stopper.join();
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));

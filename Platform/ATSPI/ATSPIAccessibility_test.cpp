@@ -59,15 +59,16 @@ protected:
             GTEST_SKIP() << "needs the display and accessibility bus of scripts/desktop-test";
     }
 
-    AccessibilityService& service = systemAccessibility();
+    // Made at the first use, after the check above: it switches the session's accessibility on.
+    static AccessibilityService& service() { return systemAccessibility(); }
 
     std::optional<std::string> text(const Element& element, const char* attribute) {
-        auto result = service.copyAttributeValue(element, attribute);
+        auto result = service().copyAttributeValue(element, attribute);
         if (result.error != AXError::success || !result.value || !result.value->text()) return std::nullopt;
         return *result.value->text();
     }
     std::optional<Element> element(const Element& of, const char* attribute) {
-        auto result = service.copyAttributeValue(of, attribute);
+        auto result = service().copyAttributeValue(of, attribute);
         if (result.error != AXError::success || !result.value || !result.value->element()) return std::nullopt;
         return *result.value->element();
     }
@@ -75,7 +76,7 @@ protected:
     std::optional<Element> focusedElementOf(const TextFieldWindow& window) {
         std::optional<Element> focused;
         waitFor([&] {
-            focused = element(service.systemWideElement(), Attribute::focusedUIElement);
+            focused = element(service().systemWideElement(), Attribute::focusedUIElement);
             return focused && focused->processIdentifier() == window.pid();
         }, 20);
         if (focused && focused->processIdentifier() != window.pid()) focused.reset();
@@ -86,7 +87,7 @@ protected:
         std::vector<Element> waiting{top};
         for (size_t next = 0; next < waiting.size() && next < 200; ++next) {
             if (text(waiting[next], Attribute::role) == role) return waiting[next];
-            auto children = service.copyAttributeValue(waiting[next], Attribute::children);
+            auto children = service().copyAttributeValue(waiting[next], Attribute::children);
             if (children.value && children.value->elements())
                 waiting.insert(waiting.end(), children.value->elements()->begin(), children.value->elements()->end());
         }
@@ -101,18 +102,18 @@ TEST_F(ATSPIAccessibilityTest, TheFocusedTextFieldGivesItsRoleValueSelectionAndP
     ASSERT_TRUE(focused) << "the window's field never showed up as the focused element";
 
     EXPECT_EQ(text(*focused, Attribute::role), "AXTextField");
-    EXPECT_EQ(service.copyAttributeValue(*focused, Attribute::subrole).error, AXError::noValue);
+    EXPECT_EQ(service().copyAttributeValue(*focused, Attribute::subrole).error, AXError::noValue);
     EXPECT_EQ(text(*focused, Attribute::value), "hello world");
     EXPECT_EQ(text(*focused, Attribute::selectedText), "world");
-    auto range = service.copyAttributeValue(*focused, Attribute::selectedTextRange);
+    auto range = service().copyAttributeValue(*focused, Attribute::selectedTextRange);
     ASSERT_TRUE(range.value && range.value->range());
     EXPECT_EQ(*range.value->range(), (TextRange{6, 5}));
-    EXPECT_EQ(service.copyAttributeValue(*focused, Attribute::caretOffset).value, Value{int64_t{11}});
-    EXPECT_EQ(service.copyAttributeValue(*focused, Attribute::numberOfCharacters).value, Value{int64_t{11}});
+    EXPECT_EQ(service().copyAttributeValue(*focused, Attribute::caretOffset).value, Value{int64_t{11}});
+    EXPECT_EQ(service().copyAttributeValue(*focused, Attribute::numberOfCharacters).value, Value{int64_t{11}});
     EXPECT_EQ(element(*focused, Attribute::editableAncestor), focused);
 
     // The application of the process knows the same focused element and its window.
-    const Element application = service.applicationElement(window.pid());
+    const Element application = service().applicationElement(window.pid());
     EXPECT_EQ(element(application, Attribute::focusedUIElement), focused);
     auto fieldWindow = element(*focused, Attribute::window);
     ASSERT_TRUE(fieldWindow);
@@ -123,7 +124,7 @@ TEST_F(ATSPIAccessibilityTest, TheFocusedTextFieldGivesItsRoleValueSelectionAndP
 
     // The window's tree leads down to the field, as the read-aloud picker walks it.
     EXPECT_EQ(findByRole(*fieldWindow, "AXTextField"), focused);
-    auto windows = service.copyAttributeValue(application, Attribute::children);
+    auto windows = service().copyAttributeValue(application, Attribute::children);
     ASSERT_TRUE(windows.value && windows.value->elements());
     EXPECT_EQ(windows.value->elements()->size(), 1u);
 }
@@ -136,17 +137,17 @@ TEST_F(ATSPIAccessibilityTest, APasswordFieldGivesNoTextAway) {
     EXPECT_EQ(text(*focused, Attribute::subrole), "AXSecureTextField");
     for (const char* secret : {Attribute::value, Attribute::selectedText, Attribute::selectedTextRange,
                                Attribute::caretOffset, Attribute::numberOfCharacters}) {
-        auto result = service.copyAttributeValue(*focused, secret);
+        auto result = service().copyAttributeValue(*focused, secret);
         EXPECT_EQ(result.error, AXError::attributeUnsupported) << secret;
         EXPECT_FALSE(result.value) << secret;
     }
 }
 
 TEST_F(ATSPIAccessibilityTest, TrustIsTheSessionSwitchAndAskingTurnsItOn) {
-    EXPECT_TRUE(service.isProcessTrusted(false));
+    EXPECT_TRUE(service().isProcessTrusted(false));
     ASSERT_TRUE(writeAccessibilityEnabled(false, 1000));
-    EXPECT_FALSE(service.isProcessTrusted(false));
-    EXPECT_TRUE(service.isProcessTrusted(true));
+    EXPECT_FALSE(service().isProcessTrusted(false));
+    EXPECT_TRUE(service().isProcessTrusted(true));
     EXPECT_EQ(readAccessibilityEnabled(1000), true);
 }
 
@@ -155,24 +156,24 @@ TEST_F(ATSPIAccessibilityTest, AHungApplicationAnswersNothingWithinTheTimeLimit)
     ASSERT_TRUE(window.waitUntilReady());
     auto focused = focusedElementOf(window);
     ASSERT_TRUE(focused);
-    const Element application = service.applicationElement(window.pid());
+    const Element application = service().applicationElement(window.pid());
     window.stop();
 
     constexpr float limit = 0.5f;
     constexpr double margin = 3;  // generous for a loaded machine: a hang would take far longer
     for (const auto& [element, attribute] : {std::pair{*focused, Attribute::value},
                                              std::pair{application, Attribute::focusedUIElement},
-                                             std::pair{service.systemWideElement(), Attribute::focusedUIElement}}) {
-        service.setMessagingTimeout(element, limit);
+                                             std::pair{service().systemWideElement(), Attribute::focusedUIElement}}) {
+        service().setMessagingTimeout(element, limit);
         const auto start = Clock::now();
-        auto result = service.copyAttributeValue(element, attribute);
+        auto result = service().copyAttributeValue(element, attribute);
         EXPECT_LT(secondsSince(start), limit + margin) << attribute;
         EXPECT_EQ(result.error, AXError::cannotComplete) << attribute;
         EXPECT_FALSE(result.value) << attribute;
     }
     // Nothing else waits behind the hung application.
     const auto start = Clock::now();
-    EXPECT_TRUE(service.isProcessTrusted(false));
+    EXPECT_TRUE(service().isProcessTrusted(false));
     EXPECT_LT(secondsSince(start), margin);
 }
 

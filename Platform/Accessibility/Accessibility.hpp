@@ -2,8 +2,8 @@
 // The accessibility interface: whether this process is trusted, the system-wide element and an
 // application's element, per-element time-outs, and reading and setting element attributes
 // under the names and error codes the callers use ("AXFocusedUIElement", -25204 for a
-// time-out). The Linux backend will use AT-SPI over D-Bus (libatspi): the focused accessible,
-// its Text and EditableText interfaces, and the D-Bus call time-out as the messaging time-out.
+// time-out). `systemAccessibility()` is the process's service: AT-SPI over D-Bus on Linux
+// (Platform/ATSPI).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,9 +29,13 @@ inline constexpr const char* focusedUIElement = "AXFocusedUIElement";
 inline constexpr const char* focusedWindow = "AXFocusedWindow";
 inline constexpr const char* mainWindow = "AXMainWindow";
 inline constexpr const char* selectedText = "AXSelectedText";
+inline constexpr const char* selectedTextRange = "AXSelectedTextRange";  // a TextRange; empty at the caret
+inline constexpr const char* caretOffset = "AXCaretOffset";              // characters before the caret
 inline constexpr const char* value = "AXValue";
 inline constexpr const char* role = "AXRole";
 inline constexpr const char* subrole = "AXSubrole";
+inline constexpr const char* title = "AXTitle";    // the element's accessible name
+inline constexpr const char* window = "AXWindow";  // the window holding the element
 inline constexpr const char* frontmost = "AXFrontmost";
 inline constexpr const char* editableAncestor = "AXEditableAncestor";
 inline constexpr const char* parent = "AXParent";
@@ -58,15 +62,24 @@ private:
 
 using ElementList = std::vector<Element>;
 
-// An attribute value: a flag, number, text (a URL is text), an element or a list of elements.
+// A stretch of an element's text, counted in characters (Unicode code points).
+struct TextRange {
+    int64_t location = 0;
+    int64_t length = 0;
+    bool operator==(const TextRange&) const = default;
+};
+
+// An attribute value: a flag, number, text (a URL is text), an element, a list of elements or a
+// range of text.
 struct Value {
-    std::variant<bool, int64_t, double, std::string, Element, ElementList> content;
+    std::variant<bool, int64_t, double, std::string, Element, ElementList, TextRange> content;
     bool operator==(const Value&) const = default;
 
     const std::string* text() const { return std::get_if<std::string>(&content); }
     const Element* element() const { return std::get_if<Element>(&content); }
     const bool* flag() const { return std::get_if<bool>(&content); }
     const ElementList* elements() const { return std::get_if<ElementList>(&content); }
+    const TextRange* range() const { return std::get_if<TextRange>(&content); }
 };
 
 struct AttributeResult {
@@ -95,5 +108,9 @@ public:
     MultipleResult copyMultipleAttributeValues(const Element& element, const std::vector<std::string>& attributes,
                                                bool stopOnError = false);
 };
+
+// The accessibility of this desktop, made at the first call (which switches the session's
+// accessibility on) and kept for the process.
+AccessibilityService& systemAccessibility();
 
 }  // namespace accessibility

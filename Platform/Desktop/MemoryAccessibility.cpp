@@ -110,7 +110,7 @@ AttributeResult MemoryAccessibility::fieldAttribute(int32_t pid, uint64_t id, co
     if (attribute == Attribute::role) return found(Value{field.role});
     if (attribute == Attribute::subrole)
         return field.subrole.empty() ? failed(AXError::noValue) : found(Value{field.subrole});
-    if (attribute == Attribute::parent) {
+    if (attribute == Attribute::parent || attribute == Attribute::window) {
         auto window = model_.fieldWindow(id);
         return window ? found(Value{Element(pid, *window)}) : failed(AXError::noValue);
     }
@@ -122,10 +122,14 @@ AttributeResult MemoryAccessibility::fieldAttribute(int32_t pid, uint64_t id, co
     if (field.isSecure()) return failed(AXError::attributeUnsupported);
     if (attribute == Attribute::value) return found(Value{field.value});
     if (attribute == Attribute::numberOfCharacters) return found(Value{characterCount(field.value)});
-    if (attribute == Attribute::selectedText) {
-        size_t start = std::min(field.selectionStart, field.value.size());
-        return found(Value{field.value.substr(start, field.selectionLength)});
-    }
+    const size_t start = std::min(field.selectionStart, field.value.size());
+    const std::string selected = field.value.substr(start, field.selectionLength);
+    if (attribute == Attribute::selectedText) return found(Value{selected});
+    // Ranges and the caret count characters; the caret sits at the selection's end.
+    const int64_t before = characterCount(field.value.substr(0, start));
+    if (attribute == Attribute::selectedTextRange)
+        return found(Value{accessibility::TextRange{before, characterCount(selected)}});
+    if (attribute == Attribute::caretOffset) return found(Value{before + characterCount(selected)});
     return failed(AXError::attributeUnsupported);
 }
 

@@ -154,6 +154,9 @@ TEST(MemoryDesktop, AccessibilityReadsTheFrontAppsFocusedField) {
     ASSERT_EQ(focused.error, AXError::success);
     const accessibility::Element element = *focused.value->element();
     EXPECT_EQ(*ax.copyAttributeValue(element, Attribute::selectedText).value->text(), "hello");
+    EXPECT_EQ(ax.copyAttributeValue(element, Attribute::selectedTextRange).value,
+              (accessibility::Value{accessibility::TextRange{2, 5}}));
+    EXPECT_EQ(ax.copyAttributeValue(element, Attribute::caretOffset).value, accessibility::Value{int64_t{7}});
     EXPECT_EQ(*ax.copyAttributeValue(element, Attribute::role).value->text(), "AXTextField");
     auto many = ax.copyMultipleAttributeValues(element, {Attribute::value, Attribute::url, Attribute::parent});
     ASSERT_EQ(many.values.size(), 3u);
@@ -188,6 +191,8 @@ TEST(MemoryDesktop, SecureFieldsHideTheirTextAndAppSwitchesAreKept) {
     accessibility::Element field(login.pid, login.field);
     EXPECT_EQ(ax.copyAttributeValue(field, Attribute::value).error, AXError::attributeUnsupported);
     EXPECT_EQ(ax.copyAttributeValue(field, Attribute::selectedText).error, AXError::attributeUnsupported);
+    EXPECT_EQ(ax.copyAttributeValue(field, Attribute::selectedTextRange).error, AXError::attributeUnsupported);
+    EXPECT_EQ(ax.copyAttributeValue(field, Attribute::caretOffset).error, AXError::attributeUnsupported);
     EXPECT_EQ(*ax.copyAttributeValue(field, Attribute::role).value->text(), "AXSecureTextField");
 
     auto app = ax.applicationElement(login.pid);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
@@ -32,6 +33,9 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         return 1;
     }
     trimLogAtLaunch();
+    // The session's accessibility goes on at launch, so apps have built their trees by the first
+    // dictation.
+    accessibility::systemAccessibility();
 
     qtdesktop::QtApplication& application = desktop.application();
     DesktopDelegate delegate(application, desktop.statusBar(), desktop.panels(),

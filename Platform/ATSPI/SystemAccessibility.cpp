@@ -1,0 +1,10 @@
+#include "Platform/ATSPI/ATSPIAccessibility.hpp"
+
+namespace accessibility {
+
+AccessibilityService& systemAccessibility() {
+    static ATSPIAccessibility service;
+    return service;
+}
+
+}  // namespace accessibility

@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+# A GTK window for the accessibility tests holding one focused text field: "hello world" with
+# "world" selected, or with --password a password field holding "secret words". Prints "ready"
+# on its standard output once the field has the keyboard focus with that selection.
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+password = "--password" in sys.argv[1:]
+window = Gtk.Window(title="Quendra accessibility test")
+entry = Gtk.Entry()
+if password:
+    entry.set_visibility(False)
+entry.set_text("secret words" if password else "hello world")
+window.add(entry)
+announced = False
+
+
+def select_and_announce():
+    global announced
+    if not entry.has_focus():
+        return True  # the window has no focus yet: look again
+    entry.select_region(6, 11)
+    if not announced:
+        announced = True
+        print("ready", flush=True)
+    return False
+
+
+def on_map(*_):
+    # Without a window manager GDK gives the focus itself.
+    window.present_with_time(Gtk.get_current_event_time())
+    window.get_window().focus(Gtk.get_current_event_time())
+    entry.grab_focus()
+    GLib.timeout_add(50, select_and_announce)
+    return False
+
+
+window.connect("map-event", on_map)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()

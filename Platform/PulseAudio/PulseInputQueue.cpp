@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/PulseAudio/PulseSession.hpp"
+#include "Platform/PulseAudio/PulseStreams.hpp"
 
 #include <cmath>
 #include <vector>
@@ -26,14 +27,7 @@ PulseInputQueue::~PulseInputQueue() {
     closeStream();
 }
 
-void PulseInputQueue::closeStream() {
-    if (!stream_) return;
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_read_callback(stream_, nullptr, nullptr);
-    if (streamGood(stream_)) pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-}
+void PulseInputQueue::closeStream() { pulsedesktop::closeStream(stream_); }
 
 int32_t PulseInputQueue::open(const std::optional<std::string>& source) {
     PulseConnection& connection = session_->connection();
@@ -42,11 +36,9 @@ int32_t PulseInputQueue::open(const std::optional<std::string>& source) {
         session_->captureRefused();
         return PA_ERR_CONNECTIONREFUSED;
     }
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(std::lround(format_.sampleRate)),
-                        static_cast<uint8_t>(format_.channels)};
-    if (!pa_sample_spec_valid(&spec)) return PA_ERR_INVALID;
-    stream_ = pa_stream_new(connection.context(), "Microphone", &spec, nullptr);
-    if (!stream_) return pa_context_errno(connection.context());
+    stream_ = newStream(connection, "Microphone", format_.sampleRate, format_.channels);
+    if (!stream_) return PA_ERR_INVALID;
+    const pa_sample_spec& spec = *pa_stream_get_sample_spec(stream_);
     pa_stream_set_state_callback(
         stream_,
         [](pa_stream* stream, void* userdata) {

@@ -21,10 +21,13 @@ int espeakPitch(float pitchMultiplier) {
 std::string languageTag(const std::string& espeakLanguage) {
     std::string tag;
     size_t part = 0;
+    bool extension = false;  // after a one-letter part (as "x-") nothing is a region or script
     for (size_t at = 0; at <= espeakLanguage.size(); ++part) {
         size_t end = std::min(espeakLanguage.find('-', at), espeakLanguage.size());
         std::string piece = foundation::asciiLowercased(espeakLanguage.substr(at, end - at));
-        if (part > 0 && piece.size() == 2)  // a region
+        extension = extension || (part > 0 && piece.size() == 1);
+        if (extension) {
+        } else if (part > 0 && piece.size() == 2)  // a region
             for (char& c : piece) c = foundation::isAsciiLower(c) ? char(c - 'a' + 'A') : c;
         else if (part > 0 && piece.size() == 4)  // a script
             piece[0] = foundation::isAsciiLower(piece[0]) ? char(piece[0] - 'a' + 'A') : piece[0];

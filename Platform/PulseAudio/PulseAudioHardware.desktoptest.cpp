@@ -127,7 +127,6 @@ TEST_F(PulseAudioHardwareTest, AMicrophoneThatVanishesEndsItsCapture) {
 TEST(PulseAudioServerGone, CaptureFailsAndAccessIsDenied) {
     SKIP_WITHOUT_SOUND_SERVER();
     soundtesting::PrivateSoundServer server;
-    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
     foundation::RunLoop loop;
     soundtesting::LoopWaker waker(loop);
     foundation::SerialQueue buffers("test.buffers");

@@ -45,6 +45,18 @@ bool PulsePlayer::openStream() {
     stretcher_->setPitch(cents_);
     pa_stream_set_write_callback(
         stream_, [](pa_stream*, size_t bytes, void* userdata) { static_cast<PulsePlayer*>(userdata)->fill(bytes); }, this);
+    // The server ran out of data: with nothing left to give, every buffer has been played.
+    pa_stream_set_underflow_callback(
+        stream_,
+        [](pa_stream*, void* userdata) {
+            auto* self = static_cast<PulsePlayer*>(userdata);
+            if (!self->queue_.empty() || !self->flushed_ || self->stretcher_->available() > 0) return;
+            while (!self->endings_.empty()) {
+                self->finish(std::move(self->endings_.front().completion));
+                self->endings_.pop_front();
+            }
+        },
+        this);
     pa_buffer_attr attributes;
     attributes.maxlength = attributes.prebuf = attributes.minreq = attributes.fragsize = static_cast<uint32_t>(-1);
     attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(pa_usec_t(latencySeconds * 1e6), pa_stream_get_sample_spec(stream_)));
@@ -106,9 +118,12 @@ void PulsePlayer::fill(size_t bytes) {
         pa_stream_write(stream_, out.data(), produced * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
         framesWritten_ += double(produced) / channels_;
     }
-    // Below the start threshold nothing would play: with all written, the server plays it now.
-    if (queue_.empty() && flushed_ && stretcher_->available() == 0 && !endings_.empty())
+    if (queue_.empty() && flushed_ && stretcher_->available() == 0 && !endings_.empty()) {
+        // All is written: no buffer ends after the last frame (the stretcher's estimate of what
+        // was inside it may run over), and, below the start threshold, the server plays it now.
+        for (auto& ending : endings_) ending.outputFrame = std::min(ending.outputFrame, framesWritten_);
         if (pa_operation* operation = pa_stream_trigger(stream_, nullptr, nullptr)) pa_operation_unref(operation);
+    }
 }
 
 void PulsePlayer::finishPlayed() {

@@ -105,21 +105,27 @@ inline LoudPart loudPart(const std::vector<float>& samples, float threshold = 0.
     return {first, last - first + 1, rms(samples.data() + first, last - first + 1)};
 }
 
-// What the monitor of `sink` hears for `seconds`, 16 kHz mono, recorded by parec while `during`
-// runs (parec is started first and given a moment to connect).
+// What the monitor of `sink` hears, 16 kHz mono, recorded by parec from the moment it records
+// (its first bytes) while `during` runs, and `tailSeconds` after.
 template <typename During>
-std::vector<float> recordMonitor(const std::string& sink, double seconds, During during) {
-    std::vector<float> samples;
-    std::thread recorder([&] {
-        auto result = foundation::runProcess({"/usr/bin/timeout", std::to_string(seconds), "/usr/bin/parec", "-d",
-                                              sink + ".monitor", "--raw", "--format=float32le", "--rate=16000",
-                                              "--channels=1", "--latency-msec=50"});
-        samples.resize(result.standardOutput.size() / sizeof(float));
-        std::memcpy(samples.data(), result.standardOutput.data(), samples.size() * sizeof(float));
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+std::vector<float> recordMonitor(const std::string& sink, double tailSeconds, During during) {
+    foundation::ChildProcess parec({"/usr/bin/parec", "-d", sink + ".monitor", "--raw", "--format=float32le",
+                                    "--rate=16000", "--channels=1", "--latency-msec=20"});
+    std::string bytes;
+    for (int i = 0; i < 1000 && bytes.empty(); ++i) {
+        bytes += parec.readAvailable();
+        if (bytes.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(bytes.empty()) << "parec recorded nothing";
     during();
-    recorder.join();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(tailSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        bytes += parec.readAvailable();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bytes += parec.readAvailable();
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
 }
 
@@ -134,8 +140,8 @@ private:
     foundation::TimerHandle timer_;
 };
 
-// A second private server with one test microphone, for a test that stops it; its address is
-// for PULSE_SERVER.
+// A second private server with one microphone ("private_mic"), for a test that stops it.
+// While it exists PULSE_SERVER names it; the variable is given back afterwards.
 class PrivateSoundServer {
 public:
     PrivateSoundServer() {
@@ -156,9 +162,14 @@ public:
         }
         for (int i = 0; i < 100 && !std::filesystem::exists(socket_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (const char* before = std::getenv("PULSE_SERVER")) before_ = before;
+        ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
     }
-    ~PrivateSoundServer() { stop(); }
-    std::string address() const { return "unix:" + socket_; }
+    ~PrivateSoundServer() {
+        stop();
+        if (before_) ::setenv("PULSE_SERVER", before_->c_str(), 1);
+        else ::unsetenv("PULSE_SERVER");
+    }
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -169,6 +180,7 @@ public:
 private:
     audiofixtures::TemporaryFolder folder_;
     std::string socket_;
+    std::optional<std::string> before_;
     pid_t pid_ = -1;
 };
 

@@ -14,11 +14,6 @@
 namespace espeakdesktop {
 namespace {
 
-avfoundation::Utterance utterance(std::string text) {
-    avfoundation::Utterance made;
-    made.text = std::move(text);
-    return made;
-}
 
 TEST(EspeakSpeech, LanguageTags) {
     const std::pair<const char*, const char*> cases[] = {
@@ -57,7 +52,9 @@ TEST(EspeakVoice, ListsVoicesAndWritesSpeech) {
     EXPECT_TRUE(std::any_of(voices.begin(), voices.end(), [](auto& v) { return v.language == "en-US" && !v.name.empty(); }));
     std::vector<avfoundation::AudioBuffer> buffers;
     bool done = false;
-    voice->write(utterance("Hello world"), [&](const avfoundation::AudioBuffer& buffer) { buffers.push_back(buffer); },
+    avfoundation::Utterance hello;
+    hello.text = "Hello world";
+    voice->write(hello, [&](const avfoundation::AudioBuffer& buffer) { buffers.push_back(buffer); },
                  [&] { done = true; });
     for (int i = 0; i < 500 && !done; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -14,14 +14,22 @@ avfoundation::Utterance utterance(std::string text) {
     return made;
 }
 
-TEST(EspeakVoiceOnTheSpeakers, SpeaksASentenceWordByWord) {
-    SKIP_WITHOUT_SOUND_SERVER();
+class EspeakVoiceOnTheSpeakers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_SOUND_SERVER();
+        output = pulsedesktop::PulseAudioOutput::connect(loop);
+        ASSERT_TRUE(output);
+        voice = EspeakVoice::make(loop, *output);
+        ASSERT_TRUE(voice);
+    }
     foundation::RunLoop loop;
-    soundtesting::LoopWaker waker(loop);
-    auto output = pulsedesktop::PulseAudioOutput::connect(loop);
-    ASSERT_TRUE(output);
-    auto voice = EspeakVoice::make(loop, *output);
-    ASSERT_TRUE(voice);
+    soundtesting::LoopWaker waker{loop};
+    std::unique_ptr<pulsedesktop::PulseAudioOutput> output;
+    std::unique_ptr<EspeakVoice> voice;
+};
+
+TEST_F(EspeakVoiceOnTheSpeakers, SpeaksASentenceWordByWord) {
     const std::string text = "Hello there, this is the system voice.";
     std::vector<std::string> words;
     std::optional<bool> finished;
@@ -37,14 +45,7 @@ TEST(EspeakVoiceOnTheSpeakers, SpeaksASentenceWordByWord) {
     EXPECT_GT(soundtesting::rms(heard.data(), heard.size()), 0.01);
 }
 
-TEST(EspeakVoiceOnTheSpeakers, StoppingEndsTheUtterance) {
-    SKIP_WITHOUT_SOUND_SERVER();
-    foundation::RunLoop loop;
-    soundtesting::LoopWaker waker(loop);
-    auto output = pulsedesktop::PulseAudioOutput::connect(loop);
-    ASSERT_TRUE(output);
-    auto voice = EspeakVoice::make(loop, *output);
-    ASSERT_TRUE(voice);
+TEST_F(EspeakVoiceOnTheSpeakers, StoppingEndsTheUtterance) {
     std::vector<bool> ends;
     int words = 0;
     voice->speak(utterance("This sentence is long enough to be stopped before its last word is said."),

@@ -54,7 +54,10 @@ int32_t PulseInputQueue::open(const std::optional<std::string>& source) {
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(pa_frame_size(&spec) * static_cast<size_t>(format_.framesPerBuffer));
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    // A chosen microphone is never swapped for another behind the recorder's back: when it goes,
+    // the stream ends. The default input follows the server's default.
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                                (source ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS));
     if (pa_stream_connect_record(stream_, source ? source->c_str() : nullptr, &attributes, flags) < 0) {
         int error = pa_context_errno(connection.context());
         closeStream();

@@ -2,8 +2,10 @@
 // One capture stream of the sound server: opening connects a record stream in the queue's
 // format, held back (corked) until `start`, so opening wakes the device and starting costs
 // only the release. Samples arrive on the server's loop thread, are cut into the format's
-// buffers and posted to the callback queue. When the device goes away or the server ends the
-// stream, the capture simply ends: no buffer comes any more and nothing waits for one.
+// buffers and posted to the callback queue. When the chosen device goes away (the server
+// would move the stream to another; it is kept from that) or the server ends the stream, the
+// capture simply ends: no buffer comes any more and nothing waits for one. A capture of the
+// default input follows the server's default.
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/PulseAudio/PulseConnection.hpp"
 #include "Platform/PulseAudio/SampleBlocks.hpp"

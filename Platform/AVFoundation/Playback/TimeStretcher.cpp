@@ -4,8 +4,26 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace avfoundation {
+namespace {
+
+#if defined(__SSE__)
+// Debian's libSoundTouch is built with -ffast-math, whose start-up code turns on flush-to-zero and
+// denormals-are-zero (MXCSR bits 0x8040) for the whole process when the library loads. It loads
+// before this library, whose start-up code runs next and turns them off again, so the process
+// (the speech package's arithmetic above all) computes with IEEE floats.
+constexpr unsigned flushToZeroAndDenormalsAreZero = 0x8040;
+[[maybe_unused]] const bool ieeeFloatsRestored = [] {
+    _mm_setcsr(_mm_getcsr() & ~flushToZeroAndDenormalsAreZero);
+    return true;
+}();
+#endif
+
+}  // namespace
 
 struct TimeStretcher::Engine {
     soundtouch::SoundTouch touch;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace avfoundation {
 namespace {
 
@@ -55,6 +59,16 @@ TEST(TimeStretcher, RateChangesWhileItPlays) {
     EXPECT_NEAR(soundingSeconds(out), 0.5 + 0.25, 0.05);
     stretcher.setRate(-1);  // ignored
     EXPECT_EQ(stretcher.rate(), 2.0);
+}
+
+// SoundTouch's library turns on flush-to-zero as it loads; this process (which loads it) must
+// still compute with IEEE floats: the smallest normal float halved is not zero.
+TEST(TimeStretcher, LoadingSoundTouchLeavesFloatsAlone) {
+#if defined(__SSE__)
+    EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
+#endif
+    volatile float smallest = 1.17549435e-38f;
+    EXPECT_GT(smallest / 2, 0.0f);
 }
 
 }  // namespace

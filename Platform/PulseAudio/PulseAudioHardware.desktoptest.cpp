@@ -66,7 +66,7 @@ TEST_F(PulseAudioHardwareTest, ListsTheTestMicrophoneAndNoMonitor) {
     EXPECT_EQ(open("no_such_source", capture).status, coreaudio::deviceNotFoundStatus);
 }
 
-TEST_F(PulseAudioHardwareTest, APluggedMicrophoneIsListedAndAnnounced) {
+TEST_F(PulseAudioHardwareTest, APluggedMicrophoneAndDefaultChangesAreListedAndAnnounced) {
     std::vector<HardwareChange> changes;
     auto token = hardware->addChangeListener([&](HardwareChange change) { changes.push_back(change); });
     auto plugged = std::make_unique<soundtesting::PluggedMicrophone>("plugged");
@@ -75,6 +75,16 @@ TEST_F(PulseAudioHardwareTest, APluggedMicrophoneIsListedAndAnnounced) {
     ASSERT_TRUE(loop.runUntil([&] { return announced() && device(name); }, 10));
     EXPECT_EQ(device(name)->name, "Plugged-plugged");
     EXPECT_EQ(device(name)->inputChannels, 1);
+
+    // Made the default, then the default again: both changes are announced.
+    auto defaultAnnounced = [&] { return std::count(changes.begin(), changes.end(), HardwareChange::defaultInput) > 0; };
+    changes.clear();
+    ASSERT_EQ(soundtesting::pactl({"set-default-source", name}).exitStatus, 0);
+    ASSERT_TRUE(loop.runUntil([&] { return defaultAnnounced() && hardware->defaultInputUID() == name; }, 10));
+    changes.clear();
+    ASSERT_EQ(soundtesting::pactl({"set-default-source", soundtesting::testMicrophone()}).exitStatus, 0);
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return defaultAnnounced() && hardware->defaultInputUID() == soundtesting::testMicrophone(); }, 10));
     changes.clear();
     plugged.reset();
     ASSERT_TRUE(loop.runUntil([&] { return announced() && !device(name); }, 10));

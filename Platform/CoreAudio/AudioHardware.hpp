@@ -2,10 +2,10 @@
 // Microphones: the device list (unique id, name, transport, input channels), the default input
 // and its changes, an input queue on a chosen device delivering 16 kHz mono float buffers to a
 // callback on a serial queue, microphone permission, the lid state and connected Bluetooth
-// headsets. Every call answers from the system at that moment. The Linux backend will use
-// PulseAudio (libpulse: sources, the default source, a record stream at 16 kHz float32 mono,
-// subscription events), the logind lid state, and BlueZ for headsets; permission is the
-// portal's where one exists, else always granted.
+// headsets. Every call answers from the system at that moment. The Linux backend is
+// Platform/PulseAudio (sources, the default source, record streams, the server's change
+// events), with the lid state from logind or ACPI; Linux asks no microphone permission, so
+// access there means a capture that works.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +68,9 @@ public:
     virtual void stop() = 0;               // at once; no buffer is delivered after it returns
 };
 
+// The status of opening a device that is not there.
+inline constexpr int32_t deviceNotFoundStatus = -66680;
+
 struct OpenedInput {
     int32_t status = 0;  // 0 on success
     std::unique_ptr<AudioInputQueue> queue;
@@ -93,8 +96,9 @@ public:
                                   std::function<void(std::span<const float>)> onBuffer) = 0;
 };
 
-// The process's audio hardware. Until the sound-server backend exists this is an in-memory
-// hardware on the main run loop with no devices, so every query answers "no microphone".
+// The process's audio hardware on the main run loop: the sound server's (PulseAudio or
+// PipeWire's PulseAudio service) when one answers at the first call, else an in-memory hardware
+// with no devices and microphone access denied, so every query answers "no microphone".
 AudioHardware& systemAudioHardware();
 
 }  // namespace coreaudio

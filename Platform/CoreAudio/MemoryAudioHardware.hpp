@@ -27,7 +27,7 @@ struct MicrophoneFeed {
 
 class MemoryAudioHardware final : public AudioHardware {
 public:
-    static constexpr int32_t deviceNotFoundStatus = -66680;
+    static constexpr int32_t deviceNotFoundStatus = coreaudio::deviceNotFoundStatus;
 
     explicit MemoryAudioHardware(foundation::MainLoop& loop);
     ~MemoryAudioHardware() override;

@@ -358,6 +358,21 @@ TEST(MemoryDesktop, MicrophoneFeedsKeepTheirFirstBufferAndFirstSoundDelays) {
     EXPECT_EQ(audio.openInputCount(), 0);
 }
 
+TEST(MemoryDesktop, SoundsFinishAfterTheirLengthOrWhenStopped) {
+    MemoryDesktop desktop;
+    std::vector<std::pair<int, bool>> finished;
+    auto& output = desktop.audioOutput();
+    output.playSound({std::vector<float>(8000), 16000, 1}, 0.5f, [&](bool played) { finished.emplace_back(1, played); });
+    output.playSound({std::vector<float>(32000), 16000, 1}, 1.0f, [&](bool played) { finished.emplace_back(2, played); });
+    desktop.advance(0.5);
+    EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{1, true}}));
+    output.stopSounds();
+    desktop.advance(2);
+    EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}}));
+    ASSERT_EQ(output.playedSounds().size(), 2u);
+    EXPECT_EQ(output.playedSounds()[0].volume, 0.5f);
+}
+
 TEST(MemoryDesktop, PlayersAndTheSystemVoiceTakeTheTimeRealPlaybackWould) {
     MemoryDesktop desktop;
     auto player = desktop.audioOutput().makePlayer();
@@ -373,9 +388,14 @@ TEST(MemoryDesktop, PlayersAndTheSystemVoiceTakeTheTimeRealPlaybackWould) {
     EXPECT_EQ(desktop.audioOutput().playerLog(), (std::vector<avfoundation::PlayedBuffer>{{16000, 2, -100, true}}));
 
     std::vector<bool> finished;
-    desktop.systemVoice().speak(utterance("Hello there"), [&](bool f) { finished.push_back(f); });
+    std::vector<avfoundation::SpokenWord> words;
+    desktop.systemVoice().speak(utterance("Hello there"), [&](bool f) { finished.push_back(f); },
+                                [&](avfoundation::SpokenWord word) { words.push_back(word); });
     EXPECT_TRUE(desktop.systemVoice().isSpeaking());
     desktop.advance(0.1);
+    EXPECT_EQ(words, (std::vector<avfoundation::SpokenWord>{{0, 5}}));
+    desktop.advance(0.25);
+    EXPECT_EQ(words, (std::vector<avfoundation::SpokenWord>{{0, 5}, {6, 5}}));
     desktop.systemVoice().stopSpeaking();
     desktop.systemVoice().speak(utterance("Hi"), [&](bool f) { finished.push_back(f); });
     desktop.advance(0.1);

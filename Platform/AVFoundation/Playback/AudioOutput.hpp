@@ -1,7 +1,8 @@
 #pragma once
 // Sound out: short sounds played once (the start and stop sounds), and a player for reading
-// aloud whose speed (rate) and pitch change without changing each other. The Linux backend will
-// use PulseAudio playback streams, with a time-stretching stage of our own for rate and pitch.
+// aloud whose speed (rate) and pitch change without changing each other, also while it plays.
+// The Linux backend (Platform/PulseAudio) plays through the sound server's streams, with
+// `TimeStretcher` for rate and pitch.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,7 +34,12 @@ public:
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    virtual void playSound(const AudioBuffer& sound, float volume) = 0;  // returns at once
+    // Plays `sound` once at `volume` (0 to 1) and returns at once; `finished` runs on the main
+    // loop: true when the sound has played, false when it was stopped or could not play.
+    virtual void playSound(const AudioBuffer& sound, float volume, std::function<void(bool played)> finished) = 0;
+    void playSound(const AudioBuffer& sound, float volume) { playSound(sound, volume, {}); }
+    // Stops every sound of playSound that still plays.
+    virtual void stopSounds() = 0;
     virtual std::unique_ptr<TimePitchPlayer> makePlayer() = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -70,7 +71,36 @@ private:
 
 }  // namespace
 
-void MemoryAudioOutput::playSound(const AudioBuffer& sound, float volume) { sounds_.push_back({sound, volume}); }
+struct MemoryAudioOutput::PlayingSound {
+    foundation::TimerHandle timer;
+    std::function<void(bool)> finished;
+};
+
+void MemoryAudioOutput::playSound(const AudioBuffer& sound, float volume, std::function<void(bool played)> finished) {
+    sounds_.push_back({sound, volume});
+    auto playing = std::make_shared<PlayingSound>();
+    playing->finished = std::move(finished);
+    std::weak_ptr<std::vector<std::shared_ptr<PlayingSound>>> list = playing_;
+    playing->timer = loop_.postAfter(sound.duration(), [list, raw = playing.get()] {
+        auto sounds = list.lock();
+        if (!sounds) return;
+        auto found = std::find_if(sounds->begin(), sounds->end(), [raw](auto& entry) { return entry.get() == raw; });
+        if (found == sounds->end()) return;
+        auto done = std::move(*found);
+        sounds->erase(found);
+        if (done->finished) done->finished(true);
+    });
+    playing_->push_back(std::move(playing));
+}
+
+void MemoryAudioOutput::stopSounds() {
+    auto stopped = std::move(*playing_);
+    playing_->clear();
+    for (auto& sound : stopped) {
+        sound->timer.invalidate();
+        if (sound->finished) loop_.post([finished = sound->finished] { finished(false); });
+    }
+}
 
 std::unique_ptr<TimePitchPlayer> MemoryAudioOutput::makePlayer() {
     return std::make_unique<MemoryTimePitchPlayer>(loop_, playerLog_);
@@ -78,6 +108,7 @@ std::unique_ptr<TimePitchPlayer> MemoryAudioOutput::makePlayer() {
 
 struct MemorySpeechSynthesizer::Speaking {
     foundation::TimerHandle timer;
+    std::vector<foundation::TimerHandle> words;
     std::function<void(bool)> completion;
 };
 
@@ -86,14 +117,28 @@ MemorySpeechSynthesizer::MemorySpeechSynthesizer(foundation::MainLoop& loop, std
     : loop_(loop), voices_(std::move(voices)), secondsPerCharacter_(secondsPerCharacter) {}
 
 MemorySpeechSynthesizer::~MemorySpeechSynthesizer() {
-    if (speaking_) speaking_->timer.invalidate();
+    if (!speaking_) return;
+    speaking_->timer.invalidate();
+    for (auto& word : speaking_->words) word.invalidate();
 }
 
-void MemorySpeechSynthesizer::speak(const Utterance& utterance, std::function<void(bool finished)> completion) {
+void MemorySpeechSynthesizer::speak(const Utterance& utterance, std::function<void(bool finished)> completion,
+                                    std::function<void(SpokenWord)> willSpeakWord) {
     stopSpeaking();  // one utterance at a time, as the callers use it
     spoken_.push_back(utterance);
     auto speaking = std::make_shared<Speaking>();
     speaking->completion = std::move(completion);
+    const std::string& text = utterance.text;
+    for (size_t at = 0; willSpeakWord && at < text.size();) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const size_t end = std::min(text.find(' ', at), text.size());
+        speaking->words.push_back(loop_.postAfter(double(at) * secondsPerCharacter_,
+                                                  [willSpeakWord, word = SpokenWord{at, end - at}] { willSpeakWord(word); }));
+        at = end;
+    }
     speaking->timer = loop_.postAfter(utterance.text.size() * secondsPerCharacter_, [this, speaking] {
         if (speaking_ == speaking) speaking_.reset();
         if (speaking->completion) speaking->completion(true);
@@ -106,6 +151,7 @@ void MemorySpeechSynthesizer::stopSpeaking() {
     speaking_.reset();
     if (!speaking) return;
     speaking->timer.invalidate();
+    for (auto& word : speaking->words) word.invalidate();
     if (speaking->completion) loop_.post([completion = speaking->completion] { completion(false); });
 }
 

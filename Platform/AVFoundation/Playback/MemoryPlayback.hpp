@@ -1,7 +1,9 @@
 #pragma once
 // Sound output and a system voice that play nothing but keep a record, and take the time real
 // playback would take on the given main loop (a ManualRunLoop in tests). A player's buffer lasts
-// its duration divided by the rate; the voice speaks `secondsPerCharacter` per character.
+// its duration divided by the rate, and so does a sound; the voice speaks `secondsPerCharacter`
+// per character and reaches each word (a run without blanks) at its character's time.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +28,9 @@ struct PlayedBuffer {
 class MemoryAudioOutput final : public AudioOutput {
 public:
     explicit MemoryAudioOutput(foundation::MainLoop& loop) : loop_(loop) {}
-    void playSound(const AudioBuffer& sound, float volume) override;
+    using AudioOutput::playSound;
+    void playSound(const AudioBuffer& sound, float volume, std::function<void(bool played)> finished) override;
+    void stopSounds() override;
     std::unique_ptr<TimePitchPlayer> makePlayer() override;
 
     struct PlayedSound {
@@ -40,6 +44,9 @@ public:
 private:
     foundation::MainLoop& loop_;
     std::vector<PlayedSound> sounds_;
+    struct PlayingSound;
+    std::shared_ptr<std::vector<std::shared_ptr<PlayingSound>>> playing_ =
+        std::make_shared<std::vector<std::shared_ptr<PlayingSound>>>();
     std::shared_ptr<std::vector<PlayedBuffer>> playerLog_ = std::make_shared<std::vector<PlayedBuffer>>();
 };
 
@@ -48,7 +55,9 @@ public:
     MemorySpeechSynthesizer(foundation::MainLoop& loop, std::vector<Voice> voices, double secondsPerCharacter = 0.05);
     ~MemorySpeechSynthesizer() override;
     std::vector<Voice> voices() const override { return voices_; }
-    void speak(const Utterance& utterance, std::function<void(bool finished)> completion) override;
+    using SpeechSynthesizer::speak;
+    void speak(const Utterance& utterance, std::function<void(bool finished)> completion,
+               std::function<void(SpokenWord)> willSpeakWord) override;
     void stopSpeaking() override;
     bool isSpeaking() const override { return speaking_ != nullptr; }
     // Writes silence of the length the text would take, at 22 050 Hz, in buffers of 0.1 s.

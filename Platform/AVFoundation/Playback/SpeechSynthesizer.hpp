@@ -1,6 +1,8 @@
 #pragma once
 // The system voice: the installed voices, speaking an utterance aloud, stopping, and writing an
-// utterance to audio buffers instead of the speakers. The Linux backend will use espeak-ng.
+// utterance to audio buffers instead of the speakers. The Linux backend is espeak-ng's
+// (Platform/Espeak), played through the desktop's audio output.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,12 +28,23 @@ struct Utterance {
     bool operator==(const Utterance&) const = default;
 };
 
+// A word about to be spoken: its place in the utterance's text, in bytes.
+struct SpokenWord {
+    size_t offset = 0, length = 0;
+    bool operator==(const SpokenWord&) const = default;
+};
+
 class SpeechSynthesizer {
 public:
     virtual ~SpeechSynthesizer() = default;
     virtual std::vector<Voice> voices() const = 0;
-    // `completion(finished)` runs on the main loop: true when spoken to the end, false when stopped.
-    virtual void speak(const Utterance& utterance, std::function<void(bool finished)> completion) = 0;
+    // `completion(finished)` runs on the main loop: true when spoken to the end, false when
+    // stopped. `willSpeakWord` runs on the main loop as each word begins to sound, in order.
+    virtual void speak(const Utterance& utterance, std::function<void(bool finished)> completion,
+                       std::function<void(SpokenWord)> willSpeakWord) = 0;
+    void speak(const Utterance& utterance, std::function<void(bool finished)> completion) {
+        speak(utterance, std::move(completion), {});
+    }
     virtual void stopSpeaking() = 0;
     virtual bool isSpeaking() const = 0;
     // Synthesizes without playing; buffers, then `done`, arrive on the main loop.

@@ -15,8 +15,9 @@ namespace {
 
 using namespace testing::devices;
 
+// The executable on a machine without a sound server, whatever this one has.
 foundation::ProcessResult runQuendra(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
-    std::vector<std::string> command{"env"};
+    std::vector<std::string> command{"env", "PULSE_SERVER=unix:/nonexistent/quendra-test/native"};
     command.insert(command.end(), environment.begin(), environment.end());
     command.push_back(QUENDRA_EXECUTABLE);
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -64,7 +65,7 @@ TEST(MicCommandsExecutable, MicTestWithoutAMicrophone) {
     for (int round = 1; round <= 5; ++round)
         expected += "round " + std::to_string(round) +
                     ": start returned in [0-9]\\.[0-9]{3}s, audio after never, 0\\.00s captured; default input "
-                    "unknown, mic access allowed, 0 buffers\n";
+                    "unknown, mic access NOT allowed, 0 buffers\n";
     EXPECT_TRUE(std::regex_match(result.standardOutput, std::regex(expected))) << result.standardOutput;
 }
 

@@ -1,0 +1,54 @@
+#include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
+#include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/LidState.hpp"
+#include "Platform/CoreAudio/MemoryAudioHardware.hpp"
+#include "Platform/CoreAudio/SystemSound.hpp"
+#include "Platform/Espeak/EspeakVoice.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/PulseAudio/PulseAudioHardware.hpp"
+#include "Platform/PulseAudio/PulseAudioOutput.hpp"
+#include "Platform/Qt/LogindLid.hpp"
+
+namespace coreaudio {
+namespace {
+
+std::unique_ptr<AudioHardware> makeSystemAudioHardware() {
+    auto& loop = foundation::RunLoop::main();
+    auto lid = [] { return lidClosed(qtdesktop::logindLidClosed); };
+    if (auto server = pulsedesktop::PulseAudioHardware::connect(loop, lid)) return server;
+    // No sound server: no microphone, and no capture can work.
+    auto none = std::make_unique<MemoryAudioHardware>(loop);
+    none->setAuthorization(AuthorizationStatus::denied, false);
+    return none;
+}
+
+std::unique_ptr<avfoundation::AudioOutput> makeSystemAudioOutput() {
+    auto& loop = foundation::RunLoop::main();
+    if (auto server = pulsedesktop::PulseAudioOutput::connect(loop)) return server;
+    return std::make_unique<avfoundation::MemoryAudioOutput>(loop);
+}
+
+std::unique_ptr<avfoundation::SpeechSynthesizer> makeSystemSpeechSynthesizer() {
+    auto& loop = foundation::RunLoop::main();
+    if (auto voice = espeakdesktop::EspeakVoice::make(loop, systemAudioOutput())) return voice;
+    return std::make_unique<avfoundation::MemorySpeechSynthesizer>(loop, std::vector<avfoundation::Voice>{});
+}
+
+}  // namespace
+
+AudioHardware& systemAudioHardware() {
+    static std::unique_ptr<AudioHardware> hardware = makeSystemAudioHardware();
+    return *hardware;
+}
+
+avfoundation::AudioOutput& systemAudioOutput() {
+    static std::unique_ptr<avfoundation::AudioOutput> output = makeSystemAudioOutput();
+    return *output;
+}
+
+avfoundation::SpeechSynthesizer& systemSpeechSynthesizer() {
+    static std::unique_ptr<avfoundation::SpeechSynthesizer> voice = makeSystemSpeechSynthesizer();
+    return *voice;
+}
+
+}  // namespace coreaudio

@@ -1,0 +1,53 @@
+#include "Platform/Espeak/EspeakSpeech.hpp"
+
+#include "Platform/Foundation/AsciiText.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace espeakdesktop {
+
+int wordsPerMinute(float rate) {
+    // espeak-ng speaks 80 to 450 words a minute, 175 by default.
+    const double r = std::isfinite(rate) ? std::clamp(double(rate), 0.0, 1.0) : 0.5;
+    return int(std::lround(r < 0.5 ? 80 + (175 - 80) * (r / 0.5) : 175 + (450 - 175) * ((r - 0.5) / 0.5)));
+}
+
+int espeakPitch(float pitchMultiplier) {
+    const double m = std::isfinite(pitchMultiplier) ? pitchMultiplier : 1.0;
+    return int(std::lround(std::clamp(50 * m, 0.0, 100.0)));
+}
+
+std::string languageTag(const std::string& espeakLanguage) {
+    std::string tag;
+    size_t part = 0;
+    bool extension = false;  // after a one-letter part (as "x-") nothing is a region or script
+    for (size_t at = 0; at <= espeakLanguage.size(); ++part) {
+        size_t end = std::min(espeakLanguage.find('-', at), espeakLanguage.size());
+        std::string piece = foundation::asciiLowercased(espeakLanguage.substr(at, end - at));
+        extension = extension || (part > 0 && piece.size() == 1);
+        if (extension) {
+        } else if (part > 0 && piece.size() == 2)  // a region
+            for (char& c : piece) c = foundation::isAsciiLower(c) ? char(c - 'a' + 'A') : c;
+        else if (part > 0 && piece.size() == 4)  // a script
+            piece[0] = foundation::isAsciiLower(piece[0]) ? char(piece[0] - 'a' + 'A') : piece[0];
+        tag += (part > 0 ? "-" : "") + piece;
+        at = end + 1;
+    }
+    return tag;
+}
+
+avfoundation::SpokenWord byteRange(const std::string& text, int position, int length) {
+    // Code point k (from 1) starts at the k-th byte that is no continuation byte.
+    auto byteOf = [&](int codePoint) {
+        int seen = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++seen == codePoint) return i;
+        return text.size();
+    };
+    const size_t begin = byteOf(std::max(1, position));
+    const size_t end = length > 0 ? byteOf(std::max(1, position) + length) : begin;
+    return {begin, std::max(begin, end) - begin};
+}
+
+}  // namespace espeakdesktop

@@ -1,0 +1,31 @@
+#pragma once
+// What espeak-ng makes of an utterance, as plain values: the samples and where each word
+// begins. And the conversions between its numbers and ours: rate (words per minute from the
+// utterance's 0 to 1, 0.5 its default), pitch, language tags, and its character positions
+// (counted in code points from 1) as byte ranges of the UTF-8 text.
+#include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
+
+#include <string>
+#include <vector>
+
+namespace espeakdesktop {
+
+struct WordAt {
+    avfoundation::SpokenWord word;
+    size_t sample = 0;  // where it begins in the samples
+};
+
+struct Synthesis {
+    std::vector<float> samples;  // mono
+    double sampleRate = 22050;
+    std::vector<WordAt> words;   // in order
+};
+
+int wordsPerMinute(float rate);
+int espeakPitch(float pitchMultiplier);
+// "en-us" → "en-US", "de" → "de", "cmn-latn-pinyin" → "cmn-Latn-pinyin".
+std::string languageTag(const std::string& espeakLanguage);
+// The bytes of `length` code points from code point `position` (1-based) of `text`.
+avfoundation::SpokenWord byteRange(const std::string& text, int position, int length);
+
+}  // namespace espeakdesktop

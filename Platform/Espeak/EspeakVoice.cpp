@@ -1,0 +1,202 @@
+#include "Platform/Espeak/EspeakVoice.hpp"
+
+#include "Platform/Espeak/EspeakSpeech.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace espeakdesktop {
+namespace {
+
+Synthesis* collecting = nullptr;  // the synthesis under way, on the voice's queue
+
+int collect(short* samples, int count, espeak_EVENT* events) {
+    if (!collecting) return 1;
+    for (int i = 0; i < count; ++i) collecting->samples.push_back(float(samples[i]) / 32768.0f);
+    for (espeak_EVENT* event = events; event && event->type != espeakEVENT_LIST_TERMINATED; ++event)
+        if (event->type == espeakEVENT_WORD)
+            collecting->words.push_back(
+                {{size_t(event->text_position), size_t(event->length)},
+                 size_t(std::max(0, event->audio_position)) * size_t(collecting->sampleRate) / 1000});
+    return 0;
+}
+
+// espeak-ng's one state: initialized once, used only on the voice's queue.
+int initializedSampleRate() {
+    static const int rate = [] {
+        int sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (sampleRate > 0) espeak_SetSynthCallback(collect);
+        return sampleRate;
+    }();
+    return rate;
+}
+
+// The user's language from the environment, as espeak-ng names languages ("en_US.UTF-8" →
+// "en-us"); English when none is set.
+std::string environmentLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value || std::string(value) == "C" || std::string(value) == "POSIX") continue;
+        std::string language(value);
+        language = language.substr(0, language.find_first_of(".@"));
+        for (char& c : language) c = c == '_' ? '-' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        return language;
+    }
+    return "en";
+}
+
+bool chooseVoice(const avfoundation::Utterance& utterance) {
+    if (utterance.voiceIdentifier) return espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
+    std::string language = environmentLanguage();
+    for (const std::string& wanted : {language, language.substr(0, language.find('-')), std::string("en")}) {
+        espeak_VOICE spec{};
+        spec.languages = wanted.c_str();
+        if (espeak_SetVoiceByProperties(&spec) == EE_OK) return true;
+    }
+    return false;
+}
+
+// On the voice's queue. Words come as byte ranges of the text, in order.
+Synthesis synthesize(const avfoundation::Utterance& utterance) {
+    Synthesis synthesis;
+    synthesis.sampleRate = initializedSampleRate();
+    if (utterance.text.empty() || !chooseVoice(utterance)) return synthesis;
+    espeak_SetParameter(espeakRATE, wordsPerMinute(utterance.rate), 0);
+    espeak_SetParameter(espeakPITCH, espeakPitch(utterance.pitchMultiplier), 0);
+    collecting = &synthesis;
+    espeak_Synth(utterance.text.c_str(), utterance.text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                 nullptr);
+    collecting = nullptr;
+    const float volume = std::clamp(utterance.volume, 0.0f, 1.0f);
+    for (float& sample : synthesis.samples) sample *= volume;
+    for (auto& at : synthesis.words) {
+        at.word = byteRange(utterance.text, int(at.word.offset), int(at.word.length));
+        at.sample = std::min(at.sample, synthesis.samples.size());
+    }
+    return synthesis;
+}
+
+}  // namespace
+
+// An utterance being spoken; main loop only.
+struct Speaking {
+    std::unique_ptr<avfoundation::TimePitchPlayer> player;
+    std::function<void(bool)> completion;
+    std::function<void(avfoundation::SpokenWord)> willSpeakWord;
+    bool over = false;
+};
+
+struct EspeakVoice::Impl : std::enable_shared_from_this<EspeakVoice::Impl> {
+    foundation::MainLoop& mainLoop;
+    avfoundation::AudioOutput& output;
+    foundation::SerialQueue queue{"Quendra.systemVoice"};
+    std::shared_ptr<Speaking> speaking;  // main loop only
+
+    Impl(foundation::MainLoop& loop, avfoundation::AudioOutput& out) : mainLoop(loop), output(out) {}
+
+    void end(const std::shared_ptr<Speaking>& which, bool finished) {
+        if (which->over) return;
+        which->over = true;
+        if (speaking == which) speaking.reset();
+        if (which->completion) mainLoop.post([completion = which->completion, finished] { completion(finished); });
+    }
+
+    // On the main loop: one buffer per word, so a word's turn comes when the buffer before it
+    // has played.
+    void play(const std::shared_ptr<Speaking>& which, Synthesis synthesis) {
+        if (which->over) return;
+        if (synthesis.samples.empty()) return end(which, false);
+        which->player = output.makePlayer();
+        std::vector<size_t> cuts{0};
+        for (auto& at : synthesis.words) cuts.push_back(std::max(cuts.back(), at.sample));
+        cuts.push_back(synthesis.samples.size());
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            std::vector<float> part(synthesis.samples.begin() + std::ptrdiff_t(cuts[i]),
+                                    synthesis.samples.begin() + std::ptrdiff_t(cuts[i + 1]));
+            std::optional<avfoundation::SpokenWord> next;
+            if (i < synthesis.words.size()) next = synthesis.words[i].word;
+            which->player->schedule({std::move(part), synthesis.sampleRate, 1}, [weak = weak_from_this(), which, next] {
+                auto self = weak.lock();
+                if (!self || which->over) return;
+                if (!next) return self->end(which, true);
+                if (which->willSpeakWord) which->willSpeakWord(*next);
+            });
+        }
+        which->player->play();
+    }
+};
+
+std::unique_ptr<EspeakVoice> EspeakVoice::make(foundation::MainLoop& mainLoop, avfoundation::AudioOutput& output) {
+    auto impl = std::make_shared<Impl>(mainLoop, output);
+    int rate = 0;
+    impl->queue.sync([&] { rate = initializedSampleRate(); });
+    if (rate <= 0) return nullptr;
+    return std::unique_ptr<EspeakVoice>(new EspeakVoice(std::move(impl)));
+}
+
+EspeakVoice::EspeakVoice(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+EspeakVoice::~EspeakVoice() {
+    stopSpeaking();
+    impl_->queue.sync([] {});  // nothing of ours runs on it any more
+}
+
+std::vector<avfoundation::Voice> EspeakVoice::voices() const {
+    std::vector<avfoundation::Voice> list;
+    impl_->queue.sync([&] {
+        const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+        for (size_t i = 0; voices && voices[i]; ++i) {
+            const espeak_VOICE* voice = voices[i];
+            // languages: a priority byte, then a name, repeated; the first is the main one.
+            const char* language = voice->languages && *voice->languages ? voice->languages + 1 : "";
+            list.push_back({voice->name ? voice->name : "", voice->name ? voice->name : "", languageTag(language)});
+        }
+    });
+    return list;
+}
+
+void EspeakVoice::speak(const avfoundation::Utterance& utterance, std::function<void(bool finished)> completion,
+                        std::function<void(avfoundation::SpokenWord)> willSpeakWord) {
+    stopSpeaking();
+    auto which = std::make_shared<Speaking>();
+    which->completion = std::move(completion);
+    which->willSpeakWord = std::move(willSpeakWord);
+    impl_->speaking = which;
+    std::weak_ptr<Impl> weak = impl_;
+    impl_->queue.post([weak, which, utterance] {
+        auto synthesis = synthesize(utterance);
+        if (auto impl = weak.lock())
+            impl->mainLoop.post([weak, which, synthesis = std::move(synthesis)]() mutable {
+                if (auto impl = weak.lock()) impl->play(which, std::move(synthesis));
+            });
+    });
+}
+
+void EspeakVoice::stopSpeaking() {
+    auto which = impl_->speaking;
+    if (!which) return;
+    impl_->end(which, false);
+    if (which->player) which->player->stop();
+}
+
+bool EspeakVoice::isSpeaking() const { return impl_->speaking != nullptr; }
+
+void EspeakVoice::write(const avfoundation::Utterance& utterance,
+                        std::function<void(const avfoundation::AudioBuffer&)> onBuffer, std::function<void()> done) {
+    std::weak_ptr<Impl> weak = impl_;
+    impl_->queue.post([weak, utterance, onBuffer = std::move(onBuffer), done = std::move(done)] {
+        auto synthesis = synthesize(utterance);
+        if (auto impl = weak.lock())
+            impl->mainLoop.post([synthesis = std::move(synthesis), onBuffer, done] {
+                if (!synthesis.samples.empty() && onBuffer) onBuffer({synthesis.samples, synthesis.sampleRate, 1});
+                if (done) done();
+            });
+    });
+}
+
+}  // namespace espeakdesktop

@@ -1,0 +1,16 @@
+#pragma once
+// What the sound server's device properties say about a device: its transport, read from the
+// bus it hangs on ("device.bus": bluetooth, usb, pci), its form factor and its class. A device
+// on no bus at all (a null sink, a pipe or remapped source, a network tunnel) is virtual.
+#include <pulse/proplist.h>
+
+#include <cstdint>
+#include <string>
+
+namespace pulsedesktop {
+
+uint32_t transportOf(const pa_proplist* properties);
+// The readable name: the server's description, else the device's own name.
+std::string readableName(const pa_proplist* properties, const char* description, const char* name);
+
+}  // namespace pulsedesktop

@@ -1,0 +1,88 @@
+// Sound out on the private server of scripts/desktop-test: what plays reaches the speakers'
+// null sink, whose monitor the test records.
+#include "Platform/PulseAudio/PulseAudioOutput.hpp"
+
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
+
+namespace pulsedesktop {
+namespace {
+
+class PulseAudioOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_SOUND_SERVER();
+        output = PulseAudioOutput::connect(loop);
+        ASSERT_TRUE(output);
+    }
+    // Seconds of tone in a recording: its loud samples over the share of a sine's samples that
+    // are loud, so a gap of silence anywhere does not count.
+    static double toneSeconds(const std::vector<float>& samples) {
+        size_t loud = 0;
+        for (float sample : samples) loud += std::fabs(sample) > 0.05f;
+        return double(loud) / 16000 / 0.936;
+    }
+    static avfoundation::AudioBuffer tone(double seconds, double rate) {
+        return {audiofixtures::tones({440.0}, rate, size_t(seconds * rate)), rate, 1};
+    }
+    foundation::RunLoop loop;
+    soundtesting::LoopWaker waker{loop};
+    std::unique_ptr<PulseAudioOutput> output;
+};
+
+TEST_F(PulseAudioOutputTest, ASoundReachesTheSpeakersAndFinishes) {
+    std::optional<bool> played;
+    auto heard = soundtesting::recordMonitor(soundtesting::speakers(), 0.5, [&] {
+        output->playSound(tone(1.0, 22050), 1.0f, [&](bool finished) { played = finished; });
+        loop.runUntil([&] { return played.has_value(); }, 10);
+    });
+    ASSERT_EQ(played, true);
+    EXPECT_NEAR(toneSeconds(heard), 1.0, 0.15);
+    auto part = soundtesting::loudPart(heard);
+    EXPECT_NEAR(20 * std::log10(part.rms / soundtesting::toneRMS), 0.0, 1.5) << part.rms;
+}
+
+TEST_F(PulseAudioOutputTest, StoppingEndsWhatPlays) {
+    std::optional<bool> played;
+    output->playSound(tone(5.0, 16000), 0.5f, [&](bool finished) { played = finished; });
+    loop.runFor(0.3);
+    output->stopSounds();
+    ASSERT_TRUE(loop.runUntil([&] { return played.has_value(); }, 2));
+    EXPECT_EQ(played, false);
+}
+
+TEST_F(PulseAudioOutputTest, ThePlayerChangesSpeedAndKeepsThePitch) {
+    auto player = output->makePlayer();
+    int done = 0;
+    auto heard = soundtesting::recordMonitor(soundtesting::speakers(), 0.5, [&] {
+        player->setRate(2);
+        player->schedule(tone(0.6, 24000), [&] { ++done; });
+        player->schedule(tone(0.6, 24000), [&] { ++done; });
+        player->play();
+        EXPECT_TRUE(player->isPlaying());
+        loop.runUntil([&] { return done == 2; }, 10);
+    });
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_NEAR(toneSeconds(heard), 0.6, 0.12);
+    auto part = soundtesting::loudPart(heard);
+    EXPECT_NEAR(audiofixtures::dominantFrequency(std::vector<float>(heard.begin() + long(part.first),
+                                                                     heard.begin() + long(part.first + part.length)),
+                                                 16000),
+                440, 10);
+}
+
+TEST_F(PulseAudioOutputTest, StoppingThePlayerDropsWhatIsQueued) {
+    auto player = output->makePlayer();
+    int done = 0;
+    player->schedule(tone(3.0, 24000), [&] { ++done; });
+    player->schedule(tone(3.0, 24000), [&] { ++done; });
+    player->play();
+    loop.runFor(0.3);
+    player->stop();
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_TRUE(loop.runUntil([&] { return done == 2; }, 2));
+}
+
+}  // namespace
+}  // namespace pulsedesktop

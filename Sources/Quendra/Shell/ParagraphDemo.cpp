@@ -6,6 +6,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Shell/ParagraphBench.hpp"
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -57,11 +58,9 @@ std::string demoHeader(size_t words, double speed) {
 
 bool demo(double speed, const std::function<void(const std::string&)>& print) {
     Cleaner cleaner;
-    if (!Cleaner::hasTestFormatter() &&
-        foundationmodels::systemLanguageModel().availability() != foundationmodels::Availability::available) {
-        print("Apple's on-device model is not available on this Mac.\n");
-        return false;
-    }
+    Environment environment;
+    environment.print = print;
+    if (!modelAvailable(environment)) return false;
     setTimeLimitOverride(3.5);
     cleaner.prewarm();
     ParagraphCache& cache = cleaner.paragraphCache();
@@ -71,24 +70,20 @@ bool demo(double speed, const std::function<void(const std::string&)>& print) {
     print(demoHeader(words.size(), speed) + "\n");
 
     auto start = Clock::now();
-    double last = 0;
     size_t printed = 0;
-    bool paused = ParagraphCache::pausedAtEnd(quietAfterTalking(), 16000);
+    auto passes = historyPasses(demoText());
+    auto nextPass = passes.begin();
     for (size_t index = 0; index < words.size(); ++index) {
         double due = double(index + 1) / rate;
         double waited = secondsSince(start);
         if (due > waited && due - waited < 3600)
             std::this_thread::sleep_for(std::chrono::duration<double>(due - waited));
         printNewEvents(cache, printed, print);
-        char end = words[index].back();
-        if (end != '.' && end != '!' && end != '?') continue;
-        double talk = double(index + 1) / wordsPerSecond;
-        if (!paragraphPassDue(talk, talk - last, paused)) continue;
-        std::string heard = unicode::joined(std::vector<std::string>(words.begin(), words.begin() + long(index + 1)), " ");
+        if (nextPass == passes.end() || nextPass->words != index + 1) continue;
         print(formatted("t=%5.2fs pass: %d words heard, %d stretches settled\n", secondsSince(start), int(index + 1),
-                        int(ParagraphCache::settledChunks(heard).size())));
-        cleaner.prefetch(heard, CleanupLevel::smart, "Notes");
-        last = talk;
+                        int(ParagraphCache::settledChunks(nextPass->heard).size())));
+        cleaner.prefetch(nextPass->heard, CleanupLevel::smart, "Notes");
+        ++nextPass;
     }
     printNewEvents(cache, printed, print);
     auto speechEnded = Clock::now();

@@ -135,7 +135,7 @@ TEST_F(ParagraphBenchTest, ParagraphRunReusesTheBackgroundChunks) {
     std::smatch line;
     ASSERT_TRUE(std::regex_search(
         output, line,
-        std::regex(R"(\[ 1/1 +\d+s\] 01234567 chars=971 talk=72s passes=4 \| whole +\d+ ms \(ai=y\) \| end +\d+ ms )"
+        std::regex(R"(\[ 1/1 +\d+s\] 01234567 chars=983 talk=72s passes=4 \| whole +\d+ ms \(ai=y\) \| end +\d+ ms )"
                    R"(\(3 chunks, 2 reused, 1 at end, 2 in background, 0 failed, 0 fact guard\) \| sim 1\.000 \| )"
                    R"(hidden=y overrun 0 ms\n)")))
         << output;
@@ -207,7 +207,7 @@ TEST_F(ParagraphBenchTest, RecordingsAreRecognizedAndPassedAtWholeSeconds) {
     };
     run(1, "recordings", CleanupLevel::smart, bench);
     // The first name in order; the whole recording, then the audio before the pass at 25 s.
-    EXPECT_NE(output.find("] a-take chars=971 talk=30s passes=1 |"), std::string::npos) << output;
+    EXPECT_NE(output.find("] a-take chars=983 talk=30s passes=1 |"), std::string::npos) << output;
     EXPECT_EQ(heardLengths, (std::vector<size_t>{480000, 400000}));
     EXPECT_EQ(output.find("b-take"), std::string::npos);
 

@@ -12,6 +12,7 @@
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/testdata/TwelveSentences.hpp"
+#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -108,6 +109,11 @@ TEST_F(ParagraphBenchTest, SimilarityMediansAndPasses) {
     EXPECT_TRUE(std::isnan(upperMedian({})));
     EXPECT_DOUBLE_EQ(upperMedian({4, 1}), 4);
     EXPECT_EQ(whitespaceWords(" a\tb\n c "), (std::vector<std::string>{"a", "b", "c"}));
+    // The bench lines' number columns: "%5.0f", "%.3f", NaN as "nan", a wider number unpadded.
+    EXPECT_EQ(fixedColumn(42.5, 0, 5), "   42");
+    EXPECT_EQ(fixedColumn(2.4567, 3), "2.457");
+    EXPECT_EQ(fixedColumn(median({}), 2), "nan");
+    EXPECT_EQ(fixedColumn(123456, 0, 5), "123456");
 
     // Sentences of 15 words end every 6 s of talk: the first pass at 30 s, then every 12 s.
     auto passes = historyPasses(testdata::twelveSentences());

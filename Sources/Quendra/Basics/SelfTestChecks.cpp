@@ -12,6 +12,22 @@ OutputCapture*& currentCapture() {
     return capture;
 }
 
+std::string escapingLineFeeds(const std::string& text) {
+    std::string shown;
+    for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return shown;
+}
+
+void report(const std::string& name, bool passed, const std::string& shownGot, const std::string& shownWant,
+            int& failures) {
+    if (passed) {
+        print("ok   " + name + "\n");
+        return;
+    }
+    ++failures;
+    print("FAIL " + name + "\n     got:  " + shownGot + "\n     want: " + shownWant + "\n");
+}
+
 }  // namespace
 
 OutputCapture::OutputCapture() : outer_(currentCapture()) { currentCapture() = this; }
@@ -24,16 +40,16 @@ void print(const std::string& text) {
 
 void expectString(const std::string& name, const std::string& got, const std::string& want,
                   int& failures) {
-    if (got == want) {
-        print("ok   " + name + "\n");
-        return;
-    }
-    ++failures;
-    print("FAIL " + name + "\n     got:  " + got + "\n     want: " + want + "\n");
+    report(name, got == want, got, want, failures);
 }
 
 void expectBool(const std::string& name, bool got, bool want, int& failures) {
     expectString(name, got ? "true" : "false", want ? "true" : "false", failures);
+}
+
+void expectOneLine(const std::string& name, const std::string& got, const std::string& want,
+                   int& failures) {
+    report(name, got == want, escapingLineFeeds(got), escapingLineFeeds(want), failures);
 }
 
 }  // namespace quendra::SelfTest

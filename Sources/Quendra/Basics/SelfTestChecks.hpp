@@ -13,6 +13,10 @@ void print(const std::string& text);
 void expectString(const std::string& name, const std::string& got, const std::string& want,
                   int& failures);
 void expectBool(const std::string& name, bool got, bool want, int& failures);
+// As expectString, with every line feed of the two values shown as backslash and "n", so a
+// multi-line value fills one printed line.
+void expectOneLine(const std::string& name, const std::string& got, const std::string& want,
+                   int& failures);
 
 // While one exists, the self-test output goes into it instead of standard output, so a suite's
 // lines can be read back by the unit tests. Captures nest; suites run one at a time.

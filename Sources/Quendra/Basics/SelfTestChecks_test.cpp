@@ -25,5 +25,20 @@ TEST(SelfTestHarness, CheckLinesAndFailureCount) {
               "     want: true\n");
 }
 
+// Line feeds show as "\n" but are compared as themselves: a value spelling out the backslash
+// still differs.
+TEST(SelfTestHarness, OneLineChecksShowLineFeeds) {
+    OutputCapture capture;
+    int failures = 0;
+    expectOneLine("same lines", "a\nb", "a\nb", failures);
+    expectOneLine("spelled out", "a\nb", "a\\nb", failures);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(capture.text(),
+              "ok   same lines\n"
+              "FAIL spelled out\n"
+              "     got:  a\\nb\n"
+              "     want: a\\nb\n");
+}
+
 }  // namespace
 }  // namespace quendra::SelfTest

@@ -203,6 +203,10 @@ FactGuard::Facts FactGuard::facts(std::string_view text, bool isOutput) {
     return facts;
 }
 
+std::vector<std::string_view> FactGuard::correctionCues() {
+    return {std::begin(correctionPhrases), std::end(correctionPhrases)};
+}
+
 std::optional<FactGuard::Change> FactGuard::check(std::string_view input, std::string_view output) {
     const Facts in = facts(input, false);
     const Facts out = facts(output, true);

@@ -54,6 +54,8 @@ public:
     // Nothing when the output keeps the input's facts.
     static std::optional<Change> check(std::string_view input, std::string_view output);
     static Facts facts(std::string_view text, bool isOutput);
+    // The spoken corrections that let a rewrite lose facts ("no wait", "delete that", ...).
+    static std::vector<std::string_view> correctionCues();
 
     // Reads the numbers of `tokens` (lower-case words and digit runs) into `facts`.
     static void spokenNumbers(const std::vector<std::string>& tokens, bool isOutput, Facts& facts);

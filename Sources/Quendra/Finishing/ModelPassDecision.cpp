@@ -122,6 +122,10 @@ bool looksLikeList(std::string_view lowered, const std::vector<std::string>& wor
     return nl::search(greetingLine, lowered) || nl::search(signOff, lowered);
 }
 
+std::vector<std::string_view> correctionCues() {
+    return {std::begin(selfCorrectionCues), std::end(selfCorrectionCues)};
+}
+
 std::optional<std::string> aiReason(std::string_view rulesText, bool atSmartLevel,
                                     bool countSelfCorrections) {
     const std::string lowered = unicode::lowercased(rulesText);

@@ -23,6 +23,9 @@ using TextRange = naturallanguage::TextRange;  // byte offsets into the text
 // "long dictation"), or nothing.
 std::optional<std::string> aiReason(std::string_view rulesText, bool atSmartLevel,
                                     bool countSelfCorrections);
+// The self-correction cues that ask for the model, in the order they are tried ("no wait",
+// "scratch that", ...); lower case.
+std::vector<std::string_view> correctionCues();
 // The list-or-letter shape test, on a lower-cased text and its letter words.
 bool looksLikeList(std::string_view lowered, const std::vector<std::string>& words);
 // Whether the dictation asks for list or paragraph formatting (the longer model instructions).

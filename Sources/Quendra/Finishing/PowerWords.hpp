@@ -129,6 +129,8 @@ std::string endPhrase(bool undo);
 // The options for the app the text goes to, with the system smart-quotes setting of the user
 // defaults (missing counts as on); bare phrases stay off.
 Options options(std::string_view appName);
+// The system smart-quotes setting from its stored value: a Bool is itself, nothing means on.
+bool smartQuotesSetting(std::optional<bool> stored);
 Options options(std::string_view appName, bool smartQuotesSetting, bool barePhrases);
 
 // The live preview: dictated text, marks and pills, without case changes or real line breaks.

@@ -54,9 +54,11 @@ bool marksKept(const std::vector<std::string>& marks, std::string_view text) {
 }
 
 Options options(std::string_view appName) {
-    auto setting = UserDefaultsStore::standard().boolValue("NSAutomaticQuoteSubstitutionEnabled");
-    return options(appName, setting.value_or(true), false);
+    auto stored = UserDefaultsStore::standard().boolValue("NSAutomaticQuoteSubstitutionEnabled");
+    return options(appName, smartQuotesSetting(stored), false);
 }
+
+bool smartQuotesSetting(std::optional<bool> stored) { return stored.value_or(true); }
 
 Options options(std::string_view appName, bool smartQuotesSetting, bool barePhrases) {
     std::string name = unicode::lowercased(appName);

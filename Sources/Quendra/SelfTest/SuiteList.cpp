@@ -2,6 +2,7 @@
 // of inline cases with one line, at its place in the order of the run.
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
+#include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
@@ -26,7 +27,8 @@ const std::vector<InlineGroup>& inlineGroups() {
 }
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
-// guard, correction windows, spoken formatting, then the feature suites of the main thread.
+// guard, correction windows, spoken formatting, then the feature suites of the main thread (the
+// command word, the live preview of spoken formatting, browser focus).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
@@ -34,7 +36,9 @@ const std::vector<Suite>& selfTestSuites() {
         paragraphChecks,
         factGuardChecks,
         correctionWindowChecks,
+        PowerWords::selfTest,
         CommandWord::selfTest,
+        PowerWords::livePreviewSelfTest,
         BrowserFocus::selfTest,
     };
     return suites;

@@ -60,6 +60,17 @@ TEST(SelfTestHarness, TheWholeRunPassesAndIsRepeatable) {
     }
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.find("FAIL"), std::string::npos) << first;
+    // The suites' summaries in the order of the run.
+    size_t previous = 0;
+    for (const char* summary : {"All checks passed.\n", "Paragraph checks passed.\n", "Fact guard checks passed.\n",
+                                "Power word checks passed.\n", "ok   command word: all passed\n",
+                                "Power preview, stray wake and live wake checks passed.\n",
+                                "Browser focus checks passed.\n"}) {
+        size_t at = first.find(summary);
+        ASSERT_NE(at, std::string::npos) << summary;
+        EXPECT_GT(at, previous) << summary;
+        previous = at;
+    }
 }
 
 }  // namespace

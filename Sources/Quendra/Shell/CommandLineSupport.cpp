@@ -26,6 +26,11 @@ std::optional<double> doubleFromWholeText(std::string_view text) {
     return value;
 }
 
+std::string fixedColumn(double value, int fractionDigits, size_t width) {
+    std::string text = foundation::fixedDecimal(value, fractionDigits);
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
 std::optional<std::string> secondsText(std::optional<double> seconds) {
     if (!seconds) return std::nullopt;
     return foundation::fixedDecimal(*seconds, 2) + "s";

@@ -20,6 +20,10 @@ std::optional<size_t> indexOfOption(const std::vector<std::string>& arguments, c
 // fraction, an exponent, "inf" or "nan"); none for anything else, blanks around it included.
 std::optional<double> doubleFromWholeText(std::string_view text);
 
+// The number with `fractionDigits` digits after the point (C locale), blanks before it up to
+// `width` characters: "%<width>.<digits>f".
+std::string fixedColumn(double value, int fractionDigits, size_t width = 0);
+
 // "%.2fs" of the seconds; none stays none.
 std::optional<std::string> secondsText(std::optional<double> seconds);
 

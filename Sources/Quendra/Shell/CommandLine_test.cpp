@@ -99,8 +99,9 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput.find("FAIL"), std::string::npos) << result.standardOutput;
     for (const char* line : {"ok   fact guard: a time changed\n", "All checks passed.\n",
-                             "Fact guard checks passed.\n",
-                             "Paragraph checks passed.\n"})
+                             "Fact guard checks passed.\n", "Paragraph checks passed.\n",
+                             "Power word checks passed.\n",
+                             "Power preview, stray wake and live wake checks passed.\n"})
         EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
 }
 

@@ -3,29 +3,32 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <exception>
 
 #include "Platform/Foundation/FileIO.hpp"
-#include "Platform/FoundationModels/LanguageModel.hpp"
-#include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "Sources/Quendra/Shell/ParagraphBench.hpp"
 #include "Sources/Quendra/Shell/ParagraphDemo.hpp"
-
 
 namespace quendra::ParagraphBench {
 namespace {
 
-// True when the modes can measure: a test formatter stands in, or the model is there.
-bool modelAvailable() {
-    if (Cleaner::hasTestFormatter() ||
-        foundationmodels::systemLanguageModel().availability() == foundationmodels::Availability::available)
-        return true;
-    foundation::writeAll(STDOUT_FILENO, "Apple's on-device model is not available on this Mac.\n");
-    return false;
+// The level word at `index`, or `fallback` when there is none or it names no level.
+CleanupLevel levelArgument(const std::vector<std::string>& arguments, size_t index, CleanupLevel fallback) {
+    if (arguments.size() <= index) return fallback;
+    return foundation::fromRawValue<CleanupLevel>(arguments[index]).value_or(fallback);
 }
 
-int measuringNotBuilt(const std::string& option) {
-    foundation::writeAll(STDERR_FILENO, option + ": measuring with an on-device model is not built in this version.\n");
-    return 1;
+// Runs a benchmark; what ends it early is said on standard error with status 1.
+template <class Body>
+int measured(const std::string& option, Body body) {
+    try {
+        body();
+        return 0;
+    } catch (const std::exception& error) {
+        foundation::writeAll(STDERR_FILENO, option + ": " + error.what() + "\n");
+        return 1;
+    }
 }
 
 }  // namespace
@@ -40,14 +43,17 @@ std::optional<long> countArgument(const std::string& word) {
     return value;
 }
 
-int runParagraphBenchMode(const std::vector<std::string>&) {
-    if (!modelAvailable()) return 0;
-    return measuringNotBuilt("--paragraph-bench");
+int runParagraphBenchMode(const std::vector<std::string>& arguments) {
+    long count = countArgument(arguments.at(2)).value_or(0);
+    std::string source = arguments.size() > 3 ? arguments[3] : "history";
+    CleanupLevel level = levelArgument(arguments, 4, CleanupLevel::smart);
+    return measured("--paragraph-bench", [&] { run(count, source, level, Environment{}); });
 }
 
-int runCorrectionBenchMode(const std::vector<std::string>&) {
-    if (!modelAvailable()) return 0;
-    return measuringNotBuilt("--correction-bench");
+int runCorrectionBenchMode(const std::vector<std::string>& arguments) {
+    long count = countArgument(arguments.at(2)).value_or(0);
+    CleanupLevel level = levelArgument(arguments, 3, CleanupLevel::paragraphs);
+    return measured("--correction-bench", [&] { correctionBench(count, level, Environment{}); });
 }
 
 int runParagraphDemoMode(const std::vector<std::string>& arguments) {

@@ -1,11 +1,12 @@
 #include "Sources/Quendra/Shell/ParagraphDemo.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "Sources/Quendra/Shell/ParagraphBench.hpp"
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -13,13 +14,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double wordsPerSecond = 2.5;
-
-template <class... Values>
-std::string formatted(const char* format, Values... values) {
-    char line[256];
-    std::snprintf(line, sizeof line, format, values...);
-    return line;
-}
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -51,17 +45,15 @@ const std::string& demoText() {
 
 std::string demoHeader(size_t words, double speed) {
     double rate = wordsPerSecond * speed;
-    return formatted("demo: %d words at %.1f words/s (%.0f s of talking), passes at sentence ends (pauses)",
-                     int(words), rate, double(words) / rate);
+    return "demo: " + std::to_string(words) + " words at " + fixedColumn(rate, 1) + " words/s (" +
+           fixedColumn(double(words) / rate, 0) + " s of talking), passes at sentence ends (pauses)";
 }
 
 bool demo(double speed, const std::function<void(const std::string&)>& print) {
     Cleaner cleaner;
-    if (!Cleaner::hasTestFormatter() &&
-        foundationmodels::systemLanguageModel().availability() != foundationmodels::Availability::available) {
-        print("Apple's on-device model is not available on this Mac.\n");
-        return false;
-    }
+    Environment environment;
+    environment.print = print;
+    if (!modelAvailable(environment)) return false;
     setTimeLimitOverride(3.5);
     cleaner.prewarm();
     ParagraphCache& cache = cleaner.paragraphCache();
@@ -71,33 +63,31 @@ bool demo(double speed, const std::function<void(const std::string&)>& print) {
     print(demoHeader(words.size(), speed) + "\n");
 
     auto start = Clock::now();
-    double last = 0;
     size_t printed = 0;
-    bool paused = ParagraphCache::pausedAtEnd(quietAfterTalking(), 16000);
+    auto passes = historyPasses(demoText());
+    auto nextPass = passes.begin();
     for (size_t index = 0; index < words.size(); ++index) {
         double due = double(index + 1) / rate;
         double waited = secondsSince(start);
         if (due > waited && due - waited < 3600)
             std::this_thread::sleep_for(std::chrono::duration<double>(due - waited));
         printNewEvents(cache, printed, print);
-        char end = words[index].back();
-        if (end != '.' && end != '!' && end != '?') continue;
-        double talk = double(index + 1) / wordsPerSecond;
-        if (!paragraphPassDue(talk, talk - last, paused)) continue;
-        std::string heard = unicode::joined(std::vector<std::string>(words.begin(), words.begin() + long(index + 1)), " ");
-        print(formatted("t=%5.2fs pass: %d words heard, %d stretches settled\n", secondsSince(start), int(index + 1),
-                        int(ParagraphCache::settledChunks(heard).size())));
-        cleaner.prefetch(heard, CleanupLevel::smart, "Notes");
-        last = talk;
+        if (nextPass == passes.end() || nextPass->words != index + 1) continue;
+        print("t=" + fixedColumn(secondsSince(start), 2, 5) + "s pass: " + std::to_string(index + 1) +
+              " words heard, " + std::to_string(ParagraphCache::settledChunks(nextPass->heard).size()) +
+              " stretches settled\n");
+        cleaner.prefetch(nextPass->heard, CleanupLevel::smart, "Notes");
+        ++nextPass;
     }
     printNewEvents(cache, printed, print);
     auto speechEnded = Clock::now();
-    print(formatted("t=%5.2fs speech ended\n", secondsSince(start)));
+    print("t=" + fixedColumn(secondsSince(start), 2, 5) + "s speech ended\n");
     CleanResult result = cleaner.clean(demoText(), CleanupLevel::smart, "Notes", false);
     printNewEvents(cache, printed, print);
     std::string summary = cache.stats().summary();
     std::string via = cleaner.aiReasonUsed().value_or("-");
-    print(formatted("t=%5.2fs pasted: end wait %.2fs; ", secondsSince(start), secondsSince(speechEnded)) + summary +
+    print("t=" + fixedColumn(secondsSince(start), 2, 5) + "s pasted: end wait " +
+          fixedColumn(secondsSince(speechEnded), 2) + "s; " + summary +
           "; via ai for " + via + "\n");
     print("--- output ---\n" + result.text + "\n");
     return true;

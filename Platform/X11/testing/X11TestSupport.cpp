@@ -36,7 +36,10 @@ std::optional<std::string> readClipboard(const QString& target, double seconds) 
     return xclip.readAllStandardOutput().toStdString();
 }
 
-OtherApp::~OtherApp() {
+OtherApp::~OtherApp() { stop(); }
+
+void OtherApp::stop() {
+    if (process_->state() == QProcess::NotRunning) return;
     process_->kill();
     process_->waitForFinished(2000);
 }

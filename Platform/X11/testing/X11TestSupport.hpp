@@ -33,6 +33,7 @@ public:
 protected:
     // Starts the program and waits for its window; false when either did not come.
     bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment);
+    void stop();  // ends the program; again does nothing
     std::unique_ptr<QProcess> process_ = std::make_unique<QProcess>();
     unsigned long window_ = 0;
 };
@@ -40,6 +41,7 @@ protected:
 class LoggingTerminal : public OtherApp {
 public:
     LoggingTerminal();  // starts the xterm and waits for its window; check started()
+    ~LoggingTerminal() { stop(); }  // before its log goes
     // What the terminal received so far.
     std::string received() const;
     bool waitForReceived(const std::string& piece, double seconds = 5) const;

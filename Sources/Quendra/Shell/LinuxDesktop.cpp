@@ -6,6 +6,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/DBusInstanceChannel.hpp"
+#include "Platform/Qt/LinuxDesktopServices.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -32,6 +33,9 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         return 1;
     }
     trimLogAtLaunch();
+    // The keyboard, workspace and clipboard of this session, for the whole run.
+    const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices();
+    appLog("desktop backends: " + services.description);
 
     qtdesktop::QtApplication& application = desktop.application();
     DesktopDelegate delegate(application, desktop.statusBar(), desktop.panels(),

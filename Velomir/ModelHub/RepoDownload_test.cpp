@@ -76,7 +76,9 @@ TEST_F(RepoDownloadTest, ReportedBytesStartFromWhatIsOnDiskAndEndAtTheListedTota
     EXPECT_EQ(reports.back().completedBytes, total);
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_EQ(reports[i].totalBytes, total) << i;
-        if (i > 0) EXPECT_GE(reports[i].completedBytes, reports[i - 1].completedBytes) << i;
+        if (i > 0) {
+            EXPECT_GE(reports[i].completedBytes, reports[i - 1].completedBytes) << i;
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 #include "Platform/X11/testing/X11TestSupport.hpp"
 
+#include <QBuffer>
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "Platform/Qt/testing/QtTestSupport.hpp"
@@ -33,33 +36,47 @@ std::optional<std::string> readClipboard(const QString& target, double seconds) 
     return xclip.readAllStandardOutput().toStdString();
 }
 
-LoggingTerminal::LoggingTerminal() : process_(std::make_unique<QProcess>()) {
+OtherApp::~OtherApp() { stop(); }
+
+void OtherApp::stop() {
+    if (process_->state() == QProcess::NotRunning) return;
+    process_->kill();
+    process_->waitForFinished(2000);
+}
+
+bool OtherApp::start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+    process_->setProcessEnvironment(environment);
+    process_->start(program, arguments);
+    if (!process_->waitForStarted(5000)) return false;
+    const std::string found = runTool(
+        "xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(process_->processId())});
+    if (found.empty()) return false;
+    window_ = std::stoul(found.substr(0, found.find('\n')));
+    return true;
+}
+
+int OtherApp::pid() const { return int(process_->processId()); }
+
+void OtherApp::focus() const {
+    const QString window = QString::number(window_);
+    runTool("xdotool", {"windowraise", window, "windowfocus", "--sync", window});
+}
+
+LoggingTerminal::LoggingTerminal() {
     const QString log = dir_.filePath("received");
     // Ctrl+Shift+V pastes the clipboard, as in the common terminals (xterm's own default is
     // Shift+Insert for the primary selection).
     // A UTF-8 terminal whatever the test's own locale.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
-    process_->setProcessEnvironment(environment);
-    process_->start("xterm", {"-xrm", "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)",
-                              "-e", "sh", "-c", "stty raw -echo; exec dd bs=1 of=\"$0\" 2>/dev/null", log});
-    if (!process_->waitForStarted(5000)) return;
-    const std::string found =
-        runTool("xdotool", {"search", "--sync", "--pid", QString::number(process_->processId())});
-    if (found.empty()) return;
-    window_ = std::stoul(found.substr(0, found.find('\n')));
+    const bool shown =
+        start("xterm",
+              {"-xrm", "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
+               "sh", "-c", "stty raw -echo; exec dd bs=1 of=\"$0\" 2>/dev/null", log},
+              environment);
     // The terminal is ready once its shell has made the log.
-    qtdesktop::testing::waitUntil([&] { return QFile::exists(log); });
+    if (shown) qtdesktop::testing::waitUntil([&] { return QFile::exists(log); });
 }
-
-LoggingTerminal::~LoggingTerminal() {
-    process_->kill();
-    process_->waitForFinished(2000);
-}
-
-int LoggingTerminal::pid() const { return int(process_->processId()); }
-
-void LoggingTerminal::focus() const { runTool("xdotool", {"windowfocus", "--sync", QString::number(window_)}); }
 
 std::string LoggingTerminal::received() const {
     QFile file(dir_.filePath("received"));
@@ -69,6 +86,48 @@ std::string LoggingTerminal::received() const {
 
 bool LoggingTerminal::waitForReceived(const std::string& piece, double seconds) const {
     return qtdesktop::testing::waitUntil([&] { return received().find(piece) != std::string::npos; }, seconds);
+}
+
+}  // namespace x11desktop::testing
+
+namespace x11desktop::testing {
+
+TextFieldApp::TextFieldApp() { start(QUENDRA_X11_TEST_APP, {"text-field"}, QProcessEnvironment::systemEnvironment()); }
+
+std::string TextFieldApp::text() {
+    // One line per change: the last whole line is the text now.
+    while (process_->canReadLine()) text_ = process_->readLine().chopped(1).toStdString();
+    return text_;
+}
+
+bool TextFieldApp::waitForText(const std::string& text, double seconds) {
+    return qtdesktop::testing::waitUntil([&] { return this->text() == text; }, seconds);
+}
+
+TwoTypeClipboardOwner::TwoTypeClipboardOwner(const std::string& text, const std::string& png) {
+    QFile image(dir_.filePath("image.png"));
+    if (!image.open(QIODevice::WriteOnly) || image.write(png.data(), qint64(png.size())) != qint64(png.size()))
+        return;
+    image.close();
+    process_.start(QUENDRA_X11_TEST_APP, {"clipboard-owner", QString::fromStdString(text), image.fileName()});
+    owned_ = qtdesktop::testing::waitUntil(
+        [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10) &&
+             process_.readLine() == "owned\n";
+}
+
+TwoTypeClipboardOwner::~TwoTypeClipboardOwner() {
+    process_.kill();
+    process_.waitForFinished(2000);
+}
+
+std::string pngImage(int seed) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 47) % 360, 200, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
 }
 
 }  // namespace x11desktop::testing

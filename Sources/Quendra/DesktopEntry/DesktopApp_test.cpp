@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Platform/Qt/testing/QtTestSupport.hpp"
+#include "Platform/X11/testing/X11TestSupport.hpp"
 
 namespace {
 
@@ -130,6 +131,7 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
     EXPECT_EQ(shownLines(item), (std::vector<std::string>{"Quendra is running (off)", "-", "About Quendra", "-",
                                                           "Quit Quendra [Control+Q]"}));
     EXPECT_TRUE(session.logHas("] launched: Quendra "));
+    EXPECT_TRUE(session.logHas("] desktop backends: X11 (keys, key posting, front app, clipboard); accessibility: none\n"));
 
     ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
     ASSERT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
@@ -270,6 +272,30 @@ TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsAWindowWithTheStatusLine) {
     EXPECT_EQ(session.first().exitCode(), 0);
     bus.terminate();
     bus.waitForFinished(5000);
+}
+
+TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    x11desktop::testing::LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    QProcess copied;  // what the user had copied before, which the loan gives back
+    copied.start("xclip", {"-selection", "clipboard", "-quiet"});
+    ASSERT_TRUE(copied.waitForStarted());
+    copied.write("copied before");
+    copied.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([] { return x11desktop::testing::readClipboard("UTF8_STRING") == "copied before"; }));
+    terminal.focus();
+    Finished pasted = session.run(QUENDRA_EXECUTABLE, {"--paste-test", "hello from the paste test"});
+    EXPECT_EQ(pasted.status, 0) << pasted.standardError;
+    EXPECT_TRUE(terminal.waitForReceived("hello from the paste test"));
+    EXPECT_EQ(terminal.received(), "hello from the paste test");
+    const std::string log = session.log();
+    EXPECT_NE(log.find("] paste-test: desktop backends: X11 ("), std::string::npos) << log;
+    EXPECT_NE(log.find("] paste-test: ax=false postEvent=true front=xterm\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] paste: clipboard restored "), std::string::npos) << log;
+    copied.kill();
+    copied.waitForFinished();
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 
 #include "Platform/AppKit/SharedPasteboard.hpp"
-#include "Platform/Desktop/DesktopModel.hpp"
-#include "Platform/Desktop/MemoryAccessibility.hpp"
-#include "Platform/Desktop/MemoryKeyboard.hpp"
-#include "Platform/Desktop/MemoryWorkspace.hpp"
+#include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Qt/QtDesktop.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
@@ -22,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -35,25 +34,6 @@ std::string format(const char* pattern, double value) {
     std::snprintf(text, sizeof text, pattern, value);
     return text;
 }
-
-// Until the X11 and AT-SPI backends exist the program's desktop has nothing in front, no
-// accessibility trust and no key posting: the in-memory desktop's services, set up that way,
-// over a clipboard of this process.
-struct UnattachedDesktop {
-    appkit::MemoryPasteboard clipboard;
-    desktop::DesktopModel model{clipboard};
-    desktop::MemoryWorkspace workspace{model, foundation::systemDispatcher().mainLoop()};
-    desktop::MemoryAccessibility accessibility{model, workspace};
-    desktop::MemoryKeyboard keyboard{model, foundation::systemDispatcher().mainLoop(), static_cast<int32_t>(::getpid())};
-
-    UnattachedDesktop() {
-        accessibility.setTrusted(false);
-        keyboard.setCanPostEvents(false);
-    }
-    InsertionDesktop services() {
-        return {clipboard, keyboard, accessibility, workspace, foundation::systemDispatcher(), sleepFor};
-    }
-};
 
 // The lines the reader child wrote: each chunk is decoded by itself (malformed bytes replaced)
 // and split at line feeds, empty pieces dropped.
@@ -105,13 +85,20 @@ bool isClipReaderSeconds(const std::string& text) {
 }
 
 int runPasteTestMode(const std::vector<std::string>& arguments) {
-    UnattachedDesktop desk;
-    EnhancedAccessibility enhanced(desk.accessibility, desk.workspace);
-    Paster paster(desk.services(), enhanced, appLog);
+    // The session's own backends need the toolkit's loop; Qt is given no argument of ours to read.
+    std::optional<qtdesktop::QtDesktop> toolkit;
+    if (qtdesktop::graphicalSessionAvailable()) toolkit.emplace(std::vector<std::string>{arguments[0]}, appLog);
+    const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices();
+    appLog("paste-test: desktop backends: " + services.description);
+    foundation::Dispatcher& dispatcher = foundation::systemDispatcher();
+    EnhancedAccessibility enhanced(*services.accessibility, *services.workspace);
+    Paster paster({*services.pasteboard, *services.keyboard, *services.accessibility, *services.workspace, dispatcher,
+                   sleepFor},
+                  enhanced, appLog);
     sleepFor(1.5);  // time to bring the target app to the front
     appLog("paste-test: " + paster.diagnostics());
     paster.paste(arguments[2]);
-    foundation::systemDispatcher().mainLoop().runFor(2.0);
+    dispatcher.mainLoop().runFor(2.0);
     return 0;
 }
 

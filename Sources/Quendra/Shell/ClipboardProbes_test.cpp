@@ -13,9 +13,13 @@
 namespace quendra {
 namespace {
 
+// Outside any graphical session, so a paste reaches no window of the desktop the tests run on.
 foundation::ProcessResult runQuendra(std::vector<std::string> arguments, std::optional<std::string> input = {}) {
     arguments.insert(arguments.begin(), QUENDRA_EXECUTABLE);
-    return foundation::runProcess(arguments, {.standardInput = input, .workingDirectory = {}, .environment = {}});
+    return foundation::runProcess(
+        arguments, {.standardInput = input,
+                    .workingDirectory = {},
+                    .environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}}});
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -64,7 +68,7 @@ TEST(ClipboardProbes, ClipReaderSecondsAreFiniteAndNotNegative) {
     for (const char* bad : {"", "abc", "-1", "nan", "inf", "0.1x", " 1"}) EXPECT_FALSE(isClipReaderSeconds(bad)) << bad;
 }
 
-TEST(ClipboardProbes, PasteTestLogsTheDiagnosticsAndTheClipboardOutcome) {
+TEST(ClipboardProbes, PasteTestWithoutASessionLogsTheInMemoryDesktopAndKeepsTheText) {
     testing::TemporaryHome home;
     auto result = runQuendra({"--paste-test", "hello"});
     EXPECT_EQ(result.exitStatus, 0);
@@ -72,6 +76,7 @@ TEST(ClipboardProbes, PasteTestLogsTheDiagnosticsAndTheClipboardOutcome) {
     EXPECT_EQ(result.standardError, "");
     std::string log = foundation::readFileText(appLogFile());
     const std::regex shape(
+        "\\[[0-9T:Z-]+\\] paste-test: desktop backends: in-memory \\(no graphical session\\); accessibility: none\n"
         "\\[[0-9T:Z-]+\\] paste-test: ax=false postEvent=false front=\\?\n"
         "\\[[0-9T:Z-]+\\] paste: clipboard kept the dictation on it \\(⌘V was not posted\\)\n");
     EXPECT_TRUE(std::regex_match(log, shape)) << log;

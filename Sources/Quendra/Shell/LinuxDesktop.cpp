@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/DBusInstanceChannel.hpp"
+#include "Platform/Qt/LinuxDesktopServices.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -33,9 +33,9 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         return 1;
     }
     trimLogAtLaunch();
-    // The session's accessibility goes on at launch, so apps have built their trees by the first
-    // dictation.
-    accessibility::systemAccessibility();
+    // The keyboard, workspace and clipboard of this session, for the whole run.
+    const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices();
+    appLog("desktop backends: " + services.description);
 
     qtdesktop::QtApplication& application = desktop.application();
     DesktopDelegate delegate(application, desktop.statusBar(), desktop.panels(),

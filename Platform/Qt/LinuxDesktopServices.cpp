@@ -1,0 +1,84 @@
+#include "Platform/Qt/LinuxDesktopServices.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/Desktop/DesktopModel.hpp"
+#include "Platform/Desktop/MemoryAccessibility.hpp"
+#include "Platform/Desktop/MemoryKeyboard.hpp"
+#include "Platform/Desktop/MemoryWorkspace.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/X11/X11Keyboard.hpp"
+#include "Platform/X11/X11Pasteboard.hpp"
+#include "Platform/X11/X11Workspace.hpp"
+
+namespace qtdesktop {
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+constexpr const char* noAccessibility = "; accessibility: none";
+
+// The in-memory desktop with nothing in front, no accessibility trust and no key posting, over
+// a clipboard of this process: what stands in where the session has no backend.
+struct UnattachedDesktop {
+    appkit::MemoryPasteboard clipboard;
+    desktop::DesktopModel model{clipboard};
+    desktop::MemoryWorkspace workspace{model, foundation::systemDispatcher().mainLoop()};
+    desktop::MemoryAccessibility accessibility{model, workspace};
+    desktop::MemoryKeyboard keyboard{model, foundation::systemDispatcher().mainLoop(), static_cast<int32_t>(::getpid())};
+
+    UnattachedDesktop() {
+        accessibility.setTrusted(false);
+        keyboard.setCanPostEvents(false);
+    }
+};
+
+// Each service shares the ownership of the one desktop it belongs to.
+LinuxDesktopServices inMemory(const std::string& why, const std::shared_ptr<UnattachedDesktop>& desk) {
+    return {"in-memory (" + why + ")" + noAccessibility,
+            {desk, &desk->keyboard},
+            {desk, &desk->workspace},
+            {desk, &desk->clipboard},
+            {desk, &desk->accessibility}};
+}
+
+}  // namespace
+
+SessionEnvironment SessionEnvironment::current() {
+    return {variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE")};
+}
+
+LinuxSession linuxSession(const SessionEnvironment& environment) {
+    if (!environment.waylandDisplay.empty() || environment.sessionType == "wayland") return LinuxSession::wayland;
+    if (!environment.display.empty()) return LinuxSession::x11;
+    return LinuxSession::none;
+}
+
+LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment) {
+    auto unattached = std::make_shared<UnattachedDesktop>();
+    switch (linuxSession(environment)) {
+    case LinuxSession::none:
+        return inMemory("no graphical session", unattached);
+    case LinuxSession::wayland:
+        return inMemory("a Wayland session, which has no backends yet", unattached);
+    case LinuxSession::x11:
+        try {
+            return {std::string("X11 (keys, key posting, front app, clipboard)") + noAccessibility,
+                    std::make_shared<x11desktop::X11Keyboard>(), std::make_shared<x11desktop::X11Workspace>(),
+                    std::make_shared<x11desktop::X11Pasteboard>(),
+                    {unattached, &unattached->accessibility}};
+        } catch (const std::runtime_error& error) {
+            return inMemory(std::string("the X11 backends failed: ") + error.what(), unattached);
+        }
+    }
+    return inMemory("an unknown session", unattached);
+}
+
+}  // namespace qtdesktop

@@ -120,12 +120,15 @@ std::string probeLogLine(const SessionFindings& f, const BackendChoice& choice) 
     return line;
 }
 
+std::string notInInputGroupMessage() {
+    return "evdev keys are switched on, but this user is not in the \"input\" group, so /dev/input cannot be "
+           "read: add the user to it (sudo usermod -aG input $USER) and log in again";
+}
+
 std::vector<std::string> setupNotes(const SessionFindings& f, const BackendChoice& choice) {
     std::vector<std::string> notes;
     if (f.evdevOptedIn && !f.inInputGroup)
-        notes.push_back(
-            "evdev keys are switched on, but this user is not in the \"input\" group, so /dev/input cannot be "
-            "read: add the user to it (sudo usermod -aG input $USER) and log in again");
+        notes.push_back(notInInputGroupMessage());
     if (choice.keys == KeysBackend::links)
         notes.push_back(
             "the desktop offers no global shortcuts to applications: bind a key to the links quendra://start "

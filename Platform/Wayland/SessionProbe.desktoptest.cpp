@@ -54,5 +54,17 @@ TEST(SessionProbeOnCompositors, ACompositorThatIsNotThereIsAFindingNotAFailure) 
               std::string::npos);
 }
 
+TEST(SessionProbeOnCompositors, ThePortalsInterfacesAreFoundWithTheirVersions) {
+    SKIP_WITHOUT_SWAY();
+    testing::FakePortal portal;
+    ASSERT_TRUE(portal.started());
+    const SessionFindings findings = probeSession({.waylandDisplay = swayDisplay()});
+    EXPECT_EQ(findings.globalShortcutsPortal, 1u);
+    EXPECT_EQ(findings.remoteDesktopPortal, 2u);
+    const BackendChoice choice = chooseBackends(findings);
+    EXPECT_EQ(choice.keys, KeysBackend::globalShortcutsPortal);
+    EXPECT_NE(probeLogLine(findings, choice).find("portal GlobalShortcuts v1, RemoteDesktop v2;"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace waylanddesktop

@@ -72,6 +72,8 @@ struct ProbeOptions {
 // Probes the session now (at start, and whenever asked again): connects to the compositor and
 // reads its registry, asks the portal on the session bus, reads DISPLAY and the process's groups.
 SessionFindings probeSession(const ProbeOptions& options = {});
+// What a user who switched evdev keys on but is not in the "input" group is told.
+std::string notInInputGroupMessage();
 // Whether this process's groups include "input" (the group of /dev/input's event nodes).
 bool processIsInInputGroup();
 

@@ -1,5 +1,6 @@
 #include "Platform/Wayland/testing/WaylandTestSupport.hpp"
 
+#include <QDBusMessage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,6 +59,32 @@ std::optional<std::string> pasteFromSway(const QString& type) {
 std::string swayFocusedAppId() {
     const std::string tree = runOnSway("swaymsg", {"--raw", "-t", "get_tree"});
     return focusedAppId(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
+}
+
+namespace {
+
+bool portalOnBus() {
+    QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner");
+    ask << QString("org.freedesktop.portal.Desktop");
+    const QDBusMessage reply = qtdesktop::testing::callAndWait(ask);
+    return !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+}
+
+}  // namespace
+
+FakePortal::FakePortal(const QString& parameters) {
+    const QString source = qEnvironmentVariable("QUENDRA_SOURCE_DIR");
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start("/usr/bin/python3", {"-m", "dbusmock", "--template", source + "/scripts/desktop-fakes/portal_desktop.py",
+                                        "--parameters", parameters});
+    started_ = qtdesktop::testing::waitUntil(portalOnBus, 10);
+}
+
+FakePortal::~FakePortal() {
+    process_.terminate();
+    process_.waitForFinished(5000);
+    qtdesktop::testing::waitUntil([] { return !portalOnBus(); }, 5);
 }
 
 SwayTerminal::SwayTerminal() : process_(std::make_unique<QProcess>()) {

@@ -27,6 +27,19 @@ std::optional<std::string> pasteFromSway(const QString& type = "text/plain;chars
 // The app id of sway's focused window; empty when none has the focus.
 std::string swayFocusedAppId();
 
+// The fake desktop portal (scripts/desktop-fakes/portal_desktop.py) on the session bus for as
+// long as the object lives; `parameters` is the template's JSON ("{\"bind_response\": 1}").
+class FakePortal {
+public:
+    explicit FakePortal(const QString& parameters = "{}");
+    ~FakePortal();
+    bool started() const { return started_; }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
 class SwayTerminal {
 public:
     SwayTerminal();  // starts foot on sway and waits until it has the focus; check started()

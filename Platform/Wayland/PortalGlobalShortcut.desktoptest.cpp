@@ -25,6 +25,21 @@ struct Recorder {
     }
 };
 
+// The fake portal and a shortcut asked of it.
+struct PortalSession {
+    explicit PortalSession(const QString& parameters = "{}", PortalGlobalShortcut::Options options = {})
+        : portal(parameters), shortcut(foundation::RunLoop::main(), recorder.logger(), options) {}
+    // Starts the shortcut; true once the portal has said its key.
+    bool startBound() {
+        if (!portal.started()) return false;
+        shortcut.start(recorder.handlers());
+        return waitUntil([&] { return !shortcut.trigger().empty(); });
+    }
+    testing::FakePortal portal;
+    Recorder recorder;
+    PortalGlobalShortcut shortcut;
+};
+
 bool emitShortcut(const PortalGlobalShortcut& shortcut, const char* signal, const QString& id = "dictate") {
     return qtdesktop::testing::emitFromMock(
         QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
@@ -41,12 +56,9 @@ size_t bindCalls() {
 
 TEST(PortalGlobalShortcutWithFakePortal, ABoundShortcutGivesOnePressAndOneRelease) {
     SKIP_WITHOUT_DESKTOP();
-    testing::FakePortal portal;
-    ASSERT_TRUE(portal.started());
-    Recorder recorder;
-    PortalGlobalShortcut shortcut(foundation::RunLoop::main(), recorder.logger());
-    shortcut.start(recorder.handlers());
-    ASSERT_TRUE(waitUntil([&] { return !shortcut.trigger().empty(); }));
+    PortalSession session;
+    ASSERT_TRUE(session.startBound());
+    auto& [portal, recorder, shortcut] = session;
     EXPECT_EQ(shortcut.trigger(), "Super+Space");
     EXPECT_EQ(bindCalls(), 1u);
     ASSERT_EQ(recorder.log.size(), 1u);
@@ -63,12 +75,9 @@ TEST(PortalGlobalShortcutWithFakePortal, ABoundShortcutGivesOnePressAndOneReleas
 
 TEST(PortalGlobalShortcutWithFakePortal, ALaterStartListsTheShortcutWithoutAskingAgain) {
     SKIP_WITHOUT_DESKTOP();
-    testing::FakePortal portal(R"({"bound": ["dictate"], "trigger": "F9"})");
-    ASSERT_TRUE(portal.started());
-    Recorder recorder;
-    PortalGlobalShortcut shortcut(foundation::RunLoop::main(), recorder.logger());
-    shortcut.start(recorder.handlers());
-    ASSERT_TRUE(waitUntil([&] { return !shortcut.trigger().empty(); }));
+    PortalSession session(R"({"bound": ["dictate"], "trigger": "F9"})");
+    ASSERT_TRUE(session.startBound());
+    auto& [portal, recorder, shortcut] = session;
     EXPECT_EQ(shortcut.trigger(), "F9");
     EXPECT_EQ(bindCalls(), 0u);
     EXPECT_NE(recorder.log.at(0).find("\"dictate\" listed, key F9"), std::string::npos) << recorder.log.at(0);
@@ -83,10 +92,9 @@ TEST(PortalGlobalShortcutWithFakePortal, ARefusedBindLogsWhyAndFallsBackToLinks)
     const Case cases[] = {{"1", "the user cancelled the desktop's dialog"}, {"2", "the desktop refused (response 2)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.response);
-        testing::FakePortal portal(QString(R"({"bind_response": %1})").arg(c.response));
-        ASSERT_TRUE(portal.started());
-        Recorder recorder;
-        PortalGlobalShortcut shortcut(foundation::RunLoop::main(), recorder.logger());
+        PortalSession session(QString(R"({"bind_response": %1})").arg(c.response));
+        ASSERT_TRUE(session.portal.started());
+        auto& [portal, recorder, shortcut] = session;
         shortcut.start(recorder.handlers());
         ASSERT_TRUE(waitUntil([&] { return !recorder.events.empty(); }));
         const std::string reason = std::string("the shortcut was not bound: ") + c.reason;
@@ -103,14 +111,11 @@ TEST(PortalGlobalShortcutWithFakePortal, ARefusedBindLogsWhyAndFallsBackToLinks)
 
 TEST(PortalGlobalShortcutWithFakePortal, PressesWithoutReleasesStillAlternate) {
     SKIP_WITHOUT_DESKTOP();
-    testing::FakePortal portal;
-    ASSERT_TRUE(portal.started());
-    Recorder recorder;
     PortalGlobalShortcut::Options options;
     options.longestPressSeconds = 0.5;
-    PortalGlobalShortcut shortcut(foundation::RunLoop::main(), recorder.logger(), options);
-    shortcut.start(recorder.handlers());
-    ASSERT_TRUE(waitUntil([&] { return !shortcut.trigger().empty(); }));
+    PortalSession session("{}", options);
+    ASSERT_TRUE(session.startBound());
+    auto& [portal, recorder, shortcut] = session;
 
     // Two presses, no release: the first ends where the second begins.
     ASSERT_TRUE(emitShortcut(shortcut, "Activated"));
@@ -130,12 +135,9 @@ TEST(PortalGlobalShortcutWithFakePortal, PressesWithoutReleasesStillAlternate) {
 
 TEST(PortalGlobalShortcutWithFakePortal, AShortcutTheDesktopRemovesFallsBackToLinks) {
     SKIP_WITHOUT_DESKTOP();
-    testing::FakePortal portal;
-    ASSERT_TRUE(portal.started());
-    Recorder recorder;
-    PortalGlobalShortcut shortcut(foundation::RunLoop::main(), recorder.logger());
-    shortcut.start(recorder.handlers());
-    ASSERT_TRUE(waitUntil([&] { return !shortcut.trigger().empty(); }));
+    PortalSession session;
+    ASSERT_TRUE(session.startBound());
+    auto& [portal, recorder, shortcut] = session;
     ASSERT_TRUE(qtdesktop::testing::emitFromMock(
         QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.GlobalShortcuts", "ShortcutsChanged", "oa(sa{sv})",

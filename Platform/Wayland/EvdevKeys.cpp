@@ -7,12 +7,12 @@
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
 #include <unistd.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "Platform/Wayland/SessionProbe.hpp"
+#include "Platform/Wayland/UsKeymap.hpp"
 #include "Platform/X11/X11KeyTable.hpp"
 
 namespace waylanddesktop {
@@ -27,25 +27,10 @@ constexpr int32_t kRepeat = 2;
 }  // namespace
 
 struct EvdevKeyTranslator::Impl {
-    xkb_context* context = nullptr;
-    xkb_keymap* keymap = nullptr;
+    UsKeymap keymap;
     std::bitset<KEY_CNT> down;
 
-    Impl() {
-        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
-        if (context) keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    }
-    ~Impl() {
-        if (keymap) xkb_keymap_unref(keymap);
-        if (context) xkb_context_unref(context);
-    }
-
-    uint32_t keysymOf(uint16_t code) const {
-        if (!keymap) return 0;
-        const xkb_keysym_t* syms = nullptr;
-        return xkb_keymap_key_get_syms_by_level(keymap, code + kXkbOffset, 0, 0, &syms) > 0 ? syms[0] : 0;
-    }
+    uint32_t keysymOf(uint16_t code) const { return keymap.keysymAt(code + kXkbOffset); }
 
     uint64_t flags() const {
         uint64_t flags = 0;

@@ -82,8 +82,12 @@ const zwlr_foreign_toplevel_manager_v1_listener ForeignToplevels::Impl::managerL
 };
 
 const zwlr_foreign_toplevel_handle_v1_listener ForeignToplevels::Impl::handleListener = {
-    [](void* data, Handle* handle, const char* title) { static_cast<Impl*>(data)->toplevels[handle].pending.title = title; },
-    [](void* data, Handle* handle, const char* appId) { static_cast<Impl*>(data)->toplevels[handle].pending.appId = appId; },
+    [](void* data, Handle* handle, const char* title) {
+        static_cast<Impl*>(data)->toplevels[handle].pending.title = title;
+    },
+    [](void* data, Handle* handle, const char* appId) {
+        static_cast<Impl*>(data)->toplevels[handle].pending.appId = appId;
+    },
     [](void*, Handle*, wl_output*) {},
     [](void*, Handle*, wl_output*) {},
     [](void* data, Handle* handle, wl_array* states) {

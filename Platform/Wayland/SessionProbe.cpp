@@ -52,7 +52,9 @@ BackendChoice chooseBackends(const SessionFindings& f) {
     choice.posting = f.virtualKeyboard       ? PostingBackend::virtualKeyboard
                      : f.remoteDesktopPortal ? PostingBackend::remoteDesktopPortal
                                              : PostingBackend::none;
-    choice.bar = f.layerShell ? BarBackend::layerShell : f.xDisplay ? BarBackend::xwaylandWindow : BarBackend::plainWindow;
+    choice.bar = f.layerShell ? BarBackend::layerShell
+                 : f.xDisplay ? BarBackend::xwaylandWindow
+                              : BarBackend::plainWindow;
     choice.frontApp = f.foreignToplevel ? FrontAppBackend::foreignToplevel : FrontAppBackend::unknown;
     return choice;
 }
@@ -134,7 +136,8 @@ std::vector<std::string> setupNotes(const SessionFindings& f, const BackendChoic
             "the desktop offers no global shortcuts to applications: bind a key to the links quendra://start "
             "(press) and quendra://stop (release) in the desktop's or compositor's settings (see the README)");
     if (choice.posting == PostingBackend::remoteDesktopPortal)
-        notes.push_back("the desktop asks once per session before Quendra may press the paste key (RemoteDesktop portal)");
+        notes.push_back(
+            "the desktop asks once per session before Quendra may press the paste key (RemoteDesktop portal)");
     if (f.waylandDisplay && choice.posting == PostingBackend::none)
         notes.push_back("the desktop lets no application press keys: the dictation is left on the clipboard to paste");
     if (f.waylandDisplay && choice.clipboard == ClipboardBackend::none)

@@ -50,8 +50,8 @@ TEST(SessionProbeOnCompositors, ACompositorThatIsNotThereIsAFindingNotAFailure) 
     const SessionFindings findings = probeSession({.waylandDisplay = gone});
     EXPECT_FALSE(findings.waylandDisplay);
     EXPECT_NE(findings.waylandProblem.find(gone), std::string::npos) << findings.waylandProblem;
-    EXPECT_NE(probeLogLine(findings, chooseBackends(findings)).find("no Wayland compositor (no Wayland compositor answers"),
-              std::string::npos);
+    const std::string line = probeLogLine(findings, chooseBackends(findings));
+    EXPECT_NE(line.find("no Wayland compositor (no Wayland compositor answers"), std::string::npos) << line;
 }
 
 TEST(SessionProbeOnCompositors, ThePortalsInterfacesAreFoundWithTheirVersions) {

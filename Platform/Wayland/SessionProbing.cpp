@@ -48,7 +48,8 @@ bool processIsInInputGroup() {
 
 SessionFindings probeSession(const ProbeOptions& options) {
     SessionFindings findings;
-    const std::string display = options.waylandDisplay.empty() ? environment("WAYLAND_DISPLAY") : options.waylandDisplay;
+    const std::string display =
+        options.waylandDisplay.empty() ? environment("WAYLAND_DISPLAY") : options.waylandDisplay;
     if (!display.empty()) {
         try {
             WaylandConnection connection(display);

@@ -24,4 +24,28 @@ WaylandDesktopServices makeWaylandDesktopServices(const std::string& displayName
     return services;
 }
 
+void addChosenServices(WaylandDesktopServices& services, const BackendChoice& choice, bool evdevOptedIn,
+                       foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log) {
+    if (!services.keyboard) return;
+    if (choice.keys == KeysBackend::globalShortcutsPortal)
+        services.shortcut = std::make_unique<PortalGlobalShortcut>(mainLoop, log);
+    if (choice.posting == PostingBackend::remoteDesktopPortal) {
+        services.portalPoster = std::make_shared<PortalKeyPoster>(log);
+        services.keyboard->usePortalPoster(services.portalPoster);
+        services.portalPoster->start();
+    }
+    if (choice.keys == KeysBackend::evdev || evdevOptedIn) {
+        std::string problem;
+        WaylandKeyboard* keyboard = services.keyboard.get();
+        services.evdevKeys = EvdevKeyboard::open(
+            evdevOptedIn, [keyboard](const appkit::Event& event) { keyboard->deliver(event); }, problem);
+        if (!services.evdevKeys) {
+            log("hotkey: no evdev keys: " + problem);
+            return;
+        }
+        EvdevKeyboard* evdev = services.evdevKeys.get();
+        keyboard->attachKeySource([evdev] { return evdev->modifierFlags(); });
+    }
+}
+
 }  // namespace waylanddesktop

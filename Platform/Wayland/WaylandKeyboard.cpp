@@ -2,23 +2,22 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/Wayland/ForeignToplevels.hpp"
+#include "Platform/Wayland/PortalKeyPoster.hpp"
+#include "Platform/Wayland/UsKeymap.hpp"
 #include "Platform/Wayland/WaylandConnection.hpp"
+#include "Platform/X11/KeyMonitors.hpp"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace waylanddesktop {
 namespace {
-
-using appkit::Event;
 
 // Wayland key codes are evdev's, eight below xkb's.
 constexpr uint32_t kEvdevOffset = 8;
@@ -33,16 +32,10 @@ uint32_t milliseconds() {
 class Keymap {
 public:
     Keymap() {
-        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        if (!context_) return;
-        const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
-        keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (keymap_) state_ = xkb_state_new(keymap_);
+        if (us_.keymap()) state_ = xkb_state_new(us_.keymap());
     }
     ~Keymap() {
         if (state_) xkb_state_unref(state_);
-        if (keymap_) xkb_keymap_unref(keymap_);
-        if (context_) xkb_context_unref(context_);
     }
     Keymap(const Keymap&) = delete;
     Keymap& operator=(const Keymap&) = delete;
@@ -51,7 +44,7 @@ public:
 
     // Hands the keymap to the compositor through a sealed memory file.
     bool upload(zwp_virtual_keyboard_v1* keyboard) const {
-        char* text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
+        char* text = xkb_keymap_get_as_string(us_.keymap(), XKB_KEYMAP_FORMAT_TEXT_V1);
         if (!text) return false;
         const size_t size = strlen(text) + 1;
         const int fd = memfd_create("quendra-keymap", MFD_CLOEXEC);
@@ -66,12 +59,9 @@ public:
     std::optional<xkb_keycode_t> keyOf(const std::string& name) const {
         const xkb_keysym_t wanted = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
         if (wanted == XKB_KEY_NoSymbol) return std::nullopt;
-        for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap_); key <= xkb_keymap_max_keycode(keymap_); ++key) {
-            const xkb_keysym_t* syms = nullptr;
-            const int count = xkb_keymap_key_get_syms_by_level(keymap_, key, 0, 0, &syms);
-            for (int i = 0; i < count; ++i)
-                if (syms[i] == wanted) return key;
-        }
+        for (xkb_keycode_t key = xkb_keymap_min_keycode(us_.keymap()); key <= xkb_keymap_max_keycode(us_.keymap());
+             ++key)
+            if (us_.keysymAt(key) == wanted) return key;
         return std::nullopt;
     }
 
@@ -88,28 +78,21 @@ public:
     }
 
 private:
-    xkb_context* context_ = nullptr;
-    xkb_keymap* keymap_ = nullptr;
+    UsKeymap us_;
     xkb_state* state_ = nullptr;
 };
 
 }  // namespace
 
 struct WaylandKeyboard::Impl {
-    struct Monitor {
-        appkit::EventMask mask;
-        bool local;
-        std::function<std::optional<Event>(const Event&)> handler;
-    };
-
     std::shared_ptr<WaylandConnection> connection;
     std::shared_ptr<ForeignToplevels> toplevels;
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     Keymap keymap;
-    std::map<uint64_t, Monitor> monitors;
-    uint64_t nextMonitor = 1;
     std::function<uint64_t()> sourceModifiers;
+    std::shared_ptr<PortalKeyPoster> portalPoster;
+    x11desktop::KeyMonitors monitors{[this] { return sourceModifiers ? sourceModifiers() : 0; }};
 
     Impl(std::shared_ptr<WaylandConnection> shared, std::shared_ptr<ForeignToplevels> windows)
         : connection(std::move(shared)), toplevels(std::move(windows)) {
@@ -154,21 +137,6 @@ struct WaylandKeyboard::Impl {
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keymap.press(keyboard, *it, false);
         return connection->roundtrip();
     }
-
-    foundation::ObserverToken add(const std::shared_ptr<Impl>& self, Monitor monitor) {
-        const uint64_t id = nextMonitor++;
-        monitors.emplace(id, std::move(monitor));
-        return foundation::ObserverToken([weak = std::weak_ptr(self), id] {
-            if (auto impl = weak.lock()) impl->monitors.erase(id);
-        });
-    }
-
-    void deliver(const Event& event) {
-        auto snapshot = monitors;  // a handler may add or remove monitors
-        for (auto& [id, monitor] : snapshot)
-            if (!monitor.local && (monitor.mask & appkit::eventMask(event.type)) && monitors.count(id))
-                monitor.handler(event);
-    }
 };
 
 WaylandKeyboard::WaylandKeyboard(std::shared_ptr<WaylandConnection> connection,
@@ -178,31 +146,36 @@ WaylandKeyboard::~WaylandKeyboard() = default;
 
 uint64_t WaylandKeyboard::modifierFlags() const { return impl_->sourceModifiers ? impl_->sourceModifiers() : 0; }
 
-bool WaylandKeyboard::canPostEvents() const { return impl_->keyboard != nullptr; }
+bool WaylandKeyboard::canPostEvents() const {
+    return impl_->keyboard != nullptr || (impl_->portalPoster && impl_->portalPoster->ready());
+}
 
 bool WaylandKeyboard::postKey(std::optional<int32_t>, uint16_t keyCode, bool keyDown, uint64_t flags) {
-    if (!impl_->keyboard) return false;
+    if (!canPostEvents()) return false;
     auto chord = appkit::linuxChord(keyCode, flags, impl_->frontIsTerminal());
     if (!chord) return false;
     if (!keyDown) return true;  // the chord was posted whole with its key down
-    return impl_->postChord(*chord);
+    return impl_->keyboard ? impl_->postChord(*chord) : impl_->portalPoster->postChord(*chord);
+}
+
+void WaylandKeyboard::usePortalPoster(std::shared_ptr<PortalKeyPoster> poster) {
+    impl_->portalPoster = std::move(poster);
 }
 
 foundation::ObserverToken WaylandKeyboard::addGlobalMonitor(appkit::EventMask mask,
                                                             std::function<void(const appkit::Event&)> handler) {
-    return impl_->add(impl_, {mask, false, [handler = std::move(handler)](const Event& event) {
-                                  handler(event);
-                                  return std::optional<Event>(event);
-                              }});
+    return impl_->monitors.addGlobal(mask, std::move(handler));
 }
 
 foundation::ObserverToken WaylandKeyboard::addLocalMonitor(
     appkit::EventMask mask, std::function<std::optional<appkit::Event>(const appkit::Event&)> handler) {
-    return impl_->add(impl_, {mask, true, std::move(handler)});
+    return impl_->monitors.addLocal(mask, std::move(handler));
 }
 
-void WaylandKeyboard::attachKeySource(std::function<uint64_t()> modifiers) { impl_->sourceModifiers = std::move(modifiers); }
+void WaylandKeyboard::attachKeySource(std::function<uint64_t()> modifiers) {
+    impl_->sourceModifiers = std::move(modifiers);
+}
 
-void WaylandKeyboard::deliver(const appkit::Event& event) { impl_->deliver(event); }
+void WaylandKeyboard::deliver(const appkit::Event& event) { impl_->monitors.dispatchGlobal(event); }
 
 }  // namespace waylanddesktop

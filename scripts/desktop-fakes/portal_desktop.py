@@ -4,7 +4,8 @@ object at the path the real portal uses (/org/freedesktop/portal/desktop/request
 from the caller's unique name and its handle_token) and emits Request.Response on it a moment
 after the reply. Parameters: "bind_response" (0 bound, 1 the user cancelled, 2 failed),
 "bound" (ids the desktop already holds, listed by ListShortcuts), "trigger" (the trigger
-description it reports). Tests emit Activated, Deactivated and ShortcutsChanged through dbusmock's
+description it reports), "start_response" (RemoteDesktop's Start: 0 allowed, 1 cancelled).
+RemoteDesktop's NotifyKeyboardKeysym calls are read back with GetMethodCalls. Tests emit Activated, Deactivated and ShortcutsChanged through dbusmock's
 EmitSignal on the main object.'''
 
 import dbus
@@ -64,6 +65,19 @@ def _bind_shortcuts(mock, sender, session, shortcuts, parent_window, options):
     return _answer(mock, sender, options, 0, {'shortcuts': _shortcuts(mock, [str(s[0]) for s in shortcuts])})
 
 
+def _select_devices(mock, sender, session, options):
+    return _answer(mock, sender, options, 0, {})
+
+
+def _start(mock, sender, session, parent_window, options):
+    results = {'devices': dbus.UInt32(1)} if mock.start_response == 0 else {}
+    return _answer(mock, sender, options, mock.start_response, results)
+
+
+def _notify_keyboard_keysym(mock, sender, session, options, keysym, state):
+    return None
+
+
 def _add_with_sender(mock, interface, name, in_sig, out_sig, implementation):
     '''A method that also gets the caller's unique name (dbusmock's own methods do not), logged
     like dbusmock's so GetMethodCalls lists it.'''
@@ -86,8 +100,13 @@ def load(mock, parameters):
     mock.bound = list(parameters.get('bound', []))
     mock.trigger = str(parameters.get('trigger', 'Super+Space'))
     mock.descriptions = {}
+    mock.start_response = int(parameters.get('start_response', 0))
     mock.AddProperties(MAIN_IFACE, {'version': dbus.UInt32(1)})
     mock.AddProperties(REMOTE_IFACE, {'version': dbus.UInt32(2), 'AvailableDeviceTypes': dbus.UInt32(7)})
     _add_with_sender(mock, MAIN_IFACE, 'CreateSession', 'a{sv}', 'o', _create_session)
     _add_with_sender(mock, MAIN_IFACE, 'ListShortcuts', 'oa{sv}', 'o', _list_shortcuts)
     _add_with_sender(mock, MAIN_IFACE, 'BindShortcuts', 'oa(sa{sv})sa{sv}', 'o', _bind_shortcuts)
+    _add_with_sender(mock, REMOTE_IFACE, 'CreateSession', 'a{sv}', 'o', _create_session)
+    _add_with_sender(mock, REMOTE_IFACE, 'SelectDevices', 'oa{sv}', 'o', _select_devices)
+    _add_with_sender(mock, REMOTE_IFACE, 'Start', 'osa{sv}', 'o', _start)
+    _add_with_sender(mock, REMOTE_IFACE, 'NotifyKeyboardKeysym', 'oa{sv}iu', '', _notify_keyboard_keysym)

@@ -76,8 +76,8 @@ bool portalOnBus() {
 FakePortal::FakePortal(const QString& parameters) {
     const QString source = qEnvironmentVariable("QUENDRA_SOURCE_DIR");
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("/usr/bin/python3", {"-m", "dbusmock", "--template", source + "/scripts/desktop-fakes/portal_desktop.py",
-                                        "--parameters", parameters});
+    const QString fake = source + "/scripts/desktop-fakes/portal_desktop.py";
+    process_.start("/usr/bin/python3", {"-m", "dbusmock", "--template", fake, "--parameters", parameters});
     started_ = qtdesktop::testing::waitUntil(portalOnBus, 10);
 }
 

@@ -59,14 +59,11 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
         requests.listen(portal::globalShortcuts, "Activated", on(&Impl::activated));
         requests.listen(portal::globalShortcuts, "Deactivated", on(&Impl::deactivated));
         requests.listen(portal::globalShortcuts, "ShortcutsChanged", on(&Impl::shortcutsChanged));
-        requests.request(portal::globalShortcuts, "CreateSession", {}, {{"session_handle_token", requests.token()}},
-                       [this](uint code, const QVariantMap& results) {
-                           if (code != 0) return giveUp("no session: " + portalResponseReason(code));
-                           session = results.value("session_handle").toString();
-                           if (session.isEmpty())
-                               session = results.value("session_handle").value<QDBusObjectPath>().path();
-                           list();
-                       });
+        requests.createSession(portal::globalShortcuts, [this](uint code, const QString& made) {
+            if (code != 0) return giveUp("no session: " + portalResponseReason(code));
+            session = made;
+            list();
+        });
     }
 
     void list() {

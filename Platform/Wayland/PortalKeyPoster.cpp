@@ -33,14 +33,11 @@ struct PortalKeyPoster::Impl {
     void start() {
         if (!requests.connected()) return refuse("no session bus");
         log("posting: asking the desktop to allow key posting (RemoteDesktop portal, once per session)");
-        requests.request(portal::remoteDesktop, "CreateSession", {}, {{"session_handle_token", requests.token()}},
-                         [this](uint code, const QVariantMap& results) {
-                             if (code != 0) return refuse("no session: " + portalResponseReason(code));
-                             session = results.value("session_handle").toString();
-                             if (session.isEmpty())
-                                 session = results.value("session_handle").value<QDBusObjectPath>().path();
-                             selectKeyboard();
-                         });
+        requests.createSession(portal::remoteDesktop, [this](uint code, const QString& made) {
+            if (code != 0) return refuse("no session: " + portalResponseReason(code));
+            session = made;
+            selectKeyboard();
+        });
     }
 
     void selectKeyboard() {

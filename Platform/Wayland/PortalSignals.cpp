@@ -70,6 +70,18 @@ void PortalRequests::request(const char* interface, const QString& method, QList
                      });
 }
 
+void PortalRequests::createSession(const char* interface, std::function<void(uint, const QString&)> made) {
+    request(interface, "CreateSession", {}, {{"session_handle_token", token()}},
+            [made = std::move(made)](uint code, const QVariantMap& results) {
+                // The 1.16 portal answers with a string, later ones may with an object path.
+                const QVariant handle = results.value("session_handle");
+                const QString session = handle.metaType() == QMetaType::fromType<QDBusObjectPath>()
+                                            ? handle.value<QDBusObjectPath>().path()
+                                            : handle.toString();
+                made(code, session);
+            });
+}
+
 void PortalRequests::send(const char* interface, const QString& method, const QList<QVariant>& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(portal::service, portal::objectPath, interface, method);
     call.setArguments(arguments);

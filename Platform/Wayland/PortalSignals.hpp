@@ -41,6 +41,8 @@ public:
     // `answered` gets the response's code and results.
     void request(const char* interface, const QString& method, QList<QVariant> arguments, QVariantMap options,
                  std::function<void(uint code, const QVariantMap& results)> answered);
+    // An interface's CreateSession; `made` gets the code and the session's object path.
+    void createSession(const char* interface, std::function<void(uint code, const QString& session)> made);
     // A call with no answer to wait for.
     void send(const char* interface, const QString& method, const QList<QVariant>& arguments);
     void listen(const char* interface, const char* signal, std::function<void(const QDBusMessage&)> handler);

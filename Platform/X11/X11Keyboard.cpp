@@ -1,19 +1,16 @@
 #include "Platform/X11/X11Keyboard.hpp"
 
 // Qt's headers come before Xlib's, whose macros (Bool, Status, KeyPress) would break them.
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QSocketNotifier>
 
 #include <bitset>
 #include <chrono>
-#include <map>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "Platform/AppKit/ShortcutTable.hpp"
+#include "Platform/X11/KeyMonitors.hpp"
 #include "Platform/X11/X11KeyTable.hpp"
 #include "Platform/X11/X11Windows.hpp"
 
@@ -38,19 +35,11 @@ constexpr auto kModifierWait = std::chrono::milliseconds(1000);
 }  // namespace
 
 struct X11Keyboard::Impl : QObject {
-    struct Monitor {
-        appkit::EventMask mask;
-        bool local;
-        std::function<std::optional<Event>(const Event&)> handler;
-    };
-
     Display* display = nullptr;
     int inputOpcode = 0;
     bool haveTest = false;
     Keys down;  // X key codes held, as the raw events tell
-    std::map<uint64_t, Monitor> monitors;
-    uint64_t nextMonitor = 1;
-    bool filtering = false;
+    KeyMonitors monitors{[this] { return flagsOf(heldKeys()); }};
     std::unique_ptr<QSocketNotifier> notifier;
 
     Impl() {
@@ -79,7 +68,6 @@ struct X11Keyboard::Impl : QObject {
     }
 
     ~Impl() override {
-        if (filtering) QCoreApplication::instance()->removeEventFilter(this);
         notifier.reset();
         XCloseDisplay(display);
     }
@@ -154,56 +142,7 @@ struct X11Keyboard::Impl : QObject {
         dispatchGlobal(event);
     }
 
-    // While one of this application's windows is active its own key events reach the local
-    // monitors instead.
-    void dispatchGlobal(const Event& event) {
-        if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
-        auto snapshot = monitors;  // a handler may add or remove monitors
-        for (auto& [id, monitor] : snapshot)
-            if (!monitor.local && (monitor.mask & appkit::eventMask(event.type)) && monitors.count(id))
-                monitor.handler(event);
-    }
-
-    bool eventFilter(QObject* target, QEvent* qtEvent) override {
-        // Key events reach the window first and then its widgets: the window's copy is the one.
-        if ((qtEvent->type() != QEvent::KeyPress && qtEvent->type() != QEvent::KeyRelease) || !target->isWindowType())
-            return false;
-        auto* key = static_cast<QKeyEvent*>(qtEvent);
-        auto code = designKeyCode(key->nativeVirtualKey());
-        if (!code) return false;
-        const bool press = qtEvent->type() == QEvent::KeyPress;
-        Event event;
-        event.keyCode = *code;
-        event.modifierFlags = flagsOf(heldKeys());
-        if (isModifierKey(*code)) {
-            if (key->isAutoRepeat() || (*code == 57 && !press)) return false;
-            event.type = EventType::flagsChanged;
-        } else {
-            event.type = press ? EventType::keyDown : EventType::keyUp;
-            event.isARepeat = key->isAutoRepeat();
-            event.charactersIgnoringModifiers = charactersOfKeysym(key->nativeVirtualKey());
-        }
-        auto snapshot = monitors;
-        std::optional<Event> passed = event;
-        for (auto& [id, monitor] : snapshot) {
-            if (!monitor.local || !(monitor.mask & appkit::eventMask(passed->type)) || !monitors.count(id)) continue;
-            passed = monitor.handler(*passed);
-            if (!passed) return true;  // swallowed
-        }
-        return false;
-    }
-
-    foundation::ObserverToken add(const std::shared_ptr<Impl>& self, Monitor monitor) {
-        if (monitor.local && !filtering && QCoreApplication::instance()) {
-            QCoreApplication::instance()->installEventFilter(this);
-            filtering = true;
-        }
-        uint64_t id = nextMonitor++;
-        monitors.emplace(id, std::move(monitor));
-        return foundation::ObserverToken([weak = std::weak_ptr(self), id] {
-            if (auto impl = weak.lock()) impl->monitors.erase(id);
-        });
-    }
+    void dispatchGlobal(const Event& event) { monitors.dispatchGlobal(event); }
 
     bool waitForUsersModifiers() const {
         const auto deadline = std::chrono::steady_clock::now() + kModifierWait;
@@ -263,15 +202,12 @@ bool X11Keyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t key
 
 foundation::ObserverToken X11Keyboard::addGlobalMonitor(appkit::EventMask mask,
                                                         std::function<void(const appkit::Event&)> handler) {
-    return impl_->add(impl_, {mask, false, [handler = std::move(handler)](const Event& event) {
-                                  handler(event);
-                                  return std::optional<Event>(event);
-                              }});
+    return impl_->monitors.addGlobal(mask, std::move(handler));
 }
 
 foundation::ObserverToken X11Keyboard::addLocalMonitor(
     appkit::EventMask mask, std::function<std::optional<appkit::Event>(const appkit::Event&)> handler) {
-    return impl_->add(impl_, {mask, true, std::move(handler)});
+    return impl_->monitors.addLocal(mask, std::move(handler));
 }
 
 }  // namespace x11desktop

@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QProcess>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,6 +28,24 @@ bool waitUntil(const std::function<bool()>& done, double seconds) {
     bool met = foundation::RunLoop::main().runUntil(done, seconds);
     tick.invalidate();
     return met;
+}
+
+std::string runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                       const QByteArray& input, double seconds) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, seconds);
+    EXPECT_TRUE(ended) << program.toStdString() << " did not end";
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().trimmed().toStdString();
 }
 
 QDBusMessage callAndWait(const QDBusMessage& call, double seconds, QDBusConnection::BusType bus) {

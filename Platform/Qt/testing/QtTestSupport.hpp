@@ -4,6 +4,8 @@
 // awaited while the main loop runs, so this process's own services can answer them.
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <string>
@@ -18,6 +20,13 @@ bool haveDesktop();
 // Runs the main loop (Qt's) until `done` or the time is up; `done` is also checked every 20 ms,
 // for what changes in other processes.
 bool waitUntil(const std::function<bool()>& done, double seconds = 5);
+
+// Runs a program to its end with the main loop turning (so this process keeps serving what the
+// program asks of it), with `input` on its standard input; its standard output, trimmed. Fails
+// the test when it does not exit 0 within the time.
+std::string runProgram(const QString& program, const QStringList& arguments,
+                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                       const QByteArray& input = {}, double seconds = 10);
 
 QDBusMessage callAndWait(const QDBusMessage& call, double seconds = 5,
                          QDBusConnection::BusType bus = QDBusConnection::SessionBus);

@@ -11,17 +11,7 @@
 namespace x11desktop::testing {
 
 std::string runTool(const QString& program, const QStringList& arguments, double seconds) {
-    QProcess process;
-    process.start(program, arguments);
-    const bool ended = qtdesktop::testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, seconds);
-    EXPECT_TRUE(ended) << program.toStdString() << " did not end";
-    if (!ended) {
-        process.kill();
-        process.waitForFinished();
-    }
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput().trimmed().toStdString();
+    return qtdesktop::testing::runProgram(program, arguments, QProcessEnvironment::systemEnvironment(), {}, seconds);
 }
 
 std::optional<std::string> readClipboard(const QString& target, double seconds) {

@@ -192,10 +192,9 @@ TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     EXPECT_EQ(session.log().find("launched", logBefore.size()), std::string::npos);  // no second launch
 }
 
-TEST(DesktopApp, XdgOpenHandsAQuendraLinkToTheRunningInstanceThroughTheDesktopEntry) {
-    SKIP_WITHOUT_DESKTOP();
-    Session session;
-    // The build tree's desktop entry installed into the session's own data folder.
+// Installs the build tree's desktop entry into the session's own data folder, starts the
+// instance and opens the start and stop links with xdg-open: both reach it, in order.
+void expectXdgOpenHandsTheLinksOver(Session& session) {
     const QString applications = QDir(session.folder("XDG_DATA_HOME")).filePath("applications");
     QDir().mkpath(applications);
     ASSERT_TRUE(QFile::copy(QString(QUENDRA_BUILD_TREE_APPLICATIONS) + "/quendra.desktop",
@@ -212,6 +211,27 @@ TEST(DesktopApp, XdgOpenHandsAQuendraLinkToTheRunningInstanceThroughTheDesktopEn
         EXPECT_EQ(opened.status, 0) << opened.standardError;
         EXPECT_TRUE(session.logHas("] link: " + link.toStdString() + " received")) << session.log();
     }
+    const std::string log = session.log();
+    EXPECT_LT(log.find("link: quendra://start received"), log.find("link: quendra://stop received")) << log;
+}
+
+TEST(DesktopApp, XdgOpenHandsAQuendraLinkToTheRunningInstanceThroughTheDesktopEntry) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    expectXdgOpenHandsTheLinksOver(session);
+}
+
+// As a compositor binding would run them, on a Wayland session without XWayland: the instance
+// is a native Wayland client of headless sway.
+TEST(DesktopApp, OnWaylandWithoutAnXDisplayXdgOpenHandsTheLinksOverInOrder) {
+    SKIP_WITHOUT_DESKTOP();
+    const QString sway = qEnvironmentVariable("QUENDRA_TEST_SWAY_DISPLAY");
+    if (sway.isEmpty()) GTEST_SKIP() << "needs the headless sway of scripts/desktop-test";
+    Session session;
+    session.environment().remove("DISPLAY");
+    session.environment().insert("WAYLAND_DISPLAY", sway);
+    session.environment().insert("QT_QPA_PLATFORM", "wayland");
+    expectXdgOpenHandsTheLinksOver(session);
 }
 
 TEST(DesktopApp, WithoutASessionBusItRunsAloneAndSaysSo) {

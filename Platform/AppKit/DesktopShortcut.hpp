@@ -1,0 +1,27 @@
+#pragma once
+// A shortcut the desktop itself watches for this application: the user binds its key in the
+// desktop's settings, and the desktop reports each press and release (on Wayland, where no
+// application may watch the keyboard, through the desktop portal's GlobalShortcuts). When the
+// desktop cannot give one (no portal, the user cancelled its dialog, the binding was removed)
+// `unavailable` tells why once, and the application falls back to its "quendra:" links.
+#include <functional>
+#include <string>
+
+namespace appkit {
+
+class DesktopShortcut {
+public:
+    struct Handlers {
+        std::function<void()> pressed;
+        std::function<void()> released;
+        std::function<void(const std::string& reason)> unavailable;
+    };
+    virtual ~DesktopShortcut() = default;
+    // Asks the desktop for the shortcut; handlers run on the main loop.
+    virtual void start(Handlers handlers) = 0;
+    virtual bool isPressed() const = 0;
+    // What the desktop says the key is ("Super+Space"); empty until it has said.
+    virtual std::string trigger() const = 0;
+};
+
+}  // namespace appkit

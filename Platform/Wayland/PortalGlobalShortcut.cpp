@@ -1,0 +1,163 @@
+#include "Platform/Wayland/PortalGlobalShortcut.hpp"
+
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Platform/Foundation/TimerHandle.hpp"
+#include "Platform/Wayland/PortalInterfaces.hpp"
+#include "Platform/Wayland/PortalSignals.hpp"
+
+namespace waylanddesktop {
+
+namespace {
+
+PortalShortcuts shortcutsOf(const QVariantMap& results) {
+    PortalShortcuts shortcuts;
+    const QVariant value = results.value("shortcuts");
+    if (value.canConvert<QDBusArgument>()) value.value<QDBusArgument>() >> shortcuts;
+    return shortcuts;
+}
+
+}  // namespace
+
+struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
+    foundation::MainLoop& mainLoop;
+    std::function<void(const std::string&)> log;
+    Options options;
+    Handlers handlers;
+    PortalRequests requests{[this](const std::string& reason) { giveUp(reason); }};
+    QString session;
+    std::string triggerText;
+    bool pressed = false;
+    bool gaveUp = false;
+    uint64_t pressNumber = 0;
+    foundation::TimerHandle pressLimit;
+
+    Impl(foundation::MainLoop& loop, std::function<void(const std::string&)> logger, Options chosen)
+        : mainLoop(loop), log(std::move(logger)), options(std::move(chosen)) {
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<PortalShortcuts>();
+    }
+
+    ~Impl() { pressLimit.invalidate(); }
+
+    void giveUp(const std::string& reason) {
+        if (gaveUp) return;
+        gaveUp = true;
+        if (pressed) release();
+        log("hotkey: GlobalShortcuts portal unavailable: " + reason + "; falling back to quendra: links");
+        if (handlers.unavailable) handlers.unavailable(reason);
+    }
+
+    void start() {
+        if (!requests.connected()) return giveUp("no session bus");
+        auto on = [this](void (Impl::*member)(const QDBusMessage&)) {
+            return [this, member](const QDBusMessage& message) { (this->*member)(message); };
+        };
+        requests.listen(portal::globalShortcuts, "Activated", on(&Impl::activated));
+        requests.listen(portal::globalShortcuts, "Deactivated", on(&Impl::deactivated));
+        requests.listen(portal::globalShortcuts, "ShortcutsChanged", on(&Impl::shortcutsChanged));
+        requests.createSession(portal::globalShortcuts, [this](uint code, const QString& made) {
+            if (code != 0) return giveUp("no session: " + portalResponseReason(code));
+            session = made;
+            list();
+        });
+    }
+
+    void list() {
+        requests.request(portal::globalShortcuts, "ListShortcuts", {QVariant::fromValue(QDBusObjectPath(session))}, {},
+                       [this](uint code, const QVariantMap& results) {
+                           if (code != 0) return giveUp("listing failed: " + portalResponseReason(code));
+                           if (adopt(shortcutsOf(results), "listed")) return;
+                           bind();
+                       });
+    }
+
+    void bind() {
+        PortalShortcuts wanted{{QString::fromStdString(options.id),
+                                {{"description", QString::fromStdString(options.description)},
+                                 {"preferred_trigger", QString::fromStdString(options.preferredTrigger)}}}};
+        requests.request(portal::globalShortcuts, "BindShortcuts",
+                       {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted), QString()}, {},
+                       [this](uint code, const QVariantMap& results) {
+                           if (code != 0) return giveUp("the shortcut was not bound: " + portalResponseReason(code));
+                           if (!adopt(shortcutsOf(results), "bound")) giveUp("the desktop bound no shortcut");
+                       });
+    }
+
+    // Takes our shortcut's trigger from a list; false when the list lacks it.
+    bool adopt(const PortalShortcuts& shortcuts, const char* how) {
+        for (const PortalShortcut& shortcut : shortcuts) {
+            if (shortcut.id.toStdString() != options.id) continue;
+            triggerText = shortcut.properties.value("trigger_description").toString().toStdString();
+            log(std::string("hotkey: GlobalShortcuts portal shortcut \"") + options.id + "\" " + how + ", key " +
+                (triggerText.empty() ? "not set yet" : triggerText) + " (change it in the desktop's settings)");
+            return true;
+        }
+        return false;
+    }
+
+    bool ours(const QDBusMessage& message) const {
+        const auto arguments = message.arguments();
+        return !gaveUp && arguments.size() >= 2 && arguments.at(0).value<QDBusObjectPath>().path() == session &&
+               arguments.at(1).toString().toStdString() == options.id;
+    }
+
+    void activated(const QDBusMessage& message) {
+        if (!ours(message)) return;
+        if (pressed) {
+            log("hotkey: a second press came without a release; the first one ends here");
+            release();
+        }
+        pressed = true;
+        const uint64_t number = ++pressNumber;
+        auto weak = weak_from_this();
+        pressLimit = mainLoop.postAfter(options.longestPressSeconds, [weak, number] {
+            auto self = weak.lock();
+            if (!self || !self->pressed || self->pressNumber != number) return;
+            self->log("hotkey: no release came within " +
+                      foundation::fixedDecimal(self->options.longestPressSeconds, 0) +
+                      " s; the press ends");
+            self->release();
+        });
+        if (handlers.pressed) handlers.pressed();
+    }
+
+    void deactivated(const QDBusMessage& message) {
+        if (ours(message) && pressed) release();
+    }
+
+    void release() {
+        pressed = false;
+        pressLimit.invalidate();
+        if (handlers.released) handlers.released();
+    }
+
+    void shortcutsChanged(const QDBusMessage& message) {
+        const auto arguments = message.arguments();
+        if (gaveUp || arguments.size() < 2 || arguments.at(0).value<QDBusObjectPath>().path() != session) return;
+        PortalShortcuts shortcuts;
+        arguments.at(1).value<QDBusArgument>() >> shortcuts;
+        if (!adopt(shortcuts, "changed")) giveUp("the desktop removed the shortcut");
+    }
+};
+
+PortalGlobalShortcut::PortalGlobalShortcut(foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log,
+                                           Options options)
+    : impl_(std::make_shared<Impl>(mainLoop, std::move(log), std::move(options))) {}
+PortalGlobalShortcut::PortalGlobalShortcut(foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log)
+    : PortalGlobalShortcut(mainLoop, std::move(log), Options{}) {}
+PortalGlobalShortcut::~PortalGlobalShortcut() = default;
+
+void PortalGlobalShortcut::start(Handlers handlers) {
+    impl_->handlers = std::move(handlers);
+    impl_->start();
+}
+
+bool PortalGlobalShortcut::isPressed() const { return impl_->pressed; }
+std::string PortalGlobalShortcut::trigger() const { return impl_->triggerText; }
+std::string PortalGlobalShortcut::sessionHandle() const { return impl_->session.toStdString(); }
+
+}  // namespace waylanddesktop

@@ -1,0 +1,46 @@
+#pragma once
+// The dictation shortcut through the desktop portal's GlobalShortcuts (KDE, GNOME 48 and later,
+// Hyprland): a session is made at start; the shortcut is listed, and bound (the desktop asks
+// the user once, in its own dialog) only when the list lacks it, so later starts ask nothing.
+// Activated is a press, Deactivated a release; ShortcutsChanged is followed (a new trigger is
+// logged, a removed shortcut makes it unavailable). A press that never sees its release ends
+// at the next press (a release first, so presses and releases always alternate) or after the
+// longest recording. A refused or failed bind logs the reason and reports it unavailable. Runs
+// on the main loop, which is Qt's, over the session bus.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/AppKit/DesktopShortcut.hpp"
+
+namespace foundation {
+class MainLoop;
+}
+
+namespace waylanddesktop {
+
+class PortalGlobalShortcut final : public appkit::DesktopShortcut {
+public:
+    struct Options {
+        std::string id = "dictate";
+        std::string description = "Dictate (hold to talk)";
+        std::string preferredTrigger = "SUPER+space";  // the portal's shortcut notation
+        double longestPressSeconds = 600;              // the longest recording
+    };
+
+    PortalGlobalShortcut(foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log, Options options);
+    PortalGlobalShortcut(foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log);
+    ~PortalGlobalShortcut() override;
+
+    void start(Handlers handlers) override;
+    bool isPressed() const override;
+    std::string trigger() const override;
+    // The portal session's object path; empty until the portal made it.
+    std::string sessionHandle() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace waylanddesktop

@@ -1,0 +1,107 @@
+// The backend of each service as the findings of the desktops the probe meets choose it.
+#include <gtest/gtest.h>
+
+#include "Platform/Wayland/SessionProbe.hpp"
+
+namespace waylanddesktop {
+namespace {
+
+SessionFindings wayland() {
+    SessionFindings findings;
+    findings.waylandDisplay = "wayland-0";
+    return findings;
+}
+
+TEST(SessionProbe, EachDesktopGetsTheFirstBackendItAllows) {
+    struct Case {
+        const char* desktop;
+        SessionFindings findings;
+        BackendChoice expected;
+    };
+    SessionFindings x11Session;
+    x11Session.xDisplay = true;
+    SessionFindings sway = wayland();
+    sway.virtualKeyboard = 1, sway.wlrDataControl = 2, sway.layerShell = 4, sway.foreignToplevel = 3;
+    SessionFindings kde = wayland();
+    kde.extDataControl = 1, kde.wlrDataControl = 2, kde.layerShell = 4, kde.globalShortcutsPortal = 1,
+    kde.remoteDesktopPortal = 2, kde.xDisplay = true;
+    SessionFindings gnome = wayland();
+    gnome.remoteDesktopPortal = 2, gnome.xDisplay = true;
+    SessionFindings bare = wayland();  // weston without XWayland
+    SessionFindings evdevUser = sway;
+    evdevUser.evdevOptedIn = true, evdevUser.inInputGroup = true;
+    SessionFindings evdevOutsider = sway;
+    evdevOutsider.evdevOptedIn = true;
+    const Case cases[] = {
+        {"X11 session", x11Session,
+         {KeysBackend::x11, ClipboardBackend::x11, PostingBackend::xtest, BarBackend::x11Window, FrontAppBackend::x11}},
+        {"sway", sway,
+         {KeysBackend::links, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
+          FrontAppBackend::foreignToplevel}},
+        {"KDE", kde,
+         {KeysBackend::globalShortcutsPortal, ClipboardBackend::extDataControl, PostingBackend::remoteDesktopPortal,
+          BarBackend::layerShell, FrontAppBackend::unknown}},
+        {"GNOME", gnome,
+         {KeysBackend::links, ClipboardBackend::xwayland, PostingBackend::remoteDesktopPortal,
+          BarBackend::xwaylandWindow, FrontAppBackend::unknown}},
+        {"bare compositor", bare,
+         {KeysBackend::links, ClipboardBackend::none, PostingBackend::none, BarBackend::plainWindow,
+          FrontAppBackend::unknown}},
+        {"evdev, input group", evdevUser,
+         {KeysBackend::evdev, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
+          FrontAppBackend::foreignToplevel}},
+        {"evdev, not in the group", evdevOutsider,
+         {KeysBackend::links, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
+          FrontAppBackend::foreignToplevel}},
+        {"nothing at all", SessionFindings{}, BackendChoice{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        const BackendChoice choice = chooseBackends(c.findings);
+        EXPECT_EQ(choice.keys, c.expected.keys);
+        EXPECT_EQ(choice.clipboard, c.expected.clipboard);
+        EXPECT_EQ(choice.posting, c.expected.posting);
+        EXPECT_EQ(choice.bar, c.expected.bar);
+        EXPECT_EQ(choice.frontApp, c.expected.frontApp);
+    }
+}
+
+TEST(SessionProbe, TheLineNamesWhatWasFoundWhatIsMissingAndTheChoices) {
+    SessionFindings kde = wayland();
+    kde.extDataControl = 1, kde.globalShortcutsPortal = 1, kde.remoteDesktopPortal = 2, kde.xDisplay = true;
+    EXPECT_EQ(probeLogLine(kde, chooseBackends(kde)),
+              "desktop probe: Wayland wayland-0 found data-control (ext v1); missing virtual-keyboard, layer-shell, "
+              "foreign-toplevel; portal GlobalShortcuts v1, RemoteDesktop v2; X display yes; keys: GlobalShortcuts "
+              "portal, clipboard: data-control (ext), posting: RemoteDesktop portal (asks once per session), bar: "
+              "XWayland window");
+    SessionFindings none;
+    none.waylandProblem = "no Wayland compositor answers at wayland-9 (No such file or directory)";
+    EXPECT_EQ(probeLogLine(none, chooseBackends(none)),
+              "desktop probe: no Wayland compositor (no Wayland compositor answers at wayland-9 (No such file or "
+              "directory)); portal GlobalShortcuts absent, RemoteDesktop absent; X display no; keys: quendra: links, "
+              "clipboard: none, posting: none, bar: plain window");
+}
+
+TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
+    SessionFindings outsider = wayland();
+    outsider.virtualKeyboard = 1, outsider.wlrDataControl = 2, outsider.foreignToplevel = 3;
+    outsider.evdevOptedIn = true;
+    const auto notes = setupNotes(outsider, chooseBackends(outsider));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].find("not in the \"input\" group"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("quendra://start (press) and quendra://stop (release)"), std::string::npos) << notes[1];
+
+    SessionFindings gnome = wayland();
+    gnome.remoteDesktopPortal = 2, gnome.xDisplay = true, gnome.globalShortcutsPortal = 1;
+    const auto gnomeNotes = setupNotes(gnome, chooseBackends(gnome));
+    ASSERT_EQ(gnomeNotes.size(), 2u);
+    EXPECT_NE(gnomeNotes[0].find("asks once per session"), std::string::npos);
+    EXPECT_NE(gnomeNotes[1].find("whatever has the focus"), std::string::npos);
+
+    SessionFindings x11Session;
+    x11Session.xDisplay = true;
+    EXPECT_TRUE(setupNotes(x11Session, chooseBackends(x11Session)).empty());
+}
+
+}  // namespace
+}  // namespace waylanddesktop

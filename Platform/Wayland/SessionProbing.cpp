@@ -1,0 +1,70 @@
+// Probing the session itself: the compositor's registry on a connection of our own, the
+// portal on the session bus, the environment and the process's groups.
+#include <grp.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "Platform/Wayland/PortalInterfaces.hpp"
+#include "Platform/Wayland/SessionProbe.hpp"
+#include "Platform/Wayland/WaylandConnection.hpp"
+
+namespace waylanddesktop {
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void readRegistry(const WaylandConnection& connection, SessionFindings& findings) {
+    auto version = [&](const char* interface) -> std::optional<uint32_t> {
+        if (auto global = connection.global(interface)) return global->version;
+        return std::nullopt;
+    };
+    findings.virtualKeyboard = version("zwp_virtual_keyboard_manager_v1");
+    findings.wlrDataControl = version("zwlr_data_control_manager_v1");
+    findings.extDataControl = version("ext_data_control_manager_v1");
+    findings.layerShell = version("zwlr_layer_shell_v1");
+    findings.foreignToplevel = version("zwlr_foreign_toplevel_manager_v1");
+}
+
+}  // namespace
+
+bool processIsInInputGroup() {
+    const group* input = getgrnam("input");
+    if (!input) return false;
+    if (getegid() == input->gr_gid) return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int filled = getgroups(count, groups.data());
+    for (int i = 0; i < filled; ++i)
+        if (groups[size_t(i)] == input->gr_gid) return true;
+    return false;
+}
+
+SessionFindings probeSession(const ProbeOptions& options) {
+    SessionFindings findings;
+    const std::string display =
+        options.waylandDisplay.empty() ? environment("WAYLAND_DISPLAY") : options.waylandDisplay;
+    if (!display.empty()) {
+        try {
+            WaylandConnection connection(display);
+            findings.waylandDisplay = display;
+            readRegistry(connection, findings);
+        } catch (const std::runtime_error& error) {
+            findings.waylandProblem = error.what();
+        }
+    }
+    findings.globalShortcutsPortal = portal::interfaceVersion(portal::globalShortcuts, options.portalTimeoutSeconds);
+    findings.remoteDesktopPortal = portal::interfaceVersion(portal::remoteDesktop, options.portalTimeoutSeconds);
+    findings.xDisplay = !environment("DISPLAY").empty();
+    findings.evdevOptedIn = options.evdevOptedIn;
+    findings.inInputGroup = processIsInInputGroup();
+    return findings;
+}
+
+}  // namespace waylanddesktop

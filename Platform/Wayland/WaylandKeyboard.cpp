@@ -1,0 +1,181 @@
+#include "Platform/Wayland/WaylandKeyboard.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Platform/AppKit/ShortcutTable.hpp"
+#include "Platform/Wayland/ForeignToplevels.hpp"
+#include "Platform/Wayland/PortalKeyPoster.hpp"
+#include "Platform/Wayland/UsKeymap.hpp"
+#include "Platform/Wayland/WaylandConnection.hpp"
+#include "Platform/X11/KeyMonitors.hpp"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+namespace waylanddesktop {
+namespace {
+
+// Wayland key codes are evdev's, eight below xkb's.
+constexpr uint32_t kEvdevOffset = 8;
+
+uint32_t milliseconds() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Our own keymap (US layout), uploaded once: the chords' keys are found in it by keysym, so
+// the user's layout changes nothing.
+class Keymap {
+public:
+    Keymap() {
+        if (us_.keymap()) state_ = xkb_state_new(us_.keymap());
+    }
+    ~Keymap() {
+        if (state_) xkb_state_unref(state_);
+    }
+    Keymap(const Keymap&) = delete;
+    Keymap& operator=(const Keymap&) = delete;
+
+    bool valid() const { return state_ != nullptr; }
+
+    // Hands the keymap to the compositor through a sealed memory file.
+    bool upload(zwp_virtual_keyboard_v1* keyboard) const {
+        char* text = xkb_keymap_get_as_string(us_.keymap(), XKB_KEYMAP_FORMAT_TEXT_V1);
+        if (!text) return false;
+        const size_t size = strlen(text) + 1;
+        const int fd = memfd_create("quendra-keymap", MFD_CLOEXEC);
+        const bool written = fd >= 0 && write(fd, text, size) == ssize_t(size);
+        free(text);
+        if (written) zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(size));
+        if (fd >= 0) close(fd);
+        return written;
+    }
+
+    // The key typing `name` (an X keysym name) at its first level; none when no key does.
+    std::optional<xkb_keycode_t> keyOf(const std::string& name) const {
+        const xkb_keysym_t wanted = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
+        if (wanted == XKB_KEY_NoSymbol) return std::nullopt;
+        for (xkb_keycode_t key = xkb_keymap_min_keycode(us_.keymap()); key <= xkb_keymap_max_keycode(us_.keymap());
+             ++key)
+            if (us_.keysymAt(key) == wanted) return key;
+        return std::nullopt;
+    }
+
+    // Moves our key state and sends the modifiers it gives (the compositor keeps none of its
+    // own for a virtual keyboard).
+    void press(zwp_virtual_keyboard_v1* keyboard, xkb_keycode_t key, bool down) {
+        zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), key - kEvdevOffset,
+                                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        const auto changed = xkb_state_update_key(state_, key, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        if (changed & (XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED | XKB_STATE_MODS_LOCKED))
+            zwp_virtual_keyboard_v1_modifiers(keyboard, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                                              xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                                              xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED), 0);
+    }
+
+private:
+    UsKeymap us_;
+    xkb_state* state_ = nullptr;
+};
+
+}  // namespace
+
+struct WaylandKeyboard::Impl {
+    std::shared_ptr<WaylandConnection> connection;
+    std::shared_ptr<ForeignToplevels> toplevels;
+    zwp_virtual_keyboard_manager_v1* manager = nullptr;
+    zwp_virtual_keyboard_v1* keyboard = nullptr;
+    Keymap keymap;
+    std::function<uint64_t()> sourceModifiers;
+    std::shared_ptr<PortalKeyPoster> portalPoster;
+    x11desktop::KeyMonitors monitors{[this] { return sourceModifiers ? sourceModifiers() : 0; }};
+
+    Impl(std::shared_ptr<WaylandConnection> shared, std::shared_ptr<ForeignToplevels> windows)
+        : connection(std::move(shared)), toplevels(std::move(windows)) {
+        manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            connection->bind(zwp_virtual_keyboard_manager_v1_interface, 1));
+        if (!manager || !connection->seat() || !keymap.valid()) return;
+        keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, connection->seat());
+        if (!keymap.upload(keyboard)) {
+            zwp_virtual_keyboard_v1_destroy(keyboard);
+            keyboard = nullptr;
+        }
+        connection->roundtrip();
+        connection->dispatchOnMainLoop();
+    }
+    ~Impl() {
+        if (keyboard) zwp_virtual_keyboard_v1_destroy(keyboard);
+        if (manager) zwp_virtual_keyboard_manager_v1_destroy(manager);
+        connection->flush();
+    }
+
+    bool frontIsTerminal() const {
+        if (!toplevels) return false;
+        auto front = toplevels->activated();
+        return front && appkit::isTerminalApplication(front->appId);
+    }
+
+    bool postChord(const appkit::KeyChord& chord) {
+        const auto key = keymap.keyOf(chord.keysym);
+        if (!key) return false;
+        std::vector<xkb_keycode_t> modifiers;
+        for (auto [bit, name] : {std::pair{appkit::ChordModifier::control, "Control_L"},
+                                 std::pair{appkit::ChordModifier::shift, "Shift_L"},
+                                 std::pair{appkit::ChordModifier::alt, "Alt_L"}}) {
+            if (!(chord.modifiers & bit)) continue;
+            const auto code = keymap.keyOf(name);
+            if (!code) return false;
+            modifiers.push_back(*code);
+        }
+        for (xkb_keycode_t code : modifiers) keymap.press(keyboard, code, true);
+        keymap.press(keyboard, *key, true);
+        keymap.press(keyboard, *key, false);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keymap.press(keyboard, *it, false);
+        return connection->roundtrip();
+    }
+};
+
+WaylandKeyboard::WaylandKeyboard(std::shared_ptr<WaylandConnection> connection,
+                                 std::shared_ptr<ForeignToplevels> toplevels)
+    : impl_(std::make_shared<Impl>(std::move(connection), std::move(toplevels))) {}
+WaylandKeyboard::~WaylandKeyboard() = default;
+
+uint64_t WaylandKeyboard::modifierFlags() const { return impl_->sourceModifiers ? impl_->sourceModifiers() : 0; }
+
+bool WaylandKeyboard::canPostEvents() const {
+    return impl_->keyboard != nullptr || (impl_->portalPoster && impl_->portalPoster->ready());
+}
+
+bool WaylandKeyboard::postKey(std::optional<int32_t>, uint16_t keyCode, bool keyDown, uint64_t flags) {
+    if (!canPostEvents()) return false;
+    auto chord = appkit::linuxChord(keyCode, flags, impl_->frontIsTerminal());
+    if (!chord) return false;
+    if (!keyDown) return true;  // the chord was posted whole with its key down
+    return impl_->keyboard ? impl_->postChord(*chord) : impl_->portalPoster->postChord(*chord);
+}
+
+void WaylandKeyboard::usePortalPoster(std::shared_ptr<PortalKeyPoster> poster) {
+    impl_->portalPoster = std::move(poster);
+}
+
+foundation::ObserverToken WaylandKeyboard::addGlobalMonitor(appkit::EventMask mask,
+                                                            std::function<void(const appkit::Event&)> handler) {
+    return impl_->monitors.addGlobal(mask, std::move(handler));
+}
+
+foundation::ObserverToken WaylandKeyboard::addLocalMonitor(
+    appkit::EventMask mask, std::function<std::optional<appkit::Event>(const appkit::Event&)> handler) {
+    return impl_->monitors.addLocal(mask, std::move(handler));
+}
+
+void WaylandKeyboard::attachKeySource(std::function<uint64_t()> modifiers) {
+    impl_->sourceModifiers = std::move(modifiers);
+}
+
+void WaylandKeyboard::deliver(const appkit::Event& event) { impl_->monitors.dispatchGlobal(event); }
+
+}  // namespace waylanddesktop

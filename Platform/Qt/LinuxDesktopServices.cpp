@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppKit/DesktopShortcut.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Desktop/DesktopModel.hpp"
 #include "Platform/Desktop/MemoryAccessibility.hpp"
@@ -14,6 +16,7 @@
 #include "Platform/X11/X11Keyboard.hpp"
 #include "Platform/X11/X11Pasteboard.hpp"
 #include "Platform/X11/X11Workspace.hpp"
+#include "Platform/Wayland/WaylandDesktopServices.hpp"
 
 namespace qtdesktop {
 namespace {
@@ -24,6 +27,12 @@ std::string variable(const char* name) {
 }
 
 constexpr const char* noAccessibility = "; accessibility: none";
+constexpr const char* atspiAccessibility = "; accessibility: AT-SPI";
+
+// The process's one AT-SPI service, which lives as long as the process.
+std::shared_ptr<accessibility::AccessibilityService> sessionAccessibility() {
+    return {std::shared_ptr<void>(), &accessibility::systemAccessibility()};
+}
 
 // The in-memory desktop with nothing in front, no accessibility trust and no key posting, over
 // a clipboard of this process: what stands in where the session has no backend.
@@ -46,7 +55,32 @@ LinuxDesktopServices inMemory(const std::string& why, const std::shared_ptr<Unat
             {desk, &desk->keyboard},
             {desk, &desk->workspace},
             {desk, &desk->clipboard},
-            {desk, &desk->accessibility}};
+            {desk, &desk->accessibility},
+            {}};
+}
+
+// What the compositor and the portal allow, the in-memory services for the rest: no front app
+// (Wayland tells no process ids), and this process's clipboard where there is no data-control.
+LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std::shared_ptr<UnattachedDesktop>& desk,
+                               const std::function<void(const std::string&)>& log) {
+    waylanddesktop::ProbeOptions options;
+    options.waylandDisplay = environment.waylandDisplay;
+    const waylanddesktop::SessionFindings findings = waylanddesktop::probeSession(options);
+    const waylanddesktop::BackendChoice choice = waylanddesktop::chooseBackends(findings);
+    auto backends = std::make_shared<waylanddesktop::WaylandDesktopServices>(
+        waylanddesktop::makeWaylandDesktopServices(environment.waylandDisplay));
+    if (!backends->keyboard) return inMemory("no Wayland compositor: " + backends->problem, desk);
+    waylanddesktop::addChosenServices(*backends, choice, findings.evdevOptedIn, foundation::systemDispatcher().mainLoop(),
+                                      log ? log : [](const std::string&) {});
+    LinuxDesktopServices services{waylanddesktop::probeLogLine(findings, choice) + atspiAccessibility,
+                                  {backends, backends->keyboard.get()},
+                                  {desk, &desk->workspace},
+                                  {desk, &desk->clipboard},
+                                  sessionAccessibility(),
+                                  {}};
+    if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
+    if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
+    return services;
 }
 
 }  // namespace
@@ -61,19 +95,19 @@ LinuxSession linuxSession(const SessionEnvironment& environment) {
     return LinuxSession::none;
 }
 
-LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment) {
+LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment,
+                                                std::function<void(const std::string&)> log) {
     auto unattached = std::make_shared<UnattachedDesktop>();
     switch (linuxSession(environment)) {
     case LinuxSession::none:
         return inMemory("no graphical session", unattached);
     case LinuxSession::wayland:
-        return inMemory("a Wayland session, which has no backends yet", unattached);
+        return onWayland(environment, unattached, log);
     case LinuxSession::x11:
         try {
-            return {std::string("X11 (keys, key posting, front app, clipboard)") + noAccessibility,
+            return {std::string("X11 (keys, key posting, front app, clipboard)") + atspiAccessibility,
                     std::make_shared<x11desktop::X11Keyboard>(), std::make_shared<x11desktop::X11Workspace>(),
-                    std::make_shared<x11desktop::X11Pasteboard>(),
-                    {unattached, &unattached->accessibility}};
+                    std::make_shared<x11desktop::X11Pasteboard>(), sessionAccessibility(), {}};
         } catch (const std::runtime_error& error) {
             return inMemory(std::string("the X11 backends failed: ") + error.what(), unattached);
         }

@@ -1,9 +1,12 @@
 #pragma once
-// The one place that picks the desktop backends of the session the application runs in: the X11
-// keyboard (key monitors, modifier state, key posting), workspace (front app, activation) and
-// clipboard in an X11 session, the in-memory ones elsewhere (nothing in front, no key posting, a
-// clipboard of this process). Accessibility is the in-memory one without trust until a real
-// backend exists. A backend of another session type joins the choice in chooseLinuxDesktopServices.
+// The one place that picks the desktop backends of the session the application runs in: in an
+// X11 session the X11 keyboard (key monitors, modifier state, key posting), workspace (front app,
+// activation) and clipboard; in a Wayland session what the probe of the compositor and the portal
+// allows (the Wayland keyboard posting through the virtual keyboard or the remote-desktop portal,
+// the data-control clipboard, the portal's dictation shortcut); the in-memory ones for whatever
+// is missing (nothing in front, no key posting, a clipboard of this process). Accessibility is
+// AT-SPI in a graphical session, the in-memory one without trust elsewhere.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,7 @@ namespace accessibility {
 class AccessibilityService;
 }
 namespace appkit {
+class DesktopShortcut;
 class KeyboardEvents;
 class Pasteboard;
 class Workspace;
@@ -34,16 +38,23 @@ LinuxSession linuxSession(const SessionEnvironment& environment);
 
 struct LinuxDesktopServices {
     // Which backends were chosen, and why when they are not the session's own, for one log line:
-    // "X11 (keys, key posting, front app, clipboard); accessibility: none".
+    // "X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI"; on Wayland the
+    // probe's line ("desktop probe: Wayland ... found ...; keys: ..., clipboard: ...").
     std::string description;
     std::shared_ptr<appkit::KeyboardEvents> keyboard;
     std::shared_ptr<appkit::Workspace> workspace;
     std::shared_ptr<appkit::Pasteboard> pasteboard;
     std::shared_ptr<accessibility::AccessibilityService> accessibility;
+    // The desktop's own dictation shortcut (the GlobalShortcuts portal on Wayland), not started
+    // yet; null where the keyboard's monitors see the keys themselves or none is offered.
+    std::shared_ptr<appkit::DesktopShortcut> shortcut;
 };
 
-// Call on the main thread. The X11 backends need Qt's application running on X11 (QtDesktop);
-// when they cannot start, the in-memory ones stand in and the description says why.
-LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment = SessionEnvironment::current());
+// Call on the main thread. The X11 backends need Qt's application running on X11 (QtDesktop),
+// the Wayland ones Qt's main loop; when they cannot start, the in-memory ones stand in and the
+// description says why. `log` takes what the Wayland backends report while they start (the
+// portal's consent, evdev keys that cannot be read).
+LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment = SessionEnvironment::current(),
+                                                std::function<void(const std::string&)> log = {});
 
 }  // namespace qtdesktop

@@ -37,27 +37,30 @@ TEST(LinuxDesktopServices, TheSessionTypeComesFromItsVariables) {
 TEST(LinuxDesktopServices, AnX11SessionGetsTheX11Backends) {
     SKIP_WITHOUT_DESKTOP();
     const LinuxDesktopServices services = chooseLinuxDesktopServices({":99", "", "x11"});
-    EXPECT_EQ(services.description, "X11 (keys, key posting, front app, clipboard); accessibility: none");
+    EXPECT_EQ(services.description, "X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI");
     EXPECT_NE(dynamic_cast<x11desktop::X11Keyboard*>(services.keyboard.get()), nullptr);
     EXPECT_NE(dynamic_cast<x11desktop::X11Workspace*>(services.workspace.get()), nullptr);
     EXPECT_NE(dynamic_cast<x11desktop::X11Pasteboard*>(services.pasteboard.get()), nullptr);
     EXPECT_TRUE(services.keyboard->canPostEvents());
-    ASSERT_TRUE(services.accessibility);
-    EXPECT_FALSE(services.accessibility->isProcessTrusted(false));
+    EXPECT_EQ(services.accessibility.get(), &accessibility::systemAccessibility());
+    EXPECT_FALSE(services.shortcut);  // the key monitors see the dictation key themselves
 }
 
 TEST(LinuxDesktopServices, ElsewhereTheInMemoryOnesStandInAndPostNothing) {
     struct Case {
         SessionEnvironment environment;
-        const char* description;
+        std::string descriptionStart;
     };
+    // The private runtime folder of the tests has no compositor's socket.
     const Case cases[] = {
         {{"", "", ""}, "in-memory (no graphical session); accessibility: none"},
-        {{":0", "wayland-0", "wayland"}, "in-memory (a Wayland session, which has no backends yet); accessibility: none"},
+        {{":0", "wayland-0", "wayland"}, "in-memory (no Wayland compositor: "},
     };
     for (const Case& c : cases) {
         const LinuxDesktopServices services = chooseLinuxDesktopServices(c.environment);
-        EXPECT_EQ(services.description, c.description);
+        EXPECT_EQ(services.description.substr(0, c.descriptionStart.size()), c.descriptionStart) << services.description;
+        EXPECT_TRUE(services.description.ends_with("; accessibility: none")) << services.description;
+        EXPECT_FALSE(services.shortcut);
         EXPECT_FALSE(services.keyboard->canPostEvents());
         EXPECT_FALSE(services.keyboard->postKey(std::nullopt, appkit::KeyCode::v, true, appkit::ModifierFlag::command));
         EXPECT_FALSE(services.workspace->frontmostApplication());

@@ -296,6 +296,34 @@ TEST_F(DictationSessionTest, EndPhrasesFinishOnlyHandsFree) {
     EXPECT_EQ(finished[0].liveEnding, settings->activeFinishPhrase());
 }
 
+// A long cancelled recording is offered to the keeper; its text comes back later and becomes
+// the last text only while no newer dictation took that place.
+TEST_F(DictationSessionTest, AKeptCancelledRecordingComesBackLater) {
+    speakingMic(devices::builtIn);
+    start();
+    cancelKeep.keeps = true;
+    settings->keepHistory.set(false);
+    for (bool newer : {false, true}) {
+        press();
+        advance(12);
+        EXPECT_TRUE(session->cancelRecording("Esc"));
+        EXPECT_THAT(lines("cancelled after"),
+                    ElementsAre("cancelled after 12.0s of audio: kept, transcribing it; nothing pasted"));
+        ASSERT_FALSE(cancelKeep.offers.empty());
+        EXPECT_EQ(cancelKeep.offers.back().appName, "unknown");
+        EXPECT_EQ(cancelKeep.offers.back().samples.size(), 192000u);
+        if (newer) {  // a dictation delivered meanwhile
+            session->lastText = "newer";
+            ++session->lastTextVersion;
+        }
+        cancelKeep.kept("three kept  words", [] { FAIL() << "no history was wanted"; });
+        EXPECT_THAT(lines("cancelled ("),
+                    ElementsAre(std::string("cancelled (Esc): 3 words kept, not pasted (") +
+                                (newer ? "a newer dictation is the last one" : "Paste Last Dictation") + ")"));
+        EXPECT_EQ(session->lastText, newer ? "newer" : "three kept  words");
+    }
+}
+
 TEST_F(DictationSessionTest, IdleCallbacks) {
     speakingMic(devices::builtIn);
     start();

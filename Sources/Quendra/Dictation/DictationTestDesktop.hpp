@@ -115,25 +115,29 @@ protected:
         router = std::make_unique<MicRouter>(hardware(), *settings, desktop.dispatcher().mainLoop());
     }
 
-    // A session over the desktop's microphones as they are now; the model counts as ready.
-    DictationSession& start() {
+    // What a session works with here; the router starts with the desktop's microphones as they
+    // are now.
+    DictationSession::Services services() {
         router->start();
         desktop.advance(0);
-        session = std::make_unique<DictationSession>(DictationSession::Services{
-            desktop.workspace(), desktop.application(), desktop.accessibility(), hardware(), desktop.dispatcher(),
-            *settings, recorder, *router, readCallHold, cleaner, paster, delivery, bar, sounds, notices, speaker,
-            cancelKeep,
-            [this](const std::vector<float>& samples) {
-                transcribed.push_back(samples.size());
-                if (failTranscription) throw std::runtime_error("no model");
-                return heard;
-            },
-            [this] { return modelIsReady; }, [] { return false; }, [this] { ++menuUpdates; }, [] {},
-            [](int, bool) {}, [this] { ++guidesShown; },
-            [this](FinishRequest request) { finished.push_back(std::move(request)); },
-            [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, [] {},
-            [] { return false; }, [] {}, [](const std::string&) { return true; }, [](const std::string&) {},
-            [] { return true; }});
+        return {desktop.workspace(), desktop.application(), desktop.accessibility(), hardware(), desktop.dispatcher(),
+                *settings, recorder, *router, readCallHold, cleaner, paster, delivery, bar, sounds, notices, speaker,
+                cancelKeep,
+                [this](const std::vector<float>& samples) {
+                    transcribed.push_back(samples.size());
+                    if (failTranscription) throw std::runtime_error("no model");
+                    return heard;
+                },
+                [this] { return modelIsReady; }, [] { return false; }, [this] { ++menuUpdates; }, [] {},
+                [](int, bool) {}, [this] { ++guidesShown; },
+                [this](FinishRequest request) { finished.push_back(std::move(request)); },
+                [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, [] {},
+                [] { return false; }, [] {}, [](const std::string&) { return true; }, [](const std::string&) {},
+                [] { return true; }};
+    }
+    // A session of its own; the model counts as ready unless `modelIsReady` was cleared.
+    DictationSession& start() {
+        session = std::make_unique<DictationSession>(services());
         session->setModelReady(modelIsReady);
         return *session;
     }

@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
@@ -18,7 +19,6 @@
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
-#include <cstdio>
 #include <limits>
 
 namespace quendra {
@@ -32,11 +32,7 @@ constexpr double kWakeAudioWait = 1.5;
 constexpr double kParagraphInterval = 1;
 constexpr double kPauseWindowSeconds = 10;
 
-std::string formatted(const char* format, double a, double b) {
-    char text[96];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
+using foundation::fixedDecimal;
 
 // The live line of a window that was cut: without its first word (a Japanese text: its first
 // character), which may be a piece of one, after "…".
@@ -114,10 +110,12 @@ void DictationSession::handleLiveText(const std::string& text, const LiveRequest
         if (++liveCancel.seen >= 2) {
             liveCancel.seen = 0;
             if (DictationCancel::isClearPhrase(*cancel)) {
-                clearRecording(*cancel, formatted("live check at %.2fs", at, 0));
+                clearRecording(*cancel, "live check at " + fixedDecimal(at, 2) + "s");
             } else {
                 double sinceAudio = std::chrono::duration<double, std::milli>(now() - request.at).count();
-                discardBySpokenCancel(*cancel, formatted("live check at %.2fs, %.0f ms after its audio", at, sinceAudio),
+                discardBySpokenCancel(*cancel,
+                                      "live check at " + fixedDecimal(at, 2) + "s, " + fixedDecimal(sinceAudio, 0) +
+                                          " ms after its audio",
                                       std::nullopt, std::nullopt);
             }
             return;
@@ -198,7 +196,8 @@ void DictationSession::warmVoiceIfReadPhrase(const std::string& text) {
     if (!read) return;
     readWarmAsked = true;
     if (s_.prewarmVoice)
-        s_.prewarmVoice(formatted("the read phrase in live text %.1f s into the dictation", secondsSince(pressedAt), 0));
+        s_.prewarmVoice("the read phrase in live text " + fixedDecimal(secondsSince(pressedAt), 1) +
+                        " s into the dictation");
 }
 
 void DictationSession::startParagraphTimer() {

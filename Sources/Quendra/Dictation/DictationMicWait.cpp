@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/MicStart.hpp"
@@ -15,7 +16,6 @@
 #include "Sources/Quendra/Sounds/Sounds.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 namespace quendra {
 namespace {
@@ -24,11 +24,7 @@ constexpr double kTickSeconds = 0.02;
 constexpr double kReadyAtLatest = 5;
 constexpr double kSilenceWorthNaming = 0.3;
 
-std::string twoDecimals(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fs", seconds);
-    return text;
-}
+std::string twoDecimals(double seconds) { return foundation::fixedDecimal(seconds, 2) + "s"; }
 
 std::optional<double> secondsFrom(DictationSession::Date start, const std::optional<DictationSession::Date>& moment) {
     if (!moment) return std::nullopt;
@@ -99,7 +95,7 @@ void DictationSession::micWaitTick(const std::shared_ptr<MicWait>& wait) {
             auto receivedAt = *linkReceivedAt;
             linkReceivedAt.reset();
             std::optional<int64_t> openMs;
-            if (auto opened = secondsFrom(recorded.startedAt, recorded.firstAudioAt); opened && std::isfinite(*opened))
+            if (auto opened = secondsFrom(recorded.startedAt, recorded.firstAudioAt); opened && std::isfinite(*opened) && std::abs(*opened) < 1e9)
                 openMs = std::llround(*opened * 1000);
             appLog(LinkCommand::startGapLine(receivedAt, recorded.firstAudioAt, openMs));
         }
@@ -133,9 +129,7 @@ void DictationSession::logMicStart(const std::string& note) {
                        timing(firstBuffer) + ", first sound " + timing(firstSound) + ", " + note + " " +
                        twoDecimals(sinceStart) + " after key-down";
     if (firstSound && firstBuffer && *firstSound - *firstBuffer >= kSilenceWorthNaming) {
-        char silence[48];
-        std::snprintf(silence, sizeof silence, "; %.2fs of silence", *firstSound - *firstBuffer);
-        line += silence;
+        line += "; " + twoDecimals(*firstSound - *firstBuffer) + " of silence";
         line += warmth == MicStart::Warmth::coldBluetooth ? " while the headset switched to its mic"
                                                            : " before the mic picked anything up";
     }

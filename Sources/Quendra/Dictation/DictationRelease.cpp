@@ -5,6 +5,7 @@
 
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/AppKit/ShortcutTable.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/CancelKeep.hpp"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace quendra {
 namespace {
@@ -29,12 +29,6 @@ constexpr double kShortHoldWindow = 2.0;
 constexpr size_t kLeastSamples = 5334;  // a third of a second
 constexpr double kNoAudioLineAfter = 1.0;
 constexpr double kUndoDelay = 0.05;
-
-std::string formatted(const char* format, double a, double b = 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
 
 std::optional<double> secondsBetween(DictationSession::Date from, const std::optional<DictationSession::Date>& to) {
     if (!to) return std::nullopt;
@@ -107,8 +101,8 @@ void DictationSession::finishRecording(std::string_view how, std::optional<std::
     if (samples.size() < kLeastSamples) {
         double held = secondsSince(pressedAt);
         if (held > kNoAudioLineAfter)
-            appLog(formatted("no audio: held %.1fs, got %.2fs; ", held, double(samples.size()) / sampleRate) +
-                   s_.recorder.noAudioReport());
+            appLog("no audio: held " + foundation::fixedDecimal(held, 1) + "s, got " +
+                   foundation::fixedDecimal(double(samples.size()) / sampleRate, 2) + "s; " + s_.recorder.noAudioReport());
         s_.bar.finish({DictationBar::Outcome::Kind::nothingHeard, {}});
         returnToRest();
         return;
@@ -190,7 +184,9 @@ bool DictationSession::keepCancelledRecording(std::vector<float> samples, std::o
         appLog(line);
     };
     bool keeps = s_.cancelKeep.keep(std::move(offer), std::move(kept));
-    if (keeps) appLog(formatted("cancelled after %.1fs of audio: kept, transcribing it; nothing pasted", seconds));
+    if (keeps)
+        appLog("cancelled after " + foundation::fixedDecimal(seconds, 1) +
+               "s of audio: kept, transcribing it; nothing pasted");
     return keeps;
 }
 

@@ -117,7 +117,8 @@ void DictationSession::noteSelection(const std::optional<std::string>& text) {
 void DictationSession::hotkeyCancelled() {
     if (state != DictationState::recording(false)) return;
     stopLiveTimers();
-    s_.recorder.stop();  // the samples go with the next start
+    s_.recorder.stop();
+    s_.recorder.clear();  // nothing of it survives
     returnToRest();
 }
 

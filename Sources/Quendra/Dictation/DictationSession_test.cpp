@@ -344,6 +344,14 @@ TEST_F(DictationSessionTest, IdleCallbacks) {
     EXPECT_EQ(session->state, State::idle());
     EXPECT_EQ(speaker.stops, 1);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: stopped (hotkey)"));
+
+    press();  // another key typed while the dictation key is held: the recording goes quietly
+    advance(0.5);
+    session->hotkeyCancelled();
+    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(recorder.state().sampleCount, 0u);
+    EXPECT_THAT(lines("recording cancelled"), ::testing::IsEmpty());
+    EXPECT_THAT(cancelKeep.offers, ::testing::IsEmpty());
 }
 
 // "delete that" undoes the last dictation only where it went, never in a terminal.

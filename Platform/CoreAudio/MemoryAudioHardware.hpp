@@ -25,7 +25,7 @@ struct MicrophoneFeed {
     int32_t openStatus = 0;  // non-zero: opening fails with it
     // When set, the input goes quiet after this many frames (its last buffer is short), as a
     // device that stops delivering does.
-    std::optional<size_t> totalFrames;
+    std::optional<size_t> totalFrames = std::nullopt;
 };
 
 class MemoryAudioHardware final : public AudioHardware {

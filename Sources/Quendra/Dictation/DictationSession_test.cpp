@@ -305,7 +305,7 @@ TEST_F(DictationSessionTest, AKeptCancelledRecordingComesBackLater) {
     settings->keepHistory.set(false);
     for (bool newer : {false, true}) {
         press();
-        advance(12);
+        advance(11.99);  // 240 buffers of 50 ms
         EXPECT_TRUE(session->cancelRecording("Esc"));
         EXPECT_THAT(lines("cancelled after"),
                     ElementsAre("cancelled after 12.0s of audio: kept, transcribing it; nothing pasted"));

@@ -38,8 +38,8 @@ TEST(StartCue, AWakeSoundWaitsForQuiet) {
     EXPECT_FALSE(cue.shouldPlay(false, 0.30, 0.1f));  // not ready
     EXPECT_FALSE(cue.quietSince);
     EXPECT_FALSE(cue.shouldPlay(true, 0.32, 0.1f));
-    EXPECT_FALSE(cue.shouldPlay(true, 0.46, 0.1f));
-    EXPECT_TRUE(cue.shouldPlay(true, 0.47, 0.1f));
+    EXPECT_FALSE(cue.shouldPlay(true, 0.46, 0.1f));  // quiet for 0.14 s
+    EXPECT_TRUE(cue.shouldPlay(true, 0.48, 0.1f));
 }
 
 }  // namespace

@@ -58,7 +58,10 @@ public:
 
 private:
     void deliver() {
-        std::vector<float> buffer(static_cast<size_t>(format_.framesPerBuffer), 0.0f);
+        size_t frames = static_cast<size_t>(format_.framesPerBuffer);
+        if (feed_.totalFrames) frames = std::min(frames, *feed_.totalFrames - std::min(position_, *feed_.totalFrames));
+        if (frames == 0) return;
+        std::vector<float> buffer(frames, 0.0f);
         for (size_t i = 0; i < buffer.size(); ++i) {
             size_t at = position_ + i;
             if (at >= soundStart_ && at - soundStart_ < feed_.samples.size()) buffer[i] = feed_.samples[at - soundStart_];

@@ -23,6 +23,9 @@ struct MicrophoneFeed {
     double firstBufferDelay = 0.0;
     double firstSoundDelay = 0.0;
     int32_t openStatus = 0;  // non-zero: opening fails with it
+    // When set, the input goes quiet after this many frames (its last buffer is short), as a
+    // device that stops delivering does.
+    std::optional<size_t> totalFrames = std::nullopt;
 };
 
 class MemoryAudioHardware final : public AudioHardware {

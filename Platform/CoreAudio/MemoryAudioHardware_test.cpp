@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace coreaudio {
 namespace {
 
@@ -31,6 +33,24 @@ TEST(MemoryAudioHardware, DefaultInputWithoutADeviceNeverDelivers) {
     opened.queue.reset();
     EXPECT_EQ(hardware.openInputCount(), 0);
     EXPECT_EQ(hardware.openInput(std::string("absent"), {}, *queue, [](auto) {}).status, MemoryAudioHardware::deviceNotFoundStatus);
+}
+
+// A feed with a frame count goes quiet after it: its last buffer is short, and none follows.
+TEST(MemoryAudioHardware, AFeedWithAFrameCountStopsAfterIt) {
+    foundation::ManualDispatcher dispatcher;
+    MemoryAudioHardware hardware(dispatcher.manualLoop());
+    MicrophoneFeed feed;
+    feed.totalFrames = 1700;
+    hardware.addDevice({"usb", "USB", Transport::usb, 1}, feed);
+    auto queue = dispatcher.makeSerialQueue("test.audio");
+    std::vector<size_t> sizes;
+    auto opened = hardware.openInput(std::string("usb"), {}, *queue, [&](std::span<const float> buffer) {
+        sizes.push_back(buffer.size());
+    });
+    ASSERT_EQ(opened.status, 0);
+    ASSERT_EQ(opened.queue->start(), 0);
+    dispatcher.advance(1);
+    EXPECT_EQ(sizes, (std::vector<size_t>{800, 800, 100}));
 }
 
 TEST(MemoryAudioHardware, ChangesCanGoUnannounced) {

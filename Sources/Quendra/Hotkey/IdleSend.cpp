@@ -1,8 +1,20 @@
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
 
 #include <cmath>
+#include <string>
 
 namespace quendra::IdleSend {
+namespace {
+
+template <class... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
+
+}  // namespace
+
 
 Outcome decide(std::chrono::system_clock::time_point now, const std::optional<Last>& last,
                std::optional<int32_t> frontPid) {
@@ -13,6 +25,24 @@ Outcome decide(std::chrono::system_clock::time_point now, const std::optional<La
     if (!frontPid || *frontPid != last->pid) return OtherApp{};
     if (last->sent) return AlreadySent{};
     return Send{};
+}
+
+std::optional<std::string> undoReason(const IdleSend::Outcome& outcome) {
+    return std::visit(
+        Overloaded{
+            [](const IdleSend::Send&) -> std::optional<std::string> { return std::nullopt; },
+            [](const IdleSend::NoDictation&) -> std::optional<std::string> { return "no dictation to delete yet"; },
+            [](const IdleSend::OtherApp&) -> std::optional<std::string> {
+                return "another app is in front, not the one the last dictation went into";
+            },
+            [](const IdleSend::AlreadySent&) -> std::optional<std::string> {
+                return "the last dictation was already sent";
+            },
+            [](const IdleSend::TooOld& old) -> std::optional<std::string> {
+                return "the last dictation ended " + std::to_string(old.seconds) + " s ago (more than 2 minutes)";
+            },
+        },
+        outcome);
 }
 
 }  // namespace quendra::IdleSend

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace quendra::IdleSend {
@@ -33,5 +34,8 @@ struct Last {
 // as within.
 Outcome decide(std::chrono::system_clock::time_point now, const std::optional<Last>& last,
                std::optional<int32_t> frontPid);
+
+// Why "delete that" cannot undo the last dictation; nothing when it can.
+std::optional<std::string> undoReason(const Outcome& outcome);
 
 }  // namespace quendra::IdleSend

@@ -280,8 +280,8 @@ bool Settings::readPhraseActive() const {
 
 bool Settings::listenTestActive() const { return listenTest || practicing.get() == VoiceCommand::wake; }
 
-bool Settings::formattingActive() const {
-    return commandMode || practicing.get() == VoiceCommand::command;
-}
+bool Settings::formattingActive() const { return commandModeActive(); }
+
+bool Settings::commandModeActive() const { return commandMode || practicing.get() == VoiceCommand::command; }
 
 }  // namespace quendra

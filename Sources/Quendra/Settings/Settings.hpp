@@ -142,6 +142,8 @@ public:
     bool readPhraseActive() const;
     bool listenTestActive() const;
     bool formattingActive() const;
+    // Spoken commands are on, or the command word is being practised.
+    bool commandModeActive() const;
 
     // Writes `micOrder` under its key again, as the kinds' names in order.
     void saveMicOrder();

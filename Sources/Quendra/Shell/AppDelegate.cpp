@@ -8,16 +8,6 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 namespace quendra {
-namespace {
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
-
-}  // namespace
 
 AppDelegate::AppDelegate(Settings& settings, foundation::Executor& mainQueue,
                          const foundation::LanguagePreferences& languages)
@@ -54,21 +44,49 @@ bool AppDelegate::liveLineFits(std::string_view line) const {
 }
 
 std::optional<std::string> AppDelegate::undoReason(const IdleSend::Outcome& outcome) {
-    return std::visit(
-        Overloaded{
-            [](const IdleSend::Send&) -> std::optional<std::string> { return std::nullopt; },
-            [](const IdleSend::NoDictation&) -> std::optional<std::string> { return "no dictation to delete yet"; },
-            [](const IdleSend::OtherApp&) -> std::optional<std::string> {
-                return "another app is in front, not the one the last dictation went into";
-            },
-            [](const IdleSend::AlreadySent&) -> std::optional<std::string> {
-                return "the last dictation was already sent";
-            },
-            [](const IdleSend::TooOld& old) -> std::optional<std::string> {
-                return "the last dictation ended " + std::to_string(old.seconds) + " s ago (more than 2 minutes)";
-            },
-        },
-        outcome);
+    return IdleSend::undoReason(outcome);
+}
+
+void AppDelegate::startDictation(DictationSession::Services services) {
+    dictation_ = std::make_unique<DictationSession>(std::move(services));
+}
+
+DictationControl::State AppDelegate::state() const { return dictation_ ? dictation_->state : State::loading(); }
+
+std::optional<appkit::RunningApplication> AppDelegate::targetApp() const {
+    return dictation_ ? dictation_->targetApp() : std::nullopt;
+}
+
+void AppDelegate::setTargetApp(std::optional<appkit::RunningApplication> app) {
+    if (dictation_) dictation_->targetApp() = std::move(app);
+}
+
+void AppDelegate::hotkeyPressed() {
+    if (dictation_) dictation_->hotkeyPressed();
+}
+
+void AppDelegate::startHandsFree() {
+    if (dictation_) dictation_->startHandsFree();
+}
+
+void AppDelegate::cancelPendingFinish() {
+    if (dictation_) dictation_->cancelPendingFinish();
+}
+
+void AppDelegate::finishRecording(std::string_view how) {
+    if (dictation_) dictation_->finishRecording(how);
+}
+
+void AppDelegate::toggleListening(ListenSource source) {
+    using Switch = WordNoticeBoard::ListeningSwitch;
+    if (dictation_)
+        dictation_->toggleListening(source == ListenSource::shortcut ? Switch::shortcut
+                                    : source == ListenSource::menu   ? Switch::menu
+                                                                     : Switch::other);
+}
+
+void AppDelegate::markStartedByLink(std::chrono::system_clock::time_point receivedAt) {
+    if (dictation_) dictation_->markStartedByLink(receivedAt);
 }
 
 }  // namespace quendra

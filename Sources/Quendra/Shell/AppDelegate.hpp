@@ -1,12 +1,16 @@
 #pragma once
 // The application delegate's operations on voice commands and the live line: the spoken privacy
 // command, the privacy switch it shares with links, the language check of a live line and why
-// "delete that" cannot undo. Holds what they need; all of it runs on the main loop.
+// "delete that" cannot undo. It holds the dictation session (its state and operations live in
+// Dictation/) and answers the link commands' calls with it. All of it runs on the main loop.
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
+#include "Sources/Quendra/Shell/DictationControl.hpp"
 #include "Sources/Quendra/Settings/VoiceCommand.hpp"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,7 +25,7 @@ namespace quendra {
 
 class Settings;
 
-class AppDelegate {
+class AppDelegate final : public DictationControl {
 public:
     // The report of a handled voice command.
     struct CommandDone {
@@ -54,10 +58,26 @@ public:
     // Why "delete that" cannot undo the last dictation; nothing when it can.
     static std::optional<std::string> undoReason(const IdleSend::Outcome& outcome);
 
+    // Makes the dictation session once the desktop's services are there; before that the
+    // dictation is loading and the link commands' calls do nothing.
+    void startDictation(DictationSession::Services services);
+    DictationSession* dictation() { return dictation_.get(); }
+
+    State state() const override;
+    std::optional<appkit::RunningApplication> targetApp() const override;
+    void setTargetApp(std::optional<appkit::RunningApplication> app) override;
+    void hotkeyPressed() override;
+    void startHandsFree() override;
+    void cancelPendingFinish() override;
+    void finishRecording(std::string_view how) override;
+    void toggleListening(ListenSource source) override;
+    void markStartedByLink(std::chrono::system_clock::time_point receivedAt) override;
+
 private:
     Settings& settings_;
     foundation::Executor& mainQueue_;
     const foundation::LanguagePreferences& languages_;
+    std::unique_ptr<DictationSession> dictation_;
 };
 
 }  // namespace quendra

@@ -8,20 +8,13 @@
 #include <string_view>
 
 #include "Platform/AppKit/Workspace.hpp"
+#include "Sources/Quendra/Dictation/DictationState.hpp"
 
 namespace quendra {
 
 class DictationControl {
 public:
-    struct State {
-        enum class Case { recording, loading, idle, processing };
-        Case value = Case::idle;
-        bool handsFree = false;  // for a recording
-        bool isRecording() const { return value == Case::recording; }
-        // As the state prints itself: "idle", "processing", "recording(handsFree: true)".
-        std::string description() const;
-        bool operator==(const State&) const = default;
-    };
+    using State = DictationState;
     // Who switched the wake listener.
     enum class ListenSource { shortcut, menu, other };
 

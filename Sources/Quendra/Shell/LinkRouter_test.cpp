@@ -45,7 +45,7 @@ struct ScriptedDictation final : DictationControl {
     }
 
     appkit::Workspace& workspace;
-    State current;
+    State current = State::idle();
     bool refusePress = false;
     std::optional<appkit::RunningApplication> target;
     std::optional<std::chrono::system_clock::time_point> receivedAt;

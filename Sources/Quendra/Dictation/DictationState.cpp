@@ -1,8 +1,8 @@
-#include "Sources/Quendra/Shell/DictationControl.hpp"
+#include "Sources/Quendra/Dictation/DictationState.hpp"
 
 namespace quendra {
 
-std::string DictationControl::State::description() const {
+std::string DictationState::description() const {
     switch (value) {
     case Case::recording: return std::string("recording(handsFree: ") + (handsFree ? "true" : "false") + ")";
     case Case::loading: return "loading";

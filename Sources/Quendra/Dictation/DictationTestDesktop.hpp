@@ -1,0 +1,190 @@
+#pragma once
+// For tests: a dictation session on the in-memory desktop under its manual clock, with a
+// scripted transcriber and recording versions of the bar, the sounds, the word notices,
+// reading aloud and the keeper of cancelled recordings; each writes its calls down.
+#include "Sources/Quendra/Capture/CaptureFixture.hpp"
+#include "Sources/Quendra/Capture/MicKeepAlive.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
+#include "Sources/Quendra/Capture/Recorder.hpp"
+#include "Sources/Quendra/Dictation/CancelKeep.hpp"
+#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Insertion/BrowserFocus.hpp"
+#include "Sources/Quendra/Insertion/Paster.hpp"
+#include "Sources/Quendra/ReadAloud/Speaker.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
+#include "Sources/Quendra/Sounds/Sounds.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quendra::testing {
+
+struct RecordingBar final : DictationBar {
+    std::vector<std::string> calls;
+    bool visible = false;
+    std::optional<Outcome> outcome;
+
+    bool isVisible() const override { return visible; }
+    bool showsOutcome() const override { return visible && outcome.has_value(); }
+    bool showsNotice() const override { return showsOutcome() && outcome->kind == Outcome::Kind::notice; }
+    void hide() override {
+        visible = false;
+        calls.push_back("hide");
+    }
+    void showRecording(const std::optional<std::string>& app, const std::string& hotkey, bool liveText,
+                       const std::optional<std::string>& micNote, const std::optional<std::string>&,
+                       std::function<float()>) override {
+        visible = true;
+        outcome.reset();
+        calls.push_back("recording " + app.value_or("-") + " " + hotkey + (liveText ? " live" : "") +
+                        (micNote ? " note " + *micNote : ""));
+    }
+    void finish(const Outcome& done, std::optional<double> hideAfter) override {
+        if (!visible) return;
+        outcome = done;
+        static const char* kinds[] = {"failed", "notice", "nothing heard"};
+        calls.push_back(std::string("finish ") + kinds[int(done.kind)] + (done.text.empty() ? "" : " " + done.text) +
+                        (hideAfter ? " after " + std::to_string(*hideAfter).substr(0, 3) : ""));
+    }
+    void showLiveText(const std::string& text, int kind) override {
+        calls.push_back("live " + text + " (" + std::to_string(kind) + ")");
+    }
+    void showRecordingPhase(bool handsFree) override { calls.push_back(handsFree ? "hands-free" : "held"); }
+    void showProcessing(Stage stage) override {
+        calls.push_back(stage == Stage::transcribing ? "processing transcribing" : "processing loading model");
+    }
+    void markSelection() override { calls.push_back("selection"); }
+    void markGettingReady() override { calls.push_back("getting ready"); }
+    void markMicReady() override { calls.push_back("mic ready"); }
+    void setQuality(std::function<MicQualityMeter::Reading()>) override {}
+    void setSpeakingClock(std::function<double()>) override {}
+};
+
+struct RecordingSounds final : Sounds {
+    std::vector<std::string> calls;
+    void playStart(SoundStyle, bool muted, bool wake) override {
+        calls.push_back(std::string("start") + (muted ? " muted" : "") + (wake ? " wake" : ""));
+    }
+    void playStop(SoundStyle) override { calls.push_back("stop"); }
+    void playCue(const std::string& name, const std::vector<Note>&) override { calls.push_back(name); }
+};
+
+struct RecordingNotices final : WordNoticeBoard {
+    std::vector<double> looks;
+    std::vector<std::string> micStarts;
+    bool showsTip = false;
+    void scheduleLook(double seconds) override { looks.push_back(seconds); }
+    bool showListeningKeyTip(ListeningSwitch, bool) override { return showsTip; }
+    void noteMicStart(const std::string& name, bool bluetooth, bool, double) override {
+        micStarts.push_back(name + (bluetooth ? " (Bluetooth)" : ""));
+    }
+};
+
+struct RecordingSpeaker final : ReadAloud::Speaker {
+    bool reading = false;
+    int stops = 0;
+    bool isReading() const override { return reading; }
+    void stop() override {
+        reading = false;
+        ++stops;
+    }
+};
+
+struct RecordingCancelKeep final : CancelKeep {
+    bool noticeShown = false;
+    bool keeps = false;
+    std::vector<Offer> offers;
+    Kept kept;
+    bool closeNotice() override { return std::exchange(noticeShown, false); }
+    bool holdsKept() const override { return false; }
+    void pasteAnyway() override {}
+    bool keep(Offer offer, Kept done) override {
+        offers.push_back(std::move(offer));
+        kept = std::move(done);
+        return keeps;
+    }
+};
+
+class DictationFixture : public CaptureFixture {
+protected:
+    void SetUp() override {
+        CaptureFixture::SetUp();
+        CommandWord::override() = "Power";
+        router = std::make_unique<MicRouter>(hardware(), *settings, desktop.dispatcher().mainLoop());
+    }
+
+    // What a session works with here; the router starts with the desktop's microphones as they
+    // are now.
+    DictationSession::Services services() {
+        router->start();
+        desktop.advance(0);
+        return {desktop.workspace(), desktop.application(), desktop.accessibility(), hardware(), desktop.dispatcher(),
+                *settings, recorder, *router, readCallHold, cleaner, paster, delivery, bar, sounds, notices, speaker,
+                cancelKeep,
+                [this](const std::vector<float>& samples) {
+                    transcribed.push_back(samples.size());
+                    if (failTranscription) throw std::runtime_error("no model");
+                    return heard;
+                },
+                [this] { return modelIsReady; }, [] { return false; }, [this] { ++menuUpdates; }, [] {},
+                [](int, bool) {}, [this] { ++guidesShown; },
+                [this](FinishRequest request) { finished.push_back(std::move(request)); },
+                [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, [] {},
+                [] { return false; }, [] {}, [](const std::string&) { return true; }, [](const std::string&) {},
+                [] { return true; }};
+    }
+    // A session of its own; the model counts as ready unless `modelIsReady` was cleared.
+    DictationSession& start() {
+        session = std::make_unique<DictationSession>(services());
+        session->setModelReady(modelIsReady);
+        return *session;
+    }
+    void press() { session->hotkeyPressed(); }
+    void release() { session->hotkeyReleased(); }
+    void advance(double seconds) { desktop.advance(seconds); }
+    // Log lines since the last call that start with `prefix`.
+    std::vector<std::string> lines(const std::string& prefix) {
+        std::vector<std::string> found;
+        for (auto& line : newLogLines())
+            if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        return found;
+    }
+    // A microphone that hears speech from its first buffer for `seconds`.
+    void speakingMic(const coreaudio::AudioDevice& device, double seconds = 60) {
+        coreaudio::MicrophoneFeed feed;
+        feed.samples.assign(static_cast<size_t>(seconds * 16000), 0.2f);
+        add(device, feed);
+        hardware().setDefaultInput(device.uid);
+    }
+
+    Recorder recorder{hardware(), desktop.dispatcher(), store};
+    std::unique_ptr<MicRouter> router;  // made once the settings are
+    MicKeepAlive readCallHold{hardware(), desktop.dispatcher(), "read call mode", "the read"};
+    Cleaner cleaner;
+    EnhancedAccessibility enhanced{desktop.accessibility(), desktop.workspace()};
+    Paster paster{{desktop.pasteboards().general(), desktop.keyboard(), desktop.accessibility(), desktop.workspace(),
+                   desktop.dispatcher(), [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); }},
+                  enhanced, [](const std::string&) {}};
+    BrowserFocus browserFocus{desktop.accessibility()};
+    Delivery delivery{{desktop.workspace(), desktop.accessibility(), desktop.pasteboards().general(),
+                       desktop.dispatcher(), desktop::MemoryDesktop::ownPid, [] { return false; }, [] {}, [] {}},
+                      paster, browserFocus, [](const std::string&) {}};
+    RecordingBar bar;
+    RecordingSounds sounds;
+    RecordingNotices notices;
+    RecordingSpeaker speaker;
+    RecordingCancelKeep cancelKeep;
+    std::string heard;
+    bool failTranscription = false;
+    bool modelIsReady = true;
+    std::vector<size_t> transcribed;
+    std::vector<FinishRequest> finished;
+    std::vector<std::string> pastedLast;
+    int menuUpdates = 0;
+    int guidesShown = 0;
+    std::unique_ptr<DictationSession> session;
+};
+
+}  // namespace quendra::testing

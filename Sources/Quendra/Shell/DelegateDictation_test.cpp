@@ -1,0 +1,57 @@
+// The delegate's dictation session driven by links: a started dictation goes hands-free, its
+// microphone start reports the link's start gap, and a stop finishes it as "link".
+#include "Platform/Foundation/ProcessTable.hpp"
+#include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
+#include "Sources/Quendra/Shell/AppDelegate.hpp"
+#include "Sources/Quendra/Shell/LinkRouter.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quendra::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::SizeIs;
+
+class DelegateDictationTest : public DictationFixture {
+protected:
+    void SetUp() override {
+        DictationFixture::SetUp();
+        made = std::make_unique<AppDelegate>(*settings, desktop.dispatcher().mainLoop(), desktop.languages());
+    }
+    foundation::MemoryProcessTable processes;
+    std::unique_ptr<AppDelegate> made;  // made once the settings are
+    AppDelegate& delegate() { return *made; }
+};
+
+TEST_F(DelegateDictationTest, BeforeTheSessionExistsTheDictationIsLoading) {
+    EXPECT_EQ(delegate().state(), DictationState::loading());
+    delegate().hotkeyPressed();
+    delegate().finishRecording("link");
+    EXPECT_EQ(delegate().state(), DictationState::loading());
+    EXPECT_FALSE(delegate().targetApp());
+}
+
+TEST_F(DelegateDictationTest, ALinkStartsAndStopsAHandsFreeDictation) {
+    speakingMic(devices::builtIn);
+    delegate().startDictation(services());
+    delegate().dictation()->setModelReady(true);
+    LinkRouter router{{desktop.workspace(), desktop.application(), processes, desktop.dispatcher().clock(),
+                       desktop.dispatcher().mainLoop(), desktop::MemoryDesktop::ownPid, [] { return false; }},
+                      *settings, delegate(), delegate()};
+    newLogLines();
+    router.handleLinks({"quendra://start"}, std::nullopt);
+    EXPECT_EQ(delegate().state(), DictationState::recording(true));
+    advance(0.5);
+    EXPECT_THAT(lines("link: start gap"),
+                ElementsAre("link: start gap 0ms (link received to recording; microphone opened in 0ms)"));
+    router.handleLinks({"quendra://stop"}, std::nullopt);
+    ASSERT_THAT(finished, SizeIs(1));
+    EXPECT_EQ(finished[0].how, "link");
+    EXPECT_TRUE(finished[0].handsFree);
+    EXPECT_EQ(delegate().state(), DictationState::processing());
+}
+
+}  // namespace
+}  // namespace quendra::testing

@@ -131,7 +131,7 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
     EXPECT_EQ(shownLines(item), (std::vector<std::string>{"Quendra is running (off)", "-", "About Quendra", "-",
                                                           "Quit Quendra [Control+Q]"}));
     EXPECT_TRUE(session.logHas("] launched: Quendra "));
-    EXPECT_TRUE(session.logHas("] desktop backends: X11 (keys, key posting, front app, clipboard); accessibility: none\n"));
+    EXPECT_TRUE(session.logHas("] desktop backends: X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI\n"));
 
     ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
     ASSERT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));

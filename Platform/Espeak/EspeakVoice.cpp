@@ -54,9 +54,9 @@ bool chooseVoice(const avfoundation::Utterance& utterance) {
     if (utterance.voiceIdentifier) return espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
     std::string language = environmentLanguage();
     for (const std::string& wanted : {language, language.substr(0, language.find('-')), std::string("en")}) {
-        espeak_VOICE spec{};
-        spec.languages = wanted.c_str();
-        if (espeak_SetVoiceByProperties(&spec) == EE_OK) return true;
+        espeak_VOICE properties{};
+        properties.languages = wanted.c_str();
+        if (espeak_SetVoiceByProperties(&properties) == EE_OK) return true;
     }
     return false;
 }

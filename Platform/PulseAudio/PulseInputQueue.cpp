@@ -38,7 +38,7 @@ int32_t PulseInputQueue::open(const std::optional<std::string>& source) {
     }
     stream_ = newStream(connection, "Microphone", format_.sampleRate, format_.channels);
     if (!stream_) return PA_ERR_INVALID;
-    const pa_sample_spec& spec = *pa_stream_get_sample_spec(stream_);
+    const pa_sample_spec& sampleFormat = *pa_stream_get_sample_spec(stream_);
     pa_stream_set_state_callback(
         stream_,
         [](pa_stream* stream, void* userdata) {
@@ -52,7 +52,7 @@ int32_t PulseInputQueue::open(const std::optional<std::string>& source) {
     // The server sends one fragment per buffer, so buffers come as they are recorded.
     pa_buffer_attr attributes;
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(pa_frame_size(&spec) * static_cast<size_t>(format_.framesPerBuffer));
+    attributes.fragsize = static_cast<uint32_t>(pa_frame_size(&sampleFormat) * static_cast<size_t>(format_.framesPerBuffer));
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
     // A chosen microphone is never swapped for another behind the recorder's back: when it goes,
     // the stream ends. The default input follows the server's default.

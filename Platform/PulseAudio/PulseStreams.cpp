@@ -7,9 +7,9 @@ namespace pulsedesktop {
 
 pa_stream* newStream(PulseConnection& connection, const char* name, double sampleRate, int channels) {
     if (!(sampleRate >= 1 && sampleRate <= PA_RATE_MAX) || channels < 1 || channels > int(PA_CHANNELS_MAX)) return nullptr;
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(std::lround(sampleRate)), static_cast<uint8_t>(channels)};
-    if (!pa_sample_spec_valid(&spec)) return nullptr;
-    return pa_stream_new(connection.context(), name, &spec, nullptr);
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(std::lround(sampleRate)), static_cast<uint8_t>(channels)};
+    if (!pa_sample_spec_valid(&sampleFormat)) return nullptr;
+    return pa_stream_new(connection.context(), name, &sampleFormat, nullptr);
 }
 
 bool connectPlayback(pa_stream* stream, float volume, const pa_buffer_attr* attributes, pa_stream_flags_t flags) {

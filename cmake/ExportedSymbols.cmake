@@ -6,7 +6,7 @@
 # The patterns are globs over demangled names; a quoted name would match only itself, so the
 # spaces of the special names are matched by "?".
 set(QUENDRA_EXPORTED_NAMESPACES
-    velomir foundation coreml avfoundation accelerate network unicode naturallanguage
+    velomir foundation coreml avfoundation accelerate network unicode naturallanguage cryptokit
     appkit accessibility coreaudio desktop foundationmodels servicemanagement qtdesktop x11desktop
     pulsedesktop espeakdesktop waylanddesktop)
 set(exported_prefixes "" "typeinfo?for?" "typeinfo?name?for?" "vtable?for?" "VTT?for?"

@@ -18,29 +18,40 @@ icu::UnicodeString unicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
-// Walks the matches over the UTF-8 text itself, so ICU reports byte offsets.
-template <class Visit>
-void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, Visit visit) {
+RegexMatch currentMatch(icu::RegexMatcher& matcher, UErrorCode& status) {
+    RegexMatch match;
+    match.range = {static_cast<size_t>(matcher.start64(status)), static_cast<size_t>(matcher.end64(status))};
+    for (int32_t g = 1; g <= matcher.groupCount(); ++g) {
+        int64_t start = matcher.start64(g, status);
+        int64_t end = matcher.end64(g, status);
+        if (start < 0) match.groups.emplace_back();
+        else match.groups.push_back(TextRange{static_cast<size_t>(start), static_cast<size_t>(end)});
+    }
+    return match;
+}
+
+// Runs `use` with a matcher over the UTF-8 text itself, so ICU reports byte offsets.
+template <class Use>
+void withMatcher(const icu::RegexPattern& pattern, std::string_view text, Use use) {
     UErrorCode status = U_ZERO_ERROR;
     UText* input = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status)) return;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
     if (U_SUCCESS(status)) {
         matcher->reset(input);
-        while (matcher->find(status) && U_SUCCESS(status)) {
-            RegexMatch match;
-            match.range = {static_cast<size_t>(matcher->start64(status)),
-                           static_cast<size_t>(matcher->end64(status))};
-            for (int32_t g = 1; g <= matcher->groupCount(); ++g) {
-                int64_t start = matcher->start64(g, status);
-                int64_t end = matcher->end64(g, status);
-                if (start < 0) match.groups.emplace_back();
-                else match.groups.push_back(TextRange{static_cast<size_t>(start), static_cast<size_t>(end)});
-            }
-            if (!visit(match)) break;
-        }
+        use(*matcher, status);
     }
     utext_close(input);
+}
+
+template <class Visit>
+void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, Visit visit) {
+    withMatcher(pattern, text, [&](icu::RegexMatcher& matcher, UErrorCode& status) {
+        while (matcher.find(status) && U_SUCCESS(status)) {
+            RegexMatch match = currentMatch(matcher, status);
+            if (!visit(match)) break;
+        }
+    });
 }
 
 }  // namespace
@@ -97,6 +108,14 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
     return first;
 }
 
+std::optional<RegexMatch> Regex::matchAtStart(std::string_view text) const {
+    std::optional<RegexMatch> match;
+    withMatcher(*impl_->pattern, text, [&](icu::RegexMatcher& matcher, UErrorCode& status) {
+        if (matcher.lookingAt(status) && U_SUCCESS(status)) match = currentMatch(matcher, status);
+    });
+    return match;
+}
+
 std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
     std::vector<RegexMatch> matches;
     forEachMatch(*impl_->pattern, text, [&](RegexMatch& match) {
@@ -113,6 +132,20 @@ std::string Regex::replaceAll(std::string_view text, std::string_view templ) con
     if (U_FAILURE(status)) return std::string(text);
     icu::UnicodeString replaced = matcher->replaceAll(unicode(templ), status);
     if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    replaced.toUTF8String(out);
+    return out;
+}
+
+std::optional<std::string> Regex::replaceFirst(std::string_view text, std::string_view templ) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString input = unicode(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString replaced;
+    matcher->appendReplacement(replaced, unicode(templ), status);
+    matcher->appendTail(replaced);
+    if (U_FAILURE(status)) return std::nullopt;
     std::string out;
     replaced.toUTF8String(out);
     return out;

@@ -42,9 +42,14 @@ public:
 
     bool search(std::string_view text) const;  // a match anywhere
     std::optional<RegexMatch> firstMatch(std::string_view text) const;
+    // A match that begins at the start of `text` (an anchored search), or nothing.
+    std::optional<RegexMatch> matchAtStart(std::string_view text) const;
     std::vector<RegexMatch> allMatches(std::string_view text) const;
     // Replaces every match by `templ`, where "$1" is group 1 and "\" escapes the next character.
     std::string replaceAll(std::string_view text, std::string_view templ) const;
+    // Replaces the first match alone by `templ` expanded for it (the syntax of replaceAll);
+    // nothing when there is no match.
+    std::optional<std::string> replaceFirst(std::string_view text, std::string_view templ) const;
 
 private:
     struct Impl;

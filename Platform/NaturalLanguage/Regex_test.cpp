@@ -66,3 +66,31 @@ TEST(Regex, ABrokenPatternIsNothingAndLeavesTextAlone) {
 
 }  // namespace
 }  // namespace naturallanguage
+
+TEST(Regex, AnchoredSearchMustBeginAtTheStart) {
+    auto regex = naturallanguage::Regex::compile("\\[(\\d+)\\]");
+    ASSERT_TRUE(regex);
+    auto atStart = regex->matchAtStart("[12] later [3]");
+    ASSERT_TRUE(atStart);
+    EXPECT_EQ(atStart->group("[12] later [3]", 1), "12");
+    EXPECT_FALSE(regex->matchAtStart(" [12]"));
+    EXPECT_TRUE(regex->firstMatch(" [12]"));
+}
+
+TEST(Regex, AGroupThatTookNoPartDiffersFromAnEmptyOne) {
+    auto regex = naturallanguage::Regex::compile("(a)|(b)()");
+    ASSERT_TRUE(regex);
+    auto match = regex->firstMatch("b");
+    ASSERT_TRUE(match);
+    ASSERT_EQ(match->groups.size(), 3u);
+    EXPECT_FALSE(match->groups[0]);
+    ASSERT_TRUE(match->groups[2]);
+    EXPECT_EQ(match->groups[2]->start, match->groups[2]->end);
+}
+
+TEST(Regex, ReplaceFirstExpandsTheTemplateForOneMatch) {
+    auto regex = naturallanguage::Regex::compile("(é+)(\\d)");
+    ASSERT_TRUE(regex);
+    EXPECT_EQ(regex->replaceFirst("xéé1 é2", "<$2$1\\$>"), "x<1éé$> é2");
+    EXPECT_FALSE(regex->replaceFirst("nothing here", "$1"));
+}

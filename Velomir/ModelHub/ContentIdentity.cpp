@@ -1,9 +1,9 @@
 #include "Velomir/ModelHub/ContentIdentity.hpp"
 
+#include "Platform/CryptoKit/Digest.hpp"
 #include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Foundation/Error.hpp"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,34 +20,8 @@ namespace {
 
 constexpr size_t kPieceSize = 1 << 20;
 
-struct DigestContext {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free};
-    explicit DigestContext(const EVP_MD* algorithm) {
-        if (!context || EVP_DigestInit_ex(context.get(), algorithm, nullptr) != 1)
-            throw std::runtime_error("cannot start a digest");
-    }
-    void add(const void* bytes, size_t length) {
-        if (EVP_DigestUpdate(context.get(), bytes, length) != 1)
-            throw std::runtime_error("cannot update a digest");
-    }
-    std::string hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-            throw std::runtime_error("cannot finish a digest");
-        static const char* digits = "0123456789abcdef";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text += digits[digest[i] >> 4];
-            text += digits[digest[i] & 15];
-        }
-        return text;
-    }
-};
-
 // Feeds the whole file to `digest`, one reused buffer, one descriptor.
-void addFile(DigestContext& digest, const std::filesystem::path& file) {
+void addFile(cryptokit::Hasher& digest, const std::filesystem::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw foundation::Error::posix(errno, "Cannot open the file", file);
     std::vector<unsigned char> piece(kPieceSize);
@@ -60,7 +34,7 @@ void addFile(DigestContext& digest, const std::filesystem::path& file) {
             throw foundation::Error::posix(saved, "Cannot read the file", file);
         }
         if (got == 0) break;
-        digest.add(piece.data(), static_cast<size_t>(got));
+        digest.update(piece.data(), static_cast<size_t>(got));
     }
     ::close(fd);  // a failure to close changes nothing that was read
 }
@@ -79,17 +53,17 @@ bool isNotFound(const foundation::Error& error) {
 }  // namespace
 
 std::string sha256OfFile(const std::filesystem::path& file) {
-    DigestContext digest(EVP_sha256());
+    cryptokit::Hasher digest(cryptokit::Hasher::Algorithm::sha256);
     addFile(digest, file);
-    return digest.hex();
+    return digest.finalizeHex();
 }
 
 std::string gitBlobSHA1OfFile(const std::filesystem::path& file, uint64_t size) {
-    DigestContext digest(EVP_sha1());
+    cryptokit::Hasher digest(cryptokit::Hasher::Algorithm::sha1);
     std::string header = "blob " + std::to_string(size);
-    digest.add(header.data(), header.size() + 1);  // with its terminating zero byte
+    digest.update(header.data(), header.size() + 1);  // with its terminating zero byte
     addFile(digest, file);
-    return digest.hex();
+    return digest.finalizeHex();
 }
 
 bool ModelHub::isCheckableIdentity(const RemoteFile::ContentID& contentID) {

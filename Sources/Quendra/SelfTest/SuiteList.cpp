@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
+#include "Sources/Quendra/LogCheck/LogCheckSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 
@@ -40,6 +41,8 @@ const std::vector<Suite>& selfTestSuites() {
         CommandWord::selfTest,
         PowerWords::livePreviewSelfTest,
         BrowserFocus::selfTest,
+        // the log checker: after the reading-aloud suite, before the speed checks
+        LogCheck::selfTest,
     };
     return suites;
 }

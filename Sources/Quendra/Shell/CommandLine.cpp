@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
+#include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -48,6 +49,13 @@ int helpOrTranscribe(const std::vector<std::string>& arguments) {
     return runTranscribeMode(arguments);
 }
 
+// The log checker's summary of the files named after the option, as one JSON line.
+int runLogCheckSummaryMode(const std::vector<std::string>& arguments) {
+    auto outcome = LogCheck::summaryCommand({arguments.begin() + 2, arguments.end()});
+    writeAll(STDOUT_FILENO, outcome.printed);
+    return outcome.succeeded ? 0 : 1;
+}
+
 const std::vector<ModeRow>& modeTable() {
     static const std::vector<ModeRow> rows = {
         {{"--transcribe", "--help", "-h"}, [](size_t) { return true; }, helpOrTranscribe},
@@ -69,6 +77,7 @@ const std::vector<ModeRow>& modeTable() {
              return ParagraphBench::countArgument(arguments[2]).has_value();
          }},
         {{"--paragraph-demo"}, [](size_t) { return true; }, ParagraphBench::runParagraphDemoMode},
+        {{"--log-check-summary"}, [](size_t) { return true; }, runLogCheckSummaryMode},
     };
     return rows;
 }

@@ -1,0 +1,12 @@
+#pragma once
+// The hosts of the product that texts name: the web site, our own model service and the public
+// model hub. One table, so the log rules' advice, the model sources and the download links agree.
+#include <string_view>
+
+namespace quendra::ProductHosts {
+
+inline constexpr std::string_view website = "quendra.app";
+inline constexpr std::string_view modelService = "models.quendra.app";
+inline constexpr std::string_view modelHub = "huggingface.co";
+
+}  // namespace quendra::ProductHosts

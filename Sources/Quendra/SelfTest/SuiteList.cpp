@@ -29,7 +29,7 @@ const std::vector<InlineGroup>& inlineGroups() {
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, browser focus).
+// command word, the live preview of spoken formatting, browser focus, the log checker).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,

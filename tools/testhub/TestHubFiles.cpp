@@ -1,7 +1,8 @@
 #include "tools/testhub/TestHubFiles.hpp"
 
+#include "Platform/CryptoKit/Digest.hpp"
+
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,23 +13,6 @@
 namespace testhub {
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string digestHex(const std::string& bytes, const EVP_MD* kind) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind, nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
-}
-
-}  // namespace
-
 std::optional<std::string> readWholeFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in || fs::is_directory(file)) return std::nullopt;
@@ -37,12 +21,14 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
     return out.str();
 }
 
-std::string sha256Hex(const std::string& bytes) { return digestHex(bytes, EVP_sha256()); }
+std::string sha256Hex(const std::string& bytes) { return cryptokit::sha256Hex(bytes); }
 
 std::string gitBlobSHA1Hex(const std::string& bytes) {
     std::string blob = "blob " + std::to_string(bytes.size());
     blob.push_back('\0');
-    return digestHex(blob + bytes, EVP_sha1());
+    cryptokit::Hasher sha1(cryptokit::Hasher::Algorithm::sha1);
+    sha1.update(blob + bytes);
+    return sha1.finalizeHex();
 }
 
 std::string httpDate(fs::file_time_type time) {

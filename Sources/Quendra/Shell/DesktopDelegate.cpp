@@ -42,7 +42,7 @@ DesktopDelegate::~DesktopDelegate() = default;
 
 void DesktopDelegate::applicationDidFinishLaunching() {
     item_ = statusBar_.makeStatusItem();
-    item_->setImage(appkit::Image{"app.quendra.Quendra", 0, 0, {}, false});
+    item_->setImage(appkit::Image{"app.quendra.Quendra", 0, 0, {}, false, "Quendra"});
     item_->setToolTip("Quendra");
     item_->setMenu(menu_.menu);
     auto bundle = process_.bundle();

@@ -74,7 +74,6 @@ void setUp(QTextLayout& layout, const StyledText& text, const QPaintDevice* devi
     layout.setText(all);
     layout.setFont(base);
     layout.setFormats(formats);
-    layout.setCacheEnabled(true);
 }
 
 double lineWidth(const QPainter* painter, const StyledText& text) {

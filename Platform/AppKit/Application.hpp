@@ -59,6 +59,7 @@ struct WindowInfo {
 
 struct Screen {
     std::string displayUUID;  // stable per display, for per-screen settings
+    std::string name;         // what the user calls it, such as the monitor's model
     Rect frame;
     Rect visibleFrame;  // without the panels and the menu bar
     bool operator==(const Screen&) const = default;

@@ -16,7 +16,8 @@ struct Image {
     std::string name;
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    bool isTemplate = false;  // drawn in the bar's own colour
+    bool isTemplate = false;  // only its alpha counts: the tray tints it in the panel's text colour
+    std::string accessibilityDescription;  // what a screen reader says for it
     bool operator==(const Image&) const = default;
 };
 

@@ -12,7 +12,8 @@ MemoryApplication::MemoryApplication(DesktopModel& model, MemoryWorkspace& works
                                      int32_t ownPid)
     : model_(model), workspace_(workspace), loop_(loop), ownPid_(ownPid) {
     // One 1440 x 900 screen with a 25-point bar at the top.
-    screens_ = {appkit::Screen{"37D8832A-2D66-02CA-B9F7-8F30A301B230", {{0, 0}, {1440, 900}}, {{0, 0}, {1440, 875}}}};
+    screens_ = {appkit::Screen{"37D8832A-2D66-02CA-B9F7-8F30A301B230", "Built-in Display", {{0, 0}, {1440, 900}},
+                               {{0, 0}, {1440, 875}}}};
 }
 
 void MemoryApplication::run() {

@@ -3,10 +3,14 @@
 #include <cstdio>  // the detector's header uses FILE without including it
 #include <cld2/public/compact_lang_det.h>
 #include <cld2/public/encodings.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 
 namespace naturallanguage {
 namespace {
@@ -16,6 +20,45 @@ std::string currentCode(std::string code) {
     static const std::map<std::string, std::string> renamed{{"iw", "he"}, {"jw", "jv"}, {"in", "id"}, {"ji", "yi"}};
     auto found = renamed.find(code);
     return found == renamed.end() ? code : found->second;
+}
+
+// A few letters of one script say little to the detector, which then names nothing; for a script
+// that one language dominates, that language is the answer. Latin and Common text, and texts long
+// enough for the detector to have judged, get none.
+constexpr int kMostLettersForScriptGuess = 12;
+
+std::optional<std::string> mainLanguageOfScript(UScriptCode script) {
+    static const std::map<UScriptCode, std::string> languages{
+        {USCRIPT_CYRILLIC, "ru"},  {USCRIPT_GREEK, "el"},    {USCRIPT_ARABIC, "ar"},   {USCRIPT_HEBREW, "he"},
+        {USCRIPT_HAN, "zh"},       {USCRIPT_HIRAGANA, "ja"}, {USCRIPT_KATAKANA, "ja"}, {USCRIPT_HANGUL, "ko"},
+        {USCRIPT_THAI, "th"},      {USCRIPT_DEVANAGARI, "hi"}, {USCRIPT_ARMENIAN, "hy"}, {USCRIPT_GEORGIAN, "ka"},
+        {USCRIPT_BENGALI, "bn"},   {USCRIPT_TAMIL, "ta"},    {USCRIPT_TELUGU, "te"},   {USCRIPT_KANNADA, "kn"},
+        {USCRIPT_MALAYALAM, "ml"}, {USCRIPT_GUJARATI, "gu"}, {USCRIPT_GURMUKHI, "pa"}, {USCRIPT_KHMER, "km"},
+        {USCRIPT_LAO, "lo"},       {USCRIPT_ETHIOPIC, "am"}, {USCRIPT_MYANMAR, "my"},  {USCRIPT_SINHALA, "si"},
+    };
+    auto found = languages.find(script);
+    if (found == languages.end()) return std::nullopt;
+    return found->second;
+}
+
+// The main language of the one script all letters of a short text are written in, if any.
+std::optional<std::string> shortTextScriptLanguage(const std::string& text) {
+    std::optional<UScriptCode> script;
+    int letters = 0;
+    int32_t at = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (at < length) {
+        UChar32 c;
+        U8_NEXT(text.data(), at, length, c);
+        if (c < 0) return std::nullopt;
+        if (!u_isalpha(c)) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        UScriptCode letterScript = uscript_getScript(c, &status);
+        if (U_FAILURE(status) || (script && *script != letterScript)) return std::nullopt;
+        script = letterScript;
+        if (++letters > kMostLettersForScriptGuess) return std::nullopt;
+    }
+    return script ? mainLanguageOfScript(*script) : std::nullopt;
 }
 
 }  // namespace
@@ -41,7 +84,11 @@ std::vector<LanguageHypothesis> LanguageRecognizer::languageHypotheses(size_t ma
     CLD2::ExtDetectLanguageSummaryCheckUTF8(text_.data(), static_cast<int>(text_.size()), true, &hints, 0,
                                             languages, percents, scores, nullptr, &textBytes, &reliable,
                                             &validPrefix);
-    if (!reliable || validPrefix != static_cast<int>(text_.size())) return hypotheses;
+    if (validPrefix != static_cast<int>(text_.size())) return hypotheses;
+    if (!reliable) {
+        if (auto language = shortTextScriptLanguage(text_)) hypotheses.push_back({*language, 1.0});
+        return hypotheses;
+    }
 
     int named = 0;
     for (int i = 0; i < 3; ++i) {

@@ -45,8 +45,16 @@ TEST(LanguageRecognizer, ProbabilitiesAreSharesOfTheNamedLanguagesMostLikelyFirs
                            "faire demain matin avant la réunion.", 1).size(), 1u);
 }
 
+TEST(LanguageRecognizer, AShortTextInOneScriptGetsThatScriptsMainLanguage) {
+    struct Row { const char* text; const char* language; };
+    const Row rows[] = {{"Это", "ru"}, {"Это 12!", "ru"}, {"Καλά", "el"}, {"שלום", "he"}, {"안녕", "ko"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(hypothesesOf(row.text), (std::vector<LanguageHypothesis>{{row.language, 1.0}})) << row.text;
+}
+
 TEST(LanguageRecognizer, GivesNothingWhenItCannotTell) {
-    for (std::string_view text : {std::string_view(""), std::string_view("Это"), std::string_view("12, 14 -- 16"),
+    for (std::string_view text : {std::string_view(""), std::string_view("12, 14 -- 16"), std::string_view("dva"),
+                                  std::string_view("Это ok"), std::string_view("Это Καλά"),
                                   std::string_view("so I was \xff\xfe thinking we could move the meeting")}) {
         EXPECT_TRUE(hypothesesOf(text).empty()) << text;
     }

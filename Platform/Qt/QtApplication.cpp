@@ -223,6 +223,7 @@ std::vector<appkit::Screen> QtApplication::screens() const {
         entry.displayUUID = (screen->manufacturer() + "/" + screen->model() + "/" +
                              (serial.isEmpty() ? screen->name() : serial))
                                 .toStdString();
+        entry.name = (screen->model().isEmpty() ? screen->name() : screen->model()).toStdString();
         entry.frame = fromQtRect(screen->geometry(), height);
         entry.visibleFrame = fromQtRect(screen->availableGeometry(), height);
         all.push_back(entry);

@@ -22,6 +22,7 @@ TEST(QtApplication, TheScreenIsXvfbsInBottomLeftCoordinates) {
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].frame, (appkit::Rect{{0, 0}, {screenWidth, screenHeight}}));
     EXPECT_FALSE(screens[0].displayUUID.empty());
+    EXPECT_FALSE(screens[0].name.empty());
 }
 
 TEST(QtApplication, WindowsAreQtsTopLevelWidgetsAndClosingOneIsAnnounced) {

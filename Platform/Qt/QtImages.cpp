@@ -1,6 +1,8 @@
 #include "Platform/Qt/QtImages.hpp"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <QPixmap>
 
@@ -25,6 +27,22 @@ QPixmap drawBadge(int side) {
     return pixmap;
 }
 
+// The desktop has no template images: the tray draws ours in one colour, by their alpha.
+QImage tinted(const QImage& pixels, const QColor& colour) {
+    QImage result = pixels.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < result.height(); ++y) {
+        uchar* row = result.scanLine(y);
+        for (int x = 0; x < result.width(); ++x) {
+            uchar* pixel = row + x * 4;
+            pixel[0] = static_cast<uchar>(colour.red());
+            pixel[1] = static_cast<uchar>(colour.green());
+            pixel[2] = static_cast<uchar>(colour.blue());
+            pixel[3] = static_cast<uchar>(pixel[3] * colour.alpha() / 255);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 QIcon applicationIcon() {
@@ -33,11 +51,15 @@ QIcon applicationIcon() {
     return icon;
 }
 
-QIcon iconFor(const appkit::Image& image) {
+QIcon iconFor(const appkit::Image& image) { return iconFor(image, QGuiApplication::palette().color(QPalette::WindowText)); }
+
+QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {
     if (image.width > 0 && image.height > 0 && image.width <= 4096 && image.height <= 4096 &&
         image.rgba.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
-        QImage pixels(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888);
-        return QIcon(QPixmap::fromImage(pixels.copy()));
+        QImage pixels =
+            QImage(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888).copy();
+        if (image.isTemplate) pixels = tinted(pixels, templateColour);
+        return QIcon(QPixmap::fromImage(pixels));
     }
     if (!image.name.empty()) {
         // Found but not drawable (an SVG without Qt's SVG plugin) counts as missing.

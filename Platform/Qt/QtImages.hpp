@@ -1,5 +1,6 @@
 #pragma once
 // Images of the platform layer as Qt icons. Private to this folder: it includes Qt.
+#include <QColor>
 #include <QIcon>
 
 #include "Platform/AppKit/StatusItem.hpp"
@@ -7,8 +8,10 @@
 namespace qtdesktop {
 
 // Drawn pixels when the image has them (RGBA rows, checked against its size), else the icon
-// theme's icon of that name, else the application's own drawn icon.
-QIcon iconFor(const appkit::Image& image);
+// theme's icon of that name, else the application's own drawn icon. A template's pixels keep
+// only their alpha and take `templateColour`.
+QIcon iconFor(const appkit::Image& image, const QColor& templateColour);
+QIcon iconFor(const appkit::Image& image);  // templates in the palette's text colour
 // The application's icon drawn in code: a round badge with a microphone, for any size.
 QIcon applicationIcon();
 

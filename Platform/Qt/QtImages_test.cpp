@@ -12,7 +12,7 @@ const std::vector<uint8_t> twoByTwo = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255
 
 TEST(QtImages, DrawnPixelsAreUsedAsGivenAndBadSizesFallBackToTheApplicationsIcon) {
     SKIP_WITHOUT_DESKTOP();
-    QImage drawn = iconFor({"", 2, 2, twoByTwo, false}).pixmap(2, 2).toImage().convertToFormat(QImage::Format_RGBA8888);
+    QImage drawn = iconFor({"", 2, 2, twoByTwo, false, ""}).pixmap(2, 2).toImage().convertToFormat(QImage::Format_RGBA8888);
     ASSERT_EQ(drawn.size(), QSize(2, 2));
     EXPECT_EQ(drawn.pixelColor(0, 0), QColor(255, 0, 0, 255));
     EXPECT_EQ(drawn.pixelColor(1, 0), QColor(0, 255, 0, 255));
@@ -25,11 +25,28 @@ TEST(QtImages, DrawnPixelsAreUsedAsGivenAndBadSizesFallBackToTheApplicationsIcon
         appkit::Image image;
     };
     for (const Case& c : std::vector<Case>{
-             {"one byte short", {"", 2, 2, std::vector<uint8_t>(twoByTwo.begin(), twoByTwo.end() - 1), false}},
-             {"rows claimed but no bytes", {"", 4096, 4096, {}, false}},
-             {"negative width", {"", -2, -2, twoByTwo, false}},
-             {"no such theme icon", {"no-such-icon-anywhere", 0, 0, {}, false}}})
+             {"one byte short", {"", 2, 2, std::vector<uint8_t>(twoByTwo.begin(), twoByTwo.end() - 1), false, ""}},
+             {"rows claimed but no bytes", {"", 4096, 4096, {}, false, ""}},
+             {"negative width", {"", -2, -2, twoByTwo, false, ""}},
+             {"no such theme icon", {"no-such-icon-anywhere", 0, 0, {}, false, ""}}})
         EXPECT_EQ(iconFor(c.image).pixmap(32, 32).toImage(), own) << c.why;
+}
+
+TEST(QtImages, ATemplateKeepsItsAlphaInTheGivenColour) {
+    SKIP_WITHOUT_DESKTOP();
+    const QColor ink(30, 200, 90);
+    QImage tinted = iconFor({"", 2, 2, twoByTwo, true, "Quendra"}, ink)
+                        .pixmap(2, 2)
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(tinted.size(), QSize(2, 2));
+    EXPECT_EQ(tinted.pixelColor(0, 0), ink);
+    EXPECT_EQ(tinted.pixelColor(0, 1), ink);
+    EXPECT_EQ(tinted.pixelColor(1, 1).alpha(), 128);
+    EXPECT_NEAR(tinted.pixelColor(1, 1).green(), 200, 2);
+    // Not a template: the colours stay as drawn.
+    EXPECT_EQ(iconFor({"", 2, 2, twoByTwo, false, ""}, ink).pixmap(2, 2).toImage().pixelColor(0, 0),
+              QColor(255, 0, 0));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilter.hpp"
 
+#include "Sources/Quendra/Bar/LivePreviewLanguageFilterSelfTest.hpp"
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quendra {
@@ -33,6 +36,8 @@ TEST(ShouldShowLiveLine, SkipsOnlyARedoInALanguageTheUserDoesNotUse) {
     const Row rows[] = {
         // another language than the user's is skipped with its code
         {kPolishSentence, kEnglish, std::nullopt, "pl"},
+        {"Это", kEnglish, std::nullopt, "ru"},  // three letters of another script are judged
+        {"Это", kEnglishFrench, std::nullopt, "ru"},
         {"perché dopo", kEnglish, std::nullopt, "it"},
         {kEnglishSentence, kFrench, std::nullopt, "en"},
         {kJapaneseSentence, kEnglish, std::nullopt, "ja"},
@@ -53,6 +58,7 @@ TEST(ShouldShowLiveLine, SkipsOnlyARedoInALanguageTheUserDoesNotUse) {
         {"", kEnglish, std::nullopt, std::nullopt},
         {"12:30, 14:45!", kEnglish, std::nullopt, std::nullopt},
         {kPolishSentence, {}, std::nullopt, std::nullopt},
+        {"Это", {}, std::nullopt, std::nullopt},
         // Japanese shows when the user dictates or reads it, kanji alone too
         {kJapaneseSentence, kEnglish, "ja", std::nullopt},
         {"東京都庁", kEnglish, "ja", std::nullopt},
@@ -109,6 +115,17 @@ TEST(ShouldShowLiveLine, ShortLinesNeverReachTheRecognizer) {
         shouldShowLiveLine(row.text, kEnglish, std::nullopt, recognize);
         EXPECT_EQ(asked, row.judged) << row.text;
     }
+}
+
+TEST(LivePreviewLanguageFilterSelfTest, PrintsOneOkLinePerCheck) {
+    SelfTest::OutputCapture capture;
+    EXPECT_TRUE(LivePreviewLanguageFilter::selfTest()) << capture.text();
+    const std::string& text = capture.text();
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("ok   preview language: ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 24u) << text;
+    EXPECT_NE(text.find("ok   preview language: English only: Russian \"Это\" is skipped\n"), std::string::npos);
+    EXPECT_NE(text.find("ok   preview language: empty list: Russian shows\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The one place that lists what the self-test mode runs. A feature adds its suite or its group
 // of inline cases with one line, at its place in the order of the run.
+#include "Sources/Quendra/Bar/BarPlacement.hpp"
+#include "Sources/Quendra/Bar/LivePreviewLanguageFilterSelfTest.hpp"
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
@@ -29,7 +31,8 @@ const std::vector<InlineGroup>& inlineGroups() {
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, browser focus, the log checker).
+// command word, the live preview of spoken formatting, browser focus, the live-preview language
+// filter, the log checker, the bar's placement).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
@@ -41,8 +44,10 @@ const std::vector<Suite>& selfTestSuites() {
         CommandWord::selfTest,
         PowerWords::livePreviewSelfTest,
         BrowserFocus::selfTest,
+        LivePreviewLanguageFilter::selfTest,
         // the log checker: after the reading-aloud suite, before the speed checks
         LogCheck::selfTest,
+        runBarPositionSelfTest,
     };
     return suites;
 }

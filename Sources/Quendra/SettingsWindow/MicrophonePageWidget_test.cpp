@@ -1,5 +1,6 @@
 #include "Sources/Quendra/SettingsWindow/MicrophonePageWidget.hpp"
 
+#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophoneSettings.hpp"
@@ -18,17 +19,7 @@ namespace {
 
 using namespace testing::devices;
 
-// One application object for the test program, drawing off screen.
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "QuendraAppTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+QApplication& application() { return testing::offscreenQtApplication(); }
 
 class MicrophonePageWidgetTest : public testing::CaptureFixture {
 protected:

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
@@ -56,11 +57,19 @@ int runLogCheckSummaryMode(const std::vector<std::string>& arguments) {
     return outcome.succeeded ? 0 : 1;
 }
 
+// A mode that runs one self-test suite: no arguments, the stored command word left in force,
+// status 0 when the suite passed, else 1.
+ModeRow singleSuiteRow(std::string option, SelfTest::Suite suite) {
+    return {{std::move(option)}, [](size_t count) { return count == 2; },
+            [suite = std::move(suite)](const std::vector<std::string>&) { return SelfTest::runSuites({suite}); }};
+}
+
 const std::vector<ModeRow>& modeTable() {
     static const std::vector<ModeRow> rows = {
         {{"--transcribe", "--help", "-h"}, [](size_t) { return true; }, helpOrTranscribe},
         {{"--selftest"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return SelfTest::runSelfTestMode(); }},
+        singleSuiteRow("--selftest-bar-position", runBarPositionSelfTest),
         {{"--mic-test"}, [](size_t count) { return count >= 2; }, runMicTestMode},
         {{"--listen-mic"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runListenMicMode(); }},

@@ -77,6 +77,7 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         {{"--"}, 2, "", "Unknown option --; not starting the app.\n"},
         {{"--HELP"}, 2, "", "Unknown option --HELP; not starting the app.\n"},
         {{"--selftest", "extra"}, 2, "", "Unknown option --selftest; not starting the app.\n"},
+        {{"--selftest-bar-position", "x"}, 2, "", "Unknown option --selftest-bar-position; not starting the app.\n"},
         {{"--paragraph-bench", "5"}, 0, noModel, ""},
         {{"--paragraph-bench", "+0", "recordings", "light"}, 0, noModel, ""},
         {{"--correction-bench", "5"}, 0, noModel, ""},
@@ -101,7 +102,20 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     for (const char* line : {"ok   fact guard: a time changed\n", "All checks passed.\n",
                              "Fact guard checks passed.\n", "Paragraph checks passed.\n",
                              "Power word checks passed.\n",
-                             "Power preview, stray wake and live wake checks passed.\n"})
+                             "Power preview, stray wake and live wake checks passed.\n",
+                             "ok   preview language: French only: stray Polish is skipped\n",
+                             "ok   bar position: Top: centred, 12 pt under the menu bar\n"})
+        EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
+}
+
+TEST(CommandLine, ASingleSuiteModeRunsThatSuiteAlone) {
+    auto result = runQuendra({"--selftest-bar-position"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput.find("FAIL"), std::string::npos) << result.standardOutput;
+    EXPECT_EQ(result.standardOutput.find("preview language"), std::string::npos);
+    for (const char* line : {"ok   bar position: Bottom (default): 460,85 on the test screen\n",
+                             "ok   bar position: drop past the edge: snaps fully on screen\n",
+                             "ok   bar position: no em dashes in the bar position words\n"})
         EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
 }
 

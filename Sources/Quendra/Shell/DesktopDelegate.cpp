@@ -4,6 +4,7 @@
 #include "Platform/AppKit/Panels.hpp"
 #include "Platform/AppKit/StatusItem.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Sources/Quendra/Bar/MenuBarIcon.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Hotkey/LinkCommand.hpp"
 
@@ -42,7 +43,7 @@ DesktopDelegate::~DesktopDelegate() = default;
 
 void DesktopDelegate::applicationDidFinishLaunching() {
     item_ = statusBar_.makeStatusItem();
-    item_->setImage(appkit::Image{"app.quendra.Quendra", 0, 0, {}, false});
+    item_->setImage(*menuBarIcon(MenuBarIconStyle::idle, false));
     item_->setToolTip("Quendra");
     item_->setMenu(menu_.menu);
     auto bundle = process_.bundle();

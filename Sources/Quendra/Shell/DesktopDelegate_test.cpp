@@ -4,6 +4,7 @@
 
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Bar/MenuBarIcon.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 
@@ -35,7 +36,7 @@ TEST(DesktopDelegate, LaunchPutsUpOneTrayItemWithTheStatusMenu) {
     ASSERT_EQ(launched.desktop.statusBar().items().size(), 1u);
     auto& item = launched.item();
     EXPECT_EQ(item.toolTip(), "Quendra");
-    EXPECT_EQ(item.image().name, "app.quendra.Quendra");
+    EXPECT_EQ(item.image(), *menuBarIcon(MenuBarIconStyle::idle, false));  // the idle glyph, a template
     EXPECT_EQ(item.shownTitles(),
               (std::vector<std::string>{"Quendra is running", "-", "About Quendra", "-", "Quit Quendra"}));
     EXPECT_FALSE(launched.delegate.trayMenu().statusLine->enabled);

@@ -1,0 +1,30 @@
+#pragma once
+// Between the bar's drawing values and Qt's painter, for the bar's drawing files only. Qt's
+// types are only named here; the files that call these include the Qt headers themselves.
+#include "Sources/Quendra/Bar/StyledText.hpp"
+
+class QColor;
+class QFont;
+class QPaintDevice;
+class QPainter;
+class QString;
+class QTextLayout;
+
+namespace quendra::BarPainting {
+
+QColor qColor(const BarColor& color);
+// The bar's family at `font.pointSize` device-independent pixels on `device`.
+QFont qFont(const BarFont& font, const QPaintDevice* device);
+QString qString(const std::string& text);
+// A painter that is drawing, or nothing: the bar's "no graphics context".
+bool canDraw(const QPainter* painter);
+
+// The text laid out on one line for measuring and drawing, in `painter`'s device's metrics.
+double lineWidth(const QPainter* painter, const StyledText& text);
+double lineHeight(const QPainter* painter, const StyledText& text);
+// Draws the text on one line with its top-left corner at (x, top) in the painter's space.
+void drawLine(QPainter* painter, const StyledText& text, double x, double top);
+// Fills `layout`'s text and formats with the runs of `text` on `device` (the layout's own).
+void setUp(QTextLayout& layout, const StyledText& text, const QPaintDevice* device);
+
+}  // namespace quendra::BarPainting

@@ -1,0 +1,18 @@
+#pragma once
+// The status item's image: a stroked glyph with speed lines, 18 × 18 and drawn as a template in
+// the tray's own colour, with a punched-out dot while the wake word listens; while recording, one
+// shared 24 × 18 red pill with the glyph in white.
+#include "Platform/AppKit/StatusItem.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace quendra {
+
+enum class MenuBarIconStyle : uint8_t { idle, loading, recording, processing };
+
+// Recording gives the one shared recording image whatever `listening` is; the other looks give
+// a new template image each call.
+std::shared_ptr<const appkit::Image> menuBarIcon(MenuBarIconStyle style, bool listening);
+
+}  // namespace quendra

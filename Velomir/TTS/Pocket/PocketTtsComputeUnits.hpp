@@ -13,11 +13,11 @@
 namespace velomir {
 
 struct PocketTtsComputeUnits {
-    std::optional<coreml::MLComputeUnits> conditioner;
-    std::optional<coreml::MLComputeUnits> flowLM;
-    std::optional<coreml::MLComputeUnits> flowDecoder;
-    std::optional<coreml::MLComputeUnits> mimiDecoder;
-    std::optional<coreml::MLComputeUnits> mimiEncoder;
+    std::optional<coreml::MLComputeUnits> conditioner = std::nullopt;
+    std::optional<coreml::MLComputeUnits> flowLM = std::nullopt;
+    std::optional<coreml::MLComputeUnits> flowDecoder = std::nullopt;
+    std::optional<coreml::MLComputeUnits> mimiDecoder = std::nullopt;
+    std::optional<coreml::MLComputeUnits> mimiEncoder = std::nullopt;
 
     // The units of the four pack models, each the set value or the placement's default.
     struct Resolved {

@@ -1,9 +1,9 @@
 // The safetensors side of the constants loader: the header, and a voice's layer caches in it.
 #include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
+#include "Velomir/TTS/Pocket/NumbersInText.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -15,16 +15,6 @@ namespace {
 using Json = nlohmann::json;
 constexpr std::int64_t intMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t headerLengthBytes = 8;
-
-template <typename Numbers>
-std::string bracketed(const Numbers& numbers) {
-    std::string out = "[";
-    for (const auto& number : numbers) {
-        if (out.size() > 1) out += ", ";
-        out += std::to_string(number);
-    }
-    return out + "]";
-}
 
 // A JSON number that is a whole value within the signed 64-bit range.
 std::optional<std::int64_t> integerValue(const Json& value) {
@@ -81,14 +71,11 @@ std::optional<std::pair<std::int64_t, bool>> layerTensor(std::string_view name) 
     name.remove_prefix(prefix.size());
     const auto dot = name.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    std::string_view index = name.substr(0, dot);
+    const auto layer = decimalInteger(name.substr(0, dot));
     const std::string_view rest = name.substr(dot);
-    if (index.starts_with('+') && index.size() > 1 && index[1] != '-') index.remove_prefix(1);
-    std::int64_t layer = 0;
-    const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), layer);
-    if (index.empty() || error != std::errc() || end != index.data() + index.size()) return std::nullopt;
-    if (rest == ".self_attn/cache") return std::pair{layer, true};
-    if (rest == ".self_attn/offset") return std::pair{layer, false};
+    if (!layer) return std::nullopt;
+    if (rest == ".self_attn/cache") return std::pair{*layer, true};
+    if (rest == ".self_attn/offset") return std::pair{*layer, false};
     return std::nullopt;
 }
 
@@ -144,21 +131,21 @@ PocketTtsVoiceCacheSnapshot voiceCacheSnapshot(std::span<const std::uint8_t> byt
     for (const auto& entry : caches) cacheIndices.push_back(entry.first);
     for (const auto& entry : offsets) offsetIndices.push_back(entry.first);
     if (cacheIndices != offsetIndices)
-        throw LoadError::malformed(prefix + "cache/offset layer indices differ (caches: " + bracketed(cacheIndices) +
-                                   ", offsets: " + bracketed(offsetIndices) + ")");
+        throw LoadError::malformed(prefix + "cache/offset layer indices differ (caches: " + bracketedList(cacheIndices) +
+                                   ", offsets: " + bracketedList(offsetIndices) + ")");
     for (std::size_t k = 0; k < cacheIndices.size(); ++k)
         if (cacheIndices[k] != static_cast<std::int64_t>(k))
             throw LoadError::invalidSize(prefix + "layer indices not contiguous (gap at " + std::to_string(k) + ")",
                                          static_cast<std::int64_t>(k), cacheIndices[k]);
 
     const auto& firstShape = caches.begin()->second->shape;
-    if (!isCacheShape(firstShape)) throw LoadError::malformed(prefix + "unexpected cache shape " + bracketed(firstShape));
+    if (!isCacheShape(firstShape)) throw LoadError::malformed(prefix + "unexpected cache shape " + bracketedList(firstShape));
     PocketTtsVoiceCacheSnapshot snapshot{{}, firstShape[2]};
     for (const auto& [layer, cache] : caches) {
         const std::string layerName = "layer " + std::to_string(layer);
         if (cache->shape != firstShape)
             throw LoadError::malformed(prefix + "cache shape mismatch at layer " + std::to_string(layer) + " (" +
-                                       bracketed(cache->shape) + " vs " + bracketed(firstShape) + ")");
+                                       bracketedList(cache->shape) + " vs " + bracketedList(firstShape) + ")");
         if (cache->dtype != "F32")
             throw LoadError::malformed(prefix + layerName + " cache dtype " + cache->dtype + " (want F32)");
         std::int64_t expectedBytes = 0;
@@ -170,7 +157,7 @@ PocketTtsVoiceCacheSnapshot voiceCacheSnapshot(std::span<const std::uint8_t> byt
                                          expectedBytes, cache->byteCount);
         const SafetensorsTensor& offset = *offsets.at(layer);
         if (offset.dtype != "I64" || offset.shape != std::vector<std::int64_t>{1})
-            throw LoadError::malformed(prefix + layerName + " offset shape/dtype unexpected (" + bracketed(offset.shape) +
+            throw LoadError::malformed(prefix + layerName + " offset shape/dtype unexpected (" + bracketedList(offset.shape) +
                                        ", " + offset.dtype + ")");
         if (offset.byteCount < 8)
             throw LoadError::malformed(prefix + layerName + " offset holds " + std::to_string(offset.byteCount) +

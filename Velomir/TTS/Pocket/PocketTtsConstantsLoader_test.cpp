@@ -131,6 +131,8 @@ TEST(PocketTtsSafetensors, DamagedHeadersFailWithExactMessages) {
                              INT64_MAX, 10}},
         {mlbundle::safetensorsBytes("{}", "").substr(0, 9), {Case::invalidSize, "v.safetensors: header overflow", 9, 2}},
         {header("[1, 2]"), {Case::malformed, "v.safetensors: header is not a JSON object"}},
+        {header(std::string(100000, '[') + std::string(100000, ']')),  // no recursion to run out of stack
+         {Case::malformed, "v.safetensors: header is not a JSON object"}},
         {header(R"({"t":{"dtype":"F32","shape":[4],"data_offsets":[0,4,8]}})"),
          {Case::malformed, "v.safetensors: malformed entry 't'"}},
         {header(R"({"t":{}})"), {Case::malformed, "v.safetensors: malformed entry 't'"}},

@@ -3,10 +3,8 @@
 #include "Velomir/TTS/Pocket/NumbersInText.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 
-#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
 
 namespace velomir::PocketTtsConstantsLoader {
 

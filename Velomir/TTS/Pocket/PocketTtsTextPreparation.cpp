@@ -5,6 +5,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 

@@ -12,26 +12,6 @@
 namespace unicode {
 namespace {
 
-// Byte offsets of the grapheme cluster boundaries, from 0 to text.size().
-std::vector<std::size_t> clusterBoundaries(std::string_view text) {
-    std::vector<std::size_t> bounds{0};
-    if (text.empty()) return bounds;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        utext_close(utext);
-        for (std::size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);  // bytes as a last resort
-        return bounds;
-    }
-    it->setText(utext, status);
-    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
-        bounds.push_back(static_cast<std::size_t>(b));
-    utext_close(utext);
-    return bounds;
-}
-
 bool isLetterOrNumber(UChar32 c) {
     if (c < 0) return false;
     int32_t mask = U_GET_GC_MASK(c);
@@ -78,6 +58,33 @@ std::string_view trimmingWhere(std::string_view text, Predicate trims) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> clusterBoundaries(std::string_view text) {
+    std::vector<std::size_t> bounds{0};
+    if (text.empty()) return bounds;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        utext_close(utext);
+        for (std::size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);  // bytes as a last resort
+        return bounds;
+    }
+    it->setText(utext, status);
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+        bounds.push_back(static_cast<std::size_t>(b));
+    utext_close(utext);
+    return bounds;
+}
+
+std::vector<std::string_view> graphemeClusters(std::string_view text) {
+    const auto bounds = clusterBoundaries(text);
+    std::vector<std::string_view> clusters;
+    clusters.reserve(bounds.size() - 1);
+    for (std::size_t i = 1; i < bounds.size(); ++i) clusters.push_back(text.substr(bounds[i - 1], bounds[i] - bounds[i - 1]));
+    return clusters;
+}
 
 std::vector<TextRange> letterOrDigitRuns(std::string_view text) {
     auto bounds = clusterBoundaries(text);

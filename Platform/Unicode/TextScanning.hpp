@@ -14,6 +14,11 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
+// Byte offsets of the grapheme cluster boundaries, from 0 to text.size().
+std::vector<std::size_t> clusterBoundaries(std::string_view text);
+// The grapheme clusters of `text` as they are written (not normalized), in text order.
+std::vector<std::string_view> graphemeClusters(std::string_view text);
+
 // The maximal runs of grapheme clusters whose first code point is a letter or a number
 // (Unicode general categories L* and N*), in text order.
 std::vector<TextRange> letterOrDigitRuns(std::string_view text);

@@ -36,6 +36,9 @@ bool isLetter(char32_t c);       // general category L
 bool isUppercase(char32_t c);    // the Uppercase property
 bool isDigit(char32_t c);        // decimal digits (Nd)
 bool isNumber(char32_t c);       // general category N (digits, letter-like and other numbers)
+// The Numeric_Type property is not None: every number of category N, and the ideographs that
+// stand for numbers.
+bool hasNumericValue(char32_t c);
 bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
 bool isPunctuation(char32_t c);  // general category P
 bool isSymbol(char32_t c);       // general category S

@@ -42,6 +42,12 @@ TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
     EXPECT_EQ(utf8(codePoints("ok \xff")), "ok \uFFFD");
 }
 
+TEST(UnicodeTextTest, NumericValueTakesInIdeographsThatCategoryNLeavesOut) {
+    for (char32_t c : {U'7', U'\u0663', U'\u00BD', U'\u00B2', U'\u4E09'}) EXPECT_TRUE(hasNumericValue(c)) << static_cast<unsigned>(c);
+    EXPECT_FALSE(isNumber(U'\u4E09'));  // 三 is a letter with a numeric value
+    for (char32_t c : {U'a', U'-', U' '}) EXPECT_FALSE(hasNumericValue(c)) << static_cast<unsigned>(c);
+}
+
 TEST(UnicodeTextTest, CanonicalEquivalenceCountsAndEncodings) {
     EXPECT_TRUE(canonicallyEqual("cafe\u0301", "caf\u00e9"));
     EXPECT_FALSE(canonicallyEqual("Caf\u00e9", "caf\u00e9"));

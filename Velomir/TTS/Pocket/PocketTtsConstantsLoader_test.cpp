@@ -1,0 +1,208 @@
+#include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
+
+#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Velomir/Foundation/testdata/LogCapture.hpp"
+#include "tools/mlbundle/Safetensors.hpp"
+#include "tools/mlbundle/SentencePieceModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace velomir::PocketTtsConstantsLoader {
+namespace {
+
+using Case = LoadError::Case;
+namespace fs = std::filesystem;
+
+struct ExpectedError {
+    Case errorCase;
+    std::string text;
+    std::int64_t expected = 0;
+    std::int64_t actual = 0;
+};
+
+void expectLoadError(const std::function<void()>& load, const ExpectedError& wanted) {
+    try {
+        load();
+        ADD_FAILURE() << "no error, wanted " << wanted.text;
+    } catch (const LoadError& error) {
+        EXPECT_EQ(error.errorCase(), wanted.errorCase) << error.what();
+        EXPECT_EQ(error.text(), wanted.text);
+        EXPECT_EQ(error.expected(), wanted.expected) << wanted.text;
+        EXPECT_EQ(error.actual(), wanted.actual) << wanted.text;
+    }
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class PocketTtsPackFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(constants);
+        write("bos_emb.bin", std::string(130, '\0'));
+        write("text_embed_table.bin", std::string(4096 * 3, '\0'));
+        write("tokenizer.model", mlbundle::sentencePieceModel({{"\u2581a", -1}}));
+    }
+    void write(const std::string& name, const std::string& bytes) { audiofixtures::writeBytes(constants / name, bytes); }
+
+    audiofixtures::TemporaryFolder folder;
+    const fs::path pack = folder / "english";
+    const fs::path constants = pack / "constants_bin";
+};
+
+TEST_F(PocketTtsPackFiles, ConstantsLoadWithoutTheOptionalRowAndSayWhichFileIsWrong) {
+    const testing::LogCapture log("PocketTtsConstantsLoader");
+    const auto bundle = loadConstants(pack);
+    EXPECT_EQ(bundle.bosEmbedding.size(), 32u);  // 130 bytes: two left over
+    EXPECT_EQ(bundle.textEmbedTable.size(), 3u * 1024);
+    EXPECT_EQ(bundle.tokenizer.pieces().size(), 1u);
+    EXPECT_FALSE(bundle.bosBeforeVoice);
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  "PocketTTS constants_bin/bos_before_voice.bin not present; cloned-voice v1 prefill "
+                                  "will fail until the language pack is updated",
+                                  "Loaded PocketTTS constants from english"}));
+
+    write("bos_before_voice.bin", mlbundle::littleEndianBytes(std::vector<float>(1024, 0.5f)));
+    EXPECT_EQ(loadConstants(pack).bosBeforeVoice, std::vector<float>(1024, 0.5f));
+
+    const auto load = [&] { loadConstants(pack); };
+    write("bos_before_voice.bin", std::string(4 * 1023, '\0'));
+    expectLoadError(load, {Case::invalidSize, "bos_before_voice", 1024, 1023});
+    fs::remove(constants / "bos_before_voice.bin");
+    write("tokenizer.model", "\x0B");
+    expectLoadError(load, {Case::tokenizerLoadFailed, "SentencePiece model: invalid data"});
+    fs::remove(constants / "tokenizer.model");
+    expectLoadError(load, {Case::fileNotFound, "tokenizer.model"});
+    write("text_embed_table.bin", "ab");
+    expectLoadError(load, {Case::invalidSize, "text_embed_table", 1024, 0});
+    write("text_embed_table.bin", std::string(4 * 1025, '\0'));
+    expectLoadError(load, {Case::invalidSize, "text_embed_table", 1024, 1025});
+    write("bos_emb.bin", std::string(132, '\0'));
+    expectLoadError(load, {Case::invalidSize, "bos_emb", 32, 33});
+    fs::remove(constants / "bos_emb.bin");
+    expectLoadError(load, {Case::fileNotFound, "bos_emb"});
+}
+
+TEST_F(PocketTtsPackFiles, AVoiceFileGivesItsLayersAndItsNameIsCleaned) {
+    write("alba.safetensors", mlbundle::pocketVoiceFile({90, 92}, 125));
+    const testing::LogCapture log("PocketTtsConstantsLoader");
+    const auto voice = loadVoice("alba", pack);
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"Loaded PocketTTS voice 'alba' from safetensors (2 layers, seq=125)"}));
+    EXPECT_TRUE(voice.audioPrompt.empty());
+    EXPECT_EQ(voice.promptLength, 0);
+    ASSERT_TRUE(voice.cacheSnapshot);
+    EXPECT_EQ(voice.cacheSnapshot->cacheSeqLen, 125);
+    ASSERT_EQ(voice.cacheSnapshot->layers.size(), 2u);
+    const auto& layer1 = voice.cacheSnapshot->layers[1];
+    EXPECT_EQ(layer1.offset, 92);
+    ASSERT_EQ(layer1.cache.size(), 2u * 125 * 1024);
+    EXPECT_FLOAT_EQ(layer1.cache[3 * 1024 + 5], 1.003f);
+
+    write("myvoice2.safetensors", mlbundle::pocketVoiceFile({1}, 2));
+    EXPECT_EQ(loadVoice("my-voice2", pack).cacheSnapshot->layers.size(), 1u);
+    write("\u00E9l\u00E9\u00BD_\u0663.safetensors", mlbundle::pocketVoiceFile({1}, 2));
+    EXPECT_TRUE(loadVoice("\u00E9l\u00E9\u00BD_\u0663!", pack).cacheSnapshot);
+    expectLoadError([&] { loadVoice("---", pack); }, {Case::fileNotFound, "invalid voice name: ---"});
+    expectLoadError([&] { loadVoice("../../nobody", pack); }, {Case::fileNotFound, "nobody.safetensors"});
+    expectLoadError([&] { loadVoice("nobody", pack); }, {Case::fileNotFound, "nobody.safetensors"});
+}
+
+TEST(PocketTtsSafetensors, DamagedHeadersFailWithExactMessages) {
+    const std::string data(16, '\0');
+    const auto header = [&](const std::string& entries) { return mlbundle::safetensorsBytes(entries, data); };
+    const auto entry = [](const std::string& offsets) {
+        return R"({"t":{"dtype":"F32","shape":[4],"data_offsets":)" + offsets + "}}";
+    };
+    const auto fileSize = [&](const std::string& offsets) {
+        return static_cast<std::int64_t>(8 + entry(offsets).size() + data.size());
+    };
+    std::string hugeLength(8, '\0');
+    hugeLength[7] = '\x80';  // 2^63
+    const struct {
+        std::string bytes;
+        ExpectedError error;
+    } cases[] = {
+        {"1234567", {Case::invalidSize, "v.safetensors: too small", 8, 7}},
+        {hugeLength + "{}", {Case::invalidSize, "v.safetensors: header length 9223372036854775808 exceeds Int.max",
+                             INT64_MAX, 10}},
+        {mlbundle::safetensorsBytes("{}", "").substr(0, 9), {Case::invalidSize, "v.safetensors: header overflow", 9, 2}},
+        {header("[1, 2]"), {Case::malformed, "v.safetensors: header is not a JSON object"}},
+        {header(std::string(100000, '[') + std::string(100000, ']')),  // no recursion to run out of stack
+         {Case::malformed, "v.safetensors: header is not a JSON object"}},
+        {header(R"({"t":{"dtype":"F32","shape":[4],"data_offsets":[0,4,8]}})"),
+         {Case::malformed, "v.safetensors: malformed entry 't'"}},
+        {header(R"({"t":{}})"), {Case::malformed, "v.safetensors: malformed entry 't'"}},
+        {header(R"({"t":{"dtype":"F32","shape":[4,"x"],"data_offsets":[0,4]}})"),
+         {Case::malformed, "v.safetensors: bad shape for 't'"}},
+        {header(entry(R"([0,"4"])")), {Case::malformed, "v.safetensors: bad offsets for 't'"}},
+        {header(entry("[-4,4]")), {Case::malformed, "v.safetensors: bad offsets for 't'"}},
+        {header(entry("[0,18446744073709551615]")), {Case::malformed, "v.safetensors: bad offsets for 't'"}},
+        {header(entry("[10,4]")), {Case::invalidSize, "v.safetensors: negative span for 't'", 10, 4}},
+        {header(entry("[0,17]")), {Case::invalidSize, "v.safetensors: tensor 't' overflows file", fileSize("[0,17]"), fileSize("[0,17]") + 1}},
+        {header(entry("[0,9223372036854775807]")),
+         {Case::invalidSize, "v.safetensors: tensor 't' overflows file", fileSize("[0,9223372036854775807]"),
+          INT64_MAX}},
+    };
+    for (const auto& row : cases)
+        expectLoadError([&] { parseSafetensors(bytesOf(row.bytes), "v"); }, row.error);
+
+    try {
+        parseSafetensors(bytesOf(header("{\"t\":")), "v");
+        ADD_FAILURE() << "an unfinished header parsed";
+    } catch (const LoadError& error) {
+        EXPECT_EQ(error.errorCase(), Case::malformed);
+        EXPECT_EQ(error.text().rfind("v.safetensors: header JSON parse failed: ", 0), 0u) << error.text();
+    }
+    const auto skipped = parseSafetensors(
+        bytesOf(header(R"({"__metadata__":{"format":"pt"},"note":"text",)" + entry("[4,16]").substr(1))), "v");
+    ASSERT_EQ(skipped.size(), 1u);
+    const auto& tensor = skipped.at("t");
+    EXPECT_EQ(tensor.byteCount, 12);
+    EXPECT_EQ(tensor.byteOffset, 8 + static_cast<std::int64_t>(
+                                         std::string(R"({"__metadata__":{"format":"pt"},"note":"text",)").size() +
+                                         entry("[4,16]").size() - 1) + 4);
+}
+
+TEST(PocketTtsSafetensors, VoiceLayersMustBeCompleteContiguousAndOfTheCacheLayout) {
+    using mlbundle::SafetensorsEntry;
+    const auto cache = [](int layer, std::string dtype = "F32", std::vector<std::int64_t> shape = {2, 1, 1, 16, 64},
+                          std::size_t bytes = 2 * 1024 * 4) {
+        return SafetensorsEntry{"transformer.layers." + std::to_string(layer) + ".self_attn/cache", dtype, shape,
+                                std::string(bytes, '\0')};
+    };
+    const auto offset = [](int layer, std::string dtype = "I64", std::size_t bytes = 8) {
+        return SafetensorsEntry{"transformer.layers." + std::to_string(layer) + ".self_attn/offset", dtype, {1},
+                                std::string(bytes, '\0')};
+    };
+    const SafetensorsEntry ignored{"transformer.layers.x.self_attn/cache", "F32", {1}, std::string(4, '\0')};
+    const struct {
+        std::vector<SafetensorsEntry> tensors;
+        ExpectedError error;
+    } cases[] = {
+        {{ignored}, {Case::invalidSize, "v.safetensors: no transformer.layers.*.self_attn/cache entries", 1, 0}},
+        {{cache(0), cache(1), offset(0)},
+         {Case::malformed, "v.safetensors: cache/offset layer indices differ (caches: [0, 1], offsets: [0])"}},
+        {{cache(0), offset(0), cache(1), offset(1), cache(3), offset(3)},
+         {Case::invalidSize, "v.safetensors: layer indices not contiguous (gap at 2)", 2, 3}},
+        {{cache(0, "F32", {2, 1, 1, 16, 32}), offset(0)},
+         {Case::malformed, "v.safetensors: unexpected cache shape [2, 1, 1, 16, 32]"}},
+        {{cache(0), offset(0), cache(1, "F32", {2, 1, 2, 16, 64}, 4 * 1024 * 4), offset(1)},
+         {Case::malformed, "v.safetensors: cache shape mismatch at layer 1 ([2, 1, 2, 16, 64] vs [2, 1, 1, 16, 64])"}},
+        {{cache(0), offset(0), cache(1, "F16"), offset(1)},
+         {Case::malformed, "v.safetensors: layer 1 cache dtype F16 (want F32)"}},
+        {{cache(0), offset(0, "I32")},
+         {Case::malformed, "v.safetensors: layer 0 offset shape/dtype unexpected ([1], I32)"}},
+        {{cache(0), offset(0, "I64", 4)}, {Case::malformed, "v.safetensors: layer 0 offset holds 4 bytes (want 8)"}},
+        {{cache(0, "F32", {2, 1, 1, 16, 64}, 100), offset(0)},
+         {Case::invalidSize, "v.safetensors: layer 0 cache holds 100 bytes for its shape", 8192, 100}},
+    };
+    for (const auto& row : cases)
+        expectLoadError([&] { voiceCacheSnapshot(bytesOf(mlbundle::safetensorsFile(row.tensors)), "v"); }, row.error);
+}
+
+}  // namespace
+}  // namespace velomir::PocketTtsConstantsLoader

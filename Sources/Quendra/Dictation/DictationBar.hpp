@@ -12,9 +12,12 @@ namespace quendra {
 class DictationBar {
 public:
     struct Outcome {
-        enum class Kind { failed, notice, nothingHeard };
-        Kind kind = Kind::notice;
+        enum class Kind { failed, notice, nothingHeard, copied, rewritten, pasted };
+        Outcome(Kind kind = Kind::notice, std::string text = {}, std::optional<std::string> speedLabel = {})
+            : kind(kind), text(std::move(text)), speedLabel(std::move(speedLabel)) {}
+        Kind kind;
         std::string text;  // for failed and notice
+        std::optional<std::string> speedLabel;  // for a delivered text
         bool operator==(const Outcome&) const = default;
     };
     enum class Stage { loadingModel, transcribing };
@@ -43,6 +46,18 @@ public:
     virtual void markMicReady() = 0;
     virtual void setQuality(std::function<MicQualityMeter::Reading()> quality) = 0;
     virtual void setSpeakingClock(std::function<double()> seconds) = 0;
+    // A message over the done phase for `seconds`, as a failure or not.
+    virtual void flash(const std::string& text, bool failed, double seconds) = 0;
+
+    // The notice of a kept cancelled recording: its text (the words heard so far, or none), its
+    // two buttons and how long it stays up.
+    enum class CancelledButton { pasteAnyway, copy };
+    virtual void showCancelled(const std::optional<std::string>& text, std::function<void(CancelledButton)> tapped,
+                               double hold) = 0;
+    // The finished text in place of the words heard, while that notice is still up.
+    virtual void updateCancelledText(const std::string& text) = 0;
+    // Closes the notice when the bar still shows it; true when it did.
+    virtual bool closeCancelledNotice() = 0;
 };
 
 }  // namespace quendra

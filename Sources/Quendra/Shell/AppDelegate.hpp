@@ -3,6 +3,7 @@
 // command, the privacy switch it shares with links, the language check of a live line and why
 // "delete that" cannot undo. It holds the dictation session (its state and operations live in
 // Dictation/) and answers the link commands' calls with it. All of it runs on the main loop.
+#include "Sources/Quendra/Dictation/CommandResult.hpp"
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
 #include "Sources/Quendra/Shell/DictationControl.hpp"
@@ -27,15 +28,7 @@ class Settings;
 
 class AppDelegate final : public DictationControl {
 public:
-    // The report of a handled voice command.
-    struct CommandDone {
-        std::string kind;
-        bool ok = false;
-        std::string log;
-        std::string detail;
-        bool switched = false;
-        bool operator==(const CommandDone&) const = default;
-    };
+    using CommandDone = quendra::CommandDone;
 
     // `mainQueue` is the main loop's queue; `languages` the user's preferred languages.
     AppDelegate(Settings& settings, foundation::Executor& mainQueue, const foundation::LanguagePreferences& languages);

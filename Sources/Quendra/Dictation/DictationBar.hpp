@@ -1,7 +1,8 @@
 #pragma once
-// What a dictation asks of the recording bar. The bar (a view, above the controller) implements
-// it; the dictation drives it on the main loop only.
+// What a dictation asks of the recording bar, its cancelled notice among it. The bar (a view,
+// above the controller) implements it; the dictation drives it on the main loop only.
 #include "Sources/Quendra/Capture/MicQualityMeter.hpp"
+#include "Sources/Quendra/Dictation/CancelledNotice.hpp"
 
 #include <functional>
 #include <optional>
@@ -9,7 +10,7 @@
 
 namespace quendra {
 
-class DictationBar {
+class DictationBar : public CancelledNotice {
 public:
     struct Outcome {
         enum class Kind { failed, notice, nothingHeard, copied, rewritten, pasted };
@@ -48,16 +49,6 @@ public:
     virtual void setSpeakingClock(std::function<double()> seconds) = 0;
     // A message over the done phase for `seconds`, as a failure or not.
     virtual void flash(const std::string& text, bool failed, double seconds) = 0;
-
-    // The notice of a kept cancelled recording: its text (the words heard so far, or none), its
-    // two buttons and how long it stays up.
-    enum class CancelledButton { pasteAnyway, copy };
-    virtual void showCancelled(const std::optional<std::string>& text, std::function<void(CancelledButton)> tapped,
-                               double hold) = 0;
-    // The finished text in place of the words heard, while that notice is still up.
-    virtual void updateCancelledText(const std::string& text) = 0;
-    // Closes the notice when the bar still shows it; true when it did.
-    virtual bool closeCancelledNotice() = 0;
 };
 
 }  // namespace quendra

@@ -67,9 +67,9 @@ struct RecordingBar final : DictationBar {
     }
     // The cancelled notice: its text, its button handler, and whether it is up.
     std::optional<std::string> cancelledText;
-    std::function<void(CancelledButton)> cancelledTapped;
+    std::function<void(Button)> cancelledTapped;
     bool cancelledUp = false;
-    void showCancelled(const std::optional<std::string>& text, std::function<void(CancelledButton)> tapped,
+    void showCancelled(const std::optional<std::string>& text, std::function<void(Button)> tapped,
                        double hold) override {
         visible = true;
         cancelledUp = true;

@@ -73,7 +73,7 @@ void FinishPipeline::decide(const RunPtr& run) {
         const bool act = unicode::letterOrDigitRuns(before).empty();  // nothing else said: the last dictation
         const auto which = action->action == PowerWords::EndAction::deleteThat ? DictationSession::EndAction::deleteThat
                                                                                : DictationSession::EndAction::undoThat;
-        onMain([which, act](FinishPipeline& self) { self.s_.session.applyEndAction(which, act); });
+        onMain([which, act](FinishPipeline& self) { self.session_.applyEndAction(which, act); });
         return;
     }
 
@@ -135,7 +135,7 @@ void FinishPipeline::finish(const RunPtr& run) {
 
     const double elapsed = secondsBetween(r.start, now());
     const bool slow = elapsed > 1 && elapsed > r.audioSeconds() * 0.03;
-    auto& delivery = s_.session.services().delivery;
+    auto& delivery = session_.services().delivery;
     DictationText::FinishInput input{r.decidedText,
                                      q.selection,
                                      q.readPhrase,
@@ -149,7 +149,7 @@ void FinishPipeline::finish(const RunPtr& run) {
                                      std::nullopt,
                                      [&delivery] { delivery.showRewritingStage(); },
                                      [&delivery] { delivery.showFormattingStage(); }};
-    r.result = DictationText::finishText(input, s_.session.services().cleaner);
+    r.result = DictationText::finishText(input, session_.services().cleaner);
     r.cleanupSeconds = secondsBetween(r.finishStart, now());
     onMain([run](FinishPipeline& self) { self.deliver(run); });
 }

@@ -37,14 +37,14 @@ std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
 
 void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
     appLog("transcription failed: " + description);
-    const auto& services = s_.session.services();
+    const auto& services = session_.services();
     run->failure = services.modelReady && services.modelReady() ? "Couldn't transcribe that" : "Speech model not downloaded";
     run->result = {};
     deliver(run);
 }
 
 void FinishPipeline::backToIdle() {
-    auto& session = s_.session;
+    auto& session = session_;
     const auto previous = session.state;
     session.state = DictationState::idle();
     session.refreshBar(previous);
@@ -52,7 +52,7 @@ void FinishPipeline::backToIdle() {
 
 void FinishPipeline::logTimingLine(const Run& r) {
     const auto& q = r.request;
-    auto& session = s_.session;
+    auto& session = session_;
     TimingFigures figures;
     figures.micSeconds = q.micSeconds;
     figures.soundSeconds = q.soundSeconds;
@@ -80,7 +80,7 @@ void FinishPipeline::logTimingLine(const Run& r) {
 void FinishPipeline::deliver(const RunPtr& run) {
     auto& r = *run;
     const auto& q = r.request;
-    const auto& services = s_.session.services();
+    const auto& services = session_.services();
     const auto& result = r.result;
     if (!r.failure) logTimingLine(r);
 
@@ -93,14 +93,14 @@ void FinishPipeline::deliver(const RunPtr& run) {
 
     std::string outcome;
     if (result.isReadRequest) {
-        s_.session.hideBarUnlessOutcome();
+        session_.hideBarUnlessOutcome();
         if (s_.readSelection) s_.readSelection(q.selection);
         outcome = "read-aloud";
     } else if (result.isReadOff) {
         if (s_.readOffNotice) s_.readOffNotice();
         outcome = "read-aloud-off";
     } else if (pressReturn && result.text.empty() && r.decidedText.empty()) {
-        s_.session.hideBarUnlessOutcome();
+        session_.hideBarUnlessOutcome();
         const auto front = frontPid(services.workspace);
         const auto now = this->now();
         // Return goes only into the app that just got the unsent dictation.
@@ -138,7 +138,7 @@ void FinishPipeline::deliver(const RunPtr& run) {
 std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     auto& r = *run;
     const auto& q = r.request;
-    const auto& services = s_.session.services();
+    const auto& services = session_.services();
     auto& settings = services.settings;
     const auto& text = r.result.text;
     const bool isCommand = r.result.isCommand;
@@ -169,8 +169,8 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
             appLog("first successful dictation");
         }
     }
-    s_.session.rememberLastText(text);
-    if (settings.keepHistory && s_.appendHistory) {
+    session_.rememberLastText(text);
+    if (settings.keepHistory) {
         HistoryItem item;
         item.date = now();
         item.app = q.appName;
@@ -179,7 +179,7 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
         item.command = isCommand;
         item.scores = r.recognition.scores;
         item.timing = timing;
-        s_.appendHistory(std::move(item));
+        appendHistory(std::move(item));
     }
     return std::string(kind == Kind::copied ? "copied" : kind == Kind::rewritten ? "rewritten" : "pasted");
 }
@@ -187,7 +187,7 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
 void FinishPipeline::compareModels(const RunPtr& run) {
     const auto& r = *run;
     if (!s_.compare || r.failure || !r.recognized || r.recognition.text.empty()) return;
-    if (!s_.session.services().settings.keepHistory) return;
+    if (!session_.services().settings.keepHistory) return;
     ModelCompare::Result typed{r.asrLabel, r.recognition.text, wholeMilliseconds(r.asrSeconds).value_or(0),
                                r.recognition.scores ? std::optional(r.recognition.scores->overall) : std::nullopt};
     compareQueue_->post([compare = s_.compare, run, typed = std::move(typed)] {
@@ -196,8 +196,8 @@ void FinishPipeline::compareModels(const RunPtr& run) {
 }
 
 void FinishPipeline::pasteLastDictation(const std::string& text) {
-    const auto& services = s_.session.services();
-    if (s_.session.state.value != DictationState::Case::idle) {
+    const auto& services = session_.services();
+    if (session_.state.value != DictationState::Case::idle) {
         appLog("paste last dictation: not while dictating");
         return;
     }

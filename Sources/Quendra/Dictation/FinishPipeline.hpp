@@ -12,6 +12,7 @@
 // comes to the main loop for the command handler, the endings the session owns and the
 // delivery. The operations are spread over FinishRecognition.cpp, FinishDecision.cpp,
 // FinishCommands.cpp and FinishDelivery.cpp.
+#include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandResult.hpp"
 #include "Sources/Quendra/Dictation/DictationText.hpp"
 #include "Sources/Quendra/Dictation/FinishRequest.hpp"
@@ -67,7 +68,6 @@ public:
                            std::map<VoiceCommand, std::string> commandPhrases, std::function<void(CommandResult)> done)>;
 
     struct Services {
-        DictationSession& session;  // its state, bar, desktop and the endings it owns
         appkit::Pasteboard& pasteboard;
         const foundation::NotificationCenter& notifications;
         // Blocking recognition of 16 kHz samples (loading the model first); throws when it fails.
@@ -97,7 +97,8 @@ public:
             compare;
     };
 
-    explicit FinishPipeline(Services services);
+    // The session gives its state, bar, desktop and the endings it owns; it outlives the pipeline.
+    FinishPipeline(DictationSession& session, Services services);
     ~FinishPipeline();
     FinishPipeline(const FinishPipeline&) = delete;
     FinishPipeline& operator=(const FinishPipeline&) = delete;
@@ -108,6 +109,11 @@ public:
     void pasteLastDictation(const std::string& text);
     // Puts the text on the clipboard as plain text.
     void copyText(const std::string& text);
+    // A kept cancelled recording's transcript (empty when recognition failed) and its text
+    // finished for the app it was meant for; both answer on the main loop (FinishKept.cpp).
+    void transcribeKept(std::vector<float> samples, CancelKeeper::Target target, CancelKeeper::Answer done);
+    void finishKept(std::string text, CancelKeeper::Target target, CancelKeeper::Answer done);
+    void appendHistory(HistoryItem item);
 
     // One dictation's working values; public for the stage files only.
     struct Run;
@@ -135,6 +141,7 @@ private:
     void offMain(std::function<void(FinishPipeline&)> work);
     Date now() const;
 
+    DictationSession& session_;
     Services s_;
     std::shared_ptr<foundation::Executor> queue_;
     std::shared_ptr<foundation::Executor> compareQueue_;  // so a comparison holds back no next dictation

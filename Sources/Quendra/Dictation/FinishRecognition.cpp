@@ -15,18 +15,19 @@
 
 namespace quendra {
 
-FinishPipeline::FinishPipeline(Services services)
-    : s_(std::move(services)),
-      queue_(s_.session.services().dispatcher.makeSerialQueue("Quendra.dictation.finish")),
-      compareQueue_(s_.session.services().dispatcher.makeSerialQueue("Quendra.dictation.compare")),
+FinishPipeline::FinishPipeline(DictationSession& session, Services services)
+    : session_(session),
+      s_(std::move(services)),
+      queue_(session.services().dispatcher.makeSerialQueue("Quendra.dictation.finish")),
+      compareQueue_(session.services().dispatcher.makeSerialQueue("Quendra.dictation.compare")),
       self_(std::make_shared<FinishPipeline*>(this)) {}
 
 FinishPipeline::~FinishPipeline() { *self_ = nullptr; }
 
-FinishPipeline::Date FinishPipeline::now() const { return s_.session.services().dispatcher.clock().now(); }
+FinishPipeline::Date FinishPipeline::now() const { return session_.services().dispatcher.clock().now(); }
 
 void FinishPipeline::onMain(std::function<void(FinishPipeline&)> work) {
-    s_.session.services().dispatcher.mainLoop().post([weak = std::weak_ptr(self_), work = std::move(work)] {
+    session_.services().dispatcher.mainLoop().post([weak = std::weak_ptr(self_), work = std::move(work)] {
         auto self = weak.lock();
         if (self && *self) work(**self);
     });
@@ -85,7 +86,7 @@ void FinishPipeline::recognize(const RunPtr& run) {
 
     if (auto phrase = DictationCancel::spokenCancel(r.heardText)) {
         onMain([run, phrase = *phrase](FinishPipeline& self) {
-            self.s_.session.discardBySpokenCancel(phrase, "final text", run->request.samples, run->heardText);
+            self.session_.discardBySpokenCancel(phrase, "final text", run->request.samples, run->heardText);
         });
         return;
     }

@@ -1,6 +1,7 @@
 // The one place that lists what the self-test mode runs. A feature adds its suite or its group
 // of inline cases with one line, at its place in the order of the run.
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
+#include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
@@ -28,7 +29,8 @@ const std::vector<InlineGroup>& inlineGroups() {
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, browser focus).
+// command word, the live preview of spoken formatting, browser focus, keeping a cancelled
+// dictation).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
@@ -40,6 +42,7 @@ const std::vector<Suite>& selfTestSuites() {
         CommandWord::selfTest,
         PowerWords::livePreviewSelfTest,
         BrowserFocus::selfTest,
+        CancelKeeper::selfTest,
     };
     return suites;
 }

@@ -35,7 +35,7 @@ bool CancelKeeper::keep(Offer offer, Kept done) {
     if (double(offer.samples.size()) / 16000 <= keepAbove) return false;
     ++serial_;
     text_.reset();
-    if (offer.barShown) {
+    if (offer.showNotice) {
         auto preview = withoutCancelPhrase(offer.liveText);
         notice_.showCancelled(preview.empty() ? std::nullopt : std::optional(preview),
                               [weak = std::weak_ptr(self_)](Button button) {

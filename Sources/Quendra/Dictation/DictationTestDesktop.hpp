@@ -144,13 +144,13 @@ protected:
     }
 
     // What a session works with here; the router starts with the desktop's microphones as they
-    // are now.
-    DictationSession::Services services() {
+    // are now. `keep` stands in for the recording keeper of cancelled recordings.
+    DictationSession::Services services(CancelKeep* keep = nullptr) {
         router->start();
         desktop.advance(0);
         return {desktop.workspace(), desktop.application(), desktop.accessibility(), hardware(), desktop.dispatcher(),
                 *settings, recorder, *router, readCallHold, cleaner, paster, delivery, bar, sounds, notices, speaker,
-                cancelKeep,
+                keep ? *keep : cancelKeep,
                 [this](const std::vector<float>& samples) {
                     transcribed.push_back(samples.size());
                     if (failTranscription) throw std::runtime_error("no model");

@@ -9,17 +9,7 @@
 
 namespace quendra {
 
-int spaceSeparatedWordCount(const std::string& text) {
-    int count = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) ++count;
-        start = end + 1;
-    }
-    return count;
-}
+int spaceSeparatedWordCount(const std::string& text) { return int(unicode::splitOmittingEmpty(text, ' ').size()); }
 
 std::optional<int64_t> wholeMilliseconds(double seconds) {
     const double ms = std::round(seconds * 1000);

@@ -58,7 +58,15 @@ protected:
                     [this](const std::string& text, const std::string& app, std::optional<int32_t> pid) {
                         watched.push_back(text + "|" + app + "|" + std::to_string(pid.value_or(0)));
                     },
-                    {}, {}, {}, {}});
+                    recordSpeed,
+                    [this](const std::optional<std::string>& selection) {
+                        reads.push_back(selection.value_or("-"));
+                    },
+                    {},
+                    [this](const std::vector<float>& samples, const ModelCompare::Result& typed, const std::string& app) {
+                        compared.push_back(std::to_string(samples.size()) + "|" + typed.model + "|" + typed.text + "|" +
+                                           app);
+                    }});
         return *made;
     }
 
@@ -111,6 +119,8 @@ protected:
     FinishPipeline::CommandHandler handler;
     decltype(FinishPipeline::Services::spotIntent) spotIntent;
     decltype(FinishPipeline::Services::readAddress) readAddress;
+    decltype(FinishPipeline::Services::recordSpeed) recordSpeed;
+    std::vector<std::string> reads, compared;
     std::unique_ptr<FinishPipeline> made;
 };
 
@@ -339,6 +349,88 @@ TEST_F(FinishPipelineTest, TheLaterPiecesAreCalledWithTheDictation) {
     EXPECT_THAT(newLogLines(), Contains(MatchesRegex(".* app=Firefox words=3 mem=150MB profile=lowercase "
                                                      "site=example\\.com \\(title\\) url=12ms wait=0ms")));
     EXPECT_EQ(history.back().text, "thanks a lot.");
+}
+
+// "Delete that" said on its own undoes the last dictation; a live check that ended on the read
+// phrase reads whatever the final text says; a stray wake word before a key start is taken off.
+TEST_F(FinishPipelineTest, EndActionsReadPhraseAndStrayWakeWord) {
+    heard = "Hello world.";
+    finish(request());
+    heard = "Power delete that.";
+    newLogLines();
+    finish(request());
+    EXPECT_THAT(lines("power delete that"), ElementsAre("power delete that: pressed ⌘Z in Notes"));
+    advance(1);
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(outcome(), "pasted");  // no record of its own
+
+    auto read = request();
+    read.how = "read-phrase";
+    read.readPhraseActive = true;
+    read.selection = "the selected paragraph";
+    read.logDictatedText = true;
+    heard = "Bread it out.";
+    finish(read);
+    EXPECT_THAT(lines("decide once"),
+                ElementsAre("decide once: a live check ended this on the read phrase: reads; the final text isn't pasted"));
+    EXPECT_EQ(outcome(), "read-aloud");
+    EXPECT_THAT(reads, ElementsAre("the selected paragraph"));
+
+    for (double silence : {2.0, 4.0}) {
+        auto stray = request();
+        stray.wakePhrase = "power";
+        stray.silenceBefore = silence;
+        heard = "Power. Check the build.";
+        finish(stray);
+        EXPECT_EQ(history.back().text, silence < 3 ? "Check the build." : "Power. Check the build.") << silence;
+    }
+    EXPECT_THAT(lines("stray wake word"),
+                ElementsAre("stray wake word: a key start 2.0s after the listener heard speech began with the wake "
+                            "word on its own: taken off"));
+}
+
+// An edit instruction on a selection that the model cannot apply (there is none here) says so;
+// its timing line counts the selected characters.
+TEST_F(FinishPipelineTest, AnEditThatCannotBeAppliedSaysSo) {
+    auto edit = request();
+    edit.selection = "Long text here.";
+    heard = "Make it formal";
+    newLogLines();
+    finish(edit);
+    EXPECT_THAT(newLogLines(), Contains("  selection: 15 chars"));
+    EXPECT_EQ(bar.calls.back(), "finish failed Couldn't rewrite that");
+    EXPECT_EQ(outcome(), "failed");
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(count(dictationDeliveredNotification), 0u);
+}
+
+// Speed is recorded for a pasted dictation with the timing, its label on the bar when asked
+// for; the comparison runs with the samples and the dictation's result while history is kept.
+TEST_F(FinishPipelineTest, SpeedAndTheModelComparisonGetTheDictation) {
+    std::vector<std::string> speeds;
+    recordSpeed = [&](const std::string& text, const HistoryItem::Timing& timing, double speaking) {
+        speeds.push_back(text + "|" + timing.via + "|" + std::to_string(timing.audio).substr(0, 3) + "|" +
+                         std::to_string(speaking).substr(0, 3));
+        return std::optional<std::string>("120 wpm");
+    };
+    settings->trackSpeed.set(true);
+    settings->showSpeedOnBar.set(true);
+    settings->showOverlay.set(true);
+    settings->keepHistory.set(true);
+    auto spoken = request(2.5);
+    spoken.speakingSeconds = 1.5;
+    heard = "Hello world.";
+    finish(spoken);
+    EXPECT_THAT(speeds, ElementsAre("Hello world.|rules|2.5|1.5"));
+    EXPECT_THAT(bar.calls, Contains("finish pasted speed 120 wpm"));
+    EXPECT_THAT(compared, ElementsAre("40000|v3|Hello world.|Notes"));
+
+    settings->keepHistory.set(false);
+    failTranscription = true;
+    finish(spoken);
+    failTranscription = false;
+    finish(spoken);
+    EXPECT_THAT(compared, SizeIs(1));  // neither a failure nor without history
 }
 
 // Paste Last Dictation waits for a dictation to end, and without accessibility copies instead.

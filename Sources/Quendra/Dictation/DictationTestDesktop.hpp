@@ -179,6 +179,14 @@ protected:
             if (line.rfind(prefix, 0) == 0) found.push_back(line);
         return found;
     }
+    // An app in front with a focused text field, and the rule-based cleanup at the light level.
+    desktop::MemoryDesktop::LaunchedApp frontApp(int32_t pid, std::string bundleID, std::string name) {
+        settings->cleanup.set(CleanupLevel::light);
+        auto app = desktop.launchApp(pid, std::move(bundleID), std::move(name), desktop::TextField{});
+        desktop.workspace().activate(pid);
+        desktop.advance(0);
+        return app;
+    }
     // A microphone that hears speech from its first buffer for `seconds`.
     void speakingMic(const coreaudio::AudioDevice& device, double seconds = 60) {
         coreaudio::MicrophoneFeed feed;

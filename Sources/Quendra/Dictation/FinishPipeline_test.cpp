@@ -26,10 +26,7 @@ class FinishPipelineTest : public DictationFixture {
 protected:
     void SetUp() override {
         DictationFixture::SetUp();
-        settings->cleanup.set(CleanupLevel::light);
-        notes = desktop.launchApp(kNotesPid, "org.gnome.Notes", "Notes", desktop::TextField{});
-        desktop.workspace().activate(kNotesPid);
-        desktop.advance(0);
+        notes = frontApp(kNotesPid, "org.gnome.Notes", "Notes");
         start();
         records = center.addObserver("", [this](const foundation::Notification& note) { posted.push_back(note); });
     }

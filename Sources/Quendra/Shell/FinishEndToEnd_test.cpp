@@ -31,10 +31,7 @@ class FinishEndToEnd : public DictationFixture {
 protected:
     void SetUp() override {
         DictationFixture::SetUp();
-        settings->cleanup.set(CleanupLevel::light);
-        notes = desktop.launchApp(kNotesPid, "org.gnome.Notes", "Notes", desktop::TextField{});
-        desktop.workspace().activate(kNotesPid);
-        desktop.advance(0);
+        notes = frontApp(kNotesPid, "org.gnome.Notes", "Notes");
         delegate = std::make_unique<AppDelegate>(*settings, desktop.dispatcher().mainLoop(), desktop.languages());
         history = std::make_unique<History>(home.root() / "data" / "Quendra", std::nullopt,
                                             [](const std::string&) {}, desktop.dispatcher().mainLoop());
@@ -77,6 +74,15 @@ protected:
         advance(seconds);
         delegate->dictation()->hotkeyReleased();
         advance(3);
+    }
+    // A recording of `seconds` cancelled with Esc; the log lines of the cancel and the keep.
+    std::vector<std::string> cancelAfter(double seconds) {
+        delegate->hotkeyPressed();
+        advance(seconds);
+        newLogLines();
+        delegate->dictation()->escapePressed();
+        advance(3);
+        return newLogLines();
     }
     std::string historyFile() {
         history->waitForWrites();
@@ -142,12 +148,7 @@ TEST_F(FinishEndToEnd, ThePrivacyCommandTurnsListeningOff) {
 TEST_F(FinishEndToEnd, ALongCancelledRecordingIsKeptForALaterPaste) {
     settings->showOverlay.set(true);
     startDelegate(12, {{100, Slot::hel}, {101, Slot::lo}, {104, Slot::world}, {106, Slot::again}, {107, Slot::fullStop}});
-    delegate->hotkeyPressed();
-    advance(12.5);
-    newLogLines();
-    delegate->dictation()->escapePressed();
-    advance(3);
-    const auto log = newLogLines();
+    const auto log = cancelAfter(12.5);  // the microphone gives 12 s
     EXPECT_THAT(log, Contains("recording cancelled (Esc)"));
     EXPECT_THAT(log, Contains("cancelled after 12.0s of audio: kept, transcribing it; nothing pasted"));
     EXPECT_THAT(log, Contains("cancelled (Esc): 3 words kept, not pasted (Paste Last Dictation, History)"));
@@ -163,12 +164,7 @@ TEST_F(FinishEndToEnd, ALongCancelledRecordingIsKeptForALaterPaste) {
 
 TEST_F(FinishEndToEnd, TenSecondsCancelledKeepNothing) {
     startDelegate(10, {{100, Slot::hel}, {101, Slot::lo}});
-    delegate->hotkeyPressed();
-    advance(10.5);
-    newLogLines();
-    delegate->dictation()->escapePressed();
-    advance(3);
-    const auto log = newLogLines();
+    const auto log = cancelAfter(10.5);
     EXPECT_THAT(log, Contains("recording cancelled (Esc)"));
     EXPECT_THAT(log, Not(Contains(HasSubstr("kept"))));
     EXPECT_FALSE(bar.cancelledTapped);

@@ -430,6 +430,30 @@ TEST_F(FinishPipelineTest, SpeedAndTheModelComparisonGetTheDictation) {
     EXPECT_THAT(compared, SizeIs(1));  // neither a failure nor without history
 }
 
+// A kept cancelled recording is finished for its app: the end phrase goes first, the read phrase
+// gives no text, a snippet trigger gives the snippet; its transcript is empty when recognition
+// fails.
+TEST_F(FinishPipelineTest, AKeptRecordingIsFinishedForItsApp) {
+    settings->snippets.set({Snippet{foundation::UUID(), "my address", "1 Main Street"}});
+    struct Case {
+        std::string kept, finished;
+    } cases[] = {{"call anna tomorrow " + settings->activeFinishPhrase(), "Call anna tomorrow"},
+                 {"power read", ""},
+                 {"my address", "1 Main Street"}};
+    for (const auto& c : cases) {
+        std::optional<std::string> got;
+        pipeline().finishKept(c.kept, {"Notes", "org.gnome.Notes", false}, [&](std::string text) { got = text; });
+        advance(0.1);
+        EXPECT_EQ(got, c.finished) << c.kept;
+    }
+    failTranscription = true;
+    std::optional<std::string> transcript;
+    pipeline().transcribeKept(std::vector<float>(16000, 0.1f), {"Notes", std::nullopt, false},
+                              [&](std::string text) { transcript = text; });
+    advance(0.1);
+    EXPECT_EQ(transcript, "");
+}
+
 // Paste Last Dictation waits for a dictation to end, and without accessibility copies instead.
 TEST_F(FinishPipelineTest, PasteLastDictation) {
     session->state = State::recording(false);

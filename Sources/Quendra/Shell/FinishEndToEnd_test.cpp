@@ -1,6 +1,7 @@
 // Whole dictations through the application delegate on the in-memory desktop: the dictation key
-// held over the microphone's scripted speech, recognized by the generated recognizer set,
-// finished by the rules and pasted into "Notes"; the privacy command; a kept cancelled recording.
+// held over the microphone's scripted speech, recognized by the generated recognizer set (fetched
+// from the local test hub into the models cache), finished by the rules and pasted into "Notes";
+// the privacy command; a kept cancelled recording.
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
@@ -8,9 +9,12 @@
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+#include "tools/testhub/TestHub.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -91,8 +95,15 @@ protected:
     }
     std::string field() { return desktop.field(notes.field).value; }
 
+    std::unique_ptr<testhub::TestHub> hub = [this] {
+        const auto served = home.root() / "hub";
+        velomir::testing::writeScriptedRepository(served / velomir::remotePath(velomir::Repo::parakeetUltra),
+                                                  velomir::AsrModelVersion::ultra);
+        return std::make_unique<testhub::TestHub>(served);
+    }();
     Transcriber transcriber{velomir::AsrModelVersion::ultra, [this](velomir::AsrModelVersion version) {
-                                return velomir::testing::makeScriptedModelSet(home.root() / "set", version);
+                                return downloadSpeechModel("speech model", version,
+                                                           ModelSources{hub->baseURL(), hub->baseURL()});
                             }};
     desktop::MemoryDesktop::LaunchedApp notes;
     std::unique_ptr<AppDelegate> delegate;
@@ -108,6 +119,7 @@ TEST_F(FinishEndToEnd, HeldTwoSecondsTheWordsArePastedIntoNotes) {
     newLogLines();
     hold(2);
     EXPECT_EQ(field(), "Hello world.");
+    EXPECT_FALSE(hub->requests().empty());  // the recognizer set came from the hub
     EXPECT_EQ(desktop.pasteboards().general().string(), "the user's clipboard");
     EXPECT_THAT(historyFile(), HasSubstr("\"raw\":\"Hello world.\""));
     const auto log = newLogLines();

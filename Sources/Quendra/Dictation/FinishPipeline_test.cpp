@@ -200,6 +200,28 @@ TEST_F(FinishPipelineTest, TheSendPhraseAloneSendsTheLastDictationOnlyInItsApp) 
     EXPECT_EQ(count(dictationDeliveredNotification), 3u);
 }
 
+// A browser whose focus is no text box keeps the text on the clipboard: "copied", the bar's note,
+// still Paste Last Dictation and the history, no dictation notice.
+TEST_F(FinishPipelineTest, ATextLeftOnTheClipboardIsCopied) {
+    settings->showOverlay.set(true);
+    desktop::TextField link;
+    link.role = "AXLink";
+    link.editable = false;
+    desktop.launchApp(723, "firefox-esr", "Firefox", link);
+    desktop.model().app(723)->switches["AXManualAccessibility"] = true;
+    desktop.workspace().activate(723);
+    advance(0);
+    heard = "See you at noon.";
+    finish(request());
+    EXPECT_EQ(outcome(), "copied");
+    EXPECT_EQ(desktop.pasteboards().general().string(), "See you at noon.");
+    EXPECT_THAT(bar.calls, Contains("finish copied"));
+    EXPECT_THAT(bar.calls, Contains("flash No text box in focus: text is on the clipboard (⌘V) for 4.0"));
+    EXPECT_EQ(session->lastText, "See you at noon.");
+    EXPECT_THAT(history, SizeIs(1));
+    EXPECT_EQ(count(dictationDeliveredNotification), 0u);
+}
+
 // A recognizer that throws: the failure on the bar (by whether the model is ready), no timing
 // line, no history, outcome "failed"; Shift held does not turn it into a Return.
 TEST_F(FinishPipelineTest, AFailedRecognitionShowsTheFailureAndSendsNothing) {

@@ -2,7 +2,7 @@
 // What a dictation asks of the keeper of cancelled recordings: its notice on the bar, whether
 // it holds a kept recording, its paste of the kept text, and the offer of a cancelled recording
 // (kept when long enough: then it is transcribed and finished in the background and `done`
-// gets the text later on the main loop). The finishing pipeline implements it.
+// gets the text later on the main loop). CancelKeeper implements it.
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +18,7 @@ public:
         std::string liveText;
         std::string appName;  // "unknown" without one
         std::optional<std::string> bundleID;
-        bool barShown = false;
+        bool showNotice = false;  // the bar shows the cancelled notice (the showOverlay setting)
         bool fromWake = false;
     };
     // The kept text, and how its history item goes to the history (when the user keeps one).

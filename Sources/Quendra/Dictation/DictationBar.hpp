@@ -1,7 +1,8 @@
 #pragma once
-// What a dictation asks of the recording bar. The bar (a view, above the controller) implements
-// it; the dictation drives it on the main loop only.
+// What a dictation asks of the recording bar, its cancelled notice among it. The bar (a view,
+// above the controller) implements it; the dictation drives it on the main loop only.
 #include "Sources/Quendra/Capture/MicQualityMeter.hpp"
+#include "Sources/Quendra/Dictation/CancelledNotice.hpp"
 
 #include <functional>
 #include <optional>
@@ -9,12 +10,15 @@
 
 namespace quendra {
 
-class DictationBar {
+class DictationBar : public CancelledNotice {
 public:
     struct Outcome {
-        enum class Kind { failed, notice, nothingHeard };
-        Kind kind = Kind::notice;
+        enum class Kind { failed, notice, nothingHeard, copied, rewritten, pasted };
+        Outcome(Kind kind = Kind::notice, std::string text = {}, std::optional<std::string> speedLabel = {})
+            : kind(kind), text(std::move(text)), speedLabel(std::move(speedLabel)) {}
+        Kind kind;
         std::string text;  // for failed and notice
+        std::optional<std::string> speedLabel;  // for a delivered text
         bool operator==(const Outcome&) const = default;
     };
     enum class Stage { loadingModel, transcribing };
@@ -43,6 +47,8 @@ public:
     virtual void markMicReady() = 0;
     virtual void setQuality(std::function<MicQualityMeter::Reading()> quality) = 0;
     virtual void setSpeakingClock(std::function<double()> seconds) = 0;
+    // A message over the done phase for `seconds`, as a failure or not.
+    virtual void flash(const std::string& text, bool failed, double seconds) = 0;
 };
 
 }  // namespace quendra

@@ -162,7 +162,7 @@ bool DictationSession::keepCancelledRecording(std::vector<float> samples, std::o
                             liveHeard,
                             targetName().value_or("unknown"),
                             target ? target->bundleIdentifier : std::nullopt,
-                            s_.bar.isVisible(),
+                            s_.settings.showOverlay,
                             startedByWake};
     auto kept = [weak = std::weak_ptr(self_), version, keepHistory, logText, reason = std::string(reason)](
                     const std::string& keptText, const std::function<void()>& appendToHistory) {

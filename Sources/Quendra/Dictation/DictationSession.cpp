@@ -71,6 +71,12 @@ void DictationSession::hideBarUnlessOutcome() {
     if (!s_.bar.showsOutcome()) s_.bar.hide();
 }
 
+void DictationSession::rememberLastText(const std::string& text) {
+    lastText = text;
+    lastTextCancelled = false;
+    ++lastTextVersion;
+}
+
 void DictationSession::showNoticeLayout(const std::optional<std::string>& app) {
     s_.bar.showRecording(app, hotkeySymbol(), false, std::nullopt, std::nullopt, [] { return 0.0f; });
 }

@@ -108,6 +108,8 @@ public:
 
     explicit DictationSession(Services services);
     ~DictationSession();
+    // What the session works with; the finishing pipeline delivers through the same services.
+    const Services& services() const { return s_; }
     DictationSession(const DictationSession&) = delete;
     DictationSession& operator=(const DictationSession&) = delete;
 
@@ -168,6 +170,9 @@ public:
     void refreshStatusIcon();
     void updateBar(DictationState previous);
     void noteHeadsetDictation();
+    void hideBarUnlessOutcome();
+    // The text Paste Last Dictation pastes: a delivered dictation's (not a kept cancel's).
+    void rememberLastText(const std::string& text);
 
     // The start sound and the microphone opening (DictationMicWait.cpp).
     struct MicWait {
@@ -242,7 +247,6 @@ private:
     // nothing was kept.
     void showDiscarded(bool kept);
     void endMicWithError(int32_t status);
-    void hideBarUnlessOutcome();
     // The bar's recording layout for a notice: no live line, a level of zero.
     void showNoticeLayout(const std::optional<std::string>& app);
     MicRouter::WakeState wakeState() const;

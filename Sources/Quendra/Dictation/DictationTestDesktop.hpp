@@ -44,8 +44,9 @@ struct RecordingBar final : DictationBar {
     void finish(const Outcome& done, std::optional<double> hideAfter) override {
         if (!visible) return;
         outcome = done;
-        static const char* kinds[] = {"failed", "notice", "nothing heard"};
+        static const char* kinds[] = {"failed", "notice", "nothing heard", "copied", "rewritten", "pasted"};
         calls.push_back(std::string("finish ") + kinds[int(done.kind)] + (done.text.empty() ? "" : " " + done.text) +
+                        (done.speedLabel ? " speed " + *done.speedLabel : "") +
                         (hideAfter ? " after " + std::to_string(*hideAfter).substr(0, 3) : ""));
     }
     void showLiveText(const std::string& text, int kind) override {
@@ -60,6 +61,33 @@ struct RecordingBar final : DictationBar {
     void markMicReady() override { calls.push_back("mic ready"); }
     void setQuality(std::function<MicQualityMeter::Reading()>) override {}
     void setSpeakingClock(std::function<double()>) override {}
+    void flash(const std::string& text, bool failed, double seconds) override {
+        calls.push_back(std::string("flash ") + (failed ? "failed " : "") + text + " for " +
+                        std::to_string(seconds).substr(0, 3));
+    }
+    // The cancelled notice: its text, its button handler, and whether it is up.
+    std::optional<std::string> cancelledText;
+    std::function<void(Button)> cancelledTapped;
+    bool cancelledUp = false;
+    void showCancelled(const std::optional<std::string>& text, std::function<void(Button)> tapped,
+                       double hold) override {
+        visible = true;
+        cancelledUp = true;
+        cancelledText = text;
+        cancelledTapped = std::move(tapped);
+        calls.push_back("cancelled " + text.value_or("-") + " for " + std::to_string(hold).substr(0, 3));
+    }
+    void updateCancelledText(const std::string& text) override {
+        if (!cancelledUp) return;
+        cancelledText = text;
+        calls.push_back("cancelled text " + text);
+    }
+    bool closeCancelledNotice() override {
+        if (!cancelledUp) return false;
+        cancelledUp = false;
+        hide();
+        return true;
+    }
 };
 
 struct RecordingSounds final : Sounds {
@@ -116,13 +144,13 @@ protected:
     }
 
     // What a session works with here; the router starts with the desktop's microphones as they
-    // are now.
-    DictationSession::Services services() {
+    // are now. `keep` stands in for the recording keeper of cancelled recordings.
+    DictationSession::Services services(CancelKeep* keep = nullptr) {
         router->start();
         desktop.advance(0);
         return {desktop.workspace(), desktop.application(), desktop.accessibility(), hardware(), desktop.dispatcher(),
                 *settings, recorder, *router, readCallHold, cleaner, paster, delivery, bar, sounds, notices, speaker,
-                cancelKeep,
+                keep ? *keep : cancelKeep,
                 [this](const std::vector<float>& samples) {
                     transcribed.push_back(samples.size());
                     if (failTranscription) throw std::runtime_error("no model");
@@ -150,6 +178,14 @@ protected:
         for (auto& line : newLogLines())
             if (line.rfind(prefix, 0) == 0) found.push_back(line);
         return found;
+    }
+    // An app in front with a focused text field, and the rule-based cleanup at the light level.
+    desktop::MemoryDesktop::LaunchedApp frontApp(int32_t pid, std::string bundleID, std::string name) {
+        settings->cleanup.set(CleanupLevel::light);
+        auto app = desktop.launchApp(pid, std::move(bundleID), std::move(name), desktop::TextField{});
+        desktop.workspace().activate(pid);
+        desktop.advance(0);
+        return app;
     }
     // A microphone that hears speech from its first buffer for `seconds`.
     void speakingMic(const coreaudio::AudioDevice& device, double seconds = 60) {

@@ -27,11 +27,15 @@ Outcome decide(std::chrono::system_clock::time_point now, const std::optional<La
     return Send{};
 }
 
-std::optional<std::string> undoReason(const IdleSend::Outcome& outcome) {
+namespace {
+
+std::optional<std::string> refusalReason(const IdleSend::Outcome& outcome, const std::string& verb) {
     return std::visit(
         Overloaded{
             [](const IdleSend::Send&) -> std::optional<std::string> { return std::nullopt; },
-            [](const IdleSend::NoDictation&) -> std::optional<std::string> { return "no dictation to delete yet"; },
+            [&verb](const IdleSend::NoDictation&) -> std::optional<std::string> {
+                return "no dictation to " + verb + " yet";
+            },
             [](const IdleSend::OtherApp&) -> std::optional<std::string> {
                 return "another app is in front, not the one the last dictation went into";
             },
@@ -44,5 +48,11 @@ std::optional<std::string> undoReason(const IdleSend::Outcome& outcome) {
         },
         outcome);
 }
+
+}  // namespace
+
+std::optional<std::string> undoReason(const IdleSend::Outcome& outcome) { return refusalReason(outcome, "delete"); }
+
+std::optional<std::string> sendReason(const IdleSend::Outcome& outcome) { return refusalReason(outcome, "send"); }
 
 }  // namespace quendra::IdleSend

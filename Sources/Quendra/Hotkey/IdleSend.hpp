@@ -37,5 +37,7 @@ Outcome decide(std::chrono::system_clock::time_point now, const std::optional<La
 
 // Why "delete that" cannot undo the last dictation; nothing when it can.
 std::optional<std::string> undoReason(const Outcome& outcome);
+// Why the send phrase said on its own may not press Return; nothing when it may.
+std::optional<std::string> sendReason(const Outcome& outcome);
 
 }  // namespace quendra::IdleSend

@@ -40,5 +40,14 @@ TEST(IdleSendTest, DecidesByAgeFrontAppAndSent) {
     EXPECT_EQ(decide(pasted, std::nullopt, std::nullopt), Outcome(NoDictation{}));
 }
 
+// The send phrase's refusals say what it could not send; the undo's are checked with the delegate.
+TEST(IdleSendTest, TheSendPhraseSaysWhyItSendsNothing) {
+    EXPECT_EQ(sendReason(Send{}), std::nullopt);
+    EXPECT_EQ(sendReason(NoDictation{}), "no dictation to send yet");
+    EXPECT_EQ(sendReason(AlreadySent{}), "the last dictation was already sent");
+    EXPECT_EQ(sendReason(TooOld{130}), "the last dictation ended 130 s ago (more than 2 minutes)");
+    EXPECT_EQ(undoReason(NoDictation{}), "no dictation to delete yet");
+}
+
 }  // namespace
 }  // namespace quendra::IdleSend

@@ -3,6 +3,7 @@
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilterSelfTest.hpp"
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
+#include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
 #include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
@@ -31,8 +32,8 @@ const std::vector<InlineGroup>& inlineGroups() {
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, browser focus, the live-preview language
-// filter, the log checker, the bar's placement).
+// command word, the live preview of spoken formatting, browser focus, keeping a cancelled
+// dictation, the live-preview language filter, the log checker, the bar's placement).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
@@ -44,6 +45,7 @@ const std::vector<Suite>& selfTestSuites() {
         CommandWord::selfTest,
         PowerWords::livePreviewSelfTest,
         BrowserFocus::selfTest,
+        CancelKeeper::selfTest,
         LivePreviewLanguageFilter::selfTest,
         // the log checker: after the reading-aloud suite, before the speed checks
         LogCheck::selfTest,

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilter.hpp"
@@ -47,8 +48,54 @@ std::optional<std::string> AppDelegate::undoReason(const IdleSend::Outcome& outc
     return IdleSend::undoReason(outcome);
 }
 
-void AppDelegate::startDictation(DictationSession::Services services) {
+CancelKeeper& AppDelegate::cancelKeep(CancelledNotice& notice, foundation::Dispatcher& dispatcher) {
+    if (cancelKeep_) return *cancelKeep_;
+    CancelKeeper::Operations operations{
+        [this](std::vector<float> samples, CancelKeeper::Target target, CancelKeeper::Answer done) {
+            if (finishing_) finishing_->transcribeKept(std::move(samples), std::move(target), std::move(done));
+            else done("");
+        },
+        [this](std::string text, CancelKeeper::Target target, CancelKeeper::Answer done) {
+            if (finishing_) finishing_->finishKept(std::move(text), std::move(target), std::move(done));
+            else done("");
+        },
+        [this](const std::string& text) {
+            if (finishing_) finishing_->pasteLastDictation(text);
+        },
+        [this](const std::string& text) {
+            if (finishing_) finishing_->copyText(text);
+        },
+        [this](HistoryItem item) {
+            if (finishing_) finishing_->appendHistory(std::move(item));
+        }};
+    cancelKeep_ = std::make_unique<CancelKeeper>(notice, std::move(operations), dispatcher.mainLoop(),
+                                                 dispatcher.clock());
+    return *cancelKeep_;
+}
+
+void AppDelegate::startDictation(DictationSession::Services services,
+                                 std::optional<FinishPipeline::Services> finishing) {
+    if (finishing) {
+        services.finishDictation = [this](FinishRequest request) {
+            if (finishing_) finishing_->finishDictation(std::move(request));
+        };
+        services.pasteLastDictation = [this](const std::string& text) {
+            if (finishing_) finishing_->pasteLastDictation(text);
+        };
+        if (!finishing->handleCommand)
+            finishing->handleCommand = [this](std::string candidate, std::set<VoiceCommand> enabled,
+                                              std::map<VoiceCommand, std::string> phrases,
+                                              std::function<void(CommandResult)> done) {
+                handlePrivacyCommand(std::move(candidate), std::move(enabled), std::move(phrases),
+                                     [done = std::move(done)](std::optional<CommandDone> handled) {
+                                         if (handled) done({CommandResult::Handled{*handled}});
+                                         else done({});
+                                     });
+            };
+    }
+    finishing_.reset();
     dictation_ = std::make_unique<DictationSession>(std::move(services));
+    if (finishing) finishing_ = std::make_unique<FinishPipeline>(*dictation_, std::move(*finishing));
 }
 
 DictationControl::State AppDelegate::state() const { return dictation_ ? dictation_->state : State::loading(); }

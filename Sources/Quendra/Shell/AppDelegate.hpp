@@ -3,7 +3,9 @@
 // command, the privacy switch it shares with links, the language check of a live line and why
 // "delete that" cannot undo. It holds the dictation session (its state and operations live in
 // Dictation/) and answers the link commands' calls with it. All of it runs on the main loop.
+#include "Sources/Quendra/Dictation/CommandResult.hpp"
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/FinishPipeline.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
 #include "Sources/Quendra/Shell/DictationControl.hpp"
 #include "Sources/Quendra/Settings/VoiceCommand.hpp"
@@ -17,6 +19,7 @@
 #include <string_view>
 
 namespace foundation {
+class Dispatcher;
 class Executor;
 class LanguagePreferences;
 }  // namespace foundation
@@ -27,15 +30,7 @@ class Settings;
 
 class AppDelegate final : public DictationControl {
 public:
-    // The report of a handled voice command.
-    struct CommandDone {
-        std::string kind;
-        bool ok = false;
-        std::string log;
-        std::string detail;
-        bool switched = false;
-        bool operator==(const CommandDone&) const = default;
-    };
+    using CommandDone = quendra::CommandDone;
 
     // `mainQueue` is the main loop's queue; `languages` the user's preferred languages.
     AppDelegate(Settings& settings, foundation::Executor& mainQueue, const foundation::LanguagePreferences& languages);
@@ -58,10 +53,18 @@ public:
     // Why "delete that" cannot undo the last dictation; nothing when it can.
     static std::optional<std::string> undoReason(const IdleSend::Outcome& outcome);
 
+    // The keeper of cancelled recordings, made on first use with the bar's notice; its four
+    // operations go through the finishing pipeline once there is one.
+    CancelKeeper& cancelKeep(CancelledNotice& notice, foundation::Dispatcher& dispatcher);
+
     // Makes the dictation session once the desktop's services are there; before that the
-    // dictation is loading and the link commands' calls do nothing.
-    void startDictation(DictationSession::Services services);
+    // dictation is loading and the link commands' calls do nothing. With `finishing`, the
+    // session's finished recordings and Paste Last Dictation go through the finishing pipeline,
+    // and its spoken commands through handlePrivacyCommand unless it brings a handler.
+    void startDictation(DictationSession::Services services,
+                        std::optional<FinishPipeline::Services> finishing = std::nullopt);
     DictationSession* dictation() { return dictation_.get(); }
+    FinishPipeline* finishing() { return finishing_.get(); }
 
     State state() const override;
     std::optional<appkit::RunningApplication> targetApp() const override;
@@ -78,6 +81,8 @@ private:
     foundation::Executor& mainQueue_;
     const foundation::LanguagePreferences& languages_;
     std::unique_ptr<DictationSession> dictation_;
+    std::unique_ptr<FinishPipeline> finishing_;
+    std::unique_ptr<CancelKeeper> cancelKeep_;
 };
 
 }  // namespace quendra

@@ -1,0 +1,157 @@
+// The decisions about a recognized dictation before it is finished: the end and send phrase
+// (live against final), "delete that" / "undo that", the read phrase, spoken commands, a stray
+// wake word, the website profile; then the finishing step. All on the pipeline's queue.
+#include "Sources/Quendra/Dictation/FinishRun.hpp"
+
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Commands/SpokenCommand.hpp"
+#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Finishing/PowerWords.hpp"
+#include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
+#include "Sources/Quendra/Transcription/LeadingPhrase.hpp"
+#include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
+#include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
+
+namespace quendra {
+
+CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting) {
+    return profile && profile->cleanup ? *profile->cleanup : setting;
+}
+
+namespace {
+
+double secondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::string withoutWakePhrase(const std::string& text, const std::string& wakePhrase) {
+    auto spots = spotPhrase(text, wakePhrase, 2);
+    return spots.empty() ? text : spots.front().following;
+}
+
+// The end phrase outcome's statistics and log line, and the notice about a send phrase that the
+// final text did not confirm.
+void noteEndPhrase(FinishPipeline::Run& r, const FinishPipeline::Services& s) {
+    const auto& q = r.request;
+    const auto& outcome = *r.outcome;
+    switch (outcome.via) {
+        case EndPhraseOutcome::Via::liveContradicted:
+            appLog("end phrase: live text heard \"" + outcome.phrase.value_or("") +
+                   "\" but the final text says otherwise: not sent");
+            if (!q.activeSendPhrase.empty() && outcome.phrase == q.activeSendPhrase)
+                r.notice = DictationText::contradictedSendNotice(
+                    q.activeSendPhrase, DictationText::endedQuietly(q.samples, DictationSession::sampleRate));
+            break;
+        case EndPhraseOutcome::Via::none:
+            if (q.handsFree && s.recordPhraseMisses)
+                s.recordPhraseMisses({q.activeFinishPhrase, q.activeSendPhrase}, outcome.text);
+            break;
+        case EndPhraseOutcome::Via::final:
+        case EndPhraseOutcome::Via::live:
+            if (s.recordPhraseHit) s.recordPhraseHit("end", outcome.phrase.value_or(""), outcome.text);
+            break;
+    }
+}
+
+}  // namespace
+
+void FinishPipeline::decide(const RunPtr& run) {
+    auto& r = *run;
+    const auto& q = r.request;
+    auto liveBefore = q.liveBefore;
+    if (liveBefore) liveBefore = applyDictionary(*liveBefore, q.dictionary);
+    r.outcome = DictationText::process(r.heardText, q.activeFinishPhrase, q.activeSendPhrase,
+                                       {q.liveEnding, q.liveAlone, liveBefore});
+    noteEndPhrase(r, s_);
+
+    if (auto action = PowerWords::endAction(r.outcome->text)) {
+        const auto before = q.startedByWake ? withoutWakePhrase(action->before, q.wakePhrase) : action->before;
+        const bool act = unicode::letterOrDigitRuns(before).empty();  // nothing else said: the last dictation
+        const auto which = action->action == PowerWords::EndAction::deleteThat ? DictationSession::EndAction::deleteThat
+                                                                               : DictationSession::EndAction::undoThat;
+        onMain([which, act](FinishPipeline& self) { self.session_.applyEndAction(which, act); });
+        return;
+    }
+
+    r.decidedText = r.outcome->text;
+    if (q.startedByWake) {
+        r.decidedText = withoutWakePhrase(r.decidedText, q.wakePhrase);
+        if (ReadAloud::isReadRequest(r.heardText, q.wakePhrase, q.readPhrase)) r.decidedText = q.readPhrase;
+    }
+    if (q.how == "read-phrase" && r.decidedText != q.readPhrase) {
+        std::string line = "decide once: a live check ended this on the read phrase: reads; the final text isn't pasted";
+        if (q.logDictatedText) line += "\n  final: " + r.decidedText + "\n  live: " + q.liveText.value_or("");
+        appLog(line);
+        r.decidedText = q.readPhrase;
+    }
+
+    std::optional<SpottedIntent> intent;
+    if (!q.startedByWake && s_.spotIntent) {
+        intent = s_.spotIntent(r.decidedText, q.wakePhrase, q.enabledCommands, q.commandPhrases);
+        if (intent && intent->read && !intent->alone) r.decidedText = q.readPhrase;
+    }
+    const bool strict = q.commandMode && intent && intent->alone && intent->command;
+    auto commandText =
+        SpokenCommand::commandText(r.decidedText, q.startedByWake, q.wakePhrase, !q.enabledCommands.empty(), strict);
+    if (commandText && !commandText->empty()) {
+        onMain([run, text = *commandText](FinishPipeline& self) { self.checkCommand(run, text); });
+        return;
+    }
+    finish(run);
+}
+
+void FinishPipeline::finish(const RunPtr& run) {
+    auto& r = *run;
+    const auto& q = r.request;
+    if (auto removed = removeLeadingPhrase(r.decidedText, q.wakePhrase, q.startedByWake, q.silenceBefore)) {
+        std::string line = "stray wake word: a key start " + foundation::fixedDecimal(q.silenceBefore.value_or(0), 1) +
+                           "s after the listener heard speech began with the wake word on its own: taken off";
+        if (q.logDictatedText) line += "\n  before: " + r.decidedText;
+        appLog(line);
+        r.decidedText = *removed;
+    }
+
+    r.finishStart = now();
+    // A command that switched the application has no address to wait for.
+    if (s_.readAddress && !r.switchedApp) {
+        const auto waitStart = now();
+        if (auto read = s_.readAddress(q)) {
+            if (read->unread) {
+                r.siteNote = "unread (" + *read->unread + ")";
+            } else if (auto site = SiteProfile::best(read->host, q.siteProfiles)) {
+                r.profile = site->asAppProfile(q.bundleID.value_or(""));
+                r.siteNote = SiteProfile::normalizedDomain(site->domain).value_or(site->domain) + " (" + read->via + ")";
+            } else {
+                r.siteNote = "none";
+            }
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now() - waitStart).count();
+            *r.siteNote += " url=" + std::to_string(read->readMs) + "ms wait=" + std::to_string(waited) + "ms";
+        }
+    }
+
+    const double elapsed = secondsBetween(r.start, now());
+    const bool slow = elapsed > 1 && elapsed > r.audioSeconds() * 0.03;
+    auto& delivery = session_.services().delivery;
+    DictationText::FinishInput input{r.decidedText,
+                                     q.selection,
+                                     q.readPhrase,
+                                     q.readPhraseActive,
+                                     levelInForce(r.profile, q.cleanup),
+                                     q.appName,
+                                     r.profile,
+                                     q.dictionary,
+                                     q.snippets,
+                                     slow,
+                                     std::nullopt,
+                                     [&delivery] { delivery.showRewritingStage(); },
+                                     [&delivery] { delivery.showFormattingStage(); }};
+    r.result = DictationText::finishText(input, session_.services().cleaner);
+    r.cleanupSeconds = secondsBetween(r.finishStart, now());
+    onMain([run](FinishPipeline& self) { self.deliver(run); });
+}
+
+}  // namespace quendra

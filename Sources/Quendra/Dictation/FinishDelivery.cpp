@@ -1,0 +1,222 @@
+// The end of a finish, on the main loop: the timing line, the delivery (read aloud, a plain
+// Return, a failure or nothing-heard notice, or the paste with its follow-ups), the return to
+// idle, the outcome record and the comparison with a second speech model; and Paste Last
+// Dictation.
+#include "Sources/Quendra/Dictation/FinishRun.hpp"
+
+#include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Capture/Recorder.hpp"
+#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+#include "Sources/Quendra/Dictation/TimingLine.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+
+#include <cmath>
+
+namespace quendra {
+namespace {
+
+constexpr double kPasteLastDelay = 0.05;
+
+double secondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
+    auto front = workspace.frontmostApplication();
+    return front ? std::optional(front->processIdentifier) : std::nullopt;
+}
+
+}  // namespace
+
+void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
+    appLog("transcription failed: " + description);
+    const auto& services = session_.services();
+    run->failure = services.modelReady && services.modelReady() ? "Couldn't transcribe that" : "Speech model not downloaded";
+    run->result = {};
+    deliver(run);
+}
+
+void FinishPipeline::backToIdle() {
+    auto& session = session_;
+    const auto previous = session.state;
+    session.state = DictationState::idle();
+    session.refreshBar(previous);
+}
+
+void FinishPipeline::logTimingLine(const Run& r) {
+    const auto& q = r.request;
+    auto& session = session_;
+    TimingFigures figures;
+    figures.micSeconds = q.micSeconds;
+    figures.soundSeconds = q.soundSeconds;
+    figures.sampleCount = q.samples.size();
+    figures.pipelineSeconds = secondsBetween(r.start, r.finishStart);
+    figures.cleanupSeconds = r.cleanupSeconds;
+    figures.how = r.result.how;
+    figures.level = levelInForce(r.profile, q.cleanup);
+    figures.appName = q.appName;
+    figures.decidedText = r.decidedText;
+    figures.finishedText = r.result.text;
+    figures.memoryBytes = s_.memoryBytes ? s_.memoryBytes() : 0;
+    figures.profile = r.profile;
+    const auto stats = session.services().cleaner.paragraphCache().stats();
+    if (stats.chunks > 0 || stats.background > 0)
+        figures.paragraphs = stats.summary() + " passes=" + std::to_string(session.paragraphPasses);
+    figures.siteNote = r.siteNote;
+    figures.levelReport = Recorder::levelReport(q.samples, DictationSession::sampleRate);
+    figures.logDictatedText = q.logDictatedText;
+    figures.isCommand = r.result.isCommand;
+    figures.selection = q.selection;
+    appLog(timingLine(figures));
+}
+
+void FinishPipeline::deliver(const RunPtr& run) {
+    auto& r = *run;
+    const auto& q = r.request;
+    const auto& services = session_.services();
+    const auto& result = r.result;
+    if (!r.failure) logTimingLine(r);
+
+    // A failed recognition never presses Return: the field may hold anything.
+    bool pressReturn = false;
+    if (!r.failure) {
+        if ((r.outcome && r.outcome->send) || q.shiftHeld) pressReturn = !result.isCommand;
+        else pressReturn = r.profile && r.profile->pressReturn && !result.text.empty() && !result.isCommand;
+    }
+
+    std::string outcome;
+    if (result.isReadRequest) {
+        session_.hideBarUnlessOutcome();
+        if (s_.readSelection) s_.readSelection(q.selection);
+        outcome = "read-aloud";
+    } else if (result.isReadOff) {
+        if (s_.readOffNotice) s_.readOffNotice();
+        outcome = "read-aloud-off";
+    } else if (pressReturn && result.text.empty() && r.decidedText.empty()) {
+        session_.hideBarUnlessOutcome();
+        const auto front = frontPid(services.workspace);
+        const auto now = this->now();
+        // Return goes only into the app that just got the unsent dictation.
+        if (auto reason = IdleSend::sendReason(IdleSend::decide(now, services.delivery.lastDictation, front))) {
+            appLog("send phrase: nothing sent: " + *reason);
+            services.bar.finish({DictationBar::Outcome::Kind::nothingHeard, {}});
+            outcome = "nothing-heard";
+        } else {
+            services.paster.pressReturn(0);
+            if (front) services.delivery.lastDictation = IdleSend::Last{*front, now, true};
+            postDictationNotice(s_.notifications, q.handsFree, true, q.startedByWake);
+            outcome = "sent-only";
+        }
+    } else if (result.text.empty() && r.failure) {
+        services.bar.finish({DictationBar::Outcome::Kind::failed, *r.failure});
+        outcome = "failed";
+    } else if (result.text.empty() && result.isCommand) {
+        services.bar.finish({DictationBar::Outcome::Kind::failed, "Couldn't rewrite that"});
+        outcome = "failed";
+    } else if (result.text.empty()) {
+        services.bar.finish({DictationBar::Outcome::Kind::nothingHeard, {}});
+        outcome = "nothing-heard";
+    } else {
+        outcome = deliverText(run, pressReturn);
+    }
+
+    backToIdle();
+    if (outcome == "pasted" && r.switchedApp) outcome = "command:switch-app";
+    const std::string detail =
+        r.switchedApp ? "switched to " + *r.switchedApp + " and typed your words there." : std::string();
+    OutcomeRecord{r.heardText, r.outcome, outcome, detail, q.startedByWake, q.handsFree}.post(s_.notifications);
+    compareModels(run);
+}
+
+std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
+    auto& r = *run;
+    const auto& q = r.request;
+    const auto& services = session_.services();
+    auto& settings = services.settings;
+    const auto& text = r.result.text;
+    const bool isCommand = r.result.isCommand;
+
+    const bool pasted = services.delivery.insertText(text, !q.selection, pressReturn);
+    using Kind = DictationBar::Outcome::Kind;
+    const Kind kind = !pasted ? Kind::copied : isCommand ? Kind::rewritten : Kind::pasted;
+
+    const double audioTenths = std::round(double(q.samples.size()) / 1600) / 10;
+    const HistoryItem::Timing timing{audioTenths, wholeMilliseconds(secondsBetween(r.start, r.finishStart)).value_or(0),
+                                     wholeMilliseconds(r.cleanupSeconds).value_or(0), r.result.how};
+    std::optional<std::string> speedLabel;
+    if (r.result.how != "snippet" && !isCommand && settings.trackSpeed && pasted && s_.recordSpeed &&
+        spaceSeparatedWordCount(text) >= 1) {
+        speedLabel = s_.recordSpeed(text, timing, q.speakingSeconds);
+        if (!settings.showSpeedOnBar || !settings.showOverlay) speedLabel.reset();
+    }
+    services.bar.finish({kind, {}, speedLabel});
+    if (r.notice && settings.showOverlay) services.bar.flash(*r.notice, false, 3);
+    if (!pasted && services.delivery.deliverNote && settings.showOverlay)
+        services.bar.flash(*services.delivery.deliverNote, false, 4);
+
+    if (pasted && !isCommand) {
+        postDictationNotice(s_.notifications, q.handsFree, pressReturn, q.startedByWake);
+        if (s_.startWatching) s_.startWatching(text, q.appName, frontPid(services.workspace));
+        if (!settings.firstDictationDone) {
+            settings.firstDictationDone.set(true);
+            appLog("first successful dictation");
+        }
+    }
+    session_.rememberLastText(text);
+    if (settings.keepHistory) {
+        HistoryItem item;
+        item.date = now();
+        item.app = q.appName;
+        item.raw = r.decidedText;
+        item.text = text;
+        item.command = isCommand;
+        item.scores = r.recognition.scores;
+        item.timing = timing;
+        appendHistory(std::move(item));
+    }
+    return std::string(kind == Kind::copied ? "copied" : kind == Kind::rewritten ? "rewritten" : "pasted");
+}
+
+void FinishPipeline::compareModels(const RunPtr& run) {
+    const auto& r = *run;
+    if (!s_.compare || r.failure || !r.recognized || r.recognition.text.empty()) return;
+    if (!session_.services().settings.keepHistory) return;
+    ModelCompare::Result typed{r.asrLabel, r.recognition.text, wholeMilliseconds(r.asrSeconds).value_or(0),
+                               r.recognition.scores ? std::optional(r.recognition.scores->overall) : std::nullopt};
+    compareQueue_->post([compare = s_.compare, run, typed = std::move(typed)] {
+        compare(run->request.samples, typed, run->request.appName);
+    });
+}
+
+void FinishPipeline::pasteLastDictation(const std::string& text) {
+    const auto& services = session_.services();
+    if (session_.state.value != DictationState::Case::idle) {
+        appLog("paste last dictation: not while dictating");
+        return;
+    }
+    if (services.accessibility.isProcessTrusted(false)) {
+        const auto front = services.workspace.frontmostApplication();
+        appLog("paste last dictation: " + std::to_string(unicode::characterCount(text)) + " chars into " +
+               (front && front->localizedName ? *front->localizedName : "?"));
+        services.dispatcher.mainLoop().postAfter(kPasteLastDelay, [&paster = services.paster, text] { paster.paste(text); });
+        return;
+    }
+    copyText(text);
+    appLog("paste last dictation: no Accessibility access, copied instead");
+    services.delivery.statusNote = noAccessibilityNote;
+    if (services.updateMenu) services.updateMenu();
+}
+
+void FinishPipeline::copyText(const std::string& text) {
+    s_.pasteboard.clearContents();
+    s_.pasteboard.setString(text);
+}
+
+}  // namespace quendra

@@ -1,0 +1,154 @@
+#pragma once
+// One finished recording from its FinishRequest to its delivery: recognition (again without the
+// wake listener's audio when the text does not open with the wake phrase), a spoken cancel at
+// the end, the end and send phrase (live against final), "delete that" / "undo that", the read
+// phrase, spoken commands, a stray wake word, the website profile and the finishing step; then,
+// on the main loop, the timing line, the delivery (read aloud, a plain Return, a failure or
+// nothing-heard notice, or the paste with its follow-ups: the bar, the dictation notice,
+// Paste Last Dictation, the history) and the outcome record, and the optional comparison with a
+// second speech model. Every path leaves the dictation idle (or to the owner of its ending).
+//
+// The work off the main loop runs on the pipeline's own queue and reads only the request; it
+// comes to the main loop for the command handler, the endings the session owns and the
+// delivery. The operations are spread over FinishRecognition.cpp, FinishDecision.cpp,
+// FinishCommands.cpp and FinishDelivery.cpp.
+#include "Sources/Quendra/Dictation/CancelKeeper.hpp"
+#include "Sources/Quendra/Dictation/CommandResult.hpp"
+#include "Sources/Quendra/Dictation/DictationText.hpp"
+#include "Sources/Quendra/Dictation/FinishRequest.hpp"
+#include "Sources/Quendra/Dictation/FinishText.hpp"
+#include "Sources/Quendra/History/HistoryItem.hpp"
+#include "Sources/Quendra/Transcription/HeardScores.hpp"
+#include "Sources/Quendra/Transcription/ModelCompare.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace appkit {
+class Pasteboard;
+}
+namespace foundation {
+class Executor;
+class NotificationCenter;
+}  // namespace foundation
+
+namespace quendra {
+
+class DictationSession;
+
+class FinishPipeline {
+public:
+    using Date = std::chrono::system_clock::time_point;
+
+    struct Recognition {
+        std::string text;
+        std::optional<HeardScores> scores;
+    };
+    // A spoken command found in the text (the phrase logic's intent).
+    struct SpottedIntent {
+        bool read = false;     // a read request
+        bool command = false;  // a command for the command handler
+        bool alone = false;    // said on its own
+    };
+    // The browser's address bar, read for a dictation into a browser.
+    struct AddressRead {
+        std::optional<std::string> unread;  // why it could not be read
+        std::string host, via;
+        int64_t readMs = 0;
+    };
+    using CommandHandler =
+        std::function<void(std::string candidate, std::set<VoiceCommand> enabledCommands,
+                           std::map<VoiceCommand, std::string> commandPhrases, std::function<void(CommandResult)> done)>;
+
+    struct Services {
+        appkit::Pasteboard& pasteboard;
+        const foundation::NotificationCenter& notifications;
+        // Blocking recognition of 16 kHz samples (loading the model first); throws when it fails.
+        std::function<Recognition(const std::vector<float>&)> transcribe;
+        std::string modelLabel;              // "ultra" or "v3"
+        std::function<uint64_t()> memoryBytes;  // the process's resident memory
+        std::function<void(HistoryItem)> appendHistory;  // on the main loop
+        CommandHandler handleCommand;                    // answers on the main loop
+        // Pieces that come later; empty: no statistics, no intent, no address, no learning,
+        // no speed, no reading, no comparison.
+        std::function<void(const std::string& kind, const std::string& phrase, const std::string& text)> recordPhraseHit;
+        std::function<void(const std::vector<std::string>& phrases, const std::string& heard)> recordPhraseMisses;
+        std::function<std::optional<SpottedIntent>(const std::string& text, const std::string& wakePhrase,
+                                                   const std::set<VoiceCommand>& enabledCommands,
+                                                   const std::map<VoiceCommand, std::string>& commandPhrases)>
+            spotIntent;
+        std::function<std::optional<AddressRead>(const FinishRequest&)> readAddress;  // blocking
+        std::function<void(const std::string& text, const std::string& app, std::optional<int32_t> pid)> startWatching;
+        // Records a delivered dictation's speed; the bar's label when it shows one.
+        std::function<std::optional<std::string>(const std::string& text, const HistoryItem::Timing& timing,
+                                                 double speakingSeconds)>
+            recordSpeed;
+        std::function<void(const std::optional<std::string>& selection)> readSelection;
+        std::function<void()> readOffNotice;
+        // Recognizes the samples with the comparison model and logs both (blocking).
+        std::function<void(const std::vector<float>& samples, const ModelCompare::Result& typed, const std::string& app)>
+            compare;
+    };
+
+    // The session gives its state, bar, desktop and the endings it owns; it outlives the pipeline.
+    FinishPipeline(DictationSession& session, Services services);
+    ~FinishPipeline();
+    FinishPipeline(const FinishPipeline&) = delete;
+    FinishPipeline& operator=(const FinishPipeline&) = delete;
+
+    // Starts the finish of one recording; returns at once.
+    void finishDictation(FinishRequest request);
+    // Paste Last Dictation (and the kept text's Paste anyway), on the main loop.
+    void pasteLastDictation(const std::string& text);
+    // Puts the text on the clipboard as plain text.
+    void copyText(const std::string& text);
+    // A kept cancelled recording's transcript (empty when recognition failed) and its text
+    // finished for the app it was meant for; both answer on the main loop (FinishKept.cpp).
+    void transcribeKept(std::vector<float> samples, CancelKeeper::Target target, CancelKeeper::Answer done);
+    void finishKept(std::string text, CancelKeeper::Target target, CancelKeeper::Answer done);
+    void appendHistory(HistoryItem item);
+
+    // One dictation's working values; public for the stage files only.
+    struct Run;
+
+private:
+    using RunPtr = std::shared_ptr<Run>;
+    // Off the main loop (FinishRecognition.cpp, FinishDecision.cpp).
+    void recognize(const RunPtr& run);
+    bool recognizeOnce(const RunPtr& run, const std::vector<float>& samples);
+    void decide(const RunPtr& run);
+    void finish(const RunPtr& run);
+    // Commands (FinishCommands.cpp): the candidates tried one by one with the handler.
+    void checkCommand(const RunPtr& run, const std::string& commandText);
+    void tryCandidate(const RunPtr& run);
+    void commandHandled(const RunPtr& run, const CommandDone& done);
+    // On the main loop (FinishDelivery.cpp).
+    void fail(const RunPtr& run, const std::string& description);
+    void deliver(const RunPtr& run);
+    std::string deliverText(const RunPtr& run, bool pressReturn);
+    void logTimingLine(const Run& run);
+    void backToIdle();
+    void compareModels(const RunPtr& run);
+    // Runs `work` on the main loop while the pipeline exists.
+    void onMain(std::function<void(FinishPipeline&)> work);
+    void offMain(std::function<void(FinishPipeline&)> work);
+    Date now() const;
+
+    DictationSession& session_;
+    Services s_;
+    std::shared_ptr<foundation::Executor> queue_;
+    std::shared_ptr<foundation::Executor> compareQueue_;  // so a comparison holds back no next dictation
+    std::shared_ptr<FinishPipeline*> self_;  // queued work holds this weakly
+};
+
+// The finish step's cleanup level: the profile's own when it sets one, else the setting.
+CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting);
+
+}  // namespace quendra

@@ -1,0 +1,500 @@
+// The finish of one recording on the in-memory desktop: a scripted recognizer, the rule-based
+// cleanup, "Notes" in front with a focused field; the pipeline's later pieces are recording hooks.
+#include "Sources/Quendra/Dictation/FinishPipeline.hpp"
+
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
+#include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quendra::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::SizeIs;
+using State = DictationState;
+
+constexpr int32_t kNotesPid = 720;
+
+class FinishPipelineTest : public DictationFixture {
+protected:
+    void SetUp() override {
+        DictationFixture::SetUp();
+        notes = frontApp(kNotesPid, "org.gnome.Notes", "Notes");
+        start();
+        records = center.addObserver("", [this](const foundation::Notification& note) { posted.push_back(note); });
+    }
+
+    FinishPipeline& pipeline() {
+        if (!made)
+            made = std::make_unique<FinishPipeline>(
+                *session,
+                FinishPipeline::Services{
+                    desktop.pasteboards().general(), center,
+                    [this](const std::vector<float>& samples) {
+                        transcribedSizes.push_back(samples.size());
+                        if (failTranscription) throw std::runtime_error("the model is gone");
+                        auto text = heardTexts.empty() ? heard : heardTexts.at(transcribedSizes.size() - 1);
+                        return FinishPipeline::Recognition{text, HeardScores{0.9, {}, -20, false}};
+                    },
+                    "v3", [] { return uint64_t(150) << 20; },
+                    [this](HistoryItem item) { history.push_back(std::move(item)); }, handler,
+                    [this](const std::string& kind, const std::string& phrase, const std::string& text) {
+                        hits.push_back(kind + "|" + phrase + "|" + text);
+                    },
+                    [this](const std::vector<std::string>& phrases, const std::string& text) {
+                        misses.push_back(::testing::PrintToString(phrases) + "|" + text);
+                    },
+                    spotIntent, readAddress,
+                    [this](const std::string& text, const std::string& app, std::optional<int32_t> pid) {
+                        watched.push_back(text + "|" + app + "|" + std::to_string(pid.value_or(0)));
+                    },
+                    recordSpeed,
+                    [this](const std::optional<std::string>& selection) {
+                        reads.push_back(selection.value_or("-"));
+                    },
+                    {},
+                    [this](const std::vector<float>& samples, const ModelCompare::Result& typed, const std::string& app) {
+                        compared.push_back(std::to_string(samples.size()) + "|" + typed.model + "|" + typed.text + "|" +
+                                           app);
+                    }});
+        return *made;
+    }
+
+    FinishRequest request(double seconds = 2) {
+        FinishRequest made;
+        made.how = "hotkey";
+        made.samples.assign(size_t(seconds * 16000), 0.1f);
+        made.appName = "Notes";
+        made.bundleID = "org.gnome.Notes";
+        made.cleanup = CleanupLevel::light;
+        made.wakePhrase = settings->wakePhrase;
+        made.readPhrase = settings->readPhrase;
+        made.activeFinishPhrase = "power done";  // the command word of the fixture
+        made.activeSendPhrase = "power send";
+        made.enabledCommands = settings->enabledCommands();
+        made.commandPhrases = settings->commandPhrases();
+        made.micSeconds = 0.05;
+        made.soundSeconds = 0.31;
+        return made;
+    }
+    void finish(FinishRequest made) {
+        session->state = State::processing();
+        bar.visible = true;
+        pipeline().finishDictation(std::move(made));
+        advance(2);
+    }
+    std::string field() { return desktop.field(notes.field).value; }
+    // The user info of the last notification of that name.
+    const foundation::Notification* last(const std::string& name) const {
+        for (auto it = posted.rbegin(); it != posted.rend(); ++it)
+            if (it->name == name) return &*it;
+        return nullptr;
+    }
+    std::string outcome() const {
+        auto* record = last(dictationHeardNotification);
+        return record ? *record->value<std::string>("outcome") : "-";
+    }
+    size_t count(const std::string& name) const {
+        return size_t(std::count_if(posted.begin(), posted.end(), [&](auto& note) { return note.name == name; }));
+    }
+
+    desktop::MemoryDesktop::LaunchedApp notes;
+    foundation::NotificationCenter center;
+    foundation::ObserverToken records;
+    std::vector<foundation::Notification> posted;
+    std::vector<std::string> heardTexts;  // one per recognition, when set
+    std::vector<size_t> transcribedSizes;
+    std::vector<HistoryItem> history;
+    std::vector<std::string> hits, misses, watched;
+    FinishPipeline::CommandHandler handler;
+    decltype(FinishPipeline::Services::spotIntent) spotIntent;
+    decltype(FinishPipeline::Services::readAddress) readAddress;
+    decltype(FinishPipeline::Services::recordSpeed) recordSpeed;
+    std::vector<std::string> reads, compared;
+    std::unique_ptr<FinishPipeline> made;
+};
+
+// A dictation is pasted into the field; the clipboard comes back; the log has its timing line
+// with the microphone levels and no dictated text; the history, the two notifications, Paste
+// Last Dictation and the learner get it; the first one is announced once.
+TEST_F(FinishPipelineTest, ADictationIsPastedLoggedStoredAndRecorded) {
+    desktop.pasteboards().general().setString("kept on the clipboard");
+    heard = "Hello world.";
+    newLogLines();
+    finish(request());
+    EXPECT_EQ(field(), "Hello world.");
+    EXPECT_EQ(desktop.pasteboards().general().string(), "kept on the clipboard");
+    auto log = newLogLines();
+    EXPECT_THAT(log, Contains(MatchesRegex("mic=0\\.05s live=0\\.31s audio=2\\.0s asr=0ms cleanup=0ms via=rules "
+                                           "level=light app=Notes words=2 mem=150MB")));
+    EXPECT_THAT(log, Contains(MatchesRegex("  mic-levels: .+")));
+    EXPECT_THAT(log, Not(Contains(MatchesRegex("  raw: .*"))));
+    EXPECT_THAT(log, Contains("first successful dictation"));
+    EXPECT_TRUE(settings->firstDictationDone);
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_EQ(history[0].raw, "Hello world.");
+    EXPECT_EQ(history[0].text, "Hello world.");
+    EXPECT_EQ(history[0].app, "Notes");
+    EXPECT_EQ(history[0].timing, (HistoryItem::Timing{2.0, 0, 0, "rules"}));
+    EXPECT_EQ(history[0].scores->overall, 0.9);
+    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->lastText, "Hello world.");
+    EXPECT_THAT(watched, ElementsAre("Hello world.|Notes|720"));
+
+    auto* delivered = last(dictationDeliveredNotification);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->userInfo.size(), 3u);
+    EXPECT_FALSE(*delivered->value<bool>("sent"));
+    auto* record = last(dictationHeardNotification);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->userInfo.size(), 7u);
+    EXPECT_EQ(*record->value<std::string>("heard"), "Hello world.");
+    EXPECT_EQ(*record->value<std::string>("end"), "none");
+    EXPECT_EQ(*record->value<std::optional<std::string>>("endPhrase"), std::nullopt);
+    EXPECT_EQ(*record->value<std::string>("outcome"), "pasted");
+    EXPECT_EQ(*record->value<std::string>("detail"), "");
+    EXPECT_THAT(bar.calls, Contains("finish pasted"));
+
+    heard = "Second one.";
+    finish(request());
+    EXPECT_EQ(field(), "Hello world. Second one.");  // the next paste continues the first
+    EXPECT_THAT(newLogLines(), Not(Contains("first successful dictation")));
+    EXPECT_THAT(hits, IsEmpty());
+    EXPECT_THAT(misses, IsEmpty());  // a key dictation without a phrase counts nothing
+}
+
+// The send phrase said alone presses Return only in the app that just got the unsent dictation.
+TEST_F(FinishPipelineTest, TheSendPhraseAloneSendsTheLastDictationOnlyInItsApp) {
+    heard = "Hello world.";
+    finish(request());
+    heard = "Power send.";
+    finish(request());
+    EXPECT_EQ(desktop.model().app(kNotesPid)->returnsPressed, 1);
+    EXPECT_EQ(outcome(), "sent-only");
+    EXPECT_TRUE(*last(dictationDeliveredNotification)->value<bool>("sent"));
+    EXPECT_EQ(count(dictationDeliveredNotification), 2u);
+    EXPECT_THAT(history, SizeIs(1));  // nothing stored
+    EXPECT_THAT(hits, ElementsAre("end|power send|"));
+
+    heard = "Hello again.";
+    finish(request());
+    desktop.launchApp(721, "org.gnome.Terminal", "Terminal", desktop::TextField{});
+    desktop.workspace().activate(721);
+    advance(0);
+    newLogLines();
+    heard = "Power send.";
+    finish(request());
+    EXPECT_EQ(desktop.model().app(721)->returnsPressed, 0);
+    EXPECT_EQ(desktop.model().app(kNotesPid)->returnsPressed, 1);
+    EXPECT_EQ(outcome(), "nothing-heard");
+    EXPECT_THAT(lines("send phrase"),
+                ElementsAre("send phrase: nothing sent: another app is in front, not the one the last dictation went "
+                            "into"));
+    EXPECT_EQ(count(dictationDeliveredNotification), 3u);
+}
+
+// A browser whose focus is no text box keeps the text on the clipboard: "copied", the bar's note,
+// still Paste Last Dictation and the history, no dictation notice.
+TEST_F(FinishPipelineTest, ATextLeftOnTheClipboardIsCopied) {
+    settings->showOverlay.set(true);
+    desktop::TextField link;
+    link.role = "AXLink";
+    link.editable = false;
+    desktop.launchApp(723, "firefox-esr", "Firefox", link);
+    desktop.model().app(723)->switches["AXManualAccessibility"] = true;
+    desktop.workspace().activate(723);
+    advance(0);
+    heard = "See you at noon.";
+    finish(request());
+    EXPECT_EQ(outcome(), "copied");
+    EXPECT_EQ(desktop.pasteboards().general().string(), "See you at noon.");
+    EXPECT_THAT(bar.calls, Contains("finish copied"));
+    EXPECT_THAT(bar.calls, Contains("flash No text box in focus: text is on the clipboard (⌘V) for 4.0"));
+    EXPECT_EQ(session->lastText, "See you at noon.");
+    EXPECT_THAT(history, SizeIs(1));
+    EXPECT_EQ(count(dictationDeliveredNotification), 0u);
+}
+
+// A recognizer that throws: the failure on the bar (by whether the model is ready), no timing
+// line, no history, outcome "failed"; Shift held does not turn it into a Return.
+TEST_F(FinishPipelineTest, AFailedRecognitionShowsTheFailureAndSendsNothing) {
+    failTranscription = true;
+    for (bool ready : {true, false}) {
+        modelIsReady = ready;
+        bar.visible = true;
+        auto held = request();
+        held.shiftHeld = true;
+        newLogLines();
+        finish(held);
+        auto log = newLogLines();
+        EXPECT_THAT(log, Contains("transcription failed: the model is gone"));
+        EXPECT_THAT(log, Not(Contains(MatchesRegex("mic=.*"))));
+        EXPECT_EQ(bar.calls.back(),
+                  ready ? "finish failed Couldn't transcribe that" : "finish failed Speech model not downloaded");
+        EXPECT_EQ(outcome(), "failed");
+        EXPECT_EQ(*last(dictationHeardNotification)->value<std::string>("heard"), "");
+        EXPECT_EQ(session->state, State::idle());
+    }
+    EXPECT_EQ(desktop.model().app(kNotesPid)->returnsPressed, 0);
+    EXPECT_THAT(history, IsEmpty());
+    EXPECT_EQ(count(dictationDeliveredNotification), 0u);
+}
+
+// A live send that the final text does not confirm: the log says so, nothing is sent, and the
+// bar flashes why, by how quietly the recording ended.
+TEST_F(FinishPipelineTest, AContradictedLiveSendIsNotSent) {
+    settings->showOverlay.set(true);
+    struct Case {
+        float tail;  // the level of the last 2 s
+        std::string notice;
+    } cases[] = {{0.001f, "Please speak a little louder"}, {0.1f, "Didn't catch \"power send\": not sent"}};
+    for (const auto& c : cases) {
+        auto ended = request(6);
+        std::fill(ended.samples.end() - 32000, ended.samples.end(), c.tail);
+        ended.liveEnding = "power send";
+        ended.liveBefore = "check the build";
+        heard = "Check the build and power through it.";
+        bar.visible = true;
+        newLogLines();
+        finish(ended);
+        EXPECT_THAT(lines("end phrase"), ElementsAre("end phrase: live text heard \"power send\" but the final text "
+                                                     "says otherwise: not sent"));
+        EXPECT_THAT(bar.calls, Contains("flash " + c.notice + " for 3.0"));
+        EXPECT_EQ(*last(dictationHeardNotification)->value<std::string>("end"), "contradicted");
+    }
+    EXPECT_EQ(desktop.model().app(kNotesPid)->returnsPressed, 0);
+}
+
+// A wake-started dictation whose text does not open with the wake phrase is recognized again
+// without the listener's audio; a spoken cancel at the end discards it.
+TEST_F(FinishPipelineTest, WakeAudioIsDroppedWhenTheTextDoesNotOpenWithTheWakePhrase) {
+    auto woken = request(3);
+    woken.startedByWake = true;
+    woken.wakeAudioCount = 8000;
+    heardTexts = {"Make it so.", "Make it so."};
+    newLogLines();
+    finish(woken);
+    EXPECT_THAT(transcribedSizes, ElementsAre(48000, 40000));
+    EXPECT_THAT(lines("wake:"), ElementsAre("wake: the final text doesn't start with the wake word: transcribed "
+                                            "without the listener's audio"));
+    EXPECT_EQ(field(), "Make it so.");
+
+    heardTexts.clear();
+    transcribedSizes.clear();
+    heard = "Delete the draft, power cancel.";
+    const size_t before = posted.size();
+    finish(request());
+    EXPECT_THAT(lines("discarded"), ElementsAre("discarded by \"power cancel\" (final text)"));
+    EXPECT_EQ(field(), "Make it so.");
+    EXPECT_EQ(posted.size(), before);  // no outcome record
+    EXPECT_EQ(session->state, State::idle());
+}
+
+// The command handler gets the command text; a handled command ends the dictation with its log
+// line and record, a switch types the text into the other app.
+TEST_F(FinishPipelineTest, SpokenCommandsAreHandedToTheHandler) {
+    std::vector<std::string> asked;
+    std::optional<CommandResult> answer;
+    handler = [&](std::string candidate, std::set<VoiceCommand>, std::map<VoiceCommand, std::string>,
+                  std::function<void(CommandResult)> done) {
+        asked.push_back(candidate);
+        desktop.dispatcher().mainLoop().post([done, result = answer.value_or(CommandResult{})] { done(result); });
+    };
+    auto spoken = request();
+    spoken.enabledCommands = {VoiceCommand::privacy};
+    spoken.wakePhrase = "power";
+    heard = "Power, privacy please.";
+    answer = CommandResult{CommandResult::Handled{{"privacy", true, "privacy: listening off", "Off.", false}}};
+    newLogLines();
+    finish(spoken);
+    EXPECT_THAT(asked, ElementsAre("privacy please."));
+    EXPECT_THAT(lines("voice command"),
+                ElementsAre("voice command: privacy: listening off (audio=2.0s asr=0ms cmd=0ms)"));
+    EXPECT_EQ(outcome(), "command:privacy");
+    EXPECT_EQ(*last(dictationHeardNotification)->value<std::string>("detail"), "Off.");
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(session->state, State::idle());
+
+    desktop.launchApp(722, "org.gnome.Calendar", "Calendar", desktop::TextField{});
+    answer = CommandResult{CommandResult::Dictate{"lunch at noon", *desktop.workspace().runningApplication(722)}};
+    heard = "Power, switch to calendar lunch at noon.";
+    desktop.workspace().activate(722);
+    advance(0);
+    finish(spoken);
+    EXPECT_EQ(outcome(), "command:switch-app");
+    EXPECT_EQ(*last(dictationHeardNotification)->value<std::string>("detail"),
+              "switched to Calendar and typed your words there.");
+    EXPECT_EQ(history.back().app, "Calendar");
+    EXPECT_EQ(history.back().text, "Lunch at noon");
+}
+
+// The later pieces are called with the dictation's values: the phrase statistics, the intent,
+// the browser address (its site note in the timing line).
+TEST_F(FinishPipelineTest, TheLaterPiecesAreCalledWithTheDictation) {
+    std::vector<std::string> spotted;
+    spotIntent = [&](const std::string& text, const std::string& wake, const std::set<VoiceCommand>&,
+                     const std::map<VoiceCommand, std::string>&) -> std::optional<FinishPipeline::SpottedIntent> {
+        spotted.push_back(text + "|" + wake);
+        return std::nullopt;
+    };
+    readAddress = [](const FinishRequest& request) -> std::optional<FinishPipeline::AddressRead> {
+        if (request.bundleID != "firefox-esr") return std::nullopt;
+        return FinishPipeline::AddressRead{std::nullopt, "mail.example.com", "title", 12};
+    };
+    auto handsFree = request();
+    handsFree.handsFree = true;
+    heard = "See you soon.";
+    finish(handsFree);
+    EXPECT_THAT(misses, ElementsAre("{ \"power done\", \"power send\" }|See you soon."));
+    EXPECT_THAT(spotted, ElementsAre("See you soon.|" + settings->wakePhrase.get()));
+
+    SiteProfile mail;
+    mail.domain = "example.com";
+    mail.lowercase = true;
+    auto browser = request();
+    browser.appName = "Firefox";
+    browser.bundleID = "firefox-esr";
+    browser.siteProfiles = {mail};
+    heard = "Thanks a lot.";
+    newLogLines();
+    finish(browser);
+    EXPECT_THAT(newLogLines(), Contains(MatchesRegex(".* app=Firefox words=3 mem=150MB profile=lowercase "
+                                                     "site=example\\.com \\(title\\) url=12ms wait=0ms")));
+    EXPECT_EQ(history.back().text, "thanks a lot.");
+}
+
+// "Delete that" said on its own undoes the last dictation; a live check that ended on the read
+// phrase reads whatever the final text says; a stray wake word before a key start is taken off.
+TEST_F(FinishPipelineTest, EndActionsReadPhraseAndStrayWakeWord) {
+    heard = "Hello world.";
+    finish(request());
+    heard = "Power delete that.";
+    newLogLines();
+    finish(request());
+    EXPECT_THAT(lines("power delete that"), ElementsAre("power delete that: pressed ⌘Z in Notes"));
+    advance(1);
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(outcome(), "pasted");  // no record of its own
+
+    auto read = request();
+    read.how = "read-phrase";
+    read.readPhraseActive = true;
+    read.selection = "the selected paragraph";
+    read.logDictatedText = true;
+    heard = "Bread it out.";
+    finish(read);
+    EXPECT_THAT(lines("decide once"),
+                ElementsAre("decide once: a live check ended this on the read phrase: reads; the final text isn't pasted"));
+    EXPECT_EQ(outcome(), "read-aloud");
+    EXPECT_THAT(reads, ElementsAre("the selected paragraph"));
+
+    for (double silence : {2.0, 4.0}) {
+        auto stray = request();
+        stray.wakePhrase = "power";
+        stray.silenceBefore = silence;
+        heard = "Power. Check the build.";
+        finish(stray);
+        EXPECT_EQ(history.back().text, silence < 3 ? "Check the build." : "Power. Check the build.") << silence;
+    }
+    EXPECT_THAT(lines("stray wake word"),
+                ElementsAre("stray wake word: a key start 2.0s after the listener heard speech began with the wake "
+                            "word on its own: taken off"));
+}
+
+// An edit instruction on a selection that the model cannot apply (there is none here) says so;
+// its timing line counts the selected characters.
+TEST_F(FinishPipelineTest, AnEditThatCannotBeAppliedSaysSo) {
+    auto edit = request();
+    edit.selection = "Long text here.";
+    heard = "Make it formal";
+    newLogLines();
+    finish(edit);
+    EXPECT_THAT(newLogLines(), Contains("  selection: 15 chars"));
+    EXPECT_EQ(bar.calls.back(), "finish failed Couldn't rewrite that");
+    EXPECT_EQ(outcome(), "failed");
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(count(dictationDeliveredNotification), 0u);
+}
+
+// Speed is recorded for a pasted dictation with the timing, its label on the bar when asked
+// for; the comparison runs with the samples and the dictation's result while history is kept.
+TEST_F(FinishPipelineTest, SpeedAndTheModelComparisonGetTheDictation) {
+    std::vector<std::string> speeds;
+    recordSpeed = [&](const std::string& text, const HistoryItem::Timing& timing, double speaking) {
+        speeds.push_back(text + "|" + timing.via + "|" + std::to_string(timing.audio).substr(0, 3) + "|" +
+                         std::to_string(speaking).substr(0, 3));
+        return std::optional<std::string>("120 wpm");
+    };
+    settings->trackSpeed.set(true);
+    settings->showSpeedOnBar.set(true);
+    settings->showOverlay.set(true);
+    settings->keepHistory.set(true);
+    auto spoken = request(2.5);
+    spoken.speakingSeconds = 1.5;
+    heard = "Hello world.";
+    finish(spoken);
+    EXPECT_THAT(speeds, ElementsAre("Hello world.|rules|2.5|1.5"));
+    EXPECT_THAT(bar.calls, Contains("finish pasted speed 120 wpm"));
+    EXPECT_THAT(compared, ElementsAre("40000|v3|Hello world.|Notes"));
+
+    settings->keepHistory.set(false);
+    failTranscription = true;
+    finish(spoken);
+    failTranscription = false;
+    finish(spoken);
+    EXPECT_THAT(compared, SizeIs(1));  // neither a failure nor without history
+}
+
+// A kept cancelled recording is finished for its app: the end phrase goes first, the read phrase
+// gives no text, a snippet trigger gives the snippet; its transcript is empty when recognition
+// fails.
+TEST_F(FinishPipelineTest, AKeptRecordingIsFinishedForItsApp) {
+    settings->snippets.set({Snippet{foundation::UUID(), "my address", "1 Main Street"}});
+    struct Case {
+        std::string kept, finished;
+    } cases[] = {{"call anna tomorrow " + settings->activeFinishPhrase(), "Call anna tomorrow"},
+                 {"power read", ""},
+                 {"my address", "1 Main Street"}};
+    for (const auto& c : cases) {
+        std::optional<std::string> got;
+        pipeline().finishKept(c.kept, {"Notes", "org.gnome.Notes", false}, [&](std::string text) { got = text; });
+        advance(0.1);
+        EXPECT_EQ(got, c.finished) << c.kept;
+    }
+    failTranscription = true;
+    std::optional<std::string> transcript;
+    pipeline().transcribeKept(std::vector<float>(16000, 0.1f), {"Notes", std::nullopt, false},
+                              [&](std::string text) { transcript = text; });
+    advance(0.1);
+    EXPECT_EQ(transcript, "");
+}
+
+// Paste Last Dictation waits for a dictation to end, and without accessibility copies instead.
+TEST_F(FinishPipelineTest, PasteLastDictation) {
+    session->state = State::recording(false);
+    newLogLines();
+    pipeline().pasteLastDictation("Earlier text.");
+    EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: not while dictating"));
+
+    session->state = State::idle();
+    pipeline().pasteLastDictation("Earlier text.");
+    EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: 13 chars into Notes"));
+    advance(1);
+    EXPECT_EQ(field(), "Earlier text.");
+
+    desktop.accessibility().setTrusted(false);
+    pipeline().pasteLastDictation("Earlier text.");
+    EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: no Accessibility access, copied instead"));
+    EXPECT_EQ(desktop.pasteboards().general().string(), "Earlier text.");
+    EXPECT_EQ(delivery.statusNote, "No Accessibility access — text copied to clipboard");
+}
+
+}  // namespace
+}  // namespace quendra::testing

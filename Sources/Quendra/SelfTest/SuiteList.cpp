@@ -2,6 +2,7 @@
 // of inline cases with one line, at its place in the order of the run.
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
+#include "Sources/Quendra/Dictation/LiveEndingReplay.hpp"
 #include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
@@ -28,7 +29,7 @@ const std::vector<InlineGroup>& inlineGroups() {
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, browser focus).
+// command word, the live end-phrase replays, the live preview of spoken formatting, browser focus).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
@@ -38,6 +39,7 @@ const std::vector<Suite>& selfTestSuites() {
         correctionWindowChecks,
         PowerWords::selfTest,
         CommandWord::selfTest,
+        LiveWakePreview::replaySelfTest,
         PowerWords::livePreviewSelfTest,
         BrowserFocus::selfTest,
     };

@@ -23,6 +23,7 @@ const std::vector<InlineGroup>& inlineGroups() {
         microphonePageChecks,
         clipboardLoanChecks,
         enhancedAccessibilityChecks,
+        LiveWakePreview::liveSendReplayTest,
     };
     return groups;
 }

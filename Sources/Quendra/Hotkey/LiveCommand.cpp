@@ -12,8 +12,6 @@ namespace {
 constexpr double kHoldSeconds = 0.399;
 constexpr size_t kMostAppNameWords = 4;
 
-bool isTrimmed(char32_t c) { return unicode::isWhitespace(c) || unicode::isPunctuation(c); }
-
 }  // namespace
 
 std::optional<LiveCommand::Intent> LiveCommand::spot(std::string_view text, bool startedByWake,
@@ -51,12 +49,7 @@ bool LiveCommand::holds(const std::optional<Intent>& intent, Clock::time_point n
 
 std::string readAloudLabel(std::string_view text, bool generic) {
     if (generic) return "Read aloud…";
-    auto points = unicode::codePoints(text);
-    size_t begin = 0, end = points.size();
-    while (begin < end && isTrimmed(points[begin])) ++begin;
-    while (end > begin && isTrimmed(points[end - 1])) --end;
-    std::string kept = unicode::utf8(std::u32string_view(points).substr(begin, end - begin));
-    return unicode::uppercasingFirstCharacter(kept) + "…";
+    return unicode::uppercasingFirstCharacter(unicode::trimmedWhitespaceAndPunctuation(text)) + "…";
 }
 
 }  // namespace quendra

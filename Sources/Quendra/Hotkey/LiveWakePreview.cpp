@@ -7,11 +7,9 @@
 namespace quendra::LiveWakePreview {
 
 Step step(std::string_view after) {
-    auto points = unicode::codePoints(after);
-    size_t skip = 0;
-    while (skip < points.size() && (unicode::isWhitespace(points[skip]) || unicode::isPunctuation(points[skip]))) ++skip;
-    if (skip == points.size()) return NothingYet{};
-    return Show{unicode::uppercasingFirstCharacter(unicode::utf8(std::u32string_view(points).substr(skip)))};
+    std::string shown = unicode::droppingLeading(after, unicode::isWhitespaceOrPunctuation);
+    if (shown.empty()) return NothingYet{};
+    return Show{unicode::uppercasingFirstCharacter(shown)};
 }
 
 Step preview(std::string_view live, std::string_view wakePhrase, size_t wakeAudioSamples) {

@@ -15,12 +15,7 @@ constexpr double kCloseSimilarity = 0.75;
 // What may stand between the phrase and the text after it.
 constexpr std::u32string_view kSeparators = U" ,;:.!?-\u2013\u2014\n";
 
-std::string afterSeparators(std::string_view text) {
-    auto points = unicode::codePoints(text);
-    size_t skip = 0;
-    while (skip < points.size() && kSeparators.find(points[skip]) != std::u32string_view::npos) ++skip;
-    return unicode::utf8(std::u32string_view(points).substr(skip));
-}
+bool isSeparator(char32_t c) { return kSeparators.find(c) != std::u32string_view::npos; }
 
 std::string firstCharacter(std::string_view text) {
     auto characters = unicode::characters(text);
@@ -79,7 +74,7 @@ std::vector<PhraseMatch> matchPhraseWindows(std::string_view text, const std::ve
                                               (total == 1 && contains(loneWakeSoundAlikeTable(), key, window)));
             bool close = !soundAlike && textSimilarity(window, key) >= kCloseSimilarity;
             if (!soundAlike && !close) continue;
-            matches.push_back({afterSeparators(text.substr(words[start + length - 1].range.end)),
+            matches.push_back({unicode::droppingLeading(text.substr(words[start + length - 1].range.end), isSeparator),
                                close && firstCharacter(window) == firstCharacter(key), start == 0 && length == total});
         }
     }

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Hotkey/PhraseStats.hpp"
 
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
@@ -103,8 +104,11 @@ void Store::loadIfNeeded() {
     std::string text;
     try {
         text = foundation::readFileText(file_);
-    } catch (const std::exception&) {
-        return;  // missing or unreadable: an empty list
+    } catch (const foundation::Error& error) {
+        // Missing or unreadable: an empty list. A file that exists is replaced only once it has
+        // been kept aside, and one that cannot be read cannot be kept.
+        keepAside_ = !error.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile);
+        return;
     }
     try {
         std::vector<Entry> read;

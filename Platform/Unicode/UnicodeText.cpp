@@ -166,11 +166,11 @@ std::string uppercased(std::string_view text) {
 namespace {
 
 template <class Drop>
-std::string trimmedWhere(std::string_view text, Drop drop) {
+std::string trimmedWhere(std::string_view text, Drop drop, bool trailingToo = true) {
     std::u32string points = codePoints(text);
     size_t start = 0, end = points.size();
     while (start < end && drop(points[start])) ++start;
-    while (end > start && drop(points[end - 1])) --end;
+    while (trailingToo && end > start && drop(points[end - 1])) --end;
     return utf8(std::u32string_view(points).substr(start, end - start));
 }
 
@@ -188,6 +188,14 @@ std::string trimmedSpaces(std::string_view text) {
         return isWhitespace(c) && !lineBreak;
     });
 }
+
+bool isWhitespaceOrPunctuation(char32_t c) { return isWhitespace(c) || isPunctuation(c); }
+
+std::string trimmedWhitespaceAndPunctuation(std::string_view text) {
+    return trimmedWhere(text, isWhitespaceOrPunctuation);
+}
+
+std::string droppingLeading(std::string_view text, bool (*drop)(char32_t)) { return trimmedWhere(text, drop, false); }
 
 std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator) {
     return splitAtAnyOf(text, std::string_view(&separator, 1));

@@ -51,6 +51,11 @@ std::string trimmed(std::string_view text, std::u32string_view set);
 std::string trimmedWhitespace(std::string_view text);
 // `text` without blanks, tabs and other space characters at either end; line breaks stay.
 std::string trimmedSpaces(std::string_view text);
+// `text` without white space, line breaks and punctuation (general category P) at either end.
+std::string trimmedWhitespaceAndPunctuation(std::string_view text);
+bool isWhitespaceOrPunctuation(char32_t c);
+// `text` without the code points at its start for which `drop` is true; the rest as it is.
+std::string droppingLeading(std::string_view text, bool (*drop)(char32_t));
 
 // The pieces between occurrences of `separator` (or of any byte of `separators`), empty pieces
 // dropped.

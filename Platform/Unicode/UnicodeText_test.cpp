@@ -34,6 +34,9 @@ TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
     EXPECT_EQ(trimmedWhitespace("\n\t a b \u00A0\n"), "a b");
     EXPECT_EQ(trimmedSpaces("\t \u00A0a b\u3000 \n"), "a b\u3000 \n");
     EXPECT_EQ(trimmedSpaces("\n a \t"), "\n a");
+    EXPECT_EQ(trimmedWhitespaceAndPunctuation("\n «über», alles!\n"), "über», alles");
+    EXPECT_EQ(droppingLeading(" ,. a, b. ", isWhitespaceOrPunctuation), "a, b. ");
+    EXPECT_EQ(droppingLeading("$5", isWhitespaceOrPunctuation), "$5");  // a symbol stops it
     EXPECT_EQ(splitOmittingEmpty(" a  b ", ' '), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(splitAtAnyOf("a. b!?c", ".!?"), (std::vector<std::string>{"a", " b", "c"}));
     EXPECT_EQ(joined({"a", "b", "c"}, "; "), "a; b; c");

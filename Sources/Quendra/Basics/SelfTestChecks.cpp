@@ -47,6 +47,11 @@ void expectBool(const std::string& name, bool got, bool want, int& failures) {
     expectString(name, got ? "true" : "false", want ? "true" : "false", failures);
 }
 
+void expectEqual(const std::string& name, const std::optional<std::string>& got,
+                 const std::optional<std::string>& want, int& failures) {
+    report(name, got == want, got.value_or("nil"), want.value_or("nil"), failures);
+}
+
 void expectOneLine(const std::string& name, const std::string& got, const std::string& want,
                    int& failures) {
     report(name, got == want, escapingLineFeeds(got), escapingLineFeeds(want), failures);

@@ -3,6 +3,7 @@
 // output in one write: "ok", three blanks and the name when it passed; otherwise "FAIL", a blank,
 // the name, and a "got:" and a "want:" line whose values start in the same column. A failed check
 // adds 1 to the caller's failure count and never stops the suite.
+#include <optional>
 #include <string>
 
 namespace quendra::SelfTest {
@@ -13,6 +14,9 @@ void print(const std::string& text);
 void expectString(const std::string& name, const std::string& got, const std::string& want,
                   int& failures);
 void expectBool(const std::string& name, bool got, bool want, int& failures);
+// As expectString for a text that may be missing, shown as "nil".
+void expectEqual(const std::string& name, const std::optional<std::string>& got,
+                 const std::optional<std::string>& want, int& failures);
 // As expectString, with every line feed of the two values shown as backslash and "n", so a
 // multi-line value fills one printed line.
 void expectOneLine(const std::string& name, const std::string& got, const std::string& want,

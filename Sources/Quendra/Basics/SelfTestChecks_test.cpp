@@ -25,6 +25,27 @@ TEST(SelfTestHarness, CheckLinesAndFailureCount) {
               "     want: true\n");
 }
 
+// A missing text shows as "nil" but is compared as missing: the text "nil" still differs.
+TEST(SelfTestHarness, EqualChecksOfTextsThatMayBeMissing) {
+    OutputCapture capture;
+    int failures = 0;
+    expectEqual("both missing", std::nullopt, std::nullopt, failures);
+    expectEqual("same text", std::string("a"), std::string("a"), failures);
+    EXPECT_EQ(failures, 0);
+    expectEqual("missing or the word", std::nullopt, std::string("nil"), failures);
+    expectEqual("text or missing", std::string("All done."), std::nullopt, failures);
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(capture.text(),
+              "ok   both missing\n"
+              "ok   same text\n"
+              "FAIL missing or the word\n"
+              "     got:  nil\n"
+              "     want: nil\n"
+              "FAIL text or missing\n"
+              "     got:  All done.\n"
+              "     want: nil\n");
+}
+
 // Line feeds show as "\n" but are compared as themselves: a value spelling out the backslash
 // still differs.
 TEST(SelfTestHarness, OneLineChecksShowLineFeeds) {

@@ -68,7 +68,7 @@ std::optional<std::string> SpokenCommand::commandText(std::string_view text, boo
     if (!anyCommandEnabled) return std::nullopt;
     if (withoutCommandWord) return std::string(text);
     auto spots = spotPhrase(text, commandWord, 2);
-    if (!spots.empty()) return spots.front().following;
+    if (!spots.empty()) return spots.front().rest;
     if (fallBackToWholeText) return std::string(text);
     return std::nullopt;
 }

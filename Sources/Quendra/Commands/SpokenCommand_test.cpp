@@ -62,8 +62,9 @@ TEST(SpokenCommandTest, CommandTextFindsTheWordInTheFirstTwoWords) {
         {"OK quenny privacy on", false, true, false, "privacy on"},
         {"Quinny privacy on", false, true, false, "privacy on"},
         {"QuennyPrivacy on", false, true, false, std::nullopt},
-        {"a b quenny privacy", false, true, false, std::nullopt},
-        {"a b quenny privacy", false, true, true, "a b quenny privacy"},
+        {"so quenny privacy", false, true, false, "privacy"},  // "soquenny" is heard closely enough
+        {"we said quenny privacy", false, true, false, std::nullopt},  // the word comes third
+        {"we said quenny privacy", false, true, true, "we said quenny privacy"},
         {"privacy on", true, true, false, "privacy on"},
         {"quenny privacy on", false, false, true, std::nullopt},
     };

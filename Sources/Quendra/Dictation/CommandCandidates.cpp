@@ -25,7 +25,7 @@ std::optional<std::string> liveCommandAlternative(std::string_view reason, const
     if (reason != "command" || !liveText) return std::nullopt;
     if (containsSpokenCancel(*liveText)) return std::nullopt;
     auto spots = spotPhrase(*liveText, wakePhrase, 2);
-    std::string candidate = spots.empty() ? *liveText : spots.front().following;
+    std::string candidate = spots.empty() ? *liveText : spots.front().rest;
     std::string key = wordKey(candidate);
     if (key.empty()) return std::nullopt;
     if (key == wordKey(finalCandidate.value_or(""))) return std::nullopt;

@@ -239,7 +239,7 @@ void DictationSession::paragraphTick(CleanupLevel level, const std::string& app)
                                std::string text = applyDictionary(heard, entries);
                                if (wakePhrase) {
                                    auto spots = spotPhrase(text, *wakePhrase, 2);
-                                   if (!spots.empty()) text = spots.front().following;
+                                   if (!spots.empty()) text = spots.front().rest;
                                }
                                if (self.state.isRecording() && !text.empty())
                                    self.s_.cleaner.prefetch(text, level, app);

@@ -153,7 +153,7 @@ bool DictationSession::keepCancelledRecording(std::vector<float> samples, std::o
     const bool logText = s_.settings.logDictatedText;
     if (text && startedByWake) {
         auto spots = spotPhrase(*text, s_.settings.wakePhrase.get(), 2);
-        if (!spots.empty()) text = spots.front().following;
+        if (!spots.empty()) text = spots.front().rest;
     }
     const double seconds = double(samples.size()) / sampleRate;
     const auto& target = s_.delivery.targetApp;

@@ -148,7 +148,7 @@ LiveEndingCheck::Result LiveEndingCheck::check(std::string_view liveText, const 
         std::string skipped;
         if (startedByWake) {
             auto spots = spotPhrase(before, phrases.wake, 2);
-            if (!spots.empty()) skipped = spots.front().following, before = skipped;
+            if (!spots.empty()) skipped = spots.front().rest, before = skipped;
         }
         result.ending = {match->phrase, !hasLetterOrDigit(before), match->before};
     }

@@ -15,6 +15,7 @@ TEST(DictationCancelTest, FindsTheCancelPhraseOnlyAtTheEnd) {
     const Row rows[] = {
         {"please power cancel", "power cancel"},
         {"Power, cancel.", "power cancel"},  // punctuation and case do not matter
+        {"Okay then, Power, cancel.", "power cancel"},
         {"POWER CANCEL", "power cancel"},
         {"oh no power never mind", "power never mind"},
         {"power clear", "power clear"},

@@ -129,7 +129,7 @@ bool isReadPhrase(std::string_view heardText, std::string_view readPhrase, bool 
 
 bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::string_view readPhrase) {
     auto spots = spotPhrase(heard, wakePhrase, 2);
-    std::string rest = spots.empty() ? std::string(heard) : spots.front().following;
+    std::string rest = spots.empty() ? std::string(heard) : spots.front().rest;
     if (wordsOf(rest).empty()) return false;
     if (isReadPhrase(rest, readPhrase, true)) return true;
     return isReadPhrase(std::string(wakePhrase) + " " + rest, readPhrase, true);

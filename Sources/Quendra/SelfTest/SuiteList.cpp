@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
+#include "Sources/Quendra/Dictation/LiveEndingReplay.hpp"
 #include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
@@ -26,14 +27,16 @@ const std::vector<InlineGroup>& inlineGroups() {
         microphonePageChecks,
         clipboardLoanChecks,
         enhancedAccessibilityChecks,
+        LiveWakePreview::liveSendReplayTest,
     };
     return groups;
 }
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, browser focus, keeping a cancelled
-// dictation, the live-preview language filter, the log checker, the bar's placement).
+// command word, the live end-phrase replays, the live preview of spoken formatting, browser focus,
+// keeping a cancelled dictation, the live-preview language filter, the log checker, the bar's
+// placement).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
@@ -43,6 +46,7 @@ const std::vector<Suite>& selfTestSuites() {
         correctionWindowChecks,
         PowerWords::selfTest,
         CommandWord::selfTest,
+        LiveWakePreview::replaySelfTest,
         PowerWords::livePreviewSelfTest,
         BrowserFocus::selfTest,
         CancelKeeper::selfTest,

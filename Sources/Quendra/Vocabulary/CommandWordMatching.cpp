@@ -38,6 +38,12 @@ Variants Variants::of(std::string_view word) {
     return row == soundAlikes().end() ? Variants{} : row->second;
 }
 
+std::vector<std::string> Variants::knownWords() {
+    std::vector<std::string> words;
+    for (const auto& row : soundAlikes()) words.push_back(row.first);
+    return words;
+}
+
 const std::vector<std::string>& greetings() {
     static const std::vector<std::string> words{"hey", "hay", "hi"};
     return words;

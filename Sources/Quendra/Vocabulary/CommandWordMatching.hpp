@@ -18,6 +18,8 @@ struct Variants {
 
     // The row of a known word ("power", "quenny"), else all fields empty.
     static Variants of(std::string_view word);
+    // The words the table has a row for, in lookup form.
+    static std::vector<std::string> knownWords();
 };
 
 // The words that may stand before the command word as a greeting: "hey", "hay", "hi".

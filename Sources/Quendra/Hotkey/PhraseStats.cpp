@@ -1,0 +1,276 @@
+#include "Sources/Quendra/Hotkey/PhraseStats.hpp"
+
+#include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
+#include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace quendra::PhraseStats {
+namespace {
+
+constexpr double kNearMissSeconds = 15;
+constexpr double kHitNearMissThreshold = 0.6;
+constexpr double kMissThreshold = 0.5;
+constexpr size_t kMostNearMissWords = 4;
+constexpr size_t kTopCounts = 6;
+constexpr const char* kFileName = "phrase-stats.json";
+
+std::map<std::string, int64_t> countsFromJSON(const nlohmann::json& object) {
+    std::map<std::string, int64_t> counts;
+    for (const auto& [text, count] : object.items()) counts[text] = count.get<int64_t>();
+    return counts;
+}
+
+// Throws on anything but an entry with all seven keys of the right types.
+Entry entryFromJSON(const nlohmann::json& item) {
+    for (const char* key : {"kind", "phrase", "hits", "likelyMisses", "wakeSeconds", "heardAs", "missedAs"})
+        if (!item.contains(key)) throw std::runtime_error(std::string("missing ") + key);
+    const auto& heard = item.at("heardAs");
+    const auto& missed = item.at("missedAs");
+    if (!heard.is_object() || !missed.is_object() || !item.at("hits").is_number_integer() ||
+        !item.at("likelyMisses").is_number_integer() || !item.at("wakeSeconds").is_number())
+        throw std::runtime_error("wrong type");
+    return {item.at("kind").get<std::string>(),
+            item.at("phrase").get<std::string>(),
+            item.at("hits").get<int64_t>(),
+            item.at("likelyMisses").get<int64_t>(),
+            item.at("wakeSeconds").get<double>(),
+            countsFromJSON(heard),
+            countsFromJSON(missed)};
+}
+
+void writeCounts(foundation::JSONWriter& writer, const std::map<std::string, int64_t>& counts) {
+    writer.beginObject();
+    for (const auto& [text, count] : counts) {
+        writer.key(text);
+        writer.value(count);
+    }
+    writer.endObject();
+}
+
+std::string entriesJSON(const std::vector<Entry>& entries) {
+    foundation::JSONWriter writer;
+    writer.beginArray();
+    for (const auto& entry : entries) {
+        writer.beginObject();
+        writer.key("kind").value(entry.kind);
+        writer.key("phrase").value(entry.phrase);
+        writer.key("hits").value(entry.hits);
+        writer.key("likelyMisses").value(entry.likelyMisses);
+        writer.key("wakeSeconds").value(entry.wakeSeconds);
+        writer.key("heardAs");
+        writeCounts(writer, entry.heardAs);
+        writer.key("missedAs");
+        writeCounts(writer, entry.missedAs);
+        writer.endObject();
+    }
+    writer.endArray();
+    return writer.finish() + "\n";
+}
+
+std::string lastWords(const std::vector<std::string>& words, size_t count) {
+    return unicode::joined(std::vector<std::string>(words.end() - static_cast<std::ptrdiff_t>(count), words.end()), " ");
+}
+
+}  // namespace
+
+std::string Entry::summary() const {
+    const int64_t attempts = hits + likelyMisses;
+    const double percent = attempts == 0 ? 0 : double(hits) / double(attempts) * 100;
+    std::string line = std::string(kind == "wake" ? "wake word" : "end phrase") + " \"" + phrase + "\": " +
+                       std::to_string(hits) + " of " + std::to_string(attempts) + " worked (" +
+                       foundation::fixedDecimal(percent, 0) + "%)";
+    if (kind == "wake" && hits > 0)
+        line += ", " + foundation::fixedDecimal(wakeSeconds / double(hits), 2) + " s to wake on average";
+    if (!heardAs.empty()) line += "\n  heard as: " + topCounts(heardAs);
+    if (!missedAs.empty()) line += "\n  missed as: " + topCounts(missedAs);
+    return line;
+}
+
+Store::Store(std::filesystem::path file, std::function<Clock::time_point()> now)
+    : file_(std::move(file)), now_(std::move(now)) {}
+
+void Store::loadIfNeeded() {
+    if (loaded_) return;
+    loaded_ = true;
+    std::string text;
+    try {
+        text = foundation::readFileText(file_);
+    } catch (const foundation::Error& error) {
+        // Missing or unreadable: an empty list. A file that exists is replaced only once it has
+        // been kept aside, and one that cannot be read cannot be kept.
+        keepAside_ = !error.is(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileReadNoSuchFile);
+        return;
+    }
+    try {
+        std::vector<Entry> read;
+        auto list = nlohmann::json::parse(text);
+        if (!list.is_array()) throw std::runtime_error("not a list");
+        for (const auto& item : list) read.push_back(entryFromJSON(item));
+        entries_ = std::move(read);
+    } catch (const std::exception&) {
+        keepAside_ = true;  // the counts in it are not lost when the next change replaces it
+    }
+}
+
+Entry& Store::entry(std::string_view kind, std::string_view phrase) {
+    const std::string key = joinedWords(phrase);
+    for (auto& entry : entries_)
+        if (entry.kind == kind && entry.phrase == key) return entry;
+    entries_.push_back({std::string(kind), key, 0, 0, 0, {}, {}});
+    return entries_.back();
+}
+
+std::optional<std::string> Store::save() {
+    std::optional<std::string> note;
+    try {
+        if (keepAside_) {
+            auto copy = foundation::copyAside(file_, "unreadable");
+            keepAside_ = false;
+            note = file_.filename().string() + " could not be read; kept it as " + copy.filename().string();
+        }
+        foundation::writeFileAtomically(file_, entriesJSON(entries_), 0600);
+    } catch (const std::exception&) {
+        // The counts stay in memory; a file that could not be kept aside is not replaced.
+    }
+    return note;
+}
+
+void Store::record(std::string_view kind, std::string_view phrase, std::string_view heard, double seconds) {
+    std::optional<std::string> note;
+    {
+        std::lock_guard guard(lock_);
+        loadIfNeeded();
+        Entry& hit = entry(kind, phrase);
+        ++hit.hits;
+        hit.wakeSeconds += seconds;
+        ++hit.heardAs[heardWords(heard, phrase)];
+        if (pendingNearMiss_ && pendingNearMiss_->phrase == phrase &&
+            std::chrono::duration<double>(now_() - pendingNearMiss_->time).count() < kNearMissSeconds) {
+            ++hit.likelyMisses;
+            ++hit.missedAs[pendingNearMiss_->heard];
+        }
+        pendingNearMiss_.reset();
+        note = save();
+    }
+    if (note) appLog(*note);
+}
+
+void Store::recordHit(std::string_view kind, std::string_view phrase, std::string_view before) {
+    std::optional<std::string> note;
+    {
+        std::lock_guard guard(lock_);
+        loadIfNeeded();
+        Entry& hit = entry(kind, phrase);
+        ++hit.hits;
+        if (auto missed = nearMiss(before, phrase, kHitNearMissThreshold)) {
+            ++hit.likelyMisses;
+            ++hit.missedAs[*missed];
+        }
+        note = save();
+    }
+    if (note) appLog(*note);
+}
+
+void Store::recordMisses(const std::vector<std::string>& phrases, std::string_view heard) {
+    for (const auto& phrase : phrases) {
+        if (phraseWords(phrase).empty()) continue;
+        auto missed = nearMiss(heard, phrase, kMissThreshold);
+        if (!missed) continue;
+        std::optional<std::string> note;
+        {
+            std::lock_guard guard(lock_);
+            loadIfNeeded();
+            Entry& miss = entry("end", phrase);
+            ++miss.likelyMisses;
+            ++miss.missedAs[*missed];
+            note = save();
+        }
+        if (note) appLog(*note);
+        return;
+    }
+}
+
+void Store::noteNearMiss(std::string_view phrase, std::string_view heard) {
+    auto words = phraseWords(heard);
+    std::lock_guard guard(lock_);
+    loadIfNeeded();
+    if (words.empty() || words.size() > kMostNearMissWords) pendingNearMiss_.reset();
+    else pendingNearMiss_ = NearMiss{std::string(phrase), unicode::joined(words, " "), now_()};
+}
+
+std::vector<Entry> Store::entries() {
+    std::lock_guard guard(lock_);
+    loadIfNeeded();
+    return entries_;
+}
+
+std::string Store::report() {
+    auto sorted = entries();
+    if (sorted.empty()) return "No wake words or end phrases recorded yet.";
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+        return a.kind != b.kind ? a.kind < b.kind : a.hits > b.hits;
+    });
+    std::vector<std::string> lines;
+    for (const auto& entry : sorted) lines.push_back(entry.summary());
+    return unicode::joined(lines, "\n");
+}
+
+Store& shared() {
+    static Store store(SideFiles::appFolder() / kFileName);
+    return store;
+}
+
+void record(std::string_view kind, std::string_view phrase, std::string_view heard, double seconds) {
+    shared().record(kind, phrase, heard, seconds);
+}
+void recordHit(std::string_view kind, std::string_view phrase, std::string_view before) {
+    shared().recordHit(kind, phrase, before);
+}
+void recordMisses(const std::vector<std::string>& phrases, std::string_view heard) {
+    shared().recordMisses(phrases, heard);
+}
+void noteNearMiss(std::string_view phrase, std::string_view heard) { shared().noteNearMiss(phrase, heard); }
+std::string report() { return shared().report(); }
+
+std::optional<std::string> nearMiss(std::string_view text, std::string_view phrase, double threshold) {
+    const auto wanted = phraseWords(phrase);
+    const size_t n = wanted.size();
+    if (n == 0) return std::nullopt;
+    const auto words = phraseWords(text);
+    const size_t m = words.size();
+    const std::string letters = phraseLetters(phrase);
+    auto close = [&](size_t count) {
+        auto tail = std::vector<std::string>(words.end() - static_cast<std::ptrdiff_t>(count), words.end());
+        return textSimilarity(unicode::joined(tail, ""), letters) >= threshold;
+    };
+    if (m >= n && close(n)) return lastWords(words, n);
+    if (m > n && close(n + 1)) return lastWords(words, n + 1);
+    if (n > 1 && m >= n - 1 && close(n - 1)) return lastWords(words, n - 1);
+    return std::nullopt;
+}
+
+std::string heardWords(std::string_view heard, std::string_view phrase) {
+    auto words = phraseWords(heard);
+    words.resize(std::min(words.size(), phraseWords(phrase).size()));
+    return unicode::joined(words, " ");
+}
+
+std::string topCounts(const std::map<std::string, int64_t>& counts) {
+    std::vector<std::pair<std::string, int64_t>> pairs(counts.begin(), counts.end());
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (pairs.size() > kTopCounts) pairs.resize(kTopCounts);
+    std::vector<std::string> shown;
+    for (const auto& [text, count] : pairs) shown.push_back("\"" + text + "\" ×" + std::to_string(count));
+    return unicode::joined(shown, ", ");
+}
+
+}  // namespace quendra::PhraseStats

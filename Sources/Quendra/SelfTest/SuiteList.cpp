@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
+#include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 
@@ -28,7 +29,8 @@ const std::vector<InlineGroup>& inlineGroups() {
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, browser focus).
+// command word, the live preview of spoken formatting, automatic dictionary additions, browser
+// focus).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,
@@ -39,6 +41,7 @@ const std::vector<Suite>& selfTestSuites() {
         PowerWords::selfTest,
         CommandWord::selfTest,
         PowerWords::livePreviewSelfTest,
+        DictionaryAutoAdd::selfTest,
         BrowserFocus::selfTest,
     };
     return suites;

@@ -3,6 +3,7 @@
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
+#include "Sources/Quendra/Learner/HunspellWords.hpp"
 #include "Sources/Quendra/Learning/ContextLog.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/Sounds/BarWordNoticeBoard.hpp"
@@ -27,9 +28,12 @@ protected:
         board = std::make_unique<BarWordNoticeBoard>(desktop.dispatcher().mainLoop(), desktop.dispatcher().clock(),
                                                      *settings, files);
         board->hooks.isBusy = [] { return false; };
-        watcher = std::make_unique<Watcher>(Watcher::Services{
-            desktop.accessibility(), desktop.dispatcher(), *settings, *board, enhanced, busy,
-            specialWordTest([](const std::string& word) { return knownWords.contains(word); }), files.folder()});
+        watchWith([](const std::string& word) { return knownWords.contains(word); });
+    }
+    void watchWith(KnownWord known) {
+        watcher = std::make_unique<Watcher>(Watcher::Services{desktop.accessibility(), desktop.dispatcher(), *settings,
+                                                              *board, enhanced, busy, specialWordTest(std::move(known)),
+                                                              files.folder()});
     }
 
     // Notes with one field holding `text`, as right after a paste.
@@ -164,6 +168,29 @@ TEST_F(WatcherTest, DictatedWordsAreLoggedOnlyWhenAllowed) {
         EXPECT_THAT(logText(), HasSubstr(want)) << withWords;
         EXPECT_EQ(logCount("mark dawn"), withWords ? 1u : 0u);
     }
+}
+
+TEST_F(WatcherTest, WithASpellCheckerEverydayFixesAreOnlyLogged) {
+    testing::HunspellWords dictionary;
+    if (!dictionary.available()) GTEST_SKIP() << "no hunspell en_US dictionary";
+    watchWith([&](const std::string& word) { return dictionary.isKnown(word); });
+    auto& field = notesWith("");
+    paste(field, "We meat at the station and take the trane.");
+    desktop.advance(1.5);
+    field.value = "We meet at the station and take the train.";
+    desktop.advance(4);
+    EXPECT_THAT(logText(), HasSubstr("learn: checked the field in Notes: 2 new"));
+    EXPECT_THAT(dataFile(ContextLog::fileName), HasSubstr(R"("heard":"trane","term":"train","left":"the","right":"<\/s>","everyday":true)"));
+    EXPECT_THAT(logText(), Not(HasSubstr("correction")));
+    EXPECT_TRUE(settings->suggestions.get().empty());
+
+    paste(field, "We ship the boks with kwendra.");
+    desktop.advance(1.5);
+    field.value = "We ship the books with Quendra.";  // a known word, and one the dictionary lacks
+    desktop.advance(4);
+    EXPECT_THAT(logText(), HasSubstr("learn: 1 correction in Notes"));
+    ASSERT_EQ(settings->suggestions.get().size(), 1u);
+    EXPECT_EQ(settings->suggestions.get()[0].term, "Quendra");
 }
 
 TEST_F(WatcherTest, SuggestionCardsAddAndIgnore) {

@@ -5,6 +5,10 @@
 // adds 1 to the caller's failure count and never stops the suite.
 #include <string>
 
+namespace foundation {
+class MainLoop;
+}
+
 namespace quendra::SelfTest {
 
 // Writes `text` to the self-test output as one write.
@@ -17,6 +21,11 @@ void expectBool(const std::string& name, bool got, bool want, int& failures);
 // multi-line value fills one printed line.
 void expectOneLine(const std::string& name, const std::string& got, const std::string& want,
                    int& failures);
+
+// Runs the main run loop (the process's own by default) for 0.5 s, so work queued on it (timers,
+// hides, animations begun) happens before a suite goes on.
+void pumpMainRunLoop();
+void pumpMainRunLoop(foundation::MainLoop& loop);
 
 // While one exists, the self-test output goes into it instead of standard output, so a suite's
 // lines can be read back by the unit tests. Captures nest; suites run one at a time.

@@ -106,6 +106,26 @@ TEST_F(WatcherTest, ATypedFixBecomesASuggestionThenADictionaryWord) {
     EXPECT_THAT(dataFile(WordNotices::fileName), HasSubstr("\"term\" : \"Quendra\""));
 }
 
+TEST_F(WatcherTest, OnePauseCheckAfterSteadyTypingAndOneFinalCheckPerPaste) {
+    auto& field = notesWith("");
+    paste(field, "Draft one.");
+    desktop.advance(1);
+    for (int second = 0; second < 5; ++second) {  // typing on without a 2 s pause
+        field.value += " more";
+        desktop.advance(1);
+    }
+    EXPECT_EQ(logCount("typing paused"), 0u);
+    desktop.advance(3);
+    EXPECT_EQ(logCount("learn: typing paused in Notes, looking"), 1u);
+
+    // A second paste 9 s after the first replaces its final check.
+    paste(field, "Draft two.");
+    desktop.advance(52);  // 61 s after the first paste
+    EXPECT_EQ(logCount("learn: checked the field in Notes"), 1u);  // only the pause check so far
+    desktop.advance(9);   // 61 s after the second
+    EXPECT_EQ(logCount("learn: checked the field in Notes"), 2u);
+}
+
 TEST_F(WatcherTest, FieldsItCannotReadLeaveNoWatch) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Learning/DictionaryEdits.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Vocabulary/WordList.hpp"
 
 #include <algorithm>
 
@@ -12,6 +13,27 @@ std::string timesSuffix(int64_t count) { return count >= 2 ? ", " + std::to_stri
 
 bool isLineBreak(char32_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The pieces between line breaks (a carriage return and line feed count as one), empty ones
+// dropped.
+std::vector<std::string> lines(std::string_view text) {
+    std::vector<std::string> out;
+    std::string piece;
+    for (char32_t c : unicode::codePoints(text)) {
+        if (!isLineBreak(c)) {
+            unicode::appendUTF8(piece, c);
+        } else if (!piece.empty()) {
+            out.push_back(std::move(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) out.push_back(std::move(piece));
+    return out;
+}
+
+std::string counted(int64_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
@@ -153,6 +175,38 @@ SaveResult save(const Draft& draft, const std::vector<DictionaryEntry>& entries)
     entry.soundsLike = soundsLike;
     dictionary.push_back(std::move(entry));
     return Saved{std::move(dictionary)};
+}
+
+BulkSummary bulkSummary(std::string_view text, const std::vector<DictionaryEntry>& dictionary) {
+    std::vector<std::string> kept;
+    for (auto& line : lines(text))
+        if (!unicode::trimmedSpaces(line).empty()) kept.push_back(std::move(line));
+    if (kept.empty()) return {};
+    const auto parsed = parseWordList(text, dictionary);
+    std::vector<std::string> newTerms;
+    for (const auto& entry : parsed.entries) newTerms.push_back(unicode::lowercased(entry.term));
+    std::vector<std::string> countedNew, skipped;
+    for (const auto& line : kept) {
+        const size_t colon = line.find(':');
+        const std::string word = unicode::trimmedSpaces(line.substr(0, colon != std::string::npos ? colon : line.find(',')));
+        if (word.empty()) continue;
+        const std::string lower = unicode::lowercased(word);
+        const bool isNew = std::find(newTerms.begin(), newTerms.end(), lower) != newTerms.end();
+        if (isNew && std::find(countedNew.begin(), countedNew.end(), lower) == countedNew.end())
+            countedNew.push_back(lower);
+        else
+            skipped.push_back(word);
+    }
+    const auto newWords = static_cast<int64_t>(parsed.entries.size());
+    std::string summary = counted(static_cast<int64_t>(kept.size()), "line", "lines") + ": " +
+                          counted(newWords, "new word", "new words") + ".";
+    if (skipped.size() == 1)
+        summary += termIndex(skipped.front(), dictionary)
+                       ? " \"" + skipped.front() + "\" is already in your list, so it will be skipped."
+                       : " \"" + skipped.front() + "\" is in the box twice, so it's added once.";
+    else if (skipped.size() > 1)
+        summary += " " + std::to_string(skipped.size()) + " are already in your list or repeated, so they will be skipped.";
+    return {newWords, summary};
 }
 
 std::string addButtonTitle(int64_t count) {

@@ -59,6 +59,14 @@ std::vector<DictionarySuggestion> openSuggestions(const std::vector<DictionarySu
 // Pieces between commas and line breaks, trimmed of blanks, empty ones dropped.
 std::vector<std::string> heardList(std::string_view text);
 SaveResult save(const Draft& draft, const std::vector<DictionaryEntry>& entries);
+
+// The bulk sheet's preview: how many new words its text adds and the line saying so.
+struct BulkSummary {
+    int64_t newWords = 0;
+    std::string text;
+    bool operator==(const BulkSummary&) const = default;
+};
+BulkSummary bulkSummary(std::string_view text, const std::vector<DictionaryEntry>& dictionary);
 std::string addButtonTitle(int64_t count);
 
 }  // namespace quendra::DictionaryEdits

@@ -89,6 +89,17 @@ TEST(DictionaryEditsTest, SavingDrafts) {
     EXPECT_EQ(heardList("a, b\nc ,,\r\n d"), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+TEST(DictionaryEditsTest, BulkPreview) {
+    const std::vector<DictionaryEntry> dictionary{entry("Kubernetes", ""), entry("Quendra", "")};
+    EXPECT_EQ(bulkSummary("\n \n\t\n", dictionary), BulkSummary{});
+    EXPECT_EQ(bulkSummary("Tindal, ting dal\nZorblat\n\nVelomir\nkubernetes\n", dictionary),
+              (BulkSummary{3, "4 lines: 3 new words. \"kubernetes\" is already in your list, so it will be skipped."}));
+    EXPECT_EQ(bulkSummary("Kubernetes\nKUBERNETES\nQuendra\nTindal", dictionary),
+              (BulkSummary{1, "4 lines: 1 new word. 3 are already in your list or repeated, so they will be skipped."}));
+    EXPECT_EQ(bulkSummary("Tindal\r\ntindal: ting dal, tin dal", dictionary),
+              (BulkSummary{1, "2 lines: 1 new word. \"tindal\" is in the box twice, so it's added once."}));
+}
+
 TEST(DictionaryEditsTest, Texts) {
     EXPECT_EQ(countCaption(11, 11, false), "11 words, A to Z");
     EXPECT_EQ(countCaption(0, 0, false), "0 words, A to Z");

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Learning/DictionaryEdits.hpp"
 
+#include "Platform/Unicode/TextComparison.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Vocabulary/WordList.hpp"
 
@@ -37,6 +38,22 @@ std::string counted(int64_t count, const std::string& one, const std::string& ma
 }
 
 }  // namespace
+
+std::vector<DictionaryEntry> filtered(const std::vector<DictionaryEntry>& entries, std::string_view query) {
+    const std::string wanted = unicode::trimmedWhitespace(query);
+    std::vector<DictionaryEntry> shown;
+    for (const auto& entry : entries) {
+        auto forms = entry.heardForms();
+        forms.insert(forms.begin(), entry.term);
+        if (wanted.empty() || std::any_of(forms.begin(), forms.end(), [&](const std::string& form) {
+                return unicode::containsIgnoringCaseAndDiacritics(form, wanted);
+            }))
+            shown.push_back(entry);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& a, const auto& b) { return unicode::standardLess(a.term, b.term); });
+    return shown;
+}
 
 std::optional<size_t> termIndex(std::string_view term, const std::vector<DictionaryEntry>& entries) {
     const std::string wanted = unicode::trimmedSpaces(term);

@@ -42,6 +42,9 @@ struct Accepted {
     std::vector<DictionarySuggestion> suggestions;
 };
 
+// The entries whose term or a heard form holds the trimmed query (case and accents ignored),
+// A to Z by term; all of them for a blank query.
+std::vector<DictionaryEntry> filtered(const std::vector<DictionaryEntry>& entries, std::string_view query);
 // The first entry whose term, trimmed of blanks, equals `term` trimmed, ignoring case.
 std::optional<size_t> termIndex(std::string_view term, const std::vector<DictionaryEntry>& entries);
 bool listsHeard(std::string_view heard, const DictionaryEntry& entry);

@@ -89,6 +89,24 @@ TEST(DictionaryEditsTest, SavingDrafts) {
     EXPECT_EQ(heardList("a, b\nc ,,\r\n d"), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+TEST(DictionaryEditsTest, SearchAndOrder) {
+    const std::vector<DictionaryEntry> dictionary{entry("zorblat", "zor blat"), entry("Caf\xC3\xA9 Nero", ""),
+                                                  entry("Kubernetes", "cooper netties, k eights"), entry("item 10", ""),
+                                                  entry("Item 2", "")};
+    auto terms = [](const std::vector<DictionaryEntry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries) out.push_back(e.term);
+        return out;
+    };
+    EXPECT_EQ(terms(filtered(dictionary, "  ")),
+              (std::vector<std::string>{"Caf\xC3\xA9 Nero", "Item 2", "item 10",
+                                        "Kubernetes", "zorblat"}));
+    EXPECT_EQ(terms(filtered(dictionary, " cafe ")), (std::vector<std::string>{"Caf\xC3\xA9 Nero"}));
+    EXPECT_EQ(terms(filtered(dictionary, "EIGHT")), (std::vector<std::string>{"Kubernetes"}));
+    EXPECT_EQ(terms(filtered(dictionary, "blat")), (std::vector<std::string>{"zorblat"}));
+    EXPECT_TRUE(filtered(dictionary, "nothing like it").empty());
+}
+
 TEST(DictionaryEditsTest, BulkPreview) {
     const std::vector<DictionaryEntry> dictionary{entry("Kubernetes", ""), entry("Quendra", "")};
     EXPECT_EQ(bulkSummary("\n \n\t\n", dictionary), BulkSummary{});

@@ -29,8 +29,7 @@ const std::vector<InlineGroup>& inlineGroups() {
 
 // The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
 // guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live preview of spoken formatting, automatic dictionary additions, browser
-// focus).
+// command word, the live preview of spoken formatting, browser focus).
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
         runAll,

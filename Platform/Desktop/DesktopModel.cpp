@@ -44,6 +44,22 @@ uint64_t DesktopModel::addField(int32_t pid, uint64_t windowId, TextField field)
     return id;
 }
 
+uint64_t DesktopModel::addElement(int32_t pid, uint64_t parentId, TextField element) {
+    TextField* parent = field(parentId);
+    if (!parent) {
+        if (!window(parentId) || !app(pid)) return 0;
+        element.id = nextId();
+        window(parentId)->fields.push_back(element.id);
+    } else {
+        element.id = nextId();
+        element.parent = parentId;
+        parent->children.push_back(element.id);
+    }
+    uint64_t id = element.id;
+    fields_[id] = std::move(element);
+    return id;
+}
+
 void DesktopModel::focus(int32_t pid, uint64_t fieldId) {
     if (DesktopApp* owner = app(pid)) owner->focusedField = fieldId;
 }
@@ -78,6 +94,10 @@ std::optional<int32_t> DesktopModel::windowOwner(uint64_t windowId) const {
 }
 
 std::optional<uint64_t> DesktopModel::fieldWindow(uint64_t fieldId) const {
+    // Up to the element that sits right under a window.
+    for (auto found = fields_.find(fieldId); found != fields_.end() && found->second.parent;
+         found = fields_.find(*found->second.parent))
+        fieldId = *found->second.parent;
     for (auto& [pid, app] : apps_)
         for (auto& window : app.windows)
             if (std::find(window.fields.begin(), window.fields.end(), fieldId) != window.fields.end()) return window.id;

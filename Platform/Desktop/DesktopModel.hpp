@@ -27,6 +27,11 @@ struct TextField {
     bool editable = true;
     std::optional<std::string> url;    // a web area's address
     std::vector<std::string> undoStack;  // values before each paste
+    // Elements form trees under a window: a web area holding frames, a toolbar holding the
+    // address bar. An element without a parent element sits right under its window.
+    std::optional<uint64_t> parent;
+    std::vector<uint64_t> children;
+    double answerSeconds = 0;  // longer than the element's time-out: it times out
     bool isSecure() const { return role == "AXSecureTextField"; }
 };
 
@@ -55,6 +60,8 @@ public:
     DesktopApp& launch(appkit::RunningApplication info);
     uint64_t addWindow(int32_t pid, std::string title);
     uint64_t addField(int32_t pid, uint64_t windowId, TextField field);  // focused when it is the first
+    // An element under another element (or under a window, as addField); never focused by itself.
+    uint64_t addElement(int32_t pid, uint64_t parentId, TextField element);
     void focus(int32_t pid, uint64_t fieldId);
     void quit(int32_t pid);
 

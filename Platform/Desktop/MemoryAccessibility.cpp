@@ -2,6 +2,9 @@
 
 #include "Platform/Desktop/DesktopModel.hpp"
 #include "Platform/Desktop/MemoryWorkspace.hpp"
+#include "Platform/Foundation/Clock.hpp"
+
+#include <algorithm>
 
 namespace desktop {
 
@@ -107,9 +110,17 @@ AttributeResult MemoryAccessibility::windowAttribute(int32_t pid, uint64_t id, c
 
 AttributeResult MemoryAccessibility::fieldAttribute(int32_t pid, uint64_t id, const std::string& attribute) {
     TextField& field = *model_.field(id);
+    const float limit = timeout(Element(pid, id));
+    if (field.answerSeconds > 0) {
+        // A slow element takes its time, up to the time-out the caller gave it.
+        if (clock_) clock_->advance(std::min<double>(field.answerSeconds, limit));
+        if (field.answerSeconds > limit) return failed(AXError::cannotComplete);
+    }
     if (attribute == Attribute::role) return found(Value{field.role});
+    if (attribute == Attribute::children) return foundElements(pid, field.children);
     if (attribute == Attribute::subrole)
         return field.subrole.empty() ? failed(AXError::noValue) : found(Value{field.subrole});
+    if (attribute == Attribute::parent && field.parent) return found(Value{Element(pid, *field.parent)});
     if (attribute == Attribute::parent || attribute == Attribute::window) {
         auto window = model_.fieldWindow(id);
         return window ? found(Value{Element(pid, *window)}) : failed(AXError::noValue);

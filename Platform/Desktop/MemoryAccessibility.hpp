@@ -1,11 +1,16 @@
 #pragma once
 // Accessibility over the in-memory desktop's model: the system-wide element leads to the front
 // app's focused field; apps, windows and fields answer the attributes the callers read, with
-// time-outs when an app answers slower than the element's messaging time-out.
+// time-outs when an app or an element answers slower than the element's messaging time-out
+// (a slow element's answer moves the desktop's clock on).
 #include <map>
 #include <utility>
 
 #include "Platform/Accessibility/Accessibility.hpp"
+
+namespace foundation {
+class ManualClock;
+}
 
 namespace desktop {
 
@@ -20,6 +25,8 @@ public:
 
     MemoryAccessibility(DesktopModel& model, MemoryWorkspace& workspace) : model_(model), workspace_(workspace) {}
     void setTrusted(bool trusted) { trusted_ = trusted; }
+    // The clock a slow element's answer moves on (the desktop's own).
+    void setClock(foundation::ManualClock* clock) { clock_ = clock; }
     int promptCount() const { return prompts_; }
 
     bool isProcessTrusted(bool prompt) override;
@@ -40,6 +47,7 @@ private:
 
     DesktopModel& model_;
     MemoryWorkspace& workspace_;
+    foundation::ManualClock* clock_ = nullptr;
     bool trusted_ = true;
     int prompts_ = 0;
     std::map<std::pair<int32_t, uint64_t>, float> timeouts_;

@@ -13,6 +13,7 @@ MemoryDesktop::MemoryDesktop()
       audioHardware_(dispatcher_.mainLoop()),
       audioOutput_(dispatcher_.mainLoop()),
       systemVoice_(dispatcher_.mainLoop(), {avfoundation::Voice{"en-us", "English (America)", "en-US"}}) {
+    accessibility_.setClock(&dispatcher_.manualClock());
     processInfo_.pid = ownPid;
     appkit::RunningApplication self;
     self.processIdentifier = ownPid;

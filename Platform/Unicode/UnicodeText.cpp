@@ -82,6 +82,10 @@ size_t characterCount(std::string_view text) {
     return characters(text).size();
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return a == b || canonicallyEqual(lowercased(a), lowercased(b));
+}
+
 std::string lowercased(std::string_view text) {
     if (isASCII(text)) {  // the common case, without a round trip through UTF-16
         std::string out(text);

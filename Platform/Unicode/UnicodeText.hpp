@@ -22,6 +22,9 @@ size_t characterCount(std::string_view text);
 
 // The Unicode full lower-case mapping, independent of any locale (ß stays, İ becomes i̇).
 std::string lowercased(std::string_view text);
+// Whether two whole texts are the same but for letter case (lower-cased, canonically equal); no
+// trimming, accents count.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 // Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
 bool isValidUTF8(std::string_view bytes);

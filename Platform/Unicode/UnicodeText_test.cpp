@@ -28,6 +28,13 @@ TEST(UnicodeTextTest, LowercasedUsesTheFullMapping) {
     EXPECT_EQ(lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82");  // final sigma
 }
 
+TEST(UnicodeTextTest, EqualIgnoringCaseComparesWholeTextsCanonically) {
+    EXPECT_TRUE(equalIgnoringCase("Kubernetes", "kUBERNETES"));
+    EXPECT_TRUE(equalIgnoringCase("\xC3\x89t\xC3\xA9", "E\xCC\x81T\xC3\x89"));  // été, decomposed and upper
+    EXPECT_FALSE(equalIgnoringCase("cafe", "caf\xC3\xA9"));                   // accents count
+    EXPECT_FALSE(equalIgnoringCase("Kubernetes ", "Kubernetes"));              // no trimming
+}
+
 TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
     EXPECT_EQ(uppercased("straße"), "STRASSE");
     EXPECT_EQ(trimmed(", –a, b—,", U" ,–—"), "a, b");

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/Calendar/IcuTimeZone.hpp"
 
+#include <array>
+
 #include <unicode/gregocal.h>
 
 namespace foundation {
@@ -20,6 +22,19 @@ std::optional<Date> Calendar::date(Component component, int value, Date date) co
     UDate moved = calendar.getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
     return date + duration_cast<Date::duration>(milliseconds(static_cast<int64_t>(moved) - millis));
+}
+
+bool Calendar::isDateInSameDay(Date a, Date b) const {
+    using namespace std::chrono;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icuTimeZone(timeZone_).release(), status);
+    auto day = [&](Date date) {
+        calendar.setTime(static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count()), status);
+        return std::array<int32_t, 3>{calendar.get(UCAL_EXTENDED_YEAR, status), calendar.get(UCAL_MONTH, status),
+                                      calendar.get(UCAL_DATE, status)};
+    };
+    const auto first = day(a), second = day(b);
+    return U_SUCCESS(status) && first == second;
 }
 
 }  // namespace foundation

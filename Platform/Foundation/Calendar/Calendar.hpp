@@ -22,6 +22,8 @@ public:
     // `date` moved by `value` units of one component, the smaller fields kept (a day of the
     // month that the target month lacks becomes its last day); nothing when it cannot be done.
     std::optional<Date> date(Component component, int value, Date date) const;
+    // Whether the two dates fall on the same calendar day in this time zone.
+    bool isDateInSameDay(Date a, Date b) const;
 
 private:
     TimeZone timeZone_;

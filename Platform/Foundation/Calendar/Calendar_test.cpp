@@ -30,6 +30,19 @@ TEST(CalendarTest, MovesDatesTheWayPeopleCount) {
     EXPECT_EQ(Calendar(TimeZone::utc()).date(C::day, -1, fine), fine - std::chrono::hours(24));
 }
 
+TEST(CalendarTest, TellsTheSameDayInItsZone) {
+    struct Case { const char* zone; const char* a; const char* b; bool same; };
+    const std::vector<Case> cases{
+        {"UTC", "2026-11-08T00:00:00Z", "2026-11-08T23:59:59Z", true},
+        {"UTC", "2026-11-08T23:59:59Z", "2026-11-09T00:00:00Z", false},
+        {"Europe/Berlin", "2026-11-08T23:30:00Z", "2026-11-09T10:00:00Z", true},   // both 9 November there
+        {"America/New_York", "2026-11-08T23:30:00Z", "2026-11-09T10:00:00Z", false},
+        {"UTC", "2026-11-08T12:00:00Z", "2027-11-08T12:00:00Z", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Calendar(*TimeZone::named(c.zone)).isDateInSameDay(at(c.a), at(c.b)), c.same) << c.zone << " " << c.a;
+}
+
 TEST(CalendarTest, KnowsZonesByName) {
     EXPECT_FALSE(TimeZone::named("Nowhere/Atlantis"));
     EXPECT_EQ(TimeZone::named("Asia/Tokyo")->identifier(), "Asia/Tokyo");

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
 
 #include <unistd.h>
 
@@ -56,5 +57,9 @@ void expectOneLine(const std::string& name, const std::string& got, const std::s
                    int& failures) {
     report(name, got == want, escapingLineFeeds(got), escapingLineFeeds(want), failures);
 }
+
+void pumpMainRunLoop() { pumpMainRunLoop(foundation::RunLoop::main()); }
+
+void pumpMainRunLoop(foundation::MainLoop& loop) { loop.runFor(0.5); }
 
 }  // namespace quendra::SelfTest

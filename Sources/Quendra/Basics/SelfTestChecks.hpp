@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace foundation {
+class MainLoop;
+}
+
 namespace quendra::SelfTest {
 
 // Writes `text` to the self-test output as one write.
@@ -21,6 +25,11 @@ void expectEqual(const std::string& name, const std::optional<std::string>& got,
 // multi-line value fills one printed line.
 void expectOneLine(const std::string& name, const std::string& got, const std::string& want,
                    int& failures);
+
+// Runs the main run loop (the process's own by default) for 0.5 s, so work queued on it (timers,
+// hides, animations begun) happens before a suite goes on.
+void pumpMainRunLoop();
+void pumpMainRunLoop(foundation::MainLoop& loop);
 
 // While one exists, the self-test output goes into it instead of standard output, so a suite's
 // lines can be read back by the unit tests. Captures nest; suites run one at a time.

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 
+#include "Platform/Foundation/ManualRunLoop.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quendra::SelfTest {
@@ -48,6 +50,18 @@ TEST(SelfTestHarness, EqualChecksOfTextsThatMayBeMissing) {
 
 // Line feeds show as "\n" but are compared as themselves: a value spelling out the backslash
 // still differs.
+TEST(SelfTestHarness, PumpingRunsHalfASecondOfQueuedWork) {
+    foundation::ManualDispatcher dispatcher;
+    std::vector<double> ran;
+    auto note = [&](double at) { return [&ran, at] { ran.push_back(at); }; };
+    dispatcher.mainLoop().post(note(0));
+    dispatcher.mainLoop().postAfter(0.2, note(0.2));
+    dispatcher.mainLoop().postAfter(0.5, note(0.5));
+    dispatcher.mainLoop().postAfter(0.7, note(0.7));
+    pumpMainRunLoop(dispatcher.mainLoop());
+    EXPECT_EQ(ran, (std::vector<double>{0, 0.2, 0.5}));
+}
+
 TEST(SelfTestHarness, OneLineChecksShowLineFeeds) {
     OutputCapture capture;
     int failures = 0;

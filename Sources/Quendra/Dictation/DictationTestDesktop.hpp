@@ -103,7 +103,8 @@ struct RecordingNotices final : WordNoticeBoard {
     std::vector<double> looks;
     std::vector<std::string> micStarts;
     bool showsTip = false;
-    void scheduleLook(double seconds) override { looks.push_back(seconds); }
+    void queue(const std::vector<DictionaryAutoAdd::AddedWord>&) override {}
+    void scheduleLook(int, double seconds) override { looks.push_back(seconds); }
     bool showListeningKeyTip(ListeningSwitch, bool) override { return showsTip; }
     void noteMicStart(const std::string& name, bool bluetooth, bool, double) override {
         micStarts.push_back(name + (bluetooth ? " (Bluetooth)" : ""));

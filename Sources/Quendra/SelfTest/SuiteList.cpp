@@ -10,6 +10,7 @@
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
+#include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
@@ -48,6 +49,7 @@ const std::vector<Suite>& selfTestSuites() {
         CommandWord::selfTest,
         LiveWakePreview::replaySelfTest,
         PowerWords::livePreviewSelfTest,
+        DictionaryAutoAdd::selfTest,
         BrowserFocus::selfTest,
         CancelKeeper::selfTest,
         LivePreviewLanguageFilter::selfTest,

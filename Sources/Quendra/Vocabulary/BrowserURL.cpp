@@ -1,5 +1,11 @@
 #include "Sources/Quendra/Vocabulary/BrowserURL.hpp"
 
+#include "Platform/Network/URL.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Settings/SiteProfile.hpp"
+
+#include <algorithm>
+
 namespace quendra::BrowserURL {
 
 const std::set<std::string>& browsers() {
@@ -35,6 +41,29 @@ const std::set<std::string>& browsers() {
         "opera",
     };
     return identifiers;
+}
+
+std::optional<std::string> webHost(const network::URL& address) {
+    const std::string scheme = unicode::lowercased(address.scheme());
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    if (address.host().empty()) return std::nullopt;
+    return SiteProfile::normalizedDomain(address.host());
+}
+
+bool looksLikeAddress(std::string_view text) {
+    const std::string trimmed = unicode::trimmedWhitespace(text);
+    if (trimmed.empty()) return false;
+    auto points = unicode::codePoints(trimmed);
+    if (std::any_of(points.begin(), points.end(), unicode::isWhitespace)) return false;
+    const std::string lower = unicode::lowercased(trimmed);
+    if (lower.starts_with("http://") || lower.starts_with("https://")) return true;
+    auto domain = SiteProfile::normalizedDomain(trimmed);
+    if (!domain || domain->find('.') == std::string::npos) return false;
+    auto labels = unicode::splitOmittingEmpty(*domain, '.');
+    if (labels.empty()) return false;
+    const std::string& last = labels.back();
+    auto letters = unicode::codePoints(last);
+    return letters.size() >= 2 && std::all_of(letters.begin(), letters.end(), unicode::isLetter);
 }
 
 }  // namespace quendra::BrowserURL

@@ -1,0 +1,142 @@
+#include "Sources/Quendra/Sounds/BarWordNoticeBoard.hpp"
+
+#include "Platform/Foundation/Calendar/Calendar.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace quendra {
+
+namespace {
+
+constexpr double retrySeconds = 1.5;
+
+WordNotices::State loadState(const std::filesystem::path& file) {
+    try {
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) return {};
+        return WordNotices::State::fromJSON(nlohmann::json::parse(foundation::readFileText(file)));
+    } catch (const std::exception&) {
+        return {};  // unreadable: the default state, which the next save writes
+    }
+}
+
+bool hasTip(const WordNotices::State& state, const std::string& tip) {
+    const auto& tips = state.tipsShown;
+    return tips && std::find(tips->begin(), tips->end(), tip) != tips->end();
+}
+
+}  // namespace
+
+BarWordNoticeBoard::BarWordNoticeBoard(foundation::MainLoop& mainLoop, const foundation::Clock& clock,
+                                       Settings& settings, SideFiles& files)
+    : mainLoop_(mainLoop), clock_(clock), settings_(settings), files_(files),
+      state_(loadState(files.folder() / WordNotices::fileName)), self_(std::make_shared<BarWordNoticeBoard*>(this)) {}
+
+BarWordNoticeBoard::~BarWordNoticeBoard() { look_.invalidate(); }
+
+void BarWordNoticeBoard::save() { files_.saveJSON(state_, WordNotices::fileName); }
+
+void BarWordNoticeBoard::queue(const std::vector<DictionaryAutoAdd::AddedWord>& added) {
+    state_ = WordNotices::record(added, std::move(state_), settings_.newWordNotices.get());
+    save();
+}
+
+void BarWordNoticeBoard::scheduleLook(int attempts, double seconds) {
+    look_.invalidate();
+    std::weak_ptr<BarWordNoticeBoard*> board = self_;
+    look_ = mainLoop_.postAfter(seconds, [board, attempts] {
+        if (auto alive = board.lock()) (*alive)->look((*alive)->clock_.now(), attempts);
+    });
+}
+
+void BarWordNoticeBoard::look(foundation::Date now, int attempts) {
+    if (bluetoothTip_ && !hooks.isBusy()) {
+        auto tip = std::move(*bluetoothTip_);
+        bluetoothTip_.reset();
+        if (hooks.present(tip, [this](WordNotices::Button button) { tipPressed(button); })) {
+            state_.bluetoothSnooze = 5;
+            save();
+            appLog("tip: bluetoothStart shown (" + tip.status + ")");
+            return;
+        }
+    }
+    auto kept = WordNotices::dropRemoved(state_, settings_.dictionary.get());
+    if (!(kept == state_)) {
+        state_ = std::move(kept);
+        save();
+    }
+    if (attempts >= 2 && hooks.isBusy() && !state_.pending.empty()) {
+        scheduleLook(attempts - 1, retrySeconds);
+        return;
+    }
+    auto due = WordNotices::dueNotice(state_, settings_.newWordNotices.get(), hooks.isBusy(), now,
+                                      foundation::Calendar::current());
+    if (!due) return;
+    auto content = WordNotices::newWordsNotice(*due);
+    auto words = due->words;
+    if (!hooks.present(content, [this, words](WordNotices::Button button) { noticePressed(button, words); })) return;
+    state_ = WordNotices::shown(std::move(state_), *due, now);
+    save();
+    const size_t count = due->words.size();
+    appLog("word notice: " + std::to_string(count) + " word" + (count == 1 ? "" : "s") + ", " + content.status);
+}
+
+void BarWordNoticeBoard::noticePressed(WordNotices::Button button, const std::vector<DictionaryAutoAdd::AddedWord>& words) {
+    const auto now = clock_.now();
+    auto change = WordNotices::change(button, state_, now);
+    state_ = change.state;
+    save();
+    if (change.cadence) settings_.newWordNotices = *change.cadence;
+    if (change.autoAdd == false) settings_.autoAddWords = false;
+    if (change.undo) {
+        DictionaryAutoAdd::Lists lists{settings_.dictionary.get(), settings_.suggestions.get()};
+        for (const auto& word : words) lists = DictionaryAutoAdd::undo(word, lists.dictionary, lists.suggestions, now);
+        settings_.dictionary = std::move(lists.dictionary);
+        settings_.suggestions = std::move(lists.suggestions);
+    }
+    appLog("word notice: " + WordNotices::title(button));
+}
+
+void BarWordNoticeBoard::tipPressed(WordNotices::Button button) {
+    auto change = WordNotices::change(button, state_, clock_.now());
+    state_ = change.state;
+    save();
+    if (change.turnOnListening) hooks.turnOnListening();
+    appLog("tip: " + WordNotices::title(button));
+}
+
+bool BarWordNoticeBoard::showListeningKeyTip(ListeningSwitch source, bool listening) {
+    if (source == ListeningSwitch::shortcut || source == ListeningSwitch::other || hooks.isBusy() ||
+        hasTip(state_, "listeningKey"))
+        return false;
+    auto tip = WordNotices::listeningKeyTip(listening, source);
+    if (!hooks.present(tip, [](WordNotices::Button button) { appLog("tip: " + WordNotices::title(button)); }))
+        return false;
+    auto tips = state_.tipsShown.value_or(std::vector<std::string>{});
+    tips.push_back("listeningKey");
+    state_.tipsShown = std::move(tips);
+    save();
+    appLog(std::string("tip: listeningKey shown (listening switched from ") +
+           (source == ListeningSwitch::menu ? "menu" : "settings") + ")");
+    return true;
+}
+
+void BarWordNoticeBoard::noteMicStart(const std::string& name, bool bluetooth, bool listening, double seconds) {
+    if (!bluetooth || listening || seconds <= 1.0 || hasTip(state_, "bluetoothStart")) return;
+    if (!state_.bluetoothSnooze || *state_.bluetoothSnooze < 2) {
+        state_.bluetoothSnooze.reset();
+        bluetoothTip_ = WordNotices::headsetTip(name, seconds);
+    } else {
+        *state_.bluetoothSnooze -= 1;
+    }
+    save();
+}
+
+}  // namespace quendra

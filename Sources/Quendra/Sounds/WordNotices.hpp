@@ -1,0 +1,103 @@
+#pragma once
+// The notices about words added to the dictionary by themselves, and the two one-time tips
+// shown in the same place: the remembered state (word-notices.json), which notice is due under
+// each cadence, the notices' contents with their texts, the buttons and what a press changes.
+// Pure values and functions; the word-notice board does the timing and the presenting.
+#include "Platform/Foundation/Dates.hpp"
+#include "Sources/Quendra/Learning/DictionaryAutoAdd.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
+#include "Sources/Quendra/Settings/SoundStyle.hpp"
+#include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace foundation {
+class Calendar;
+class JSONWriter;
+}  // namespace foundation
+
+namespace quendra {
+
+std::string newWordNoticesTitle(NewWordNotices cadence);  // "Every time", "Once a week", "Never"
+
+namespace WordNotices {
+
+using DictionaryAutoAdd::AddedWord;
+
+inline constexpr const char* fileName = "word-notices.json";
+inline constexpr const char* listeningShortcut = "\u2303\u2325L";  // ⌃⌥L
+
+struct State {
+    std::vector<AddedWord> pending;  // added and not yet announced
+    int64_t introShown = 0;          // introductory notices shown (first, then choose)
+    std::optional<foundation::Date> lastShown;
+    std::optional<foundation::Date> lastDigest;
+    std::optional<std::vector<std::string>> tipsShown;  // "listeningKey", "bluetoothStart"
+    std::optional<int64_t> bluetoothSnooze;
+    bool operator==(const State&) const = default;
+
+    void writeJSON(foundation::JSONWriter& writer) const;
+    static State fromJSON(const nlohmann::json& object);  // throws JSONReadError
+};
+
+enum class Kind { first, choose, batch, digest };
+struct Notice {
+    Kind kind;
+    std::vector<AddedWord> words;
+    bool operator==(const Notice&) const = default;
+};
+
+enum class Button {
+    seeWords, undo, everyTime, weekly, never, approveEach, settingsLink, gotIt, allShortcuts, keepListening,
+    notNow, dontShowAgain
+};
+std::string title(Button button);
+
+struct Run {
+    enum class Style { text, word, dim };
+    Style style = Style::text;
+    std::string text;
+    bool operator==(const Run&) const = default;
+};
+
+struct Content {
+    std::string status;
+    std::vector<Run> body;
+    bool inlineUndo = false;
+    std::optional<std::string> ask;
+    std::vector<Button> buttons;
+    std::optional<Button> defaultButton;
+    std::optional<Button> link;
+    double hold = 8;  // seconds on the bar
+    std::string title;
+    std::string bodyText() const;
+};
+
+struct Change {
+    State state;
+    std::optional<NewWordNotices> cadence;
+    std::optional<bool> autoAdd;
+    bool undo = false, openSettings = false, openShortcuts = false, turnOnListening = false;
+};
+
+bool holdsWord(const std::vector<AddedWord>& list, const AddedWord& word);
+// The state with newly added words waiting (none under never); weekly and never skip the
+// introductory notices.
+State record(const std::vector<AddedWord>& added, State state, NewWordNotices cadence);
+// Only the waiting words still in the dictionary, in order.
+State dropRemoved(State state, const std::vector<DictionaryEntry>& dictionary);
+std::optional<Notice> dueNotice(const State& state, NewWordNotices cadence, bool busy, foundation::Date now,
+                                const foundation::Calendar& calendar);
+// The state after `notice` was shown at `now`.
+State shown(State state, const Notice& notice, foundation::Date now);
+Content newWordsNotice(const Notice& notice);
+Content listeningKeyTip(bool on, WordNoticeBoard::ListeningSwitch source);
+Content headsetTip(const std::string& name, double seconds);
+Change change(Button button, const State& state, foundation::Date now);
+
+}  // namespace WordNotices
+}  // namespace quendra

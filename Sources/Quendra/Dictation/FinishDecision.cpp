@@ -30,7 +30,7 @@ double secondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {
 
 std::string withoutWakePhrase(const std::string& text, const std::string& wakePhrase) {
     auto spots = spotPhrase(text, wakePhrase, 2);
-    return spots.empty() ? text : spots.front().following;
+    return spots.empty() ? text : spots.front().rest;
 }
 
 // The end phrase outcome's statistics and log line, and the notice about a send phrase that the

@@ -27,7 +27,7 @@ void FinishPipeline::transcribeKept(std::vector<float> samples, CancelKeeper::Ta
         text = applyDictionary(text, dictionary);
         if (fromWake) {
             auto spots = spotPhrase(text, wakePhrase, 2);
-            if (!spots.empty()) text = spots.front().following;
+            if (!spots.empty()) text = spots.front().rest;
         }
         self.onMain([done, text](FinishPipeline&) { done(text); });
     });

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,6 +85,16 @@ std::string waylandSocketPath(const std::string& display, const std::string& run
     if (display.front() == '/') return fs::path(display).lexically_normal().string();
     if (runtimeDir.empty()) return {};
     return (fs::path(runtimeDir) / display).lexically_normal().string();
+}
+
+std::string ownWaylandSocketPath(const std::string& displayName) {
+    std::string display = displayName;
+    if (display.empty()) {
+        const char* variable = std::getenv("WAYLAND_DISPLAY");
+        display = variable && *variable ? variable : "wayland-0";
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return waylandSocketPath(display, runtime ? runtime : "");
 }
 
 std::string execProgram(const std::string& exec) {

@@ -18,6 +18,10 @@ namespace waylanddesktop {
 // `runtimeDir` (libwayland's rule); empty for an empty value.
 std::string waylandSocketPath(const std::string& display, const std::string& runtimeDir);
 
+// The socket of the display this process connects to by `displayName` (empty: $WAYLAND_DISPLAY,
+// else libwayland's "wayland-0"; a name is looked for in $XDG_RUNTIME_DIR).
+std::string ownWaylandSocketPath(const std::string& displayName);
+
 // The file name of the program a desktop file's Exec value runs: its first word without quotes
 // and folders, after "env" and its NAME=value words; empty when there is none.
 std::string execProgram(const std::string& exec);

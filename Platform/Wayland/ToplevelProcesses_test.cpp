@@ -1,57 +1,17 @@
-// Finding a window's process in a /proc tree written as the kernel shows it: status with its Uid
-// line, stat with a command name holding spaces and parentheses, environ NUL-separated, exe a
-// link to the executable.
+// Finding a window's process in a /proc tree of a private folder (testing/ProcTree.hpp), and the
+// words of a desktop file's Exec.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "Platform/Wayland/ToplevelProcesses.hpp"
+#include "Platform/Wayland/testing/ProcTree.hpp"
 
 namespace waylanddesktop {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-constexpr uint32_t kUser = 1000;
-const std::string kSocket = "/run/user/1000/wayland-1";
-
-struct Process {
-    int pid;
-    int parent;
-    std::string executable;
-    std::string environment;  // NUL-separated, as environ holds it
-    uint32_t uid = kUser;
-};
-
-class ProcTree : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("toplevel-processes-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root / "self");  // not a process
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    void add(const Process& p) {
-        const fs::path folder = root / std::to_string(p.pid);
-        fs::create_directories(folder);
-        std::ofstream(folder / "status") << "Name:\tx\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" << p.uid << "\t"
-                                         << p.uid << "\t" << p.uid << "\t" << p.uid << "\nGid:\t1000\n";
-        std::ofstream(folder / "stat") << p.pid << " (odd (name) x) S " << p.parent << " 1 1 0 -1\n";
-        std::ofstream(folder / "environ", std::ios::binary) << p.environment;
-        fs::create_symlink(p.executable, folder / "exe");
-    }
-    std::optional<int32_t> find(const std::vector<std::string>& programs) const {
-        return ProcessTable(root.string(), kUser).uniqueProcess(programs, kSocket);
-    }
-
-    fs::path root;
-};
+using testing::kSocket;
+using testing::kUser;
+using testing::ProcTree;
 
 const std::string onOurDisplay = "HOME=/home/u\0WAYLAND_DISPLAY=wayland-1\0XDG_RUNTIME_DIR=/run/user/1000\0"s;
 

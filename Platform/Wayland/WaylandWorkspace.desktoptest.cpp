@@ -61,26 +61,31 @@ struct SwayWorkspace {
     bool announcedLast(int64_t pid) const { return !announced.empty() && announced.back().processIdentifier == pid; }
 };
 
-TEST(WaylandWorkspaceOnSway, FootsWindowIsTheFootProcessInFront) {
-    SKIP_WITHOUT_SWAY();
-    SwayWorkspace sway;
-    ASSERT_TRUE(sway.services.toplevels);
-    testing::SwayTerminal terminal;
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(waitUntil([&] { return sway.frontIs(terminal.pid()); }, 5));
-    const auto front = sway.workspace.frontmostApplication();
+// The workspace, made before foot starts, and foot in front.
+class WaylandWorkspaceOnSway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_SWAY();
+        sway = std::make_unique<SwayWorkspace>();
+        ASSERT_TRUE(sway->services.toplevels);
+        foot = std::make_unique<testing::SwayTerminal>();
+        ASSERT_TRUE(foot->started());
+    }
+    std::unique_ptr<SwayWorkspace> sway;
+    std::unique_ptr<testing::SwayTerminal> foot;
+};
+
+TEST_F(WaylandWorkspaceOnSway, FootsWindowIsTheFootProcessInFront) {
+    ASSERT_TRUE(waitUntil([&] { return sway->frontIs(foot->pid()); }, 5));
+    const auto front = sway->workspace.frontmostApplication();
     EXPECT_EQ(front->bundleIdentifier, "foot");
     EXPECT_EQ(front->localizedName, "foot");
-    EXPECT_EQ(sway.workspace.runningApplication(static_cast<int32_t>(terminal.pid())), front);
-    EXPECT_FALSE(sway.workspace.activate(static_cast<int32_t>(::getpid()))) << "our process shows no window";
+    EXPECT_EQ(sway->workspace.runningApplication(static_cast<int32_t>(foot->pid())), front);
+    EXPECT_FALSE(sway->workspace.activate(static_cast<int32_t>(::getpid()))) << "our process shows no window";
 }
 
-TEST(WaylandWorkspaceOnSway, TheFrontAppFollowsTheFocusAndActivationBringsOneBack) {
-    SKIP_WITHOUT_SWAY();
-    SwayWorkspace sway;
-    ASSERT_TRUE(sway.services.toplevels);
-    testing::SwayTerminal foot;
-    ASSERT_TRUE(foot.started());
+TEST_F(WaylandWorkspaceOnSway, TheFrontAppFollowsTheFocusAndActivationBringsOneBack) {
+    SwayWorkspace& sway = *this->sway;
     QProcess weston;
     weston.setProcessEnvironment(testing::swayEnvironment());
     weston.start("weston-terminal", {});
@@ -92,8 +97,8 @@ TEST(WaylandWorkspaceOnSway, TheFrontAppFollowsTheFocusAndActivationBringsOneBac
     EXPECT_EQ(sway.workspace.runningApplications().size(), 2u);
 
     testing::runOnSway("swaymsg", {"[app_id=\"foot\"] focus"});
-    EXPECT_TRUE(waitUntil([&] { return sway.announcedLast(foot.pid()); }, 5));
-    EXPECT_TRUE(sway.frontIs(foot.pid()));
+    EXPECT_TRUE(waitUntil([&] { return sway.announcedLast(foot->pid()); }, 5));
+    EXPECT_TRUE(sway.frontIs(foot->pid()));
 
     EXPECT_TRUE(sway.workspace.activate(static_cast<int32_t>(weston.processId())));
     EXPECT_TRUE(waitUntil([&] { return testing::swayFocusedAppId() == westonTerminalId; }, 5));

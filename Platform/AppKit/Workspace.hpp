@@ -2,9 +2,10 @@
 // The other applications: which one is in front, the running ones by identifier or process,
 // bringing one forward, opening links and folders, and the workspace notifications (an app came
 // to the front, the machine woke up). On Linux an application's identifier is its desktop-file
-// id, else its WM_CLASS. The X11 backend (Platform/X11) uses the window manager's
-// _NET_ACTIVE_WINDOW and _NET_WM_PID (a portal will on Wayland), xdg-open for links, and logind
-// for waking.
+// id, else its WM_CLASS (a Wayland app id). The X11 backend (Platform/X11) uses the window
+// manager's _NET_ACTIVE_WINDOW and _NET_WM_PID, the Wayland one (Platform/Wayland) the
+// compositor's window list or the accessibility bus; both use xdg-open for links, and logind for
+// waking.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -16,7 +16,9 @@
 #include "Platform/X11/X11Keyboard.hpp"
 #include "Platform/X11/X11Pasteboard.hpp"
 #include "Platform/X11/X11Workspace.hpp"
+#include "Platform/Wayland/ToplevelProcesses.hpp"
 #include "Platform/Wayland/WaylandDesktopServices.hpp"
+#include "Platform/Wayland/WaylandWorkspace.hpp"
 
 namespace qtdesktop {
 namespace {
@@ -59,12 +61,15 @@ LinuxDesktopServices inMemory(const std::string& why, const std::shared_ptr<Unat
             {}};
 }
 
-// What the compositor and the portal allow, the in-memory services for the rest: no front app
-// (Wayland tells no process ids), and this process's clipboard where there is no data-control.
+// What the compositor and the portal allow, the in-memory services for the rest: this process's
+// clipboard where there is no data-control. The front app comes from the compositor's window list,
+// else from the accessibility bus.
 LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std::shared_ptr<UnattachedDesktop>& desk,
-                               const std::function<void(const std::string&)>& log) {
+                               const std::function<void(const std::string&)>& log,
+                               const DesktopServiceOptions& chosen) {
     waylanddesktop::ProbeOptions options;
     options.waylandDisplay = environment.waylandDisplay;
+    options.evdevOptedIn = chosen.evdevKeys;
     const waylanddesktop::SessionFindings findings = waylanddesktop::probeSession(options);
     const waylanddesktop::BackendChoice choice = waylanddesktop::chooseBackends(findings);
     auto backends = std::make_shared<waylanddesktop::WaylandDesktopServices>(
@@ -72,11 +77,14 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
     if (!backends->keyboard) return inMemory("no Wayland compositor: " + backends->problem, desk);
     waylanddesktop::addChosenServices(*backends, choice, findings.evdevOptedIn, foundation::systemDispatcher().mainLoop(),
                                       log ? log : [](const std::string&) {});
+    const auto accessibility = sessionAccessibility();
     LinuxDesktopServices services{waylanddesktop::probeLogLine(findings, choice) + atspiAccessibility,
                                   {backends, backends->keyboard.get()},
-                                  {desk, &desk->workspace},
+                                  std::make_shared<waylanddesktop::WaylandWorkspace>(
+                                      backends->toplevels, accessibility,
+                                      waylanddesktop::ownWaylandSocketPath(environment.waylandDisplay)),
                                   {desk, &desk->clipboard},
-                                  sessionAccessibility(),
+                                  accessibility,
                                   {}};
     if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
@@ -96,13 +104,14 @@ LinuxSession linuxSession(const SessionEnvironment& environment) {
 }
 
 LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment,
-                                                std::function<void(const std::string&)> log) {
+                                                std::function<void(const std::string&)> log,
+                                                const DesktopServiceOptions& options) {
     auto unattached = std::make_shared<UnattachedDesktop>();
     switch (linuxSession(environment)) {
     case LinuxSession::none:
         return inMemory("no graphical session", unattached);
     case LinuxSession::wayland:
-        return onWayland(environment, unattached, log);
+        return onWayland(environment, unattached, log, options);
     case LinuxSession::x11:
         try {
             return {std::string("X11 (keys, key posting, front app, clipboard)") + atspiAccessibility,

@@ -3,7 +3,8 @@
 // X11 session the X11 keyboard (key monitors, modifier state, key posting), workspace (front app,
 // activation) and clipboard; in a Wayland session what the probe of the compositor and the portal
 // allows (the Wayland keyboard posting through the virtual keyboard or the remote-desktop portal,
-// the data-control clipboard, the portal's dictation shortcut); the in-memory ones for whatever
+// the data-control clipboard, the portal's dictation shortcut, the workspace of the compositor's
+// window list or the accessibility bus, evdev keys where the user opted in); the in-memory ones for whatever
 // is missing (nothing in front, no key posting, a clipboard of this process). Accessibility is
 // AT-SPI in a graphical session, the in-memory one without trust elsewhere.
 #include <functional>
@@ -50,11 +51,18 @@ struct LinuxDesktopServices {
     std::shared_ptr<appkit::DesktopShortcut> shortcut;
 };
 
+// What the user chose about the desktop backends (the application reads it from its settings).
+struct DesktopServiceOptions {
+    // Read the keys of /dev/input (evdev) for the hotkey on Wayland; needs the "input" group.
+    bool evdevKeys = false;
+};
+
 // Call on the main thread. The X11 backends need Qt's application running on X11 (QtDesktop),
 // the Wayland ones Qt's main loop; when they cannot start, the in-memory ones stand in and the
 // description says why. `log` takes what the Wayland backends report while they start (the
 // portal's consent, evdev keys that cannot be read).
 LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& environment = SessionEnvironment::current(),
-                                                std::function<void(const std::string&)> log = {});
+                                                std::function<void(const std::string&)> log = {},
+                                                const DesktopServiceOptions& options = {});
 
 }  // namespace qtdesktop

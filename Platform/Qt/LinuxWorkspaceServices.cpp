@@ -4,6 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 
+#include <fstream>
+
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Qt/DBusSignalReceiver.hpp"
@@ -23,6 +25,13 @@ bool openWithDesktop(const std::string& urlOrPath) {
     // relative path, so it goes as one.
     const std::string argument = urlOrPath.front() == '-' ? "./" + urlOrPath : urlOrPath;
     return QProcess::startDetached("xdg-open", {QString::fromStdString(argument)});
+}
+
+std::optional<std::string> processName(int pid, const std::string& procRoot) {
+    std::ifstream in(procRoot + "/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (!std::getline(in, name) || name.empty()) return std::nullopt;
+    return name;
 }
 
 struct LogindWakeWatcher::Impl {

@@ -2,9 +2,11 @@
 // The parts of the workspace that need no window system: opening links and folders with the
 // user's chosen applications (xdg-open, started from an argument vector, never a shell line, and
 // not waited for), and sleep and wake as logind announces them on the system bus
-// (PrepareForSleep). The front app and the running apps come with the X11 and Wayland backends.
+// (PrepareForSleep), and the name of a process as the workspaces show it. The front app and the
+// running apps come with the X11 and Wayland backends.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace foundation {
@@ -15,6 +17,10 @@ namespace qtdesktop {
 
 // Hands a web or file URL, or a folder path, to xdg-open; false when it could not be started.
 bool openWithDesktop(const std::string& urlOrPath);
+
+// A running application's name: its process name (comm) under `procRoot`; none when the process
+// is gone.
+std::optional<std::string> processName(int pid, const std::string& procRoot = "/proc");
 
 // Posts appkit::workspaceDidWakeNotification on `center` each time logind says the machine
 // woke. Without a system bus or logind it reports that once and stays quiet.

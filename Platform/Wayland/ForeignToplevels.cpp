@@ -1,5 +1,6 @@
 #include "Platform/Wayland/ForeignToplevels.hpp"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@ struct Toplevel {
     ToplevelWindow pending;       // changes until "done"
     bool activated = false;
     bool pendingActivated = false;
+    bool described = false;  // a first "done" came
 };
 
 }  // namespace
@@ -24,6 +26,7 @@ struct ForeignToplevels::Impl {
     std::shared_ptr<WaylandConnection> connection;
     zwlr_foreign_toplevel_manager_v1* manager = nullptr;
     std::map<Handle*, Toplevel> toplevels;
+    uint64_t lastId = 0;
     std::function<void(const std::optional<ToplevelWindow>&)> changed;
 
     static const zwlr_foreign_toplevel_manager_v1_listener managerListener;
@@ -45,8 +48,14 @@ struct ForeignToplevels::Impl {
 
     std::optional<ToplevelWindow> front() const {
         for (const auto& [handle, toplevel] : toplevels)
-            if (toplevel.activated) return toplevel.window;
+            if (toplevel.described && toplevel.activated) return toplevel.window;
         return std::nullopt;
+    }
+
+    void add(Handle* handle) {
+        Toplevel& toplevel = toplevels[handle];
+        toplevel.pending.id = ++lastId;
+        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, this);
     }
 
     void settle(Handle* handle) {
@@ -54,6 +63,7 @@ struct ForeignToplevels::Impl {
         Toplevel& toplevel = toplevels[handle];
         toplevel.window = toplevel.pending;
         toplevel.activated = toplevel.pendingActivated;
+        toplevel.described = true;
         announceIfChanged(before);
     }
 
@@ -66,17 +76,14 @@ struct ForeignToplevels::Impl {
 
     void announceIfChanged(const std::optional<ToplevelWindow>& before) {
         const auto now = front();
-        const bool same = before.has_value() == now.has_value() &&
-                          (!now || (before->appId == now->appId && before->title == now->title));
+        const bool same = before.has_value() == now.has_value() && (!now || before->id == now->id);
         if (!same && changed) changed(now);
     }
 };
 
 const zwlr_foreign_toplevel_manager_v1_listener ForeignToplevels::Impl::managerListener = {
     [](void* data, zwlr_foreign_toplevel_manager_v1*, Handle* handle) {
-        auto* impl = static_cast<Impl*>(data);
-        impl->toplevels[handle];
-        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, impl);
+        static_cast<Impl*>(data)->add(handle);
     },
     [](void*, zwlr_foreign_toplevel_manager_v1*) {},
 };
@@ -109,6 +116,26 @@ ForeignToplevels::~ForeignToplevels() = default;
 std::optional<ToplevelWindow> ForeignToplevels::activated() const {
     impl_->connection->roundtrip();
     return impl_->front();
+}
+
+std::vector<ToplevelWindow> ForeignToplevels::windows() const {
+    impl_->connection->roundtrip();
+    std::vector<ToplevelWindow> all;
+    for (const auto& [handle, toplevel] : impl_->toplevels)
+        if (toplevel.described) all.push_back(toplevel.window);
+    std::sort(all.begin(), all.end(), [](const ToplevelWindow& a, const ToplevelWindow& b) { return a.id < b.id; });
+    return all;
+}
+
+bool ForeignToplevels::activate(uint64_t windowId) {
+    wl_seat* seat = impl_->connection->seat();
+    if (!seat) return false;
+    for (const auto& [handle, toplevel] : impl_->toplevels)
+        if (toplevel.described && toplevel.window.id == windowId) {
+            zwlr_foreign_toplevel_handle_v1_activate(handle, seat);
+            return impl_->connection->roundtrip();
+        }
+    return false;
 }
 
 void ForeignToplevels::onActivatedChange(std::function<void(const std::optional<ToplevelWindow>&)> handler) {

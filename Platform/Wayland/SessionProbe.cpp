@@ -55,7 +55,7 @@ BackendChoice chooseBackends(const SessionFindings& f) {
     choice.bar = f.layerShell ? BarBackend::layerShell
                  : f.xDisplay ? BarBackend::xwaylandWindow
                               : BarBackend::plainWindow;
-    choice.frontApp = f.foreignToplevel ? FrontAppBackend::foreignToplevel : FrontAppBackend::unknown;
+    choice.frontApp = f.foreignToplevel ? FrontAppBackend::foreignToplevel : FrontAppBackend::accessibility;
     return choice;
 }
 
@@ -106,6 +106,16 @@ std::string describe(BarBackend backend) {
     return {};
 }
 
+std::string describe(FrontAppBackend backend) {
+    switch (backend) {
+    case FrontAppBackend::x11: return "X11 active window";
+    case FrontAppBackend::foreignToplevel: return "foreign-toplevel";
+    case FrontAppBackend::accessibility: return "AT-SPI active window";
+    case FrontAppBackend::unknown: return "unknown";
+    }
+    return {};
+}
+
 std::string probeLogLine(const SessionFindings& f, const BackendChoice& choice) {
     std::string line = "desktop probe: ";
     if (f.waylandDisplay)
@@ -118,7 +128,8 @@ std::string probeLogLine(const SessionFindings& f, const BackendChoice& choice) 
     line += std::string("; X display ") + (f.xDisplay ? "yes" : "no");
     if (f.evdevOptedIn) line += std::string("; evdev opted in, input group ") + (f.inInputGroup ? "yes" : "no");
     line += "; keys: " + describe(choice.keys) + ", clipboard: " + describe(choice.clipboard) +
-            ", posting: " + describe(choice.posting) + ", bar: " + describe(choice.bar);
+            ", posting: " + describe(choice.posting) + ", bar: " + describe(choice.bar) +
+            ", front app: " + describe(choice.frontApp);
     return line;
 }
 
@@ -142,8 +153,10 @@ std::vector<std::string> setupNotes(const SessionFindings& f, const BackendChoic
         notes.push_back("the desktop lets no application press keys: the dictation is left on the clipboard to paste");
     if (f.waylandDisplay && choice.clipboard == ClipboardBackend::none)
         notes.push_back("the desktop lets no background application use the clipboard (no data-control, no XWayland)");
-    if (f.waylandDisplay && choice.frontApp == FrontAppBackend::unknown)
-        notes.push_back("the application in front is unknown here: a paste goes to whatever has the focus");
+    if (f.waylandDisplay && choice.frontApp == FrontAppBackend::accessibility)
+        notes.push_back(
+            "the desktop does not tell which application is in front: it is known only from applications that "
+            "take part in accessibility (AT-SPI); with others a paste goes to whatever has the focus");
     return notes;
 }
 

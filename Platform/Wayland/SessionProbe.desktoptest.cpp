@@ -24,7 +24,7 @@ TEST(SessionProbeOnCompositors, SwayOffersEveryProtocolTheBackendsUse) {
     const std::string line = probeLogLine(findings, choice);
     for (const char* found : {"virtual-keyboard v1", "data-control (wlr v", "layer-shell v", "foreign-toplevel v",
                               "; missing none;", "clipboard: data-control (wlr)", "posting: virtual keyboard",
-                              "bar: layer-shell overlay"})
+                              "bar: layer-shell overlay, front app: foreign-toplevel"})
         EXPECT_NE(line.find(found), std::string::npos) << found << " not in: " << line;
 }
 
@@ -36,7 +36,7 @@ TEST(SessionProbeOnCompositors, WestonOffersNoneAndTheFindingsNameWhatIsMissing)
               (std::vector<std::string>{"virtual-keyboard", "data-control", "layer-shell", "foreign-toplevel"}));
     const BackendChoice choice = chooseBackends(findings);
     EXPECT_EQ(choice.posting, PostingBackend::none);
-    EXPECT_EQ(choice.frontApp, FrontAppBackend::unknown);
+    EXPECT_EQ(choice.frontApp, FrontAppBackend::accessibility);
     const std::string line = probeLogLine(findings, choice);
     EXPECT_NE(line.find("found none; missing virtual-keyboard, data-control, layer-shell, foreign-toplevel;"),
               std::string::npos)

@@ -35,7 +35,9 @@ enum class KeysBackend { x11, globalShortcutsPortal, evdev, links };
 enum class ClipboardBackend { x11, extDataControl, wlrDataControl, xwayland, none };
 enum class PostingBackend { xtest, virtualKeyboard, remoteDesktopPortal, none };
 enum class BarBackend { x11Window, layerShell, xwaylandWindow, plainWindow };
-enum class FrontAppBackend { x11, foreignToplevel, unknown };
+// The front app: X11's active window, the compositor's window list, else the window that is
+// active on the accessibility bus (only apps that take part in accessibility tell it).
+enum class FrontAppBackend { x11, foreignToplevel, accessibility, unknown };
 
 struct BackendChoice {
     KeysBackend keys = KeysBackend::links;
@@ -62,6 +64,7 @@ std::string describe(KeysBackend backend);
 std::string describe(ClipboardBackend backend);
 std::string describe(PostingBackend backend);
 std::string describe(BarBackend backend);
+std::string describe(FrontAppBackend backend);
 
 struct ProbeOptions {
     std::string waylandDisplay;  // empty: $WAYLAND_DISPLAY; none set: no Wayland probe

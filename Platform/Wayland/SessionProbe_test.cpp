@@ -40,13 +40,13 @@ TEST(SessionProbe, EachDesktopGetsTheFirstBackendItAllows) {
           FrontAppBackend::foreignToplevel}},
         {"KDE", kde,
          {KeysBackend::globalShortcutsPortal, ClipboardBackend::extDataControl, PostingBackend::remoteDesktopPortal,
-          BarBackend::layerShell, FrontAppBackend::unknown}},
+          BarBackend::layerShell, FrontAppBackend::accessibility}},
         {"GNOME", gnome,
          {KeysBackend::links, ClipboardBackend::xwayland, PostingBackend::remoteDesktopPortal,
-          BarBackend::xwaylandWindow, FrontAppBackend::unknown}},
+          BarBackend::xwaylandWindow, FrontAppBackend::accessibility}},
         {"bare compositor", bare,
          {KeysBackend::links, ClipboardBackend::none, PostingBackend::none, BarBackend::plainWindow,
-          FrontAppBackend::unknown}},
+          FrontAppBackend::accessibility}},
         {"evdev, input group", evdevUser,
          {KeysBackend::evdev, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
           FrontAppBackend::foreignToplevel}},
@@ -73,13 +73,13 @@ TEST(SessionProbe, TheLineNamesWhatWasFoundWhatIsMissingAndTheChoices) {
               "desktop probe: Wayland wayland-0 found data-control (ext v1); missing virtual-keyboard, layer-shell, "
               "foreign-toplevel; portal GlobalShortcuts v1, RemoteDesktop v2; X display yes; keys: GlobalShortcuts "
               "portal, clipboard: data-control (ext), posting: RemoteDesktop portal (asks once per session), bar: "
-              "XWayland window");
+              "XWayland window, front app: AT-SPI active window");
     SessionFindings none;
     none.waylandProblem = "no Wayland compositor answers at wayland-9 (No such file or directory)";
     EXPECT_EQ(probeLogLine(none, chooseBackends(none)),
               "desktop probe: no Wayland compositor (no Wayland compositor answers at wayland-9 (No such file or "
               "directory)); portal GlobalShortcuts absent, RemoteDesktop absent; X display no; keys: quendra: links, "
-              "clipboard: none, posting: none, bar: plain window");
+              "clipboard: none, posting: none, bar: plain window, front app: unknown");
 }
 
 TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
@@ -96,7 +96,8 @@ TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
     const auto gnomeNotes = setupNotes(gnome, chooseBackends(gnome));
     ASSERT_EQ(gnomeNotes.size(), 2u);
     EXPECT_NE(gnomeNotes[0].find("asks once per session"), std::string::npos);
-    EXPECT_NE(gnomeNotes[1].find("whatever has the focus"), std::string::npos);
+    EXPECT_NE(gnomeNotes[1].find("known only from applications that take part in accessibility"), std::string::npos)
+        << gnomeNotes[1];
 
     SessionFindings x11Session;
     x11Session.xDisplay = true;

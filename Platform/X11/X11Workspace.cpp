@@ -3,33 +3,21 @@
 // Qt's headers come before Xlib's, whose macros would break them.
 #include <QSocketNotifier>
 
-#include <fstream>
 #include <stdexcept>
 
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Qt/LinuxWorkspaceServices.hpp"
-#include "Platform/X11/DesktopFileIds.hpp"
+#include "Platform/Qt/DesktopFileIds.hpp"
 #include "Platform/X11/X11Windows.hpp"
 
 #include <X11/Xatom.h>
 
 namespace x11desktop {
-namespace {
-
-std::optional<std::string> processName(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    if (!std::getline(in, name) || name.empty()) return std::nullopt;
-    return name;
-}
-
-}  // namespace
-
 struct X11Workspace::Impl {
     Display* display = nullptr;
     Atom activeAtom = None;
     foundation::NotificationCenter center;
-    mutable DesktopFileIds desktopFiles{applicationFolders()};
+    mutable qtdesktop::DesktopFileIds desktopFiles{qtdesktop::applicationFolders()};
     std::unique_ptr<QSocketNotifier> notifier;
     std::optional<Window> lastActive;
 
@@ -82,7 +70,7 @@ struct X11Workspace::Impl {
         appkit::RunningApplication app;
         app.processIdentifier = *pid;
         app.bundleIdentifier = identifier(window);
-        app.localizedName = processName(*pid);
+        app.localizedName = qtdesktop::processName(*pid);
         return app;
     }
 

@@ -16,14 +16,6 @@ std::string variable(const char* name) {
     return value ? value : "";
 }
 
-QProcessEnvironment swayEnvironment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("WAYLAND_DISPLAY", QString::fromStdString(swayDisplay()));
-    environment.insert("SWAYSOCK", QString::fromStdString(variable("QUENDRA_TEST_SWAYSOCK")));
-    environment.remove("DISPLAY");
-    return environment;
-}
-
 std::string focusedAppId(const QJsonObject& node) {
     if (node.value("focused").toBool()) return node.value("app_id").toString().toStdString();
     for (const char* children : {"nodes", "floating_nodes"})
@@ -37,6 +29,14 @@ std::string focusedAppId(const QJsonObject& node) {
 }  // namespace
 
 std::string swayDisplay() { return variable("QUENDRA_TEST_SWAY_DISPLAY"); }
+
+QProcessEnvironment swayEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("WAYLAND_DISPLAY", QString::fromStdString(swayDisplay()));
+    environment.insert("SWAYSOCK", QString::fromStdString(variable("QUENDRA_TEST_SWAYSOCK")));
+    environment.remove("DISPLAY");
+    return environment;
+}
 std::string westonDisplay() { return variable("QUENDRA_TEST_WESTON_DISPLAY"); }
 
 std::string runOnSway(const QString& program, const QStringList& arguments, const QByteArray& input, double seconds) {

@@ -4,6 +4,7 @@
 // turning, and a Wayland terminal (foot) that writes every byte it is sent to a log, raw, so a
 // test can read what reached it.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -17,6 +18,8 @@ namespace waylanddesktop::testing {
 // The compositors' sockets (absolute paths); empty when scripts/desktop-test did not start them.
 std::string swayDisplay();
 std::string westonDisplay();
+// This process's environment for a client of sway (WAYLAND_DISPLAY, SWAYSOCK, no DISPLAY).
+QProcessEnvironment swayEnvironment();
 
 // Runs a program against sway to its end with the main loop turning, with `input` on its
 // standard input; its standard output. Fails the test when it does not exit 0 in time.
@@ -45,6 +48,7 @@ public:
     SwayTerminal();  // starts foot on sway and waits until it has the focus; check started()
     ~SwayTerminal();
     bool started() const { return started_; }
+    int64_t pid() const { return process_->processId(); }
     std::string received() const;
     bool waitForReceived(const std::string& text, double seconds = 5) const;
 

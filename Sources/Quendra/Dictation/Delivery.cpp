@@ -34,14 +34,31 @@ void Delivery::showStage(std::string stage) {
 }
 
 double Delivery::refocusTarget(const std::optional<appkit::RunningApplication>& front) {
-    if (!targetApp) return 0;
-    auto running = desktop_.workspace.runningApplication(targetApp->processIdentifier);
-    if (!running || running->isTerminated || targetApp->processIdentifier == desktop_.ownProcessIdentifier) return 0;
+    // Where the desktop does not tell which app was in front, or cannot bring it back, the text
+    // goes to whatever has the focus now; the log says so.
+    const std::string skipped = "paste: refocus skipped: ";
+    const std::string fallback = "; pasting where the focus is";
+    if (!targetApp) {
+        log_(skipped + "the app in front when the dictation started is unknown" + fallback);
+        return 0;
+    }
+    if (targetApp->processIdentifier == desktop_.ownProcessIdentifier) return 0;
     if (front && front->processIdentifier == targetApp->processIdentifier) return 0;
+    auto running = desktop_.workspace.runningApplication(targetApp->processIdentifier);
+    if (!running || running->isTerminated) {
+        log_(skipped + nameOr(targetApp, "the target") + " is not among the running apps" + fallback);
+        return 0;
+    }
     auto element = desktop_.accessibility.applicationElement(targetApp->processIdentifier);
-    if (desktop_.accessibility.setAttributeValue(element, accessibility::Attribute::frontmost,
-                                                 accessibility::Value{true}) != accessibility::AXError::success)
-        desktop_.workspace.activate(targetApp->processIdentifier);
+    const bool broughtBack = desktop_.accessibility.setAttributeValue(element, accessibility::Attribute::frontmost,
+                                                                      accessibility::Value{true}) ==
+                                 accessibility::AXError::success ||
+                             desktop_.workspace.activate(targetApp->processIdentifier);
+    if (!broughtBack) {
+        log_(skipped + nameOr(targetApp, "the target") + " could not be brought back (focus is on " +
+             nameOr(front, "?") + ")" + fallback);
+        return 0;
+    }
     log_("refocused " + nameOr(targetApp, "?") + " (focus had moved to " + nameOr(front, "?") + ")");
     return refocusDelay;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Delivery of a finished dictation into the app it was meant for. insertText runs at once on the
 // main loop: it checks accessibility access (without it the text stays on the clipboard and the
-// status menu says so), brings the target app back when focus moved away during the dictation,
-// holds the text on the clipboard when a browser's focused element is no text box, decides
+// status menu says so), brings the target app back when focus moved away during the dictation
+// (where the target is unknown or cannot be brought back, the focus gets the text and the log
+// says why), holds the text on the clipboard when a browser's focused element is no text box, decides
 // whether the text continues the previous paste, and schedules pasteIntoApp, which pastes,
 // presses Return for a sent dictation and raises the settings window again when it was in use.
 #include <chrono>

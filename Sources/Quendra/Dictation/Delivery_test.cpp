@@ -103,6 +103,51 @@ TEST(Delivery, ATargetBehindAnotherAppIsBroughtBackAndGetsTheTextLater) {
     EXPECT_EQ(t.delivery.lastPaste->pid, browser.pid);
 }
 
+// A desktop that cannot bring windows forward (Wayland without a window list).
+class NoActivationWorkspace final : public appkit::Workspace {
+public:
+    explicit NoActivationWorkspace(appkit::Workspace& shown) : shown_(shown) {}
+    std::optional<appkit::RunningApplication> frontmostApplication() const override {
+        return shown_.frontmostApplication();
+    }
+    std::vector<appkit::RunningApplication> runningApplications() const override { return shown_.runningApplications(); }
+    bool activate(int32_t) override { return false; }
+    bool open(const std::string&) override { return false; }
+    foundation::NotificationCenter& notificationCenter() override { return shown_.notificationCenter(); }
+
+private:
+    appkit::Workspace& shown_;
+};
+
+TEST(Delivery, WhereTheTargetIsUnknownOrCannotComeBackTheFocusGetsTheTextAndTheLogSaysSo) {
+    DeliveryDesktop t;
+    auto files = t.front(730, "org.gnome.Nautilus", "Files", {}, 0);
+    EXPECT_TRUE(t.delivery.insertText("one", false, false));
+    t.desktop.advance(0);
+    EXPECT_EQ(t.linesFrom(1),
+              "paste: refocus skipped: the app in front when the dictation started is unknown; pasting where the "
+              "focus is\n");
+    EXPECT_EQ(t.desktop.model().app(files.pid)->keysReceived.size(), 1u);
+
+    NoActivationWorkspace stuck(t.desktop.workspace());
+    Delivery delivery{{stuck, t.desktop.accessibility(), t.desktop.pasteboards().general(), t.desktop.dispatcher(),
+                       desktop::MemoryDesktop::ownPid, [] { return false; }, [] {}, [] {}},
+                      t.paster, t.browserFocus, [&](const std::string& line) { t.lines.push_back(line); }};
+    auto editor = t.front(731, "org.gnome.TextEditor", "Text Editor", {}, 0);
+    t.desktop.model().app(editor.pid)->accessibilityAnswerSeconds = 60;  // it cannot be raised through accessibility
+    delivery.targetApp = t.running(editor.pid);
+    t.desktop.workspace().activate(files.pid);
+    t.desktop.advance(0);
+    const size_t before = t.lines.size();
+    EXPECT_TRUE(delivery.insertText("two", false, false));
+    t.desktop.advance(0);
+    EXPECT_EQ(t.linesFrom(before + 1),
+              "paste: refocus skipped: Text Editor could not be brought back (focus is on Files); pasting where the "
+              "focus is\n");
+    EXPECT_EQ(t.desktop.model().app(files.pid)->keysReceived.size(), 2u);
+    EXPECT_TRUE(t.desktop.model().app(editor.pid)->keysReceived.empty());
+}
+
 TEST(Delivery, ATargetStillInFrontIsNotRefocused) {
     DeliveryDesktop t;
     auto notes = t.front(724, "org.gnome.TextEditor", "Text Editor", {}, 0);

@@ -6,13 +6,19 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/DBusInstanceChannel.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Shell/DesktopDelegate.hpp"
 
 namespace quendra {
+
+qtdesktop::DesktopServiceOptions desktopServiceOptions(const KeyValueStore& defaults) {
+    qtdesktop::DesktopServiceOptions options;
+    options.evdevKeys = defaults.convertedBool(evdevKeysDefault);
+    return options;
+}
 
 int runDesktopApplication(const std::vector<std::string>& arguments) {
     if (!qtdesktop::graphicalSessionAvailable()) {
@@ -34,7 +40,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     }
     trimLogAtLaunch();
     // The keyboard, workspace and clipboard of this session, for the whole run.
-    const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices();
+    const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices(
+        qtdesktop::SessionEnvironment::current(), report, desktopServiceOptions(UserDefaultsStore::standard()));
     appLog("desktop backends: " + services.description);
 
     qtdesktop::QtApplication& application = desktop.application();

@@ -6,7 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Qt/LinuxDesktopServices.hpp"
+
 namespace quendra {
+
+class KeyValueStore;
+
+// The stored default that lets the hotkey read the keys of /dev/input (evdev) on Wayland, for
+// users in the "input" group; off unless set (true, 1 or "yes" in defaults.json).
+inline constexpr const char* evdevKeysDefault = "linuxEvdevKeys";
+
+// The user's choices about the desktop backends, read at launch.
+qtdesktop::DesktopServiceOptions desktopServiceOptions(const KeyValueStore& defaults);
 
 inline constexpr const char* noDisplayMessage = "Quendra needs a graphical session (no display found).";
 

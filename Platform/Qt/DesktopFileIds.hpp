@@ -1,14 +1,14 @@
 #pragma once
-// Which installed desktop file an X11 window's WM_CLASS belongs to, for windows that name no
-// desktop file themselves: the file whose StartupWMClass is the class, else the one whose id is
-// the class with its case ignored. A desktop-file id is the file's path under an applications
+// Which installed desktop file a window's class belongs to (an X11 WM_CLASS, a Wayland app id),
+// for windows that name no desktop file themselves: the file whose StartupWMClass is the class,
+// else the one whose id is the class with its case ignored; and what a desktop file runs (Exec). A desktop-file id is the file's path under an applications
 // folder, folders joined by '-', without ".desktop" (org.gnome.Terminal).
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace x11desktop {
+namespace qtdesktop {
 
 // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS' applications folders (with the XDG
 // defaults ~/.local/share and /usr/local/share:/usr/share).
@@ -19,11 +19,15 @@ public:
     explicit DesktopFileIds(std::vector<std::string> folders) : folders_(std::move(folders)) {}
     // Files are read once per class asked about.
     std::optional<std::string> idForWindowClass(const std::string& windowClass);
+    // The Exec value of the desktop file with this id, as written; none without the file or the
+    // key. Read once per id.
+    std::optional<std::string> execLine(const std::string& id);
 
 private:
     std::optional<std::string> search(const std::string& windowClass) const;
     std::vector<std::string> folders_;
     std::map<std::string, std::optional<std::string>> known_;
+    std::map<std::string, std::optional<std::string>> execs_;
 };
 
-}  // namespace x11desktop
+}  // namespace qtdesktop

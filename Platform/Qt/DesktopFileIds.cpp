@@ -1,4 +1,4 @@
-#include "Platform/X11/DesktopFileIds.hpp"
+#include "Platform/Qt/DesktopFileIds.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace x11desktop {
+namespace qtdesktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,8 +19,9 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// The StartupWMClass of a desktop file's main group; empty when it has none.
-std::string startupWindowClass(const fs::path& file) {
+// The value of `key` in a desktop file's main group; empty when it has none.
+std::string mainGroupValue(const fs::path& file, const std::string& key) {
+    const std::string prefix = key + "=";
     std::error_code error;
     if (fs::file_size(file, error) > kLargestDesktopFile || error) return {};
     std::ifstream in(file);
@@ -32,7 +33,7 @@ std::string startupWindowClass(const fs::path& file) {
             mainGroup = line == "[Desktop Entry]";
             continue;
         }
-        if (mainGroup && line.starts_with("StartupWMClass=")) return line.substr(15);
+        if (mainGroup && line.starts_with(prefix)) return line.substr(prefix.size());
     }
     return {};
 }
@@ -54,6 +55,16 @@ std::vector<DesktopFile> desktopFilesIn(const std::string& folder) {
         std::replace(id.begin(), id.end(), '/', '-');
         files.push_back({std::move(id), path});
     }
+    return files;
+}
+
+// Every folder's files; an earlier folder's file hides a later one with the same id.
+std::vector<DesktopFile> desktopFiles(const std::vector<std::string>& folders) {
+    std::vector<DesktopFile> files;
+    for (const std::string& folder : folders)
+        for (DesktopFile& file : desktopFilesIn(folder))
+            if (std::none_of(files.begin(), files.end(), [&](const DesktopFile& f) { return f.id == file.id; }))
+                files.push_back(std::move(file));
     return files;
 }
 
@@ -82,19 +93,28 @@ std::optional<std::string> DesktopFileIds::idForWindowClass(const std::string& w
     return known_[windowClass] = search(windowClass);
 }
 
+std::optional<std::string> DesktopFileIds::execLine(const std::string& id) {
+    if (id.empty()) return std::nullopt;
+    auto known = execs_.find(id);
+    if (known != execs_.end()) return known->second;
+    std::optional<std::string> exec;
+    for (const DesktopFile& file : desktopFiles(folders_))
+        if (file.id == id) {
+            std::string line = mainGroupValue(file.path, "Exec");
+            if (!line.empty()) exec = std::move(line);
+            break;
+        }
+    return execs_[id] = exec;
+}
+
 std::optional<std::string> DesktopFileIds::search(const std::string& windowClass) const {
-    // An earlier folder's file hides a later one with the same id.
-    std::vector<DesktopFile> files;
-    for (const std::string& folder : folders_)
-        for (DesktopFile& file : desktopFilesIn(folder))
-            if (std::none_of(files.begin(), files.end(), [&](const DesktopFile& f) { return f.id == file.id; }))
-                files.push_back(std::move(file));
+    const std::vector<DesktopFile> files = desktopFiles(folders_);
     for (const DesktopFile& file : files)
-        if (startupWindowClass(file.path) == windowClass) return file.id;
+        if (mainGroupValue(file.path, "StartupWMClass") == windowClass) return file.id;
     const std::string wanted = lowered(windowClass);
     for (const DesktopFile& file : files)
         if (lowered(file.id) == wanted) return file.id;
     return std::nullopt;
 }
 
-}  // namespace x11desktop
+}  // namespace qtdesktop

@@ -1,4 +1,4 @@
-#include "Platform/X11/DesktopFileIds.hpp"
+#include "Platform/Qt/DesktopFileIds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace x11desktop {
+namespace qtdesktop {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,6 +59,22 @@ TEST_F(DesktopFileIdsTest, AnEarlierFolderHidesTheSameIdLaterAndAnswersAreKept) 
     EXPECT_EQ(ids.idForWindowClass("Gedit"), std::nullopt) << "read once";
 }
 
+TEST_F(DesktopFileIdsTest, ExecIsTheMainGroupsOfTheVisibleFile) {
+    std::string user = folder("user"), system = folder("system");
+    write(user, "editor.desktop", "[Desktop Entry]\nExec=\"/opt/my editor/run\" %F\n");
+    write(system, "editor.desktop", "[Desktop Entry]\nExec=gedit %U\n");
+    write(system, "foot.desktop", "[Desktop Action New]\nExec=foot --new\n[Desktop Entry]\nExec=foot\r\n");
+    write(system, "noexec.desktop", "[Desktop Entry]\nName=None\n");
+    DesktopFileIds ids({user, system});
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"editor", "\"/opt/my editor/run\" %F"},
+        {"foot", "foot"},
+        {"noexec", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (auto [id, exec] : cases) EXPECT_EQ(ids.execLine(id), exec) << id;
+}
+
 TEST(DesktopFileIdsFolders, FollowTheBaseDirectoryVariablesAndTheirDefaults) {
     const char* home = std::getenv("HOME");
     const std::string savedHome = home ? home : "";
@@ -75,4 +91,4 @@ TEST(DesktopFileIdsFolders, FollowTheBaseDirectoryVariablesAndTheirDefaults) {
 }
 
 }  // namespace
-}  // namespace x11desktop
+}  // namespace qtdesktop

@@ -2,10 +2,15 @@
 
 namespace foundation {
 
-std::optional<std::filesystem::path> mainBundleResources(const ProcessInfo& process) {
+std::filesystem::path mainBundlePath(const ProcessInfo& process) {
     const std::filesystem::path executable = process.executablePath();
-    if (executable.empty()) return std::nullopt;
-    const auto folder = executable.parent_path().parent_path() / "share" / executable.filename();
+    if (executable.empty()) return {};
+    return executable.parent_path().parent_path() / "share" / executable.filename();
+}
+
+std::optional<std::filesystem::path> mainBundleResources(const ProcessInfo& process) {
+    const auto folder = mainBundlePath(process);
+    if (folder.empty()) return std::nullopt;
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
     return folder;

@@ -8,6 +8,9 @@
 
 namespace foundation {
 
+// Where the main program's resources folder belongs, whether or not it is there; an empty path
+// when the program's own path is unknown.
+std::filesystem::path mainBundlePath(const ProcessInfo& process = SystemProcessInfo::shared());
 // The main program's resources folder; nothing when there is no such folder.
 std::optional<std::filesystem::path> mainBundleResources(
     const ProcessInfo& process = SystemProcessInfo::shared());

@@ -13,10 +13,12 @@ TEST(BundleResourcesTest, ResourcesLiveInShareBesideTheProgramsBinFolder) {
     MemoryProcessInfo process;
     process.executable = root / "bin" / "quendra";
     EXPECT_EQ(mainBundleResources(process), std::nullopt);
+    EXPECT_EQ(mainBundlePath(process), root / "share" / "quendra");
     std::filesystem::create_directories(root / "share" / "quendra");
     EXPECT_EQ(mainBundleResources(process), root / "share" / "quendra");
     process.executable.clear();
     EXPECT_EQ(mainBundleResources(process), std::nullopt);
+    EXPECT_EQ(mainBundlePath(process), std::filesystem::path());
     std::filesystem::remove_all(root);
 }
 

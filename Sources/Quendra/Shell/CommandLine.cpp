@@ -6,11 +6,14 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
+#include "Sources/Quendra/Shell/Bench.hpp"
+#include "Sources/Quendra/Shell/CleanupTestModes.hpp"
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 #include "Sources/Quendra/Shell/MicCommands.hpp"
+#include "Sources/Quendra/Shell/ModelChecks.hpp"
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
@@ -87,6 +90,10 @@ const std::vector<ModeRow>& modeTable() {
          }},
         {{"--paragraph-demo"}, [](size_t) { return true; }, ParagraphBench::runParagraphDemoMode},
         {{"--log-check-summary"}, [](size_t) { return true; }, runLogCheckSummaryMode},
+        {{"--test-model"}, [](size_t count) { return count == 3; }, runTestModelMode},
+        {{"--test"}, [](size_t count) { return count >= 3; }, runTestMode},
+        {{"--command-test"}, [](size_t count) { return count == 4; }, runCommandTestMode},
+        {{"--bench"}, [](size_t count) { return count >= 3; }, runBenchMode},
     };
     return rows;
 }

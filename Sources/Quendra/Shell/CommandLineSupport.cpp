@@ -31,6 +31,17 @@ std::string fixedColumn(double value, int fractionDigits, size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+std::optional<long long> wholeNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+foundation::Error checkError(const std::string& message) { return foundation::Error("Quendra", 1, message); }
+
 std::optional<std::string> secondsText(std::optional<double> seconds) {
     if (!seconds) return std::nullopt;
     return foundation::fixedDecimal(*seconds, 2) + "s";

@@ -1,6 +1,7 @@
 #pragma once
 // Argument readers shared by the command-line modes. Options are found by exact word anywhere in
 // the argument vector (element 0, the program path, included).
+#include "Platform/Foundation/Error.hpp"
 #include "Sources/Quendra/Capture/MicRoute.hpp"
 
 #include <cstdint>
@@ -24,8 +25,16 @@ std::optional<double> doubleFromWholeText(std::string_view text);
 // `width` characters: "%<width>.<digits>f".
 std::string fixedColumn(double value, int fractionDigits, size_t width = 0);
 
+// A whole number written as an optional "+" or "-" and decimal digits, nothing else; none for
+// anything else or a number out of range.
+std::optional<long long> wholeNumber(std::string_view text);
+
 // "%.2fs" of the seconds; none stays none.
 std::optional<std::string> secondsText(std::optional<double> seconds);
+
+// The error a command-line check fails with: domain "Quendra", code 1, the message as its
+// description.
+foundation::Error checkError(const std::string& message);
 
 // The kinds' names in the order given.
 std::vector<std::string> micKindNames(const std::vector<MicKind>& kinds);

@@ -1,0 +1,70 @@
+#include "Sources/Quendra/Shell/CleanupTestModes.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
+#include "Sources/Quendra/Finishing/RulePass.hpp"
+#include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Sources/Quendra/Transcription/Transcriber.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace quendra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+void printLine(const std::string& line) { foundation::writeAll(STDOUT_FILENO, line + "\n"); }
+
+}  // namespace
+
+void runCleanupLevels(const std::function<std::string()>& transcribe, Cleaner& cleaner, const std::string& app,
+                      const std::function<void()>& pause, const std::function<void(const std::string&)>& print) {
+    using enum CleanupLevel;
+    for (const CleanupLevel level : {literal, light, paragraphs, smart}) {
+        cleaner.prewarm();
+        pause();
+        const auto started = Clock::now();
+        const std::string raw = transcribe();
+        const auto transcribed = Clock::now();
+        CleanResult cleaned = cleaner.clean(raw, level, app, false);
+        if (level == paragraphs && !isTerminal(app) && cleaned.text.find('\n') == std::string::npos)
+            cleaned.text = addParagraphs(cleaned.text);
+        print("[" + std::string(title(level)) + "] asr=" + fixedColumn(millisecondsBetween(started, transcribed), 0) +
+              "ms cleanup=" + fixedColumn(millisecondsBetween(transcribed, Clock::now()), 0) +
+              "ms ai=" + (cleaned.ok ? "yes" : "no"));
+        print("  raw: " + raw + "\n  out: " + cleaned.text);
+    }
+}
+
+int runTestMode(const std::vector<std::string>& arguments) {
+    const std::vector<float> samples = velomir::AudioConverter().resampleAudioFile(arguments[2]);
+    const std::string app = arguments.size() > 3 ? arguments[3] : "Notes";
+    Transcriber transcriber(chosenSpeechModel());
+    Cleaner cleaner;
+    transcriber.load();
+    runCleanupLevels([&] { return transcriber.transcribe(samples); }, cleaner, app,
+                     [] { std::this_thread::sleep_for(std::chrono::seconds(3)); }, printLine);
+    return 0;
+}
+
+int runCommandTestMode(const std::vector<std::string>& arguments) {
+    const std::string& instruction = arguments[2];
+    printLine(std::string("is instruction: ") + (Cleaner::isEditInstruction(instruction) ? "true" : "false"));
+    const auto started = Clock::now();
+    Cleaner cleaner;
+    const auto edited = cleaner.edit(arguments[3], instruction);
+    printLine("rewrite=" + fixedColumn(millisecondsBetween(started, Clock::now()), 0) + "ms\n" +
+              edited.value_or("(failed)"));
+    return 0;
+}
+
+}  // namespace quendra

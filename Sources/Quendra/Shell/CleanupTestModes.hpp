@@ -1,0 +1,26 @@
+#pragma once
+// The command-line checks of the finishing steps: "--test <file> [app]" runs a recording through
+// recognition and every cleanup level; "--command-test <instruction> <text>" tries a spoken edit.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quendra {
+
+class Cleaner;
+
+// For each cleanup level from Turbo to Smart: prewarms the cleaner, pauses, recognizes anew with
+// `transcribe`, cleans at the level for `app` (rule-based paragraph breaks at the paragraphs
+// level when the app is no terminal and the text has none) and prints the level's timing line
+// and its "  raw: " and "  out: " lines.
+void runCleanupLevels(const std::function<std::string()>& transcribe, Cleaner& cleaner, const std::string& app,
+                      const std::function<void()>& pause, const std::function<void(const std::string&)>& print);
+
+// "--test": the file converted to 16 kHz mono, the chosen speech model loaded, then the levels
+// with 3 s pauses; the app is "Notes" unless given. Errors are not caught here.
+int runTestMode(const std::vector<std::string>& arguments);
+// "--command-test": whether the instruction is an edit, then the edit's time and result, or
+// "(failed)" when it gave nothing. Returns 0.
+int runCommandTestMode(const std::vector<std::string>& arguments);
+
+}  // namespace quendra

@@ -1,0 +1,84 @@
+#include "Sources/Quendra/Shell/CleanupTestModes.hpp"
+
+#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/Foundation/Process.hpp"
+#include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/RulePass.hpp"
+
+#include <gmock/gmock.h>
+
+namespace quendra {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+
+// A greeting and a long block: the rule-based paragraph breaks split it.
+const std::string kLongDictation =
+    "Hi Sam. Thanks for the notes from the meeting yesterday, they were really helpful for the whole team. "
+    "I went through the budget numbers again this morning and everything looks fine to me now. "
+    "We should still check the travel costs before Friday so nothing surprises us later. "
+    "Also the new office chairs arrive next week and somebody needs to be there to sign for them.";
+
+struct LevelsRun {
+    std::vector<std::string> events;  // "pause" and "transcribe" in the order they happened
+    std::vector<std::string> printed;
+};
+
+LevelsRun runLevels(const std::string& app) {
+    LevelsRun run;
+    Cleaner cleaner;  // the system model: unavailable here
+    runCleanupLevels([&] { run.events.push_back("transcribe"); return kLongDictation; }, cleaner, app,
+                     [&] { run.events.push_back("pause"); }, [&](const std::string& line) { run.printed.push_back(line); });
+    return run;
+}
+
+TEST(CleanupTestModes, EveryLevelPausesThenTranscribesAnewAndPrintsTwoLines) {
+    ASSERT_NE(addParagraphs(kLongDictation).find('\n'), std::string::npos) << "the sample no longer splits";
+    const auto run = runLevels("Notes");
+    EXPECT_THAT(run.events, ElementsAre("pause", "transcribe", "pause", "transcribe", "pause", "transcribe", "pause",
+                                        "transcribe"));
+    ASSERT_EQ(run.printed.size(), 8u);
+    const char* titles[] = {"Turbo", "Light", "Paragraphs", "Smart"};
+    for (size_t level = 0; level < 4; ++level) {
+        EXPECT_THAT(run.printed[2 * level],
+                    MatchesRegex("\\[" + std::string(titles[level]) + "\\] asr=[0-9]+ms cleanup=[0-9]+ms ai=no"));
+        EXPECT_EQ(run.printed[2 * level + 1].rfind("  raw: " + kLongDictation + "\n  out: ", 0), 0u);
+    }
+    const auto out = [&](size_t level) { return run.printed[2 * level + 1].substr(run.printed[2 * level + 1].find("\n  out: ") + 8); };
+    EXPECT_EQ(out(0), kLongDictation);  // Turbo leaves the words as heard
+    EXPECT_NE(out(2).find('\n'), std::string::npos) << out(2);
+}
+
+TEST(CleanupTestModes, ATerminalNeverGetsRuleBasedParagraphs) {
+    const auto run = runLevels("Terminal");
+    ASSERT_EQ(run.printed.size(), 8u);
+    EXPECT_EQ(run.printed[5].find('\n', run.printed[5].find("\n  out: ") + 1), std::string::npos) << run.printed[5];
+}
+
+// The program with its user folders in a folder of the test's own.
+foundation::ProcessResult runProgram(const audiofixtures::TemporaryFolder& folder, std::vector<std::string> arguments) {
+    std::vector<std::string> command = {"env", "HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string(),
+                                        "XDG_CONFIG_HOME=" + folder.path().string(),
+                                        "XDG_DATA_HOME=" + folder.path().string(), QUENDRA_EXECUTABLE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return foundation::runProcess(command);
+}
+
+TEST(CleanupTestModes, CommandTestWithoutAModelPrintsFailed) {
+    const audiofixtures::TemporaryFolder folder;
+    const auto result = runProgram(folder, {"--command-test", "make this shorter", "Some text."});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_THAT(result.standardOutput, MatchesRegex("is instruction: true\nrewrite=[0-9]+ms\n\\(failed\\)\n"));
+    const auto plain = runProgram(folder, {"--command-test", "hello there", "Some text."});
+    EXPECT_EQ(plain.standardOutput.rfind("is instruction: false\n", 0), 0u) << plain.standardOutput;
+    for (const std::vector<std::string>& tooFew : {std::vector<std::string>{"--command-test", "make this shorter"},
+                                                  std::vector<std::string>{"--test"}}) {
+        const auto usage = runProgram(folder, tooFew);
+        EXPECT_EQ(usage.exitStatus, 2) << tooFew[0];
+        EXPECT_EQ(usage.standardError, "Unknown option " + tooFew[0] + "; not starting the app.\n");
+    }
+}
+
+}  // namespace
+}  // namespace quendra

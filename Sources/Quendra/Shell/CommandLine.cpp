@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Shell/LearnTest.hpp"
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 #include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/ModelChecks.hpp"
@@ -18,6 +19,7 @@
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -94,6 +96,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--test"}, [](size_t count) { return count >= 3; }, runTestMode},
         {{"--command-test"}, [](size_t count) { return count == 4; }, runCommandTestMode},
         {{"--bench"}, [](size_t count) { return count >= 3; }, runBenchMode},
+        {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
     };
     return rows;
 }
@@ -129,12 +132,11 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     if (count >= 2) {
         const std::string& option = arguments[1];
         for (const auto& row : modeTable()) {
-            if (!row.arityHolds(count) || (row.argumentsHold && !row.argumentsHold(arguments))) continue;
-            for (const auto& name : row.options) {
-                if (name != option) continue;
-                Settings::saveStartupDecisions = false;  // a mode leaves the settings file alone
-                return row.run(arguments);
-            }
+            const bool named = std::find(row.options.begin(), row.options.end(), option) != row.options.end();
+            // The arguments' own test comes last: it may need the desktop.
+            if (!named || !row.arityHolds(count) || (row.argumentsHold && !row.argumentsHold(arguments))) continue;
+            Settings::saveStartupDecisions = false;  // a mode leaves the settings file alone
+            return row.run(arguments);
         }
         if (startsWith(option, "--") && option != "--ask") {
             writeAll(STDERR_FILENO, "Unknown option " + option + "; not starting the app.\n");

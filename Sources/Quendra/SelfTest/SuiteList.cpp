@@ -33,29 +33,36 @@ const std::vector<InlineGroup>& inlineGroups() {
     return groups;
 }
 
-// The order of the run: the inline cases, the formatter time limit, paragraph chunks, the fact
-// guard, correction windows, spoken formatting, then the feature suites of the main thread (the
-// command word, the live end-phrase replays, the live preview of spoken formatting, browser focus,
-// keeping a cancelled dictation, the live-preview language filter, the log checker, the bar's
-// placement).
+// The order of the run, one place per suite, each named with its owner (a folder, or the feature
+// that will bring it). A suite that does not exist yet keeps its place as a comment and joins
+// there; every suite runs once, awaited ones as blocking calls one after another.
 const std::vector<Suite>& selfTestSuites() {
     static const std::vector<Suite> suites = {
-        runAll,
-        formatterTimeLimitChecks,
-        paragraphChecks,
-        factGuardChecks,
-        correctionWindowChecks,
-        PowerWords::selfTest,
-        CommandWord::selfTest,
-        LiveWakePreview::replaySelfTest,
-        PowerWords::livePreviewSelfTest,
-        DictionaryAutoAdd::selfTest,
-        BrowserFocus::selfTest,
-        CancelKeeper::selfTest,
-        LivePreviewLanguageFilter::selfTest,
-        // the log checker: after the reading-aloud suite, before the speed checks
-        LogCheck::selfTest,
-        runBarPositionSelfTest,
+        runAll,                               // 1. the application-wide inline cases (SelfTest)
+        formatterTimeLimitChecks,             // 2. the formatter's time limit (Finishing)
+        paragraphChecks,                      // 3. paragraph-at-a-time formatting in chunks (Finishing)
+        factGuardChecks,                      // 4. facts that must survive a rewrite (Finishing)
+        correctionWindowChecks,               // 5. what the correction model is given (Finishing)
+        PowerWords::selfTest,                 // 6. spoken formatting words (Dictation)
+        CommandWord::selfTest,                // 7. the command word (Dictation)
+        LiveWakePreview::replaySelfTest,      // 8. the live end-phrase replays (Dictation)
+        PowerWords::livePreviewSelfTest,      // 9. the live preview of spoken formatting (Dictation)
+                                              // 10. nothing reads another application's files
+                                              //     (OwnerFixes): no checks of its own, kept empty
+        DictionaryAutoAdd::selfTest,          // 11. automatic dictionary additions (Learner)
+        BrowserFocus::selfTest,               // 12. browser focus (Insertion)
+                                              // 13. the notice bar's layout (Bar): not here yet
+                                              // 14. the shortcut sheet (SettingsWindow): not here yet
+                                              // 15. the permission guide (setup): not here yet
+        CancelKeeper::selfTest,               // 16. keeping a cancelled dictation (Dictation)
+                                              // 17. the word count (History): not here yet
+        LivePreviewLanguageFilter::selfTest,  // 18. the live preview's language filter (Bar)
+                                              // 19. reading aloud piece by piece (ReadAloud): not here yet
+        LogCheck::selfTest,                   // 20. the log checker (LogCheck)
+                                              // 21. the speed checks (Speed): not here yet
+                                              // 22. the rollback checks (previous versions): not here yet
+        runBarPositionSelfTest,               // 23. the bar's placement (Bar)
+                                              // 24. the history checks (History): not here yet
     };
     return suites;
 }

@@ -99,13 +99,19 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     auto result = runQuendra({"--selftest"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput.find("FAIL"), std::string::npos) << result.standardOutput;
-    for (const char* line : {"ok   fact guard: a time changed\n", "All checks passed.\n",
-                             "Fact guard checks passed.\n", "Paragraph checks passed.\n",
-                             "Power word checks passed.\n",
-                             "Power preview, stray wake and live wake checks passed.\n",
+    // Lines of the suites in the order of the run: each is found after the one before it.
+    size_t previous = 0;
+    for (const char* line : {"All checks passed.\n", "Paragraph checks passed.\n", "ok   fact guard: a time changed\n",
+                             "Fact guard checks passed.\n", "Power word checks passed.\n", "ok   command word: ",
+                             "Power preview, stray wake and live wake checks passed.\n", "Auto-add checks passed.\n",
+                             "Browser focus checks passed.\n", "cancel keep: all passed\n",
                              "ok   preview language: French only: stray Polish is skipped\n",
-                             "ok   bar position: Top: centred, 12 pt under the menu bar\n"})
-        EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
+                             "Log check checks passed.\n",
+                             "ok   bar position: Top: centred, 12 pt under the menu bar\n"}) {
+        const size_t at = result.standardOutput.find(line, previous);
+        ASSERT_NE(at, std::string::npos) << line << " is missing or out of order";
+        previous = at;
+    }
 }
 
 TEST(CommandLine, ASingleSuiteModeRunsThatSuiteAlone) {

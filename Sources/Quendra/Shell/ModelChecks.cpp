@@ -63,6 +63,17 @@ const std::vector<std::string>& testModelNames() {
     return names;
 }
 
+// What a failed check says: the check's own finding as it stands, any other error described.
+std::string failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const foundation::Error& error) {
+        if (error.is("Quendra", 1)) return error.what();
+    } catch (...) {
+    }
+    return describeError(failure);
+}
+
 int runTestModelMode(const std::vector<std::string>& arguments) {
     const std::string& name = arguments[2];
     const auto start = std::chrono::steady_clock::now();
@@ -79,7 +90,7 @@ int runTestModelMode(const std::vector<std::string>& arguments) {
         writeAll(STDOUT_FILENO, "ok " + name + " (" + *description + ", " + fixedColumn(seconds.count(), 1) + "s)\n");
         return 0;
     } catch (...) {
-        writeAll(STDOUT_FILENO, "FAIL " + name + ": " + describeError(std::current_exception()) + "\n");
+        writeAll(STDOUT_FILENO, "FAIL " + name + ": " + failureText(std::current_exception()) + "\n");
         return 1;
     }
 }

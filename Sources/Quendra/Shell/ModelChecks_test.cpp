@@ -65,7 +65,8 @@ TEST_F(ModelChecks, TheBundledDetectorIsCheckedOnlyWhereTheAppShipsIt) {
     EXPECT_EQ(plain.exitStatus, 1);
     const std::string resources = (std::filesystem::path(QUENDRA_EXECUTABLE).parent_path().parent_path() / "share" / "quendra").string();
     EXPECT_THAT(plain.standardOutput,
-                EndsWith("the voice detector came from a download, not from inside the app (" + resources + ")\"\n"));
+                EndsWith("FAIL voice-detector-bundled: the voice detector came from a download, not from inside the app (" +
+                         resources + ")\n"));
 
     // bin/quendra beside share/quendra/Models holding the detector, as installed, with nothing
     // downloaded yet.
@@ -79,9 +80,8 @@ TEST_F(ModelChecks, TheBundledDetectorIsCheckedOnlyWhereTheAppShipsIt) {
     EXPECT_THAT(bundled.standardOutput, MatchesRegex("ok voice-detector-bundled \\(voice detector, bundled, [0-9]+\\.[0-9]s\\)\n"));
     const auto downloaded = check("voice-detector", {}, program.string());
     EXPECT_EQ(downloaded.exitStatus, 1);
-    EXPECT_THAT(downloaded.standardOutput, StartsWith("FAIL voice-detector: "));
-    EXPECT_THAT(downloaded.standardOutput,
-                EndsWith("loaded the copy inside the app, so the download wasn't checked (set QUENDRA_SKIP_BUNDLED_VAD=1)\"\n"));
+    EXPECT_EQ(downloaded.standardOutput, "FAIL voice-detector: loaded the copy inside the app, so the download wasn't "
+                                         "checked (set QUENDRA_SKIP_BUNDLED_VAD=1)\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "data" / "Velomir")) << "the installed copy downloaded a model";
 }
 

@@ -33,6 +33,8 @@ public:
     // Makes the detector of a listening run (blocks); throws when it cannot load. `source`
     // gets the loader's word for where it came from.
     using DetectorLoader = std::function<Detector(std::string& source)>;
+    // The application's voice detector (shipped or downloaded).
+    static DetectorLoader voiceDetectorLoader();
 
     // What the checks read of the settings, asked for on the owner's thread.
     struct Phrases {

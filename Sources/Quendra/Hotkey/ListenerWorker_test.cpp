@@ -136,7 +136,9 @@ TEST_F(ListenerFixture, BusyChecksAreCountedAndNotActedOn) {
         hears({heard});
         int whileBusy = 0;
         listener.busyReason = [] { return std::optional<std::string>("dictating hands-free"); };
-        listener.phrases = [] { return Listener::Phrases{{"power done", "power send", "power read"}}; };
+        listener.phrases = [] { Listener::Phrases phrases;
+            phrases.others = {"power done", "power send", "power read"};
+            return phrases; };
         listener.onWakeWhileBusy = [&] { ++whileBusy; };
         run(recording(10, 20, 4));
         EXPECT_EQ(whileBusy, passed ? 1 : 0) << heard;

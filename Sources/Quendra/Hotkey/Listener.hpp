@@ -83,6 +83,19 @@ public:
     void listenFile(const std::vector<float>& samples, const std::string& phrase,
                     const DetectorLoader& loadDetector);
 
+    // A soak run: the file played into the listener at a microphone's pace, over and over, for
+    // the minutes, with one line on memory and CPU per minute. Needs at least one whole chunk.
+    struct Soak {
+        double minutes = 10;
+        double secondsPerMinute = 60;
+        std::function<void(const std::string&)> print;  // the per-minute lines
+        std::function<double()> memoryMB, peakMemoryMB;
+    };
+    void listenSoak(const std::vector<float>& samples, const std::string& phrase, const Soak& soak,
+                    const DetectorLoader& loadDetector);
+    // "soak: minute 1, memory 120 MB (peak 130 MB), CPU 3.5% of one core".
+    static std::string soakMinuteLine(int minute, double memoryMB, double peakMB, double cpuPercent);
+
     // "listen test: 1.2 min, sound ..." or nothing for a run of 6 s or less.
     std::optional<std::string> summaryLine(bool final) const;
     void logSummary(bool final) const;

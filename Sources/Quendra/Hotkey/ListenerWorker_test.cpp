@@ -169,6 +169,42 @@ TEST_F(ListenerFixture, AListenTestFeedsWholeChunksAndTwoSecondsOfSilence) {
     EXPECT_FALSE(listener.summaryLine(true));
 }
 
+TEST_F(ListenerFixture, ASoakReplaysTheFileAtAMicrophonesPaceWithALinePerMinute) {
+    // One whole chunk and a remainder: every chunk played starts the file over.
+    std::vector<float> samples(5000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i) / 10000;
+    std::vector<float> firstSamples;
+    auto recordingDetector = [&](std::string& source) {
+        source = "bundled";
+        return Listener::Detector([&](std::span<const float> chunk) {
+            firstSamples.push_back(chunk[0]);
+            return Listener::DetectorStep{};
+        });
+    };
+    std::vector<std::string> lines;
+    Listener::Soak soak;
+    soak.minutes = 3;
+    soak.secondsPerMinute = 0.4;
+    soak.print = [&](const std::string& line) { lines.push_back(line); };
+    soak.memoryMB = [] { return 120.4; };
+    soak.peakMemoryMB = [] { return 130.0; };
+    const auto started = std::chrono::steady_clock::now();
+    listener.listenSoak(samples, "power", soak, recordingDetector);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(took, 1.2);
+    ASSERT_FALSE(firstSamples.empty());
+    // Paced: no more chunks than 1.2 s holds at 0.256 s each, counting the first at once.
+    EXPECT_LE(firstSamples.size(), 5u);
+    for (float first : firstSamples) EXPECT_EQ(first, 0.0f);
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_LE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("soak: minute 1, memory 120 MB (peak 130 MB), CPU ", 0), 0u) << lines[0];
+
+    Listener tooShort;
+    tooShort.listenSoak(std::vector<float>(4000), "power", soak, recordingDetector);
+    EXPECT_EQ(tooShort.stats().chunks, 0);
+}
+
 TEST(ListenerLevelsTest, QuietStretchesAreRaisedAtMost20Fold) {
     struct Case {
         float peak;

@@ -75,6 +75,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--listen-mic"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runListenMicMode(); }},
         {{"--listen-file"}, [](size_t count) { return count >= 3; }, runListenFileMode},
+        {{"--listen-soak"}, [](size_t count) { return count >= 4; }, runListenSoakMode},
         {{"--phrase-report"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runPhraseReportMode(); }},
         {{"--paste-test"}, [](size_t count) { return count == 3; }, runPasteTestMode},

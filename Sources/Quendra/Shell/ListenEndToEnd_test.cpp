@@ -61,6 +61,15 @@ TEST_F(ListenEndToEnd, AListenTestLoadsTheDetectorAndFeedsTheFile) {
     EXPECT_EQ(result.standardOutput.find("listen test (stopped)"), std::string::npos);  // done within 6 s
 }
 
+TEST_F(ListenEndToEnd, ASoakNeedsItsMinutesAndAWholeChunk) {
+    const auto shortFile = wav("short.wav", std::vector<float>(4000, 0.0f)).string();
+    EXPECT_EQ(run({"--listen-soak", shortFile}).exitStatus, 2);
+    const auto result = run({"--listen-soak", shortFile, "1"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.standardError.find("needs at least 4,096 samples"), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
+}
+
 TEST_F(ListenEndToEnd, APhraseReportWithoutStatistics) {
     const auto result = run({"--phrase-report"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;

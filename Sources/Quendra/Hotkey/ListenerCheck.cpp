@@ -31,7 +31,7 @@ std::string retrySuffix(bool detail, const std::optional<std::string>& retry) {
 std::optional<std::string> Listener::recognise(const std::vector<float>& samples, const Phrases& settings) {
     if (!transcribe) return std::nullopt;
     auto text = transcribe(samples);
-    if (!text) return std::nullopt;
+    if (!text || text->empty()) return std::nullopt;  // nothing recognised: no transcript
     return applyDictionary(*text, settings.dictionary);
 }
 

@@ -93,6 +93,7 @@ TEST_F(ListenerFixture, WhatFinalChecksDecide) {
         {"Nothing to see.", 2, false, 0, ""},
         {"Nothing to see.", 28, false, 0, "listen test: no wake, long speech 7."},
         {"Nothing to see.", 28, true, 0, ""},
+        {"", 6, false, 0, "listen test: speech not checked (no transcript, 2.8s)"},
     };
     for (const auto& c : cases) {
         testing::TemporaryHome caseHome;

@@ -1,8 +1,10 @@
 #pragma once
 // A thread-safe stream of values: producers send and then finish (normally or with an error);
 // the reader takes values in order, blocking until one arrives or the stream has ended.
-// Unbounded: every value is kept until it is read.
+// Unbounded by default: every value is kept until it is read; a channel made with a
+// limit n holds at most n unread values and drops the oldest when a reader falls behind.
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -13,12 +15,21 @@ namespace foundation {
 template <typename T>
 class Channel {
 public:
+    Channel() = default;
+    static constexpr size_t unbounded = 0;
+    // Holds at most `limit` unread values; `unbounded` keeps them all.
+    explicit Channel(size_t limit) : limit_(limit) {}
+
     // Ignored once the channel has ended; answers whether the value was taken.
     bool send(T value) {
         {
             std::lock_guard lock(mutex_);
             if (ended_) return false;
             values_.push_back(std::move(value));
+            if (limit_ != unbounded && values_.size() > limit_) {
+                values_.pop_front();
+                ++dropped_;
+            }
         }
         changed_.notify_all();
         return true;
@@ -40,6 +51,12 @@ public:
         return std::nullopt;
     }
 
+    // Values dropped unread because the channel was full.
+    size_t dropped() const {
+        std::lock_guard lock(mutex_);
+        return dropped_;
+    }
+
 private:
     void end(std::exception_ptr error) {
         {
@@ -51,7 +68,9 @@ private:
         changed_.notify_all();
     }
 
-    std::mutex mutex_;
+    size_t limit_ = unbounded;
+    size_t dropped_ = 0;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<T> values_;
     bool ended_ = false;

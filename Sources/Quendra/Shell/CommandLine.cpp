@@ -13,6 +13,7 @@
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/LearnTest.hpp"
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
+#include "Sources/Quendra/Shell/ListenCommands.hpp"
 #include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/ModelChecks.hpp"
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
@@ -78,6 +79,10 @@ const std::vector<ModeRow>& modeTable() {
         {{"--mic-test"}, [](size_t count) { return count >= 2; }, runMicTestMode},
         {{"--listen-mic"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runListenMicMode(); }},
+        {{"--listen-file"}, [](size_t count) { return count >= 3; }, runListenFileMode},
+        {{"--listen-soak"}, [](size_t count) { return count >= 4; }, runListenSoakMode},
+        {{"--phrase-report"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return runPhraseReportMode(); }},
         {{"--paste-test"}, [](size_t count) { return count == 3; }, runPasteTestMode},
         {{"--clip-read-test"}, [](size_t count) { return count == 2; }, runClipReadTestMode},
         {{"--clip-reader"}, [](size_t count) { return count == 4; }, runClipReaderMode,

@@ -1,0 +1,165 @@
+// What the wake listener does with one stretch of speech: the busy gate, recognition, the
+// retries of quiet and clipped speech, and the wake decision with its log line.
+#include "Sources/Quendra/Hotkey/Listener.hpp"
+
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Hotkey/DictationCancel.hpp"
+#include "Sources/Quendra/Hotkey/PhraseStats.hpp"
+#include "Sources/Quendra/Hotkey/WakeRetries.hpp"
+#include "Sources/Quendra/Vocabulary/WakePhraseStart.hpp"
+
+#include <algorithm>
+
+namespace quendra {
+
+using foundation::fixedDecimal;
+
+namespace {
+constexpr int kChunk = WakeSegmenter::kChunk;
+constexpr double kRate = 16000;
+constexpr size_t kHandsFreeLook = 48000;  // the first 3 s of speech during a hands-free dictation
+constexpr long long kEarlierTextChunks = 12;
+
+std::string seconds1(const std::vector<float>& samples) { return fixedDecimal(double(samples.size()) / kRate, 1); }
+std::string heardSuffix(bool detail, const std::string& heard) { return detail ? "\n  heard: " + heard : ""; }
+std::string retrySuffix(bool detail, const std::optional<std::string>& retry) {
+    return detail ? "\n  retry: " + retry.value_or("") : "";
+}
+}  // namespace
+
+std::optional<std::string> Listener::recognise(const std::vector<float>& samples, const Phrases& settings) {
+    if (!transcribe) return std::nullopt;
+    auto text = transcribe(samples);
+    if (!text || text->empty()) return std::nullopt;  // nothing recognised: no transcript
+    return applyDictionary(*text, settings.dictionary);
+}
+
+bool Listener::checkWhileBusy(const std::string& reason, const std::vector<float>& samples, const std::string& phrase,
+                              bool final, const Phrases& settings) {
+    if (afterPause_ || !final) return false;
+    ++stats_.ignored;
+    appLog("listen test: speech not checked for a wake (" + reason + ", " + seconds1(samples) + "s)");
+    if (reason == "reading aloud") {
+        auto heard = recognise(levelForRecognition(samples).samples, settings);
+        if (heard) {
+            if (startsWithPhrase(*heard, phrase, {}) != PhraseStart::none)
+                appLog("listen test: our own read-aloud voice matched the wake phrase");
+            if (onHeardWhileReading) onOwner([&] { onHeardWhileReading(*heard); });
+        }
+    } else if (reason == "dictating hands-free") {
+        std::vector<float> start(samples.begin(), samples.begin() + long(std::min(samples.size(), kHandsFreeLook)));
+        if (auto heard = recognise(levelForRecognition(start).samples, settings)) {
+            auto others = settings.others;
+            for (const auto& cancel : DictationCancel::cancelPhrases()) others.push_back(cancel);
+            if (startsWithPhrase(*heard, phrase, others) != PhraseStart::none && onWakeWhileBusy)
+                onOwner([&] { onWakeWhileBusy(); });
+        }
+    }
+    return false;
+}
+
+bool Listener::check(const std::vector<float>& samples, const std::string& phrase, int chunk, bool final,
+                     std::optional<int>& heldAt) {
+    std::optional<std::string> reason;
+    Phrases settings;
+    onOwner([&] {
+        if (busyReason) reason = busyReason();
+        if (phrases) settings = phrases();
+    });
+    if (reason) return checkWhileBusy(*reason, samples, phrase, final, settings);
+    const bool detail = settings.logDictatedText || appLogToStandardOutput;
+    if (afterPause_) ++stats_.afterPause;
+    const auto gatePassed = std::chrono::steady_clock::now();
+    const auto [levelled, peakDB] = levelForRecognition(samples);
+    auto text = recognise(levelled, settings);
+    if (!text) {
+        checked_ = Checked{std::nullopt, "no transcript", peakDB};
+        if (final) appLog("listen test: speech not checked (no transcript, " + seconds1(samples) + "s)");
+        return false;
+    }
+    std::string heard = *text;
+    ++stats_.transcribed;
+    stats_.asrMs += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gatePassed).count();
+    const auto& others = settings.others;
+    const bool wholeFinal = final && !afterPause_;
+
+    if (wholeFinal && startsWithPhrase(heard, phrase, others) == PhraseStart::none) {
+        if (auto boost = boostQuietSpeech(samples)) {
+            auto retry = recognise(boost->samples, settings);
+            const bool woke = decideSegment(retry, phrase, others);
+            appLog(quietRetryNote(woke, boost->peakDB, boost->gain) + heardSuffix(detail, heard) +
+                   retrySuffix(detail, retry));
+            if (woke && retry) heard = *retry;
+        }
+    }
+    std::optional<std::string> previous;
+    if (lastHeard_ && chunk <= lastHeard_->second + kEarlierTextChunks) previous = lastHeard_->first;
+    if (wholeFinal) lastHeard_ = std::pair{heard, stats_.chunks};
+    if (wholeFinal && !stretchBefore_.empty() && startsWithPhrase(heard, phrase, others) == PhraseStart::none &&
+        heardPartWord(heard, phrase, peakDB)) {
+        std::vector<float> longer = stretchBefore_;
+        longer.insert(longer.end(), samples.begin(), samples.end());
+        auto retry = recognise(levelForRecognition(longer).samples, settings);
+        const bool woke = partWordRetryWakes(retry, phrase, others, previous);
+        appLog("listen test: part-word retry (peak " + fixedDecimal(peakDB, 0) + " dB, " +
+               fixedDecimal(double(stretchBefore_.size()) / kRate, 2) + "s earlier audio) -> " +
+               (woke ? "WAKE" : "no wake") + heardSuffix(detail, heard) + retrySuffix(detail, retry));
+        if (woke && retry) heard = *retry;
+    }
+
+    bool wakes = !afterPause_ || opensWithPhrase(heard, phrase, others);
+    const std::optional<int> held = heldAt;
+    heldAt.reset();
+    const PhraseStart match = wakes ? startsWithPhrase(heard, phrase, others) : PhraseStart::none;
+    if (match == PhraseStart::none) {
+        wakes = false;
+    } else if (match == PhraseStart::loose && !final && held != chunk) {
+        heldAt = chunk;
+        wakes = false;
+    }
+    if (!wakes) {
+        checked_ = Checked{heard, "no wake", peakDB};
+        if (final && !afterPause_) noWake(heard, phrase, chunk, peakDB, detail);
+        return false;
+    }
+    const bool alone = !final && wakeAloneBeforePause(heard, phrase, others, endsInPause(samples));
+    const double delay = double(stats_.chunks - chunk) * kChunk / kRate +
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - gatePassed).count();
+    wake(heard, phrase, final, alone, held == chunk, peakDB, delay, detail);
+    return true;
+}
+
+void Listener::wake(const std::string& heard, const std::string& phrase, bool final, bool alone, bool held,
+                    double peakDB, double delay, bool detail) {
+    ++stats_.wakes;
+    checked_ = Checked{heard, "wake", peakDB};
+    wakeAudioStart_ = stretchFirstChunk_ >= 1 ? std::optional<long long>((long long)(stretchFirstChunk_ - 1) * kChunk)
+                                              : std::nullopt;
+    lastWakeAfterSpeech_ = final && (!afterPause_ || afterPause_->ended);
+    if (onWake) onOwner([&] { onWake(); });
+    lastWakeDelay_ = delay;
+    if (!appLogToStandardOutput) PhraseStats::record("wake", phrase, heard, delay);
+    std::string line = "listen test: WAKE " + fixedDecimal(delay, 2) + "s after speech started (" +
+                       (lastWakeAfterSpeech_ ? "after it ended" : "while speaking");
+    if (alone) line += ", the word alone";
+    if (held) line += ", held one check";
+    if (afterPause_) line += ", after a pause " + fixedDecimal(afterPause_->into, 1) + "s into the speech";
+    line += ", peak " + fixedDecimal(peakDB, 0) + " dB)" + heardSuffix(detail, heard);
+    appLog(line);
+}
+
+void Listener::noWake(const std::string& heard, const std::string& phrase, int chunk, double peakDB, bool detail) {
+    bool handled = false;
+    if (onUtterance) onOwner([&] { handled = onUtterance(heard); });
+    if (handled) return;
+    if (!appLogToStandardOutput) PhraseStats::noteNearMiss(phrase, heard);
+    const double seconds = double(stats_.chunks - chunk + 1) * kChunk / kRate;
+    if (auto note = longSpeechNote(seconds, peakDB)) {
+        appLog(*note + heardSuffix(detail, heard));
+    } else if (detail) {
+        appLog("listen test: no wake (peak " + fixedDecimal(peakDB, 0) + " dB)" + heardSuffix(detail, heard));
+    }
+}
+
+}  // namespace quendra

@@ -160,7 +160,7 @@ protected:
                 [this] { return modelIsReady; }, [] { return false; }, [this] { ++menuUpdates; }, [] {},
                 [](int, bool) {}, [this] { ++guidesShown; },
                 [this](FinishRequest request) { finished.push_back(std::move(request)); },
-                [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, [] {},
+                [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, {},
                 [] { return false; }, [] {}, [](const std::string&) { return true; }, [](const std::string&) {},
                 [] { return true; }};
     }

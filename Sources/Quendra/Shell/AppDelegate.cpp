@@ -124,6 +124,8 @@ void AppDelegate::startDictation(DictationSession::Services services,
         makeLearning(services, std::move(knownWord));
         fillFinishing(*finishing);
         if (!services.checkWatchedField) services.checkWatchedField = [this] { learner_->checkWatchedField(); };
+        if (!services.primeBrowserAddress)
+            services.primeBrowserAddress = [this](int32_t pid) { addressReader_->readForDictation(pid); };
         services.finishDictation = [this](FinishRequest request) {
             if (finishing_) finishing_->finishDictation(std::move(request));
         };

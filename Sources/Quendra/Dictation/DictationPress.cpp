@@ -14,6 +14,7 @@
 #include "Sources/Quendra/Insertion/Paster.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Vocabulary/BrowserURL.hpp"
 
 namespace quendra {
 namespace {
@@ -62,6 +63,10 @@ void DictationSession::hotkeyPressed() {
     pressedAt = now();
     if (s_.checkWatchedField) s_.checkWatchedField();
     s_.delivery.targetApp = s_.workspace.frontmostApplication();
+    if (const auto& target = s_.delivery.targetApp; target && s_.primeBrowserAddress &&
+        !s_.settings.siteProfiles.get().empty() && target->bundleIdentifier &&
+        BrowserURL::browsers().contains(*target->bundleIdentifier))
+        s_.primeBrowserAddress(target->processIdentifier);
 
     selection.reset();
     liveHeard.clear();

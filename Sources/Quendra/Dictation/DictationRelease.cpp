@@ -120,7 +120,10 @@ void DictationSession::finishRecording(std::string_view how, std::optional<std::
     request.handsFree = handsFree;
     auto front = s_.workspace.frontmostApplication();
     request.appName = targetName().value_or(front && front->localizedName ? *front->localizedName : "unknown");
-    if (target) request.bundleID = target->bundleIdentifier;
+    if (target) {
+        request.bundleID = target->bundleIdentifier;
+        request.pid = target->processIdentifier;
+    }
     request.appProfile = settings.appProfile(request.bundleID);
     request.cleanup = settings.cleanup;
     request.dictionary = settings.dictionary;

@@ -104,6 +104,8 @@ public:
         std::function<bool(const std::string&)> liveLineFits;
         std::function<void(const std::string& reason)> prewarmVoice;  // the natural voice, for a read
         std::function<bool()> firstUseReady;  // the first dictation's preparation is done
+        // The address reader's readForDictation: the browser's tree is switched on at the press.
+        std::function<void(int32_t pid)> primeBrowserAddress;
     };
 
     explicit DictationSession(Services services);

@@ -152,6 +152,7 @@ TEST_F(DictationSessionTest, TooLittleAudioAndTheFinishRequest) {
     EXPECT_EQ(request.samples.size(), 5334u);
     EXPECT_EQ(request.appName, "Text Editor");
     EXPECT_EQ(request.bundleID, "org.gnome.TextEditor");
+    EXPECT_EQ(request.pid, 720);
     EXPECT_FALSE(request.handsFree);
     EXPECT_FALSE(request.startedByWake);
     EXPECT_EQ(request.activeSendPhrase, settings->activeSendPhrase());
@@ -161,6 +162,32 @@ TEST_F(DictationSessionTest, TooLittleAudioAndTheFinishRequest) {
     EXPECT_EQ(session->state, State::processing());
     EXPECT_EQ(bar.calls.back(), "processing loading model");
     EXPECT_EQ(sounds.calls.back(), "stop");
+}
+
+// A press into a known browser primes its address read, only while website profiles exist.
+TEST_F(DictationSessionTest, APressIntoABrowserPrimesItsAddress) {
+    speakingMic(devices::builtIn);
+    start();
+    auto browser = desktop.launchApp(740, "firefox-esr", "Firefox");
+    auto editor = desktop.launchApp(741, "org.gnome.TextEditor", "Text Editor");
+    SiteProfile mail;
+    mail.domain = "example.com";
+    struct Case {
+        int32_t front;
+        bool profiles;
+        std::vector<int32_t> primed;
+    };
+    for (const auto& c : std::vector<Case>{{browser.pid, false, {}}, {editor.pid, true, {}}, {browser.pid, true, {740}}}) {
+        primed.clear();
+        settings->siteProfiles.set(c.profiles ? std::vector{mail} : std::vector<SiteProfile>{});
+        desktop.workspace().activate(c.front);
+        advance(0);
+        press();
+        advance(0.5);
+        session->escapePressed();
+        advance(0.5);
+        EXPECT_EQ(primed, c.primed) << c.front << " " << c.profiles;
+    }
 }
 
 // The microphone watch: the start sound once the microphone hears something, one "mic start"

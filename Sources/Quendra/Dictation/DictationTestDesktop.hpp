@@ -160,9 +160,9 @@ protected:
                 [this] { return modelIsReady; }, [] { return false; }, [this] { ++menuUpdates; }, [] {},
                 [](int, bool) {}, [this] { ++guidesShown; },
                 [this](FinishRequest request) { finished.push_back(std::move(request)); },
-                [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, [] {},
+                [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, {},
                 [] { return false; }, [] {}, [](const std::string&) { return true; }, [](const std::string&) {},
-                [] { return true; }};
+                [] { return true; }, [this](int32_t pid) { primed.push_back(pid); }};
     }
     // A session of its own; the model counts as ready unless `modelIsReady` was cleared.
     DictationSession& start() {
@@ -219,6 +219,7 @@ protected:
     std::vector<size_t> transcribed;
     std::vector<FinishRequest> finished;
     std::vector<std::string> pastedLast;
+    std::vector<int32_t> primed;  // the browsers whose address read was primed
     int menuUpdates = 0;
     int guidesShown = 0;
     std::unique_ptr<DictationSession> session;

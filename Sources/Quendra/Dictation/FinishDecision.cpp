@@ -13,6 +13,7 @@
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
 #include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
 #include "Sources/Quendra/Transcription/LeadingPhrase.hpp"
+#include "Sources/Quendra/Vocabulary/BrowserURL.hpp"
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
@@ -26,6 +27,17 @@ namespace {
 
 double secondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {
     return std::chrono::duration<double>(to - from).count();
+}
+
+constexpr double kAddressBudgetSeconds = 0.05;
+
+int64_t wholeMillisecondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// A dictation into a known browser while website profiles exist reads the page's host.
+bool readsAddress(const FinishRequest& q) {
+    return !q.siteProfiles.empty() && q.pid && q.bundleID && BrowserURL::browsers().contains(*q.bundleID);
 }
 
 std::string withoutWakePhrase(const std::string& text, const std::string& wakePhrase) {
@@ -89,12 +101,14 @@ void FinishPipeline::decide(const RunPtr& run) {
         r.decidedText = q.readPhrase;
     }
 
-    std::optional<SpottedIntent> intent;
+    // The final text itself gives no command: the intent is spotted as for a key start.
+    using Action = LiveCommand::Intent::Action;
+    std::optional<LiveCommand::Intent> intent;
     if (!q.startedByWake && s_.spotIntent) {
-        intent = s_.spotIntent(r.decidedText, q.wakePhrase, q.enabledCommands, q.commandPhrases);
-        if (intent && intent->read && !intent->alone) r.decidedText = q.readPhrase;
+        intent = s_.spotIntent(r.decidedText, false, q.wakePhrase, q.enabledCommands, q.commandPhrases);
+        if (intent && intent->action == Action::read && !intent->alone) r.decidedText = q.readPhrase;
     }
-    const bool strict = q.commandMode && intent && intent->alone && intent->command;
+    const bool strict = q.commandMode && intent && intent->alone && intent->action == Action::command;
     auto commandText =
         SpokenCommand::commandText(r.decidedText, q.startedByWake, q.wakePhrase, !q.enabledCommands.empty(), strict);
     if (commandText && !commandText->empty()) {
@@ -117,20 +131,20 @@ void FinishPipeline::finish(const RunPtr& run) {
 
     r.finishStart = now();
     // A command that switched the application has no address to wait for.
-    if (s_.readAddress && !r.switchedApp) {
+    if (s_.readAddress && !r.switchedApp && readsAddress(q)) {
         const auto waitStart = now();
-        if (auto read = s_.readAddress(q)) {
-            if (read->unread) {
-                r.siteNote = "unread (" + *read->unread + ")";
-            } else if (auto site = SiteProfile::best(read->host, q.siteProfiles)) {
-                r.profile = site->asAppProfile(q.bundleID.value_or(""));
-                r.siteNote = SiteProfile::normalizedDomain(site->domain).value_or(site->domain) + " (" + read->via + ")";
-            } else {
-                r.siteNote = "none";
-            }
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now() - waitStart).count();
-            *r.siteNote += " url=" + std::to_string(read->readMs) + "ms wait=" + std::to_string(waited) + "ms";
+        const auto read = s_.readAddress(*q.pid, kAddressBudgetSeconds);
+        if (read.value == BrowserURL::Outcome::Case::unread) {
+            r.siteNote = "unread (" + read.reason + ")";
+        } else if (auto site = SiteProfile::best(read.host, q.siteProfiles)) {
+            r.profile = site->asAppProfile(q.bundleID.value_or(""));
+            r.siteNote = SiteProfile::normalizedDomain(site->domain).value_or(site->domain) + " (" + read.via + ")";
+        } else {
+            r.siteNote = "none";
         }
+        // The read runs inside the wait, so both take the same time.
+        const auto waited = std::to_string(wholeMillisecondsBetween(waitStart, now()));
+        *r.siteNote += " url=" + waited + "ms wait=" + waited + "ms";
     }
 
     const double elapsed = secondsBetween(r.start, now());

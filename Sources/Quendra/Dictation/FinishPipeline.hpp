@@ -18,6 +18,8 @@
 #include "Sources/Quendra/Dictation/FinishRequest.hpp"
 #include "Sources/Quendra/Dictation/FinishText.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
+#include "Sources/Quendra/Hotkey/LiveCommand.hpp"
+#include "Sources/Quendra/Insertion/BrowserAddressReader.hpp"
 #include "Sources/Quendra/Transcription/HeardScores.hpp"
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
 
@@ -29,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace appkit {
@@ -51,18 +54,6 @@ public:
         std::string text;
         std::optional<HeardScores> scores;
     };
-    // A spoken command found in the text (the phrase logic's intent).
-    struct SpottedIntent {
-        bool read = false;     // a read request
-        bool command = false;  // a command for the command handler
-        bool alone = false;    // said on its own
-    };
-    // The browser's address bar, read for a dictation into a browser.
-    struct AddressRead {
-        std::optional<std::string> unread;  // why it could not be read
-        std::string host, via;
-        int64_t readMs = 0;
-    };
     using CommandHandler =
         std::function<void(std::string candidate, std::set<VoiceCommand> enabledCommands,
                            std::map<VoiceCommand, std::string> commandPhrases, std::function<void(CommandResult)> done)>;
@@ -76,15 +67,21 @@ public:
         std::function<uint64_t()> memoryBytes;  // the process's resident memory
         std::function<void(HistoryItem)> appendHistory;  // on the main loop
         CommandHandler handleCommand;                    // answers on the main loop
-        // Pieces that come later; empty: no statistics, no intent, no address, no learning,
-        // no speed, no reading, no comparison.
-        std::function<void(const std::string& kind, const std::string& phrase, const std::string& text)> recordPhraseHit;
+        // The services of the neighbouring pieces (the application delegate gives the phrase
+        // statistics, LiveCommand::spot, the correction learner and the address reader); an
+        // empty one is skipped: no statistics, no intent, no address, no learning, no speed, no
+        // reading, no comparison.
+        // An end phrase that worked (kind "end", the phrase, the text said before it).
+        std::function<void(const std::string& kind, const std::string& phrase, const std::string& before)> recordPhraseHit;
         std::function<void(const std::vector<std::string>& phrases, const std::string& heard)> recordPhraseMisses;
-        std::function<std::optional<SpottedIntent>(const std::string& text, const std::string& wakePhrase,
-                                                   const std::set<VoiceCommand>& enabledCommands,
-                                                   const std::map<VoiceCommand, std::string>& commandPhrases)>
+        // A voice command said after the wake phrase (LiveCommand::spot's signature).
+        std::function<std::optional<LiveCommand::Intent>(std::string_view text, bool startedByWake,
+                                                         std::string_view wakePhrase,
+                                                         const std::set<VoiceCommand>& enabledCommands,
+                                                         const std::map<VoiceCommand, std::string>& commandPhrases)>
             spotIntent;
-        std::function<std::optional<AddressRead>(const FinishRequest&)> readAddress;  // blocking
+        // The host of the page in the browser process, within about `seconds` (blocking).
+        std::function<BrowserURL::Outcome(int32_t pid, double seconds)> readAddress;
         std::function<void(const std::string& text, const std::string& app, std::optional<int32_t> pid)> startWatching;
         // Records a delivered dictation's speed; the bar's label when it shows one.
         std::function<std::optional<std::string>(const std::string& text, const HistoryItem::Timing& timing,

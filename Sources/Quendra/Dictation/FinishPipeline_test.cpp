@@ -2,6 +2,7 @@
 // cleanup, "Notes" in front with a focused field; the pipeline's later pieces are recording hooks.
 #include "Sources/Quendra/Dictation/FinishPipeline.hpp"
 
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
@@ -339,21 +340,24 @@ TEST_F(FinishPipelineTest, SpokenCommandsAreHandedToTheHandler) {
 // the browser address (its site note in the timing line).
 TEST_F(FinishPipelineTest, TheLaterPiecesAreCalledWithTheDictation) {
     std::vector<std::string> spotted;
-    spotIntent = [&](const std::string& text, const std::string& wake, const std::set<VoiceCommand>&,
-                     const std::map<VoiceCommand, std::string>&) -> std::optional<FinishPipeline::SpottedIntent> {
-        spotted.push_back(text + "|" + wake);
+    spotIntent = [&](std::string_view text, bool startedByWake, std::string_view wake, const std::set<VoiceCommand>&,
+                     const std::map<VoiceCommand, std::string>&) -> std::optional<LiveCommand::Intent> {
+        spotted.push_back(std::string(text) + "|" + (startedByWake ? "wake" : "key") + "|" + std::string(wake));
         return std::nullopt;
     };
-    readAddress = [](const FinishRequest& request) -> std::optional<FinishPipeline::AddressRead> {
-        if (request.bundleID != "firefox-esr") return std::nullopt;
-        return FinishPipeline::AddressRead{std::nullopt, "mail.example.com", "title", 12};
+    std::vector<std::string> addressReads;
+    readAddress = [&](int32_t pid, double seconds) {
+        addressReads.push_back(std::to_string(pid) + "|" + foundation::fixedDecimal(seconds, 2));
+        desktop.dispatcher().manualClock().advance(0.012);  // the read takes 12 ms
+        return BrowserURL::Outcome::found("mail.example.com", "window");
     };
     auto handsFree = request();
     handsFree.handsFree = true;
     heard = "See you soon.";
     finish(handsFree);
     EXPECT_THAT(misses, ElementsAre("{ \"power done\", \"power send\" }|See you soon."));
-    EXPECT_THAT(spotted, ElementsAre("See you soon.|" + settings->wakePhrase.get()));
+    EXPECT_THAT(spotted, ElementsAre("See you soon.|key|" + settings->wakePhrase.get()));
+    EXPECT_THAT(addressReads, IsEmpty());  // not a browser
 
     SiteProfile mail;
     mail.domain = "example.com";
@@ -361,13 +365,24 @@ TEST_F(FinishPipelineTest, TheLaterPiecesAreCalledWithTheDictation) {
     auto browser = request();
     browser.appName = "Firefox";
     browser.bundleID = "firefox-esr";
-    browser.siteProfiles = {mail};
+    browser.pid = 733;
     heard = "Thanks a lot.";
+    finish(browser);
+    EXPECT_THAT(addressReads, IsEmpty());  // no website profiles
+    browser.siteProfiles = {mail};
     newLogLines();
     finish(browser);
+    EXPECT_THAT(addressReads, ElementsAre("733|0.05"));
     EXPECT_THAT(newLogLines(), Contains(MatchesRegex(".* app=Firefox words=3 mem=150MB profile=lowercase "
-                                                     "site=example\\.com \\(title\\) url=12ms wait=0ms")));
+                                                     "site=example\\.com \\(window\\) url=12ms wait=12ms")));
     EXPECT_EQ(history.back().text, "thanks a lot.");
+
+    readAddress = [](int32_t, double) { return BrowserURL::Outcome::unread("timeout"); };
+    made.reset();
+    newLogLines();
+    finish(browser);
+    EXPECT_THAT(newLogLines(), Contains(MatchesRegex(".* site=unread \\(timeout\\) url=0ms wait=0ms")));
+    EXPECT_EQ(history.back().text, "Thanks a lot.");  // the browser's own profile
 }
 
 // "Delete that" said on its own undoes the last dictation; a live check that ended on the read

@@ -8,6 +8,7 @@
 #include "Sources/Quendra/Settings/Snippet.hpp"
 #include "Sources/Quendra/Settings/VoiceCommand.hpp"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,6 +27,7 @@ struct FinishRequest {
     bool handsFree = false;
     std::string appName;  // the target's, else the front app's, else "unknown"
     std::optional<std::string> bundleID;
+    std::optional<int32_t> pid;  // the target application's process
     std::optional<AppProfile> appProfile;
     CleanupLevel cleanup{};
     std::vector<DictionaryEntry> dictionary;

@@ -45,6 +45,8 @@ public:
 
     // "ax=<true|false> postEvent=<true|false> front=<name|?>".
     std::string diagnostics() const;
+    // The enhanced-interface switch it sets, shared with the other readers of the focused field.
+    EnhancedAccessibility& enhancedAccessibility() const { return enhanced_; }
 
 private:
     bool waitForModifiersUp(uint64_t mask, double limit);

@@ -6,6 +6,9 @@
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilter.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Commands/SpokenCommand.hpp"
+#include "Sources/Quendra/Hotkey/PhraseStats.hpp"
+#include "Sources/Quendra/Insertion/Paster.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 namespace quendra {
@@ -73,25 +76,62 @@ CancelKeeper& AppDelegate::cancelKeep(CancelledNotice& notice, foundation::Dispa
     return *cancelKeep_;
 }
 
+void AppDelegate::makeLearning(const DictationSession::Services& services, Learner::KnownWord knownWord) {
+    if (learner_) return;
+    if (!knownWord) knownWord = [](const std::string&) { return true; };
+    learner_ = std::make_unique<Learner::Watcher>(Learner::Watcher::Services{
+        services.accessibility, services.dispatcher, services.settings, services.notices,
+        services.paster.enhancedAccessibility(), DictationSession::dictationBusy(),
+        Learner::specialWordTest(std::move(knownWord)), SideFiles::appFolder()});
+    addressQueue_ = services.dispatcher.makeSerialQueue("Quendra.browser-address");
+    addressReader_ = std::make_unique<BrowserURL::AddressReader>(services.accessibility, services.dispatcher.clock(),
+                                                                 *addressQueue_);
+}
+
+void AppDelegate::fillFinishing(FinishPipeline::Services& finishing) {
+    if (!finishing.handleCommand)
+        finishing.handleCommand = [this](std::string candidate, std::set<VoiceCommand> enabled,
+                                         std::map<VoiceCommand, std::string> phrases,
+                                         std::function<void(CommandResult)> done) {
+            handlePrivacyCommand(std::move(candidate), std::move(enabled), std::move(phrases),
+                                 [done = std::move(done)](std::optional<CommandDone> handled) {
+                                     if (handled) done({CommandResult::Handled{*handled}});
+                                     else done({});
+                                 });
+        };
+    if (!finishing.recordPhraseHit)
+        finishing.recordPhraseHit = [](const std::string& kind, const std::string& phrase, const std::string& before) {
+            PhraseStats::recordHit(kind, phrase, before);
+        };
+    if (!finishing.recordPhraseMisses)
+        finishing.recordPhraseMisses = [](const std::vector<std::string>& phrases, const std::string& heard) {
+            PhraseStats::recordMisses(phrases, heard);
+        };
+    if (!finishing.spotIntent) finishing.spotIntent = LiveCommand::spot;
+    if (!finishing.startWatching)
+        finishing.startWatching = [this](const std::string& text, const std::string& app, std::optional<int32_t> pid) {
+            learner_->startWatching(text, app, pid);
+        };
+    if (!finishing.readAddress)
+        finishing.readAddress = [this](int32_t pid, double seconds) {
+            return addressReader_->readFocused(pid, seconds);
+        };
+}
+
 void AppDelegate::startDictation(DictationSession::Services services,
-                                 std::optional<FinishPipeline::Services> finishing) {
+                                 std::optional<FinishPipeline::Services> finishing, Learner::KnownWord knownWord) {
     if (finishing) {
+        makeLearning(services, std::move(knownWord));
+        fillFinishing(*finishing);
+        if (!services.checkWatchedField) services.checkWatchedField = [this] { learner_->checkWatchedField(); };
+        if (!services.primeBrowserAddress)
+            services.primeBrowserAddress = [this](int32_t pid) { addressReader_->readForDictation(pid); };
         services.finishDictation = [this](FinishRequest request) {
             if (finishing_) finishing_->finishDictation(std::move(request));
         };
         services.pasteLastDictation = [this](const std::string& text) {
             if (finishing_) finishing_->pasteLastDictation(text);
         };
-        if (!finishing->handleCommand)
-            finishing->handleCommand = [this](std::string candidate, std::set<VoiceCommand> enabled,
-                                              std::map<VoiceCommand, std::string> phrases,
-                                              std::function<void(CommandResult)> done) {
-                handlePrivacyCommand(std::move(candidate), std::move(enabled), std::move(phrases),
-                                     [done = std::move(done)](std::optional<CommandDone> handled) {
-                                         if (handled) done({CommandResult::Handled{*handled}});
-                                         else done({});
-                                     });
-            };
     }
     finishing_.reset();
     dictation_ = std::make_unique<DictationSession>(std::move(services));

@@ -7,6 +7,8 @@
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Dictation/FinishPipeline.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
+#include "Sources/Quendra/Insertion/BrowserAddressReader.hpp"
+#include "Sources/Quendra/Learner/Watcher.hpp"
 #include "Sources/Quendra/Shell/DictationControl.hpp"
 #include "Sources/Quendra/Settings/VoiceCommand.hpp"
 
@@ -60,9 +62,15 @@ public:
     // Makes the dictation session once the desktop's services are there; before that the
     // dictation is loading and the link commands' calls do nothing. With `finishing`, the
     // session's finished recordings and Paste Last Dictation go through the finishing pipeline,
-    // and its spoken commands through handlePrivacyCommand unless it brings a handler.
+    // and every service the caller leaves empty gets the delegate's own: spoken commands through
+    // handlePrivacyCommand, the end phrases' statistics in PhraseStats::shared(), the intent of
+    // LiveCommand::spot, the correction learner (watching after a paste, looking at a press) and
+    // the browser address reader (primed at a press, read at the finish). The learner takes `knownWord` as its known words; without
+    // one only numbers and capitals mark a typed word as special. The learner and the reader
+    // are made once, at the first call, and live as long as the delegate.
     void startDictation(DictationSession::Services services,
-                        std::optional<FinishPipeline::Services> finishing = std::nullopt);
+                        std::optional<FinishPipeline::Services> finishing = std::nullopt,
+                        Learner::KnownWord knownWord = {});
     DictationSession* dictation() { return dictation_.get(); }
     FinishPipeline* finishing() { return finishing_.get(); }
 
@@ -80,6 +88,14 @@ private:
     Settings& settings_;
     foundation::Executor& mainQueue_;
     const foundation::LanguagePreferences& languages_;
+    // Give the empty services their defaults (once the learner and the reader exist).
+    void fillFinishing(FinishPipeline::Services& finishing);
+    void makeLearning(const DictationSession::Services& services, Learner::KnownWord knownWord);
+
+    // The pipeline's and the session's services call these; they outlive both.
+    std::unique_ptr<Learner::Watcher> learner_;
+    std::shared_ptr<foundation::Executor> addressQueue_;  // the reader's priming
+    std::unique_ptr<BrowserURL::AddressReader> addressReader_;
     std::unique_ptr<DictationSession> dictation_;
     std::unique_ptr<FinishPipeline> finishing_;
     std::unique_ptr<CancelKeeper> cancelKeep_;

@@ -18,6 +18,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace quendra::testing {
 namespace {
@@ -153,6 +154,33 @@ TEST_F(FinishEndToEnd, ThePrivacyCommandTurnsListeningOff) {
     EXPECT_FALSE(settings->listenTest);
     EXPECT_EQ(field(), "");
     EXPECT_EQ(delegate->state(), DictationState::idle());
+}
+
+// The delegate's own services: the end phrase that finished the dictation is counted in the
+// application folder's phrase statistics, and the learner watches the field the words went into.
+TEST_F(FinishEndToEnd, TheDelegateCountsTheEndPhraseAndWatchesTheField) {
+    const std::string phrase = settings->activeFinishPhrase();
+    ASSERT_FALSE(phrase.empty());
+    const std::string said = "I use zeta form daily, " + phrase + ".";
+    startDelegate(2, {}, [said](const std::vector<float>&) { return FinishPipeline::Recognition{said, {}}; });
+    newLogLines();
+    hold(2);
+    EXPECT_EQ(field(), "I use zeta form daily");
+    const auto stats = home.root() / "data" / "Quendra" / "phrase-stats.json";
+    ASSERT_TRUE(std::filesystem::exists(stats));
+    const auto entries = nlohmann::json::parse(foundation::readFileText(stats));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["kind"], "end");
+    EXPECT_EQ(entries[0]["phrase"], phrase);
+    EXPECT_EQ(entries[0]["hits"], 1);
+    EXPECT_THAT(logText(), HasSubstr("learn: watching the field in Notes"));
+
+    // The next press has the learner look at the field it watches: the fix typed since is learned.
+    desktop.field(notes.field).value = "I use ZetaForm daily";
+    delegate->hotkeyPressed();
+    advance(1);
+    EXPECT_THAT(logText(), Not(HasSubstr("learn: typing paused")));
+    EXPECT_THAT(logText(), HasSubstr("learn: checked the field in Notes: 1 new"));
 }
 
 // A 12 s recording cancelled with Esc is kept: recognized, finished, stored, not pasted; Paste

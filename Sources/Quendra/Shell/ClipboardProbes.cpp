@@ -1,8 +1,6 @@
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 
 #include "Platform/AppKit/SharedPasteboard.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
-#include "Platform/Qt/QtDesktop.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
@@ -13,6 +11,7 @@
 #include "Sources/Quendra/Insertion/Paster.hpp"
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 
 #include <chrono>
 #include <cctype>
@@ -86,9 +85,8 @@ bool isClipReaderSeconds(const std::string& text) {
 
 int runPasteTestMode(const std::vector<std::string>& arguments) {
     // The session's own backends need the toolkit's loop; Qt is given no argument of ours to read.
-    std::optional<qtdesktop::QtDesktop> toolkit;
-    if (qtdesktop::graphicalSessionAvailable()) toolkit.emplace(std::vector<std::string>{arguments[0]}, appLog);
-    const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices();
+    const ModeDesktop desktop(arguments[0]);
+    const qtdesktop::LinuxDesktopServices& services = desktop.services;
     appLog("paste-test: desktop backends: " + services.description);
     foundation::Dispatcher& dispatcher = foundation::systemDispatcher();
     EnhancedAccessibility enhanced(*services.accessibility, *services.workspace);

@@ -2,14 +2,13 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Executor.hpp"
-#include "Platform/Qt/LinuxDesktopServices.hpp"
-#include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
 #include "Sources/Quendra/Learner/Watcher.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 #include "Sources/Quendra/Sounds/BarWordNoticeBoard.hpp"
 
 #include <algorithm>
@@ -21,17 +20,8 @@ namespace {
 
 // The session's desktop backends, made once and kept to the end of the process: the mode's test
 // of its arguments already needs the workspace, and the mode then works with the same backends.
-struct SessionDesktop {
-    explicit SessionDesktop(const std::string& program) {
-        if (qtdesktop::graphicalSessionAvailable()) toolkit.emplace(std::vector<std::string>{program}, appLog);
-        services = qtdesktop::chooseLinuxDesktopServices();
-    }
-    std::optional<qtdesktop::QtDesktop> toolkit;
-    qtdesktop::LinuxDesktopServices services;
-};
-
-SessionDesktop& sessionDesktop(const std::string& program) {
-    static SessionDesktop* const desktop = new SessionDesktop(program);
+ModeDesktop& sessionDesktop(const std::string& program) {
+    static ModeDesktop* const desktop = new ModeDesktop(program);
     return *desktop;
 }
 
@@ -73,7 +63,7 @@ bool isLearnTest(const std::vector<std::string>& arguments) {
 }
 
 int runLearnTestMode(const std::vector<std::string>& arguments) {
-    SessionDesktop& desktop = sessionDesktop(arguments[0]);
+    ModeDesktop& desktop = sessionDesktop(arguments[0]);
     const auto app = runningApp(*desktop.services.workspace, arguments[2]);
     foundation::Dispatcher& dispatcher = foundation::systemDispatcher();
     Settings& settings = Settings::shared();

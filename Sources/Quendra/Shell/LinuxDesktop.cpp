@@ -20,6 +20,11 @@ qtdesktop::DesktopServiceOptions desktopServiceOptions(const KeyValueStore& defa
     return options;
 }
 
+ModeDesktop::ModeDesktop(const std::string& program) {
+    if (qtdesktop::graphicalSessionAvailable()) toolkit.emplace(std::vector<std::string>{program}, appLog);
+    services = qtdesktop::chooseLinuxDesktopServices();
+}
+
 int runDesktopApplication(const std::vector<std::string>& arguments) {
     if (!qtdesktop::graphicalSessionAvailable()) {
         foundation::writeAll(STDERR_FILENO, std::string(noDisplayMessage) + "\n");

@@ -3,10 +3,12 @@
 // display; one instance runs per user session, and a later start hands a "quendra:" link given
 // as its first argument to it and quits (status 0), as does a later start with nothing to hand
 // over, quietly.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Qt/QtDesktop.hpp"
 
 namespace quendra {
 
@@ -18,6 +20,15 @@ inline constexpr const char* evdevKeysDefault = "linuxEvdevKeys";
 
 // The user's choices about the desktop backends, read at launch.
 qtdesktop::DesktopServiceOptions desktopServiceOptions(const KeyValueStore& defaults);
+
+// The session's desktop backends for a command-line mode that works with other apps (the paste and
+// learn tests), over the toolkit they need where there is a graphical session; in-memory ones
+// without one. `program` is the process's name, the toolkit's only argument.
+struct ModeDesktop {
+    explicit ModeDesktop(const std::string& program);
+    std::optional<qtdesktop::QtDesktop> toolkit;
+    qtdesktop::LinuxDesktopServices services;
+};
 
 inline constexpr const char* noDisplayMessage = "Quendra needs a graphical session (no display found).";
 

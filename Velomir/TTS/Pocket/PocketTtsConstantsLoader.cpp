@@ -52,16 +52,6 @@ std::vector<float> floatsOfExactCount(const std::vector<std::uint8_t>& bytes, co
     return values;
 }
 
-// The name's letters, numbers and "_", in order.
-std::string cleanVoiceName(std::string_view name) {
-    std::string clean;
-    for (const std::string_view character : unicode::graphemeClusters(name)) {
-        const char32_t first = unicode::codePoints(character).front();
-        if (first == U'_' || unicode::isLetter(first) || unicode::hasNumericValue(first)) clean += character;
-    }
-    return clean;
-}
-
 std::string lastComponent(const fs::path& folder) {
     const fs::path name = folder.filename();
     return name.empty() ? folder.parent_path().filename().string() : name.string();
@@ -85,6 +75,15 @@ LoadError LoadError::malformed(const std::string& text) {
 }
 LoadError LoadError::tokenizerLoadFailed(const std::string& text) {
     return {Case::tokenizerLoadFailed, describe(Case::tokenizerLoadFailed, text, 0, 0), text};
+}
+
+std::string cleanVoiceName(std::string_view name) {
+    std::string clean;
+    for (const std::string_view character : unicode::graphemeClusters(name)) {
+        const char32_t first = unicode::codePoints(character).front();
+        if (first == U'_' || unicode::isLetter(first) || unicode::hasNumericValue(first)) clean += character;
+    }
+    return clean;
 }
 
 PocketTtsConstantsBundle loadConstants(const fs::path& languagePackFolder) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velomir::PocketTtsConstantsLoader {
@@ -54,6 +55,9 @@ private:
 // optional bos_before_voice.bin. A file that exists but cannot be read fails with the system's
 // read error (foundation::Error).
 PocketTtsConstantsBundle loadConstants(const std::filesystem::path& languagePackFolder);
+
+// The name's letters, numbers and "_", in order: the file name of a voice.
+std::string cleanVoiceName(std::string_view name);
 
 // The voice "<name>.safetensors" of the pack's constants_bin, the name kept to its letters,
 // numbers and "_".

@@ -1,8 +1,8 @@
 #include "Velomir/TTS/Pocket/PocketTtsInputArrays.hpp"
 
-#include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t rowWidth = PocketTtsConstants::textEmbeddingDim;
 constexpr std::size_t latentWidth = PocketTtsConstants::latentDim;
-
-const AppLogger& logger() {
-    static const AppLogger shared("PocketTtsSynthesizer");
-    return shared;
-}
 
 std::shared_ptr<coreml::MLMultiArray> floatArray(coreml::MLShape shape, std::span<const float> values,
                                                  const char* what) {

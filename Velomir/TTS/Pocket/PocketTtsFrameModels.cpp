@@ -1,0 +1,100 @@
+#include "Velomir/TTS/Pocket/PocketTtsFrameModels.hpp"
+
+#include "Platform/CoreML/MLFeatureProvider.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/MLMultiArrayReading.hpp"
+#include "Velomir/ModelHub/SynthesisModelNames.hpp"
+#include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
+#include "Velomir/TTS/Pocket/PocketTTSError.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
+
+#include <algorithm>
+
+namespace velomir::PocketTtsSynthesizer {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ArrayRef outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name) {
+    const auto value = outputs.featureValue(name);
+    return value ? value->multiArrayValue() : nullptr;
+}
+
+}  // namespace
+
+FlowLMStepResult runFlowLMStep(const ArrayRef& sequence, const ArrayRef& bosEmb, KVCacheState& state,
+                               const coreml::MLModel& model, const PocketTtsLayerKeys& keys) {
+    checkKVCapacity(currentPosition(state.positions), 1);
+    if (!keys.transformerOut || !keys.eosLogit)
+        throw PocketTTSError::processingFailed("flowlm_step layer keys missing transformer/eos outputs");
+    FeatureInputs inputs{{"sequence", coreml::MLFeatureValue(sequence)}};
+    if (!keys.vCacheKeys) inputs["bos_emb"] = coreml::MLFeatureValue(bosEmb);
+    addCacheInputs(inputs, state, static_cast<int>(keys.cacheKeys.size()));
+    const auto outputs = model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs));
+    auto transformer = outputArray(*outputs, *keys.transformerOut);
+    if (!transformer) throw PocketTTSError::processingFailed("Missing flowlm_step transformer output");
+    const auto eos = outputArray(*outputs, *keys.eosLogit);
+    if (!eos || eos->count() == 0) throw PocketTTSError::processingFailed("Missing flowlm_step EOS logit");
+    const float logit = static_cast<float>(eos->value(0));
+    updateCache(state, *outputs, keys, "flowlm_step");
+    return {std::move(transformer), logit};
+}
+
+ArrayRef rowArray(const coreml::MLMultiArray& source, std::size_t count) {
+    auto row = zeroArray({1, static_cast<std::int64_t>(count)});
+    copyLeadingFloats(source, row->data<float>(), count);
+    return row;
+}
+
+std::vector<float> readFloats(const coreml::MLMultiArray& array, std::size_t count) { return leadingFloats(array, count); }
+
+std::map<std::string, ArrayRef> initialMimiState(const fs::path& languageRoot,
+                                                 const std::map<std::string, std::vector<std::int64_t>>& stateShapes) {
+    const fs::path folder = languageRoot / ModelNames::PocketTTS::constantsDirectory / "mimi_init_state";
+    std::map<std::string, ArrayRef> tensors;
+    for (const auto& [name, shape] : stateShapes) {
+        auto tensor = zeroArray(shape);
+        const bool empty = std::find(shape.begin(), shape.end(), 0) != shape.end();
+        const fs::path file = folder / (name + ".bin");
+        std::error_code error;
+        if (!empty && fs::exists(file, error)) {
+            const auto values = littleEndianFloats(foundation::readFileBytes(file));
+            if (values.size() == tensor->count() && values.size() * 4 == fs::file_size(file, error))
+                std::copy(values.begin(), values.end(), tensor->data<float>());
+            else
+                logger().warning("Mimi initial state " + file.filename().string() + " does not hold the " +
+                                 std::to_string(tensor->count()) + " values of its tensor; starting it at zero");
+        }
+        tensors[name] = std::move(tensor);
+    }
+    return tensors;
+}
+
+std::vector<float> runMimiDecoder(std::span<const float> latent, MimiState& state, const coreml::MLModel& model,
+                                  const PocketTtsMimiKeys& keys) {
+    auto latentInput = zeroArray({1, PocketTtsConstants::latentDim});
+    std::copy_n(latent.begin(), std::min<std::size_t>(latent.size(), PocketTtsConstants::latentDim),
+                latentInput->data<float>());
+    FeatureInputs inputs{{"latent", coreml::MLFeatureValue(latentInput)}};
+    for (const auto& [input, output] : keys.stateMapping) {
+        const auto tensor = state.tensors.find(input);
+        if (tensor == state.tensors.end())
+            throw PocketTTSError::processingFailed("Mimi state missing tensor '" + input + "'");
+        inputs[input] = coreml::MLFeatureValue(tensor->second);
+    }
+    const auto outputs = model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs));
+    const auto audio = outputArray(*outputs, keys.audioOutput);
+    if (!audio) throw PocketTTSError::processingFailed("Missing Mimi audio output");
+    auto samples = readFloats(*audio, PocketTtsConstants::samplesPerFrame);
+    for (const auto& [input, output] : keys.stateMapping) {
+        auto next = outputArray(*outputs, output);
+        if (!next) throw PocketTTSError::processingFailed("Missing Mimi state output: " + output + " (for " + input + ")");
+        state.tensors[input] = std::move(next);
+    }
+    return samples;
+}
+
+}  // namespace velomir::PocketTtsSynthesizer

@@ -1,0 +1,245 @@
+#include "tools/mlbundle/PocketBundles.hpp"
+
+#include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/NetworkBundles.hpp"
+#include "tools/mlbundle/NetworkWriter.hpp"
+#include "tools/mlbundle/Safetensors.hpp"
+#include "tools/mlbundle/SentencePieceModel.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace mlbundle {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t capacity = 512, width = 1024, window = 256, frameSamples = 1920, latent = 32;
+const Shape cacheShape{2, 1, capacity, 16, 64};
+const Shape slotMaskShape{1, 1, capacity, 1, 1};
+
+// A bundle of float32 computations: NetworkWriter over a builder in the real bundles' form.
+struct Program {
+    BundleBuilder builder{"main", "ios17"};
+    NetworkDescription description{.kind = "pocket", .computeType = DataType::float32, .settings = {}};
+    NetworkWriter net{builder, description};
+};
+
+std::string cacheOutputName(int layer) {
+    return "new_cache_" + std::to_string(2 * layer + 1) + "_internal_tensor_assign_2";
+}
+std::string positionOutputName(int layer) { return "var_" + std::to_string(100 + 7 * layer); }
+
+std::vector<double> slotNumbers() {
+    std::vector<double> slots(capacity);
+    for (std::int64_t p = 0; p < capacity; ++p) slots[static_cast<std::size_t>(p)] = static_cast<double>(p);
+    return slots;
+}
+
+struct CacheInputs {
+    std::vector<Value> caches, positions;
+};
+
+CacheInputs cacheInputs(NetworkWriter& net, int layers) {
+    CacheInputs inputs;
+    for (int i = 0; i < layers; ++i) {
+        inputs.caches.push_back(net.input("cache" + std::to_string(i), cacheShape));
+        inputs.positions.push_back(net.input("position" + std::to_string(i), {1}));
+    }
+    return inputs;
+}
+
+// Each layer's cache with the masked slots taken from `rows` (broadcast over keys and values),
+// and its counter moved by `advance`.
+void writeCacheOutputs(NetworkWriter& net, const CacheInputs& inputs, const Value& mask, const Value& rows,
+                       const Value& advance) {
+    for (std::size_t i = 0; i < inputs.caches.size(); ++i) {
+        const int layer = static_cast<int>(i);
+        net.output(net.op("select", {{"cond", mask.name}, {"a", rows.name}, {"b", inputs.caches[i].name}},
+                          cacheOutputName(layer), cacheShape));
+        net.output(net.binary("add", inputs.positions[i], advance, positionOutputName(layer)));
+    }
+}
+
+void writeCondPrefill(const fs::path& bundle, const PocketBundles& layout) {
+    Program p;
+    auto& net = p.net;
+    const Value conditioning = net.input("conditioning", {1, window, width});
+    const Value validLength = net.input("valid_len", {1});
+    const CacheInputs inputs = cacheInputs(net, layout.layers);
+    const Value slots = net.weight("slots", {capacity}, slotNumbers());
+    const Value row = net.binary("sub", slots, inputs.positions.front(), "row_of_slot");
+    const Value started = net.op("greater_equal", {{"x", row.name}, {"y", net.real("zero", 0)}}, "started", {capacity},
+                                 DataType::boolean);
+    const Value within = net.op("less", {{"x", row.name}, {"y", validLength.name}}, "within", {capacity}, DataType::boolean);
+    const Value written = net.op("logical_and", {{"x", started.name}, {"y", within.name}}, "written", {capacity},
+                                 DataType::boolean);
+    const Value clipped = net.op("clip", {{"x", row.name}, {"alpha", net.real("first_row", 0)},
+                                          {"beta", net.real("last_row", window - 1)}},
+                                 "clipped_row", {capacity});
+    const Value index = net.cast(clipped, DataType::int32, "row_index");
+    const Value table = net.reshape(conditioning, {window, width}, "rows");
+    const Value gathered = net.op("gather", {{"x", table.name}, {"indices", index.name},
+                                             {"axis", p.builder.integer("row_axis", 0)}},
+                                  "slot_rows", {capacity, width});
+    writeCacheOutputs(net, inputs, net.reshape(written, slotMaskShape, "slot_mask"),
+                      net.reshape(gathered, {1, 1, capacity, 16, 64}, "slot_rows_5d"), validLength);
+    p.builder.write(bundle);
+}
+
+void writeFlowLMStep(const fs::path& bundle, const PocketBundles& layout) {
+    Program p;
+    auto& net = p.net;
+    const Value sequence = net.input("sequence", {1, 1, latent});
+    const Value bos = net.input("bos_emb", {latent});
+    const CacheInputs inputs = cacheInputs(net, layout.layers);
+    // The start marker is a latent of NaN: the BOS embedding stands in for it.
+    const Value isNumber = net.op("equal", {{"x", sequence.name}, {"y", sequence.name}}, "is_number", {1, 1, latent},
+                                  DataType::boolean);
+    const Value start = net.reshape(bos, {1, 1, latent}, "bos_latent");
+    const Value latentIn = net.op("select", {{"cond", isNumber.name}, {"a", sequence.name}, {"b", start.name}},
+                                  "latent_in", {1, 1, latent});
+    std::vector<double> tail(static_cast<std::size_t>(width - latent), 0.0);
+    tail[static_cast<std::size_t>(kPocketStepColumn - latent)] = 1.0;
+    const Value marker = net.weight("step_marker", {1, 1, width - latent}, tail);
+    const Value row = net.op("concat", {{"values", std::vector<std::string>{latentIn.name, marker.name}},
+                                        {"axis", p.builder.integer("row_axis", 2)},
+                                        {"interleave", p.builder.flag("row_interleave", false)}},
+                             "step_row", {1, 1, width});
+    const Value slots = net.weight("slots", {capacity}, slotNumbers());
+    const Value here = net.op("equal", {{"x", slots.name}, {"y", inputs.positions.front().name}}, "here", {capacity},
+                              DataType::boolean);
+    const Value one = net.weight("one_step", {1}, std::vector<double>{1.0});
+    writeCacheOutputs(net, inputs, net.reshape(here, slotMaskShape, "slot_mask"),
+                      net.reshape(row, {1, 1, 1, 16, 64}, "step_row_5d"), one);
+
+    const Value keys = net.sliceByIndex({cacheOutputName(0), cacheShape, DataType::float32}, {0, 0, 0, 0, 0},
+                                        {1, 1, capacity, 16, 64}, "layer0_keys");
+    const Value summed = net.op("reduce_sum", {{"x", keys.name}, {"axes", p.builder.integers("position_axis", {2})},
+                                               {"keep_dims", p.builder.flag("keep", false)}},
+                                "key_sums", {1, 1, 16, 64});
+    const Value hidden = net.reshape(summed, {1, 1, width}, "hidden_out");
+    net.output(hidden);
+    const Value steps = net.sliceByIndex(hidden, {0, 0, kPocketStepColumn}, {1, 1, kPocketStepColumn + 1}, "steps");
+    const Value texts = net.sliceByIndex(hidden, {0, 0, kPocketTextColumn}, {1, 1, kPocketTextColumn + 1}, "texts");
+    const Value ahead = net.binary("sub", steps, texts, "steps_ahead");
+    const Value done = net.op("greater", {{"x", ahead.name}, {"y", net.real("half_step", -0.5)}}, "done", {1, 1, 1},
+                              DataType::boolean);
+    const Value raised = net.withScalar("mul", net.cast(done, DataType::float32, "done_value"), 2, "eos_raise");
+    net.output(net.withScalar("sub", raised, 5, "eos_out"));
+    p.builder.write(bundle);
+}
+
+void writeFlowDecoder(const fs::path& bundle) {
+    Program p;
+    auto& net = p.net;
+    const Value hidden = net.input("transformer_out", {1, width});
+    const Value noise = net.input("latent_init", {1, latent});
+    const Value head = net.sliceByIndex(hidden, {0, 0}, {1, latent}, "head");
+    net.output(net.binary("add", head, noise, "latent_final"));
+    p.builder.write(bundle);
+}
+
+double toneStep(const PocketBundles& layout) { return 2 * std::numbers::pi * layout.toneHz / 24000; }
+
+void writeMimiDecoder(const fs::path& bundle, const PocketBundles& layout) {
+    Program p;
+    auto& net = p.net;
+    const Value latentIn = net.input("latent", {1, latent});
+    const Value phase = net.input("attn0_offset", {1});
+    net.input("conv0_prev", {1, latent});
+    std::vector<double> angles(frameSamples);
+    for (std::int64_t n = 0; n < frameSamples; ++n)
+        angles[static_cast<std::size_t>(n)] = static_cast<double>(n) * toneStep(layout);
+    const Value sampleAngles = net.weight("sample_angles", {1, 1, frameSamples}, angles);
+    const Value wave = net.unary("sin", net.binary("add", sampleAngles, phase, "angles"), "wave");
+    net.output(net.withScalar("mul", wave, 0.25, "var_1920"));
+    const Value advanced = net.withScalar("add", phase, static_cast<double>(frameSamples) * toneStep(layout), "advanced");
+    net.output(net.withScalar("mod", advanced, 2 * std::numbers::pi, "var_2001"));
+    net.output(net.unary("identity", latentIn, "var_2002"));
+    p.builder.write(bundle);
+}
+
+void writeMimiEncoder(const fs::path& bundle) {
+    Program p;
+    auto& net = p.net;
+    const Value audio = net.input("audio", {1, 1, 125 * frameSamples});
+    const Value frames = net.reshape(audio, {1, 125, frameSamples}, "frames");
+    net.output(net.sliceByIndex(frames, {0, 0, 0}, {1, 125, width}, "conditioning"));
+    p.builder.write(bundle);
+}
+
+void writeFloats(const fs::path& file, const std::vector<float>& values) {
+    const std::string bytes = littleEndianBytes(values);
+    writeFile(file, bytes.data(), bytes.size());
+}
+
+void writeText(const fs::path& file, const std::string& text) { writeFile(file, text.data(), text.size()); }
+
+void writeConstants(const fs::path& folder, const PocketBundles& layout) {
+    fs::create_directories(folder / "mimi_init_state");
+    std::vector<SentencePieceEntry> pieces = specialPieces();
+    const auto names = pocketPieces();
+    // Whole words score above their letters, so "hello" is one piece.
+    for (std::size_t k = pieces.size(); k < names.size(); ++k)
+        pieces.push_back({names[k], names[k].size() > 4 ? -2.0f : -5.0f});
+    writeText(folder / "tokenizer.model", sentencePieceModel(pieces));
+    std::vector<float> table;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        for (std::int64_t j = 0; j < width; ++j)
+            table.push_back(j == kPocketTextColumn ? 1.0f
+                            : j == kPocketStepColumn ? 0.0f
+                                                     : static_cast<float>(k + 1) / 1000);
+    writeFloats(folder / "text_embed_table.bin", table);
+    writeFloats(folder / "bos_emb.bin", std::vector<float>(latent, 0.5f));
+    std::vector<float> bosBeforeVoice(width, 0.25f);
+    bosBeforeVoice[kPocketStepColumn] = bosBeforeVoice[kPocketTextColumn] = 0;
+    writeFloats(folder / "bos_before_voice.bin", bosBeforeVoice);
+    const std::string voice = pocketVoiceFile(std::vector<std::int64_t>(static_cast<std::size_t>(layout.layers),
+                                                                         layout.voiceLength),
+                                              layout.voiceLength);
+    writeText(folder / "azelma.safetensors", voice);
+    writeFloats(folder / "mimi_init_state" / "attn0_offset.bin", {layout.initialPhase});
+}
+
+}  // namespace
+
+std::vector<std::string> pocketPieces() {
+    std::vector<std::string> pieces{"<unk>", "<s>", "</s>", "\u2581hello", "\u2581world", "\u2581", ".", ","};
+    for (char letter = 'a'; letter <= 'z'; ++letter) pieces.emplace_back(1, letter);
+    return pieces;
+}
+
+void writePocketBundles(const fs::path& repositoryFolder, const PocketBundles& layout) {
+    const fs::path pack = repositoryFolder / "v2.1" / "english";
+    writeCondPrefill(pack / "cond_prefill.mlmodelc", layout);
+    writeFlowLMStep(pack / "flowlm_step.mlmodelc", layout);
+    writeFlowDecoder(pack / "flow_decoder_fused.mlmodelc");
+    writeMimiDecoder(pack / "mimi_decoder.mlmodelc", layout);
+    writeConstants(pack / "constants_bin", layout);
+    writeMimiEncoder(repositoryFolder / "mimi_encoderv2.mlmodelc");
+
+    // What a pack download leaves out: the other precision, the cloning encoder, the old
+    // constants folder, model sources and stray files.
+    writeFlowDecoder(pack / "flowlm_stepv2.mlmodelc");
+    writeMimiEncoder(pack / "mimi_encoderv3.mlmodelc");
+    fs::create_directories(pack / "constants");
+    writeFloats(pack / "constants" / "bos_emb.bin", std::vector<float>(latent, 0.5f));
+    fs::create_directories(pack / "model.mlpackage" / "Data");
+    writeText(pack / "model.mlpackage" / "Data" / "model.mlmodel", "source");
+    writeText(pack / ".DS_Store", "finder");
+    writeText(pack / "verify.wav", "RIFF");
+}
+
+std::vector<float> pocketToneFrame(const PocketBundles& layout, int frame) {
+    const double step = toneStep(layout);
+    const double phase = std::fmod(layout.initialPhase + frame * static_cast<double>(frameSamples) * step,
+                                   2 * std::numbers::pi);
+    std::vector<float> samples(frameSamples);
+    for (std::int64_t n = 0; n < frameSamples; ++n)
+        samples[static_cast<std::size_t>(n)] = static_cast<float>(0.25 * std::sin(phase + static_cast<double>(n) * step));
+    return samples;
+}
+
+}  // namespace mlbundle

@@ -1,0 +1,126 @@
+#include "Velomir/TTS/Pocket/PocketTtsModelStore.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/TTS/Pocket/PocketTTSError.hpp"
+#include "Velomir/TTS/Pocket/testdata/PocketPackHub.hpp"
+#include "Velomir/Foundation/testdata/LogCapture.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsResourceDownloader.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
+
+#include <gmock/gmock.h>
+
+#include <regex>
+
+namespace velomir {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+class PocketTtsModelStoreTest : public testing::PocketPackHubTest {
+protected:
+    PocketTtsModelStore store(PocketTtsModelPlacement placement = PocketTtsModelPlacement::gpu,
+                              bool statefulModelsSupported = true) {
+        return {PocketTtsLanguage::english, root(), PocketTtsPrecision::fp16, placement, {}, statefulModelsSupported};
+    }
+    std::vector<std::string> lines() const { return log.messages("PocketTtsModelStore"); }
+};
+
+template <typename Error>
+std::string failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST_F(PocketTtsModelStoreTest, LoadsThePackWithItsKeysAndConstantsOnceAndServesEachVoiceFromOneRead) {
+    auto models = store();
+    EXPECT_EQ(failure<PocketTTSError>([&] { models.voiceData("azelma"); }),
+              "Model PocketTTS repository not loaded not found");
+    EXPECT_EQ(failure<PocketTTSError>([&] { models.flowlmStep(); }), "Model PocketTTS flowlm_step model not loaded not found");
+    models.load();
+    const auto loaded = lines();
+    EXPECT_THAT(loaded, Contains("Loading PocketTTS CoreML models (language=english, precision=fp16)..."));
+    EXPECT_THAT(loaded, Contains("Loaded cond_prefill.mlmodelc (computeUnits=all)"));
+    EXPECT_THAT(loaded, Contains("Loaded flowlm_step.mlmodelc (computeUnits=all)"));
+    EXPECT_THAT(loaded, Contains("Loaded mimi_decoder.mlmodelc (computeUnits=cpuOnly)"));
+    EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [](const std::string& line) {
+        return std::regex_match(line, std::regex(R"(All PocketTTS models loaded in \d+\.\d\ds)"));
+    }));
+    EXPECT_EQ(loaded.back(), "PocketTTS constants loaded");
+    EXPECT_EQ(models.condStep(), models.condPrefill());
+    EXPECT_EQ(models.condLayerKeys()->cacheKeys.size(), 6u);
+    EXPECT_EQ(models.condLayerKeys()->cacheKeys.front(), "new_cache_1_internal_tensor_assign_2");
+    EXPECT_EQ(models.flowlmLayerKeys()->transformerOut, "hidden_out");
+    EXPECT_EQ(models.mimiDecoderKeys()->stateMapping,
+              (std::vector<std::pair<std::string, std::string>>{{"attn0_offset", "var_2001"}, {"conv0_prev", "var_2002"}}));
+    EXPECT_EQ(models.repositoryDirectory(), pack());
+
+    const auto requests = hub.requests().size();
+    models.load();
+    EXPECT_EQ(hub.requests().size(), requests);
+    EXPECT_EQ(lines().size(), loaded.size());
+
+    testing::LogCapture voices("PocketTtsConstantsLoader");
+    const auto voice = models.voiceData("azelma");
+    EXPECT_EQ(models.voiceData("azelma"), voice);
+    EXPECT_THAT(voices.messages(), ElementsAre("Loaded PocketTTS voice 'azelma' from safetensors (6 layers, seq=4)"));
+}
+
+TEST_F(PocketTtsModelStoreTest, ALoadWhoseDecoderHasNoAudioOutputFailsWholeAndTheNextStartsOver) {
+    auto models = store();
+    const fs::path decoder = pack() / "mimi_decoder.mlmodelc";
+    PocketTtsResourceDownloader::ensureLanguagePack(PocketTtsLanguage::english, root(), PocketTtsPrecision::fp16,
+                                                    PocketTtsModelPlacement::gpu);
+    fs::rename(decoder, folder.path() / "decoder");
+    mlbundle::BundleBuilder silent("main", "ios17");
+    silent.output(silent.op("identity", {{"x", silent.input("latent", mlbundle::DataType::float32, {1, 32})}},
+                            {"echo", mlbundle::DataType::float32, {1, 32}}));
+    silent.write(decoder);
+    EXPECT_EQ(failure<PocketTtsMimiKeys::DiscoveryError>([&] { models.load(); }),
+              "PocketTTS Mimi decoder is missing a [1, 1, 1920] audio output");
+    EXPECT_EQ(failure<PocketTTSError>([&] { models.condStep(); }), "Model PocketTTS cond_step model not loaded not found");
+    EXPECT_EQ(models.repositoryDirectory(), pack());
+
+    fs::remove_all(decoder);
+    fs::rename(folder.path() / "decoder", decoder);
+    models.load();
+    EXPECT_TRUE(models.mimiDecoderKeys());
+    EXPECT_NO_THROW(models.constants());
+}
+
+TEST_F(PocketTtsModelStoreTest, TheStatefulPlacementNeedsThePlatformsStatefulModels) {
+    fs::create_directories(served(Repo::pocketTts, "v2.1/english/pocket_state.mlmodelc"));
+    serve(Repo::pocketTts, "v2.1/english/pocket_state.mlmodelc/coremldata.bin", "x");
+    auto models = store(PocketTtsModelPlacement::aneState, false);
+    EXPECT_EQ(failure<PocketTTSError>([&] { models.load(); }),
+              "Processing failed: PocketTTS `.aneState` placement requires macOS 15+/iOS 18+ (MLState and "
+              "multifunction CoreML models).");
+    EXPECT_EQ(models.repositoryDirectory(), pack());
+}
+
+TEST_F(PocketTtsModelStoreTest, TheSharedEncoderServesEnglishCloningAndProjectionFilesMustBeWhole) {
+    auto models = store();
+    EXPECT_FALSE(models.isMimiEncoderAvailable());
+    models.load();
+    EXPECT_EQ(failure<PocketTTSError>([&] { models.mimiEncoder(); }),
+              "Model Mimi encoder not loaded. Call loadMimiEncoderIfNeeded() first. not found");
+    models.loadMimiEncoderIfNeeded();
+    EXPECT_FALSE(models.mimiEncoderIsPackLocal());
+    EXPECT_TRUE(models.isMimiEncoderAvailable());
+    EXPECT_EQ(models.mimiEncoder()->modelDescription().outputDescriptionsByName.at("conditioning").multiArrayConstraint->shape,
+              (coreml::MLShape{1, 125, 1024}));
+
+    const fs::path short_ = folder.path() / "short.bin";
+    foundation::writeFileAtomically(short_, std::string(131071, '\0'));
+    EXPECT_EQ(models.readFloatFile(short_, 32768), std::nullopt);
+    EXPECT_THAT(lines(), Contains("PocketTTS projection file short.bin has 131071 bytes, expected 131072; ignoring."));
+    EXPECT_EQ(models.speakerProjection(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velomir

@@ -39,28 +39,34 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 }
 
 BundleBuilder::BundleBuilder(std::string functionName, std::string opset)
-    : functionName_(std::move(functionName)), dialect_(opset) {}
+    : dialect_(opset) {
+    functions_.push_back({std::move(functionName), {}, {}, {}, {}, {}, {}});
+}
+
+void BundleBuilder::addFunction(std::string functionName) {
+    functions_.push_back({std::move(functionName), {}, {}, {}, {}, {}, {}});
+}
 
 std::string BundleBuilder::input(const std::string& name, DataType type, Shape shape, Shape describedShape) {
     const bool flexible = isFlexible(shape);
     if (describedShape.empty()) describedShape = shape;
     if (flexible && describedShape == shape) throw std::invalid_argument("a flexible input needs a described shape");
-    parameters_.push_back(dialect_.type(type, shape) + " " + name);
-    inputs_.push_back({name, type, describedShape, flexible});
+    current().parameters.push_back(dialect_.type(type, shape) + " " + name);
+    current().inputs.push_back({name, type, describedShape, flexible});
     return name;
 }
 
 std::string BundleBuilder::state(const std::string& name, DataType type, Shape shape) {
     if (!dialect_.isProgram13())
         throw std::invalid_argument("the state " + name + " needs the ios18 operation set, not " + dialect_.opset());
-    parameters_.push_back("state<" + dialect_.type(type, shape) + "> " + name);
-    states_.push_back({name, type, shape, false});
+    current().parameters.push_back("state<" + dialect_.type(type, shape) + "> " + name);
+    current().states.push_back({name, type, shape, false});
     return name;
 }
 
 std::string BundleBuilder::declare(const Output& output, const std::string& expression) {
-    statements_.push_back(dialect_.type(output.dataType, output.shape) + " " + output.name + " = " + expression + ";");
-    declared_.push_back(output);
+    current().statements.push_back(dialect_.type(output.dataType, output.shape) + " " + output.name + " = " + expression + ";");
+    current().declared.push_back(output);
     return output.name;
 }
 
@@ -101,15 +107,15 @@ std::string BundleBuilder::flag(const std::string& name, bool value) {
     return constant(name, DataType::boolean, {}, {value ? 1.0 : 0.0});
 }
 std::string BundleBuilder::text(const std::string& name, const std::string& value) {
-    statements_.push_back(dialect_.textType() + " " + name + " = const()[" + dialect_.nameAttribute(name) +
+    current().statements.push_back(dialect_.textType() + " " + name + " = const()[" + dialect_.nameAttribute(name) +
                           ", val = " + dialect_.text(value) + "];");
     return name;
 }
 
 std::string BundleBuilder::writeState(const std::string& state, const std::string& value, const std::string& newName) {
-    for (const auto& feature : states_) {
+    for (const auto& feature : current().states) {
         if (feature.name != state) continue;
-        statements_.push_back("write_state(data = " + value + ", input = " + state + ")[" +
+        current().statements.push_back("write_state(data = " + value + ", input = " + state + ")[" +
                               dialect_.nameAttribute(newName + "_write_state") + "];");
         return declare({newName, feature.dataType, feature.shape},
                        "read_state(input = " + state + ")[" + dialect_.nameAttribute(newName) + "]");
@@ -132,9 +138,9 @@ std::vector<std::string> BundleBuilder::op(const std::string& type, const std::v
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         left += (k ? ", " : "") + dialect_.type(outputs[k].dataType, outputs[k].shape) + " " + outputs[k].name;
         names.push_back(outputs[k].name);
-        declared_.push_back(outputs[k]);
+        current().declared.push_back(outputs[k]);
     }
-    statements_.push_back(left + " = " + call + ";");
+    current().statements.push_back(left + " = " + call + ";");
     return names;
 }
 
@@ -143,12 +149,12 @@ std::string BundleBuilder::op(const std::string& type, const std::vector<Arg>& a
 }
 
 void BundleBuilder::output(const std::string& value, Shape describedShape) {
-    for (auto it = declared_.rbegin(); it != declared_.rend(); ++it) {
+    for (auto it = current().declared.rbegin(); it != current().declared.rend(); ++it) {
         if (it->name != value) continue;
         const bool flexible = isFlexible(it->shape);
         if (describedShape.empty()) describedShape = it->shape;
         if (flexible && describedShape == it->shape) throw std::invalid_argument("a flexible output needs a described shape");
-        outputs_.push_back({value, it->dataType, describedShape, flexible});
+        current().outputs.push_back({value, it->dataType, describedShape, flexible});
         return;
     }
     throw std::invalid_argument("no operation makes " + value);
@@ -156,13 +162,16 @@ void BundleBuilder::output(const std::string& value, Shape describedShape) {
 
 std::string BundleBuilder::programText() const {
     std::string text = dialect_.header() + "{\n";
-    text += "    func " + functionName_ + "<" + dialect_.opset() + ">(";
-    for (std::size_t k = 0; k < parameters_.size(); ++k) text += (k ? ", " : "") + parameters_[k];
-    text += ") {\n";
-    for (const auto& statement : statements_) text += "        " + statement + "\n";
-    text += "    } -> (";
-    for (std::size_t k = 0; k < outputs_.size(); ++k) text += (k ? ", " : "") + outputs_[k].name;
-    return text + ");\n}\n";
+    for (const auto& function : functions_) {
+        text += "    func " + function.name + "<" + dialect_.opset() + ">(";
+        for (std::size_t k = 0; k < function.parameters.size(); ++k) text += (k ? ", " : "") + function.parameters[k];
+        text += ") {\n";
+        for (const auto& statement : function.statements) text += "        " + statement + "\n";
+        text += "    } -> (";
+        for (std::size_t k = 0; k < function.outputs.size(); ++k) text += (k ? ", " : "") + function.outputs[k].name;
+        text += ");\n";
+    }
+    return text + "}\n";
 }
 
 std::string BundleBuilder::metadataText() const {
@@ -177,11 +186,24 @@ std::string BundleBuilder::metadataText() const {
                             {"isOptional", "0"}});
         return list;
     };
-    nlohmann::json model = {{"modelType", {{"name", "MLModelType_mlProgram"}}},
-                            {"inputSchema", schema(inputs_, "MultiArray")},
-                            {"outputSchema", schema(outputs_, "MultiArray")},
-                            {"generatedBy", "mlbundle"}};
-    if (!states_.empty()) model["stateSchema"] = schema(states_, "State");
+    auto describe = [&](nlohmann::json& entry, const Function& function) {
+        entry["inputSchema"] = schema(function.inputs, "MultiArray");
+        entry["outputSchema"] = schema(function.outputs, "MultiArray");
+        if (!function.states.empty()) entry["stateSchema"] = schema(function.states, "State");
+    };
+    nlohmann::json model = {{"modelType", {{"name", "MLModelType_mlProgram"}}}};
+    describe(model, functions_.front());
+    model["generatedBy"] = "mlbundle";
+    if (functions_.size() > 1) {
+        // The compiler's form for several functions: one entry each, the first the default.
+        model["defaultFunctionName"] = functions_.front().name;
+        model["functions"] = nlohmann::json::array();
+        for (const auto& function : functions_) {
+            nlohmann::json entry = {{"name", function.name}};
+            describe(entry, function);
+            model["functions"].push_back(entry);
+        }
+    }
     return nlohmann::json::array({model}).dump(2);
 }
 

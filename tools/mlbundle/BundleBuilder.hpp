@@ -47,6 +47,11 @@ public:
 
     const Dialect& dialect() const noexcept { return dialect_; }
 
+    // Starts another function of the same program (a multifunction model, chosen by name when
+    // it is loaded): the calls that follow declare its inputs, states, operations and outputs.
+    // Weights are shared by all functions; names should not repeat between them.
+    void addFunction(std::string functionName);
+
     // A function input. Flexible dimensions need `describedShape`, the default size that
     // metadata.json lists; it defaults to `shape` (then no dimension may be flexible).
     std::string input(const std::string& name, DataType type, Shape shape, Shape describedShape = {});
@@ -114,12 +119,18 @@ private:
     std::string blob(DataType type, const Shape& shape, const std::vector<double>& values);
     void requireCompression(const std::string& name, DataType outType, const Shape& shape, std::size_t count) const;
 
-    std::string functionName_;
+    struct Function {
+        std::string name;
+        std::vector<std::string> parameters;
+        std::vector<std::string> statements;
+        std::vector<Feature> inputs, states, outputs;
+        std::vector<Output> declared;
+    };
+    Function& current() { return functions_.back(); }
+    const Function& current() const { return functions_.back(); }
+
     Dialect dialect_;
-    std::vector<std::string> parameters_;
-    std::vector<std::string> statements_;
-    std::vector<Feature> inputs_, states_, outputs_;
-    std::vector<Output> declared_;
+    std::vector<Function> functions_;
     WeightBlobWriter weights_;
 };
 

@@ -141,6 +141,94 @@ void writeFlowDecoder(const fs::path& bundle) {
     p.builder.write(bundle);
 }
 
+// The stateful flow LM: both functions keep every layer's keys and values in the states
+// "k_cache<i>" and "v_cache<i>" ([1, 512, 16, 64] half floats) and write rows at "position".
+void writePocketState(const fs::path& bundle, const PocketBundles& layout) {
+    Program p{BundleBuilder{"prefill", "ios18"}};
+    auto& b = p.builder;
+    auto& net = p.net;
+    const Shape stateShape{1, capacity, 16, 64};
+    const Shape stateMask{1, capacity, 1, 1};
+    const auto declareStates = [&] {
+        for (int i = 0; i < layout.layers; ++i)
+            for (const char* kind : {"k_cache", "v_cache"}) b.state(kind + std::to_string(i), DataType::float16, stateShape);
+    };
+    // Every state with the masked slots taken from `rows` (fp16, broadcast); layer 0's new keys.
+    const auto writeStates = [&](const Value& mask, const Value& rows, const std::string& prefix) {
+        std::string firstKeys;
+        for (int i = 0; i < layout.layers; ++i)
+            for (const char* kind : {"k_cache", "v_cache"}) {
+                const std::string state = kind + std::to_string(i), stem = prefix + state;
+                const auto old = b.op("read_state", {{"input", state}}, {stem + "_old", DataType::float16, stateShape});
+                const auto updated = b.op("select", {{"cond", mask.name}, {"a", rows.name}, {"b", old}},
+                                          {stem + "_new", DataType::float16, stateShape});
+                const auto stored = b.writeState(state, updated, stem + "_stored");
+                if (firstKeys.empty()) firstKeys = stored;
+            }
+        return Value{firstKeys, stateShape, DataType::float16};
+    };
+
+    declareStates();
+    const Value conditioning = net.input("conditioning", {1, window, width});
+    const Value validLength = net.input("valid_len", {1});
+    const Value position = net.input("position", {1});
+    const Value slots = net.weight("p_slots", {capacity}, slotNumbers());
+    const Value row = net.binary("sub", slots, position, "p_row_of_slot");
+    const Value started = net.op("greater_equal", {{"x", row.name}, {"y", net.real("p_zero", 0)}}, "p_started",
+                                 {capacity}, DataType::boolean);
+    const Value within = net.op("less", {{"x", row.name}, {"y", validLength.name}}, "p_within", {capacity},
+                                DataType::boolean);
+    const Value written = net.op("logical_and", {{"x", started.name}, {"y", within.name}}, "p_written", {capacity},
+                                 DataType::boolean);
+    const Value clipped = net.op("clip", {{"x", row.name}, {"alpha", net.real("p_first_row", 0)},
+                                          {"beta", net.real("p_last_row", window - 1)}},
+                                 "p_clipped_row", {capacity});
+    const Value table = net.reshape(conditioning, {window, width}, "p_rows");
+    const Value gathered = net.op("gather", {{"x", table.name}, {"indices", net.cast(clipped, DataType::int32, "p_index").name},
+                                             {"axis", b.integer("p_row_axis", 0)}},
+                                  "p_slot_rows", {capacity, width});
+    const Value halves = net.cast(net.reshape(gathered, stateShape, "p_slot_rows_4d"), DataType::float16, "p_slot_halves");
+    writeStates(net.reshape(written, stateMask, "p_slot_mask"), halves, "p_");
+    net.output(net.binary("add", position, validLength, "new_position"));
+
+    b.addFunction("generate");
+    declareStates();
+    const Value sequence = net.input("sequence", {1, 1, latent});
+    const Value noise = net.input("latent_init", {1, latent});
+    const Value at = net.input("position", {1});
+    const Value isNumber = net.op("equal", {{"x", sequence.name}, {"y", sequence.name}}, "g_is_number",
+                                  {1, 1, latent}, DataType::boolean);
+    const Value zeros = net.weight("g_zero_latent", {1, 1, latent}, std::vector<double>(latent, 0.0));
+    const Value latentIn = net.op("select", {{"cond", isNumber.name}, {"a", sequence.name}, {"b", zeros.name}},
+                                  "g_latent_in", {1, 1, latent});
+    std::vector<double> tail(static_cast<std::size_t>(width - latent), 0.0);
+    tail[static_cast<std::size_t>(kPocketStepColumn - latent)] = 1.0;
+    const Value marker = net.weight("g_step_marker", {1, 1, width - latent}, tail);
+    const Value stepRow = net.op("concat", {{"values", std::vector<std::string>{latentIn.name, marker.name}},
+                                            {"axis", b.integer("g_row_axis", 2)},
+                                            {"interleave", b.flag("g_row_interleave", false)}},
+                                 "g_step_row", {1, 1, width});
+    const Value stepHalves = net.cast(net.reshape(stepRow, {1, 1, 16, 64}, "g_step_row_4d"), DataType::float16,
+                                      "g_step_halves");
+    const Value gSlots = net.weight("g_slots", {capacity}, slotNumbers());
+    const Value here = net.op("equal", {{"x", gSlots.name}, {"y", at.name}}, "g_here", {capacity}, DataType::boolean);
+    const Value keys = writeStates(net.reshape(here, stateMask, "g_slot_mask"), stepHalves, "g_");
+    const Value summed = net.op("reduce_sum", {{"x", net.cast(keys, DataType::float32, "g_keys").name},
+                                               {"axes", b.integers("g_position_axis", {1})},
+                                               {"keep_dims", b.flag("g_keep", false)}},
+                                "g_key_sums", {1, 16, 64});
+    const Value hidden = net.reshape(summed, {1, width}, "g_hidden");
+    net.output(net.binary("add", net.sliceByIndex(hidden, {0, 0}, {1, latent}, "g_head"), noise, "latent_final"));
+    const Value steps = net.sliceByIndex(hidden, {0, kPocketStepColumn}, {1, kPocketStepColumn + 1}, "g_steps");
+    const Value texts = net.sliceByIndex(hidden, {0, kPocketTextColumn}, {1, kPocketTextColumn + 1}, "g_texts");
+    const Value done = net.op("greater", {{"x", net.binary("sub", steps, texts, "g_ahead").name},
+                                          {"y", net.real("g_half_step", -0.5)}},
+                              "g_done", {1, 1}, DataType::boolean);
+    const Value raised = net.withScalar("mul", net.cast(done, DataType::float32, "g_done_value"), 2, "g_raise");
+    net.output(net.reshape(net.withScalar("sub", raised, 5, "g_eos"), {1}, "is_eos"));
+    b.write(bundle);
+}
+
 double toneStep(const PocketBundles& layout) { return 2 * std::numbers::pi * layout.toneHz / 24000; }
 
 void writeMimiDecoder(const fs::path& bundle, const PocketBundles& layout) {
@@ -218,6 +306,7 @@ void writePocketBundles(const fs::path& repositoryFolder, const PocketBundles& l
     writeFlowDecoder(pack / "flow_decoder_fused.mlmodelc");
     writeMimiDecoder(pack / "mimi_decoder.mlmodelc", layout);
     writeConstants(pack / "constants_bin", layout);
+    writePocketState(pack / "pocket_state.mlmodelc", layout);
     writeMimiEncoder(repositoryFolder / "mimi_encoderv2.mlmodelc");
 
     // What a pack download leaves out: the other precision, the cloning encoder, the old

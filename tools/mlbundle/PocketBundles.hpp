@@ -19,6 +19,12 @@
 //     [1, 32] -> "var_1920" [1, 1, 1920] = 0.25 sin(φ + n ω) (ω = 2π 440 / 24000), "var_2001"
 //     = (φ + 1920 ω) mod 2π, "var_2002" = latent. constants_bin/mimi_init_state/attn0_offset.bin
 //     holds the first phase.
+//   pocket_state.mlmodelc (ios18, two functions sharing the states "k_cache<i>", "v_cache<i>"
+//     [1, 512, 16, 64] float16): "prefill" ("conditioning", "valid_len", "position") writes the
+//     rows as cond_prefill does and returns "new_position" = position + valid_len; "generate"
+//     ("sequence" with NaN read as 0, "latent_init", "position") writes the step row as
+//     flowlm_step does and returns "latent_final" [1, 32] = the first 32 of layer 0's key sums +
+//     the noise, and "is_eos" [1] by flowlm_step's rule.
 //   constants_bin: tokenizer.model (pieces below), text_embed_table.bin (row k: (k + 1) / 1000,
 //     0 at column 1022, 1 at 1023), bos_emb.bin (32 × 0.5), bos_before_voice.bin (1024 × 0.25,
 //     0 in the last two columns), azelma.safetensors (seqLen 4, offsets 4).

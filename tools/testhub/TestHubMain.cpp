@@ -1,5 +1,5 @@
 // quendra-testhub FOLDER: the whole transcription road without the public hub, for developers.
-// Writes the generated recognizer and diarizer sets into FOLDER/hub as the hub lays out its
+// Writes the generated recognizer, diarizer and natural-voice sets into FOLDER/hub as the hub lays out its
 // repositories, and a recording of scripted speech ("Hello world again.") as FOLDER/talk.wav,
 // then serves FOLDER/hub on 127.0.0.1 until standard input ends or the process is interrupted.
 // The first line printed is the address to give QUENDRA_MODELS.
@@ -7,6 +7,7 @@
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
+#include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/testhub/TestHub.hpp"
 
 #include <csignal>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         velomir::testing::writeScriptedRepository(hub / velomir::remotePath(velomir::Repo::parakeetUltra),
                                                   velomir::AsrModelVersion::ultra);
         mlbundle::writeDiarizerBundles(hub / velomir::remotePath(velomir::Repo::diarizer));
+        mlbundle::writePocketBundles(hub / velomir::remotePath(velomir::Repo::pocketTts));
         writeRecording(folder / "talk.wav");
         testhub::TestHub server(hub);
         std::cout << server.baseURL() << "\n"

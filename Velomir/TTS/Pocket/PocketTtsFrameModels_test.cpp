@@ -6,6 +6,7 @@
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsInputArrays.hpp"
+#include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"
 #include "Velomir/TTS/Pocket/testdata/GeneratedPocketModels.hpp"
 
 #include <gmock/gmock.h>
@@ -15,15 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using coreml::MLFeatureValue;
-
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PocketTTSError& error) {
-        return error.message();
-    }
-    return "no error";
-}
 
 const testing::GeneratedPocketModels& models() { return testing::GeneratedPocketModels::shared(); }
 
@@ -56,11 +48,11 @@ TEST(PocketTtsFrameModels, TheGeneratedStepAnswersFromTheCacheAndEndsAfterOneSte
 
     auto noKeys = models().flowKeys;
     noKeys.eosLogit.reset();
-    EXPECT_EQ(failure([&] { runFlowLMStep(sequence, bos, state, *step.model, noKeys); }),
+    EXPECT_EQ(testing::pocketFailure([&] { runFlowLMStep(sequence, bos, state, *step.model, noKeys); }),
               "flowlm_step layer keys missing transformer/eos outputs");
     auto full = emptyKVCache(6, false);
     for (auto& counter : full.positions) counter->setValue(0, 512);
-    EXPECT_EQ(failure([&] { runFlowLMStep(sequence, bos, full, *step.model, models().flowKeys); }),
+    EXPECT_EQ(testing::pocketFailure([&] { runFlowLMStep(sequence, bos, full, *step.model, models().flowKeys); }),
               "PocketTTS KV cache capacity exceeded: position 512, requested 1 additional position(s), capacity 512");
     EXPECT_EQ(step.calls.size(), 4u);
 }
@@ -90,7 +82,7 @@ TEST(PocketTtsFrameModels, TheGeneratedDecoderCarriesItsToneAcrossFramesFromTheI
     EXPECT_EQ(state.tensors.at("conv0_prev")->value(31), 0.25);
 
     state.tensors.erase("conv0_prev");
-    EXPECT_EQ(failure([&] { runMimiDecoder(latent, state, *models().mimiDecoder, models().mimiKeys); }),
+    EXPECT_EQ(testing::pocketFailure([&] { runMimiDecoder(latent, state, *models().mimiDecoder, models().mimiKeys); }),
               "Mimi state missing tensor 'conv0_prev'");
 }
 

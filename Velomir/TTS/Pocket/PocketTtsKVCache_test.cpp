@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
+#include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"
 #include "Velomir/TTS/Pocket/testdata/GeneratedPocketModels.hpp"
 
 #include <gmock/gmock.h>
@@ -17,15 +18,6 @@ using coreml::MLFeatureValue;
 using coreml::MLMultiArrayDataType;
 using LayerCache = PocketTtsVoiceCacheSnapshot::LayerCache;
 
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const PocketTTSError& error) {
-        return error.message();
-    }
-    return "no error";
-}
-
 std::vector<ArrayRef> counters(const std::vector<double>& values) {
     std::vector<ArrayRef> arrays;
     for (double value : values) {
@@ -38,27 +30,27 @@ std::vector<ArrayRef> counters(const std::vector<double>& values) {
 float at(const ArrayRef& array, std::size_t index) { return array->data<float>()[index]; }
 
 TEST(PocketTtsKVCache, CapacityAndPositionRules) {
-    EXPECT_EQ(failure([] { checkKVCapacity(512, 0); }), "no error");
-    EXPECT_EQ(failure([] { checkKVCapacity(0, 512); }), "no error");
-    EXPECT_EQ(failure([] { checkKVCapacity(511, 2); }),
+    EXPECT_EQ(testing::pocketFailure([] { checkKVCapacity(512, 0); }), "no error");
+    EXPECT_EQ(testing::pocketFailure([] { checkKVCapacity(0, 512); }), "no error");
+    EXPECT_EQ(testing::pocketFailure([] { checkKVCapacity(511, 2); }),
               "PocketTTS KV cache capacity exceeded: position 511, requested 2 additional position(s), capacity 512");
-    EXPECT_NE(failure([] { checkKVCapacity(-1, 0); }), "no error");
-    EXPECT_NE(failure([] { checkKVCapacity(3, -1); }), "no error");
+    EXPECT_NE(testing::pocketFailure([] { checkKVCapacity(-1, 0); }), "no error");
+    EXPECT_NE(testing::pocketFailure([] { checkKVCapacity(3, -1); }), "no error");
 
     EXPECT_EQ(currentPosition(counters({9})), 9);
-    EXPECT_EQ(failure([] { currentPosition(counters({7, 7, 8})); }), "PocketTTS KV cache layer positions are inconsistent");
-    EXPECT_EQ(failure([] { currentPosition({}); }), "PocketTTS KV cache state has no position counters");
-    EXPECT_EQ(failure([] { currentPosition(counters({NAN})); }), "PocketTTS KV cache position nan is not a valid position");
-    EXPECT_EQ(failure([] { currentPosition(counters({1e10})); }),
+    EXPECT_EQ(testing::pocketFailure([] { currentPosition(counters({7, 7, 8})); }), "PocketTTS KV cache layer positions are inconsistent");
+    EXPECT_EQ(testing::pocketFailure([] { currentPosition({}); }), "PocketTTS KV cache state has no position counters");
+    EXPECT_EQ(testing::pocketFailure([] { currentPosition(counters({NAN})); }), "PocketTTS KV cache position nan is not a valid position");
+    EXPECT_EQ(testing::pocketFailure([] { currentPosition(counters({1e10})); }),
               "PocketTTS KV cache position 10000000000.0 is not a valid position");
 }
 
 TEST(PocketTtsKVCache, VoiceSnapshotsFillTheCacheStartAndCopiesShareNothing) {
-    EXPECT_EQ(failure([] { kvCacheFromVoiceSnapshot(std::vector<LayerCache>(6), 0, 24, false); }),
+    EXPECT_EQ(testing::pocketFailure([] { kvCacheFromVoiceSnapshot(std::vector<LayerCache>(6), 0, 24, false); }),
               "voice snapshot layer count 6 != model layer count 24");
-    EXPECT_EQ(failure([] { kvCacheFromVoiceSnapshot(std::vector<LayerCache>(1), 600, 1, false); }),
+    EXPECT_EQ(testing::pocketFailure([] { kvCacheFromVoiceSnapshot(std::vector<LayerCache>(1), 600, 1, false); }),
               "voice snapshot seqLen 600 exceeds model capacity 512");
-    EXPECT_EQ(failure([] { kvCacheFromVoiceSnapshot({LayerCache{std::vector<float>(2047), 1}}, 1, 1, false); }),
+    EXPECT_EQ(testing::pocketFailure([] { kvCacheFromVoiceSnapshot({LayerCache{std::vector<float>(2047), 1}}, 1, 1, false); }),
               "voice snapshot layer 0 has 2047 floats, expected 2048");
 
     std::vector<float> cache(2 * 2 * 1024);
@@ -91,7 +83,7 @@ TEST(PocketTtsKVCache, ARefreshNamesTheOutputItMisses) {
     keys.cacheKeys = {"c0"};
     keys.positionKeys = {"p0"};
     const coreml::MLDictionaryFeatureProvider outputs({{"c0", MLFeatureValue(zeroArray({1}))}});
-    EXPECT_EQ(failure([&] { updateCache(state, outputs, keys, "cond_step"); }), "Missing cond_step position output: p0");
+    EXPECT_EQ(testing::pocketFailure([&] { updateCache(state, outputs, keys, "cond_step"); }), "Missing cond_step position output: p0");
     EXPECT_EQ(state.caches[0]->count(), 2u * 512 * 1024);  // nothing taken from a layer that failed
 }
 
@@ -130,7 +122,7 @@ TEST(PocketTtsKVCache, AClonedVoiceStepsBosBeforeVoiceItsFramesThenTheText) {
     EXPECT_THAT(step.rows, ::testing::ElementsAre(1, 10, 11, 12, 20, 21));
     EXPECT_EQ(currentPosition(state.positions), 6);
 
-    EXPECT_EQ(failure([&] { prefillKVCache(cloned, text, std::vector<float>(1023), *step.model, step.keys, nullptr,
+    EXPECT_EQ(testing::pocketFailure([&] { prefillKVCache(cloned, text, std::vector<float>(1023), *step.model, step.keys, nullptr,
                                            std::nullopt, false); }),
               "bos_before_voice has 1023 floats, expected 1024");
     const PocketTtsVoiceData silent{{}, 0, std::nullopt};
@@ -167,7 +159,7 @@ TEST(PocketTtsKVCache, TheGeneratedPrefillWritesItsRowsAtThePositionTwoHundredFi
         EXPECT_EQ(at(cache, 524288 + 260 * 1024), 257.0f);  // the values half too
         EXPECT_EQ(at(cache, 261 * 1024), 0.0f);
     }
-    EXPECT_EQ(failure([&] { runCondPrefill(rows, 252, state, *prefill.model, models.condKeys); }),
+    EXPECT_EQ(testing::pocketFailure([&] { runCondPrefill(rows, 252, state, *prefill.model, models.condKeys); }),
               "PocketTTS KV cache capacity exceeded: position 261, requested 252 additional position(s), capacity 512");
     EXPECT_EQ(prefill.calls.size(), 2u);
 }

@@ -1,6 +1,7 @@
 #include "Velomir/TTS/Pocket/NumbersInText.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
+#include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ using coreml::MLFeatureDescription;
 using coreml::MLShape;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 using Strings = std::vector<std::string>;
+using testing::failure;
 
 std::map<std::string, MLFeatureDescription> features(const std::vector<std::pair<std::string, MLShape>>& shapes) {
     std::map<std::string, MLFeatureDescription> out;
@@ -22,16 +24,6 @@ std::map<std::string, MLFeatureDescription> features(const std::vector<std::pair
 coreml::MLModelDescription model(const std::vector<std::pair<std::string, MLShape>>& inputs,
                                  const std::vector<std::pair<std::string, MLShape>>& outputs) {
     return {features(inputs), features(outputs), {}};
-}
-
-template <typename Error>
-std::string failure(const std::function<void()>& discover) {
-    try {
-        discover();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(TrailingNumber, ReadsTheNumericRunThatEndsTheName) {

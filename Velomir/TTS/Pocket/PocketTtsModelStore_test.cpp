@@ -2,13 +2,16 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
+#include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"
 #include "Velomir/TTS/Pocket/testdata/PocketPackHub.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsInputArrays.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsResourceDownloader.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <regex>
 
 namespace velomir {
@@ -17,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using testing::failure;
 
 class PocketTtsModelStoreTest : public testing::PocketPackHubTest {
 protected:
@@ -26,16 +30,6 @@ protected:
     }
     std::vector<std::string> lines() const { return log.messages("PocketTtsModelStore"); }
 };
-
-template <typename Error>
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST_F(PocketTtsModelStoreTest, LoadsThePackWithItsKeysAndConstantsOnceAndServesEachVoiceFromOneRead) {
     auto models = store();
@@ -94,13 +88,43 @@ TEST_F(PocketTtsModelStoreTest, ALoadWhoseDecoderHasNoAudioOutputFailsWholeAndTh
 }
 
 TEST_F(PocketTtsModelStoreTest, TheStatefulPlacementNeedsThePlatformsStatefulModels) {
-    fs::create_directories(served(Repo::pocketTts, "v2.1/english/pocket_state.mlmodelc"));
-    serve(Repo::pocketTts, "v2.1/english/pocket_state.mlmodelc/coremldata.bin", "x");
     auto models = store(PocketTtsModelPlacement::aneState, false);
     EXPECT_EQ(failure<PocketTTSError>([&] { models.load(); }),
               "Processing failed: PocketTTS `.aneState` placement requires macOS 15+/iOS 18+ (MLState and "
               "multifunction CoreML models).");
     EXPECT_EQ(models.repositoryDirectory(), pack());
+    EXPECT_FALSE(models.stateModels());
+}
+
+TEST_F(PocketTtsModelStoreTest, TheStatefulPlacementOpensBothFunctionsAndTheEngineStepsThroughThem) {
+    auto models = store(PocketTtsModelPlacement::aneState);
+    models.load();
+    EXPECT_THAT(lines(), Contains("Loaded pocket_state.mlmodelc (functions: prefill, generate; "
+                                  "computeUnits=cpuAndNeuralEngine)"));
+    EXPECT_EQ(failure<PocketTTSError>([&] { models.condStep(); }), "Model PocketTTS cond_step model not loaded not found");
+    ASSERT_TRUE(models.stateModels());
+    EXPECT_FALSE(fs::exists(pack() / "cond_prefill.mlmodelc"));
+
+    PocketTtsStateEngine engine(*models.stateModels(), 6);
+    const auto voice = models.voiceData("azelma");
+    const auto snapshot = PocketTtsStateEngine::fp16Snapshot(voice.cacheSnapshot->layers, 4, 6);
+    engine.restore(snapshot);
+    EXPECT_EQ(engine.snapshot(), snapshot);
+    const auto constants = models.constants();
+    std::vector<float> text;
+    for (const auto& row : PocketTtsSynthesizer::embedTokens(std::vector<std::int64_t>{5, 6}, constants))
+        text.insert(text.end(), row.begin(), row.end());
+    engine.prefill(text, 2);
+    EXPECT_EQ(engine.position(), 6);
+    std::vector<float> logits;
+    std::vector<float> latent(32, std::nanf(""));
+    for (int k = 0; k < 3; ++k) {
+        const auto step = engine.generate(latent, std::vector<float>(32, 0.5f));
+        logits.push_back(step.eosLogit);
+        latent = step.latent;
+    }
+    EXPECT_THAT(logits, ElementsAre(-5, -3, -3));
+    EXPECT_EQ(engine.position(), 9);
 }
 
 TEST_F(PocketTtsModelStoreTest, TheSharedEncoderServesEnglishCloningAndProjectionFilesMustBeWhole) {

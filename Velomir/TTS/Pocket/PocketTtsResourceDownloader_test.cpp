@@ -32,8 +32,8 @@ TEST_F(PocketTtsResourceDownloaderTest, AFreshRootGetsOnlyWhatThePlacementOpensA
                                 "constants_bin/tokenizer.model", "constants_bin/azelma.safetensors",
                                 "constants_bin/mimi_init_state/attn0_offset.bin"})
         EXPECT_TRUE(fs::exists(pack() / present)) << present;
-    for (const char* skipped : {"flowlm_stepv2.mlmodelc", "mimi_encoderv3.mlmodelc", "/constants/", ".mlpackage",
-                                ".DS_Store", "verify.wav"})
+    for (const char* skipped : {"flowlm_stepv2.mlmodelc", "mimi_encoderv3.mlmodelc", "pocket_state.mlmodelc",
+                                "/constants/", ".mlpackage", ".DS_Store", "verify.wav"})
         EXPECT_EQ(requestsNaming(skipped), 0u) << skipped;
     for (const char* absent : {"flowlm_stepv2.mlmodelc", "mimi_encoderv3.mlmodelc", "constants", "model.mlpackage",
                                ".DS_Store", "verify.wav"})
@@ -67,6 +67,7 @@ TEST_F(PocketTtsResourceDownloaderTest, ACachedPackRegainsBosBeforeVoiceAndSurvi
 }
 
 TEST_F(PocketTtsResourceDownloaderTest, TheStatefulPlacementNamesTheMissingBundle) {
+    fs::remove_all(served(Repo::pocketTts, "v2.1/english/pocket_state.mlmodelc"));  // as upstream publishes it
     try {
         Downloader::ensureLanguagePack(PocketTtsLanguage::english, root(), PocketTtsPrecision::fp16,
                                        PocketTtsModelPlacement::aneState);

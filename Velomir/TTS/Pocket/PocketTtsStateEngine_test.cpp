@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLState.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/SeededRNG.hpp"
+#include "Velomir/TTS/Pocket/testdata/ErrorText.hpp"
 
 #include <gmock/gmock.h>
 
@@ -15,6 +16,7 @@ namespace {
 using coreml::MLFeatureValue;
 using coreml::MLMultiArrayDataType;
 using StateError = PocketTtsStateEngine::StateError;
+using testing::failure;
 
 // The two functions of a stateful flow LM, scripted: prefill writes each window's first value
 // into k_cache0 at the position it is given; generate returns sequence + noise.
@@ -71,16 +73,6 @@ struct ScriptedStateModels {
     std::vector<double> validLengths;
     int generateCalls = 0;
 };
-
-template <typename Error>
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST(PocketTtsStateEngine, PrefillRunsInWindowsOf256AndFollowsTheModelsPosition) {
     ScriptedStateModels scripted(1, false);

@@ -62,29 +62,85 @@ void writeCacheOutputs(NetworkWriter& net, const CacheInputs& inputs, const Valu
     }
 }
 
+struct SlotRows {
+    Value mask;  // [512] bool: the slots written
+    Value rows;  // [512, 1024]: what they take
+};
+
+// Slot s takes conditioning row s − position when that lies in [0, valid_len).
+SlotRows prefillRows(Program& p, const Value& conditioning, const Value& validLength, const Value& position,
+                     const std::string& prefix) {
+    auto& net = p.net;
+    const Value slots = net.weight(prefix + "slots", {capacity}, slotNumbers());
+    const Value row = net.binary("sub", slots, position, prefix + "row_of_slot");
+    const Value started = net.op("greater_equal", {{"x", row.name}, {"y", net.real(prefix + "zero", 0)}},
+                                 prefix + "started", {capacity}, DataType::boolean);
+    const Value within = net.op("less", {{"x", row.name}, {"y", validLength.name}}, prefix + "within", {capacity},
+                                DataType::boolean);
+    const Value written = net.op("logical_and", {{"x", started.name}, {"y", within.name}}, prefix + "written",
+                                 {capacity}, DataType::boolean);
+    const Value clipped = net.op("clip", {{"x", row.name}, {"alpha", net.real(prefix + "first_row", 0)},
+                                          {"beta", net.real(prefix + "last_row", window - 1)}},
+                                 prefix + "clipped_row", {capacity});
+    const Value index = net.cast(clipped, DataType::int32, prefix + "row_index");
+    const Value table = net.reshape(conditioning, {window, width}, prefix + "rows");
+    const Value gathered = net.op("gather", {{"x", table.name}, {"indices", index.name},
+                                             {"axis", p.builder.integer(prefix + "row_axis", 0)}},
+                                  prefix + "slot_rows", {capacity, width});
+    return {written, gathered};
+}
+
+// The row a step writes: the latent (NaN values read as `start`), zeros, 1 at the step column.
+Value stepRow(Program& p, const Value& sequence, const Value& start, const std::string& prefix) {
+    auto& net = p.net;
+    const Value isNumber = net.op("equal", {{"x", sequence.name}, {"y", sequence.name}}, prefix + "is_number",
+                                  {1, 1, latent}, DataType::boolean);
+    const Value latentIn = net.op("select", {{"cond", isNumber.name}, {"a", sequence.name}, {"b", start.name}},
+                                  prefix + "latent_in", {1, 1, latent});
+    std::vector<double> tail(static_cast<std::size_t>(width - latent), 0.0);
+    tail[static_cast<std::size_t>(kPocketStepColumn - latent)] = 1.0;
+    const Value marker = net.weight(prefix + "step_marker", {1, 1, width - latent}, tail);
+    return net.op("concat", {{"values", std::vector<std::string>{latentIn.name, marker.name}},
+                             {"axis", p.builder.integer(prefix + "concat_axis", 2)},
+                             {"interleave", p.builder.flag(prefix + "interleave", false)}},
+                  prefix + "step_row", {1, 1, width});
+}
+
+// [512] bool: the slot at the position.
+Value slotAt(Program& p, const Value& position, const std::string& prefix) {
+    const Value slots = p.net.weight(prefix + "slots", {capacity}, slotNumbers());
+    return p.net.op("equal", {{"x", slots.name}, {"y", position.name}}, prefix + "here", {capacity}, DataType::boolean);
+}
+
+// −3 once the summed step column reaches the summed text column of `sums` (rows of 1024 on the
+// last axis), else −5.
+Value endOfSpeech(Program& p, const Value& sums, const std::string& name) {
+    auto& net = p.net;
+    const auto column = [&](std::int64_t index, const std::string& what) {
+        std::vector<std::int64_t> begin(sums.shape.size(), 0), end(sums.shape.begin(), sums.shape.end());
+        begin.back() = index;
+        end.back() = index + 1;
+        return net.sliceByIndex(sums, begin, end, name + "_" + what);
+    };
+    const Value ahead = net.binary("sub", column(kPocketStepColumn, "steps"), column(kPocketTextColumn, "texts"),
+                                   name + "_ahead");
+    Shape one = sums.shape;
+    one.back() = 1;
+    const Value done = net.op("greater", {{"x", ahead.name}, {"y", net.real(name + "_half_step", -0.5)}}, name + "_done",
+                              one, DataType::boolean);
+    const Value raised = net.withScalar("mul", net.cast(done, DataType::float32, name + "_done_value"), 2, name + "_raise");
+    return net.withScalar("sub", raised, 5, name);
+}
+
 void writeCondPrefill(const fs::path& bundle, const PocketBundles& layout) {
     Program p;
     auto& net = p.net;
     const Value conditioning = net.input("conditioning", {1, window, width});
     const Value validLength = net.input("valid_len", {1});
     const CacheInputs inputs = cacheInputs(net, layout.layers);
-    const Value slots = net.weight("slots", {capacity}, slotNumbers());
-    const Value row = net.binary("sub", slots, inputs.positions.front(), "row_of_slot");
-    const Value started = net.op("greater_equal", {{"x", row.name}, {"y", net.real("zero", 0)}}, "started", {capacity},
-                                 DataType::boolean);
-    const Value within = net.op("less", {{"x", row.name}, {"y", validLength.name}}, "within", {capacity}, DataType::boolean);
-    const Value written = net.op("logical_and", {{"x", started.name}, {"y", within.name}}, "written", {capacity},
-                                 DataType::boolean);
-    const Value clipped = net.op("clip", {{"x", row.name}, {"alpha", net.real("first_row", 0)},
-                                          {"beta", net.real("last_row", window - 1)}},
-                                 "clipped_row", {capacity});
-    const Value index = net.cast(clipped, DataType::int32, "row_index");
-    const Value table = net.reshape(conditioning, {window, width}, "rows");
-    const Value gathered = net.op("gather", {{"x", table.name}, {"indices", index.name},
-                                             {"axis", p.builder.integer("row_axis", 0)}},
-                                  "slot_rows", {capacity, width});
-    writeCacheOutputs(net, inputs, net.reshape(written, slotMaskShape, "slot_mask"),
-                      net.reshape(gathered, {1, 1, capacity, 16, 64}, "slot_rows_5d"), validLength);
+    const SlotRows written = prefillRows(p, conditioning, validLength, inputs.positions.front(), "");
+    writeCacheOutputs(net, inputs, net.reshape(written.mask, slotMaskShape, "slot_mask"),
+                      net.reshape(written.rows, {1, 1, capacity, 16, 64}, "slot_rows_5d"), validLength);
     p.builder.write(bundle);
 }
 
@@ -95,21 +151,8 @@ void writeFlowLMStep(const fs::path& bundle, const PocketBundles& layout) {
     const Value bos = net.input("bos_emb", {latent});
     const CacheInputs inputs = cacheInputs(net, layout.layers);
     // The start marker is a latent of NaN: the BOS embedding stands in for it.
-    const Value isNumber = net.op("equal", {{"x", sequence.name}, {"y", sequence.name}}, "is_number", {1, 1, latent},
-                                  DataType::boolean);
-    const Value start = net.reshape(bos, {1, 1, latent}, "bos_latent");
-    const Value latentIn = net.op("select", {{"cond", isNumber.name}, {"a", sequence.name}, {"b", start.name}},
-                                  "latent_in", {1, 1, latent});
-    std::vector<double> tail(static_cast<std::size_t>(width - latent), 0.0);
-    tail[static_cast<std::size_t>(kPocketStepColumn - latent)] = 1.0;
-    const Value marker = net.weight("step_marker", {1, 1, width - latent}, tail);
-    const Value row = net.op("concat", {{"values", std::vector<std::string>{latentIn.name, marker.name}},
-                                        {"axis", p.builder.integer("row_axis", 2)},
-                                        {"interleave", p.builder.flag("row_interleave", false)}},
-                             "step_row", {1, 1, width});
-    const Value slots = net.weight("slots", {capacity}, slotNumbers());
-    const Value here = net.op("equal", {{"x", slots.name}, {"y", inputs.positions.front().name}}, "here", {capacity},
-                              DataType::boolean);
+    const Value row = stepRow(p, sequence, net.reshape(bos, {1, 1, latent}, "bos_latent"), "");
+    const Value here = slotAt(p, inputs.positions.front(), "");
     const Value one = net.weight("one_step", {1}, std::vector<double>{1.0});
     writeCacheOutputs(net, inputs, net.reshape(here, slotMaskShape, "slot_mask"),
                       net.reshape(row, {1, 1, 1, 16, 64}, "step_row_5d"), one);
@@ -121,13 +164,7 @@ void writeFlowLMStep(const fs::path& bundle, const PocketBundles& layout) {
                                 "key_sums", {1, 1, 16, 64});
     const Value hidden = net.reshape(summed, {1, 1, width}, "hidden_out");
     net.output(hidden);
-    const Value steps = net.sliceByIndex(hidden, {0, 0, kPocketStepColumn}, {1, 1, kPocketStepColumn + 1}, "steps");
-    const Value texts = net.sliceByIndex(hidden, {0, 0, kPocketTextColumn}, {1, 1, kPocketTextColumn + 1}, "texts");
-    const Value ahead = net.binary("sub", steps, texts, "steps_ahead");
-    const Value done = net.op("greater", {{"x", ahead.name}, {"y", net.real("half_step", -0.5)}}, "done", {1, 1, 1},
-                              DataType::boolean);
-    const Value raised = net.withScalar("mul", net.cast(done, DataType::float32, "done_value"), 2, "eos_raise");
-    net.output(net.withScalar("sub", raised, 5, "eos_out"));
+    net.output(endOfSpeech(p, hidden, "eos_out"));
     p.builder.write(bundle);
 }
 
@@ -172,23 +209,10 @@ void writePocketState(const fs::path& bundle, const PocketBundles& layout) {
     const Value conditioning = net.input("conditioning", {1, window, width});
     const Value validLength = net.input("valid_len", {1});
     const Value position = net.input("position", {1});
-    const Value slots = net.weight("p_slots", {capacity}, slotNumbers());
-    const Value row = net.binary("sub", slots, position, "p_row_of_slot");
-    const Value started = net.op("greater_equal", {{"x", row.name}, {"y", net.real("p_zero", 0)}}, "p_started",
-                                 {capacity}, DataType::boolean);
-    const Value within = net.op("less", {{"x", row.name}, {"y", validLength.name}}, "p_within", {capacity},
-                                DataType::boolean);
-    const Value written = net.op("logical_and", {{"x", started.name}, {"y", within.name}}, "p_written", {capacity},
-                                 DataType::boolean);
-    const Value clipped = net.op("clip", {{"x", row.name}, {"alpha", net.real("p_first_row", 0)},
-                                          {"beta", net.real("p_last_row", window - 1)}},
-                                 "p_clipped_row", {capacity});
-    const Value table = net.reshape(conditioning, {window, width}, "p_rows");
-    const Value gathered = net.op("gather", {{"x", table.name}, {"indices", net.cast(clipped, DataType::int32, "p_index").name},
-                                             {"axis", b.integer("p_row_axis", 0)}},
-                                  "p_slot_rows", {capacity, width});
-    const Value halves = net.cast(net.reshape(gathered, stateShape, "p_slot_rows_4d"), DataType::float16, "p_slot_halves");
-    writeStates(net.reshape(written, stateMask, "p_slot_mask"), halves, "p_");
+    const SlotRows written = prefillRows(p, conditioning, validLength, position, "p_");
+    const Value halves = net.cast(net.reshape(written.rows, stateShape, "p_slot_rows_4d"), DataType::float16,
+                                  "p_slot_halves");
+    writeStates(net.reshape(written.mask, stateMask, "p_slot_mask"), halves, "p_");
     net.output(net.binary("add", position, validLength, "new_position"));
 
     b.addFunction("generate");
@@ -196,22 +220,11 @@ void writePocketState(const fs::path& bundle, const PocketBundles& layout) {
     const Value sequence = net.input("sequence", {1, 1, latent});
     const Value noise = net.input("latent_init", {1, latent});
     const Value at = net.input("position", {1});
-    const Value isNumber = net.op("equal", {{"x", sequence.name}, {"y", sequence.name}}, "g_is_number",
-                                  {1, 1, latent}, DataType::boolean);
     const Value zeros = net.weight("g_zero_latent", {1, 1, latent}, std::vector<double>(latent, 0.0));
-    const Value latentIn = net.op("select", {{"cond", isNumber.name}, {"a", sequence.name}, {"b", zeros.name}},
-                                  "g_latent_in", {1, 1, latent});
-    std::vector<double> tail(static_cast<std::size_t>(width - latent), 0.0);
-    tail[static_cast<std::size_t>(kPocketStepColumn - latent)] = 1.0;
-    const Value marker = net.weight("g_step_marker", {1, 1, width - latent}, tail);
-    const Value stepRow = net.op("concat", {{"values", std::vector<std::string>{latentIn.name, marker.name}},
-                                            {"axis", b.integer("g_row_axis", 2)},
-                                            {"interleave", b.flag("g_row_interleave", false)}},
-                                 "g_step_row", {1, 1, width});
-    const Value stepHalves = net.cast(net.reshape(stepRow, {1, 1, 16, 64}, "g_step_row_4d"), DataType::float16,
+    const Value row = stepRow(p, sequence, zeros, "g_");
+    const Value stepHalves = net.cast(net.reshape(row, {1, 1, 16, 64}, "g_step_row_4d"), DataType::float16,
                                       "g_step_halves");
-    const Value gSlots = net.weight("g_slots", {capacity}, slotNumbers());
-    const Value here = net.op("equal", {{"x", gSlots.name}, {"y", at.name}}, "g_here", {capacity}, DataType::boolean);
+    const Value here = slotAt(p, at, "g_");
     const Value keys = writeStates(net.reshape(here, stateMask, "g_slot_mask"), stepHalves, "g_");
     const Value summed = net.op("reduce_sum", {{"x", net.cast(keys, DataType::float32, "g_keys").name},
                                                {"axes", b.integers("g_position_axis", {1})},
@@ -219,13 +232,7 @@ void writePocketState(const fs::path& bundle, const PocketBundles& layout) {
                                 "g_key_sums", {1, 16, 64});
     const Value hidden = net.reshape(summed, {1, width}, "g_hidden");
     net.output(net.binary("add", net.sliceByIndex(hidden, {0, 0}, {1, latent}, "g_head"), noise, "latent_final"));
-    const Value steps = net.sliceByIndex(hidden, {0, kPocketStepColumn}, {1, kPocketStepColumn + 1}, "g_steps");
-    const Value texts = net.sliceByIndex(hidden, {0, kPocketTextColumn}, {1, kPocketTextColumn + 1}, "g_texts");
-    const Value done = net.op("greater", {{"x", net.binary("sub", steps, texts, "g_ahead").name},
-                                          {"y", net.real("g_half_step", -0.5)}},
-                              "g_done", {1, 1}, DataType::boolean);
-    const Value raised = net.withScalar("mul", net.cast(done, DataType::float32, "g_done_value"), 2, "g_raise");
-    net.output(net.reshape(net.withScalar("sub", raised, 5, "g_eos"), {1}, "is_eos"));
+    net.output(net.reshape(endOfSpeech(p, hidden, "g_eos"), {1}, "is_eos"));
     b.write(bundle);
 }
 

@@ -7,6 +7,7 @@
 #include "tools/mlbundle/SentencePieceModel.hpp"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace mlbundle {
@@ -50,16 +51,55 @@ CacheInputs cacheInputs(NetworkWriter& net, int layers) {
     return inputs;
 }
 
-// Each layer's cache with the masked slots taken from `rows` (broadcast over keys and values),
-// and its counter moved by `advance`.
-void writeCacheOutputs(NetworkWriter& net, const CacheInputs& inputs, const Value& mask, const Value& rows,
-                       const Value& advance) {
+// How a model changes one cache array: given the old array's value and the new one's name.
+using CacheWrite = std::function<std::string(const std::string& old, const std::string& name)>;
+
+// Each layer's cache written by `write`, and its counter moved by `advance`.
+void writeCacheOutputs(NetworkWriter& net, const CacheInputs& inputs, const CacheWrite& write, const Value& advance) {
     for (std::size_t i = 0; i < inputs.caches.size(); ++i) {
         const int layer = static_cast<int>(i);
-        net.output(net.op("select", {{"cond", mask.name}, {"a", rows.name}, {"b", inputs.caches[i].name}},
-                          cacheOutputName(layer), cacheShape));
+        net.output(Value{write(inputs.caches[i].name, cacheOutputName(layer)), cacheShape, DataType::float32});
         net.output(net.binary("add", inputs.positions[i], advance, positionOutputName(layer)));
     }
+}
+
+// The old array with the masked slots taken from `rows` (both broadcast): old × (1 − m) +
+// rows × m for a 0/1 mask m, which the interpreter computes faster than a select.
+CacheWrite maskedWrite(NetworkWriter& net, const Value& mask, const Value& rows, const Shape& shape,
+                       const std::string& prefix) {
+    const Value taken = net.cast(mask, rows.type, prefix + "taken");
+    const Value kept = net.op("sub", {{"x", net.builder().real(prefix + "one", 1, rows.type)}, {"y", taken.name}},
+                              prefix + "kept", taken.shape, rows.type);
+    const Value newRows = net.binary("mul", rows, taken, prefix + "new_rows");
+    return [&net, kept, newRows, shape](const std::string& old, const std::string& name) {
+        const Value oldKept = net.binary("mul", {old, shape, newRows.type}, kept, name + "_kept");
+        return net.op("add", {{"x", oldKept.name}, {"y", newRows.name}}, name, shape, newRows.type).name;
+    };
+}
+
+// The old array with `update` (one slot along `axis`) written at the slot of `position`: a
+// copy and one row, where a mask would touch every element.
+CacheWrite slotWrite(Program& p, const Value& position, const Value& update, std::size_t axis, const Shape& shape,
+                     DataType type, const std::string& prefix) {
+    auto& net = p.net;
+    auto& b = p.builder;
+    const std::vector<double> lead(axis, 0.0), trail(update.shape.size() - axis - 1, 0.0);
+    const Value slot = net.cast(position, DataType::int32, prefix + "slot");
+    const Value begin = net.op("concat", {{"values", std::vector<std::string>{
+                                                         b.constant(prefix + "lead", DataType::int32, {static_cast<std::int64_t>(lead.size())}, lead),
+                                                         slot.name,
+                                                         b.constant(prefix + "trail", DataType::int32, {static_cast<std::int64_t>(trail.size())}, trail)}},
+                                          {"axis", b.integer(prefix + "begin_axis", 0)},
+                                          {"interleave", b.flag(prefix + "begin_interleave", false)}},
+                               prefix + "begin", {static_cast<std::int64_t>(update.shape.size())}, DataType::int32);
+    const std::vector<double> extent(update.shape.begin(), update.shape.end());
+    const Value end = net.op("add", {{"x", begin.name}, {"y", b.constant(prefix + "extent", DataType::int32,
+                                                                           {static_cast<std::int64_t>(extent.size())}, extent)}},
+                             prefix + "end", begin.shape, DataType::int32);
+    return [&b, update, begin, end, shape, type](const std::string& old, const std::string& name) {
+        return b.op("slice_update", {{"x", old}, {"update", update.name}, {"begin", begin.name}, {"end", end.name}},
+                    {name, type, shape});
+    };
 }
 
 struct SlotRows {
@@ -106,12 +146,6 @@ Value stepRow(Program& p, const Value& sequence, const Value& start, const std::
                   prefix + "step_row", {1, 1, width});
 }
 
-// [512] bool: the slot at the position.
-Value slotAt(Program& p, const Value& position, const std::string& prefix) {
-    const Value slots = p.net.weight(prefix + "slots", {capacity}, slotNumbers());
-    return p.net.op("equal", {{"x", slots.name}, {"y", position.name}}, prefix + "here", {capacity}, DataType::boolean);
-}
-
 // −3 once the summed step column reaches the summed text column of `sums` (rows of 1024 on the
 // last axis), else −5.
 Value endOfSpeech(Program& p, const Value& sums, const std::string& name) {
@@ -139,8 +173,10 @@ void writeCondPrefill(const fs::path& bundle, const PocketBundles& layout) {
     const Value validLength = net.input("valid_len", {1});
     const CacheInputs inputs = cacheInputs(net, layout.layers);
     const SlotRows written = prefillRows(p, conditioning, validLength, inputs.positions.front(), "");
-    writeCacheOutputs(net, inputs, net.reshape(written.mask, slotMaskShape, "slot_mask"),
-                      net.reshape(written.rows, {1, 1, capacity, 16, 64}, "slot_rows_5d"), validLength);
+    writeCacheOutputs(net, inputs,
+                      maskedWrite(net, net.reshape(written.mask, slotMaskShape, "slot_mask"),
+                                  net.reshape(written.rows, {1, 1, capacity, 16, 64}, "slot_rows_5d"), cacheShape, ""),
+                      validLength);
     p.builder.write(bundle);
 }
 
@@ -152,10 +188,13 @@ void writeFlowLMStep(const fs::path& bundle, const PocketBundles& layout) {
     const CacheInputs inputs = cacheInputs(net, layout.layers);
     // The start marker is a latent of NaN: the BOS embedding stands in for it.
     const Value row = stepRow(p, sequence, net.reshape(bos, {1, 1, latent}, "bos_latent"), "");
-    const Value here = slotAt(p, inputs.positions.front(), "");
+    // The same row as key and value.
+    const Value update = net.op("tile", {{"x", net.reshape(row, {1, 1, 1, 16, 64}, "step_row_5d").name},
+                                         {"reps", p.builder.integers("kv_reps", {2, 1, 1, 1, 1})}},
+                                "step_update", {2, 1, 1, 16, 64});
     const Value one = net.weight("one_step", {1}, std::vector<double>{1.0});
-    writeCacheOutputs(net, inputs, net.reshape(here, slotMaskShape, "slot_mask"),
-                      net.reshape(row, {1, 1, 1, 16, 64}, "step_row_5d"), one);
+    writeCacheOutputs(net, inputs,
+                      slotWrite(p, inputs.positions.front(), update, 2, cacheShape, DataType::float32, ""), one);
 
     const Value keys = net.sliceByIndex({cacheOutputName(0), cacheShape, DataType::float32}, {0, 0, 0, 0, 0},
                                         {1, 1, capacity, 16, 64}, "layer0_keys");
@@ -190,15 +229,14 @@ void writePocketState(const fs::path& bundle, const PocketBundles& layout) {
         for (int i = 0; i < layout.layers; ++i)
             for (const char* kind : {"k_cache", "v_cache"}) b.state(kind + std::to_string(i), DataType::float16, stateShape);
     };
-    // Every state with the masked slots taken from `rows` (fp16, broadcast); layer 0's new keys.
-    const auto writeStates = [&](const Value& mask, const Value& rows, const std::string& prefix) {
+    // Every state changed by `write`; layer 0's new keys.
+    const auto writeStates = [&](const CacheWrite& write, const std::string& prefix) {
         std::string firstKeys;
         for (int i = 0; i < layout.layers; ++i)
             for (const char* kind : {"k_cache", "v_cache"}) {
                 const std::string state = kind + std::to_string(i), stem = prefix + state;
                 const auto old = b.op("read_state", {{"input", state}}, {stem + "_old", DataType::float16, stateShape});
-                const auto updated = b.op("select", {{"cond", mask.name}, {"a", rows.name}, {"b", old}},
-                                          {stem + "_new", DataType::float16, stateShape});
+                const auto updated = write(old, stem + "_new");
                 const auto stored = b.writeState(state, updated, stem + "_stored");
                 if (firstKeys.empty()) firstKeys = stored;
             }
@@ -212,7 +250,7 @@ void writePocketState(const fs::path& bundle, const PocketBundles& layout) {
     const SlotRows written = prefillRows(p, conditioning, validLength, position, "p_");
     const Value halves = net.cast(net.reshape(written.rows, stateShape, "p_slot_rows_4d"), DataType::float16,
                                   "p_slot_halves");
-    writeStates(net.reshape(written.mask, stateMask, "p_slot_mask"), halves, "p_");
+    writeStates(maskedWrite(net, net.reshape(written.mask, stateMask, "p_slot_mask"), halves, stateShape, "p_"), "p_");
     net.output(net.binary("add", position, validLength, "new_position"));
 
     b.addFunction("generate");
@@ -224,8 +262,7 @@ void writePocketState(const fs::path& bundle, const PocketBundles& layout) {
     const Value row = stepRow(p, sequence, zeros, "g_");
     const Value stepHalves = net.cast(net.reshape(row, {1, 1, 16, 64}, "g_step_row_4d"), DataType::float16,
                                       "g_step_halves");
-    const Value here = slotAt(p, at, "g_");
-    const Value keys = writeStates(net.reshape(here, stateMask, "g_slot_mask"), stepHalves, "g_");
+    const Value keys = writeStates(slotWrite(p, at, stepHalves, 1, stateShape, DataType::float16, "g_"), "g_");
     const Value summed = net.op("reduce_sum", {{"x", net.cast(keys, DataType::float32, "g_keys").name},
                                                {"axes", b.integers("g_position_axis", {1})},
                                                {"keep_dims", b.flag("g_keep", false)}},

@@ -109,6 +109,16 @@ TEST_F(PocketTtsResourceDownloaderTest, VoicesComeOneFileEachByTheirCleanName) {
     }
 }
 
+TEST_F(PocketTtsResourceDownloaderTest, TheFetchLogsItsAddressWithoutTheUsersPassword) {
+    ensureEnglish();
+    const std::string base = hub.baseURL();
+    ModelRegistry::setBaseURL("http://reader:secret@" + base.substr(std::string("http://").size()));
+    Downloader::fetchRepoFile("v2.1/english/constants_bin/bos_emb.bin", folder.path() / "bos.bin", "bos_emb.bin");
+    EXPECT_EQ(fs::file_size(folder.path() / "bos.bin"), 128u);
+    EXPECT_THAT(lines(), Contains("Fetching bos_emb.bin from " + base +
+                                  "/Tessolin/pocket-tts-coreml/resolve/main/v2.1/english/constants_bin/bos_emb.bin"));
+}
+
 TEST_F(PocketTtsResourceDownloaderTest, TheSharedEncoderIsFetchedOnceAndAPackEncoderThatCannotBeHadGivesNothing) {
     const fs::path encoder = Downloader::ensureMimiEncoder(root());
     EXPECT_TRUE(fs::exists(encoder / "model.mil"));

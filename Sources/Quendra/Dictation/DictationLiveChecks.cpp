@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
@@ -104,6 +105,7 @@ void DictationSession::handleLiveText(const std::string& text, const LiveRequest
     liveBusy = false;
     if (!state.isRecording() || text.empty() || request.generation != liveGeneration) return;
     liveHeard = text;
+    if (handsFreeWatch) handsFreeWatch->note(text, now());
     const double at = std::chrono::duration<double>(request.at - pressedAt).count();
 
     if (auto cancel = DictationCancel::spokenCancel(text)) {
@@ -179,13 +181,24 @@ void DictationSession::clearRecording(const std::string& phrase, const std::stri
 }
 
 void DictationSession::takeWakeAudio() {
-    // The wake listener's pre-roll: without a listener to hand it over there is none, and the
-    // wait for it ends 1.5 s after the recorder's first audio.
+    // The wake listener's audio from the wake phrase on, up to the recorder's first audio: tried
+    // at every call until 1.5 s after that first audio.
     if (!wakeAudioFrom) return;
     auto firstAudio = s_.recorder.state().firstAudioAt;
-    if (!firstAudio || secondsSince(*firstAudio) <= kWakeAudioWait) return;
+    if (!firstAudio) return;
+    std::optional<std::vector<float>> heard;
+    if (s_.listener) heard = WakeAudio::heardAudio(s_.listener->recentAudio(), *wakeAudioFrom, *firstAudio);
+    if (!heard) {
+        if (secondsSince(*firstAudio) <= kWakeAudioWait) return;
+        wakeAudioFrom.reset();
+        appLog("wake: the listener's audio from before the mic opened wasn't available");
+        return;
+    }
     wakeAudioFrom.reset();
-    appLog("wake: the listener's audio from before the mic opened wasn't available");
+    s_.recorder.prepend(*heard);
+    wakeAudioCount = liveWakeAudio = heard->size();
+    appLog("wake: the recording starts with " + fixedDecimal(double(heard->size()) / sampleRate, 2) +
+           "s the listener heard before the mic opened");
 }
 
 void DictationSession::warmVoiceIfReadPhrase(const std::string& text) {

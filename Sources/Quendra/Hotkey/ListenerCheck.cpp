@@ -45,7 +45,7 @@ bool Listener::checkWhileBusy(const std::string& reason, const std::vector<float
         if (heard) {
             if (startsWithPhrase(*heard, phrase, {}) != PhraseStart::none)
                 appLog("listen test: our own read-aloud voice matched the wake phrase");
-            if (onHeardWhileReading) onOwner([&] { onHeardWhileReading(*heard); });
+            if (onHeardWhileReading) onOwner([this, text = *heard] { onHeardWhileReading(text); });
         }
     } else if (reason == "dictating hands-free") {
         std::vector<float> start(samples.begin(), samples.begin() + long(std::min(samples.size(), kHandsFreeLook)));
@@ -53,7 +53,7 @@ bool Listener::checkWhileBusy(const std::string& reason, const std::vector<float
             auto others = settings.others;
             for (const auto& cancel : DictationCancel::cancelPhrases()) others.push_back(cancel);
             if (startsWithPhrase(*heard, phrase, others) != PhraseStart::none && onWakeWhileBusy)
-                onOwner([&] { onWakeWhileBusy(); });
+                onOwner([this] { onWakeWhileBusy(); });
         }
     }
     return false;
@@ -61,12 +61,15 @@ bool Listener::checkWhileBusy(const std::string& reason, const std::vector<float
 
 bool Listener::check(const std::vector<float>& samples, const std::string& phrase, int chunk, bool final,
                      std::optional<int>& heldAt) {
-    std::optional<std::string> reason;
-    Phrases settings;
-    onOwner([&] {
-        if (busyReason) reason = busyReason();
-        if (phrases) settings = phrases();
+    struct Gate {
+        std::optional<std::string> reason;
+        Phrases settings;
+    };
+    auto gate = askOwner<Gate>([this] {
+        return Gate{busyReason ? busyReason() : std::nullopt, phrases ? phrases() : Phrases{}};
     });
+    if (!gate) return false;  // stopped
+    auto& [reason, settings] = *gate;
     if (reason) return checkWhileBusy(*reason, samples, phrase, final, settings);
     const bool detail = settings.logDictatedText || appLogToStandardOutput;
     if (afterPause_) ++stats_.afterPause;
@@ -134,14 +137,18 @@ void Listener::wake(const std::string& heard, const std::string& phrase, bool fi
                     double peakDB, double delay, bool detail) {
     ++stats_.wakes;
     checked_ = Checked{heard, "wake", peakDB};
-    wakeAudioStart_ = stretchFirstChunk_ >= 1 ? std::optional<long long>((long long)(stretchFirstChunk_ - 1) * kChunk)
-                                              : std::nullopt;
-    lastWakeAfterSpeech_ = final && (!afterPause_ || afterPause_->ended);
-    if (onWake) onOwner([&] { onWake(); });
-    lastWakeDelay_ = delay;
+    const bool afterSpeech = final && (!afterPause_ || afterPause_->ended);
+    noteWake(stretchFirstChunk_ >= 1 ? std::optional<long long>((long long)(stretchFirstChunk_ - 1) * kChunk)
+                                     : std::nullopt,
+             afterSpeech);
+    if (onWake) onOwner([this] { onWake(); });
+    {
+        std::lock_guard guard(lock_);
+        lastWake_.delay = delay;
+    }
     if (!appLogToStandardOutput) PhraseStats::record("wake", phrase, heard, delay);
     std::string line = "listen test: WAKE " + fixedDecimal(delay, 2) + "s after speech started (" +
-                       (lastWakeAfterSpeech_ ? "after it ended" : "while speaking");
+                       (afterSpeech ? "after it ended" : "while speaking");
     if (alone) line += ", the word alone";
     if (held) line += ", held one check";
     if (afterPause_) line += ", after a pause " + fixedDecimal(afterPause_->into, 1) + "s into the speech";
@@ -150,9 +157,7 @@ void Listener::wake(const std::string& heard, const std::string& phrase, bool fi
 }
 
 void Listener::noWake(const std::string& heard, const std::string& phrase, int chunk, double peakDB, bool detail) {
-    bool handled = false;
-    if (onUtterance) onOwner([&] { handled = onUtterance(heard); });
-    if (handled) return;
+    if (onUtterance && askOwner<bool>([this, heard] { return onUtterance(heard); }).value_or(false)) return;
     if (!appLogToStandardOutput) PhraseStats::noteNearMiss(phrase, heard);
     const double seconds = double(stats_.chunks - chunk + 1) * kChunk / kRate;
     if (auto note = longSpeechNote(seconds, peakDB)) {

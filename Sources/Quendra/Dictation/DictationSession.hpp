@@ -156,8 +156,12 @@ public:
         Date at;
         bool cut = false;  // older audio was left out of the window
         bool showText = false;
+        size_t wakeAudio = 0;  // samples of the listener's audio at the window's start
     };
     void handleLiveText(const std::string& text, const LiveRequest& request);
+    // The live line again without the listener's audio at the window's start.
+    void redoLiveText(const LiveRequest& request);
+    void showLiveLine(const std::string& text, bool cut);
     void clearRecording(const std::string& phrase, const std::string& where);
     void takeWakeAudio();
     void warmVoiceIfReadPhrase(const std::string& text);

@@ -122,6 +122,32 @@ TEST_F(DictationWakeTest, TheWakeWhileBusyAndTheBusyReasons) {
     EXPECT_THAT(lines("hands-free:"), ElementsAre("hands-free: wake phrase heard while recording, no cue (sounds are off)"));
 }
 
+// The live line leaves out the wake phrase; a voice command after it that stays the same for
+// 0.4 s ends the recording as that command (the privacy command from the final transcript).
+TEST_F(DictationWakeTest, TheLiveLineAndAVoiceCommandAfterTheWakePhrase) {
+    settings->wakePhrase.set("power");
+    heard = "Power, buy milk";
+    startWithListener();
+    session->wakeHeard();
+    advance(1);
+    EXPECT_THAT(bar.calls, Contains(MatchesRegex("live Buy milk \\([01]\\)")));
+    session->cancelRecording("Esc");
+
+    settings->privacyCommandOn.set(true);
+    heard = "Power, privacy on.";
+    session->wakeHeard();
+    newLogLines();
+    advance(1.5);
+    EXPECT_THAT(lines("hands-free finished"),
+                ElementsAre(MatchesRegex("hands-free finished: a voice command, then quiet \\(live check at "
+                                         "[0-9.]+s, final transcript\\)")));
+    ASSERT_THAT(finished, SizeIs(1));
+    EXPECT_EQ(finished[0].how, "command");
+    EXPECT_EQ(finished[0].givenText, std::nullopt);
+    EXPECT_EQ(finished[0].liveText, "Power, privacy on.");
+    EXPECT_TRUE(finished[0].startedByWake);
+}
+
 // The dictation's microphone start says the listener holds it already.
 TEST_F(DictationWakeTest, TheMicrophoneTheListenerHoldsIsAlreadyOpen) {
     startWithListener();

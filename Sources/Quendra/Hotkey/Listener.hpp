@@ -13,6 +13,7 @@
 #include "Sources/Quendra/Capture/InputDevices.hpp"
 #include "Sources/Quendra/Hotkey/WakeAudio.hpp"
 #include "Sources/Quendra/Hotkey/WakeSegmenter.hpp"
+#include "Sources/Quendra/Settings/VoiceCommand.hpp"
 #include "Sources/Quendra/Transcription/SpeechSpans.hpp"
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
@@ -21,9 +22,11 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,9 +74,20 @@ public:
     // What the checks read of the settings, asked for on the owner's thread.
     struct Phrases {
         std::vector<std::string> others;  // the finish, send and read phrases
+        std::string activeSendPhrase;     // empty when the send phrase is off
+        std::string readPhrase;
+        bool readOn = false;              // reading aloud is on
         std::vector<DictionaryEntry> dictionary;
         bool logDictatedText = false;
     };
+    // What a self-test sets instead of the settings; with them, WAKE_TRACE in the environment
+    // prints every check's text to standard output.
+    struct Overrides {
+        std::set<VoiceCommand> commands;
+        std::map<VoiceCommand, std::string> phrases;
+        bool readOn = false;
+    };
+    std::optional<Overrides> overrides;
 
     struct Stats {
         std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
@@ -103,6 +117,7 @@ public:
     std::function<bool(const std::string&)> onUtterance;
     std::function<void(std::exception_ptr)> onLoadFailed;
     std::function<void(const std::string&)> onHeardWhileReading;
+    std::function<void()> onRead, onReadOff, onSend;
     std::function<Phrases()> phrases;
     // CPU seconds of the process so far (for the summary line).
     std::function<double()> cpuSeconds;
@@ -194,6 +209,11 @@ public:
 private:
     bool check(const std::vector<float>& samples, const std::string& phrase, int chunk, bool final,
                std::optional<int>& heldAt);
+    // The hold of a read or send decision for the stretch from `chunk`: nothing when it acts
+    // now, else the check's result.
+    std::optional<bool> holdAction(int chunk, bool final);
+    double delaySince(int chunk, std::chrono::steady_clock::time_point gatePassed) const;
+    std::string lagSuffix() const;
     bool checkWhileBusy(const std::string& reason, const std::vector<float>& samples, const std::string& phrase,
                         bool final, const Phrases& settings);
     void wake(const std::string& heard, const std::string& phrase, bool final, bool alone, bool held,
@@ -227,6 +247,13 @@ private:
     LastWake lastWake_;
     SpeechSpans speech_;
 
+    // The decision state of the stretch being checked, for read and send holds.
+    struct WakeCommand {
+        std::optional<int> stretch;
+        std::optional<std::string> previous;
+        bool acted = false;
+    };
+    WakeCommand wakeCommand_;
     Stats stats_;
     std::optional<Checked> checked_;
     std::optional<WakeSegmenter::AfterPause> afterPause_;

@@ -2,14 +2,19 @@
 // retries of quiet and clipped speech, and the wake decision with its log line.
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Hotkey/DictationCancel.hpp"
 #include "Sources/Quendra/Hotkey/PhraseStats.hpp"
 #include "Sources/Quendra/Hotkey/WakeRetries.hpp"
+#include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Vocabulary/WakePhraseStart.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace quendra {
 
@@ -20,13 +25,43 @@ constexpr int kChunk = WakeSegmenter::kChunk;
 constexpr double kRate = 16000;
 constexpr size_t kHandsFreeLook = 48000;  // the first 3 s of speech during a hands-free dictation
 constexpr long long kEarlierTextChunks = 12;
+constexpr const char* kHeldAction = "read or send";  // the hold marker read and send decisions share
 
 std::string seconds1(const std::vector<float>& samples) { return fixedDecimal(double(samples.size()) / kRate, 1); }
 std::string heardSuffix(bool detail, const std::string& heard) { return detail ? "\n  heard: " + heard : ""; }
 std::string retrySuffix(bool detail, const std::optional<std::string>& retry) {
     return detail ? "\n  retry: " + retry.value_or("") : "";
 }
+std::string timingWord(bool final) { return final ? "after it ended" : "while speaking"; }
+
+// The read phrase in the text: with reading on, the user's phrase, a built-in one or a known
+// mishearing; with it off, only the user's phrase (then it is answered that reading is off).
+bool heardRead(const std::string& text, const std::string& readPhrase, bool readOn) {
+    if (readOn) return ReadAloud::isReadPhrase(text, readPhrase, true) || ReadAloud::isCommandRead(text, readPhrase);
+    return ReadAloud::isReadPhrase(text, readPhrase, false);
+}
 }  // namespace
+
+std::optional<bool> Listener::holdAction(int chunk, bool final) {
+    if (wakeCommand_.stretch == chunk && wakeCommand_.acted) return true;
+    if (wakeCommand_.stretch != chunk) wakeCommand_ = WakeCommand{chunk, std::nullopt, false};
+    if (!final && wakeCommand_.previous != kHeldAction) {
+        wakeCommand_.previous = kHeldAction;
+        return false;
+    }
+    wakeCommand_.acted = true;
+    return std::nullopt;
+}
+
+double Listener::delaySince(int chunk, std::chrono::steady_clock::time_point gatePassed) const {
+    return double(stats_.chunks - chunk) * kChunk / kRate +
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - gatePassed).count();
+}
+
+std::string Listener::lagSuffix() const {
+    auto lag = audioLag();
+    return lag ? ", lag " + fixedDecimal(*lag, 2) + "s" : "";
+}
 
 std::optional<std::string> Listener::recognise(const std::vector<float>& samples, const Phrases& settings) {
     if (!transcribe) return std::nullopt;
@@ -86,6 +121,36 @@ bool Listener::check(const std::vector<float>& samples, const std::string& phras
     stats_.asrMs += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gatePassed).count();
     const auto& others = settings.others;
     const bool wholeFinal = final && !afterPause_;
+    if (overrides && std::getenv("WAKE_TRACE"))
+        foundation::writeAll(STDOUT_FILENO, "trace: " + fixedDecimal(double(stats_.chunks) * kChunk / kRate, 2) + "s " +
+                                                (final ? "final" : "early") + " speech from chunk " +
+                                                std::to_string(chunk) + ": " + heard + "\n");
+
+    const bool readOn = overrides ? overrides->readOn : settings.readOn;
+    bool read = heardRead(heard, settings.readPhrase, readOn);
+    if (!read)
+        if (auto later = sentenceWithPhrase(heard, phrase, false)) read = heardRead(*later, settings.readPhrase, readOn);
+    if (read) {
+        if (auto held = holdAction(chunk, final)) return *held;
+        const std::string readName = commandWordDisplay(CommandWord::current()) + " Read";
+        appLog("listen test: read phrase heard" + (readOn ? "" : " (" + readName + " is off)") + " " +
+               fixedDecimal(delaySince(chunk, gatePassed), 2) + "s after speech started (" + timingWord(final) +
+               lagSuffix() + "), no dictation" + heardSuffix(detail, heard));
+        checked_ = Checked{heard, readOn ? "read phrase" : "read phrase (" + readName + " off)", peakDB};
+        onOwner([this, readOn] {
+            if (auto& act = readOn ? onRead : onReadOff) act();
+        });
+        return true;
+    }
+    if (onSend && saidOnItsOwn(heard, settings.activeSendPhrase, phrase)) {
+        if (auto held = holdAction(chunk, final)) return *held;
+        appLog("listen test: send phrase heard " + fixedDecimal(delaySince(chunk, gatePassed), 2) +
+               "s after speech started (" + timingWord(final) + lagSuffix() + "), no dictation" +
+               heardSuffix(detail, heard));
+        checked_ = Checked{heard, "send phrase", peakDB};
+        onOwner([this] { onSend(); });
+        return true;
+    }
 
     if (wholeFinal && startsWithPhrase(heard, phrase, others) == PhraseStart::none) {
         if (auto boost = boostQuietSpeech(samples)) {
@@ -127,8 +192,7 @@ bool Listener::check(const std::vector<float>& samples, const std::string& phras
         return false;
     }
     const bool alone = !final && wakeAloneBeforePause(heard, phrase, others, endsInPause(samples));
-    const double delay = double(stats_.chunks - chunk) * kChunk / kRate +
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - gatePassed).count();
+    const double delay = delaySince(chunk, gatePassed);
     wake(heard, phrase, final, alone, held == chunk, peakDB, delay, detail);
     return true;
 }
@@ -152,7 +216,7 @@ void Listener::wake(const std::string& heard, const std::string& phrase, bool fi
     if (alone) line += ", the word alone";
     if (held) line += ", held one check";
     if (afterPause_) line += ", after a pause " + fixedDecimal(afterPause_->into, 1) + "s into the speech";
-    line += ", peak " + fixedDecimal(peakDB, 0) + " dB)" + heardSuffix(detail, heard);
+    line += ", peak " + fixedDecimal(peakDB, 0) + " dB" + lagSuffix() + ")" + heardSuffix(detail, heard);
     appLog(line);
 }
 
@@ -160,10 +224,11 @@ void Listener::noWake(const std::string& heard, const std::string& phrase, int c
     if (onUtterance && askOwner<bool>([this, heard] { return onUtterance(heard); }).value_or(false)) return;
     if (!appLogToStandardOutput) PhraseStats::noteNearMiss(phrase, heard);
     const double seconds = double(stats_.chunks - chunk + 1) * kChunk / kRate;
+    const std::string device = deviceName_ ? " on " + *deviceName_ : "";
     if (auto note = longSpeechNote(seconds, peakDB)) {
-        appLog(*note + heardSuffix(detail, heard));
+        appLog(*note + device + heardSuffix(detail, heard));
     } else if (detail) {
-        appLog("listen test: no wake (peak " + fixedDecimal(peakDB, 0) + " dB)" + heardSuffix(detail, heard));
+        appLog("listen test: no wake (peak " + fixedDecimal(peakDB, 0) + " dB)" + device + heardSuffix(detail, heard));
     }
 }
 

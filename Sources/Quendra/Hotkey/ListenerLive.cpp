@@ -86,8 +86,6 @@ void Listener::start(const std::string& phrase, const std::optional<MicInput>& m
 void Listener::stop() {
     if (!running_) return;
     running_ = false;
-    deviceUID_.reset();
-    deviceName_.reset();
     closeInput();
     std::shared_ptr<OwnerCall> waiting;
     {
@@ -105,6 +103,8 @@ void Listener::stop() {
     if (chunks_) chunks_->finish();
     if (worker_.joinable()) worker_.join();
     chunks_.reset();
+    deviceUID_.reset();  // after the worker, whose log lines name the device
+    deviceName_.reset();
     logSummary(true);
 }
 

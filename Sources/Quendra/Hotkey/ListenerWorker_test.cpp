@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -96,6 +97,47 @@ TEST_F(ListenerFixture, WhatFinalChecksDecide) {
         } else {
             EXPECT_NE(log.find(c.logged), std::string::npos) << c.heard << "\n" << log;
         }
+    }
+}
+
+// A read or send phrase heard in an early check acts at the next early check of the same
+// stretch, once; with reading off the read phrase is answered that reading is off.
+TEST_F(ListenerFixture, ReadAndSendPhrasesActOnTheSecondLook) {
+    struct Case {
+        const char* heard;
+        bool readOn;
+        const char* acted;
+        const char* logged;
+    } cases[] = {
+        {"Power read.", true, "read", "listen test: read phrase heard [0-9]+\\.[0-9]{2}s after speech started \\(while "
+                                      "speaking\\), no dictation"},
+        {"Power read.", false, "read off", "listen test: read phrase heard \\(Power Read is off\\) [0-9]+\\.[0-9]{2}s "
+                                           "after speech started \\(while speaking\\), no dictation"},
+        {"Power send.", true, "send", "listen test: send phrase heard [0-9]+\\.[0-9]{2}s after speech started \\(while "
+                                      "speaking\\), no dictation"},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryHome caseHome;
+        listener = std::make_unique<Listener>();
+        transcribed.clear();
+        hears({c.heard});
+        std::vector<std::string> acted;
+        listener->phrases = [&] {
+            Listener::Phrases phrases;
+            phrases.others = {"power done", "power send", "power read"};
+            phrases.activeSendPhrase = "power send";
+            phrases.readPhrase = "power read";
+            phrases.readOn = c.readOn;
+            return phrases;
+        };
+        listener->onRead = [&] { acted.push_back("read"); };
+        listener->onReadOff = [&] { acted.push_back("read off"); };
+        listener->onSend = [&] { acted.push_back("send"); };
+        run(recording(30, 6, 4));
+        EXPECT_THAT(acted, ::testing::ElementsAre(c.acted)) << c.heard;
+        EXPECT_EQ(wakes, 0) << c.heard;
+        EXPECT_EQ(transcribed.size(), 2u) << c.heard;  // two early checks, then no more
+        EXPECT_THAT(testing::appLogText(), ::testing::ContainsRegex(c.logged));
     }
 }
 

@@ -40,6 +40,9 @@ void AppDelegate::wireListener(const DictationSession::Services& services) {
     listener.phrases = [this] {
         Listener::Phrases phrases;
         phrases.others = {settings_.finishPhrase.get(), settings_.sendPhrase.get(), settings_.readPhrase.get()};
+        phrases.activeSendPhrase = settings_.activeSendPhrase();
+        phrases.readPhrase = settings_.readPhrase.get();
+        phrases.readOn = settings_.readPhraseActive();
         phrases.dictionary = settings_.dictionary.get();
         phrases.logDictatedText = settings_.logDictatedText;
         return phrases;

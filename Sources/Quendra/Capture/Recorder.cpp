@@ -156,6 +156,11 @@ void Recorder::clear() {
     shared_->clockOfSpeech = SpeakingClock();
 }
 
+void Recorder::prepend(std::span<const float> earlier) {
+    std::lock_guard guard(shared_->lock);
+    shared_->samples.insert(shared_->samples.begin(), earlier.begin(), earlier.end());
+}
+
 Recorder::Recent Recorder::samples(double seconds) const {
     std::lock_guard guard(shared_->lock);
     const auto& all = shared_->samples;

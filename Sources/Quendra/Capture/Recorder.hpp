@@ -47,6 +47,8 @@ public:
     std::vector<float> stop();
     // Empties the samples and zeroes the speaking clock; recording goes on.
     void clear();
+    // Puts audio heard before the microphone opened (the wake listener's) in front of the samples.
+    void prepend(std::span<const float> earlier);
 
     struct Recent {
         std::vector<float> samples;  // the last seconds, or all when fewer

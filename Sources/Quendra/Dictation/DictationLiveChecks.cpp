@@ -11,6 +11,8 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
+#include "Sources/Quendra/Hotkey/LiveWakePreview.hpp"
 #include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
@@ -19,6 +21,7 @@
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace quendra {
@@ -64,6 +67,9 @@ void DictationSession::resetLiveState() {
     readWarmAsked = false;
     liveCancel.seen = 0;
     liveWasCommand = false;
+    liveCommand = {};
+    livePending.reset();
+    liveCommandDone.reset();
 }
 
 void DictationSession::startLiveChecks() {
@@ -94,6 +100,7 @@ void DictationSession::liveTick() {
     auto window = s_.recorder.samples(kLiveWindowSeconds);
     if (window.samples.size() < kLeastLiveSamples) return;
     request.cut = window.trimmed;
+    request.wakeAudio = liveWakeAudio > window.leftOut ? liveWakeAudio - window.leftOut : 0;
     liveBusy = true;
     transcribeInBackground(std::move(window.samples), [request](DictationSession& self, std::string text) {
         self.handleLiveText(text, request);
@@ -104,6 +111,7 @@ void DictationSession::handleLiveText(const std::string& text, const LiveRequest
     liveBusy = false;
     if (!state.isRecording() || text.empty() || request.generation != liveGeneration) return;
     liveHeard = text;
+    if (handsFreeWatch) handsFreeWatch->note(text, now());
     const double at = std::chrono::duration<double>(request.at - pressedAt).count();
 
     if (auto cancel = DictationCancel::spokenCancel(text)) {
@@ -143,23 +151,77 @@ void DictationSession::handleLiveText(const std::string& text, const LiveRequest
         return;
     }
 
-    if (state.handsFree && startedByWake &&
-        ReadAloud::isReadRequest(text, settings.wakePhrase.get(), settings.readPhrase.get())) {
-        if (++liveReadHeard >= 2) {
-            appLog("hands-free finished by the read phrase");
+    if (state.handsFree) {
+        if (startedByWake && ReadAloud::isReadRequest(text, settings.wakePhrase.get(), settings.readPhrase.get())) {
+            if (++liveReadHeard >= 2) {
+                appLog("hands-free finished by the read phrase");
+                cancelPendingFinish();
+                finishRecording("read-phrase", std::nullopt, text);
+                return;
+            }
+        } else {
+            liveReadHeard = 0;
+        }
+        // A voice command said after the wake phrase that stayed the same for 0.4 s ends the
+        // recording; it is acted on from the live text unless the window was cut or the
+        // command needs the final transcript (an application's name, the privacy command).
+        livePending = LiveCommand::spot(text, startedByWake, settings.wakePhrase.get(), settings.enabledCommands(),
+                                        settings.commandPhrases());
+        liveWasCommand = livePending.has_value();
+        liveCommandDone = liveCommand.holds(livePending, request.at) ? livePending : std::nullopt;
+        if (liveCommandDone) {
+            const bool fromLive = !request.cut && !LiveCommand::needsFinalTranscript(liveCommandDone->said,
+                                                                                   settings.enabledCommands(),
+                                                                                   settings.commandPhrases());
+            appLog("hands-free finished: a voice command, then quiet (live check at " + fixedDecimal(at, 2) + "s, " +
+                   (fromLive ? "acting on live text" : "final transcript") + ")");
             cancelPendingFinish();
-            finishRecording("read-phrase", std::nullopt, text);
+            finishRecording("command", fromLive ? std::optional(liveCommandDone->said) : std::nullopt, text);
             return;
         }
     } else {
         liveReadHeard = 0;
     }
 
+    if (livePending && settings.showOverlay) {
+        s_.bar.showLiveText(readAloudLabel(livePending->said, false), DictationBar::plainTextKind);
+        liveLabelShown = true;
+        return;
+    }
+
     if (!request.showText && !liveLabelShown) return;
     liveLabelShown = false;
-    std::string line = applyDictionary(text, settings.dictionary);
+    if (!startedByWake) {
+        showLiveLine(text, request.cut);
+        return;
+    }
+    // A wake-started recording begins with the wake phrase, which is not dictated text.
+    auto step = LiveWakePreview::preview(text, settings.wakePhrase.get(), request.wakeAudio);
+    if (auto* shown = std::get_if<LiveWakePreview::Show>(&step)) showLiveLine(shown->text, request.cut);
+    else if (std::holds_alternative<LiveWakePreview::AfterWakeAudio>(step)) redoLiveText(request);
+}
+
+void DictationSession::redoLiveText(const LiveRequest& request) {
+    constexpr size_t kLeastRedoSamples = 4000;
+    auto window = s_.recorder.samples(kLiveWindowSeconds);
+    const size_t inWindow = liveWakeAudio > window.leftOut ? liveWakeAudio - window.leftOut : 0;
+    const size_t drop = std::min(inWindow, window.samples.size());
+    if (window.samples.size() - drop < kLeastRedoSamples) return;
+    window.samples.erase(window.samples.begin(), window.samples.begin() + std::ptrdiff_t(drop));
+    liveBusy = true;
+    transcribeInBackground(std::move(window.samples), [request](DictationSession& self, std::string text) {
+        self.liveBusy = false;
+        if (!self.state.isRecording() || request.generation != self.liveGeneration || self.livePending) return;
+        auto spots = spotPhrase(text, self.s_.settings.wakePhrase.get(), 2);
+        auto step = LiveWakePreview::step(spots.empty() ? text : spots.front().rest);
+        if (auto* shown = std::get_if<LiveWakePreview::Show>(&step)) self.showLiveLine(shown->text, request.cut);
+    });
+}
+
+void DictationSession::showLiveLine(const std::string& text, bool cut) {
+    std::string line = applyDictionary(text, s_.settings.dictionary);
     if (s_.liveLineFits && !s_.liveLineFits(line)) return;
-    if (request.cut) line = cutLine(line);
+    if (cut) line = cutLine(line);
     auto options = PowerWords::options(targetName().value_or(""));
     s_.bar.showLiveText(line, options.smartQuotes ? 1 : 0);
 }
@@ -179,13 +241,24 @@ void DictationSession::clearRecording(const std::string& phrase, const std::stri
 }
 
 void DictationSession::takeWakeAudio() {
-    // The wake listener's pre-roll: without a listener to hand it over there is none, and the
-    // wait for it ends 1.5 s after the recorder's first audio.
+    // The wake listener's audio from the wake phrase on, up to the recorder's first audio: tried
+    // at every call until 1.5 s after that first audio.
     if (!wakeAudioFrom) return;
     auto firstAudio = s_.recorder.state().firstAudioAt;
-    if (!firstAudio || secondsSince(*firstAudio) <= kWakeAudioWait) return;
+    if (!firstAudio) return;
+    std::optional<std::vector<float>> heard;
+    if (s_.listener) heard = WakeAudio::heardAudio(s_.listener->recentAudio(), *wakeAudioFrom, *firstAudio);
+    if (!heard) {
+        if (secondsSince(*firstAudio) <= kWakeAudioWait) return;
+        wakeAudioFrom.reset();
+        appLog("wake: the listener's audio from before the mic opened wasn't available");
+        return;
+    }
     wakeAudioFrom.reset();
-    appLog("wake: the listener's audio from before the mic opened wasn't available");
+    s_.recorder.prepend(*heard);
+    wakeAudioCount = liveWakeAudio = heard->size();
+    appLog("wake: the recording starts with " + fixedDecimal(double(heard->size()) / sampleRate, 2) +
+           "s the listener heard before the mic opened");
 }
 
 void DictationSession::warmVoiceIfReadPhrase(const std::string& text) {

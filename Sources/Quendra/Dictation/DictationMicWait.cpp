@@ -12,6 +12,7 @@
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 #include "Sources/Quendra/Hotkey/LinkCommand.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
 
@@ -108,18 +109,22 @@ void DictationSession::logMicStart(const std::string& note) {
     auto uid = recorded.deviceUID;
     if (!uid) uid = defaultInputUID(s_.hardware);
     auto device = MicStart::describe(uid, s_.router.inputs());
-    // The wake listener does not hold a microphone yet, so a microphone is only ever kept open
-    // by the read-call hold.
     const bool known = uid && !uid->empty();
-    MicStart::Warmth warmth = known && s_.readCallHold.deviceUID() == uid ? MicStart::Warmth::keptOpen
-                              : device.bluetooth                          ? MicStart::Warmth::coldBluetooth
-                                                                          : MicStart::Warmth::cold;
+    std::optional<std::string> listening;  // the wake listener's microphone
+    if (s_.listener && s_.listener->isRunning() && s_.listener->deviceUID())
+        listening = MicStart::describe(s_.listener->deviceUID(), s_.router.inputs()).name;
+    MicStart::Warmth warmth = known && s_.listener && s_.listener->isRunning() && s_.listener->deviceUID() == uid
+                                  ? MicStart::Warmth::openForPower
+                              : known && s_.readCallHold.deviceUID() == uid ? MicStart::Warmth::keptOpen
+                              : device.bluetooth                            ? MicStart::Warmth::coldBluetooth
+                                                                            : MicStart::Warmth::cold;
+    const std::string listenerText = listening ? "Power on " + *listening : "Power off";
     std::string warmthText;
     switch (warmth) {
     case MicStart::Warmth::openForPower: warmthText = "already open for Power"; break;
     case MicStart::Warmth::keptOpen: warmthText = "kept open after the last dictation"; break;
-    case MicStart::Warmth::coldBluetooth: warmthText = "Bluetooth, cold; Power off"; break;
-    case MicStart::Warmth::cold: warmthText = "cold; Power off"; break;
+    case MicStart::Warmth::coldBluetooth: warmthText = "Bluetooth, cold; " + listenerText; break;
+    case MicStart::Warmth::cold: warmthText = "cold; " + listenerText; break;
     }
     auto firstBuffer = secondsFrom(recorded.startedAt, recorded.firstAudioAt);
     auto firstSound = secondsFrom(recorded.startedAt, recorded.firstSoundAt);

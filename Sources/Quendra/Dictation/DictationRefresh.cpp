@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ void DictationSession::refreshBar(DictationState previous) {
     updateBar(previous);
     dictationBusy() = !state.isAtRest();
     const bool ended = isRunning(previous) && state.isAtRest();
+    if (ended && s_.listener) s_.listener->ignoreSoFar();  // what was said so far was no wake
     if (ended) noteHeadsetDictation();
     if (state.isAtRest() && s_.switchToPreparedModel) s_.switchToPreparedModel();
     if (previous.value == DictationState::Case::loading && state.value == DictationState::Case::idle &&

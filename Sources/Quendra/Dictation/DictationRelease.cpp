@@ -11,9 +11,11 @@
 #include "Sources/Quendra/Dictation/CancelKeep.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
@@ -33,17 +35,6 @@ constexpr double kUndoDelay = 0.05;
 std::optional<double> secondsBetween(DictationSession::Date from, const std::optional<DictationSession::Date>& to) {
     if (!to) return std::nullopt;
     return std::chrono::duration<double>(*to - from).count();
-}
-
-size_t wordCount(std::string_view text) {
-    size_t count = 0;
-    bool inWord = false;
-    for (char c : text) {
-        bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-        if (!blank && !inWord) ++count;
-        inWord = !blank;
-    }
-    return count;
 }
 
 std::string lowerCased(std::string text) {
@@ -146,6 +137,7 @@ void DictationSession::finishRecording(std::string_view how, std::optional<std::
     request.micSeconds = secondsBetween(recorded.startedAt, recorded.firstAudioAt);
     request.soundSeconds = secondsBetween(recorded.startedAt, recorded.firstSoundAt);
     request.speakingSeconds = recorded.speakingSeconds;
+    if (!startedByWake && s_.listener) request.silenceBefore = s_.listener->silenceBefore(pressedAt);
     if (s_.finishDictation) s_.finishDictation(std::move(request));
 }
 
@@ -179,7 +171,7 @@ bool DictationSession::keepCancelledRecording(std::vector<float> samples, std::o
             session.lastTextCancelled = true;
         }
         if (keepHistory && appendToHistory) appendToHistory();
-        std::string line = "cancelled (" + reason + "): " + std::to_string(wordCount(keptText)) +
+        std::string line = "cancelled (" + reason + "): " + std::to_string(blankSeparatedWordCount(keptText)) +
                            " words kept, not pasted (" +
                            (current ? "Paste Last Dictation" : "a newer dictation is the last one") +
                            (keepHistory ? ", History" : "") + ")";

@@ -9,7 +9,8 @@
 // of their own and come back to the main loop. The application delegate owns the session.
 //
 // The operations are spread over one file per role: DictationPress.cpp, DictationLiveChecks.cpp,
-// DictationRelease.cpp, DictationRefresh.cpp and DictationMicWait.cpp.
+// DictationRelease.cpp, DictationRefresh.cpp, DictationMicWait.cpp and DictationWake.cpp (the
+// wake listener's side: a wake-started hands-free dictation, its watch, and the busy reason).
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
 #include "Sources/Quendra/Capture/InputDevices.hpp"
@@ -18,7 +19,10 @@
 #include "Sources/Quendra/Dictation/DictationState.hpp"
 #include "Sources/Quendra/Dictation/FinishRequest.hpp"
 #include "Sources/Quendra/Dictation/LiveEndingCheck.hpp"
+#include "Sources/Quendra/History/HistoryItem.hpp"
 #include "Sources/Quendra/Hotkey/DictationCancel.hpp"
+#include "Sources/Quendra/Hotkey/HandsFreeWatch.hpp"
+#include "Sources/Quendra/Hotkey/LiveCommand.hpp"
 #include "Sources/Quendra/Settings/CleanupLevel.hpp"
 #include "Sources/Quendra/Sounds/StartCue.hpp"
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
@@ -51,6 +55,7 @@ namespace quendra {
 class CancelKeep;
 class Cleaner;
 class Delivery;
+class Listener;
 class MicKeepAlive;
 class Paster;
 class Recorder;
@@ -106,6 +111,10 @@ public:
         std::function<bool()> firstUseReady;  // the first dictation's preparation is done
         // The address reader's readForDictation: the browser's tree is switched on at the press.
         std::function<void(int32_t pid)> primeBrowserAddress;
+        // The always-on wake listener, when there is one: a wake-started recording begins with
+        // its audio, and it hears no wake in what was said before a dictation ended.
+        Listener* listener = nullptr;
+        std::function<void(HistoryItem)> appendHistory = {};  // the text a hands-free watch kept
     };
 
     explicit DictationSession(Services services);
@@ -147,8 +156,12 @@ public:
         Date at;
         bool cut = false;  // older audio was left out of the window
         bool showText = false;
+        size_t wakeAudio = 0;  // samples of the listener's audio at the window's start
     };
     void handleLiveText(const std::string& text, const LiveRequest& request);
+    // The live line again without the listener's audio at the window's start.
+    void redoLiveText(const LiveRequest& request);
+    void showLiveLine(const std::string& text, bool cut);
     void clearRecording(const std::string& phrase, const std::string& where);
     void takeWakeAudio();
     void warmVoiceIfReadPhrase(const std::string& text);
@@ -166,6 +179,19 @@ public:
                                std::optional<std::vector<float>> samples, std::optional<std::string> text);
     enum class EndAction { deleteThat, undoThat };
     void applyEndAction(EndAction action, bool act);
+
+    // The wake listener's side (DictationWake.cpp), each on the main loop.
+    void wakeHeard();
+    void wakeHeardWhileRecording();
+    // "dictating hands-free", "dictating", "reading aloud" or nothing.
+    std::optional<std::string> handsFreeStatus() const;
+    void startHandsFreeWatch();
+    void stopHandsFreeWatch();
+    void handsFreeTick();
+    void endHandsFree(bool limitReached, bool heardAny);
+    void keepHandsFreeText(const std::string& heard, const std::string& text, size_t samples);
+    // Plays the wake variant of the start sound when asked and sounds are on; true when it played.
+    bool playWakeCue(bool wanted);
 
     // Bar and status (DictationRefresh.cpp).
     void refreshBar(DictationState previous);
@@ -229,6 +255,10 @@ public:
     size_t wakeAudioCount = 0;
     size_t liveWakeAudio = 0;
     bool micGuideShown = false;
+    std::optional<HandsFreeWatch> handsFreeWatch;
+    foundation::TimerHandle handsFreeTimer;
+    LiveCommand liveCommand;
+    std::optional<LiveCommand::Intent> livePending, liveCommandDone;
     std::optional<std::string> waitingRead;  // a read request waiting to start
 
 private:

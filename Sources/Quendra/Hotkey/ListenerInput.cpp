@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Hotkey/ListenerInput.hpp"
 
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 
@@ -11,7 +12,7 @@
 namespace quendra {
 
 ListenerInput::ListenerInput(coreaudio::AudioHardware& hardware, foundation::Dispatcher& dispatcher)
-    : hardware_(hardware), callbacks_(dispatcher.makeSerialQueue("Quendra.listener.audio")) {}
+    : hardware_(hardware), clock_(dispatcher.clock()), callbacks_(dispatcher.makeSerialQueue("Quendra.listener.audio")) {}
 
 ListenerInput::~ListenerInput() { close(); }
 
@@ -33,7 +34,7 @@ void ListenerInput::open(const MicInput& microphone, std::shared_ptr<Chunks> chu
     coreaudio::InputFormat format;
     format.framesPerBuffer = kChunk;
     auto opened = hardware_.openInput(microphone.uid, format, *callbacks_, [this](std::span<const float> samples) {
-        takeBuffer(samples, std::chrono::system_clock::now());
+        takeBuffer(samples, clock_.now());
     });
     int32_t status = opened.status;
     if (status == 0 && opened.queue) status = opened.queue->start();
@@ -76,6 +77,8 @@ void ListenerInput::takeBuffer(std::span<const float> samples, foundation::Date 
     if (!chunks) return;
     for (auto& chunk : cut) chunks->send(std::move(chunk));
 }
+
+foundation::Date ListenerInput::now() const { return clock_.now(); }
 
 long long ListenerInput::produced() const {
     std::lock_guard lock(lock_);

@@ -20,6 +20,7 @@ class AudioHardware;
 class AudioInputQueue;
 }  // namespace coreaudio
 namespace foundation {
+class Clock;
 class Dispatcher;
 class Executor;
 }  // namespace foundation
@@ -46,6 +47,8 @@ public:
     // One buffer from the microphone (or a test): appended to the ring, cut into chunks.
     void takeBuffer(std::span<const float> samples, foundation::Date now);
 
+    // The dispatcher's clock, which stamps the buffers.
+    foundation::Date now() const;
     long long produced() const;
     size_t pendingSamples() const;
     int ignoreThrough() const;
@@ -60,6 +63,7 @@ private:
     void reset();
 
     coreaudio::AudioHardware& hardware_;
+    foundation::Clock& clock_;
     std::shared_ptr<foundation::Executor> callbacks_;
     std::unique_ptr<coreaudio::AudioInputQueue> queue_;
 

@@ -1,4 +1,5 @@
 #include "Sources/Quendra/Hotkey/ListenerInput.hpp"
+#include "Sources/Quendra/Hotkey/ListenerTestSupport.hpp"
 
 #include "Platform/CoreAudio/MemoryAudioHardware.hpp"
 #include "Platform/Foundation/FileIO.hpp"
@@ -13,12 +14,6 @@ namespace quendra {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string readLog() {
-    std::error_code error;
-    if (!std::filesystem::exists(appLogFile(), error)) return {};
-    return foundation::readFileText(appLogFile());
-}
 
 struct InputFixture : ::testing::Test {
     testing::TemporaryHome home;
@@ -65,7 +60,7 @@ TEST_F(InputFixture, OpeningStartsOverAndReportsFailures) {
     input.open({"absent", "Gone Mic"}, chunks);
     EXPECT_FALSE(input.isOpen());
     EXPECT_EQ(hardware.openInputCount(), 0);
-    EXPECT_NE(readLog().find("listen test: started on Gone Mic FAILED (OSStatus -66680)"), std::string::npos);
+    EXPECT_NE(testing::appLogText().find("listen test: started on Gone Mic FAILED (OSStatus -66680)"), std::string::npos);
 
     input.takeBuffer(std::vector<float>(5000, 0.1f), {});
     hardware.addDevice({usb.uid, usb.name, usb.transport, 1}, {std::vector<float>(16000, 0.2f)});
@@ -75,7 +70,7 @@ TEST_F(InputFixture, OpeningStartsOverAndReportsFailures) {
     EXPECT_EQ(input.produced(), 0);
     EXPECT_EQ(input.pendingSamples(), 0u);
     EXPECT_EQ(input.recentAudio().end, 0);
-    EXPECT_NE(readLog().find("listen test: started on USB Mic\n"), std::string::npos);
+    EXPECT_NE(testing::appLogText().find("listen test: started on USB Mic\n"), std::string::npos);
 
     dispatcher.advance(1);  // a second of the feed, delivered in 4,096-frame buffers
     EXPECT_GE(input.produced(), 3);

@@ -3,6 +3,7 @@
 
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Hotkey/ListenerInput.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
 
 #include <algorithm>
@@ -23,11 +24,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 }  // namespace
-
-void Listener::onOwner(const std::function<void()>& work) {
-    if (onMain) onMain(work);
-    else work();
-}
 
 void Listener::resetStats() {
     stats_ = {};
@@ -54,7 +50,11 @@ void Listener::runWorker(Chunks& chunks, const std::string& phrase, const Detect
     } catch (...) {
         auto error = std::current_exception();
         appLog("listen test: voice detector failed to load, so the wake word can't work: " + describeError(error));
-        if (onLoadFailed) onOwner([&] { onLoadFailed(error); });
+        // Without a detector nothing is ever checked: the microphone closes too.
+        onOwner([this, error] {
+            closeInput();
+            if (onLoadFailed) onLoadFailed(error);
+        });
         return;
     }
     WakeSegmenter segmenter;
@@ -62,6 +62,7 @@ void Listener::runWorker(Chunks& chunks, const std::string& phrase, const Detect
     auto lastSummary = started;
     bool firstSummaryDone = false;
     bool detectorFailed = false;
+    bool speaking = false;
     std::optional<int> heldAt;
     while (auto chunk = chunks.next()) {
         ++stats_.chunks;
@@ -75,10 +76,20 @@ void Listener::runWorker(Chunks& chunks, const std::string& phrase, const Detect
             continue;
         }
         stats_.topProbability = std::max(stats_.topProbability, found.probability);
+        if (found.started || found.ended || speaking) {
+            const auto end = (input_ ? input_->now() : std::chrono::system_clock::now()) -
+                             std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                 std::chrono::duration<double>(audioLag().value_or(0)));
+            std::lock_guard guard(lock_);
+            speech_.add(end, double(kChunk) / kRate);
+        }
+        if (found.started) speaking = true;
+        if (found.ended) speaking = false;
         if (!firstSummaryDone && secondsSince(started) > kFirstSummarySeconds) {
             logSummary(false);
             firstSummaryDone = true;
         }
+        if (input_) segmenter.ignoredThrough = std::max(segmenter.ignoredThrough, input_->ignoreThrough());
         auto step = segmenter.feed(*chunk, found.started, found.ended);
         stretchFirstChunk_ = step.firstChunk;
         stretchBefore_ = step.before;

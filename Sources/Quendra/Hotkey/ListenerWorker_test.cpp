@@ -1,11 +1,14 @@
 #include "Sources/Quendra/Hotkey/Listener.hpp"
+#include "Sources/Quendra/Hotkey/ListenerTestSupport.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace quendra {
@@ -13,53 +16,31 @@ namespace {
 
 constexpr int L = WakeSegmenter::kChunk;
 
-std::string readLog() {
-    std::error_code error;
-    if (!std::filesystem::exists(appLogFile(), error)) return {};
-    return foundation::readFileText(appLogFile());
-}
+using testing::loudnessDetector;
 
-// A detector that calls a chunk speech when its samples are loud: a start on the first loud
-// chunk, an end on the first quiet one after it.
-Listener::DetectorLoader loudnessDetector() {
-    return [](std::string& source) {
-        source = "bundled";
-        return Listener::Detector([speaking = false](std::span<const float> chunk) mutable {
-            const bool loud = !chunk.empty() && std::fabs(chunk[0]) > 0.1f;
-            Listener::DetectorStep step{loud && !speaking, !loud && speaking, loud ? 0.9f : 0.1f};
-            speaking = loud;
-            return step;
-        });
-    };
-}
-
-// `silent` quiet chunks, `speech` loud ones, then `after` quiet ones.
 std::vector<float> recording(int silent, int speech, int after) {
-    std::vector<float> samples(size_t(silent) * L, 0.0f);
-    samples.resize(samples.size() + size_t(speech) * L, 0.3f);
-    samples.resize(samples.size() + size_t(after) * L, 0.0f);
-    return samples;
+    return testing::loudnessRecording(silent, speech, after);
 }
 
 struct ListenerFixture : ::testing::Test {
     testing::TemporaryHome home;
-    Listener listener;
+    std::unique_ptr<Listener> listener = std::make_unique<Listener>();
     std::vector<size_t> transcribed;  // sizes of the stretches recognised
     int wakes = 0;
 
     void hears(std::vector<std::string> texts) {
-        listener.transcribe = [this, texts](const std::vector<float>& samples) -> std::optional<std::string> {
+        listener->transcribe = [this, texts](const std::vector<float>& samples) -> std::optional<std::string> {
             transcribed.push_back(samples.size());
             return texts[std::min(transcribed.size(), texts.size()) - 1];
         };
-        listener.onWake = [this] { ++wakes; };
+        listener->onWake = [this] { ++wakes; };
     }
     void run(const std::vector<float>& samples) {
         Listener::Chunks chunks;
         for (size_t at = 0; at + L <= samples.size(); at += L)
             chunks.send(std::vector<float>(samples.begin() + long(at), samples.begin() + long(at + L)));
         chunks.finish();
-        listener.runWorker(chunks, "power", loudnessDetector());
+        listener->runWorker(chunks, "power", loudnessDetector());
     }
 };
 
@@ -68,16 +49,16 @@ TEST_F(ListenerFixture, AHeldLooseMatchWakesAtTheNextEarlyCheck) {
     run(recording(30, 6, 4));  // speech in chunks 31 to 36
     EXPECT_EQ(wakes, 1);
     ASSERT_EQ(transcribed.size(), 2u);  // the early checks at 33 and 34, then no more
-    const std::string log = readLog();
+    const std::string log = testing::appLogText();
     EXPECT_NE(log.find("listen test: voice detector ready (bundled)"), std::string::npos);
     EXPECT_NE(log.find("listen test: WAKE 0.26s after speech started (while speaking, held one check, peak"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("listen test: speech not checked (it already woke, "), std::string::npos);
     // The recording the wake starts begins with the segment's first chunk (pre-roll included).
-    EXPECT_EQ(listener.wakeAudioStart(), 26LL * L);
-    EXPECT_FALSE(listener.lastWakeAfterSpeech());
-    EXPECT_EQ(listener.checked()->decision, "wake");
+    EXPECT_EQ(listener->wakeAudioStart(), 26LL * L);
+    EXPECT_FALSE(listener->lastWakeAfterSpeech());
+    EXPECT_EQ(listener->checked()->decision, "wake");
 }
 
 TEST_F(ListenerFixture, WhatFinalChecksDecide) {
@@ -97,20 +78,19 @@ TEST_F(ListenerFixture, WhatFinalChecksDecide) {
     };
     for (const auto& c : cases) {
         testing::TemporaryHome caseHome;
-        Listener fresh;
-        std::swap(listener, fresh);
+        listener = std::make_unique<Listener>();
         wakes = 0;
         transcribed.clear();
         // Early checks hear nothing; the final check (with the chunk that ends speech) hears the text.
-        listener.transcribe = [&](const std::vector<float>& samples) -> std::optional<std::string> {
+        listener->transcribe = [&](const std::vector<float>& samples) -> std::optional<std::string> {
             transcribed.push_back(samples.size());
             return samples.size() > size_t(4 + c.speechChunks) * L ? std::optional(c.heard) : std::nullopt;
         };
-        listener.onWake = [&] { ++wakes; };
-        listener.onUtterance = [&](const std::string&) { return c.handled; };
+        listener->onWake = [&] { ++wakes; };
+        listener->onUtterance = [&](const std::string&) { return c.handled; };
         run(recording(10, c.speechChunks, 6));
         EXPECT_EQ(wakes, c.wakes) << c.heard << " " << c.speechChunks;
-        const std::string log = readLog();
+        const std::string log = testing::appLogText();
         if (c.logged.empty()) {
             EXPECT_EQ(log.find("listen test: WAKE"), std::string::npos) << log;
             EXPECT_EQ(log.find("no wake"), std::string::npos) << log;
@@ -120,27 +100,67 @@ TEST_F(ListenerFixture, WhatFinalChecksDecide) {
     }
 }
 
+// A read or send phrase heard in an early check acts at the next early check of the same
+// stretch, once; with reading off the read phrase is answered that reading is off.
+TEST_F(ListenerFixture, ReadAndSendPhrasesActOnTheSecondLook) {
+    struct Case {
+        const char* heard;
+        bool readOn;
+        const char* acted;
+        const char* logged;
+    } cases[] = {
+        {"Power read.", true, "read", "listen test: read phrase heard [0-9]+\\.[0-9]{2}s after speech started \\(while "
+                                      "speaking\\), no dictation"},
+        {"Power read.", false, "read off", "listen test: read phrase heard \\(Power Read is off\\) [0-9]+\\.[0-9]{2}s "
+                                           "after speech started \\(while speaking\\), no dictation"},
+        {"Power send.", true, "send", "listen test: send phrase heard [0-9]+\\.[0-9]{2}s after speech started \\(while "
+                                      "speaking\\), no dictation"},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryHome caseHome;
+        listener = std::make_unique<Listener>();
+        transcribed.clear();
+        hears({c.heard});
+        std::vector<std::string> acted;
+        listener->phrases = [&] {
+            Listener::Phrases phrases;
+            phrases.others = {"power done", "power send", "power read"};
+            phrases.activeSendPhrase = "power send";
+            phrases.readPhrase = "power read";
+            phrases.readOn = c.readOn;
+            return phrases;
+        };
+        listener->onRead = [&] { acted.push_back("read"); };
+        listener->onReadOff = [&] { acted.push_back("read off"); };
+        listener->onSend = [&] { acted.push_back("send"); };
+        run(recording(30, 6, 4));
+        EXPECT_THAT(acted, ::testing::ElementsAre(c.acted)) << c.heard;
+        EXPECT_EQ(wakes, 0) << c.heard;
+        EXPECT_EQ(transcribed.size(), 2u) << c.heard;  // two early checks, then no more
+        EXPECT_THAT(testing::appLogText(), ::testing::ContainsRegex(c.logged));
+    }
+}
+
 TEST_F(ListenerFixture, BusyChecksAreCountedAndNotActedOn) {
     hears({"Power, this is the dictation."});
-    listener.busyReason = [] { return std::optional<std::string>("dictating"); };
+    listener->busyReason = [] { return std::optional<std::string>("dictating"); };
     run(recording(10, 6, 4));
     EXPECT_EQ(wakes, 0);
     EXPECT_TRUE(transcribed.empty());
-    EXPECT_EQ(listener.stats().ignored, 1);
-    EXPECT_NE(readLog().find("listen test: speech not checked for a wake (dictating, 2.8s)"), std::string::npos);
+    EXPECT_EQ(listener->stats().ignored, 1);
+    EXPECT_NE(testing::appLogText().find("listen test: speech not checked for a wake (dictating, 2.8s)"), std::string::npos);
 
     // During a hands-free dictation the wake phrase at its start is passed on, an end phrase not.
     for (auto [heard, passed] : {std::pair{"Power done", false}, std::pair{"Power, next one.", true}}) {
-        Listener handsFree;
-        std::swap(listener, handsFree);
+        listener = std::make_unique<Listener>();
         transcribed.clear();
         hears({heard});
         int whileBusy = 0;
-        listener.busyReason = [] { return std::optional<std::string>("dictating hands-free"); };
-        listener.phrases = [] { Listener::Phrases phrases;
+        listener->busyReason = [] { return std::optional<std::string>("dictating hands-free"); };
+        listener->phrases = [] { Listener::Phrases phrases;
             phrases.others = {"power done", "power send", "power read"};
             return phrases; };
-        listener.onWakeWhileBusy = [&] { ++whileBusy; };
+        listener->onWakeWhileBusy = [&] { ++whileBusy; };
         run(recording(10, 20, 4));
         EXPECT_EQ(whileBusy, passed ? 1 : 0) << heard;
         ASSERT_EQ(transcribed.size(), 1u);
@@ -151,23 +171,23 @@ TEST_F(ListenerFixture, BusyChecksAreCountedAndNotActedOn) {
 
 TEST_F(ListenerFixture, ADetectorThatFailsToLoadEndsTheRun) {
     std::exception_ptr reported;
-    listener.onLoadFailed = [&](std::exception_ptr error) { reported = error; };
+    listener->onLoadFailed = [&](std::exception_ptr error) { reported = error; };
     Listener::Chunks chunks;
     chunks.send(std::vector<float>(L, 0.3f));
-    listener.runWorker(chunks, "power", [](std::string&) -> Listener::Detector {
+    listener->runWorker(chunks, "power", [](std::string&) -> Listener::Detector {
         throw std::runtime_error("no model here");
     });
     EXPECT_TRUE(reported);
-    EXPECT_EQ(listener.stats().chunks, 0);
-    EXPECT_NE(readLog().find("listen test: voice detector failed to load, so the wake word can't work: "),
+    EXPECT_EQ(listener->stats().chunks, 0);
+    EXPECT_NE(testing::appLogText().find("listen test: voice detector failed to load, so the wake word can't work: "),
               std::string::npos);
 }
 
 TEST_F(ListenerFixture, AListenTestFeedsWholeChunksAndTwoSecondsOfSilence) {
-    listener.listenFile(std::vector<float>(10000, 0.0f), "power", loudnessDetector());
-    EXPECT_EQ(listener.stats().chunks, 10);
-    EXPECT_EQ(readLog().find("listen test (stopped)"), std::string::npos);  // done within 6 s
-    EXPECT_FALSE(listener.summaryLine(true));
+    listener->listenFile(std::vector<float>(10000, 0.0f), "power", loudnessDetector());
+    EXPECT_EQ(listener->stats().chunks, 10);
+    EXPECT_EQ(testing::appLogText().find("listen test (stopped)"), std::string::npos);  // done within 6 s
+    EXPECT_FALSE(listener->summaryLine(true));
 }
 
 TEST_F(ListenerFixture, ASoakReplaysTheFileAtAMicrophonesPaceWithALinePerMinute) {
@@ -190,7 +210,7 @@ TEST_F(ListenerFixture, ASoakReplaysTheFileAtAMicrophonesPaceWithALinePerMinute)
     soak.memoryMB = [] { return 120.4; };
     soak.peakMemoryMB = [] { return 130.0; };
     const auto started = std::chrono::steady_clock::now();
-    listener.listenSoak(samples, "power", soak, recordingDetector);
+    listener->listenSoak(samples, "power", soak, recordingDetector);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(took, 1.2);
     ASSERT_FALSE(firstSamples.empty());

@@ -32,6 +32,13 @@ std::optional<LiveCommand::Intent> LiveCommand::spot(std::string_view text, bool
     return Intent{wordKey(commandText), Intent::Action::command, false, commandText};
 }
 
+bool LiveCommand::needsFinalTranscript(std::string_view said, const std::set<VoiceCommand>& enabledCommands,
+                                       const std::map<VoiceCommand, std::string>& commandPhrases) {
+    auto command = SpokenCommand::parse(said, enabledCommands, commandPhrases, SpokenCommand::builtInPrivacyPhrases());
+    return command && (std::holds_alternative<SpokenCommand::SwitchApp>(command->value) ||
+                       std::holds_alternative<SpokenCommand::Privacy>(command->value));
+}
+
 bool LiveCommand::holds(const std::optional<Intent>& intent, Clock::time_point now) {
     if (!intent) {
         last.clear();

@@ -35,6 +35,11 @@ struct LiveCommand {
                                       const std::set<VoiceCommand>& enabledCommands,
                                       const std::map<VoiceCommand, std::string>& commandPhrases);
 
+    // The command is switching to an application or the privacy command: it waits for the
+    // final transcript rather than acting on the live text.
+    static bool needsFinalTranscript(std::string_view said, const std::set<VoiceCommand>& enabledCommands,
+                                     const std::map<VoiceCommand, std::string>& commandPhrases);
+
     // Notes this check's intent; true when the same intent has been seen for 0.399 s or more.
     bool holds(const std::optional<Intent>& intent, Clock::time_point now);
 };

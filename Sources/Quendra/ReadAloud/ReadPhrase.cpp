@@ -127,6 +127,18 @@ bool isReadPhrase(std::string_view heardText, std::string_view readPhrase, bool 
     return request;
 }
 
+bool isCommandRead(std::string_view heard, std::string_view readPhrase) {
+    static const std::vector<std::string> misheardTails{"weed lost", "remote", "rate"};
+    const std::string commandWord = unicode::lowercased(CommandWord::current());
+    if (asWords(readPhrase) != commandWord + " read") return false;
+    auto words = wordsOf(heard);
+    if (words.empty()) return false;
+    const auto alikes = CommandWord::Variants::of(commandWord).beforePunctuation;
+    if (words[0] != commandWord && std::find(alikes.begin(), alikes.end(), words[0]) == alikes.end()) return false;
+    words.erase(words.begin());
+    return std::find(misheardTails.begin(), misheardTails.end(), unicode::joined(words, " ")) != misheardTails.end();
+}
+
 bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::string_view readPhrase) {
     auto spots = spotPhrase(heard, wakePhrase, 2);
     std::string rest = spots.empty() ? std::string(heard) : spots.front().rest;

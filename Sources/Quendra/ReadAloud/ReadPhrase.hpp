@@ -14,6 +14,9 @@ std::vector<std::string> spellings(std::string_view phrase);
 // The heard text is the user's read phrase, a built-in one (when `includeBuiltIns`), or several
 // of them with fillers, from start to end.
 bool isReadPhrase(std::string_view heard, std::string_view readPhrase, bool includeBuiltIns);
+// A known mishearing of the default read phrase ("Power weed lost", "power rate"): only while the
+// user's read phrase is the command word and "read".
+bool isCommandRead(std::string_view heard, std::string_view readPhrase);
 // What was said after the wake phrase (among the first two words) is a read request.
 bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::string_view readPhrase);
 

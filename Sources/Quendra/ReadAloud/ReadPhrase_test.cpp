@@ -27,6 +27,16 @@ TEST(ReadPhrase, BuiltInsOnlyWhenAskedAndTheUsersOwnPhrase) {
     EXPECT_TRUE(isReadPhrase("Read it out.", "speak up", true));
 }
 
+// The mishearings of "power read" count only for that phrase, whole, after the command word.
+TEST(ReadPhrase, CommandReadKnowsTheMishearingsOfTheDefaultPhrase) {
+    CommandWord::ScopedOverride word("power");
+    for (const char* heard : {"Power remote.", "power weed lost", "Power, rate."})
+        EXPECT_TRUE(isCommandRead(heard, "power read")) << heard;
+    for (const char* heard : {"Power remote control.", "Remote.", "Power read.", "", "Tower remote please"})
+        EXPECT_FALSE(isCommandRead(heard, "power read")) << heard;
+    EXPECT_FALSE(isCommandRead("Power remote.", "speak up"));
+}
+
 TEST(ReadPhrase, SpellingsVaryTheCommandWordSlowestAndRunTogether) {
     CommandWord::ScopedOverride word("power");
     auto forms = spellings("power read");

@@ -3,6 +3,8 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
+#include <cctype>
+
 namespace quendra {
 
 std::vector<std::string> splitWords(std::string_view text) {
@@ -19,6 +21,17 @@ std::string wordKey(std::string_view text) {
         key += word;
     }
     return key;
+}
+
+size_t blankSeparatedWordCount(std::string_view text) {
+    size_t count = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!blank && !inWord) ++count;
+        inWord = !blank;
+    }
+    return count;
 }
 
 }  // namespace quendra

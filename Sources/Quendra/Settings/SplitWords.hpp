@@ -12,4 +12,7 @@ std::vector<std::string> splitWords(std::string_view text);
 // The lookup form of a word or phrase: lower-cased, split into words, joined by single blanks.
 std::string wordKey(std::string_view text);
 
+// The number of blank-separated pieces of the text ("hands-free ended: 3 words kept").
+size_t blankSeparatedWordCount(std::string_view text);
+
 }  // namespace quendra

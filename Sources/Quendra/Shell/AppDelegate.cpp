@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilter.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Commands/SpokenCommand.hpp"
 #include "Sources/Quendra/Hotkey/PhraseStats.hpp"
@@ -132,7 +133,12 @@ void AppDelegate::startDictation(DictationSession::Services services,
         services.pasteLastDictation = [this](const std::string& text) {
             if (finishing_) finishing_->pasteLastDictation(text);
         };
+        if (!services.appendHistory)
+            services.appendHistory = [this](HistoryItem item) {
+                if (finishing_) finishing_->appendHistory(std::move(item));
+            };
     }
+    makeListener(services);
     finishing_.reset();
     dictation_ = std::make_unique<DictationSession>(std::move(services));
     if (finishing) finishing_ = std::make_unique<FinishPipeline>(*dictation_, std::move(*finishing));

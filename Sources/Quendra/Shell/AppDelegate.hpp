@@ -24,10 +24,12 @@ namespace foundation {
 class Dispatcher;
 class Executor;
 class LanguagePreferences;
+class MainLoop;
 }  // namespace foundation
 
 namespace quendra {
 
+class Listener;
 class Settings;
 
 class AppDelegate final : public DictationControl {
@@ -36,6 +38,7 @@ public:
 
     // `mainQueue` is the main loop's queue; `languages` the user's preferred languages.
     AppDelegate(Settings& settings, foundation::Executor& mainQueue, const foundation::LanguagePreferences& languages);
+    ~AppDelegate();
 
     // Turns wake-phrase listening off (the stored setting, which the listener follows) and logs
     // it with the source ("link", "voice command").
@@ -72,6 +75,11 @@ public:
                         std::optional<FinishPipeline::Services> finishing = std::nullopt,
                         Learner::KnownWord knownWord = {});
     DictationSession* dictation() { return dictation_.get(); }
+    // The wake listener, made with the dictation session (AppDelegateListener.cpp). From the
+    // first call of followListening (at launch) it runs while wake listening is on, on the
+    // router's wake microphone with the wake phrase, and follows their changes.
+    Listener* listener() { return listener_.get(); }
+    void followListening();
     FinishPipeline* finishing() { return finishing_.get(); }
 
     State state() const override;
@@ -91,6 +99,8 @@ private:
     // Give the empty services their defaults (once the learner and the reader exist).
     void fillFinishing(FinishPipeline::Services& finishing);
     void makeLearning(const DictationSession::Services& services, Learner::KnownWord knownWord);
+    void makeListener(DictationSession::Services& services);
+    void wireListener(const DictationSession::Services& services);
 
     // The pipeline's and the session's services call these; they outlive both.
     std::unique_ptr<Learner::Watcher> learner_;
@@ -99,6 +109,15 @@ private:
     std::unique_ptr<DictationSession> dictation_;
     std::unique_ptr<FinishPipeline> finishing_;
     std::unique_ptr<CancelKeeper> cancelKeep_;
+    // Stopped before the session goes: the listener's calls reach the session.
+    std::unique_ptr<Listener> listener_;
+    MicRouter* router_ = nullptr;
+    foundation::MainLoop* mainLoop_ = nullptr;
+    foundation::TimerHandle pendingFollow_;
+    std::string listeningPhrase_;
+    bool listeningPaused_ = false;  // on, without a microphone to listen on
+    bool following_ = false;
+    foundation::Subscription listenerWatch_, settingsWatch_;
 };
 
 }  // namespace quendra

@@ -1,7 +1,10 @@
 // The delegate's dictation session driven by links: a started dictation goes hands-free, its
-// microphone start reports the link's start gap, and a stop finishes it as "link".
+// microphone start reports the link's start gap, and a stop finishes it as "link"; and the
+// wake listener the delegate makes with the session.
 #include "Platform/Foundation/ProcessTable.hpp"
 #include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
 #include "Sources/Quendra/Shell/LinkRouter.hpp"
 
@@ -51,6 +54,24 @@ TEST_F(DelegateDictationTest, ALinkStartsAndStopsAHandsFreeDictation) {
     EXPECT_EQ(finished[0].how, "link");
     EXPECT_TRUE(finished[0].handsFree);
     EXPECT_EQ(delegate().state(), DictationState::processing());
+}
+
+// The session shares the delegate's wake listener, which follows wake listening once the launch
+// asked it to: without a wake microphone it only says it is paused.
+TEST_F(DelegateDictationTest, TheWakeListenerFollowsWakeListening) {
+    settings->listenTest.set(false);
+    delegate().startDictation(services());
+    ASSERT_TRUE(delegate().listener());
+    EXPECT_EQ(delegate().dictation()->services().listener, delegate().listener());
+    delegate().followListening();
+    EXPECT_FALSE(delegate().listener()->isRunning());
+    newLogLines();
+    settings->listenTest.set(true);
+    advance(0);
+    EXPECT_FALSE(delegate().listener()->isRunning());
+    EXPECT_THAT(lines("listen test: paused"),
+                ElementsAre("listen test: paused: no microphone Power can use (lid closed, headphones kept off, or "
+                            "none connected)"));
 }
 
 }  // namespace

@@ -61,6 +61,40 @@ TEST_F(ListenEndToEnd, AListenTestLoadsTheDetectorAndFeedsTheFile) {
     EXPECT_EQ(result.standardOutput.find("listen test (stopped)"), std::string::npos);  // done within 6 s
 }
 
+// A recording the generated recognizer hears as "Hello world.": its frames of 1280 samples script
+// the decode by the ones among their first samples, and the listener's segments start on a chunk
+// of 4,096 samples, so a frame's markers are repeated at each of the five offsets a segment may
+// start at (a multiple of 256 into the frame). Around them, for the voice detector, a loud
+// stretch that leaves the first 32 samples of every 256 alone, where the markers are.
+std::vector<float> helloRecording() {
+    constexpr size_t frame = 1280, block = 256, markers = 32;
+    constexpr size_t speechFrom = 12000, speechTo = 52000, firstToken = 25;  // tokens from 2 s
+    std::vector<float> samples(64000, 0.0f);
+    for (size_t at = speechFrom; at < speechTo; ++at)
+        if (at % block >= markers) samples[at] = 0.3f;
+    const auto layout = velomir::testing::scriptedLayout();
+    using velomir::testing::Slot;
+    const Slot tokens[] = {Slot::hel, Slot::lo, Slot::world, Slot::fullStop};
+    for (size_t i = 0; i < std::size(tokens); ++i) {
+        const auto scripted = mlbundle::scriptedAudio(layout, {{tokens[i], 1}});
+        for (size_t offset = 0; offset < frame; offset += block)
+            for (size_t k = 0; k < markers; ++k)
+                if (scripted[k] != 0) samples[(firstToken + i) * frame + offset + k] = scripted[k];
+    }
+    return samples;
+}
+
+TEST_F(ListenEndToEnd, TheWakePhraseInARecordingWakes) {
+    const auto result = run({"--listen-file", wav("wake.wav", helloRecording()).string(), "hello"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto& out = result.standardOutput;
+    EXPECT_NE(out.find("listen test: voice detector ready (downloaded)\n"), std::string::npos) << out;
+    const auto wake = out.find("listen test: WAKE ");
+    ASSERT_NE(wake, std::string::npos) << out;
+    EXPECT_NE(out.find(" after speech started (", wake), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  heard: Hello world.", wake), std::string::npos) << out;
+}
+
 TEST_F(ListenEndToEnd, ASoakNeedsItsMinutesAndAWholeChunk) {
     const auto shortFile = wav("short.wav", std::vector<float>(4000, 0.0f)).string();
     EXPECT_EQ(run({"--listen-soak", shortFile}).exitStatus, 2);

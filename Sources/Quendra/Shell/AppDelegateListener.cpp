@@ -1,0 +1,81 @@
+// The application delegate's wake listener: one for the run, made with the dictation session,
+// its checks answered by the session on the main loop, and started and stopped as wake
+// listening, the wake microphone and the wake phrase change.
+#include "Sources/Quendra/Shell/AppDelegate.hpp"
+
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+
+namespace quendra {
+
+AppDelegate::~AppDelegate() { pendingFollow_.invalidate(); }
+
+void AppDelegate::makeListener(DictationSession::Services& services) {
+    if (!listener_) wireListener(services);
+    services.listener = listener_.get();
+}
+
+void AppDelegate::wireListener(const DictationSession::Services& services) {
+    listener_ = std::make_unique<Listener>(services.hardware, services.dispatcher);
+    router_ = &services.router;
+    mainLoop_ = &services.dispatcher.mainLoop();
+    auto& listener = *listener_;
+    // A recognition that fails is no text: the stretch is not checked.
+    listener.transcribe = [transcribe = services.transcribe](const std::vector<float>& samples) {
+        try {
+            return std::optional<std::string>(transcribe(samples));
+        } catch (const std::exception&) {
+            return std::optional<std::string>();
+        }
+    };
+    listener.busyReason = [this] { return dictation_ ? dictation_->handsFreeStatus() : std::nullopt; };
+    listener.onWake = [this] {
+        if (dictation_) dictation_->wakeHeard();
+    };
+    listener.onWakeWhileBusy = [this] {
+        if (dictation_) dictation_->wakeHeardWhileRecording();
+    };
+    listener.phrases = [this] {
+        Listener::Phrases phrases;
+        phrases.others = {settings_.finishPhrase.get(), settings_.sendPhrase.get(), settings_.readPhrase.get()};
+        phrases.activeSendPhrase = settings_.activeSendPhrase();
+        phrases.readPhrase = settings_.readPhrase.get();
+        phrases.readOn = settings_.readPhraseActive();
+        phrases.dictionary = settings_.dictionary.get();
+        phrases.logDictatedText = settings_.logDictatedText;
+        return phrases;
+    };
+    listener.cpuSeconds = [] { return foundation::SystemProcessInfo::shared().cpuSeconds(); };
+}
+
+void AppDelegate::followListening() {
+    if (!listener_ || !router_) return;
+    if (!following_) {
+        following_ = true;
+        listenerWatch_ = router_->subscribeChanges([this] { followListening(); });
+        // Told before a setting changes: the listener follows once the change is made.
+        settingsWatch_ = settings_.subscribeWillChange(
+            [this] {
+                pendingFollow_.invalidate();
+                pendingFollow_ = mainLoop_->postAfter(0, [this] { followListening(); });
+            },
+            foundation::Delivery::immediate);
+    }
+    const bool wanted = settings_.listenTestActive();
+    const auto& microphone = router_->power();
+    const std::string phrase = settings_.wakePhrase.get();
+    const bool current = listener_->isRunning() && microphone && listener_->deviceUID() == microphone->uid &&
+                         listeningPhrase_ == phrase;
+    if (wanted && current) return;
+    if (!wanted && !listener_->isRunning() && !listeningPaused_) return;
+    listener_->stop();
+    listeningPaused_ = false;
+    if (!wanted) return;
+    listeningPhrase_ = phrase;
+    listener_->start(phrase, microphone);
+    listeningPaused_ = !listener_->isRunning();
+}
+
+}  // namespace quendra

@@ -41,6 +41,13 @@ struct Running {
 // Where an install keeps its information file, relative to the install folder.
 inline constexpr const char* kInstallInfoPath = "share/quendra/install.json";
 
+// What an install's information file says; a field that is missing or no text is none, and so
+// is everything of a file that cannot be read or is no JSON object.
+struct InstallInfo {
+    std::optional<std::string> identifier, version, build;
+};
+InstallInfo readInstallInfo(const std::filesystem::path& installFolder);
+
 }  // namespace quendra::PreviousVersionInstaller
 
 namespace quendra::PreviousVersion {
@@ -121,6 +128,9 @@ inline constexpr const char* kOverrideKey = "previousVersionsURL";
 network::URL listURL(const std::optional<std::string>& override, const network::URL& serviceBase,
                      const std::string& version, const std::string& build);
 network::URL listURL(const KeyValueStore& defaults, const std::string& version, const std::string& build);
+
+// "host/path" of an address for log lines ("?" for a missing host).
+std::string hostAndPath(const network::URL& url);
 
 // Asks the service (blocking, 20 s idle limit); every failure is an Outcome. Logs what it asked
 // and what came back.

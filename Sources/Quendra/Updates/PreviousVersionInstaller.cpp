@@ -22,8 +22,6 @@ using PreviousVersion::FailureKind;
 
 namespace {
 
-std::string hostAndPath(const network::URL& url) { return (url.host().empty() ? "?" : url.host()) + url.path(); }
-
 void report(const Environment& environment, const PreviousVersion::Stage& stage) {
     if (environment.progress) environment.progress(stage);
 }
@@ -80,7 +78,7 @@ fs::path download(const PreviousVersion::Item& item, const fs::path& work, const
                   const Environment& environment) {
     network::HTTPRequest request{item.url, {}, 60};
     request.headers.set("User-Agent", "Quendra/" + running.version);
-    rollbackLog("downloading " + item.version + " from " + hostAndPath(item.url));
+    rollbackLog("downloading " + item.version + " from " + PreviousVersion::hostAndPath(item.url));
     const fs::path destination = work / archiveName(item.version);
     std::unique_ptr<FILE, decltype(&std::fclose)> file{std::fopen(destination.c_str(), "wb"), &std::fclose};
     if (!file) {
@@ -139,7 +137,7 @@ fs::path download(const PreviousVersion::Item& item, const fs::path& work, const
                     std::to_string(item.length) + " (cut off)");
         throw PreviousVersion::failure(FailureKind::incomplete, item.version);
     }
-    rollbackLog("downloaded from " + hostAndPath(response.url));
+    rollbackLog("downloaded from " + PreviousVersion::hostAndPath(response.url));
     checkDownload(destination, item, running.publicKey);
     return destination;
 }

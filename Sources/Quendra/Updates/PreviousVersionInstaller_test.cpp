@@ -26,13 +26,6 @@ using ::testing::HasSubstr;
 using PreviousVersion::FailureKind;
 using quendra::testing::Member;
 
-// A pid that no process has: a child that ran and was reaped.
-int deadPid() {
-    foundation::ChildProcess child({"/bin/true"});
-    while (!child.exitResult()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return child.processIdentifier();
-}
-
 bool waitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
@@ -66,7 +59,7 @@ protected:
     }
 
     Environment environment() {
-        return {&session, &store, [this](const PreviousVersion::Stage& stage) { stages.push_back(stage); }, deadPid(),
+        return {&session, &store, [this](const PreviousVersion::Stage& stage) { stages.push_back(stage); }, testing::deadPid(),
                 appLogFile(), home.root() / "Downloads", home.root() / "cache"};
     }
 

@@ -25,11 +25,9 @@ std::string trimmed(const std::string& text, bool lineBreaksToo) {
     return text.substr(start, end - start);
 }
 
-std::string hostAndPath(const network::URL& url) {
-    return (url.host().empty() ? "?" : url.host()) + url.path();
-}
-
 }  // namespace
+
+std::string hostAndPath(const network::URL& url) { return (url.host().empty() ? "?" : url.host()) + url.path(); }
 
 std::string describe(const Outcome& outcome) {
     if (std::holds_alternative<NoneEligible>(outcome)) return "none";

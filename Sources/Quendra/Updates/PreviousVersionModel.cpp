@@ -60,12 +60,18 @@ foundation::Subscription PreviousVersionModel::onChange(std::function<void()> ob
 
 void PreviousVersionModel::changed() { observers_.notify(); }
 
-void PreviousVersionModel::onMain(std::function<void()> work) {
-    std::weak_ptr<bool> alive = alive_;
-    services_.main->post([alive, work = std::move(work)] {
+namespace {
+
+// Posts `work` to the main loop from any thread; it runs only while the model still lives (the
+// model, and its flag, are only ever destroyed on the main loop).
+void postWhileAlive(foundation::MainLoop* main, const std::weak_ptr<bool>& alive, std::function<void()> work) {
+    main->post([alive, work = std::move(work)] {
         if (auto flag = alive.lock(); flag && *flag) work();
     });
 }
+
+}  // namespace
+
 
 void PreviousVersionModel::onMainAfter(double seconds, std::function<void()> work) {
     std::weak_ptr<bool> alive = alive_;
@@ -77,7 +83,9 @@ void PreviousVersionModel::onMainAfter(double seconds, std::function<void()> wor
 PreviousVersionModel::StageHandler PreviousVersionModel::stageHandler() {
     // Each report comes back on the main loop by itself, so reports may arrive late: `update`
     // only moves forward.
-    return [this](const PreviousVersion::Stage& stage) { onMain([this, stage] { update(stage); }); };
+    return [this, main = services_.main, alive = std::weak_ptr<bool>(alive_)](const PreviousVersion::Stage& stage) {
+        postWhileAlive(main, alive, [this, stage] { update(stage); });
+    };
 }
 
 std::optional<PreviousVersion::Item> PreviousVersionModel::selectedItem() const {
@@ -99,10 +107,10 @@ void PreviousVersionModel::check() {
     running_ = services_.currentRunning();
     rollbackLog("Install Previous Version pressed on " + running_.version + " (build " + running_.build + ")");
     changed();
-    services_.worker->post([this, running = running_, fetch = services_.fetch, alive = std::weak_ptr<bool>(alive_)] {
+    services_.worker->post([this, running = running_, fetch = services_.fetch, main = services_.main,
+                            alive = std::weak_ptr<bool>(alive_)] {
         auto outcome = fetch(running);
-        if (alive.expired()) return;
-        onMain([this, outcome] {
+        postWhileAlive(main, alive, [this, outcome] {
             checking_ = false;
             apply(outcome);
         });
@@ -140,15 +148,14 @@ void PreviousVersionModel::install() {
     stage_ = PreviousVersion::Downloading{0, item->length};
     changed();
     services_.worker->post([this, item = *item, running = running_, install = services_.installInPlace,
-                            handler = stageHandler(), alive = std::weak_ptr<bool>(alive_)] {
+                            handler = stageHandler(), main = services_.main, alive = std::weak_ptr<bool>(alive_)] {
         std::optional<std::string> failed;
         try {
             install(item, running, handler);
         } catch (const std::exception& error) {
             failed = PreviousVersion::nothingChanged(error);
         }
-        if (alive.expired()) return;
-        onMain([this, failed, version = item.version] {
+        postWhileAlive(main, alive, [this, failed, version = item.version] {
             if (failed) return fail(*failed);
             stage_ = PreviousVersion::Restarting{};
             changed();
@@ -173,7 +180,7 @@ void PreviousVersionModel::download(const std::string& version) {
     stage_ = PreviousVersion::Downloading{0, item->length};
     changed();
     services_.worker->post([this, item = *item, running = running_, save = services_.saveToDownloads,
-                            handler = stageHandler(), alive = std::weak_ptr<bool>(alive_)] {
+                            handler = stageHandler(), main = services_.main, alive = std::weak_ptr<bool>(alive_)] {
         std::optional<std::string> failed;
         std::filesystem::path saved;
         try {
@@ -181,8 +188,7 @@ void PreviousVersionModel::download(const std::string& version) {
         } catch (const std::exception& error) {
             failed = PreviousVersion::nothingChanged(error);
         }
-        if (alive.expired()) return;
-        onMain([this, failed, saved] {
+        postWhileAlive(main, alive, [this, failed, saved] {
             if (failed) return fail(*failed);
             saved_ = saved;
             stage_.reset();

@@ -94,8 +94,7 @@ private:
     void fail(const std::string& text);
     void quitForHelper();
     void changed();
-    // Runs `work` on the main loop while the model lives.
-    void onMain(std::function<void()> work);
+    // Runs `work` on the main loop after `seconds` while the model lives.
     void onMainAfter(double seconds, std::function<void()> work);
     StageHandler stageHandler();
 

@@ -6,11 +6,8 @@
 #include "Platform/Foundation/MappedData.hpp"
 #include "Sources/Quendra/Updates/RollbackLog.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace quendra::PreviousVersionInstaller {
 namespace fs = std::filesystem;
@@ -109,23 +106,14 @@ fs::path topFolder(const fs::path& mount) {
 }
 
 void checkInstall(const fs::path& install, const PreviousVersion::Item& item, const Running& running) {
-    std::ifstream file(install / kInstallInfoPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    auto info = nlohmann::json::parse(text.str(), nullptr, false);
-    auto field = [&](const char* key) -> std::optional<std::string> {
-        if (info.is_discarded() || !info.is_object()) return std::nullopt;
-        auto it = info.find(key);
-        if (it == info.end() || !it->is_string()) return std::nullopt;
-        return it->get<std::string>();
-    };
-    const auto identifier = field("identifier");
-    const auto version = field("version");
+    const auto info = readInstallInfo(install);
+    const auto& identifier = info.identifier;
+    const auto& version = info.version;
     if (identifier != running.bundleID)
         fail("identifier " + identifier.value_or("none") + ", expected " + running.bundleID, FailureKind::otherApp);
     if (version != item.version)
         fail("version " + version.value_or("none") + ", the server offered " + item.version, FailureKind::wrongVersion);
-    rollbackLog("check passed: " + *identifier + " " + *version + " (build " + field("build").value_or("?") + ")");
+    rollbackLog("check passed: " + *identifier + " " + *version + " (build " + info.build.value_or("?") + ")");
 
     std::ifstream manifestFile(install / kManifestName, std::ios::binary);
     if (!manifestFile) fail("no " + std::string(kManifestName), FailureKind::notGenuine);

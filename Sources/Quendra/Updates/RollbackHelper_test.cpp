@@ -44,12 +44,6 @@ protected:
                                       options);
     }
 
-    int deadPid() {
-        foundation::ChildProcess child({"/bin/true"});
-        while (!child.exitResult()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return child.processIdentifier();
-    }
-
     // The restarted copy notes its start asynchronously; wait for it before the home goes.
     bool started(const std::string& version) {
         for (int i = 0; i < 500 && !fs::exists(home.root() / ("started-" + version)); ++i)
@@ -67,7 +61,7 @@ protected:
 TEST_F(Helper, SwapsOnceTheAppIsGoneAndTakesAFreeNameInTheTrash) {
     fs::create_directories(trash / "files" / "Quendra 1.0.21");
     fs::create_directories(trash / "files" / "Quendra 1.0.21 (2)");
-    const auto result = run(deadPid());
+    const auto result = run(testing::deadPid());
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(info(current), testing::installInfo("app.quendra.Quendra", "1.0.20"));
     EXPECT_EQ(info(trash / "files" / "Quendra 1.0.21 (3)"), testing::installInfo("app.quendra.Quendra", "1.0.21"));
@@ -82,7 +76,7 @@ TEST_F(Helper, SwapsOnceTheAppIsGoneAndTakesAFreeNameInTheTrash) {
 
 TEST_F(Helper, AStagedCopyThatVanishedLeavesTheTrashAlone) {
     fs::remove_all(staged);
-    EXPECT_EQ(run(deadPid()).exitStatus, 1);
+    EXPECT_EQ(run(testing::deadPid()).exitStatus, 1);
     EXPECT_EQ(info(current), testing::installInfo("app.quendra.Quendra", "1.0.21"));
     EXPECT_FALSE(fs::exists(trash / "files"));
     EXPECT_THAT(testing::readBytes(log), HasSubstr("an app is missing (staged Quendra or current); nothing changed"));

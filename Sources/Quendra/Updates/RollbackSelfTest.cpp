@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Base64.hpp"
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Foundation/UUID.hpp"
+#include "Sources/Quendra/Basics/ProductHosts.hpp"
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Updates/PreviousVersion.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionInstaller.hpp"
@@ -105,11 +106,11 @@ void replyChecks(int& failures) {
     if (auto* versions = std::get_if<PV::Versions>(&first)) {
         const auto& item = versions->items[0];
         check("decoded: length, signature, build, date, url, no note",
-                     listed({std::to_string(item.length), item.edSignature, item.build.value_or("nil"),
+              listed({std::to_string(item.length), item.edSignature, item.build.value_or("nil"),
                              item.publishedAt.value_or("nil"), item.url.absoluteString(), item.note.value_or("nil")}),
-                     listed({"16126177", kReleaseSignature, "202610301810", "2026-11-07T08:30:00.000Z",
+              listed({"16126177", kReleaseSignature, "202610301810", "2026-11-07T08:30:00.000Z",
                              std::string(kServer) + "d/rollback/1.0.20", "nil"}),
-                     failures);
+              failures);
     } else {
         check("decoded: one item", PV::describe(first), "versions([1.0.20])", failures);
     }
@@ -136,71 +137,71 @@ void replyChecks(int& failures) {
                                             {"1.0.20"},
                                             {"1.0.15"}}));
     check("several: newest first by version number (1.0.15 before 1.0.9), one per version",
-                 listed(versionsOf(several)), listed({"1.0.20", "1.0.15", "1.0.9"}), failures);
+          listed(versionsOf(several)), listed({"1.0.20", "1.0.15", "1.0.9"}), failures);
     std::vector<std::string> notes;
     if (auto* versions = std::get_if<PV::Versions>(&several))
         for (const auto& item : versions->items) notes.push_back(item.note.value_or("-"));
     check("several: each keeps its note", listed(notes),
-                 listed({"-", "Known good for the Bluetooth mic issue", "-"}), failures);
+          listed({"-", "Known good for the Bluetooth mic issue", "-"}), failures);
     check("not older than current is never offered (same and newer dropped)",
-                 listed(versionsOf(answer(200, reply({{"1.0.21"}, {"1.0.22"}, {"1.0.17"}})))), listed({"1.0.17"}),
-                 failures);
+          listed(versionsOf(answer(200, reply({{"1.0.21"}, {"1.0.22"}, {"1.0.17"}})))), listed({"1.0.17"}),
+          failures);
     check("only same-or-newer: none", PV::describe(answer(200, reply({{"1.0.21"}}))), "none", failures);
     check("an entry without a usable signature, length or url is dropped",
-                 listed(versionsOf(answer(200, reply({{"1.0.19", "AAAA"},
+          listed(versionsOf(answer(200, reply({{"1.0.19", "AAAA"},
                                                        {"1.0.18", kReleaseSignature, "0"},
                                                        {"1.0.17", kReleaseSignature, "16126177", "ftp://127.0.0.1/x"},
                                                        {"1.0.16"}})))),
-                 listed({"1.0.16"}), failures);
+          listed({"1.0.16"}), failures);
     check("a blank note is no note", decodedNote(kReleaseSignature), "nil", failures);
     check("a test build's version ('1.0.21 test') still counts as 1.0.21",
-                 listed(versionsOf(answer(200, reply({{"1.0.20"}}), "1.0.21 test"))), listed({"1.0.20"}), failures);
+          listed(versionsOf(answer(200, reply({{"1.0.20"}}), "1.0.21 test"))), listed({"1.0.20"}), failures);
 }
 
 void sheetChecks(int& failures) {
     check("row title", PV::Texts::rowTitle, "Install a previous version", failures);
     check("row subtitle", PV::Texts::rowSubtitle,
-                 "Only if an update causes a problem. Your settings and dictionary stay.", failures);
+          "Only if an update causes a problem. Your settings and dictionary stay.", failures);
     check("button", PV::Texts::button, "Install Previous Version…", failures);
     check("button while asking (v3)", PV::Texts::buttonAsking, "Looking for versions…", failures);
     check("section", PV::Texts::section, "Previous version", failures);
     check("B: title", PV::confirmTitle("1.0.17"), "Go back to Quendra 1.0.17?", failures);
     check("B: lead with the size in MB (v3)", PV::confirmText("1.0.21", "1.0.20", 16'126'177),
-                 "You're on 1.0.21. Quendra will download 1.0.20 (16 MB), install it and restart. It takes about "
-                 "half a minute.",
-                 failures);
+          "You're on 1.0.21. Quendra will download 1.0.20 (16 MB), install it and restart. It takes about "
+          "half a minute.",
+          failures);
     check("B: what stays (v3)", PV::replaceText("1.0.21"),
-                 "Your settings, dictionary and history stay. 1.0.21 goes to the Trash. Automatic updates will skip "
-                 "1.0.21 and offer the next new version.",
-                 failures);
+          "Your settings, dictionary and history stay. 1.0.21 goes to the Trash. Automatic updates will skip "
+          "1.0.21 and offer the next new version.",
+          failures);
     check("B: buttons", listed({PV::Texts::cancel, PV::restartLabel("1.0.17")}),
-                 listed({"Cancel", "Restart as 1.0.17"}), failures);
+          listed({"Cancel", "Restart as 1.0.17"}), failures);
     check("C: none", listed({PV::Texts::noneTitle, PV::Texts::noneExplanation, PV::Texts::contactSupport, PV::Texts::ok}),
-                 listed({"No eligible versions at this time.",
+          listed({"No eligible versions at this time.",
                          "If something stopped working after an update, Get Help or our support page can sort it out.",
                          "Contact Support", "OK"}),
-                 failures);
+          failures);
     check("C: offline", listed({PV::offlineText(), PV::Texts::tryAgain, PV::Texts::cancel}),
-                 listed({"Couldn't reach quendra.app. Check your connection and try again.", "Try Again", "Cancel"}),
-                 failures);
+          listed({"Couldn't reach quendra.app. Check your connection and try again.", "Try Again", "Cancel"}),
+          failures);
     check("fallback: v1 sheet",
-                 listed({PV::Texts::fallbackTitle, PV::listHeader("1.0.19", false), PV::releaseName("1.0.17"),
+          listed({PV::Texts::fallbackTitle, PV::listHeader("1.0.19", false), PV::releaseName("1.0.17"),
                          PV::subtitle("2026-11-06T02:00:00Z", 16'126'177), PV::Texts::download}),
-                 listed({"Download a previous version", "You're on 1.0.19. This version is the last one before it:",
+          listed({"Download a previous version", "You're on 1.0.19. This version is the last one before it:",
                          "Quendra 1.0.17", "Released 6 Nov 2026 · 16 MB", "Download"}),
-                 failures);
+          failures);
     check("fallback: what to do (v3)", PV::fallbackText("1.0.21"),
-                 "It saves to Downloads. Then quit Quendra, open the file and drag Quendra into Applications to "
-                 "replace this version. Automatic updates will skip 1.0.21 and offer the next new version.",
-                 failures);
+          "It saves to Downloads. Then quit Quendra, open the file and drag Quendra into Applications to "
+          "replace this version. Automatic updates will skip 1.0.21 and offer the next new version.",
+          failures);
     check("fallback: after saving, with the full stop (v3)",
-                 listed({PV::savedText("Quendra-1.0.20.tar.gz"), PV::Texts::reveal}),
-                 listed({"Quendra-1.0.20.tar.gz is in Downloads. Quit Quendra, open the file and drag Quendra into "
+          listed({PV::savedText("Quendra-1.0.20.tar.gz"), PV::Texts::reveal}),
+          listed({"Quendra-1.0.20.tar.gz is in Downloads. Quit Quendra, open the file and drag Quendra into "
                          "Applications.",
                          "Reveal in Finder"}),
-                 failures);
+          failures);
     check("after install: how to get the replaced version back (owner #68599)", PV::getBackCaption("1.0.21"),
-                 "Want 1.0.21 back later? Use Check for Updates… or download it from quendra.app.", failures);
+          "Want 1.0.21 back later? Use Check for Updates… or download it from quendra.app.", failures);
 }
 
 void failureLineChecks(int& failures) {
@@ -239,12 +240,12 @@ void failureLineChecks(int& failures) {
     bool anyOldPrefix = false;
     for (const auto& text : texts) anyOldPrefix = anyOldPrefix || text.rfind("Nothing changed:", 0) == 0;
     check("fail: 13 lines, each says nothing was changed, none starts 'Nothing changed:'",
-                 listed({std::to_string(texts.size()), allSayNothingChanged(texts) ? "true" : "false",
+          listed({std::to_string(texts.size()), allSayNothingChanged(texts) ? "true" : "false",
                          anyOldPrefix ? "true" : "false"}),
-                 listed({"13", "true", "false"}), failures);
+          listed({"13", "true", "false"}), failures);
     check("an install error shows its line as it is",
-                 PV::nothingChanged(PV::failure(PV::FailureKind::incomplete)),
-                 "The download was incomplete, so nothing was changed. Try again.", failures);
+          PV::nothingChanged(PV::failure(PV::FailureKind::incomplete)),
+          "The download was incomplete, so nothing was changed. Try again.", failures);
 }
 
 void progressChecks(int& failures) {
@@ -272,17 +273,17 @@ void progressChecks(int& failures) {
     using Installer::progressText;
     check("12.4 of 48 MB", progressText(12'400'000, 48'000'000), "12.4 of 48 MB", failures);
     check("rounding: 12,350,000 bytes is 12.4, 12,349,999 is 12.3",
-                 listed({progressText(12'350'000, 48'000'000), progressText(12'349'999, 48'000'000)}),
-                 listed({"12.4 of 48 MB", "12.3 of 48 MB"}), failures);
+          listed({progressText(12'350'000, 48'000'000), progressText(12'349'999, 48'000'000)}),
+          listed({"12.4 of 48 MB", "12.3 of 48 MB"}), failures);
     check("start: 0.0 of 16 MB", progressText(0, 16'126'177), "0.0 of 16 MB", failures);
     check("never more than the total it shows: 16,080,000 of 16,126,177 reads 16.0 of 16",
-                 progressText(16'080'000, 16'126'177), "16.0 of 16 MB", failures);
+          progressText(16'080'000, 16'126'177), "16.0 of 16 MB", failures);
     check("complete (or past the total): 16 of 16 MB",
-                 listed({progressText(16'126'177, 16'126'177), progressText(17'000'000, 16'126'177)}),
-                 listed({"16 of 16 MB", "16 of 16 MB"}), failures);
+          listed({progressText(16'126'177, 16'126'177), progressText(17'000'000, 16'126'177)}),
+          listed({"16 of 16 MB", "16 of 16 MB"}), failures);
     check("unknown total (0 or -1): MB received only",
-                 listed({progressText(12'400'000, 0), progressText(12'400'000, -1)}), listed({"12.4 MB", "12.4 MB"}),
-                 failures);
+          listed({progressText(12'400'000, 0), progressText(12'400'000, -1)}), listed({"12.4 MB", "12.4 MB"}),
+          failures);
 }
 
 void installStepChecks(int& failures) {
@@ -345,9 +346,9 @@ void sizeAndDateChecks(bool red, int& failures) {
     check("1.0.20's 16,126,177 bytes read 16 MB", PV::megabytes(16'126'177), red ? "17" : "16", failures);
     check("a tiny file reads 1 MB, not 0", PV::megabytes(1), "1", failures);
     check("released date, with and without fractional seconds",
-                 listed({PV::displayDate("2026-11-07T08:30:00.000Z").value_or("nil"),
+          listed({PV::displayDate("2026-11-07T08:30:00.000Z").value_or("nil"),
                          PV::displayDate("2026-11-06T23:59:59Z").value_or("nil"), PV::displayDate("soon").value_or("nil")}),
-                 listed({"7 Nov 2026", "6 Nov 2026", "nil"}), failures);
+          listed({"7 Nov 2026", "6 Nov 2026", "nil"}), failures);
 }
 
 void signatureChecks(int& failures) {
@@ -388,15 +389,16 @@ void signatureChecks(int& failures) {
 }
 
 void addressChecks(int& failures) {
-    const auto base = *network::URL::parse("https://updates.quendra.app/");
-    check("no override: updates.quendra.app/v1/previous-versions with current and build",
-                 PV::listURL(std::nullopt, base, kCurrent, "202611080900").absoluteString(),
-                 "https://updates.quendra.app/v1/previous-versions?current=1.0.21&build=202611080900", failures);
+    const std::string host(ProductHosts::updateService);
+    const auto base = *network::URL::parse("https://" + host + "/");
+    check("no override: " + host + "/v1/previous-versions with current and build",
+          PV::listURL(std::nullopt, base, kCurrent, "202611080900").absoluteString(),
+          "https://" + host + "/v1/previous-versions?current=1.0.21&build=202611080900", failures);
     const std::string local = std::string(kServer) + "v1/previous-versions";
     check("the previousVersionsURL override wins", PV::listURL(local, base, kCurrent, "7").absoluteString(),
-                 local + "?current=1.0.21&build=7", failures);
-    check("an override that isn't a URL is ignored", PV::listURL("not a url", base, kCurrent, "7").host(),
-                 "updates.quendra.app", failures);
+          local + "?current=1.0.21&build=7", failures);
+    check("an override that isn't a URL is ignored", PV::listURL("not a url", base, kCurrent, "7").host(), host,
+          failures);
     check("override key name", PV::kOverrideKey, "previousVersionsURL", failures);
     check(std::string(Installer::kUpdaterName) + " skip key", Installer::kSkipKey, "SUSkippedVersion", failures);
 }
@@ -404,14 +406,14 @@ void addressChecks(int& failures) {
 void skipChecks(int& failures) {
     const std::string build = "202611080900";
     check("skip: written when unset, or when it holds an older build",
-                 listed({Installer::skipNeeded(std::nullopt, build) ? "true" : "false",
+          listed({Installer::skipNeeded(std::nullopt, build) ? "true" : "false",
                          Installer::skipNeeded("", build) ? "true" : "false",
                          Installer::skipNeeded("202610301810", build) ? "true" : "false"}),
-                 listed({"true", "true", "true"}), failures);
+          listed({"true", "true", "true"}), failures);
     check("skip: kept when it already covers this build (same or newer skipped)",
-                 listed({Installer::skipNeeded("202611080900", build) ? "true" : "false",
+          listed({Installer::skipNeeded("202611080900", build) ? "true" : "false",
                          Installer::skipNeeded("202612010000", build) ? "true" : "false"}),
-                 listed({"false", "false"}), failures);
+          listed({"false", "false"}), failures);
 }
 
 void inPlaceChecks(int& failures) {
@@ -430,8 +432,8 @@ void inPlaceChecks(int& failures) {
     const unsigned user = ::getuid();
     auto word = [&](const Installer::InstallFacts& facts) { return Installer::canReplaceInPlace(facts, user) ? "true" : "false"; };
     check("in place only for an install the user owns in a folder they can write, run from its bin/quendra",
-                 listed({word(own), word(elsewhere), word(otherOwner), word(readOnlyParent)}),
-                 listed({"true", "false", "false", "false"}), failures);
+          listed({word(own), word(elsewhere), word(otherOwner), word(readOnlyParent)}),
+          listed({"true", "false", "false", "false"}), failures);
     fs::remove_all(root, ignored);
 }
 
@@ -443,15 +445,15 @@ void scriptChecks(int& failures) {
         return listed(found);
     };
     check("helper: waits at most 30 s (120 x 0.25 s) and gives up changing nothing",
-                 holds({"for i in {1..120}", "/bin/sleep 0.25", "didn't quit within 30 s; nothing changed"}),
-                 listed({"true", "true", "true"}), failures);
+          holds({"for i in {1..120}", "/bin/sleep 0.25", "didn't quit within 30 s; nothing changed"}),
+          listed({"true", "true", "true"}), failures);
     check("helper: only ever deletes its own Quendra-rollback-* folder",
-                 holds({"\"${work##*/}\" == Quendra-rollback-*"}), listed({"true"}), failures);
+          holds({"\"${work##*/}\" == Quendra-rollback-*"}), listed({"true"}), failures);
     check("helper: puts the current app back if the older one can't go in",
-                 holds({"/bin/mv -T -- \"$dest\" \"$current\" && /bin/rm -f -- \"$info\" && relaunch \"$current\""}),
-                 listed({"true"}), failures);
+          holds({"/bin/mv -T -- \"$dest\" \"$current\" && /bin/rm -f -- \"$info\" && relaunch \"$current\""}),
+          listed({"true"}), failures);
     check("helper: trashes into the freedesktop Trash with its info file",
-                 holds({"/Trash\"", "[Trash Info]\\nPath=%s\\nDeletionDate=%s\\n"}), listed({"true", "true"}), failures);
+          holds({"/Trash\"", "[Trash Info]\\nPath=%s\\nDeletionDate=%s\\n"}), listed({"true", "true"}), failures);
 }
 
 }  // namespace

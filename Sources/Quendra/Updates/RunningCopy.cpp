@@ -21,19 +21,26 @@ Running Running::current() {
     running.version = Updater::appVersion();
     running.build = Updater::appBuild();
     running.publicKey = UpdateBuildSettings::publicKey();
-    std::ifstream file(running.installFolder / kInstallInfoPath, std::ios::binary);
+    const auto info = readInstallInfo(running.installFolder);
+    running.bundleID = info.identifier.value_or(running.bundleID);
+    running.version = info.version.value_or(running.version);
+    running.build = info.build.value_or(running.build);
+    return running;
+}
+
+InstallInfo readInstallInfo(const std::filesystem::path& installFolder) {
+    std::ifstream file(installFolder / kInstallInfoPath, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    auto info = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!info.is_discarded() && info.is_object()) {
-        auto take = [&](const char* key, std::string& field) {
-            if (auto it = info.find(key); it != info.end() && it->is_string()) field = it->get<std::string>();
-        };
-        take("identifier", running.bundleID);
-        take("version", running.version);
-        take("build", running.build);
-    }
-    return running;
+    auto json = nlohmann::json::parse(text.str(), nullptr, false);
+    InstallInfo info;
+    if (json.is_discarded() || !json.is_object()) return info;
+    auto field = [&](const char* key) -> std::optional<std::string> {
+        auto it = json.find(key);
+        if (it == json.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    return {field("identifier"), field("version"), field("build")};
 }
 
 }  // namespace quendra::PreviousVersionInstaller

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Network/HTTPSession.hpp"
+#include "Sources/Quendra/Basics/ProductHosts.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Updates/UpdateBuildSettings.hpp"
 
@@ -116,7 +117,7 @@ network::URL feedBaseURL(const KeyValueStore& defaults) {
     }
     if (text.empty() || text.back() != '/') text += '/';
     auto url = network::URL::parse(text);
-    return url ? *url : *network::URL::parse("https://updates.quendra.app/");
+    return url ? *url : *network::URL::parse("https://" + std::string(ProductHosts::updateService) + "/");
 }
 
 network::URL serviceURL(const KeyValueStore& defaults, const std::string& path) {

@@ -6,17 +6,20 @@
 #include "Platform/CryptoKit/Signing.hpp"
 #include "Platform/Foundation/Base64.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/Process.hpp"
 #include "Sources/Quendra/Updates/ReleaseChecks.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quendra::testing {
@@ -110,6 +113,13 @@ inline KeyPair makeKeyPair() {
 
 inline std::string signatureOf(const KeyPair& key, const std::string& bytes) {
     return foundation::base64Encoded(*cryptokit::ed25519Sign(key.privateKey, bytes));
+}
+
+// A pid that no process has: a child that ran and was reaped.
+inline int deadPid() {
+    foundation::ChildProcess child({"/bin/true"});
+    while (!child.exitResult()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return child.processIdentifier();
 }
 
 }  // namespace quendra::testing

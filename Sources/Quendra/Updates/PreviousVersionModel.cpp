@@ -139,24 +139,35 @@ void PreviousVersionModel::apply(const PreviousVersion::Outcome& outcome) {
     changed();
 }
 
+void PreviousVersionModel::startAttempt(const PreviousVersion::Item& item, bool inPlace,
+                                        std::function<void(const StageHandler&)> attempt,
+                                        std::function<void()> succeeded) {
+    failure_.reset();
+    inPlaceFlow_ = inPlace;
+    stage_ = PreviousVersion::Downloading{0, item.length};
+    changed();
+    services_.worker->post([this, attempt = std::move(attempt), succeeded = std::move(succeeded),
+                            handler = stageHandler(), main = services_.main, alive = std::weak_ptr<bool>(alive_)] {
+        std::optional<std::string> failed;
+        try {
+            attempt(handler);
+        } catch (const std::exception& error) {
+            failed = PreviousVersion::nothingChanged(error);
+        }
+        postWhileAlive(main, alive, [this, failed, succeeded] { failed ? fail(*failed) : succeeded(); });
+    });
+}
+
 void PreviousVersionModel::install() {
     auto item = selectedItem();
     if (!item || stage_) return;
     rollbackLog("chose " + item->version);
-    failure_.reset();
-    inPlaceFlow_ = true;
-    stage_ = PreviousVersion::Downloading{0, item->length};
-    changed();
-    services_.worker->post([this, item = *item, running = running_, install = services_.installInPlace,
-                            handler = stageHandler(), main = services_.main, alive = std::weak_ptr<bool>(alive_)] {
-        std::optional<std::string> failed;
-        try {
+    startAttempt(
+        *item, true,
+        [item = *item, running = running_, install = services_.installInPlace](const StageHandler& handler) {
             install(item, running, handler);
-        } catch (const std::exception& error) {
-            failed = PreviousVersion::nothingChanged(error);
-        }
-        postWhileAlive(main, alive, [this, failed, version = item.version] {
-            if (failed) return fail(*failed);
+        },
+        [this, version = item->version] {
             stage_ = PreviousVersion::Restarting{};
             changed();
             onMainAfter(1.5, [this, version] {
@@ -164,7 +175,6 @@ void PreviousVersionModel::install() {
                 quitForHelper();
             });
         });
-    });
 }
 
 void PreviousVersionModel::download(const std::string& version) {
@@ -175,26 +185,17 @@ void PreviousVersionModel::download(const std::string& version) {
     if (!item) return;
     selected_ = version;
     rollbackLog("chose " + version + " (download to Downloads)");
-    failure_.reset();
-    inPlaceFlow_ = false;
-    stage_ = PreviousVersion::Downloading{0, item->length};
-    changed();
-    services_.worker->post([this, item = *item, running = running_, save = services_.saveToDownloads,
-                            handler = stageHandler(), main = services_.main, alive = std::weak_ptr<bool>(alive_)] {
-        std::optional<std::string> failed;
-        std::filesystem::path saved;
-        try {
-            saved = save(item, running, handler);
-        } catch (const std::exception& error) {
-            failed = PreviousVersion::nothingChanged(error);
-        }
-        postWhileAlive(main, alive, [this, failed, saved] {
-            if (failed) return fail(*failed);
-            saved_ = saved;
+    auto saved = std::make_shared<std::filesystem::path>();
+    startAttempt(
+        *item, false,
+        [item = *item, running = running_, save = services_.saveToDownloads, saved](const StageHandler& handler) {
+            *saved = save(item, running, handler);
+        },
+        [this, saved] {
+            saved_ = *saved;
             stage_.reset();
             changed();
         });
-    });
 }
 
 void PreviousVersionModel::update(const PreviousVersion::Stage& stage) {

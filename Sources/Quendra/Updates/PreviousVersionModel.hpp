@@ -90,6 +90,10 @@ public:
 
 private:
     void apply(const PreviousVersion::Outcome& outcome);
+    // Sets the first stage, runs `attempt` on the worker, then fails or calls `succeeded` on the
+    // main loop.
+    void startAttempt(const PreviousVersion::Item& item, bool inPlace, std::function<void(const StageHandler&)> attempt,
+                      std::function<void()> succeeded);
     void update(const PreviousVersion::Stage& stage);
     void fail(const std::string& text);
     void quitForHelper();

@@ -36,7 +36,7 @@ PreviousVersionSection::PreviousVersionSection(PreviousVersionModel::Services se
 
 PreviousVersionSection::~PreviousVersionSection() {
     subscription_.cancel();
-    delete sheet_;
+    delete sheet_.data();
 }
 
 void PreviousVersionSection::refresh() {

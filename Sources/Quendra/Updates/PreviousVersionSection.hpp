@@ -4,6 +4,7 @@
 // model has one. The section owns the model for as long as it lives.
 #include "Sources/Quendra/Updates/PreviousVersionModel.hpp"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -22,7 +23,7 @@ public:
     PreviousVersionModel& model() { return *model_; }
     QPushButton* button() const { return button_; }
     // The sheet while one is presented.
-    PreviousVersionSheet* sheet() const { return sheet_; }
+    PreviousVersionSheet* sheet() const { return sheet_.data(); }
 
 private:
     void refresh();
@@ -30,7 +31,7 @@ private:
     std::unique_ptr<PreviousVersionModel> model_;
     foundation::Subscription subscription_;
     QPushButton* button_ = nullptr;
-    PreviousVersionSheet* sheet_ = nullptr;
+    QPointer<PreviousVersionSheet> sheet_;  // its parent is the window, which may delete it first
 };
 
 }  // namespace quendra

@@ -48,5 +48,22 @@ TEST(Signing, Ed25519TestVectorsAndTamperedInput) {
     EXPECT_FALSE(ed25519IsValidSignature(key3, fromHex("af82"), sig3.substr(0, 63)));
 }
 
+// The RFC's first secret key signs the empty message to its own vector; a fresh pair signs and
+// checks its own messages, and not another pair's.
+TEST(Signing, Ed25519SigningMatchesTheVectorAndFreshPairsCheckOut) {
+    std::string secret1 = fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+    EXPECT_EQ(ed25519Sign(secret1, ""),
+              fromHex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e06522490155"
+                      "5fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"));
+    EXPECT_FALSE(ed25519Sign(secret1.substr(1), "").has_value());
+    auto pair = ed25519GenerateKeyPair();
+    auto other = ed25519GenerateKeyPair();
+    ASSERT_TRUE(pair && other);
+    auto signature = ed25519Sign(pair->privateKey, "release");
+    ASSERT_TRUE(signature);
+    EXPECT_TRUE(ed25519IsValidSignature(pair->publicKey, "release", *signature));
+    EXPECT_FALSE(ed25519IsValidSignature(other->publicKey, "release", *signature));
+}
+
 }  // namespace
 }  // namespace cryptokit

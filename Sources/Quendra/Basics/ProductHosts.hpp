@@ -8,5 +8,7 @@ namespace quendra::ProductHosts {
 inline constexpr std::string_view website = "quendra.app";
 inline constexpr std::string_view modelService = "models.quendra.app";
 inline constexpr std::string_view modelHub = "huggingface.co";
+// The update service's host when a build names no other (the release list, "v1/version").
+inline constexpr std::string_view updateService = "updates.quendra.app";
 
 }  // namespace quendra::ProductHosts

@@ -14,6 +14,7 @@
 #include "Sources/Quendra/LogCheck/LogCheckSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
+#include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
 
 namespace quendra::SelfTest {
 
@@ -60,7 +61,7 @@ const std::vector<Suite>& selfTestSuites() {
                                               // 19. reading aloud piece by piece (ReadAloud): not here yet
         LogCheck::selfTest,                   // 20. the log checker (LogCheck)
                                               // 21. the speed checks (Speed): not here yet
-                                              // 22. the rollback checks (previous versions): not here yet
+        rollbackChecks,                       // 22. the rollback checks (Updates)
         runBarPositionSelfTest,               // 23. the bar's placement (Bar)
                                               // 24. the history checks (History): not here yet
     };

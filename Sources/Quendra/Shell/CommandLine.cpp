@@ -19,6 +19,8 @@
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
+#include "Sources/Quendra/Updates/CheckUpdateMode.hpp"
+#include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,6 +104,8 @@ const std::vector<ModeRow>& modeTable() {
         {{"--command-test"}, [](size_t count) { return count == 4; }, runCommandTestMode},
         {{"--bench"}, [](size_t count) { return count >= 3; }, runBenchMode},
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
+        {{"--check-update"}, [](size_t count) { return count == 2; }, runCheckUpdateMode},
+        singleSuiteRow("--selftest-rollback", SelfTest::rollbackChecks),
     };
     return rows;
 }

@@ -1,0 +1,90 @@
+#include "Sources/Quendra/Updates/Updater.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/Process.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "tools/testhub/TestHub.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quendra::Updater {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(Updater, VersionOrderIsNumberByNumber) {
+    const struct {
+        const char *a, *b;
+        bool newer;
+    } rows[] = {{"1.0.15", "1.0.9", true}, {"1.0.9", "1.0.15", false}, {"1.0.20", "1.0.20.0", false},
+                {"1.0.20.1", "1.0.20", true}, {"1..2", "1.2", false},   {"1.x", "1.0", false},
+                {"2", "1.99.99", true},          {"", "0", false},           {"1.-1", "1.0", false}};
+    for (const auto& row : rows) EXPECT_EQ(isNewer(row.a, row.b), row.newer) << row.a << " vs " << row.b;
+}
+
+TEST(Updater, SettingQueryItemsReplacesNamesAndKeepsTheRest) {
+    auto set = [](const std::string& text) {
+        return settingQueryItems(*network::URL::parse(text), {{"current", "1.0.21 test"}, {"build", "7"}}).absoluteString();
+    };
+    EXPECT_EQ(set("https://h/v1/previous-versions"), "https://h/v1/previous-versions?current=1.0.21%20test&build=7");
+    EXPECT_EQ(set("https://h/p?build=1&keep=a&current=x#top"), "https://h/p?keep=a&current=1.0.21%20test&build=7#top");
+}
+
+TEST(Updater, TheCheckLineSaysWhetherANewerReleaseIsOut) {
+    EXPECT_EQ(checkUpdateLine("1.0.21", Release{"1.0.21", std::nullopt, "https://x/1"}), "this build 1.0.21; newest 1.0.21; up to date");
+    EXPECT_EQ(checkUpdateLine("1.0.21", Release{"1.0.22", std::nullopt, "https://x/2"}),
+              "this build 1.0.21; newest 1.0.22; update available: https://x/2");
+    EXPECT_EQ(checkUpdateLine("1.0.21", Release{}), "this build 1.0.21; newest none published; up to date");
+    EXPECT_EQ(decodeRelease("{\"version\":\"1.0.22\",\"notes\":null}"), (Release{"1.0.22", std::nullopt, std::nullopt}));
+    EXPECT_FALSE(decodeRelease("{\"version\":1}").has_value());
+    EXPECT_FALSE(decodeRelease("<html>").has_value());
+}
+
+// The real program against the test hub, with the feed address set in the user defaults of a
+// temporary home.
+class CheckUpdate : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(home.root() / "hub" / "o" / "r" / "v1"); }
+
+    foundation::ProcessResult run(bool share, const std::string& reply) {
+        foundation::writeFileAtomically(home.root() / "hub" / "o" / "r" / "v1" / "version", reply);
+        foundation::UserDefaults defaults(home.root() / "config" / "Quendra" / "defaults.json");
+        defaults.set(kFeedURLKey, hub.baseURL() + "/o/r/resolve/main/");
+        defaults.set("shareUsageCounts", share);
+        return foundation::runProcess({QUENDRA_EXECUTABLE, "--check-update"});
+    }
+
+    quendra::testing::TemporaryHome home;
+    testhub::TestHub hub{home.root() / "hub"};
+};
+
+TEST_F(CheckUpdate, PrintsOneLineAndSendsTheInstallNumberOnlyWhenAllowed) {
+    auto older = run(false, "{\"version\":\"0.0.1\",\"url\":\"https://quendra.app/0.0.1\"}");
+    EXPECT_EQ(older.exitStatus, 0);
+    EXPECT_THAT(older.standardOutput, ::testing::MatchesRegex("this build [0-9.]+; newest 0.0.1; up to date\n"));
+    auto newer = run(true, "{\"version\":\"99.0\",\"url\":\"https://quendra.app/99\"}");
+    EXPECT_THAT(newer.standardOutput, HasSubstr("; newest 99.0; update available: https://quendra.app/99\n"));
+    auto requests = hub.requests("/o/r/resolve/main/v1/version");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_THAT(requests[0].query, HasSubstr("version="));
+    EXPECT_THAT(requests[0].query, HasSubstr("build="));
+    EXPECT_THAT(requests[0].query, HasSubstr("os="));
+    EXPECT_THAT(requests[0].query, Not(HasSubstr("install=")));
+    EXPECT_THAT(requests[1].query, HasSubstr("install="));
+}
+
+TEST_F(CheckUpdate, AServerErrorGivesStatusOne) {
+    hub.script("/o/r/resolve/main/v1/version", {testhub::Fault::withStatus(500)});
+    auto failed = run(false, "{}");
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.standardOutput, "");
+    EXPECT_THAT(failed.standardError, HasSubstr("HTTP 500"));
+}
+
+}  // namespace
+}  // namespace quendra::Updater

@@ -52,7 +52,7 @@ void KeptTextView::setText(std::optional<std::string> text) {
     update();
 }
 
-double KeptTextView::height(const std::optional<std::string>& text, double width) {
+double KeptTextView::heightFor(const std::optional<std::string>& text, double width) {
     const TextStyle style = keptText(text).runs.front().style;
     double shown = wrappedHeight(nullptr, keptText(text), width);
     double three = wrappedHeight(nullptr, {{{lettersA(3), style}}}, width);
@@ -62,7 +62,7 @@ double KeptTextView::height(const std::optional<std::string>& text, double width
 
 void KeptTextView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const double W = width(), H = QWidget::height();
+    const double W = width(), H = height();
     painter.save();
     painter.setClipRect(rect());
     drawWrapped(&painter, keptText(text_), 0, 0, W, 1000);
@@ -97,7 +97,7 @@ CancelledNoticeView::CancelledNoticeView(std::optional<std::string> text, double
                                          foundation::MainLoop& mainLoop, const foundation::Clock& clock, QWidget* parent)
     : QWidget(parent), hold_(hold), mainLoop_(mainLoop), clock_(clock), shownAt_(clock.now()) {
     textBox_ = new KeptTextView(text, this);
-    textBox_->setGeometry(0, 0, static_cast<int>(std::ceil(width)), static_cast<int>(KeptTextView::height(text, width)));
+    textBox_->setGeometry(0, 0, static_cast<int>(std::ceil(width)), static_cast<int>(KeptTextView::heightFor(text, width)));
     auto act = [onAction](CancelledNotice::Button button) { return [onAction, button] { if (onAction) onAction(button); }; };
     buttons_.push_back(new BarButton("Paste anyway", BarButton::Style::primary, std::string("\u2303\u2325V"),
                                      act(CancelledNotice::Button::pasteAnyway), this));
@@ -110,7 +110,7 @@ CancelledNoticeView::CancelledNoticeView(std::optional<std::string> text, double
 CancelledNoticeView::~CancelledNoticeView() { timer_.invalidate(); }
 
 void CancelledNoticeView::layOut() {
-    const double t = textBox_->QWidget::height();
+    const double t = textBox_->height();
     double x = 0, row = 0;
     for (BarButton* button : buttons_) {
         button->move(static_cast<int>(x), static_cast<int>(t + 9));
@@ -123,7 +123,7 @@ void CancelledNoticeView::layOut() {
 }
 
 void CancelledNoticeView::setText(std::optional<std::string> text) {
-    textBox_->resize(textBox_->width(), static_cast<int>(KeptTextView::height(text, textBox_->width())));
+    textBox_->resize(textBox_->width(), static_cast<int>(KeptTextView::heightFor(text, textBox_->width())));
     textBox_->setText(std::move(text));
     layOut();
 }

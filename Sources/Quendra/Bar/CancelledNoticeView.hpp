@@ -31,7 +31,7 @@ public:
     KeptTextView(std::optional<std::string> text, QWidget* parent);
     const std::optional<std::string>& text() const { return text_; }
     void setText(std::optional<std::string> text);
-    static double height(const std::optional<std::string>& text, double width);
+    static double heightFor(const std::optional<std::string>& text, double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -45,11 +45,11 @@ NoticeText::NoticeText(StyledText text, QWidget* parent) : QWidget(parent), text
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-double NoticeText::height(const StyledText& text, double width) { return std::ceil(wrappedHeight(nullptr, text, width, 1000)); }
+double NoticeText::heightFor(const StyledText& text, double width) { return std::ceil(wrappedHeight(nullptr, text, width, 1000)); }
 
 void NoticeText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    drawWrapped(&painter, text_, 0, 0, width(), QWidget::height() + 0.5);
+    drawWrapped(&painter, text_, 0, 0, width(), height() + 0.5);
 }
 
 StyledText WordNoticeView::bodyText(const std::vector<WordNotices::Run>& runs) {
@@ -73,18 +73,18 @@ WordNoticeView::WordNoticeView(const WordNotices::Content& content, double width
         const double bw = undo->width(), bh = undo->height();
         const double tw = std::ceil(lineWidth(nullptr, body));
         if (width >= tw + kButtonGap + bw) {
-            const double h = NoticeText::height(body, tw);
+            const double h = NoticeText::heightFor(body, tw);
             place(*bodyView, 0, 0, tw, h);
             undo->move(static_cast<int>(tw + kButtonGap), static_cast<int>(std::round((h - bh) / 2)));
             c = h;
         } else {
-            const double h = NoticeText::height(body, width);
+            const double h = NoticeText::heightFor(body, width);
             place(*bodyView, 0, 0, width, h);
             undo->move(0, static_cast<int>(h + 4));
             c = h + 4 + bh;
         }
     } else {
-        const double h = NoticeText::height(body, width);
+        const double h = NoticeText::heightFor(body, width);
         place(*bodyView, 0, 0, width, h);
         c = h;
     }
@@ -92,7 +92,7 @@ WordNoticeView::WordNoticeView(const WordNotices::Content& content, double width
     // The question.
     if (content.ask) {
         StyledText ask{{{*content.ask, {{13, BarFont::Weight::regular}, BarColors::white.withAlpha(0.85), 0, std::nullopt}}}};
-        const double h = NoticeText::height(ask, width);
+        const double h = NoticeText::heightFor(ask, width);
         place(*new NoticeText(ask, this), 0, c + kGap, width, h);
         c += kGap + h;
     }

@@ -17,7 +17,7 @@ public:
     NoticeText(StyledText text, QWidget* parent);
     const StyledText& text() const { return text_; }
     // The text's height wrapped at `width`, rounded up.
-    static double height(const StyledText& text, double width);
+    static double heightFor(const StyledText& text, double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -107,6 +107,8 @@ public:
     appkit::FloatingPanel& panel() const { return *panel_; }
     GripPanel& grip() const { return *grip_; }
     int generation() const { return generation_; }
+    // New content to come: delayed steps of the old content then do nothing.
+    void advanceGeneration() { ++generation_; }
     // The moved note's panel, once one was shown.
     appkit::FloatingPanel* movedNote() const { return toast_.get(); }
     const std::optional<appkit::Rect>& placedArea() const { return placedArea_; }

@@ -17,7 +17,7 @@ protected:
     appkit::Rect frame() const { return bar->panel().frame(); }
     static constexpr const char* longError =
         "The operation couldn’t be completed. (NSURLErrorDomain error -1009: The Internet connection appears to be "
-        "offline, and the reading voice could not be downloaded from voices.quendra.app; try again when you are online.)";
+        "offline, and the reading voice could not be downloaded from cdn.quendra-app.com; try again when you are online.)";
 };
 
 TEST_F(OverlayTest, FinishWhileHiddenSchedulesNothing) {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
@@ -118,7 +119,7 @@ private:
     std::function<void()> frameObserver_;
     FrameWatcher watcher_;
     QWidget window_;
-    QWidget* content_ = nullptr;
+    QPointer<QWidget> content_;  // cleared should the caller delete it first
     bool ignores_ = false;
     QtFloatingPanel* parent_ = nullptr;
     std::vector<QtFloatingPanel*> children_;

@@ -34,11 +34,13 @@ void layOutOneLine(QTextLayout& layout, const StyledText& text, const QPaintDevi
     layout.endLayout();
 }
 
-// The text wrapped at `width`, its lines stacked from 0 down; the number of lines within `height`.
-int layOutWrapped(QTextLayout& layout, const StyledText& text, const QPaintDevice* device, double width, double height) {
+}  // namespace
+
+int layOutWrapped(QTextLayout& layout, const StyledText& text, const QPaintDevice* device, double width, double height,
+                  bool breakLongWords) {
     setUp(layout, text, device);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(breakLongWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     layout.setTextOption(option);
     int fitting = 0;
     double top = 0;
@@ -52,8 +54,6 @@ int layOutWrapped(QTextLayout& layout, const StyledText& text, const QPaintDevic
     layout.endLayout();
     return fitting;
 }
-
-}  // namespace
 
 QColor qColor(const BarColor& color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
 
@@ -120,7 +120,7 @@ namespace quendra::BarPainting {
 
 double wrappedHeight(const QPaintDevice* device, const StyledText& text, double width, double limit) {
     QTextLayout layout(QString(), QFont(), device);
-    int fitting = layOutWrapped(layout, text, device, width, limit);
+    int fitting = layOutWrapped(layout, text, device, width, limit, true);
     double height = 0;
     for (int i = 0; i < fitting; ++i) height += layout.lineAt(i).height();
     return height;
@@ -129,7 +129,7 @@ double wrappedHeight(const QPaintDevice* device, const StyledText& text, double 
 void drawWrapped(QPainter* painter, const StyledText& text, double x, double top, double width, double height) {
     if (!canDraw(painter)) return;
     QTextLayout layout(QString(), QFont(), painter->device());
-    int fitting = layOutWrapped(layout, text, painter->device(), width, height);
+    int fitting = layOutWrapped(layout, text, painter->device(), width, height, true);
     for (int i = 0; i < fitting; ++i) layout.lineAt(i).draw(painter, QPointF(x, top));
 }
 

@@ -30,6 +30,10 @@ double wrappedHeight(const QPaintDevice* device, const StyledText& text, double 
 void drawWrapped(QPainter* painter, const StyledText& text, double x, double top, double width, double height);
 // One line cut with "…" at its end when wider than `width`, drawn from (x, top).
 void drawTruncated(QPainter* painter, const StyledText& text, double x, double top, double width);
+// Lays the text out wrapped at `width` (at word boundaries; within a word too when
+// `breakLongWords`), its lines stacked from 0 down; gives how many whole lines fit in `height`.
+int layOutWrapped(QTextLayout& layout, const StyledText& text, const QPaintDevice* device, double width, double height,
+                  bool breakLongWords);
 // Fills `layout`'s text and formats with the runs of `text` on `device` (the layout's own).
 void setUp(QTextLayout& layout, const StyledText& text, const QPaintDevice* device);
 

@@ -41,6 +41,7 @@ namespace quendra {
 
 class CancelledNoticeView;
 class GripPanel;
+class Settings;
 class OverlayView;
 class OverlayWidget;
 
@@ -97,6 +98,10 @@ public:
     std::function<BarSpot::ByScreen()> barSpots = [] { return BarSpot::ByScreen{}; };
     std::function<void(const std::string& key, const BarSpot& spot)> saveBarSpot = [](const std::string&, const BarSpot&) {};
     std::function<bool()> bluetoothMic = [] { return false; };  // the dictation microphone is a headset
+    // Points the sources at the settings, read each time they are asked: the word count, the live
+    // speed (trackSpeed and showSpeedOnBar both on), the position and the spots; a dropped spot is
+    // stored under its screen's key and written.
+    void readSettings(Settings& settings);
 
     // The running count of the live text and its last value.
     WordTally wordTally;

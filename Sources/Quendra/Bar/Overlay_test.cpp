@@ -4,6 +4,10 @@
 #include "Sources/Quendra/Bar/CancelledNoticeView.hpp"
 #include "Sources/Quendra/Bar/GripPanel.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
+#include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +192,33 @@ TEST_F(OverlayTest, TheCancelledNoticeClosesAfterItsHold) {
     EXPECT_FALSE(bar->closeCancelledNotice());
     loop.advance(0.2);
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(OverlayTest, WithTheSettingsADropIsStoredAndReopensThere) {
+    audiofixtures::TemporaryFolder folder;
+    MemoryStore store;
+    SideFiles sideFiles{folder.path()};
+    Settings settings{store, sideFiles, [] { return false; }};
+    settings.trackSpeed = true;
+    settings.showSpeedOnBar = false;
+    bar->readSettings(settings);
+    EXPECT_FALSE(bar->showsLiveSpeed());
+    settings.showSpeedOnBar = true;
+    EXPECT_TRUE(bar->showsLiveSpeed());
+
+    record();
+    panels.moveMouse({580, 140});
+    bar->dragBegan();
+    panels.moveMouse({180, 440});
+    bar->dragMoved();
+    bar->dragEnded();
+    const appkit::Rect dropped = frame();
+    ASSERT_EQ(settings.barSpots.get().count("UUID-A"), 1u);
+    EXPECT_TRUE(store.contains("barSpots"));  // written to the user defaults
+    bar->hide();
+    loop.advance(0.2);
+    record();
+    EXPECT_EQ(frame(), dropped);
 }
 
 }  // namespace

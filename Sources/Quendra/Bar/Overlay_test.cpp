@@ -1,4 +1,5 @@
 #include "Sources/Quendra/Bar/BarTestDesktop.hpp"
+#include "Sources/Quendra/Bar/BarButton.hpp"
 #include "Sources/Quendra/Bar/BarPainting.hpp"
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Bar/CancelledNoticeView.hpp"
@@ -8,6 +9,10 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +197,64 @@ TEST_F(OverlayTest, TheCancelledNoticeClosesAfterItsHold) {
     EXPECT_FALSE(bar->closeCancelledNotice());
     loop.advance(0.2);
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(OverlayTest, AWordNoticeButtonClosesTheBarBeforeItsActionRuns) {
+    WordNotices::Content content = WordNotices::newWordsNotice(
+        {WordNotices::Kind::first, {{"Kubernetes", "cooper netties", clock.now()}}});
+    std::vector<std::string> seen;
+    bar->showWordNotice(content, [&](WordNotices::Button button) {
+        seen.push_back(WordNotices::title(button) + (bar->showsNotice() ? " while shown" : ""));
+    });
+    EXPECT_FALSE(bar->panel().ignoresMouseEvents());
+    EXPECT_EQ(bar->view().appName, "Dictionary");
+    EXPECT_FALSE(bar->grip().panel().isVisible());
+    auto* notice = bar->view().clickable;
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(frame().size, (appkit::Size{420, notice->height() + 43.0}));
+    BarButton* seeWords = nullptr;
+    for (QObject* child : notice->children())
+        if (auto* button = dynamic_cast<BarButton*>(child); button && button->title() == "See my words") seeWords = button;
+    ASSERT_TRUE(seeWords);
+    const int generation = bar->generation();
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent event(type, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(seeWords, &event);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(seen, std::vector<std::string>{"See my words while shown"});
+    EXPECT_EQ(bar->generation(), generation + 1);
+    EXPECT_TRUE(bar->panel().ignoresMouseEvents());  // click-through at once
+    loop.advance(0.2);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(OverlayTest, TheGripShowsHoverAndDragLooks) {
+    record();
+    GripView& grip = bar->grip().view();
+    grip.enter();
+    EXPECT_TRUE(bar->view().gripHot);
+    EXPECT_EQ(grip.cursor().shape(), Qt::OpenHandCursor);
+    grip.press();
+    grip.leave();  // a drag that leaves the small panel keeps the closed hand
+    EXPECT_EQ(grip.cursor().shape(), Qt::ClosedHandCursor);
+    EXPECT_FALSE(bar->view().gripHot);
+    grip.release();
+    EXPECT_EQ(grip.cursor().shape(), Qt::ArrowCursor);
+
+    OverlayView& view = bar->view();
+    view.gripHot = view.gripDragging = true;
+    QImage image(300, 62, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        view.drawGrip(&painter);
+    }
+    // A dot (white 0.8) at its lower-left (midX - 5, midY - 7.5) and the background (white 0.16).
+    EXPECT_GT(qRed(image.pixel(19 - 5 + 1, 62 - (36 + 9 - 7.5) - 2)), 150);
+    EXPECT_NEAR(qRed(image.pixel(19, 62 - 45)), 0.16 * 255, 12);  // between the dot columns
 }
 
 TEST_F(OverlayTest, WithTheSettingsADropIsStoredAndReopensThere) {

@@ -4,11 +4,14 @@
 // keyboard focus, sits above other windows at a given level and on every workspace. The Linux
 // backend (Platform/Qt, QtPanels) uses QMessageBox for alerts and About, and a frameless Qt::Tool
 // window with WA_ShowWithoutActivating that stays on top.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/AppKit/Geometry.hpp"
+
+class QWidget;  // a panel's content is a Qt widget; only the desktop backends and views name it
 
 namespace appkit {
 
@@ -46,6 +49,17 @@ public:
     virtual void orderOut() = 0;
     virtual bool isVisible() const = 0;
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
+    virtual bool ignoresMouseEvents() const = 0;
+    virtual void setAlphaValue(double alpha) = 0;  // 0 transparent to 1 opaque
+    virtual double alphaValue() const = 0;
+    // The widget that fills the panel and follows its size; the panel does not own it.
+    virtual void setContent(QWidget* content) = 0;
+    // A child panel stays above this one; removing it lets it go its own way.
+    virtual void addChild(FloatingPanel& child) = 0;
+    virtual void removeChild(FloatingPanel& child) = 0;
+    virtual bool hasParent() const = 0;
+    // Called after the frame moved or changed size (by setFrame or by the window system).
+    virtual void setFrameObserver(std::function<void()> observer) = 0;
 };
 
 class Panels {
@@ -54,6 +68,8 @@ public:
     virtual int runModal(const Alert& alert) = 0;  // blocks until a button is chosen
     virtual void showAboutPanel(const AboutPanelOptions& options) = 0;
     virtual std::shared_ptr<FloatingPanel> makeFloatingPanel(const FloatingPanelStyle& style, const Rect& frame) = 0;
+    // Where the mouse pointer is, in screen coordinates.
+    virtual Point mouseLocation() const = 0;
 };
 
 }  // namespace appkit

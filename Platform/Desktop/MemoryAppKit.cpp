@@ -1,5 +1,9 @@
 #include "Platform/Desktop/MemoryAppKit.hpp"
 
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace desktop {
@@ -72,6 +76,37 @@ int MemoryPanels::runModal(const appkit::Alert& alert) {
     int answer = answers_.front();
     answers_.pop_front();
     return answer;
+}
+
+MemoryFloatingPanel::~MemoryFloatingPanel() {
+    if (parent_) parent_->removeChild(*this);
+    for (auto* child : children_) static_cast<MemoryFloatingPanel*>(child)->parent_ = nullptr;
+}
+
+void MemoryFloatingPanel::setFrame(const appkit::Rect& frame) {
+    frame_ = frame;
+    if (content_) content_->resize(static_cast<int>(std::ceil(frame.size.width)), static_cast<int>(std::ceil(frame.size.height)));
+    if (frameObserver_) frameObserver_();
+}
+
+void MemoryFloatingPanel::setContent(QWidget* content) {
+    content_ = content;
+    if (content_) content_->resize(static_cast<int>(std::ceil(frame_.size.width)), static_cast<int>(std::ceil(frame_.size.height)));
+}
+
+void MemoryFloatingPanel::addChild(appkit::FloatingPanel& child) {
+    auto& memoryChild = static_cast<MemoryFloatingPanel&>(child);
+    if (memoryChild.parent_ == this) return;
+    if (memoryChild.parent_) memoryChild.parent_->removeChild(child);
+    memoryChild.parent_ = this;
+    children_.push_back(&child);
+}
+
+void MemoryFloatingPanel::removeChild(appkit::FloatingPanel& child) {
+    auto found = std::find(children_.begin(), children_.end(), &child);
+    if (found == children_.end()) return;
+    children_.erase(found);
+    static_cast<MemoryFloatingPanel&>(child).parent_ = nullptr;
 }
 
 std::shared_ptr<appkit::FloatingPanel> MemoryPanels::makeFloatingPanel(const appkit::FloatingPanelStyle& style,

@@ -68,21 +68,39 @@ private:
     std::vector<std::shared_ptr<MemoryStatusItem>> items_;
 };
 
+// A panel in memory: its content widget is sized with it (so views can be grabbed) but never
+// shown.
 class MemoryFloatingPanel final : public appkit::FloatingPanel {
 public:
     MemoryFloatingPanel(appkit::FloatingPanelStyle style, appkit::Rect frame) : style_(style), frame_(frame) {}
-    void setFrame(const appkit::Rect& frame) override { frame_ = frame; }
+    ~MemoryFloatingPanel() override;
+    void setFrame(const appkit::Rect& frame) override;
     appkit::Rect frame() const override { return frame_; }
     void orderFront() override { visible_ = true; }
     void orderOut() override { visible_ = false; }
     bool isVisible() const override { return visible_; }
     void setIgnoresMouseEvents(bool ignores) override { style_.ignoresMouseEvents = ignores; }
+    bool ignoresMouseEvents() const override { return style_.ignoresMouseEvents; }
+    void setAlphaValue(double alpha) override { alpha_ = alpha; }
+    double alphaValue() const override { return alpha_; }
+    void setContent(QWidget* content) override;
+    void addChild(appkit::FloatingPanel& child) override;
+    void removeChild(appkit::FloatingPanel& child) override;
+    bool hasParent() const override { return parent_ != nullptr; }
+    void setFrameObserver(std::function<void()> observer) override { frameObserver_ = std::move(observer); }
     const appkit::FloatingPanelStyle& style() const { return style_; }
+    QWidget* content() const { return content_; }
+    const std::vector<appkit::FloatingPanel*>& children() const { return children_; }
 
 private:
     appkit::FloatingPanelStyle style_;
     appkit::Rect frame_;
     bool visible_ = false;
+    double alpha_ = 1;
+    QWidget* content_ = nullptr;
+    MemoryFloatingPanel* parent_ = nullptr;
+    std::vector<appkit::FloatingPanel*> children_;
+    std::function<void()> frameObserver_;
 };
 
 class MemoryPanels final : public appkit::Panels {
@@ -96,12 +114,15 @@ public:
     void showAboutPanel(const appkit::AboutPanelOptions& options) override { about_.push_back(options); }
     std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                              const appkit::Rect& frame) override;
+    appkit::Point mouseLocation() const override { return mouse_; }
+    void moveMouse(appkit::Point location) { mouse_ = location; }
 
 private:
     std::deque<int> answers_;
     std::vector<appkit::Alert> alerts_;
     std::vector<appkit::AboutPanelOptions> about_;
     std::vector<std::shared_ptr<MemoryFloatingPanel>> panels_;
+    appkit::Point mouse_;
 };
 
 }  // namespace desktop

@@ -1,7 +1,11 @@
 #include "Platform/Qt/QtPanels.hpp"
 
 #include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QVBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
@@ -9,6 +13,10 @@
 #include "Platform/Qt/QtGeometry.hpp"
 #include "Platform/Qt/QtImages.hpp"
 #include "Platform/X11/X11WindowTypes.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace qtdesktop {
 namespace {
@@ -22,24 +30,50 @@ QMessageBox::Icon iconFor(appkit::AlertStyle style) {
     return QMessageBox::Warning;
 }
 
+// The window's moves and resizes, by the program or the window system, reach the observer.
+class FrameWatcher final : public QObject {
+public:
+    explicit FrameWatcher(std::function<void()>& observer) : observer_(observer) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && observer_) observer_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()>& observer_;
+};
+
+// One implementation for X11 and Wayland; only X11 lets a program place its windows.
 class QtFloatingPanel final : public appkit::FloatingPanel {
 public:
-    QtFloatingPanel(const appkit::FloatingPanelStyle& style, const appkit::Rect& frame) {
+    QtFloatingPanel(const appkit::FloatingPanelStyle& style, const appkit::Rect& frame) : watcher_(frameObserver_) {
         Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
         if (style.level > 0) flags |= Qt::WindowStaysOnTopHint;
         window_.setWindowFlags(flags);
         window_.setAttribute(Qt::WA_ShowWithoutActivating);
+        window_.setAttribute(Qt::WA_TranslucentBackground);
+        window_.installEventFilter(&watcher_);
         setIgnoresMouseEvents(style.ignoresMouseEvents);
         setFrame(frame);
         // On X11 the window manager keeps a notification above the others, unfocused.
         if (QGuiApplication::platformName() == "xcb") x11desktop::markAsNotificationWindow(window_.winId());
     }
+    ~QtFloatingPanel() override {
+        if (parent_) parent_->removeChild(*this);
+        for (auto* child : children_) child->parent_ = nullptr;
+        if (content_) content_->setParent(nullptr);  // the caller owns it
+    }
     void setFrame(const appkit::Rect& frame) override { window_.setGeometry(toQtRect(frame, mainScreenHeight())); }
     appkit::Rect frame() const override { return fromQtRect(window_.geometry(), mainScreenHeight()); }
-    void orderFront() override { window_.show(); }
+    void orderFront() override {
+        window_.show();
+        for (auto* child : children_)
+            if (child->window_.isVisible()) child->window_.raise();
+    }
     void orderOut() override { window_.hide(); }
     bool isVisible() const override { return window_.isVisible(); }
     void setIgnoresMouseEvents(bool ignores) override {
+        ignores_ = ignores;
         window_.setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
         // On the live window: changing a shown widget's window flags would hide it.
         if (QWindow* handle = window_.windowHandle())
@@ -47,9 +81,48 @@ public:
         else
             window_.setWindowFlag(Qt::WindowTransparentForInput, ignores);
     }
+    bool ignoresMouseEvents() const override { return ignores_; }
+    void setAlphaValue(double alpha) override { window_.setWindowOpacity(alpha); }
+    double alphaValue() const override { return window_.windowOpacity(); }
+    void setContent(QWidget* content) override {
+        if (content_) content_->setParent(nullptr);
+        content_ = content;
+        if (!content_) return;
+        delete window_.layout();
+        auto* layout = new QVBoxLayout(&window_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content_);
+    }
+    void addChild(appkit::FloatingPanel& child) override {
+        auto& qtChild = static_cast<QtFloatingPanel&>(child);
+        if (qtChild.parent_ == this) return;
+        if (qtChild.parent_) qtChild.parent_->removeChild(child);
+        qtChild.parent_ = this;
+        children_.push_back(&qtChild);
+        qtChild.window_.winId();
+        window_.winId();
+        // A transient child is kept above its parent by the window manager.
+        qtChild.window_.windowHandle()->setTransientParent(window_.windowHandle());
+    }
+    void removeChild(appkit::FloatingPanel& child) override {
+        auto& qtChild = static_cast<QtFloatingPanel&>(child);
+        auto found = std::find(children_.begin(), children_.end(), &qtChild);
+        if (found == children_.end()) return;
+        children_.erase(found);
+        qtChild.parent_ = nullptr;
+        if (QWindow* handle = qtChild.window_.windowHandle()) handle->setTransientParent(nullptr);
+    }
+    bool hasParent() const override { return parent_ != nullptr; }
+    void setFrameObserver(std::function<void()> observer) override { frameObserver_ = std::move(observer); }
 
 private:
+    std::function<void()> frameObserver_;
+    FrameWatcher watcher_;
     QWidget window_;
+    QPointer<QWidget> content_;  // cleared should the caller delete it first
+    bool ignores_ = false;
+    QtFloatingPanel* parent_ = nullptr;
+    std::vector<QtFloatingPanel*> children_;
 };
 
 }  // namespace
@@ -108,6 +181,11 @@ void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {
 std::shared_ptr<appkit::FloatingPanel> QtPanels::makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                                    const appkit::Rect& frame) {
     return std::make_shared<QtFloatingPanel>(style, frame);
+}
+
+appkit::Point QtPanels::mouseLocation() const {
+    QPoint at = QCursor::pos();
+    return fromQtRect(QRect(at, QSize(0, 0)), mainScreenHeight()).origin;
 }
 
 QMessageBox* QtPanels::aboutPanel() const { return impl_->about.get(); }

@@ -21,6 +21,7 @@ public:
     void showAboutPanel(const appkit::AboutPanelOptions& options) override;
     std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                              const appkit::Rect& frame) override;
+    appkit::Point mouseLocation() const override;
 
     QMessageBox* aboutPanel() const;  // none before the first showAboutPanel
 

@@ -144,5 +144,38 @@ TEST(QtPanels, AFloatingPanelSitsWhereItsFrameSaysShowsWithoutTheFocusAndCanLetC
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST(QtPanels, AFloatingPanelHoldsItsContentFadesKeepsAChildAboveAndReportsMoves) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    appkit::FloatingPanelStyle style;
+    auto bar = panels.makeFloatingPanel(style, {{100, 50}, {300, 62}});
+    auto grip = panels.makeFloatingPanel(style, {{109, 83}, {20, 24}});
+    QWidget content;
+    bar->setContent(&content);
+    int moves = 0;
+    bar->setFrameObserver([&] { ++moves; });
+    bar->orderFront();
+    ASSERT_TRUE(waitUntil([&] { return content.isVisible() && content.size() == QSize(300, 62); }));
+
+    bar->setAlphaValue(0.5);
+    EXPECT_NEAR(bar->alphaValue(), 0.5, 0.01);
+    EXPECT_TRUE(bar->ignoresMouseEvents() == style.ignoresMouseEvents);
+
+    bar->addChild(*grip);
+    EXPECT_TRUE(grip->hasParent());
+    EXPECT_FALSE(bar->hasParent());
+    QWidget* gripWindow = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() && widget->windowHandle()->transientParent()) gripWindow = widget;
+    ASSERT_NE(gripWindow, nullptr);
+    bar->removeChild(*grip);
+    EXPECT_FALSE(grip->hasParent());
+
+    bar->setFrame({{120, 50}, {420, 104}});
+    EXPECT_TRUE(waitUntil([&] { return moves > 0 && content.size() == QSize(420, 104); }));
+    bar->setContent(nullptr);
+    EXPECT_EQ(content.parentWidget(), nullptr);  // the caller keeps its widget
+}
+
 }  // namespace
 }  // namespace qtdesktop

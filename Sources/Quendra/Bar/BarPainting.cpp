@@ -36,6 +36,25 @@ void layOutOneLine(QTextLayout& layout, const StyledText& text, const QPaintDevi
 
 }  // namespace
 
+int layOutWrapped(QTextLayout& layout, const StyledText& text, const QPaintDevice* device, double width, double height,
+                  bool breakLongWords) {
+    setUp(layout, text, device);
+    QTextOption option;
+    option.setWrapMode(breakLongWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int fitting = 0;
+    double top = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, top));
+        top += line.height();
+        if (top <= height + 0.01) ++fitting;
+    }
+    layout.endLayout();
+    return fitting;
+}
+
 QColor qColor(const BarColor& color) { return QColor::fromRgbF(color.red, color.green, color.blue, color.alpha); }
 
 QFont qFont(const BarFont& font, const QPaintDevice* device) {
@@ -71,6 +90,7 @@ void setUp(QTextLayout& layout, const StyledText& text, const QPaintDevice* devi
         formats.append(range);
         all += piece;
     }
+    all.replace(QChar('\n'), QChar::LineSeparator);  // a line break breaks the line; offsets stay
     layout.setText(all);
     layout.setFont(base);
     layout.setFormats(formats);
@@ -92,6 +112,36 @@ void drawLine(QPainter* painter, const StyledText& text, double x, double top) {
     QTextLayout layout(QString(), QFont(), painter->device());
     layOutOneLine(layout, text, painter->device());
     if (layout.lineCount()) layout.lineAt(0).draw(painter, QPointF(x, top));
+}
+
+}  // namespace quendra::BarPainting
+
+namespace quendra::BarPainting {
+
+double wrappedHeight(const QPaintDevice* device, const StyledText& text, double width, double limit) {
+    QTextLayout layout(QString(), QFont(), device);
+    int fitting = layOutWrapped(layout, text, device, width, limit, true);
+    double height = 0;
+    for (int i = 0; i < fitting; ++i) height += layout.lineAt(i).height();
+    return height;
+}
+
+void drawWrapped(QPainter* painter, const StyledText& text, double x, double top, double width, double height) {
+    if (!canDraw(painter)) return;
+    QTextLayout layout(QString(), QFont(), painter->device());
+    int fitting = layOutWrapped(layout, text, painter->device(), width, height, true);
+    for (int i = 0; i < fitting; ++i) layout.lineAt(i).draw(painter, QPointF(x, top));
+}
+
+void drawTruncated(QPainter* painter, const StyledText& text, double x, double top, double width) {
+    if (!canDraw(painter) || width <= 0 || text.runs.empty()) return;
+    if (lineWidth(painter, text) <= width) return drawLine(painter, text, x, top);
+    // Cut whole characters from the end until the text and its ellipsis fit.
+    QString all = qString(text.plainText());
+    QFontMetricsF metrics(qFont(text.runs.front().style.font, painter->device()), painter->device());
+    QString cut = metrics.elidedText(all, Qt::ElideRight, width);
+    StyledText shortened{{{cut.toStdString(), text.runs.front().style}}};
+    drawLine(painter, shortened, x, top);
 }
 
 }  // namespace quendra::BarPainting

@@ -24,6 +24,16 @@ double lineWidth(const QPainter* painter, const StyledText& text);
 double lineHeight(const QPainter* painter, const StyledText& text);
 // Draws the text on one line with its top-left corner at (x, top) in the painter's space.
 void drawLine(QPainter* painter, const StyledText& text, double x, double top);
+// The text wrapped at `width`: the height of all its lines (at most `limit`), and drawing them
+// top-down from (x, top), only the lines that fit in `height`.
+double wrappedHeight(const QPaintDevice* device, const StyledText& text, double width, double limit = 10000);
+void drawWrapped(QPainter* painter, const StyledText& text, double x, double top, double width, double height);
+// One line cut with "…" at its end when wider than `width`, drawn from (x, top).
+void drawTruncated(QPainter* painter, const StyledText& text, double x, double top, double width);
+// Lays the text out wrapped at `width` (at word boundaries; within a word too when
+// `breakLongWords`), its lines stacked from 0 down; gives how many whole lines fit in `height`.
+int layOutWrapped(QTextLayout& layout, const StyledText& text, const QPaintDevice* device, double width, double height,
+                  bool breakLongWords);
 // Fills `layout`'s text and formats with the runs of `text` on `device` (the layout's own).
 void setUp(QTextLayout& layout, const StyledText& text, const QPaintDevice* device);
 

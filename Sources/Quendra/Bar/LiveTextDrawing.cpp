@@ -61,21 +61,7 @@ void drawBacking(QPainter& painter, const QRectF& rect, const std::string& power
 std::vector<RunBacking> OverlayView::drawRuns(QPainter* painter, const StyledText& text, const appkit::Rect& rect) const {
     if (!canDraw(painter)) return {};
     QTextLayout layout(QString(), QFont(), painter->device());
-    setUp(layout, text, painter->device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    int fittingLines = 0;
-    double top = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(rect.size.width);
-        line.setPosition(QPointF(0, top));
-        if (top + line.height() > rect.size.height) break;  // this line and those after it are not drawn
-        top += line.height();
-        ++fittingLines;
-    }
-    layout.endLayout();
+    const int fittingLines = layOutWrapped(layout, text, painter->device(), rect.size.width, rect.size.height, false);
     const int drawnEnd = fittingLines ? layout.lineAt(fittingLines - 1).textStart() +
                                             layout.lineAt(fittingLines - 1).textLength()
                                       : 0;

@@ -1,19 +1,19 @@
 #pragma once
-// For tests: the one Qt application of a test program, drawing off screen, made on first use.
-// Views and text layout need one; a program may make only one.
+// The one Qt application of a test program or a self-test run, drawing off screen, made on first
+// use unless the process already has one. Views and text layout need one; a process may make
+// only one.
 #include <QApplication>
-#include <cstdlib>
 
 namespace quendra::testing {
 
 inline QApplication& offscreenQtApplication() {
-    static int argc = 1;
-    static char name[] = "QuendraAppTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
+    static int argc = 3;
+    static char name[] = "Quendra";
+    static char option[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // lives as long as the process
     return *app;
 }
 

@@ -11,11 +11,14 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QImage;
 class QPainter;
+class QWidget;
 
 namespace quendra {
 
@@ -49,6 +52,9 @@ public:
     std::vector<PowerWords::PreviewRun> liveRuns;
     Overlay::Phase phase = Overlay::Recording{false};
     Date processingSince;
+    std::shared_ptr<const QImage> appIcon;  // 16 × 16 in the head row
+    // A notice view placed on the bar; while set, the live text and the bars are not drawn.
+    QWidget* clickable = nullptr;
     std::optional<BarColor> accent;
     std::optional<BarColor> nameColor;
     std::optional<Date> landedAt;
@@ -95,6 +101,29 @@ public:
     appkit::Rect drawLiveCorner(QPainter* painter, const YourSpeed::LiveCorner& corner, double centerY) const;
     // The dashed wave that runs while the speed is measured, 24 pt wide, ending at `rightEdge`.
     void drawSquiggle(QPainter* painter, double rightEdge, double centerY, double alpha) const;
+
+    // The whole bar: body, outline, head row, microphone line, status, live text and bars. Records
+    // `countRect` and `barsEnd`.
+    void draw(QPainter* painter);
+    // The grip handle at the top left, in its hover and drag looks.
+    void drawGrip(QPainter* painter) const;
+
+    // The live runs' texts joined.
+    std::string liveText() const;
+    // Where the status text is drawn: wrapped under the head row across the bar, or on the head
+    // row's right.
+    appkit::Rect statusSize() const;
+    // The bar width the head row needs for `status` beside the grip, icon and name.
+    double neededWidth(const std::string& status) const;
+    // The readiness fields, the level history and the corner of a new recording shown at `now`.
+    void resetForRecording(bool bluetooth);
+    // One level sample: smoothed (fast rise, slow fall) while recording; the bars scroll 15
+    // times a second.
+    void pushLevel(float level);
+
+    // The fonts of the head row, fixed by the bar's look.
+    static StyledText statusText(const std::string& text, const BarColor& color);
+    static StyledText nameText(const std::string& text, const BarColor& color, bool bold);
 
 private:
     double secondsSince(Date date) const;

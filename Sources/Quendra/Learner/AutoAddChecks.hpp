@@ -12,6 +12,7 @@ foundation::Date selfTestNow();
 void selfTestCheck(const std::string& name, const std::string& got, const std::string& want, int& failures);
 
 void learningChecks(int& failures);  // counting, undo, older files, phrases
-void noticeChecks(int& failures);    // cadence, buttons, notice texts, settings, the bar
+void noticeChecks(int& failures);    // cadence, buttons, notice texts, settings
+void skipBarChecks();                // the bar's checks' "skip" lines, when no bar is given
 
 }  // namespace quendra::DictionaryAutoAdd

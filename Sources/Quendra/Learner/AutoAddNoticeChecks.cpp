@@ -1,5 +1,5 @@
 // Checks 39 to 78 of the auto-add suite: notice cadence, button presses, notice texts, the
-// feature's settings and the bar.
+// feature's settings, and the "skip" lines of the bar's checks when no bar is given.
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Learner/AutoAddChecks.hpp"
@@ -183,20 +183,19 @@ void settingChecks(int& failures) {
                   "[\"Every time\", \"Once a week\", \"Never\"]", failures);
 }
 
-void barChecks() {
+}  // namespace
+
+void skipBarChecks() {
     for (const char* name : {"bar: recording bar is click-through", "bar: another notice is click-through",
                              "bar: a dictionary notice takes clicks", "bar: dictating over it, click-through again",
                              "bar: hiding it, click-through at once"})
-        SelfTest::print(std::string("skip auto-add: ") + name + ": the recording bar's window is not built yet\n");
+        SelfTest::print(std::string("skip auto-add: ") + name + ": no recording bar to check\n");
 }
-
-}  // namespace
 
 void noticeChecks(int& failures) {
     cadenceChecks(failures);
     textChecks(failures);
     settingChecks(failures);
-    barChecks();
 }
 
 }  // namespace quendra::DictionaryAutoAdd

@@ -13,10 +13,12 @@ void selfTestCheck(const std::string& name, const std::string& got, const std::s
     SelfTest::expectString("auto-add: " + name, got, want, failures);
 }
 
-bool selfTest() {
+bool selfTest(BarChecks barChecks) {
     int failures = 0;
     learningChecks(failures);
     noticeChecks(failures);
+    if (barChecks) barChecks(failures);
+    else skipBarChecks();
     SelfTest::print(failures == 0 ? "Auto-add checks passed.\n"
                                   : std::to_string(failures) + " auto-add check(s) failed.\n");
     return failures == 0;

@@ -1,7 +1,9 @@
 // The one place that lists what the self-test mode runs. A feature adds its suite or its group
 // of inline cases with one line, at its place in the order of the run.
+#include "Sources/Quendra/Bar/BarClickChecks.hpp"
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilterSelfTest.hpp"
+#include "Sources/Quendra/Bar/NoticeBarLayoutSelfTest.hpp"
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
@@ -50,9 +52,9 @@ const std::vector<Suite>& selfTestSuites() {
         PowerWords::livePreviewSelfTest,      // 9. the live preview of spoken formatting (Dictation)
                                               // 10. nothing reads another application's files
                                               //     (OwnerFixes): no checks of its own, kept empty
-        DictionaryAutoAdd::selfTest,          // 11. automatic dictionary additions (Learner)
+        [] { return DictionaryAutoAdd::selfTest(barClickChecks); },  // 11. automatic dictionary additions (Learner)
         BrowserFocus::selfTest,               // 12. browser focus (Insertion)
-                                              // 13. the notice bar's layout (Bar): not here yet
+        NoticeBar::layoutSelfTest,            // 13. the notice bar's layout (Bar)
                                               // 14. the shortcut sheet (SettingsWindow): not here yet
                                               // 15. the permission guide (setup): not here yet
         CancelKeeper::selfTest,               // 16. keeping a cancelled dictation (Dictation)

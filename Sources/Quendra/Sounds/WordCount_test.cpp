@@ -25,5 +25,33 @@ TEST(LooksJapanese, WeighsKanaAndKanjiAgainstASCIILetters) {
     for (const auto& row : rows) EXPECT_EQ(looksJapanese(row.text), row.japanese) << row.text;
 }
 
+TEST(WordCount, CountsPiecesThatHoldALetterOrNumber) {
+    struct Row { const char* text; int64_t words; };
+    const Row rows[] = {
+        {"", 0}, {"  ", 0}, {"Hello", 1}, {"Hi , there —", 2}, {"Book the 寿司 place for Friday", 6},
+        {"one\ttwo\nthree\u3000four", 4}, {"42 , ½", 2},
+    };
+    for (const auto& row : rows) EXPECT_EQ(countWords(row.text), row.words) << row.text;
+}
+
+TEST(WordCount, LabelsCountsInWordsOrCharacters) {
+    EXPECT_EQ(wordCountLabel(0, false), std::nullopt);
+    EXPECT_EQ(wordCountLabel(-3, true), std::nullopt);
+    EXPECT_EQ(wordCountLabel(1, false), "1 word");
+    EXPECT_EQ(wordCountLabel(101, false), "101 words");
+    EXPECT_EQ(wordCountLabel(1, true), "1文字");
+    EXPECT_EQ(wordCountLabel(107, true), "107文字");
+}
+
+TEST(WordCount, LabelsAWholeDictation) {
+    EXPECT_EQ(wordCountText(" \n "), std::nullopt);
+    EXPECT_EQ(wordCountText("Hello"), "1 word");
+    EXPECT_EQ(wordCountText("Hi , there —"), "2 words");
+    EXPECT_EQ(wordCountText(" — "), "0 words");
+    EXPECT_EQ(wordCountText("Book the 寿司 place for Friday"), "6 words");
+    // Punctuation counts as a character, blanks (the ideographic one too) never do.
+    EXPECT_EQ(wordCountText("お疲れ様です。\u3000明日 よろしく"), "13文字");
+}
+
 }  // namespace
 }  // namespace quendra

@@ -102,8 +102,15 @@ TEST_F(BarWordNoticeBoardTest, StateFileOfOlderBuildsAndUnreadableFiles) {
     EXPECT_EQ(loaded.tipsShown, std::nullopt);
     EXPECT_EQ(loaded.bluetoothSnooze, std::nullopt);
     board_.reset();
-    foundation::writeFileAtomically(files.folder() / WordNotices::fileName, R"({"pending":[{"term":"x"}],"introShown":1})");
+    const std::string broken = R"({"pending":[{"term":"x"}],"introShown":1,"tipsShown":["listeningKey"]})";
+    foundation::writeFileAtomically(files.folder() / WordNotices::fileName, broken);
     EXPECT_EQ(board().state(), WordNotices::State{});
+    // The first save keeps the file it cannot read aside, once.
+    board().queue({added("Quendra", "kwen dra")});
+    board().queue({added("Velomir", "")});
+    EXPECT_EQ(foundation::readFileText(files.folder() / (std::string(WordNotices::fileName) + ".unreadable")), broken);
+    EXPECT_FALSE(std::filesystem::exists(files.folder() / (std::string(WordNotices::fileName) + ".unreadable-2")));
+    EXPECT_EQ(WordNotices::decodeState(noticeFile()), board().state());
 }
 
 TEST_F(BarWordNoticeBoardTest, TipsShowOnceAndTheHeadsetTipWaitsForALook) {
@@ -113,14 +120,21 @@ TEST_F(BarWordNoticeBoardTest, TipsShowOnceAndTheHeadsetTipWaitsForALook) {
     EXPECT_FALSE(board().showListeningKeyTip(Switch::settings, false));
     EXPECT_THAT(logText(), HasSubstr("tip: listeningKey shown (listening switched from menu)"));
 
-    board().noteMicStart("AirPods Pro", true, false, 2.34);
+    board().noteMicStart("AirPods Pro", true, false, 1.2);
     board().look(dispatcher.clock().now(), 1);
     EXPECT_EQ(shown.back(), "AirPods start faster");
+    EXPECT_THAT(logText(), HasSubstr("tip: bluetoothStart shown (AirPods start faster)"));
+    for (int start = 1; start <= 4; ++start) board().noteMicStart("AirPods Pro", true, false, 1.2);
+    board().look(dispatcher.clock().now(), 1);
+    EXPECT_EQ(shown.size(), 2u);  // four slow starts pass quietly
+    board().noteMicStart("AirPods Pro", true, false, 1.2);
+    board().look(dispatcher.clock().now(), 1);
+    EXPECT_EQ(shown.size(), 3u);  // the fifth brings it again
     EXPECT_EQ(board().state().bluetoothSnooze, std::optional<int64_t>(5));
     press(Button::dontShowAgain);
     board().noteMicStart("AirPods Pro", true, false, 2.34);
     board().look(dispatcher.clock().now(), 1);
-    EXPECT_EQ(shown.size(), 2u);  // settled for good
+    EXPECT_EQ(shown.size(), 3u);  // settled for good
 }
 
 }  // namespace

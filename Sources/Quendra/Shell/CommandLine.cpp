@@ -17,6 +17,7 @@
 #include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/ModelChecks.hpp"
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
+#include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 
@@ -102,6 +103,9 @@ const std::vector<ModeRow>& modeTable() {
         {{"--command-test"}, [](size_t count) { return count == 4; }, runCommandTestMode},
         {{"--bench"}, [](size_t count) { return count >= 3; }, runBenchMode},
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
+        {{"--sound-check"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
+        {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},
     };
     return rows;
 }

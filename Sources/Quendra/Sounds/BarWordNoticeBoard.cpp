@@ -14,6 +14,9 @@ namespace quendra {
 namespace {
 
 constexpr double retrySeconds = 1.5;
+constexpr double highlightDelaySeconds = 0.4;
+constexpr double highlightSeconds = 2.5;
+constexpr const char* autoAddAnchor = "dictionary.autoAdd";
 
 WordNotices::State loadState(const std::filesystem::path& file) {
     try {
@@ -95,6 +98,16 @@ void BarWordNoticeBoard::noticePressed(WordNotices::Button button, const std::ve
         settings_.dictionary = std::move(lists.dictionary);
         settings_.suggestions = std::move(lists.suggestions);
     }
+    if (change.openSettings) {
+        views.openDictionarySettings();
+        if (button == WordNotices::Button::settingsLink) {
+            // Once the window shows, point at the setting the link speaks of.
+            std::weak_ptr<BarWordNoticeBoard*> board = self_;
+            mainLoop_.postAfter(highlightDelaySeconds, [board] {
+                if (auto alive = board.lock()) (*alive)->views.highlightSetting(autoAddAnchor, highlightSeconds);
+            });
+        }
+    }
     appLog("word notice: " + WordNotices::title(button));
 }
 
@@ -106,11 +119,15 @@ void BarWordNoticeBoard::tipPressed(WordNotices::Button button) {
     appLog("tip: " + WordNotices::title(button));
 }
 
+void BarWordNoticeBoard::listeningTipPressed(WordNotices::Button button) {
+    if (WordNotices::change(button, state_, clock_.now()).openShortcuts) views.showShortcuts();
+    appLog("tip: " + WordNotices::title(button));
+}
+
 bool BarWordNoticeBoard::showListeningKeyTip(ListeningSwitch source, bool listening) {
     if (!WordNotices::listeningKeyTipDue(state_, source, hooks.isBusy())) return false;
     auto tip = WordNotices::listeningKeyTip(listening, source);
-    if (!hooks.present(tip, [](WordNotices::Button button) { appLog("tip: " + WordNotices::title(button)); }))
-        return false;
+    if (!hooks.present(tip, [this](WordNotices::Button button) { listeningTipPressed(button); })) return false;
     state_ = WordNotices::listeningKeyTipShown(std::move(state_));
     save();
     appLog(std::string("tip: ") + WordNotices::listeningKeyTipName + " shown (listening switched from " +

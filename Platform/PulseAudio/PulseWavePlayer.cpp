@@ -4,6 +4,8 @@
 #include "Platform/PulseAudio/PulseStreams.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace pulsedesktop {
 namespace {
@@ -23,13 +25,15 @@ public:
     }
     void play() override {
         PulseConnection::Lock lock(*connection_);
-        if (!openStream()) return;
-        if (pa_operation* operation = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(operation);
+        wantsToPlay_ = true;
+        if (openStream()) uncorkWhenReady();
     }
     void stop() override {
         PulseConnection::Lock lock(*connection_);
         closeStream(stream_);
         written_ = 0;
+        wantsToPlay_ = uncorked_ = false;
+        startedAt_.reset();
     }
     void setVolume(float volume) override {
         PulseConnection::Lock lock(*connection_);
@@ -44,27 +48,44 @@ public:
     double duration() const override { return sound_.duration(); }
     double currentTime() const override {
         PulseConnection::Lock lock(*connection_);
-        if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return 0;
-        pa_usec_t played = 0;
-        if (pa_stream_get_time(stream_, &played) != 0) return 0;
-        return std::min(double(played) / 1e6, duration());
+        if (!startedAt_) return 0;
+        const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - *startedAt_).count();
+        return std::min(since, duration());
     }
 
 private:
-    // A corked stream being filled; false when the server cannot take one.
+    // A corked stream being filled; false when the server cannot take one. The server's
+    // playing position is no proof of playing (it moves for a corked stream too), so the time
+    // counts from the server's report that playback started.
     bool openStream() {
         if (stream_) return true;
         if (!connection_->isReady()) return false;
         stream_ = newStream(*connection_, "Sound", sound_.sampleRate, sound_.channels);
         if (!stream_) return false;
         pa_stream_set_write_callback(stream_, writeMore, this);
-        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                             PA_STREAM_AUTO_TIMING_UPDATE);
-        if (!connectPlayback(stream_, volume_, nullptr, flags)) {
+        pa_stream_set_state_callback(stream_, [](pa_stream*, void* userdata) {
+            static_cast<PulseWavePlayer*>(userdata)->uncorkWhenReady();
+        }, this);
+        pa_stream_set_started_callback(stream_, [](pa_stream*, void* userdata) {
+            static_cast<PulseWavePlayer*>(userdata)->startedAt_ = std::chrono::steady_clock::now();
+        }, this);
+        // Playback starts once 10 ms are there, so even the shortest sound starts.
+        const size_t frame = size_t(sound_.channels) * sizeof(float);
+        pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(frame * size_t(sound_.sampleRate / 100)),
+                                  uint32_t(-1), uint32_t(-1)};
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED);
+        if (!connectPlayback(stream_, volume_, &attributes, flags)) {
             closeStream(stream_);
             return false;
         }
         return true;
+    }
+
+    // Under the lock; uncorking must wait until the stream is ready.
+    void uncorkWhenReady() {
+        if (!wantsToPlay_ || uncorked_ || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY) return;
+        uncorked_ = true;
+        if (pa_operation* operation = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(operation);
     }
 
     static void writeMore(pa_stream* stream, size_t bytes, void* userdata) {
@@ -83,6 +104,8 @@ private:
     pa_stream* stream_ = nullptr;
     size_t written_ = 0;  // samples given to the server
     float volume_ = 1;
+    bool wantsToPlay_ = false, uncorked_ = false;
+    std::optional<std::chrono::steady_clock::time_point> startedAt_;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // One sound on the sound server: a playback stream of its own, made corked by prepareToPlay()
-// (or play()) and filled from the decoded samples as the server asks; play() uncorks it. The
-// current time is the server's playing position in the stream (0 until the first sample has
-// been played), so a stream the server never starts reads 0. Under the connection's lock.
+// (or play()) and filled from the decoded samples as the server asks; play() uncorks it once the
+// stream is ready. The current time runs from the server's report that playback started (0
+// until then), so a stream the server never starts reads 0. Under the connection's lock.
 #include "Platform/AVFoundation/Playback/AudioOutput.hpp"
 
 #include <memory>

@@ -1,10 +1,12 @@
 #include "Sources/Quendra/Sounds/WordNotices.hpp"
 
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,12 @@ namespace {
 constexpr auto week = std::chrono::seconds(604800);
 const std::string dictionaryTitle = "Dictionary";
 const std::string productName = "Quendra";
+
+// The listening shortcut, Control-Option-L, as the shortcut sheet writes it.
+std::string listeningShortcut() {
+    constexpr int keyL = 37;
+    return ShortcutSheet::keysText(keyL, appkit::ModifierFlag::control | appkit::ModifierFlag::option);
+}
 
 Run text(std::string value) { return {Run::Style::text, std::move(value)}; }
 Run word(std::string value) { return {Run::Style::word, std::move(value)}; }
@@ -245,7 +253,7 @@ Content listeningKeyTip(bool on, WordNoticeBoard::ListeningSwitch source) {
     content.title = productName;
     content.status = on ? "Listening on" : "Listening off";
     const bool fromMenu = source == WordNoticeBoard::ListeningSwitch::menu;
-    content.body = {text("Tip: "), word(listeningShortcut),
+    content.body = {text("Tip: "), word(listeningShortcut()),
                     text(std::string(" does this from any app, no need to open ") + (fromMenu ? "the menu" : "Settings") + ".")};
     content.buttons = {Button::gotIt, Button::allShortcuts};
     return content;
@@ -260,7 +268,7 @@ Content headsetTip(const std::string& name, double seconds) {
     content.body = {text(std::string("Your ") + (airPods ? "AirPods" : "Bluetooth headset") + " took " + figure +
                          " s to start this time. With listening on, " + (airPods ? "they start" : "it starts") +
                          " at once. "),
-                    word(listeningShortcut), text(" turns it on or off from any app.")};
+                    word(listeningShortcut()), text(" turns it on or off from any app.")};
     content.buttons = {Button::keepListening, Button::notNow, Button::dontShowAgain};
     content.defaultButton = Button::keepListening;
     content.hold = 10;

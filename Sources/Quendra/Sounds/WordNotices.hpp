@@ -29,7 +29,6 @@ namespace WordNotices {
 using DictionaryAutoAdd::AddedWord;
 
 inline constexpr const char* fileName = "word-notices.json";
-inline constexpr const char* listeningShortcut = "\u2303\u2325L";  // ⌃⌥L
 // The tips' names in `State::tipsShown`.
 inline constexpr const char* listeningKeyTipName = "listeningKey";
 inline constexpr const char* bluetoothTipName = "bluetoothStart";

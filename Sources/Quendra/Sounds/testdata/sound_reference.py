@@ -94,6 +94,11 @@ def main():
             if got != want:
                 first = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), min(len(got), len(want)))
                 failures.append("%s differs from byte %d (%d bytes, want %d)" % (name, first, len(got), len(want)))
+        for name in waves:  # as another program reads them
+            probe = subprocess.run(["/usr/bin/ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
+                                    "-of", "csv=p=0", os.path.join(folder, name)], capture_output=True, text=True)
+            if probe.returncode != 0 or probe.stdout.strip() != "pcm_s16le,44100,1":
+                failures.append("ffprobe reads %s as %r %s" % (name, probe.stdout.strip(), probe.stderr.strip()))
         alone = subprocess.run([quendra, "--export-sounds"], env=env, capture_output=True).returncode
         if alone != 2:
             failures.append("--export-sounds alone exited %d, want 2" % alone)

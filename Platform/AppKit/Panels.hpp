@@ -6,6 +6,7 @@
 // window with WA_ShowWithoutActivating that stays on top.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct Alert {
     std::string informativeText;
     std::vector<std::string> buttons;  // none means one "OK"
     AlertStyle style = AlertStyle::warning;
+    // The button Escape (and closing the alert) chooses; none means the last one.
+    std::optional<size_t> cancelButton;
     bool operator==(const Alert&) const = default;
 };
 

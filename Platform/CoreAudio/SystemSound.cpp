@@ -25,7 +25,10 @@ std::unique_ptr<AudioHardware> makeSystemAudioHardware() {
 std::unique_ptr<avfoundation::AudioOutput> makeSystemAudioOutput() {
     auto& loop = foundation::RunLoop::main();
     if (auto server = pulsedesktop::PulseAudioOutput::connect(loop)) return server;
-    return std::make_unique<avfoundation::MemoryAudioOutput>(loop);
+    // No sound server: nothing plays, and no player of a sound can be made.
+    auto none = std::make_unique<avfoundation::MemoryAudioOutput>(loop);
+    none->setWavePlayers(avfoundation::MemoryAudioOutput::WavePlayers::none);
+    return none;
 }
 
 std::unique_ptr<avfoundation::SpeechSynthesizer> makeSystemSpeechSynthesizer() {

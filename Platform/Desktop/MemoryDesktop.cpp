@@ -11,7 +11,7 @@ MemoryDesktop::MemoryDesktop()
       keyboard_(model_, dispatcher_.mainLoop(), ownPid),
       application_(model_, workspace_, dispatcher_.mainLoop(), ownPid),
       audioHardware_(dispatcher_.mainLoop()),
-      audioOutput_(dispatcher_.mainLoop()),
+      audioOutput_(dispatcher_.mainLoop(), dispatcher_.clock()),
       systemVoice_(dispatcher_.mainLoop(), {avfoundation::Voice{"en-us", "English (America)", "en-US"}}) {
     accessibility_.setClock(&dispatcher_.manualClock());
     processInfo_.pid = ownPid;

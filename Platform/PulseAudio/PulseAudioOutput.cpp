@@ -4,6 +4,8 @@
 #include "Platform/PulseAudio/PulseConnection.hpp"
 #include "Platform/PulseAudio/PulsePlayer.hpp"
 #include "Platform/PulseAudio/PulseStreams.hpp"
+#include "Platform/PulseAudio/PulseWavePlayer.hpp"
+#include "Platform/AVFoundation/Playback/WaveBytes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +109,12 @@ void PulseAudioOutput::stopSounds() {
 
 std::unique_ptr<avfoundation::TimePitchPlayer> PulseAudioOutput::makePlayer() {
     return std::make_unique<PulsePlayer>(mainLoop_, connection_);
+}
+
+std::unique_ptr<avfoundation::WavePlayer> PulseAudioOutput::makeWavePlayer(std::span<const uint8_t> wave) {
+    auto sound = avfoundation::decodeWaveBytes(wave);
+    if (!sound || sound->samples.empty()) return nullptr;
+    return makePulseWavePlayer(connection_, std::move(*sound));
 }
 
 }  // namespace pulsedesktop

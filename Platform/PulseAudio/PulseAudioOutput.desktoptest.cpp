@@ -84,5 +84,37 @@ TEST_F(PulseAudioOutputTest, StoppingThePlayerDropsWhatIsQueued) {
     ASSERT_TRUE(loop.runUntil([&] { return done == 2; }, 2));
 }
 
+// A WAVE file of a 440 Hz tone in 16-bit samples, as the start and stop sounds are made.
+std::vector<uint8_t> toneWave(double seconds) {
+    const int rate = 22050;
+    auto samples = audiofixtures::tones({440.0}, rate, size_t(seconds * rate));
+    std::vector<uint8_t> bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                               0x22, 0x56, 0, 0, 0x44, 0xac, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
+    const auto size = uint32_t(samples.size() * 2);
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(size >> (8 * i)));
+    for (float sample : samples) {
+        const auto value = uint16_t(int16_t(sample * 32767));
+        bytes.push_back(uint8_t(value & 0xff));
+        bytes.push_back(uint8_t(value >> 8));
+    }
+    return bytes;
+}
+
+TEST_F(PulseAudioOutputTest, AWavePlayerMovesOnlyOncePlayed) {
+    auto played = output->makeWavePlayer(toneWave(0.6));
+    auto readied = output->makeWavePlayer(toneWave(0.6));
+    ASSERT_TRUE(played && readied);
+    EXPECT_NEAR(played->duration(), 0.6, 0.001);
+    readied->prepareToPlay();
+    auto heard = soundtesting::recordMonitor(soundtesting::speakers(), 0.4, [&] {
+        played->play();
+        loop.runFor(0.3);
+        EXPECT_GT(played->currentTime(), 0);
+        EXPECT_EQ(readied->currentTime(), 0);
+    });
+    EXPECT_NEAR(toneSeconds(heard), 0.6, 0.15);
+    EXPECT_FALSE(output->makeWavePlayer(std::vector<uint8_t>{'R', 'I', 'F', 'F'}));
+}
+
 }  // namespace
 }  // namespace pulsedesktop

@@ -1,7 +1,8 @@
 #pragma once
 // Sound out through the sound server's default output: each sound its own playback stream at
 // the sound's rate and channels, with its volume; it is done when the server has played it
-// (drained). Players (PulsePlayer) stream buffers through a `TimeStretcher`.
+// (drained). Players (PulsePlayer) stream buffers through a `TimeStretcher`; wave players
+// (PulseWavePlayer) are a stream each.
 #include "Platform/AVFoundation/Playback/AudioOutput.hpp"
 
 #include <memory>
@@ -25,6 +26,7 @@ public:
     void playSound(const avfoundation::AudioBuffer& sound, float volume, std::function<void(bool played)> finished) override;
     void stopSounds() override;
     std::unique_ptr<avfoundation::TimePitchPlayer> makePlayer() override;
+    std::unique_ptr<avfoundation::WavePlayer> makeWavePlayer(std::span<const uint8_t> wave) override;
 
     struct Sounds;  // the streams playing now
 

@@ -1,10 +1,13 @@
 #pragma once
-// Sound out: short sounds played once (the start and stop sounds), and a player for reading
-// aloud whose speed (rate) and pitch change without changing each other, also while it plays.
+// Sound out: short sounds played once, players of sounds given as WAVE file bytes (the start and
+// stop sounds), and a player for reading aloud whose speed (rate) and pitch change without
+// changing each other, also while it plays.
 // The Linux backend (Platform/PulseAudio) plays through the sound server's streams, with
 // `TimeStretcher` for rate and pitch.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace avfoundation {
@@ -31,6 +34,21 @@ public:
     virtual bool isPlaying() const = 0;
 };
 
+// One sound made from WAVE file bytes, played from its start. One thread at a time may use it;
+// any thread will do.
+class WavePlayer {
+public:
+    virtual ~WavePlayer() = default;
+    // Readies the output so that play() starts at once.
+    virtual void prepareToPlay() = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual void setVolume(float volume) = 0;  // 0 to 1
+    virtual double duration() const = 0;       // seconds
+    // Seconds of the sound the output has played so far: 0 until it really starts.
+    virtual double currentTime() const = 0;
+};
+
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
@@ -41,6 +59,8 @@ public:
     // Stops every sound of playSound that still plays.
     virtual void stopSounds() = 0;
     virtual std::unique_ptr<TimePitchPlayer> makePlayer() = 0;
+    // Nothing when the bytes are no WAVE file of 16-bit PCM, or when no output can play it.
+    virtual std::unique_ptr<WavePlayer> makeWavePlayer(std::span<const uint8_t> wave) = 0;
 };
 
 }  // namespace avfoundation

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <deque>
 
+#include "Platform/AVFoundation/Playback/WaveBytes.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
+
+#include <mutex>
 
 namespace avfoundation {
 namespace {
@@ -70,6 +74,63 @@ private:
 };
 
 }  // namespace
+
+struct MemoryAudioOutput::WaveLog {
+    mutable std::mutex mutex;
+    std::vector<PlayedWave> played;
+};
+
+namespace {
+
+class MemoryWavePlayer final : public WavePlayer {
+public:
+    MemoryWavePlayer(AudioBuffer sound, const foundation::Clock& clock, bool starts,
+                     std::shared_ptr<MemoryAudioOutput::WaveLog> log)
+        : sound_(std::move(sound)), clock_(clock), starts_(starts), log_(std::move(log)) {}
+    void prepareToPlay() override {}
+    void play() override {
+        {
+            std::lock_guard guard(log_->mutex);
+            log_->played.push_back({sound_.samples.size(), volume_});
+        }
+        if (starts_) startedAt_ = clock_.monotonicSeconds();
+    }
+    void stop() override { startedAt_.reset(); }
+    void setVolume(float volume) override { volume_ = volume; }
+    double duration() const override { return sound_.duration(); }
+    double currentTime() const override {
+        if (!startedAt_) return 0;
+        return std::min(clock_.monotonicSeconds() - *startedAt_, duration());
+    }
+
+private:
+    AudioBuffer sound_;
+    const foundation::Clock& clock_;
+    bool starts_;
+    std::shared_ptr<MemoryAudioOutput::WaveLog> log_;
+    float volume_ = 1;
+    std::optional<double> startedAt_;
+};
+
+}  // namespace
+
+MemoryAudioOutput::MemoryAudioOutput(foundation::MainLoop& loop)
+    : MemoryAudioOutput(loop, foundation::SystemClock::shared()) {}
+
+MemoryAudioOutput::MemoryAudioOutput(foundation::MainLoop& loop, const foundation::Clock& clock)
+    : loop_(loop), clock_(clock), waveLog_(std::make_shared<WaveLog>()) {}
+
+std::unique_ptr<WavePlayer> MemoryAudioOutput::makeWavePlayer(std::span<const uint8_t> wave) {
+    if (wavePlayers_ == WavePlayers::none) return nullptr;
+    auto sound = decodeWaveBytes(wave);
+    if (!sound) return nullptr;
+    return std::make_unique<MemoryWavePlayer>(std::move(*sound), clock_, wavePlayers_ == WavePlayers::starting, waveLog_);
+}
+
+std::vector<MemoryAudioOutput::PlayedWave> MemoryAudioOutput::playedWaves() const {
+    std::lock_guard guard(waveLog_->mutex);
+    return waveLog_->played;
+}
 
 struct MemoryAudioOutput::PlayingSound {
     foundation::TimerHandle timer;

@@ -1,6 +1,8 @@
 #pragma once
 // Sound output and a system voice that play nothing but keep a record, and take the time real
-// playback would take on the given main loop (a ManualRunLoop in tests). A player's buffer lasts
+// playback would take on the given main loop (a ManualRunLoop in tests). A wave player's current
+// time runs on the given clock from play() to its duration; the output can be told to make
+// players that never start (their time stays 0), or none at all (as with no sound server). A player's buffer lasts
 // its duration divided by the rate, and so does a sound; the voice speaks `secondsPerCharacter`
 // per character and reaches each word (a run without blanks) at its character's time.
 #include <functional>
@@ -13,6 +15,7 @@
 #include "Platform/Foundation/TimerHandle.hpp"
 
 namespace foundation {
+class Clock;
 class MainLoop;
 }
 
@@ -27,11 +30,24 @@ struct PlayedBuffer {
 
 class MemoryAudioOutput final : public AudioOutput {
 public:
-    explicit MemoryAudioOutput(foundation::MainLoop& loop) : loop_(loop) {}
+    explicit MemoryAudioOutput(foundation::MainLoop& loop);
+    MemoryAudioOutput(foundation::MainLoop& loop, const foundation::Clock& clock);
     using AudioOutput::playSound;
     void playSound(const AudioBuffer& sound, float volume, std::function<void(bool played)> finished) override;
     void stopSounds() override;
     std::unique_ptr<TimePitchPlayer> makePlayer() override;
+    std::unique_ptr<WavePlayer> makeWavePlayer(std::span<const uint8_t> wave) override;
+
+    enum class WavePlayers { starting, neverStarting, none };
+    void setWavePlayers(WavePlayers kind) { wavePlayers_ = kind; }
+    struct PlayedWave {
+        size_t sampleCount;
+        float volume;
+        bool operator==(const PlayedWave&) const = default;
+    };
+    // Every play() of the wave players made here, in order.
+    std::vector<PlayedWave> playedWaves() const;
+    struct WaveLog;  // shared with the players, which may outlive the output
 
     struct PlayedSound {
         AudioBuffer sound;
@@ -43,6 +59,9 @@ public:
 
 private:
     foundation::MainLoop& loop_;
+    const foundation::Clock& clock_;
+    WavePlayers wavePlayers_ = WavePlayers::starting;
+    std::shared_ptr<WaveLog> waveLog_;
     std::vector<PlayedSound> sounds_;
     struct PlayingSound;
     std::shared_ptr<std::vector<std::shared_ptr<PlayingSound>>> playing_ =

@@ -96,7 +96,7 @@ struct RecordingSounds final : Sounds {
         calls.push_back(std::string("start") + (muted ? " muted" : "") + (wake ? " wake" : ""));
     }
     void playStop(SoundStyle) override { calls.push_back("stop"); }
-    void playCue(const std::string& name, const std::vector<Note>&) override { calls.push_back(name); }
+    void playCue(const std::string& name, const std::vector<Tone>&) override { calls.push_back(name); }
 };
 
 struct RecordingNotices final : WordNoticeBoard {

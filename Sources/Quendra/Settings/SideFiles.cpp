@@ -64,6 +64,20 @@ SideFiles::FileState SideFiles::decode(std::optional<std::string> text,
     return file;
 }
 
+SideFiles::FileState SideFiles::decodeRecord(std::optional<std::string> text,
+                                             const std::function<void(const nlohmann::json&)>& decode) {
+    FileState file;
+    file.text = std::move(text);
+    try {
+        if (file.text) decode(nlohmann::json::parse(*file.text));
+        file.parsed = true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    return file;
+}
+
 std::vector<SideFiles::Pick> SideFiles::merge(const std::vector<Keyed>& base,
                                               const std::vector<Keyed>& ours,
                                               const std::vector<Keyed>& file) {

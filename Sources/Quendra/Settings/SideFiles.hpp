@@ -51,7 +51,8 @@ public:
     // Saves this process's whole list (see above); false when the save failed.
     template <class Record>
     bool saveJSON(const std::vector<Record>& list, const std::string& name);
-    // A file of one record: written whole under the lock, the last writer winning.
+    // A file of one record: written whole under the lock, the last writer winning; a file there
+    // that does not decode as a Record is copied aside first, as for lists.
     template <class Record>
     bool saveJSON(const Record& record, const std::string& name);
 
@@ -113,6 +114,9 @@ private:
     }
     static FileState decode(std::optional<std::string> text,
                             const std::function<Keyed(const nlohmann::json&)>& each);
+    // The file of one record as read: parsed when missing or when `decode` takes its JSON.
+    static FileState decodeRecord(std::optional<std::string> text,
+                                  const std::function<void(const nlohmann::json&)>& decode);
     template <class Record>
     static bool holds(const FileState& file) {
         return std::any_cast<std::vector<Record>>(&file.records) != nullptr;
@@ -201,7 +205,8 @@ bool SideFiles::saveJSON(const Record& record, const std::string& name) {
         foundation::JSONWriter writer;
         record.writeJSON(writer);
         foundation::FileLock lock(folder_ / name);
-        replace(name, writer.finish(), state, FileState{});
+        FileState current = decodeRecord(readText(name), [](const nlohmann::json& object) { (void)Record::fromJSON(object); });
+        replace(name, writer.finish(), state, current);
         return saved(state, name);
     } catch (const std::bad_alloc&) {
         throw;

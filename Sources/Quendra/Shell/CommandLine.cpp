@@ -17,6 +17,7 @@
 #include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/ModelChecks.hpp"
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
+#include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 #include "Sources/Quendra/Updates/CheckUpdateMode.hpp"
@@ -106,6 +107,9 @@ const std::vector<ModeRow>& modeTable() {
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
         {{"--check-update"}, [](size_t count) { return count == 2; }, runCheckUpdateMode},
         singleSuiteRow("--selftest-rollback", SelfTest::rollbackChecks),
+        {{"--sound-check"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
+        {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},
     };
     return rows;
 }

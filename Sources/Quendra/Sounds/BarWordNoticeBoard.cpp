@@ -8,28 +8,25 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 
-#include <algorithm>
-#include <nlohmann/json.hpp>
 
 namespace quendra {
 
 namespace {
 
 constexpr double retrySeconds = 1.5;
+constexpr double highlightDelaySeconds = 0.4;
+constexpr double highlightSeconds = 2.5;
+constexpr const char* autoAddAnchor = "dictionary.autoAdd";
 
 WordNotices::State loadState(const std::filesystem::path& file) {
     try {
         std::error_code error;
         if (!std::filesystem::exists(file, error)) return {};
-        return WordNotices::State::fromJSON(nlohmann::json::parse(foundation::readFileText(file)));
+        // Unreadable: the default state; the next save keeps the file aside before replacing it.
+        return WordNotices::decodeState(foundation::readFileText(file)).value_or(WordNotices::State{});
     } catch (const std::exception&) {
-        return {};  // unreadable: the default state, which the next save writes
+        return {};
     }
-}
-
-bool hasTip(const WordNotices::State& state, const std::string& tip) {
-    const auto& tips = state.tipsShown;
-    return tips && std::find(tips->begin(), tips->end(), tip) != tips->end();
 }
 
 }  // namespace
@@ -61,9 +58,9 @@ void BarWordNoticeBoard::look(foundation::Date now, int attempts) {
         auto tip = std::move(*bluetoothTip_);
         bluetoothTip_.reset();
         if (hooks.present(tip, [this](WordNotices::Button button) { tipPressed(button); })) {
-            state_.bluetoothSnooze = 5;
+            state_.bluetoothSnooze = WordNotices::bluetoothSnoozeAfterShowing;
             save();
-            appLog("tip: bluetoothStart shown (" + tip.status + ")");
+            appLog(std::string("tip: ") + WordNotices::bluetoothTipName + " shown (" + tip.status + ")");
             return;
         }
     }
@@ -101,6 +98,16 @@ void BarWordNoticeBoard::noticePressed(WordNotices::Button button, const std::ve
         settings_.dictionary = std::move(lists.dictionary);
         settings_.suggestions = std::move(lists.suggestions);
     }
+    if (change.openSettings) {
+        views.openDictionarySettings();
+        if (button == WordNotices::Button::settingsLink) {
+            // Once the window shows, point at the setting the link speaks of.
+            std::weak_ptr<BarWordNoticeBoard*> board = self_;
+            mainLoop_.postAfter(highlightDelaySeconds, [board] {
+                if (auto alive = board.lock()) (*alive)->views.highlightSetting(autoAddAnchor, highlightSeconds);
+            });
+        }
+    }
     appLog("word notice: " + WordNotices::title(button));
 }
 
@@ -112,30 +119,27 @@ void BarWordNoticeBoard::tipPressed(WordNotices::Button button) {
     appLog("tip: " + WordNotices::title(button));
 }
 
+void BarWordNoticeBoard::listeningTipPressed(WordNotices::Button button) {
+    if (WordNotices::change(button, state_, clock_.now()).openShortcuts) views.showShortcuts();
+    appLog("tip: " + WordNotices::title(button));
+}
+
 bool BarWordNoticeBoard::showListeningKeyTip(ListeningSwitch source, bool listening) {
-    if (source == ListeningSwitch::shortcut || source == ListeningSwitch::other || hooks.isBusy() ||
-        hasTip(state_, "listeningKey"))
-        return false;
+    if (!WordNotices::listeningKeyTipDue(state_, source, hooks.isBusy())) return false;
     auto tip = WordNotices::listeningKeyTip(listening, source);
-    if (!hooks.present(tip, [](WordNotices::Button button) { appLog("tip: " + WordNotices::title(button)); }))
-        return false;
-    auto tips = state_.tipsShown.value_or(std::vector<std::string>{});
-    tips.push_back("listeningKey");
-    state_.tipsShown = std::move(tips);
+    if (!hooks.present(tip, [this](WordNotices::Button button) { listeningTipPressed(button); })) return false;
+    state_ = WordNotices::listeningKeyTipShown(std::move(state_));
     save();
-    appLog(std::string("tip: listeningKey shown (listening switched from ") +
+    appLog(std::string("tip: ") + WordNotices::listeningKeyTipName + " shown (listening switched from " +
            (source == ListeningSwitch::menu ? "menu" : "settings") + ")");
     return true;
 }
 
 void BarWordNoticeBoard::noteMicStart(const std::string& name, bool bluetooth, bool listening, double seconds) {
-    if (!bluetooth || listening || seconds <= 1.0 || hasTip(state_, "bluetoothStart")) return;
-    if (!state_.bluetoothSnooze || *state_.bluetoothSnooze < 2) {
-        state_.bluetoothSnooze.reset();
-        bluetoothTip_ = WordNotices::headsetTip(name, seconds);
-    } else {
-        *state_.bluetoothSnooze -= 1;
-    }
+    auto decision = WordNotices::bluetoothTipDue(state_, bluetooth, listening, seconds);
+    if (decision.due) bluetoothTip_ = WordNotices::headsetTip(name, seconds);
+    if (decision.state == state_) return;
+    state_ = std::move(decision.state);
     save();
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,14 @@ public:
             [](const WordNotices::Content&, ButtonHandler) { return false; };
         std::function<void()> turnOnListening = [] {};
     };
+    // What the notices' buttons open, in the views above this folder; the shell connects them.
+    struct Views {
+        std::function<void()> openDictionarySettings = [] {};
+        // Highlights the row of a setting (its anchor id) in the open Settings for `seconds`.
+        std::function<void(const std::string& anchor, double seconds)> highlightSetting =
+            [](const std::string&, double) {};
+        std::function<void()> showShortcuts = [] {};
+    };
 
     // Loads the state from word-notices.json in `files`' folder (the default state when missing
     // or unreadable). All must outlive the board.
@@ -41,6 +50,7 @@ public:
     ~BarWordNoticeBoard() override;
 
     Hooks hooks;
+    Views views;
     const WordNotices::State& state() const { return state_; }
 
     void queue(const std::vector<DictionaryAutoAdd::AddedWord>& added) override;
@@ -56,6 +66,7 @@ private:
     void save();
     void noticePressed(WordNotices::Button button, const std::vector<DictionaryAutoAdd::AddedWord>& words);
     void tipPressed(WordNotices::Button button);
+    void listeningTipPressed(WordNotices::Button button);
 
     foundation::MainLoop& mainLoop_;
     const foundation::Clock& clock_;

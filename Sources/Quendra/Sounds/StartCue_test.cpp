@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quendra {
 namespace {
 
@@ -40,6 +42,28 @@ TEST(StartCue, AWakeSoundWaitsForQuiet) {
     EXPECT_FALSE(cue.shouldPlay(true, 0.32, 0.1f));
     EXPECT_FALSE(cue.shouldPlay(true, 0.46, 0.1f));  // quiet for 0.14 s
     EXPECT_TRUE(cue.shouldPlay(true, 0.48, 0.1f));
+}
+
+}  // namespace
+}  // namespace quendra
+
+namespace quendra {
+namespace {
+
+// The moment a wake sound plays when asked every 0.02 s, the way the dictation asks.
+double wakeSoundTime(const std::function<float(double elapsed)>& level) {
+    StartCue cue{StartCue::Sound::wake, false, std::nullopt};
+    for (int tick = 1; tick <= 100; ++tick) {
+        const double elapsed = tick * 0.02;
+        if (cue.shouldPlay(true, elapsed, level(elapsed))) return elapsed;
+    }
+    return -1;
+}
+
+TEST(StartCue, AWakeSoundAfterTheWakePhrase) {
+    EXPECT_NEAR(wakeSoundTime([](double elapsed) { return elapsed < 0.3 ? 0.6f : 0.1f; }), 0.46, 0.021);
+    EXPECT_NEAR(wakeSoundTime([](double) { return 0.5f; }), 0.6, 1e-9);   // talking on
+    EXPECT_NEAR(wakeSoundTime([](double) { return 0.1f; }), 0.18, 1e-9);  // quiet from the first tick
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 #include "Sources/Quendra/Sounds/WordNotices.hpp"
 
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace quendra {
@@ -28,6 +30,12 @@ namespace {
 constexpr auto week = std::chrono::seconds(604800);
 const std::string dictionaryTitle = "Dictionary";
 const std::string productName = "Quendra";
+
+// The listening shortcut, Control-Option-L, as the shortcut sheet writes it.
+std::string listeningShortcut() {
+    constexpr int keyL = 37;
+    return ShortcutSheet::keysText(keyL, appkit::ModifierFlag::control | appkit::ModifierFlag::option);
+}
 
 Run text(std::string value) { return {Run::Style::text, std::move(value)}; }
 Run word(std::string value) { return {Run::Style::word, std::move(value)}; }
@@ -65,11 +73,15 @@ std::optional<foundation::Date> optionalDate(const nlohmann::json& object, const
     return foundation::jsonread::date(object, key);
 }
 
+void recordTip(State& state, const std::string& tip) {
+    auto tips = state.tipsShown.value_or(std::vector<std::string>{});
+    if (std::find(tips.begin(), tips.end(), tip) == tips.end()) tips.push_back(tip);
+    state.tipsShown = std::move(tips);
+}
+
 void settleHeadsetTip(State& state) {
     state.bluetoothSnooze.reset();
-    auto tips = state.tipsShown.value_or(std::vector<std::string>{});
-    if (std::find(tips.begin(), tips.end(), "bluetoothStart") == tips.end()) tips.push_back("bluetoothStart");
-    state.tipsShown = std::move(tips);
+    recordTip(state, bluetoothTipName);
 }
 
 }  // namespace
@@ -110,6 +122,26 @@ State State::fromJSON(const nlohmann::json& object) {
     }
     state.bluetoothSnooze = optionalInteger(object, "bluetoothSnooze");
     return state;
+}
+
+bool State::hasShownTip(const std::string& tip) const {
+    return tipsShown && std::find(tipsShown->begin(), tipsShown->end(), tip) != tipsShown->end();
+}
+
+std::string encodeState(const State& state) {
+    foundation::JSONWriter writer;
+    state.writeJSON(writer);
+    return writer.finish();
+}
+
+std::optional<State> decodeState(const std::string& text) {
+    try {
+        return State::fromJSON(nlohmann::json::parse(text));
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    } catch (const foundation::JSONReadError&) {
+        return std::nullopt;
+    }
 }
 
 std::string title(Button button) {
@@ -221,7 +253,7 @@ Content listeningKeyTip(bool on, WordNoticeBoard::ListeningSwitch source) {
     content.title = productName;
     content.status = on ? "Listening on" : "Listening off";
     const bool fromMenu = source == WordNoticeBoard::ListeningSwitch::menu;
-    content.body = {text("Tip: "), word(listeningShortcut),
+    content.body = {text("Tip: "), word(listeningShortcut()),
                     text(std::string(" does this from any app, no need to open ") + (fromMenu ? "the menu" : "Settings") + ".")};
     content.buttons = {Button::gotIt, Button::allShortcuts};
     return content;
@@ -229,19 +261,38 @@ Content listeningKeyTip(bool on, WordNoticeBoard::ListeningSwitch source) {
 
 Content headsetTip(const std::string& name, double seconds) {
     const bool airPods = unicode::lowercased(name).find("airpods") != std::string::npos;
-    char figure[32];
-    std::snprintf(figure, sizeof figure, "%.1f", seconds);  // digits and a point: no locale in the way
+    const std::string figure = foundation::fixedDecimal(seconds, 1);
     Content content;
     content.title = productName;
     content.status = airPods ? "AirPods start faster" : "Headsets start faster";
     content.body = {text(std::string("Your ") + (airPods ? "AirPods" : "Bluetooth headset") + " took " + figure +
                          " s to start this time. With listening on, " + (airPods ? "they start" : "it starts") +
                          " at once. "),
-                    word(listeningShortcut), text(" turns it on or off from any app.")};
+                    word(listeningShortcut()), text(" turns it on or off from any app.")};
     content.buttons = {Button::keepListening, Button::notNow, Button::dontShowAgain};
     content.defaultButton = Button::keepListening;
     content.hold = 10;
     return content;
+}
+
+bool listeningKeyTipDue(const State& state, ListeningSwitch source, bool busy) {
+    const bool fromAView = source == ListeningSwitch::settings || source == ListeningSwitch::menu;
+    return fromAView && !busy && !state.hasShownTip(listeningKeyTipName);
+}
+
+State listeningKeyTipShown(State state) {
+    recordTip(state, listeningKeyTipName);
+    return state;
+}
+
+TipDecision bluetoothTipDue(State state, bool bluetooth, bool listeningOn, double seconds) {
+    if (!bluetooth || listeningOn || !(seconds > 1.0) || state.hasShownTip(bluetoothTipName)) return {false, state};
+    if (!state.bluetoothSnooze || *state.bluetoothSnooze < 2) {
+        state.bluetoothSnooze.reset();
+        return {true, std::move(state)};
+    }
+    *state.bluetoothSnooze -= 1;
+    return {false, std::move(state)};
 }
 
 Change change(Button button, const State& state, foundation::Date now) {

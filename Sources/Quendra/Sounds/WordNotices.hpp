@@ -29,7 +29,13 @@ namespace WordNotices {
 using DictionaryAutoAdd::AddedWord;
 
 inline constexpr const char* fileName = "word-notices.json";
-inline constexpr const char* listeningShortcut = "\u2303\u2325L";  // ⌃⌥L
+// The tips' names in `State::tipsShown`.
+inline constexpr const char* listeningKeyTipName = "listeningKey";
+inline constexpr const char* bluetoothTipName = "bluetoothStart";
+// Slow headset starts let pass after the headset tip showed, before it may come again.
+inline constexpr int64_t bluetoothSnoozeAfterShowing = 5;
+
+using ListeningSwitch = WordNoticeBoard::ListeningSwitch;
 
 struct State {
     std::vector<AddedWord> pending;  // added and not yet announced
@@ -42,7 +48,12 @@ struct State {
 
     void writeJSON(foundation::JSONWriter& writer) const;
     static State fromJSON(const nlohmann::json& object);  // throws JSONReadError
+    bool hasShownTip(const std::string& tip) const;
 };
+
+// The state as word-notices.json holds it, and back (none when the text does not decode).
+std::string encodeState(const State& state);
+std::optional<State> decodeState(const std::string& text);
 
 enum class Kind { first, choose, batch, digest };
 struct Notice {
@@ -97,6 +108,21 @@ State shown(State state, const Notice& notice, foundation::Date now);
 Content newWordsNotice(const Notice& notice);
 Content listeningKeyTip(bool on, WordNoticeBoard::ListeningSwitch source);
 Content headsetTip(const std::string& name, double seconds);
+
+// Whether the listening-key tip is due: listening switched from Settings or the menu (never by
+// its own shortcut, a link or a voice command), nothing under way, and the tip never shown.
+bool listeningKeyTipDue(const State& state, ListeningSwitch source, bool busy);
+// The state with the listening-key tip recorded as shown.
+State listeningKeyTipShown(State state);
+
+struct TipDecision {
+    bool due = false;
+    State state;  // the state after this start
+};
+// One microphone start and the headset tip: only a Bluetooth start with listening off that took
+// more than 1.0 s counts, and never once the tip was settled; a counting start brings the tip
+// when no snooze is left (below 2, and clears it), else lowers the snooze by one.
+TipDecision bluetoothTipDue(State state, bool bluetooth, bool listeningOn, double seconds);
 Change change(Button button, const State& state, foundation::Date now);
 
 }  // namespace WordNotices

@@ -1,0 +1,62 @@
+#pragma once
+// The "Shortcuts and Voice Commands" window: a search field over the sheet's sections, built
+// afresh from the settings on every change and every keystroke, and a link to the Settings
+// window below them. One window per process, made on first use and only hidden when closed.
+#include "Platform/Foundation/Observers.hpp"
+#include "Sources/Quendra/Commands/ShortcutSheet.hpp"
+
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace quendra {
+
+class Settings;
+
+class ShortcutSheetView final : public QWidget {
+public:
+    // The row of the status menu's keys for the settings (none: no menu section).
+    using MenuRowSource = std::function<std::optional<ShortcutSheet::Row>(const Settings&)>;
+
+    ShortcutSheetView(Settings& settings, ShortcutSheet::Availability available, MenuRowSource menuRow,
+                      QWidget* parent = nullptr);
+    ~ShortcutSheetView() override;
+
+    // Opens the window over the shared settings (making it the first time) and brings it forward.
+    static void showWindow();
+    // The same over the given settings; the window keeps the settings it was first made with.
+    static void showWindow(Settings& settings);
+    // The one window, none before the first `showWindow`.
+    static ShortcutSheetView* window();
+
+    static constexpr const char* kTitle = "Shortcuts and Voice Commands";
+
+    QLineEdit* searchField() const { return search_; }
+    // The sections on screen now.
+    const std::vector<ShortcutSheet::Section>& shown() const { return shown_; }
+    void rebuild();
+
+private:
+    void rebuildSoon();
+
+    Settings& settings_;
+    ShortcutSheet::Availability available_;
+    MenuRowSource menuRow_;
+    QLineEdit* search_;
+    QVBoxLayout* list_;
+    std::vector<ShortcutSheet::Section> shown_;
+    bool rebuildPending_ = false;
+    foundation::Subscription settingsChanges_;
+};
+
+// The link other pages embed: "See all shortcuts and voice commands".
+class ShortcutSheetLink final : public QPushButton {
+public:
+    explicit ShortcutSheetLink(QWidget* parent = nullptr);
+};
+
+}  // namespace quendra

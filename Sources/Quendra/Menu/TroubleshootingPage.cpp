@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Onboarding/Problem.hpp"
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -84,7 +85,7 @@ public:
         layout->addWidget(buttonRow(TroubleshootingSettings::setupAnchor, wrappingLabel(T::setupText, this),
                                     button(T::setupButton, this, [this] { model_.runSetupAgain(); }), this));
         layout->addStretch(1);
-        subscription_ = model_.subscribeChanges([this] { scheduleUpdate(); });
+        subscription_ = model_.subscribeChanges([this] { refreshSoon_.request(); });
         refreshRows();
     }
     ~TroubleshootingPage() override { subscription_.cancel(); }
@@ -100,17 +101,6 @@ protected:
     }
 
 private:
-    // Changes arrive while a button is still handling its click, so the rows are redrawn once
-    // control is back in the event loop.
-    void scheduleUpdate() {
-        if (updateScheduled_) return;
-        updateScheduled_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            updateScheduled_ = false;
-            refreshRows();
-        }, Qt::QueuedConnection);
-    }
-
     // The rows are rebuilt only when what they say changes; a running test's level only moves
     // the meter.
     void refreshRows() {
@@ -273,7 +263,7 @@ private:
     LevelMeter* meter_ = nullptr;
     std::string microphoneShape_ = "-";
     std::optional<T::ModelRow> modelRow_;
-    bool updateScheduled_ = false;
+    RedrawSoon refreshSoon_{this, [this] { refreshRows(); }};
     foundation::Subscription subscription_;
 };
 

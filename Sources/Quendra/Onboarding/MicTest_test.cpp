@@ -75,6 +75,23 @@ TEST_F(MicTestTest, UnpluggingTheOnlyMicrophoneReadsNoDeviceWithinASecondAndPlug
     EXPECT_LT(test->levels().size(), 10u);
 }
 
+TEST_F(MicTestTest, PastTwoMinutesOfAudioTheRecorderIsReplacedWithoutLosingTheHistory) {
+    // Each opening of the input plays the feed from its start: a loud first second, then zeros.
+    std::vector<float> feed(16000 * 150, 0.0f);
+    for (size_t i = 0; i < 16000; ++i) feed[i] = (i % 20 < 10) ? 0.2f : -0.2f;
+    add(usb, {feed});
+    test->start(usb.uid);
+    desktop.advance(119.5);
+    EXPECT_EQ(test->level(), 0);
+    const size_t before = test->levels().size();
+    desktop.advance(2.0);
+    EXPECT_GT(test->levels().size(), before);  // nothing cleared, still growing
+    EXPECT_GE(test->seconds(), 121.4);
+    bool loudAgain = false;  // the new recorder's input started over
+    for (size_t i = before; i < test->levels().size(); ++i) loudAgain |= test->levels()[i] > 0.35f;
+    EXPECT_TRUE(loudAgain);
+}
+
 TEST_F(MicTestTest, NoDevicesAtAllIsNoDeviceEvenUnasked) {
     test->start("auto");
     desktop.advance(5.0);

@@ -1,5 +1,6 @@
 #include "Platform/Qt/QtStatusBar.hpp"
 
+#include <QAction>
 #include <QDBusVariant>
 #include <QDir>
 #include <QMenu>
@@ -146,6 +147,30 @@ TEST(QtStatusItem, TellsTheDelegateWhenTheMenuOpensAndClosesAndDrawsIt) {
 
     menu.hide();
     EXPECT_TRUE(waitUntil([&] { return tray.delegate->closes == 1; }));
+}
+
+TEST(QtMenuRenderer, SubtitlesFollowTheTitleAndInformationLinesTakeTheirWeightAndSize) {
+    SKIP_WITHOUT_DESKTOP();
+    QMenu target;
+    QtMenuRenderer renderer(target);
+    auto menu = std::make_shared<appkit::Menu>();
+    auto head = appkit::MenuItem::make("Ready to Dictate");
+    head->enabled = false;
+    head->infoTitleStyle = appkit::InfoTitleStyle{true, 0, appkit::InfoTitleStyle::Color::label};
+    auto hint = appkit::MenuItem::make("Hold Right Option to dictate");
+    hint->infoTitleStyle = appkit::InfoTitleStyle{false, -1, appkit::InfoTitleStyle::Color::secondaryLabel};
+    auto paste = appkit::MenuItem::make("Paste Last Dictation", [] {}, "v");
+    paste->subtitle = "\u201cSo the plan\u2026\u201d cancelled";
+    for (auto item : {head, hint, paste}) menu->addItem(item);
+    renderer.show(menu);
+
+    const auto actions = target.actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[0]->font().bold());
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_LT(actions[1]->font().pointSizeF(), actions[0]->font().pointSizeF());
+    EXPECT_EQ(actions[2]->text().toStdString(), "Paste Last Dictation \u2014 \u201cSo the plan\u2026\u201d cancelled");
+    EXPECT_FALSE(actions[2]->font().bold());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophoneSettings.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -76,7 +77,7 @@ public:
                 [this](const QModelIndex&, int start, int, const QModelIndex&, int destination) {
                     // The list moved its own item; the order is the truth, so redraw from it.
                     if (!rebuilding_) model_.moveRows({start}, destination);
-                    scheduleRebuild();
+                    rebuildSoon_.request();
                 });
         bluetoothCaption_ = caption(MicrophoneSettings::bluetoothStartCaption, this);
         layout->addWidget(bluetoothCaption_);
@@ -100,7 +101,7 @@ public:
         layout->addWidget(nowBox_);
         layout->addStretch(1);
 
-        subscriptions_ = model_.subscribeChanges([this] { scheduleRebuild(); });
+        subscriptions_ = model_.subscribeChanges([this] { rebuildSoon_.request(); });
         rebuild();
     }
 
@@ -111,17 +112,6 @@ protected:
     }
 
 private:
-    // Changes arrive while a button or the list is still handling the click or the drop that
-    // made them, so the rows are rebuilt once control is back in the event loop.
-    void scheduleRebuild() {
-        if (rebuildScheduled_) return;
-        rebuildScheduled_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            rebuildScheduled_ = false;
-            rebuild();
-        }, Qt::QueuedConnection);
-    }
-
     void rebuild() {
         if (rebuilding_) return;
         rebuilding_ = true;
@@ -217,7 +207,7 @@ private:
     QLabel* nowTitle_ = nullptr;
     QLabel* nowCaption_ = nullptr;
     bool rebuilding_ = false;
-    bool rebuildScheduled_ = false;
+    RedrawSoon rebuildSoon_{this, [this] { rebuild(); }};
     std::vector<foundation::Subscription> subscriptions_;
 };
 

@@ -1,0 +1,18 @@
+#include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+
+#include "Sources/Quendra/Transcription/SpeechModel.hpp"
+
+namespace quendra {
+
+std::string shortcutShortName(const HotkeyChoice& shortcut) {
+    if (shortcut.kind == HotkeyChoice::Kind::mouse) return shortcut.compactName();
+    std::string name = shortcut.displayName();
+    if (auto bracket = name.find(" ("); bracket != std::string::npos) name.resize(bracket);
+    return name;
+}
+
+bool speechModelOnDisk(const SpeechModel::Places& places) { return places.filesPresent(chosenSpeechModel(places)); }
+
+bool speechModelOnDisk() { return speechModelOnDisk(SpeechModel::Places::standard()); }
+
+}  // namespace quendra

@@ -99,6 +99,13 @@ ShareCardText shareCardText(const LogCheck::Result& result, std::string_view not
 
 std::string noProblemsLine() { return "Your log from the last " + std::to_string(7) + " days shows no known problems."; }
 
+const WebsiteCardText& websiteCardText() {
+    static const WebsiteCardText text{"Not a setup problem", "This one is answered on our website",
+                                      "Get help checks your settings and your log for technical problems. Nothing there "
+                                      "explains this, so our support page is the better place."};
+    return text;
+}
+
 std::string checksLine() {
     // The checks date is a calendar day: read at noon UTC so every zone's day is the same one.
     auto date = foundation::parseISO8601(std::string(kChecksDate) + "T12:00:00Z");

@@ -43,6 +43,11 @@ std::vector<EvidenceLine> evidenceLines(const LogCheck::Finding& finding, const 
 std::optional<std::string> moreLine(const LogCheck::Finding& finding);
 ShareCardText shareCardText(const LogCheck::Result& result, std::string_view note);
 std::string noProblemsLine();
+// The website card: a question that is no setup problem goes to the support page.
+struct WebsiteCardText {
+    std::string kicker, title, body;
+};
+const WebsiteCardText& websiteCardText();
 std::string checksLine();
 // The check of a log text with the built-in rules; nothing for no text, rules that did not
 // load, or a text that is not a log.

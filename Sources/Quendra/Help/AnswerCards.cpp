@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Help/AnswerCards.hpp"
 
+#include "Platform/Foundation/Overloaded.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Help/AnswerIds.hpp"
 #include "Sources/Quendra/Help/QuestionMatching.hpp"
@@ -8,13 +9,6 @@
 
 namespace quendra::GetHelp {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string idList(const std::vector<LogCheck::Finding>& findings) {
     std::string text = "[";
@@ -42,7 +36,7 @@ bool asked(std::string_view question) { return !unicode::trimmedWhitespace(quest
 
 std::string printed(const Card& card) {
     return std::visit(
-        Overloaded{
+        foundation::Overloaded{
             [](const Cards::HowTo& c) { return "howTo(" + c.entry.id + ", back: " + backText(c.back) + ")"; },
             [](const Cards::Choice& c) { return "choice(" + c.choice.id + ", back: " + backText(c.back) + ")"; },
             [](const Cards::ChoiceCard& c) { return "choiceCard(\"" + c.card.title + "\", back: " + backText(c.back) + ")"; },

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Sources/Quendra/Help/HelpActions.hpp"
+#include "Sources/Quendra/Help/HelpFixtures.hpp"
 #include "Sources/Quendra/Help/LiveSettingsLog.hpp"
 
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
@@ -16,14 +17,8 @@ namespace {
 using namespace testing::devices;
 
 LiveSettings fine() {
-    LiveSettings live;
-    live.powerListening = true;
-    live.wakePhrase = "power";
+    LiveSettings live = testing::help::allFine();
     live.commandsMustStartWithPower = false;
-    live.mic = "AirPods Pro";
-    live.accessibility = true;
-    live.model = LiveSettings::Model::ready;
-    live.playSounds = true;
     return live;
 }
 

@@ -5,6 +5,7 @@
 // backend (Platform/Qt, QtPanels) uses QMessageBox for alerts and About, and a frameless Qt::Tool
 // window with WA_ShowWithoutActivating that stays on top.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Alert {
     std::string informativeText;
     std::vector<std::string> buttons;  // none means one "OK"
     AlertStyle style = AlertStyle::warning;
+    // The button Escape (and closing the alert) chooses; none means the last one.
+    std::optional<size_t> cancelButton;
     bool operator==(const Alert&) const = default;
 };
 

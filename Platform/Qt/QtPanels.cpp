@@ -74,11 +74,13 @@ int QtPanels::runModal(const appkit::Alert& alert) {
         buttons.push_back(box.addButton(QString::fromStdString(titles[index]),
                                         index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     box.setDefaultButton(buttons.front());
-    box.setEscapeButton(buttons.back());
+    const size_t cancel = alert.cancelButton && *alert.cancelButton < buttons.size() ? *alert.cancelButton
+                                                                                     : buttons.size() - 1;
+    box.setEscapeButton(buttons[cancel]);
     box.exec();
     for (size_t index = 0; index < buttons.size(); ++index)
         if (box.clickedButton() == buttons[index]) return static_cast<int>(index);
-    return static_cast<int>(buttons.size() - 1);  // closed some other way: as Escape
+    return static_cast<int>(cancel);  // closed some other way: as Escape
 }
 
 void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {

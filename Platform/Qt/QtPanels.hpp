@@ -1,8 +1,8 @@
 #pragma once
 // Alerts, the About panel and floating panels as ordinary Qt top-level windows. An alert is a
-// modal QMessageBox with the alert's buttons in order (the first is the default, the last
-// answers Escape) and answers the index of the one clicked; Qt's loop, and so the main loop's
-// work, keeps running while it waits. The About panel is one window, raised when shown again.
+// modal QMessageBox with the alert's buttons in order (the first is the default; its cancel
+// button, else the last, answers Escape) and answers the index of the one clicked; Qt's loop,
+// and so the main loop's work, keeps running while it waits. The About panel is one window, raised when shown again.
 // A floating panel is a frameless tool window above the others that shows without taking the
 // focus.
 #include <memory>

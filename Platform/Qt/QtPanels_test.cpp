@@ -78,6 +78,7 @@ TEST(QtPanels, AnAlertAnswersTheIndexOfTheButtonClicked) {
         {threeButtons, {"Merge", ""}, 1},
         {threeButtons, {"Replace", ""}, 0},
         {threeButtons, {"", "Escape"}, 2},  // Escape answers the last button
+        {{"Switch?", "", {"Switch", "Keep", "Later"}, appkit::AlertStyle::warning, 1}, {"", "Escape"}, 1},
         {{"Model downloaded", "", {}, appkit::AlertStyle::informational}, {"OK", ""}, 0},
     };
     for (const auto& c : cases) {

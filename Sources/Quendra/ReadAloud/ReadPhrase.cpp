@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Commands/BuiltInReadPhrases.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
@@ -15,16 +16,6 @@ namespace quendra::ReadAloud {
 namespace {
 
 constexpr double readSimilarity = 0.85;
-
-const std::vector<std::string>& builtInReadPhrases() {
-    static const std::vector<std::string> phrases{
-        "read it out", "read it out loud", "read it aloud", "read that out", "read that out loud",
-        "read that aloud", "read this out", "read this out loud", "read this aloud", "read aloud",
-        "read out loud", "read out the response", "read out the reply", "read the response", "read the reply",
-        "read me the response", "read me the reply", "say last", "read last", "say last post",
-        "say the last post", "read last post", "read the last post", "read the latest post"};
-    return phrases;
-}
 
 const std::vector<std::string>& readFillers() {
     static const std::vector<std::string> fillers{"please", "now", "send it"};

@@ -113,6 +113,12 @@ std::optional<HotkeyChoice> HotkeyChoice::fromStorageValue(std::string_view text
     return HotkeyChoice{kind, number};
 }
 
+std::optional<std::string> HotkeyChoice::modifierKeyCap(int64_t keyCode) {
+    const ModifierKey* modifier = modifierKey(keyCode);
+    if (!modifier) return std::nullopt;
+    return std::string(modifier->name) + " " + std::string(modifier->symbol);
+}
+
 std::string HotkeyChoice::displayName() const {
     switch (kind) {
     case Kind::modifier: {

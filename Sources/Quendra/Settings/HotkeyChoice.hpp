@@ -26,6 +26,8 @@ struct HotkeyChoice {
     static bool isAllowed(Kind kind, int64_t number);
     // The modifier flag a modifier key of the table sets (Option for both Option keys).
     static std::optional<uint64_t> modifierFlag(int64_t keyCode);
+    // A modifier key of the table as its name and symbol: "Right Option ⌥", "Fn / Globe 🌐".
+    static std::optional<std::string> modifierKeyCap(int64_t keyCode);
 
     // For lists and settings: "Right Option (⌥)", "F13", "Mouse button 4 (side, back)".
     std::string displayName() const;

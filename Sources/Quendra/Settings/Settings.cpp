@@ -52,6 +52,12 @@ void Settings::setSharedHistoryProbe(HistoryProbe probe) {
     sharedHistoryProbe = std::move(probe);
 }
 
+namespace {
+std::atomic<const Settings*> sharedInstance{nullptr};
+}  // namespace
+
+bool Settings::isShared() const { return sharedInstance.load() == this; }
+
 Settings& Settings::shared() {
     static Settings* settings = [] {
         HistoryProbe history;
@@ -61,7 +67,9 @@ Settings& Settings::shared() {
         }
         std::optional<foundation::UserDefaults::SavesHeld> held;
         if (!saveStartupDecisions.load()) held.emplace(foundation::UserDefaults::standard());
-        return new Settings(UserDefaultsStore::standard(), SideFiles::shared(), std::move(history));
+        auto* made = new Settings(UserDefaultsStore::standard(), SideFiles::shared(), std::move(history));
+        sharedInstance.store(made);
+        return made;
     }();
     return *settings;
 }

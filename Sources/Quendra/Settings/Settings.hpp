@@ -150,6 +150,10 @@ public:
 
     // The command word: the only way it changes after the first start.
     void setCommandWord(const std::string& word);
+    // The word in force: the in-memory override when set, else the stored word, normalised.
+    std::string commandWordInForce() const;
+    // Whether this is the application's one instance (made by `shared`).
+    bool isShared() const;
     std::string activeSendPhrase() const;
     std::string activeFinishPhrase() const;
     std::set<VoiceCommand> enabledCommands() const;

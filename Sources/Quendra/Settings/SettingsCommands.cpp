@@ -23,6 +23,8 @@ void Settings::setCommandWord(const std::string& word) {
     appLog("command word: " + oldWord + " -> " + newWord);
 }
 
+std::string Settings::commandWordInForce() const { return CommandWord::current(defaults_); }
+
 std::string Settings::activePhrase(VoiceCommand command, const std::string& saved, bool on,
                                    std::string_view suffix) const {
     if (practicing.get() == command) {
@@ -43,7 +45,7 @@ std::string Settings::activeFinishPhrase() const {
 std::set<VoiceCommand> Settings::enabledCommands() const {
     std::set<VoiceCommand> enabled;
     for (VoiceCommand command : VoiceCommands::optional) {
-        if (VoiceCommands::developerSet().count(command)) continue;
+        if (VoiceCommands::developerCommands().count(command)) continue;
         if (VoiceCommands::isOn(command, *this) || practicing.get() == command) enabled.insert(command);
     }
     return enabled;

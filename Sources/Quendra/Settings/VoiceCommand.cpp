@@ -5,7 +5,6 @@
 #include "Sources/Quendra/Settings/DevFeature.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
-#include <map>
 
 namespace quendra::VoiceCommands {
 namespace {
@@ -65,16 +64,23 @@ std::string defaultPhrase(VoiceCommand command, std::string_view word) {
     return {};
 }
 
-const std::set<VoiceCommand>& developerSet() {
+std::optional<DevFeature> devFeature(VoiceCommand command) {
+    switch (command) {
+    case VoiceCommand::switchApp: return DevFeature::powerSwitch;
+    case VoiceCommand::goBack: return DevFeature::powerBack;
+    case VoiceCommand::tab: return DevFeature::powerTab;
+    case VoiceCommand::shortcut: return DevFeature::powerShortcut;
+    case VoiceCommand::setting: return DevFeature::powerSettings;
+    default: return std::nullopt;
+    }
+}
+
+const std::set<VoiceCommand>& developerCommands() {
+    // Every developer feature mapped to the command it stands for.
     static const std::set<VoiceCommand> commands = [] {
-        static const std::map<DevFeature, VoiceCommand> standsFor{
-            {DevFeature::powerSwitch, VoiceCommand::switchApp},
-            {DevFeature::powerBack, VoiceCommand::goBack},
-            {DevFeature::powerTab, VoiceCommand::tab},
-            {DevFeature::powerShortcut, VoiceCommand::shortcut},
-            {DevFeature::powerSettings, VoiceCommand::setting}};
         std::set<VoiceCommand> set;
-        for (const auto& [feature, command] : standsFor) set.insert(command);
+        for (VoiceCommand command : foundation::allCases<VoiceCommand>())
+            if (devFeature(command)) set.insert(command);
         return set;
     }();
     return commands;

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/RawValue.hpp"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -11,7 +13,10 @@ namespace quendra {
 
 class Settings;
 
-enum class VoiceCommand {
+enum class DevFeature;
+
+// Stored in one byte; the table of their names, texts and switches is Commands/VoiceCommandTable.
+enum class VoiceCommand : uint8_t {
     send, finish, wake, command, read, switchApp, goBack, tab, shortcut, privacy, setting
 };
 
@@ -28,8 +33,10 @@ bool isOn(VoiceCommand command, const Settings& settings);
 std::string savedPhrase(VoiceCommand command, const Settings& settings);
 // The phrase the command has when nothing is saved, for the command word in force `word`.
 std::string defaultPhrase(VoiceCommand command, std::string_view word);
-// The commands that stand for developer features (withheld from ordinary users).
-const std::set<VoiceCommand>& developerSet();
+// The developer feature the command belongs to, if any.
+std::optional<DevFeature> devFeature(VoiceCommand command);
+// The commands that belong to a developer feature (withheld from ordinary users); made once.
+const std::set<VoiceCommand>& developerCommands();
 
 }  // namespace VoiceCommands
 }  // namespace quendra

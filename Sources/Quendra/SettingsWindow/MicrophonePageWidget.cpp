@@ -1,5 +1,6 @@
 #include "Sources/Quendra/SettingsWindow/MicrophonePageWidget.hpp"
 
+#include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophoneSettings.hpp"
 
 #include <QAbstractItemModel>
@@ -20,12 +21,7 @@ using MicRoute::RowStatus;
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-QLabel* caption(const std::string& value, QWidget* parent) {
-    auto* label = new QLabel(text(value), parent);
-    label->setWordWrap(true);
-    label->setStyleSheet("color: palette(placeholder-text); font-size: 11px;");
-    return label;
-}
+QLabel* caption(const std::string& value, QWidget* parent) { return new Caption(value, parent); }
 
 QLabel* header(const char* value, QWidget* parent) {
     auto* label = new QLabel(value, parent);

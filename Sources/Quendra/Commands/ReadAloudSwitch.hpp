@@ -1,0 +1,17 @@
+#pragma once
+// Switching Read Aloud from a named place. The reading voice sits above the command table, so it
+// installs its own form here at launch (one that may wait for the voice to be downloaded);
+// until it does, switching sets `readAloud` on the shared settings and logs
+// "read aloud on (<source>)" or "read aloud off (<source>)". Main loop only.
+#include <functional>
+#include <string_view>
+
+namespace quendra::ReadingVoice {
+
+using ReadAloudSwitch = std::function<void(bool on, std::string_view source)>;
+
+void applyReadAloudSwitch(bool on, std::string_view source);
+// None puts the plain form back.
+void setReadAloudSwitch(ReadAloudSwitch handler);
+
+}  // namespace quendra::ReadingVoice

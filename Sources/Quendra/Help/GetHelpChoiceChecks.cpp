@@ -8,7 +8,9 @@
 #include "Sources/Quendra/Help/GetHelpSelfTest.hpp"
 #include "Sources/Quendra/Help/HelpAnswers.hpp"
 #include "Sources/Quendra/Help/HelpGuesses.hpp"
+#include "Platform/Foundation/RawValue.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 
 namespace quendra::GetHelp::SelfTestGroups {
 namespace {
@@ -48,6 +50,8 @@ void askFirst(const Result& clean, int& failures) {
     SelfTest::expectString("get help ask first: the hotkey how-to opens General settings",
                            hotkey && hotkey->open ? hotkey->open->label + " " + hotkey->open->page : "none",
                            "Open General settings general", failures);
+    SelfTest::expectBool("get help ask first: the page it opens is a real Settings page",
+                         foundation::fromRawValue<SettingsTab>("general").has_value(), true, failures);
     const std::string fixed = "card Not changeable yet | ";
     SelfTest::expectString("get help ask first: \u2303\u2325L: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 1}),
                            fixed + "Turn the wake word on or off: \u2303\u2325L | This key is fixed for now. You can also use "

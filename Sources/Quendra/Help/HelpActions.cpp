@@ -1,9 +1,14 @@
 #include "Sources/Quendra/Help/HelpActions.hpp"
 
+#include "Platform/AppKit/Workspace.hpp"
+#include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/RawValue.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Help/CardTexts.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 
 namespace quendra::GetHelp {
 namespace {
@@ -35,6 +40,23 @@ bool openSystemSettingsLink(const HelpServices& services, const std::string& url
 }
 
 }  // namespace
+
+HelpServices applicationServices(Settings& settings, foundation::NotificationCenter& notifications,
+                                 foundation::MainLoop& mainLoop, appkit::Workspace& workspace,
+                                 std::function<void()> toggleListening) {
+    return HelpServices{
+        settings,
+        notifications,
+        std::move(toggleListening),
+        [](std::string_view page) {
+            if (auto tab = foundation::fromRawValue<SettingsTab>(page)) SettingsView::open(*tab);
+        },
+        [](std::string_view anchor, double seconds) { SettingsHighlight::shared().flash(std::string(anchor), seconds); },
+        [&mainLoop](double seconds, std::function<void()> work) { mainLoop.postAfter(seconds, std::move(work)); },
+        [&workspace](const std::string& url) { return workspace.open(url); },
+        nullptr,
+    };
+}
 
 std::optional<std::string> applyFix(SettingsFix fix, const HelpServices& services) {
     Settings& settings = services.settings;

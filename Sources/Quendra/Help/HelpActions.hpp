@@ -11,9 +11,13 @@
 #include <string>
 #include <string_view>
 
-namespace foundation {
-class NotificationCenter;
+namespace appkit {
+class Workspace;
 }
+namespace foundation {
+class MainLoop;
+class NotificationCenter;
+}  // namespace foundation
 
 namespace quendra {
 
@@ -38,6 +42,14 @@ struct HelpServices {
 };
 
 inline constexpr double kFlashDelaySeconds = 0.2;
+
+// The application's services: the settings window (`SettingsView::open`), the shared settings
+// highlight, delays on `mainLoop`, links through `workspace`; `toggleListening` is the
+// application delegate's listening toggle (empty before it exists). This desktop has no
+// system settings pane to open.
+HelpServices applicationServices(Settings& settings, foundation::NotificationCenter& notifications,
+                                 foundation::MainLoop& mainLoop, appkit::Workspace& workspace,
+                                 std::function<void()> toggleListening);
 
 std::optional<std::string> applyFix(SettingsFix fix, const HelpServices& services);
 std::optional<std::string> runAction(const LogCheck::Short::Action& action, const HelpServices& services);

@@ -1,7 +1,10 @@
 #include "Sources/Quendra/Help/HelpActions.hpp"
 
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,23 @@ TEST_F(HelpActionsTest, ALogFindingsButtonOpensItsAddressOrExplainsItself) {
               "Test Microphone is under Microphone on this page.");
     EXPECT_EQ(runAction(Action{"Quit", "not a url", std::nullopt, 1}, services()), "This is the Quit button in Troubleshooting.");
     EXPECT_EQ(runAction(Action{"Quit", std::nullopt, "Finder", 1}, services()), "This is the Quit button in Finder.");
+}
+
+class ApplicationServicesTest : public testing::CaptureFixture {};
+
+TEST_F(ApplicationServicesTest, OpenTheSettingsWindowHighlightAndFollowLinks) {
+    foundation::NotificationCenter center;
+    SettingsView::setOpener(nullptr);
+    HelpServices app = applicationServices(*settings, center, desktop.dispatcher().mainLoop(), desktop.workspace(), nullptr);
+    EXPECT_FALSE(applyFix(SettingsFix::chooseMicrophone, app));
+    EXPECT_EQ(SettingsView::lastRequested(), SettingsTab::microphone);
+    EXPECT_NE(SettingsHighlight::shared().target(), std::optional<std::string>("mic.choice"));
+    desktop.advance(kFlashDelaySeconds);
+    EXPECT_EQ(SettingsHighlight::shared().target(), std::optional<std::string>("mic.choice"));
+    EXPECT_FALSE(runAction({"Open the Download page", "https://quendra.app/download/", std::nullopt, 1}, app));
+    EXPECT_EQ(desktop.workspace().openedURLs(), std::vector<std::string>{"https://quendra.app/download/"});
+    settings->listenTest = false;
+    EXPECT_FALSE(applyFix(SettingsFix::turnOnPower, app));  // no delegate yet: nothing happens
 }
 
 }  // namespace

@@ -176,6 +176,9 @@ void phrasingSets(const std::vector<Phrasing>& dev, const std::vector<Phrasing>&
 }
 
 void withoutEmbedding(const std::vector<Case>& cases, const RulesRef& rules, const std::vector<Phrasing>& all, int& failures) {
+    // The shared matcher stays loaded for the rest of the process once the embedding step below
+    // has run (a repeated run of the suite), so answering must leave it as it found it.
+    const bool loadedBefore = SentenceMatcher::shared().loadedIfFree().value_or(false);
     SentenceMatcher blind(exemplars(rules.get()), noEmbedding);
     auto clean = goldResult(cases, "clean-01-basic", rules);
     LiveSettings on = listeningOn();
@@ -193,7 +196,7 @@ void withoutEmbedding(const std::vector<Case>& cases, const RulesRef& rules, con
                                " questions answered exactly as keywords only",
                            std::to_string(same), std::to_string(all.size()), failures);
     SelfTest::expectBool("get help match: answering didn't load the embedding",
-                         SentenceMatcher::shared().loadedIfFree().value_or(false), false, failures);
+                         SentenceMatcher::shared().loadedIfFree().value_or(false), loadedBefore, failures);
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ TEST_F(LiveSettingsTest, CurrentReadsTheSettingsTheRouterAndTheTrust) {
     EXPECT_EQ(live.model, LiveSettings::Model::failed);
     EXPECT_FALSE(live.accessibility);
 
-    live = LiveSettings::current(*settings, nullptr, true);  // no routing yet: no microphone
+    live = LiveSettings::current(*settings, nullptr, true);  // no routing yet: no microphone, nothing missing
     EXPECT_FALSE(live.mic);
-    EXPECT_TRUE(live.chosenMicMissing);
+    EXPECT_FALSE(live.chosenMicMissing);
 }
 
 TEST_F(LiveSettingsTest, TheLineGoesToTheLogTenSecondsAfterLaunchAndThenHourly) {

@@ -17,12 +17,6 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
     return text;
 }
 
-std::string trimmedBlanks(std::string_view text) {
-    size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    return std::string(text.substr(start, text.find_last_not_of(' ') - start + 1));
-}
-
 }  // namespace
 
 std::string matchText(std::string_view text) {
@@ -38,7 +32,7 @@ std::string matchText(std::string_view text) {
 
 std::string normalizeQuestion(std::string_view question) {
     std::string text = replaced(replaced(std::string(question), "\u2019", "'"), "\u2018", "'");
-    return " " + trimmedBlanks(matchText(text)) + " ";
+    return " " + unicode::trimmedWhitespace(matchText(text)) + " ";
 }
 
 bool groupFits(std::string_view group, std::string_view normalizedQuestion) {
@@ -74,7 +68,7 @@ std::optional<size_t> matchScore(const std::optional<Patterns>& patterns, std::s
 
 std::optional<HowTo> scoreEntries(std::string_view question) {
     std::string normalized = normalizeQuestion(question);
-    if (trimmedBlanks(normalized).empty()) return std::nullopt;
+    if (unicode::trimmedWhitespace(normalized).empty()) return std::nullopt;
     const HowTo* kept = nullptr;
     size_t keptScore = 0;
     for (const HowTo& entry : entries()) {
@@ -95,7 +89,7 @@ std::optional<Choice> choice(std::string_view id) {
 
 std::optional<MatchedChoice> matchChoice(std::string_view question) {
     std::string normalized = normalizeQuestion(question);
-    if (trimmedBlanks(normalized).empty()) return std::nullopt;
+    if (unicode::trimmedWhitespace(normalized).empty()) return std::nullopt;
     size_t bestEntry = 0;
     for (const HowTo& entry : entries()) bestEntry = std::max(bestEntry, matchScore(entry.match, normalized).value_or(0));
     const Choice* taken = nullptr;

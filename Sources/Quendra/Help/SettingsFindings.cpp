@@ -39,12 +39,6 @@ SettingsFinding modelCard(const LiveSettings& live) {
             "Nothing can be typed until it's ready. The first time, it downloads about 0.6 GB.", std::nullopt, std::nullopt};
 }
 
-std::string trimmedBlanks(const std::string& text) {
-    size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos) return {};
-    return text.substr(start, text.find_last_not_of(' ') - start + 1);
-}
-
 std::string withWake(std::string group, const std::string& wakeText) {
     const std::string placeholder = "|{wake}";
     for (size_t at = group.find(placeholder); at != std::string::npos; at = group.find(placeholder, at)) {
@@ -148,8 +142,8 @@ const std::vector<std::pair<Topic, Pattern>>& topicPatterns() {
 
 std::set<Topic> settingsTopic(std::string_view question, std::string_view wakePhrase) {
     std::string normalized = normalizeQuestion(question);
-    if (trimmedBlanks(normalized).empty()) return {};
-    std::string wakeText = trimmedBlanks(normalizeQuestion(wakePhrase));
+    if (unicode::trimmedWhitespace(normalized).empty()) return {};
+    std::string wakeText = unicode::trimmedWhitespace(normalizeQuestion(wakePhrase));
     std::set<Topic> topics;
     for (const auto& [topic, pattern] : topicPatterns()) {
         bool fits = std::all_of(pattern.begin(), pattern.end(),

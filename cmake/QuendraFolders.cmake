@@ -77,3 +77,17 @@ function(quendra_shared_library library output_name)
   target_link_options(${library} PRIVATE
     "LINKER:--version-script=${QUENDRA_VERSION_SCRIPT}")
 endfunction()
+
+# Compiles `document` into `library` as `std::string_view <namespace>::<function>()` through a
+# small static library `name` (cmake/EmbedText.cmake writes the source at build time), so a
+# built-in document is never read at run time.
+function(quendra_embedded_text library name document namespace function)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${document} -DOUTPUT=${source}
+            -DNAMESPACE=${namespace} -DFUNCTION=${function} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS ${document} ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+    COMMENT "Embedding ${document}")
+  add_library(${name} STATIC ${source})
+  target_link_libraries(${library} PRIVATE ${name})
+endfunction()

@@ -75,9 +75,8 @@ LiveSettings LiveSettings::current(const Settings& settings, const MicRouter* ro
     live.powerListening = settings.listenTest;
     live.wakePhrase = settings.wakePhrase;
     if (router && router->dictation()) live.mic = router->dictation()->name;
-    static const std::vector<MicInput> noInputs;
-    live.chosenMicMissing = choiceMissing(settings.microphoneUID, router ? router->defaultUID() : std::nullopt,
-                                          router ? router->inputs() : noInputs);
+    // Without the router nothing is known about the inputs, so no choice counts as missing.
+    live.chosenMicMissing = router && choiceMissing(settings.microphoneUID, router->defaultUID(), router->inputs());
     live.accessibility = accessibilityTrusted;
     live.model = liveModel(settings.modelStatus);
     live.playSounds = settings.playSounds;

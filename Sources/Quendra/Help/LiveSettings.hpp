@@ -29,8 +29,8 @@ struct LiveSettings {
     bool operator==(const LiveSettings&) const = default;
 
     // A snapshot of the running application; main loop only. `router` may be absent (no
-    // microphone routing yet); `accessibilityTrusted` is the platform's trust check, asked
-    // without prompting.
+    // microphone routing yet: no microphone, and no choice counts as missing);
+    // `accessibilityTrusted` is the platform's trust check, asked without prompting.
     static LiveSettings current(const Settings& settings, const MicRouter* router, bool accessibilityTrusted);
 
     // Whether the microphone chosen in the settings is missing from the connected inputs: never

@@ -1,5 +1,10 @@
 #include "Sources/Quendra/Help/LiveSettings.hpp"
 
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Sources/Quendra/Help/HelpActions.hpp"
+#include "Sources/Quendra/Help/HelpFixtures.hpp"
+#include "Sources/Quendra/Help/LiveSettingsLog.hpp"
+
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
@@ -12,14 +17,8 @@ namespace {
 using namespace testing::devices;
 
 LiveSettings fine() {
-    LiveSettings live;
-    live.powerListening = true;
-    live.wakePhrase = "power";
+    LiveSettings live = testing::help::allFine();
     live.commandsMustStartWithPower = false;
-    live.mic = "AirPods Pro";
-    live.accessibility = true;
-    live.model = LiveSettings::Model::ready;
-    live.playSounds = true;
     return live;
 }
 
@@ -49,9 +48,46 @@ TEST_F(LiveSettingsTest, CurrentReadsTheSettingsTheRouterAndTheTrust) {
     EXPECT_EQ(live.model, LiveSettings::Model::failed);
     EXPECT_FALSE(live.accessibility);
 
-    live = LiveSettings::current(*settings, nullptr, true);  // no routing yet: no microphone
+    live = LiveSettings::current(*settings, nullptr, true);  // no routing yet: no microphone, nothing missing
     EXPECT_FALSE(live.mic);
-    EXPECT_TRUE(live.chosenMicMissing);
+    EXPECT_FALSE(live.chosenMicMissing);
+}
+
+TEST_F(LiveSettingsTest, TheLineGoesToTheLogTenSecondsAfterLaunchAndThenHourly) {
+    int snapshots = 0;
+    newLogLines();
+    auto log = std::make_unique<LiveSettingsLog>(desktop.dispatcher().mainLoop(), [&] {
+        ++snapshots;
+        return LiveSettings::current(*settings, nullptr, snapshots > 1);
+    });
+    desktop.advance(9.9);
+    EXPECT_TRUE(newLogLines().empty());
+    desktop.advance(0.1);
+    auto lines = newLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("settings: power listening=")) << lines[0];
+    EXPECT_NE(lines[0].find("accessibility=off"), std::string::npos);
+    desktop.advance(3600 - 10);
+    lines = newLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("accessibility=on"), std::string::npos);  // a fresh snapshot each time
+    log.reset();
+    desktop.advance(7200);
+    EXPECT_TRUE(newLogLines().empty());
+}
+
+TEST_F(LiveSettingsTest, ARetryLoadsTheModelOnlyAfterAFailedLoad) {
+    foundation::NotificationCenter center;
+    int loads = 0;
+    auto token = answerSpeechModelRetries(center, *settings, [&] { ++loads; });
+    settings->modelStatus.set(ModelStatus::ready());
+    center.post(kRetrySpeechModelNotification);
+    settings->modelStatus.set(ModelStatus::failed("no file"));
+    center.post(kRetrySpeechModelNotification);
+    EXPECT_EQ(loads, 1);
+    token.reset();
+    center.post(kRetrySpeechModelNotification);
+    EXPECT_EQ(loads, 1);
 }
 
 TEST(LiveSettingsChoice, AutoAndAnEmptyChoiceWithoutDefaultAreNeverMissing) {

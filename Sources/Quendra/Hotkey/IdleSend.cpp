@@ -1,20 +1,13 @@
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
 
+#include "Platform/Foundation/Overloaded.hpp"
+
 #include <cmath>
 #include <string>
 
 namespace quendra::IdleSend {
-namespace {
 
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
-
-}  // namespace
-
+using foundation::Overloaded;
 
 Outcome decide(std::chrono::system_clock::time_point now, const std::optional<Last>& last,
                std::optional<int32_t> frontPid) {

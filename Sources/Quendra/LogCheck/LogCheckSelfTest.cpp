@@ -273,7 +273,7 @@ std::optional<json> websiteResults(const fs::path& repository) {
 
 }  // namespace
 
-bool selfTest() {
+bool selfTest(const HelpGroups& help) {
     int failures = 0;
     auto rules = Rules::builtIn();
     if (!rules) {
@@ -283,25 +283,25 @@ bool selfTest() {
     SelfTest::expectString("log check: rules inside the app",
                            std::to_string(rules->shapes.size()) + " shapes, " + std::to_string(rules->rules.size()) + " rules",
                            writtenCounts(), failures);
-    skip("log check: how-to answers inside the app (the help answers are not built yet)");
-    skip("log check: settings cards (Get Help's settings findings are not built yet)");
+    if (help.answersInsideApp) failures += help.answersInsideApp();
+    else skip("log check: how-to answers inside the app (no help answers in this run)");
+    if (help.settingsCards) failures += help.settingsCards();
+    else skip("log check: settings cards (no Get Help in this run)");
 
     auto repository = findRepository();
     if (!repository) {
         SelfTest::print("skip log check: no site/tools/log-help/cases next to this build (set QUENDRA_REPO to run the gold cases)\n");
         return failures == 0;
     }
-    auto checkoutRules = [&]() {
-        try {
-            return std::optional<std::string>(foundation::readFileText(*repository / "Resources/log-rules.json"));
-        } catch (...) {
-            return std::optional<std::string>();
-        }
-    }();
-    SelfTest::expectBool("log check: the rules inside the app are Resources/log-rules.json, byte for byte "
-                         "(cmake/EmbedText.cmake copies it in at build time)",
-                         checkoutRules && *checkoutRules == builtInRulesText(), true, failures);
-    skip("log check: the how-to table inside the app is tools/support-preview/howto.json (the help answers are not built yet)");
+    auto sameAsCheckout = [&](const std::string& label, std::string_view builtIn, const char* path) {
+        std::optional<std::string> copy = readText(*repository / path);
+        SelfTest::expectBool("log check: the " + label + " inside the app are " + path +
+                                 ", byte for byte (cmake/EmbedText.cmake copies it in at build time)",
+                             copy && *copy == builtIn, true, failures);
+    };
+    sameAsCheckout("rules", builtInRulesText(), "Resources/log-rules.json");
+    if (help.answersText) sameAsCheckout("how-to table", *help.answersText, "tools/support-preview/howto.json");
+    else skip("log check: the how-to table inside the app (no help answers in this run)");
 
     const fs::path folder = *repository / kCasesFolder;
     std::vector<std::string> names;
@@ -350,8 +350,10 @@ bool selfTest() {
                            "^a[0-9][0-9.][A-Za-z0-9_]", failures);
     SelfTest::expectString("log check: a JavaScript replacement as ICU", escapeReplacement("$1<tab>$2 $$ \\"),
                            "$1<tab>$2 \\$ \\\\", failures);
-    skip("log check: help answers (Get Help's answers are not built yet)");
-    skip("log check: question matcher (Get Help's question matching is not built yet)");
+    if (help.answers) failures += help.answers(cases, rules);
+    else skip("log check: help answers (no Get Help in this run)");
+    if (help.matching) failures += help.matching(cases, rules, *repository);
+    else skip("log check: question matcher (no Get Help in this run)");
 
     if (failures == 0) {
         SelfTest::print("Log check checks passed.\n");

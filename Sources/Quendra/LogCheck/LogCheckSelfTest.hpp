@@ -8,13 +8,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quendra::LogCheck {
-
-bool selfTest();
 
 namespace SelfTestCases {
 
@@ -32,4 +31,19 @@ std::optional<Case> loadCase(const std::string& name, const std::filesystem::pat
 std::vector<std::string> caseProblems(const std::string& text, const nlohmann::json& expect, const Result& result);
 
 }  // namespace SelfTestCases
+
+// The groups of Get Help, which sits above the log checker, handed in by Get Help's own entry of
+// the suite. Each returns its failure count; a group left empty is reported as skipped.
+struct HelpGroups {
+    std::function<int()> answersInsideApp;  // the built-in answers decode whole
+    std::function<int()> settingsCards;     // runs before the checkout is looked up
+    std::optional<std::string_view> answersText;  // compared with tools/support-preview/howto.json
+    std::function<int(const std::vector<SelfTestCases::Case>&, const std::shared_ptr<const Rules>&)> answers;
+    std::function<int(const std::vector<SelfTestCases::Case>&, const std::shared_ptr<const Rules>&,
+                      const std::filesystem::path& checkout)>
+        matching;
+};
+
+bool selfTest(const HelpGroups& help = {});
+
 }  // namespace quendra::LogCheck

@@ -2,13 +2,11 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
-#include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/LogCheck/CheckoutCopy.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <cstdlib>
 
 namespace quendra::LogCheck {
 namespace {
@@ -16,27 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// A copy of the checkout's gold cases and rules that QUENDRA_REPO points to.
-class CheckoutCopy {
-public:
-    CheckoutCopy() {
-        const char* source = std::getenv("QUENDRA_SOURCE_DIR");
-        root_ = source ? fs::path(source) : fs::path();
-        copy_ = home_.root() / "checkout";
-        fs::create_directories(copy_ / "site/tools/log-help");
-        fs::create_directories(copy_ / "Resources");
-        fs::copy(root_ / "site/tools/log-help/cases", cases(), fs::copy_options::recursive);
-        fs::copy_file(root_ / "Resources/log-rules.json", copy_ / "Resources/log-rules.json");
-        ::setenv("QUENDRA_REPO", copy_.c_str(), 1);
-    }
-    ~CheckoutCopy() { ::unsetenv("QUENDRA_REPO"); }
-    fs::path cases() const { return copy_ / "site/tools/log-help/cases"; }
-    fs::path results() const { return copy_ / "site/tools/log-help/js-results.json"; }
-
-private:
-    testing::TemporaryHome home_;
-    fs::path root_, copy_;
-};
+using testing::CheckoutCopy;
 
 std::pair<bool, std::string> runSuite() {
     SelfTest::OutputCapture capture;

@@ -10,10 +10,10 @@
 #include "Sources/Quendra/Dictation/LiveEndingReplay.hpp"
 #include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
+#include "Sources/Quendra/Help/GetHelpSelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
-#include "Sources/Quendra/LogCheck/LogCheckSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
@@ -61,7 +61,7 @@ const std::vector<Suite>& selfTestSuites() {
                                               // 17. the word count (History): not here yet
         LivePreviewLanguageFilter::selfTest,  // 18. the live preview's language filter (Bar)
                                               // 19. reading aloud piece by piece (ReadAloud): not here yet
-        LogCheck::selfTest,                   // 20. the log checker (LogCheck)
+        GetHelp::logCheckSuite,               // 20. the log checker and Get Help (LogCheck, Help)
                                               // 21. the speed checks (Speed): not here yet
         rollbackChecks,                       // 22. the rollback checks (Updates)
         runBarPositionSelfTest,               // 23. the bar's placement (Bar)

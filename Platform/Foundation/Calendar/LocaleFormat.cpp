@@ -1,0 +1,67 @@
+#include "Platform/Foundation/Calendar/LocaleFormat.hpp"
+
+#include "Platform/Foundation/Calendar/IcuTimeZone.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <unicode/dtptngen.h>
+#include <unicode/numfmt.h>
+#include <unicode/smpdtfmt.h>
+
+namespace foundation {
+namespace {
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+icu::Locale locale(std::string_view name) { return icu::Locale(std::string(name).c_str()); }
+
+}  // namespace
+
+std::string currentFormattingLocale() {
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        std::string name(value);
+        name = name.substr(0, name.find_first_of(".@"));
+        if (name == "C" || name == "POSIX" || name.empty()) break;
+        return name;
+    }
+    return "en_US";
+}
+
+std::optional<std::string> formatDateSkeleton(Date date, std::string_view skeleton, std::string_view localeName,
+                                              const TimeZone& timeZone) {
+    using namespace std::chrono;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale where = locale(localeName);
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString pattern = generator->getBestPattern(unicode(skeleton), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    icu::SimpleDateFormat format(pattern, where, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    format.adoptTimeZone(icuTimeZone(timeZone).release());
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count()), text);
+    return utf8(text);
+}
+
+std::optional<std::string> formatDecimal(int64_t value, std::string_view localeName) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale(localeName), status));
+    if (U_FAILURE(status) || !format) return std::nullopt;
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(value), text);
+    return utf8(text);
+}
+
+}  // namespace foundation

@@ -1,0 +1,25 @@
+#pragma once
+// Dates and numbers in a locale's own style (ICU): a date through the locale's best pattern for
+// a skeleton ("dMMMjjmm": day, short month, hour in the locale's hour cycle, minute), a whole
+// number in decimal style with the locale's grouping ("en_US": 1,234).
+#include "Platform/Foundation/Calendar/TimeZone.hpp"
+#include "Platform/Foundation/Dates.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+// The user's formatting locale as ICU names it ("de_DE"): LC_ALL, LC_TIME, then LANG; "en_US"
+// for none, "C" or "POSIX".
+std::string currentFormattingLocale();
+
+// Nothing when the locale or the skeleton cannot make a pattern.
+std::optional<std::string> formatDateSkeleton(Date date, std::string_view skeleton, std::string_view locale,
+                                              const TimeZone& timeZone);
+// Nothing when the locale has no number format.
+std::optional<std::string> formatDecimal(int64_t value, std::string_view locale);
+
+}  // namespace foundation

@@ -1,0 +1,25 @@
+#include "Platform/Foundation/Calendar/LocaleFormat.hpp"
+
+#include <gtest/gtest.h>
+
+namespace foundation {
+namespace {
+
+TEST(LocaleFormat, GroupsWholeNumbersTheLocalesWay) {
+    EXPECT_EQ(formatDecimal(1497, "en_US"), "1,497");
+    EXPECT_EQ(formatDecimal(-1234567, "en_US"), "-1,234,567");
+    EXPECT_EQ(formatDecimal(7, "en_US"), "7");
+    EXPECT_EQ(formatDecimal(1234, "de_DE"), "1.234");
+}
+
+TEST(LocaleFormat, DatesFollowTheLocalesPatternForASkeleton) {
+    Date date = *parseISO8601("2026-11-05T15:04:00Z");
+    EXPECT_EQ(formatDateSkeleton(date, "dMMMyyyy", "en_US", TimeZone::utc()), "Nov 5, 2026");
+    EXPECT_EQ(formatDateSkeleton(date, "dMMMjjmm", "en_GB", TimeZone::utc()), "5 Nov, 15:04");
+    auto american = formatDateSkeleton(date, "dMMMjjmm", "en_US", *TimeZone::named("America/New_York"));
+    ASSERT_TRUE(american);
+    EXPECT_NE(american->find("10:04"), std::string::npos) << *american;  // the zone's clock, 12-hour cycle
+}
+
+}  // namespace
+}  // namespace foundation

@@ -1,11 +1,13 @@
 #pragma once
 // Menus as data: items with a title, an action, a key equivalent, tooltip, hidden, enabled,
-// checked, separators and submenus, and a delegate told when the menu opens, closes or needs an
+// checked, a subtitle (a second line), a represented object (a text naming what the item stands
+// for), the look of an information line's title, separators and submenus, and a delegate told when the menu opens, closes or needs an
 // update. Items may change while the menu is open; whoever shows the menu subscribes with
 // onChange and redraws. The Linux backend renders these as QMenu (tray) and the main menu.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,16 @@
 namespace appkit {
 
 class Menu;
+
+// The look of an information line (a disabled item that only tells something): its title's
+// weight and size against the menu font, and its colour among the system's label colours.
+struct InfoTitleStyle {
+    enum class Color { label, secondaryLabel, tertiaryLabel, orange };
+    bool bold = false;
+    double pointSizeDelta = 0;  // -1 is a point smaller than the menu font
+    Color color = Color::label;
+    bool operator==(const InfoTitleStyle&) const = default;
+};
 
 struct MenuItem {
     std::string title;
@@ -26,6 +38,9 @@ struct MenuItem {
     bool checked = false;
     bool isSeparator = false;
     int64_t tag = 0;
+    std::string subtitle;            // empty for none
+    std::string representedObject;   // empty for none
+    std::optional<InfoTitleStyle> infoTitleStyle;  // set on information lines only
     std::shared_ptr<Menu> submenu;
 
     static std::shared_ptr<MenuItem> separator();

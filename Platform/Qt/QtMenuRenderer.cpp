@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <algorithm>
 
 #include "Platform/Foundation/RunLoop.hpp"
 
@@ -16,6 +17,26 @@ QString keySequenceText(const std::string& keyEquivalent, uint64_t modifiers) {
     if (modifiers & shift) text += "Shift+";
     return text + QString::fromStdString(keyEquivalent).toUpper();
 }
+
+namespace {
+
+// A QMenu draws one line per action, so a subtitle follows its title after a dash.
+QString actionText(const appkit::MenuItem& item) {
+    QString text = QString::fromStdString(item.title);
+    if (!item.subtitle.empty()) text += QString::fromUtf8(" \u2014 ") + QString::fromStdString(item.subtitle);
+    return text;
+}
+
+// A QMenu takes each action's font but not its colour, so an information line keeps only its
+// weight and size here.
+QFont infoFont(QFont font, const appkit::InfoTitleStyle& style) {
+    font.setBold(style.bold);
+    if (style.pointSizeDelta != 0 && font.pointSizeF() > 0)
+        font.setPointSizeF(std::max(1.0, font.pointSizeF() + style.pointSizeDelta));
+    return font;
+}
+
+}  // namespace
 
 QtMenuRenderer::QtMenuRenderer(QMenu& target) : target_(target) {
     QObject::connect(&target_, &QMenu::aboutToShow, &target_, [this] {
@@ -75,8 +96,9 @@ void QtMenuRenderer::fill(QMenu& into, appkit::Menu& menu) {
             into.addSeparator();
             continue;
         }
-        QAction* action = into.addAction(QString::fromStdString(item->title));
+        QAction* action = into.addAction(actionText(*item));
         action->setEnabled(item->enabled);
+        if (item->infoTitleStyle) action->setFont(infoFont(into.font(), *item->infoTitleStyle));
         if (item->checked) {
             action->setCheckable(true);
             action->setChecked(true);

@@ -44,9 +44,12 @@ TEST(MicRouterTexts, BarNotes) {
 }
 
 TEST(MicRouterTexts, WakeListening) {
-    const std::string quoted = StatusMenu::quotedWakePhrase("  Hey Quenny \n", "Quenny");
-    EXPECT_EQ(quoted, "\u201cHey Quenny\u201d");
-    EXPECT_EQ(StatusMenu::quotedWakePhrase(" ", "Power"), "\u201cPower\u201d");
+    const std::string quoted = StatusMenu::quotedWakePhrase("  Hey Quenny \t", "Power");
+    EXPECT_EQ(quoted, "\u201chey quenny\u201d");
+    EXPECT_EQ(StatusMenu::quotedWakePhrase(" \t ", "Power"), "\u201cpower\u201d");
+    EXPECT_EQ(StatusMenu::quotedWakePhrase("", "Quenny"), "\u201chey quenny\u201d");
+    // Only blanks and tabs are trimmed: a line break stays inside the quotes.
+    EXPECT_EQ(StatusMenu::quotedWakePhrase(" Power\n", "Quenny"), "\u201cpower\n\u201d");
 
     MicRouter::WakeState off;
     EXPECT_EQ(MicRouter::wakeStatusLine(off, quoted, true), "");
@@ -67,13 +70,13 @@ TEST(MicRouterTexts, WakeListening) {
               "Settings → Voice Commands → Advanced Wake Word Options.");
 
     MicRouter::WakeState throughAirPods{true, input(airPods), {input(airPods)}, true, false, {}};
-    EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, true), "Listening for wake word \u201cHey Quenny\u201d through AirPods Pro");
-    EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, false), "Listening for wake word \u201cHey Quenny\u201d");
+    EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, true), "Listening for wake word \u201chey quenny\u201d through AirPods Pro");
+    EXPECT_EQ(MicRouter::wakeStatusLine(throughAirPods, quoted, false), "Listening for wake word \u201chey quenny\u201d");
     EXPECT_EQ(MicRouter::powerStatus(throughAirPods),
               (MicRouter::Status{"Power: listening through AirPods Pro", "Call-quality sound in your headphones while it listens."}));
 
     MicRouter::WakeState onUSB{true, input(usb), {input(usb)}, true, true, {}};
-    EXPECT_EQ(MicRouter::wakeStatusLine(onUSB, quoted, true), "Listening for wake word \u201cHey Quenny\u201d on Blue Yeti");
+    EXPECT_EQ(MicRouter::wakeStatusLine(onUSB, quoted, true), "Listening for wake word \u201chey quenny\u201d on Blue Yeti");
     EXPECT_EQ(MicRouter::powerStatus(onUSB)->detail, "Your Mac's lid is closed, so not the built-in mic.");
     onUSB.headsets = {"Anna's AirPods"};
     EXPECT_EQ(MicRouter::powerStatus(onUSB)->detail, "Your AirPods are connected, but macOS isn't offering them as a mic.");

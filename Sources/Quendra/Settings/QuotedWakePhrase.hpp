@@ -5,8 +5,9 @@
 
 namespace quendra::StatusMenu {
 
-// The phrase trimmed of white space inside curly double quotes; an empty phrase quotes the
-// default wake phrase of `commandWord`.
+// The phrase trimmed of blanks and tabs (line breaks stay), lower-cased, inside curly double
+// quotes; an empty phrase quotes the default wake phrase of `commandWord` ("hey quenny" for the
+// pet name, else the word).
 std::string quotedWakePhrase(std::string_view phrase, std::string_view commandWord);
 
 }  // namespace quendra::StatusMenu

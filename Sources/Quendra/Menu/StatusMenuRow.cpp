@@ -1,0 +1,45 @@
+#include "Sources/Quendra/Menu/StatusMenuRow.hpp"
+
+namespace quendra::StatusMenu {
+
+bool Row::Help::operator==(const Help& other) const { return rows == other.rows; }
+
+std::string keyText(Action action, const std::string& key) {
+    if (key.empty()) return {};
+    std::string upper = key;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return (action == Action::pasteLast ? "\u2303\u2325" : "\u2318") + upper;
+}
+
+namespace {
+
+struct LineOf {
+    std::string operator()(const Row::Head& row) const { return (row.warn ? "!! " : "** ") + row.text; }
+    std::string operator()(const Row::Hint& row) const { return "   " + row.text; }
+    std::string operator()(const Row::ProblemLine& row) const { return "!  " + row.text; }
+    std::string operator()(const Row::Status& row) const { return "-- " + row.text; }
+    std::string operator()(const Row::DevStatus& row) const { return "-- " + row.text; }
+    std::string operator()(const Row::Version& row) const { return "-- " + row.text; }
+    std::string operator()(const Row::Separator&) const { return "---"; }
+    std::string operator()(const Row::Command& row) const {
+        std::string line = row.checked ? "[x] " : "";
+        line += row.title;
+        if (!row.key.empty()) line += " " + keyText(row.action, row.key);
+        if (row.subtitle) line += " \u2014 " + *row.subtitle;
+        if (!row.enabled) line += " (off)";
+        if (isOptionItem(row.action)) line += " (\u2325)";
+        return line;
+    }
+    std::string operator()(const Row::Help& row) const {
+        std::string line = "Help \u25b8 ";
+        for (size_t i = 0; i < row.rows.size(); ++i) line += (i ? " | " : "") + row.rows[i].textLine();
+        return line;
+    }
+};
+
+}  // namespace
+
+std::string Row::textLine() const { return std::visit(LineOf{}, value); }
+
+}  // namespace quendra::StatusMenu

@@ -1,0 +1,184 @@
+#include "Sources/Quendra/Menu/StatusMenuFill.hpp"
+#include "Sources/Quendra/Menu/StatusMenuRows.hpp"
+
+#include "Platform/Desktop/MemoryDesktop.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendra {
+namespace {
+
+using namespace StatusMenu;
+
+std::vector<std::string> lines(const State& state) {
+    std::vector<std::string> out;
+    for (const auto& row : rows(state)) out.push_back(row.textLine());
+    return out;
+}
+
+bool hasLine(const std::vector<std::string>& all, const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+TEST(StatusMenu, TheReadyWakeOnSampleReadsLineByLine) {
+    EXPECT_EQ(lines(sample("3-ready-wake-on")),
+              (std::vector<std::string>{
+                  "** Ready to Dictate", "   Hold Right Option (⌥) to dictate", "-- Listening for wake word “power”",
+                  "---", "Copy Last Dictation ⌘C", "Paste Last Dictation ⌃⌥V", "Dictation History… ⌘Y",
+                  "Transcribe Audio File… ⌘T", "Read Aloud ⌘R", "Open Log (⌥)", "Open Full Log (⌥)",
+                  "Run Setup Again… (⌥)", "---", "[x] Enable wake word “power” ⌘L", "---", "Settings… ⌘,",
+                  "Help ▸ Quick Start… | Shortcuts and Voice Commands… | Get Help… | Troubleshooting… | --- | "
+                  "Check for Updates… | About Quendra",
+                  "---", "Quit Quendra ⌘Q"}));
+}
+
+TEST(StatusMenu, EverySampleShowsItsReadinessAndWhatItAllows) {
+    struct Case {
+        const char* sample;
+        std::vector<std::string> opening;  // the first lines
+        std::vector<std::string> alsoShown;
+        std::vector<std::string> notShown;
+    };
+    const Case cases[] = {
+        {"1-first-launch",
+         {"** Getting Ready…", "   Downloading the speech model (about 0.6 GB)…", "Quick Start…"},
+         {"Copy Last Dictation ⌘C (off)", "Paste Last Dictation ⌃⌥V (off)", "Transcribe Audio File… ⌘T (off)",
+          "Enable wake word “power” ⌘L (off)"},
+         {}},
+        {"2-microphone-needed",
+         {"!! Microphone Access Needed", "Allow Microphone…", "Quick Start…", "---"},
+         {"Transcribe Audio File… ⌘T", "Enable wake word “power” ⌘L (off)"},
+         {}},
+        {"2b-accessibility-needed",
+         {"!! Accessibility Access Needed", "Allow Accessibility…", "Quick Start…", "---"},
+         {"Enable wake word “power” ⌘L"},
+         {}},
+        {"3b-ready-before-first-dictation",
+         {"** Ready to Dictate", "   Hold Right Option (⌥) to dictate", "Quick Start…",
+          "-- Listening for wake word “power”"},
+         {},
+         {}},
+        {"6-test-build",
+         {"** Ready to Dictate", "   Hold Right Option (⌥) to dictate",
+          "-- Listening for wake word “power” on AB17X USB Audio", "-- Saving audio recordings", "---"},
+         {},
+         {"-- 1.0.8 (b4c9f1c)"}},
+        {"7-fn-key-wake-off",
+         {"** Ready to Dictate", "   Hold Fn / Globe (🌐) to dictate", "---"},
+         {"Enable wake word “power” ⌘L"},
+         {"-- Listening for wake word “power”"}},
+        {"8-download-failed",
+         {"** Ready to Dictate", "   Hold Right Option (⌥) to dictate",
+          "!  Wake word off: the voice detector didn't download", "Try Download Again", "---"},
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const auto all = lines(sample(c.sample));
+        ASSERT_GE(all.size(), c.opening.size()) << c.sample;
+        EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + c.opening.size()), c.opening) << c.sample;
+        for (const auto& line : c.alsoShown) EXPECT_TRUE(hasLine(all, line)) << c.sample << ": " << line;
+        for (const auto& line : c.notShown) EXPECT_FALSE(hasLine(all, line)) << c.sample << ": " << line;
+    }
+    EXPECT_EQ(samples().size(), 8u);
+    EXPECT_EQ(samples()[0].name, "1-first-launch");
+}
+
+TEST(StatusMenu, NotesSubtitlesReadingAndTheQuotedPhraseFollowTheState) {
+    State state = sample("3-ready-wake-on");
+    state.note = "Paused while you type";
+    state.canCopy = false;
+    state.lastCancelled = "So the plan for tomorrow is";
+    state.speaking = true;
+    state.wakePhrase = "  ";
+    state.speedTitle = "Speaking 142 wpm";
+    state.speedSubtitle = "3× your typing";
+    const CommandWord::ScopedOverride word("Quenny");
+    auto all = lines(state);
+    EXPECT_EQ(all[1], "   Paused while you type");
+    EXPECT_TRUE(hasLine(all, "Paste Last Dictation ⌃⌥V — “So the plan for tomorrow is” cancelled (off)"));
+    EXPECT_TRUE(hasLine(all, "Stop Reading ⌘R"));
+    EXPECT_TRUE(hasLine(all, "[x] Enable wake word “hey quenny” ⌘L"));
+    const auto speed = std::find(all.begin(), all.end(), "Speaking 142 wpm — 3× your typing");
+    ASSERT_NE(speed, all.end());
+    EXPECT_EQ(*(speed - 1), "---");
+    EXPECT_EQ(*(speed + 1), "---");
+
+    for (auto readiness : {Readiness::needsMicrophone(), Readiness::needsAccessibility()}) {
+        state.readiness = readiness;
+        all = lines(state);
+        EXPECT_EQ(all[2], "---") << all[0];  // no hint, no wake line: the note is not shown
+        EXPECT_FALSE(hasLine(all, "   Paused while you type"));
+    }
+    state.readiness = Readiness::gettingReady("Loading the speech model…");
+    EXPECT_EQ(lines(state)[1], "   Paused while you type");
+}
+
+TEST(StatusMenu, FilledIntoTheStatusItemHidesTheOptionItemsAndQuitsThroughTheApplication) {
+    desktop::MemoryDesktop desktop;
+    auto menu = std::make_shared<appkit::Menu>();
+    std::vector<Action> chosen;
+    fill(*menu, rows(sample("3-ready-wake-on")), [&](Action action) { chosen.push_back(action); },
+         desktop.application());
+    auto item = desktop.statusBar().makeStatusItem();
+    item->setMenu(menu);
+    auto& shown = *desktop.statusBar().items().front();
+
+    const auto titles = shown.shownTitles();
+    for (const char* option : {"Open Log", "Open Full Log", "Run Setup Again…"}) {
+        EXPECT_FALSE(hasLine(titles, option)) << option;
+        EXPECT_TRUE(menu->itemWithTitle(option)->hidden);
+    }
+    auto paste = menu->itemWithTitle("Paste Last Dictation");
+    EXPECT_EQ(paste->keyEquivalent, "v");
+    EXPECT_EQ(paste->keyEquivalentModifiers, appkit::ModifierFlag::control | appkit::ModifierFlag::option);
+    EXPECT_EQ(paste->representedObject, "pasteLast");
+    EXPECT_EQ(paste->toolTip, pasteLastToolTip);
+    EXPECT_EQ(menu->itemWithTitle("Copy Last Dictation")->keyEquivalentModifiers, appkit::ModifierFlag::command);
+    EXPECT_EQ(menu->itemWithTitle("Enable wake word “power”")->toolTip, toggleWakeToolTip);
+
+    auto head = menu->items()[0];
+    EXPECT_FALSE(head->enabled);
+    EXPECT_EQ(head->infoTitleStyle, (appkit::InfoTitleStyle{true, 0, appkit::InfoTitleStyle::Color::label}));
+    EXPECT_EQ(menu->items()[1]->infoTitleStyle,
+              (appkit::InfoTitleStyle{false, -1, appkit::InfoTitleStyle::Color::secondaryLabel}));
+    auto help = menu->itemWithTitle("Help");
+    ASSERT_TRUE(help->submenu);
+    EXPECT_EQ(help->submenu->title(), "Help");
+    EXPECT_EQ(help->submenu->items().size(), 7u);
+
+    ASSERT_TRUE(shown.openMenu());
+    EXPECT_TRUE(shown.choose("Troubleshooting…"));
+    ASSERT_TRUE(shown.openMenu());
+    EXPECT_TRUE(shown.choose("Copy Last Dictation"));
+    desktop.advance(0);
+    EXPECT_EQ(chosen, (std::vector<Action>{Action::troubleshooting, Action::copyLast}));
+    EXPECT_FALSE(desktop.application().isTerminated());
+    ASSERT_TRUE(shown.openMenu());
+    EXPECT_TRUE(shown.choose("Quit Quendra"));
+    desktop.advance(0);
+    EXPECT_TRUE(desktop.application().isTerminated());
+    EXPECT_EQ(chosen.size(), 2u);
+}
+
+TEST(StatusMenu, TheSheetCheckFillSendsEveryCommandToTerminate) {
+    desktop::MemoryDesktop desktop;
+    appkit::Menu menu;
+    fillForSheetCheck(menu, rows(sample("3-ready-wake-on")), desktop.application());
+    EXPECT_EQ(menu.itemWithTitle("Settings…")->keyEquivalent, ",");
+    menu.itemWithTitle("Settings…")->action();
+    EXPECT_TRUE(desktop.application().isTerminated());
+}
+
+TEST(StatusMenu, ActionsSendTheDelegatesMessages) {
+    EXPECT_EQ(actionMessage(Action::quickStart), "openTips");
+    EXPECT_EQ(actionMessage(Action::runSetup), "openFirstRun");
+    EXPECT_EQ(actionMessage(Action::toggleWake), "toggleListeningFromMenu");
+    EXPECT_EQ(actionMessage(Action::quit), "terminate:");
+    EXPECT_EQ(caseName(Action::yourSpeed), "yourSpeed");
+    for (size_t i = 0; i < allActions.size(); ++i) EXPECT_EQ(static_cast<size_t>(allActions[i]), i);
+}
+
+}  // namespace
+}  // namespace quendra

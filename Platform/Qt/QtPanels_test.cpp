@@ -73,13 +73,13 @@ TEST(QtPanels, AnAlertAnswersTheIndexOfTheButtonClicked) {
         int expected;
     };
     const appkit::Alert threeButtons{"Replace the vocabulary?", "The imported list has 40 words.",
-                                     {"Replace", "Merge", "Cancel"}, appkit::AlertStyle::warning};
+                                     {"Replace", "Merge", "Cancel"}, appkit::AlertStyle::warning, std::nullopt};
     const std::vector<Case> cases = {
         {threeButtons, {"Merge", ""}, 1},
         {threeButtons, {"Replace", ""}, 0},
         {threeButtons, {"", "Escape"}, 2},  // Escape answers the last button
         {{"Switch?", "", {"Switch", "Keep", "Later"}, appkit::AlertStyle::warning, 1}, {"", "Escape"}, 1},
-        {{"Model downloaded", "", {}, appkit::AlertStyle::informational}, {"OK", ""}, 0},
+        {{"Model downloaded", "", {}, appkit::AlertStyle::informational, std::nullopt}, {"OK", ""}, 0},
     };
     for (const auto& c : cases) {
         std::vector<std::string> seen;

@@ -44,6 +44,15 @@ QLabel* emphasised(QLabel* label, double scale) {
     return label;
 }
 
+// A step's page: a column without margins.
+QVBoxLayout* column(QWidget*& page, int spacing) {
+    page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();
@@ -136,10 +145,8 @@ void PracticeSheet::redraw() {
 }
 
 QWidget* PracticeSheet::watchStep() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = column(page, 12);
     layout->addWidget(secondary(plainLabel("Here's what happens. Watch, then you try it.")));
     auto* cards = new QHBoxLayout;
     cards->setSpacing(10);
@@ -160,10 +167,8 @@ QWidget* PracticeSheet::watchStep() {
 }
 
 QWidget* PracticeSheet::yourTurnStep() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = column(page, 10);
     layout->addWidget(secondary(plainLabel(texts_.instruction)));
     layout->addWidget(emphasised(plainLabel(texts_.example), 1.2));
     if (texts_.chat) {
@@ -214,10 +219,8 @@ QWidget* PracticeSheet::yourTurnStep() {
 }
 
 QWidget* PracticeSheet::doneStep() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = column(page, 10);
     layout->addWidget(emphasised(plainLabel("You've got it."), 1.4));
     layout->addWidget(secondary(plainLabel("Use it anywhere: Slack, Messages, ChatGPT, Mail.")));
     layout->addWidget(plainLabel(texts_.subtitle));

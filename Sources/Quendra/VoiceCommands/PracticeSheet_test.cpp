@@ -1,7 +1,6 @@
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
-#include "Sources/Quendra/Settings/SettingsFixture.hpp"
+#include "Sources/Quendra/VoiceCommands/ViewFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 
 #include <QApplication>
@@ -10,14 +9,8 @@
 namespace quendra {
 namespace {
 
-class PracticeSheetTest : public testing::SettingsFixture {
+class PracticeSheetTest : public testing::ViewFixture {
 protected:
-    void SetUp() override {
-        SettingsFixture::SetUp();
-        testing::offscreenQtApplication();
-        store.set(DefaultsValue("Power"), "commandWord");
-        make();
-    }
     void press(PracticeSheet& sheet, const std::string& title) {
         QApplication::processEvents();  // rebuilt buttons show on the next turn
         for (auto* button : sheet.findChildren<QPushButton*>())

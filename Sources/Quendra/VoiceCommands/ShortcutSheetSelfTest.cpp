@@ -49,22 +49,6 @@ struct Checks {
     }
 };
 
-// The public build's keys, phrases and switches, each written through its setter.
-void writePublicBuild(Settings& s) {
-    s.hotkey = HotkeyChoice::rightOption();
-    s.wakePhrase = "Power";
-    s.shiftSends = true;
-    s.sendPhrase = "power send";
-    s.sendPhraseOn = true;
-    s.finishPhrase = "power done";
-    s.finishPhraseOn = true;
-    s.readPhrase = "power read";
-    s.readAloud = true;
-    s.commandMode = true;
-    s.privacyPhrase = "privacy on";
-    s.privacyCommandOn = true;
-}
-
 std::string rowLines(Group group, const std::vector<Section>& sections) {
     std::vector<std::string> lines;
     for (const Row& row : rowsOf(group, sections)) lines.push_back(row.textLine());
@@ -129,7 +113,7 @@ void ownSettings(Checks& c, Settings& s) {
         for (const Part& part : punctuationRows[0].keys) punctuation.push_back(part.text);
     c.text("punctuation stays “Power …” whatever the wake word", unicode::joined(punctuation, " + "),
            "Power comma + Power period");
-    writePublicBuild(s);
+    writePublicBuildSettings(s);
 }
 
 void publicAgainstTestBuilds(Checks& c, const Settings& s, const std::vector<Section>& main) {
@@ -234,7 +218,7 @@ bool selfTest() {
     store.set(DefaultsValue("Power"), "commandWord");
     SideFiles files(foundation::Folders::temporary() / ("quendra-shortcut-sheet-check-" + std::to_string(::getpid())));
     Settings settings(store, files, [] { return false; });
-    writePublicBuild(settings);
+    writePublicBuildSettings(settings);
     Checks c;
     const auto main = sectionsWithMenu(settings, std::nullopt);
     publicBuildSections(c, main);

@@ -1,7 +1,6 @@
 #include "Sources/Quendra/VoiceCommands/VoiceCommandSettings.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
-#include "Sources/Quendra/Settings/SettingsFixture.hpp"
+#include "Sources/Quendra/VoiceCommands/ViewFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 
@@ -12,13 +11,10 @@
 namespace quendra {
 namespace {
 
-class VoiceCommandSettingsTest : public testing::SettingsFixture {
+class VoiceCommandSettingsTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        SettingsFixture::SetUp();
-        testing::offscreenQtApplication();
-        store.set(DefaultsValue("Power"), "commandWord");
-        make();
+        ViewFixture::SetUp();
         page = std::make_unique<VoiceCommandSettings>(*settings, store, center);
     }
     void type(QLineEdit* field, const std::string& text) {

@@ -78,7 +78,6 @@ TEST(QtPanels, AnAlertAnswersTheIndexOfTheButtonClicked) {
         {threeButtons, {"Merge", ""}, 1},
         {threeButtons, {"Replace", ""}, 0},
         {threeButtons, {"", "Escape"}, 2},  // Escape answers the last button
-        {{"Switch?", "", {"Switch", "Keep", "Later"}, appkit::AlertStyle::warning, 1}, {"", "Escape"}, 1},
         {{"Model downloaded", "", {}, appkit::AlertStyle::informational, std::nullopt}, {"OK", ""}, 0},
     };
     for (const auto& c : cases) {
@@ -90,6 +89,24 @@ TEST(QtPanels, AnAlertAnswersTheIndexOfTheButtonClicked) {
         std::sort(expectedButtons.begin(), expectedButtons.end());
         EXPECT_EQ(seen, expectedButtons);
     }
+}
+
+TEST(QtPanels, TheAlertsCancelButtonAnswersEscapeAndClosing) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    std::string escapeTitle;
+    foundation::TimerHandle poll;
+    poll = foundation::RunLoop::main().scheduleRepeating(0.05, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll.invalidate();
+        if (box->escapeButton()) escapeTitle = box->escapeButton()->text().toStdString();
+        box->reject();  // closed without a button, as Escape does when no button takes it
+    });
+    const appkit::Alert alert{"Switch?", "", {"Switch", "Keep", "Later"}, appkit::AlertStyle::warning, 1};
+    EXPECT_EQ(panels.runModal(alert), 1);
+    poll.invalidate();
+    EXPECT_EQ(escapeTitle, "Keep");
 }
 
 TEST(QtPanels, TheAboutPanelShowsTheVersionsAndTheCreditsLinkAndIsOneWindow) {

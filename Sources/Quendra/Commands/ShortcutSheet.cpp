@@ -217,6 +217,21 @@ std::optional<Row> menuRow(const std::vector<MenuKey>& topLevelRows) {
                Binding{Binding::Kind::menu, 0, 0, actions}, std::nullopt};
 }
 
+void writePublicBuildSettings(Settings& s) {
+    s.hotkey = HotkeyChoice::rightOption();
+    s.wakePhrase = "Power";
+    s.shiftSends = true;
+    s.sendPhrase = "power send";
+    s.sendPhraseOn = true;
+    s.finishPhrase = "power done";
+    s.finishPhraseOn = true;
+    s.readPhrase = "power read";
+    s.readAloud = true;
+    s.commandMode = true;
+    s.privacyPhrase = "privacy on";
+    s.privacyCommandOn = true;
+}
+
 std::vector<std::string> rowIDs(const std::vector<Section>& sections) {
     std::vector<std::string> ids;
     for (const Row& row : allRows(sections)) ids.push_back(row.id);

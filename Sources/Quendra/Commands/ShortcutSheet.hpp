@@ -100,6 +100,9 @@ const std::vector<std::pair<std::string, std::string>>& menuTitles();
 std::optional<Row> menuRow(const std::vector<MenuKey>& topLevelRows);
 
 // Check support.
+// The public build's settings the checks start from: Right Option, wake phrase "Power", Shift
+// sends, the send, finish, read and privacy phrases stored and on, Format on.
+void writePublicBuildSettings(Settings& settings);
 std::vector<std::string> rowIDs(const std::vector<Section>& sections);
 std::vector<Row> allRows(const std::vector<Section>& sections);
 std::vector<std::string> allLines(const std::vector<Section>& sections);

@@ -14,19 +14,7 @@ protected:
     void SetUp() override {
         SettingsFixture::SetUp();
         store.set(DefaultsValue("Power"), "commandWord");
-        Settings& s = make();
-        s.hotkey = HotkeyChoice::rightOption();
-        s.wakePhrase = "Power";
-        s.shiftSends = true;
-        s.sendPhrase = "power send";
-        s.sendPhraseOn = true;
-        s.finishPhrase = "power done";
-        s.finishPhraseOn = true;
-        s.readPhrase = "power read";
-        s.readAloud = true;
-        s.commandMode = true;
-        s.privacyPhrase = "privacy on";
-        s.privacyCommandOn = true;
+        writePublicBuildSettings(make());
     }
     std::vector<std::string> lines(Group group, const std::optional<Row>& menu = std::nullopt) {
         std::vector<std::string> found;

@@ -17,6 +17,7 @@
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetSelfTest.hpp"
 
 namespace quendra::SelfTest {
 
@@ -55,7 +56,7 @@ const std::vector<Suite>& selfTestSuites() {
         [] { return DictionaryAutoAdd::selfTest(barClickChecks); },  // 11. automatic dictionary additions (Learner)
         BrowserFocus::selfTest,               // 12. browser focus (Insertion)
         NoticeBar::layoutSelfTest,            // 13. the notice bar's layout (Bar)
-                                              // 14. the shortcut sheet (SettingsWindow): not here yet
+        ShortcutSheet::selfTest,              // 14. the shortcut sheet (VoiceCommands)
                                               // 15. the permission guide (setup): not here yet
         CancelKeeper::selfTest,               // 16. keeping a cancelled dictation (Dictation)
                                               // 17. the word count (History): not here yet

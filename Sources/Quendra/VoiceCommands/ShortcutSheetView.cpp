@@ -3,6 +3,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetMenu.hpp"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -130,8 +131,7 @@ void ShortcutSheetView::showWindow() { showWindow(Settings::shared()); }
 
 void ShortcutSheetView::showWindow(Settings& settings) {
     if (!slot()) {
-        // The menu row joins once the status menu's model is on this branch.
-        auto* view = new ShortcutSheetView(settings, ShortcutSheet::isAvailable, MenuRowSource());
+        auto* view = new ShortcutSheetView(settings, ShortcutSheet::isAvailable, ShortcutSheet::sheetMenuRow);
         view->setWindowTitle(kTitle);
         view->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         view->resize(600, 680);

@@ -1,7 +1,6 @@
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
-#include "Sources/Quendra/Settings/SettingsFixture.hpp"
+#include "Sources/Quendra/VoiceCommands/ViewFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 
@@ -14,17 +13,11 @@
 namespace quendra {
 namespace {
 
-class ShortcutSheetViewTest : public testing::SettingsFixture {
+class ShortcutSheetViewTest : public testing::ViewFixture {
 protected:
-    void SetUp() override {
-        SettingsFixture::SetUp();
-        testing::offscreenQtApplication();
-        store.set(DefaultsValue("Power"), "commandWord");
-        make();
-    }
     void TearDown() override {
         delete ShortcutSheetView::window();
-        SettingsFixture::TearDown();
+        ViewFixture::TearDown();
     }
     static std::vector<std::string> visibleLabels(QWidget& root) {
         std::vector<std::string> texts;

@@ -24,40 +24,6 @@ std::string nameFor(VoiceCommand command, const std::string& word) {
     }
 }
 
-Property<std::string>* phraseProperty(VoiceCommand command, Settings& s) {
-    switch (command) {
-    case VoiceCommand::send: return &s.sendPhrase;
-    case VoiceCommand::finish: return &s.finishPhrase;
-    case VoiceCommand::wake: return &s.wakePhrase;
-    case VoiceCommand::read: return &s.readPhrase;
-    case VoiceCommand::switchApp: return &s.switchPhrase;
-    case VoiceCommand::goBack: return &s.goBackPhrase;
-    case VoiceCommand::tab: return &s.tabPhrase;
-    case VoiceCommand::shortcut: return &s.shortcutPhrase;
-    case VoiceCommand::privacy: return &s.privacyPhrase;
-    case VoiceCommand::command:
-    case VoiceCommand::setting: return nullptr;
-    }
-    return nullptr;
-}
-
-Property<bool>& switchProperty(VoiceCommand command, Settings& s) {
-    switch (command) {
-    case VoiceCommand::send: return s.sendPhraseOn;
-    case VoiceCommand::finish: return s.finishPhraseOn;
-    case VoiceCommand::wake: return s.listenTest;
-    case VoiceCommand::command: return s.commandMode;
-    case VoiceCommand::read: return s.readAloud;
-    case VoiceCommand::switchApp: return s.switchAppOn;
-    case VoiceCommand::goBack: return s.goBackOn;
-    case VoiceCommand::tab: return s.tabCommandsOn;
-    case VoiceCommand::shortcut: return s.shortcutCommandsOn;
-    case VoiceCommand::privacy: return s.privacyCommandOn;
-    case VoiceCommand::setting: return s.settingCommandsOn;
-    }
-    return s.settingCommandsOn;
-}
-
 // Gives a blank phrase its default before the command is switched on.
 void fillBlankPhrase(VoiceCommand command, Settings& s) {
     Property<std::string>* property = phraseProperty(command, s);

@@ -13,38 +13,61 @@ bool nonBlank(const std::string& text) { return !unicode::trimmingBlanks(text).e
 
 }  // namespace
 
-bool isOn(VoiceCommand command, const Settings& s) {
+Property<bool>& switchProperty(VoiceCommand command, Settings& s) {
     switch (command) {
+    case VoiceCommand::send: return s.sendPhraseOn;
+    case VoiceCommand::finish: return s.finishPhraseOn;
+    case VoiceCommand::wake: return s.listenTest;
+    case VoiceCommand::command: return s.commandMode;
+    case VoiceCommand::read: return s.readAloud;
     case VoiceCommand::switchApp: return s.switchAppOn;
     case VoiceCommand::goBack: return s.goBackOn;
     case VoiceCommand::tab: return s.tabCommandsOn;
     case VoiceCommand::shortcut: return s.shortcutCommandsOn;
     case VoiceCommand::privacy: return s.privacyCommandOn;
     case VoiceCommand::setting: return s.settingCommandsOn;
-    case VoiceCommand::wake: return s.listenTest;
-    case VoiceCommand::command: return s.commandMode;
-    case VoiceCommand::read: return s.readAloud || s.readAloudPending;
-    case VoiceCommand::send: return s.sendPhraseOn && nonBlank(s.sendPhrase);
-    case VoiceCommand::finish: return s.finishPhraseOn && nonBlank(s.finishPhrase);
     }
-    return false;
+    return s.settingCommandsOn;
+}
+
+const Property<bool>& switchProperty(VoiceCommand command, const Settings& s) {
+    return switchProperty(command, const_cast<Settings&>(s));
+}
+
+Property<std::string>* phraseProperty(VoiceCommand command, Settings& s) {
+    switch (command) {
+    case VoiceCommand::send: return &s.sendPhrase;
+    case VoiceCommand::finish: return &s.finishPhrase;
+    case VoiceCommand::wake: return &s.wakePhrase;
+    case VoiceCommand::read: return &s.readPhrase;
+    case VoiceCommand::switchApp: return &s.switchPhrase;
+    case VoiceCommand::goBack: return &s.goBackPhrase;
+    case VoiceCommand::tab: return &s.tabPhrase;
+    case VoiceCommand::shortcut: return &s.shortcutPhrase;
+    case VoiceCommand::privacy: return &s.privacyPhrase;
+    case VoiceCommand::command:
+    case VoiceCommand::setting: return nullptr;
+    }
+    return nullptr;
+}
+
+const Property<std::string>* phraseProperty(VoiceCommand command, const Settings& s) {
+    return phraseProperty(command, const_cast<Settings&>(s));
+}
+
+bool isOn(VoiceCommand command, const Settings& s) {
+    const bool on = switchProperty(command, s);
+    switch (command) {
+    case VoiceCommand::read: return on || s.readAloudPending;
+    case VoiceCommand::send:
+    case VoiceCommand::finish: return on && nonBlank(*phraseProperty(command, s));
+    default: return on;
+    }
 }
 
 std::string savedPhrase(VoiceCommand command, const Settings& s) {
-    switch (command) {
-    case VoiceCommand::send: return s.sendPhrase;
-    case VoiceCommand::finish: return s.finishPhrase;
-    case VoiceCommand::wake: return s.wakePhrase;
-    case VoiceCommand::read: return s.readPhrase;
-    case VoiceCommand::switchApp: return s.switchPhrase;
-    case VoiceCommand::goBack: return s.goBackPhrase;
-    case VoiceCommand::tab: return s.tabPhrase;
-    case VoiceCommand::shortcut: return s.shortcutPhrase;
-    case VoiceCommand::privacy: return s.privacyPhrase;
-    case VoiceCommand::command:
-    case VoiceCommand::setting: return {};
-    }
-    return {};
+    const Property<std::string>* phrase = phraseProperty(command, s);
+    return phrase ? phrase->get() : std::string{};
 }
 
 std::string defaultPhrase(VoiceCommand command, std::string_view word) {

@@ -12,6 +12,8 @@
 namespace quendra {
 
 class Settings;
+template <typename T>
+class Property;
 
 enum class DevFeature;
 
@@ -27,6 +29,11 @@ inline constexpr std::array<VoiceCommand, 6> optional{
     VoiceCommand::switchApp, VoiceCommand::goBack, VoiceCommand::tab,
     VoiceCommand::shortcut,  VoiceCommand::privacy, VoiceCommand::setting};
 
+// The stored switch of the command, and its stored phrase (none for command and setting).
+Property<bool>& switchProperty(VoiceCommand command, Settings& settings);
+const Property<bool>& switchProperty(VoiceCommand command, const Settings& settings);
+Property<std::string>* phraseProperty(VoiceCommand command, Settings& settings);
+const Property<std::string>* phraseProperty(VoiceCommand command, const Settings& settings);
 // Whether the command is switched on in the settings.
 bool isOn(VoiceCommand command, const Settings& settings);
 // The phrase the user saved for the command; empty for command and setting.

@@ -12,7 +12,9 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetChecks.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetMenu.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetTipChecks.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
 #include <algorithm>
@@ -25,29 +27,6 @@ using appkit::ModifierFlag::command;
 using appkit::ModifierFlag::control;
 using appkit::ModifierFlag::option;
 using appkit::ModifierFlag::shift;
-
-// Lists print as ["a", "b"], as every suite prints them.
-std::string listText(const std::vector<std::string>& items) {
-    std::vector<std::string> quoted;
-    for (const auto& item : items) quoted.push_back("\"" + item + "\"");
-    return "[" + unicode::joined(quoted, ", ") + "]";
-}
-
-struct Checks {
-    int failures = 0;
-    void text(const std::string& name, const std::string& got, const std::string& want) {
-        SelfTest::expectString("shortcuts: " + name, got, want, failures);
-    }
-    void flag(const std::string& name, bool got, bool want) {
-        SelfTest::expectBool("shortcuts: " + name, got, want, failures);
-    }
-    void list(const std::string& name, const std::vector<std::string>& got, const std::vector<std::string>& want) {
-        text(name, listText(got), listText(want));
-    }
-    void count(const std::string& name, size_t got, size_t want) {
-        text(name, std::to_string(got), std::to_string(want));
-    }
-};
 
 std::string rowLines(Group group, const std::vector<Section>& sections) {
     std::vector<std::string> lines;
@@ -203,8 +182,10 @@ void punctuationWords(Checks& c, const std::vector<Section>& main) {
     c.list("punctuation words not in PowerWords", unknown, {});
 }
 
-void textsAndSearch(Checks& c, const Settings& s, const std::vector<Section>& main) {
+void textsAndSearch(Checks& c, const Settings& s, const std::vector<Section>& main,
+                    const std::vector<std::string>& tipBodies) {
     std::vector<std::string> texts = allLines(sectionsWithMenu(s, std::nullopt, [](VoiceCommand) { return true; }));
+    texts.insert(texts.end(), tipBodies.begin(), tipBodies.end());
     texts.emplace_back(ShortcutSheetView::kTitle);
     c.list("no em dashes", linesWithEmDash(texts), {});
     c.text("search “send”", unicode::joined(rowIDs(filter(main, "“send”")), " "), "dictate.shift handsFree.send");
@@ -227,8 +208,8 @@ bool selfTest() {
     globalShortcuts(c, main);
     menuKeysChecks(c, settings);
     punctuationWords(c, main);
-    // The listening and headset tip checks join here, between the punctuation words and the texts.
-    textsAndSearch(c, settings, main);
+    const auto tipBodies = tipChecks(c);
+    textsAndSearch(c, settings, main, tipBodies);
     SelfTest::print(c.failures == 0 ? "Shortcut sheet checks passed.\n"
                                     : std::to_string(c.failures) + " shortcut sheet check(s) failed.\n");
     return c.failures == 0;

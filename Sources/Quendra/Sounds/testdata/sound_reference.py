@@ -66,6 +66,9 @@ def wave(notes, partials, attack, gain, duration, wake):
 
 def main():
     quendra = sys.argv[1]
+    # A build of only some programs (the sanitizer build) leaves quendra unbuilt: skipped, not failed.
+    if not os.access(quendra, os.X_OK):
+        return 77
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
         folder = os.path.join(scratch, "nested", "sounds")

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace quendra {
 
+class KeyValueStore;
 class Settings;
 
 class ShortcutSheetView final : public QWidget {
@@ -28,12 +29,14 @@ public:
 
     // Opens the window over the shared settings (making it the first time) and brings it forward.
     static void showWindow();
-    // The same over the given settings; the window keeps the settings it was first made with.
-    static void showWindow(Settings& settings);
+    // The same over the given settings, keeping the window's frame in `defaults` under
+    // `kFrameName`; the window keeps the settings and store it was first made with.
+    static void showWindow(Settings& settings, KeyValueStore& defaults);
     // The one window, none before the first `showWindow`.
     static ShortcutSheetView* window();
 
     static constexpr const char* kTitle = "Shortcuts and Voice Commands";
+    static constexpr const char* kFrameName = "QuendraShortcuts";
 
     QLineEdit* searchField() const { return search_; }
     // The sections on screen now.

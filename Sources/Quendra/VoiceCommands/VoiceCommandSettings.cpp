@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
+#include "Sources/Quendra/Dictation/WakeListening.hpp"
 #include "Sources/Quendra/Onboarding/KeyCap.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
@@ -15,6 +16,7 @@
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
+#include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
@@ -145,6 +147,8 @@ QWidget* VoiceCommandSettings::wakeSection() {
         if (board_) board_->showListeningKeyTip(WordNoticeBoard::ListeningSwitch::settings, on);
     });
     auto* practiceRow = new QHBoxLayout;
+    powerLine_ = new PowerStatusLine;
+    practiceRow->addWidget(powerLine_, 0, Qt::AlignTop);
     practiceRow->addStretch();
     QPushButton* practiceWake = practiceButton();
     connect(practiceWake, &QPushButton::clicked, this, [this] { practice(VoiceCommand::wake); });
@@ -310,7 +314,7 @@ void VoiceCommandSettings::saveCommandWord() {
 
 void VoiceCommandSettings::practice(VoiceCommand command) {
     practicing_ = command;
-    sheet_ = std::make_unique<PracticeSheet>(command, settings_, center_, [this] {
+    sheet_ = std::make_unique<PracticeSheet>(command, settings_, center_, router_, [this] {
         practicing_.reset();
         // The sheet's own button is still running: let it go first.
         QTimer::singleShot(0, this, [this] { sheet_.reset(); });
@@ -338,6 +342,7 @@ void VoiceCommandSettings::refresh() {
         VoiceCommands::phrase(VoiceCommand::finish, settings_) + "” or “" +
         VoiceCommands::phrase(VoiceCommand::send, settings_) + "”."));
     showChecked(wakeToggle_, settings_.listenTest);
+    powerLine_->showContent(router_ ? PowerStatusLine::pageLine(wakeListening(settings_, *router_), quoted) : std::nullopt);
 
     showChecked(airPodsToggle_, settings_.headphonesForPower);
     bool headset = false;

@@ -25,6 +25,7 @@ namespace quendra {
 
 class KeyValueStore;
 class MicRouter;
+class PowerStatusLine;
 class PracticeSheet;
 class Settings;
 class WordNoticeBoard;
@@ -51,6 +52,7 @@ public:
     QPushButton* commandWordSave() const { return commandWordSave_; }
     QPushButton* commandWordReset() const { return commandWordReset_; }
     QPushButton* wakeWordReset() const { return wakeWordReset_; }
+    PowerStatusLine* powerLine() const { return powerLine_; }
     QLineEdit* phraseField(VoiceCommand command) const;
 
 private:
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<PracticeSheet> sheet_;
     std::map<VoiceCommand, Card> cards_;
     QCheckBox* wakeToggle_ = nullptr;
+    PowerStatusLine* powerLine_ = nullptr;
     QLabel* wakeTitle_ = nullptr;
     QLabel* wakeCaption_ = nullptr;
     QCheckBox* airPodsToggle_ = nullptr;

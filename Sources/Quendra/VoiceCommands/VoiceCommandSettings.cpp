@@ -16,6 +16,7 @@
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
+#include "Sources/Quendra/VoiceCommands/DevPill.hpp"
 #include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
@@ -244,6 +245,7 @@ QWidget* VoiceCommandSettings::commandCard(VoiceCommand command) {
     name->setFont(bold);
     name->setWordWrap(false);
     titleLine->addWidget(name);
+    titleLine->addWidget(new DevPill(VoiceCommands::devFeature(command)));
     card.said = new SaidChip("");
     titleLine->addWidget(card.said);
     titleLine->addStretch();

@@ -8,6 +8,7 @@
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
+#include "Sources/Quendra/VoiceCommands/CommandGlyph.hpp"
 #include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 
 #include <QFrame>
@@ -74,10 +75,14 @@ PracticeSheet::PracticeSheet(VoiceCommand command, Settings& settings, foundatio
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(14);
 
-    auto* header = new QVBoxLayout;
-    header->setSpacing(2);
-    header->addWidget(emphasised(plainLabel(texts_.title), 1.3));
-    header->addWidget(secondary(plainLabel(texts_.subtitle)));
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new CommandGlyph(texts_.symbolName, CommandGlyph::headerLook), 0, Qt::AlignTop);
+    auto* headings = new QVBoxLayout;
+    headings->setSpacing(2);
+    headings->addWidget(emphasised(plainLabel(texts_.title), 1.3));
+    headings->addWidget(secondary(plainLabel(texts_.subtitle)));
+    header->addLayout(headings, 1);
     layout->addLayout(header);
 
     auto* steps = new QHBoxLayout;

@@ -16,6 +16,7 @@
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
+#include "Sources/Quendra/VoiceCommands/CommandGlyph.hpp"
 #include "Sources/Quendra/VoiceCommands/DevPill.hpp"
 #include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
@@ -235,6 +236,7 @@ QWidget* VoiceCommandSettings::commandCard(VoiceCommand command) {
     auto* row = new QHBoxLayout(view);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
+    row->addWidget(new CommandGlyph(VoiceCommands::symbolName(command), CommandGlyph::cardLook), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(5);
     auto* titleLine = new QHBoxLayout;

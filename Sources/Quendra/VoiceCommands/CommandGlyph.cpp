@@ -2,33 +2,36 @@
 
 #include <QPainter>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 namespace quendra {
 namespace {
 
+// Adds a stroke through the points, closed back to the first when asked.
+void addLine(QPainterPath& path, std::initializer_list<QPointF> points, bool closed = false) {
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first) path.moveTo(point);
+        else path.lineTo(point);
+        first = false;
+    }
+    if (closed) path.closeSubpath();
+}
+
 // A paper plane flying up to the right, with its fold.
 QPainterPath paperPlane() {
     QPainterPath path;
-    path.moveTo(0.05, 0.45);
-    path.lineTo(0.95, 0.08);
-    path.lineTo(0.62, 0.92);
-    path.lineTo(0.45, 0.57);
-    path.closeSubpath();
-    path.moveTo(0.45, 0.57);
-    path.lineTo(0.95, 0.08);
+    addLine(path, {{0.05, 0.45}, {0.95, 0.08}, {0.62, 0.92}, {0.45, 0.57}}, true);
+    addLine(path, {{0.45, 0.57}, {0.95, 0.08}});
     return path;
 }
 
 // The Return key's arrow: down from the top right, then left to an arrowhead.
 QPainterPath returnArrow() {
     QPainterPath path;
-    path.moveTo(0.85, 0.12);
-    path.lineTo(0.85, 0.62);
-    path.lineTo(0.15, 0.62);
-    path.moveTo(0.38, 0.38);
-    path.lineTo(0.15, 0.62);
-    path.lineTo(0.38, 0.86);
+    addLine(path, {{0.85, 0.12}, {0.85, 0.62}, {0.15, 0.62}});
+    addLine(path, {{0.38, 0.38}, {0.15, 0.62}, {0.38, 0.86}});
     return path;
 }
 
@@ -38,44 +41,27 @@ QPainterPath microphone() {
     path.addRoundedRect(QRectF(0.35, 0.05, 0.30, 0.55), 0.15, 0.15);
     path.moveTo(0.18, 0.45);
     path.arcTo(QRectF(0.18, 0.18, 0.64, 0.55), 180, 180);
-    path.moveTo(0.5, 0.73);
-    path.lineTo(0.5, 0.93);
-    path.moveTo(0.32, 0.93);
-    path.lineTo(0.68, 0.93);
+    addLine(path, {{0.5, 0.73}, {0.5, 0.93}});
+    addLine(path, {{0.32, 0.93}, {0.68, 0.93}});
     return path;
 }
 
 // A square open at the top right, with a pencil writing into it.
 QPainterPath squareAndPencil() {
     QPainterPath path;
-    path.moveTo(0.55, 0.15);
-    path.lineTo(0.1, 0.15);
-    path.lineTo(0.1, 0.9);
-    path.lineTo(0.85, 0.9);
-    path.lineTo(0.85, 0.45);
-    path.moveTo(0.4, 0.62);
-    path.lineTo(0.45, 0.45);
-    path.lineTo(0.82, 0.08);
-    path.lineTo(0.94, 0.2);
-    path.lineTo(0.57, 0.57);
-    path.closeSubpath();
+    addLine(path, {{0.55, 0.15}, {0.1, 0.15}, {0.1, 0.9}, {0.85, 0.9}, {0.85, 0.45}});
+    addLine(path, {{0.4, 0.62}, {0.45, 0.45}, {0.82, 0.08}, {0.94, 0.2}, {0.57, 0.57}}, true);
     return path;
 }
 
 // A loudspeaker with two sound waves.
 QPainterPath speakerWaves() {
     QPainterPath path;
-    path.moveTo(0.05, 0.38);
-    path.lineTo(0.2, 0.38);
-    path.lineTo(0.42, 0.18);
-    path.lineTo(0.42, 0.82);
-    path.lineTo(0.2, 0.62);
-    path.lineTo(0.05, 0.62);
-    path.closeSubpath();
-    path.arcMoveTo(QRectF(0.38, 0.32, 0.24, 0.36), 50);
-    path.arcTo(QRectF(0.38, 0.32, 0.24, 0.36), 50, -100);
-    path.arcMoveTo(QRectF(0.4, 0.15, 0.5, 0.7), 50);
-    path.arcTo(QRectF(0.4, 0.15, 0.5, 0.7), 50, -100);
+    addLine(path, {{0.05, 0.38}, {0.2, 0.38}, {0.42, 0.18}, {0.42, 0.82}, {0.2, 0.62}, {0.05, 0.62}}, true);
+    for (const QRectF& wave : {QRectF(0.38, 0.32, 0.24, 0.36), QRectF(0.4, 0.15, 0.5, 0.7)}) {
+        path.arcMoveTo(wave, 50);
+        path.arcTo(wave, 50, -100);
+    }
     return path;
 }
 
@@ -83,18 +69,14 @@ QPainterPath speakerWaves() {
 QPainterPath raisedHand() {
     QPainterPath path;
     const std::array<std::pair<double, double>, 4> fingers{{{0.3, 0.25}, {0.43, 0.08}, {0.56, 0.1}, {0.69, 0.22}}};
-    for (auto [x, top] : fingers) {
-        path.moveTo(x, 0.55);
-        path.lineTo(x, top);
-    }
+    for (auto [x, top] : fingers) addLine(path, {{x, 0.55}, {x, top}});
     path.moveTo(0.3, 0.55);
     path.lineTo(0.3, 0.7);
     path.quadTo(0.35, 0.95, 0.55, 0.95);
     path.quadTo(0.78, 0.95, 0.8, 0.7);
     path.lineTo(0.8, 0.55);
     path.lineTo(0.93, 0.4);
-    path.moveTo(0.69, 0.55);
-    path.lineTo(0.8, 0.55);
+    addLine(path, {{0.69, 0.55}, {0.8, 0.55}});
     return path;
 }
 

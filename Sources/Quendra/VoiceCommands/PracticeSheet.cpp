@@ -104,8 +104,8 @@ PracticeSheet::PracticeSheet(VoiceCommand command, Settings& settings, foundatio
     connect(this, &QDialog::rejected, this, [this] { closeSheet(); });
     if (router_ && command_ == VoiceCommand::wake) {
         // Listening comes and goes with the practice itself and with the microphones.
-        subscriptions_.push_back(settings_.subscribeWillChange([this] { showPowerLineSoon(); }, foundation::Delivery::immediate));
-        subscriptions_.push_back(router_->subscribeChanges([this] { showPowerLineSoon(); }));
+        subscriptions_.push_back(settings_.subscribeWillChange([this] { powerLineSoon_.request(); }, foundation::Delivery::immediate));
+        subscriptions_.push_back(router_->subscribeChanges([this] { powerLineSoon_.request(); }));
     }
     redraw();
 }
@@ -159,15 +159,6 @@ void PracticeSheet::redraw() {
 
 void PracticeSheet::showPowerLine() {
     if (powerLine_) powerLine_->showContent(PowerStatusLine::practiceLine(wakeListening(settings_, *router_)));
-}
-
-void PracticeSheet::showPowerLineSoon() {
-    if (powerLinePending_) return;
-    powerLinePending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        powerLinePending_ = false;
-        showPowerLine();
-    });
 }
 
 QWidget* PracticeSheet::watchStep() {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Commands/PracticeTexts.hpp"
 #include "Sources/Quendra/Commands/PracticeTry.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QDialog>
 #include <functional>
@@ -51,7 +52,6 @@ private:
     QWidget* doneStep();
     void addFooter();
     void showPowerLine();
-    void showPowerLineSoon();
 
     VoiceCommand command_;
     Settings& settings_;
@@ -69,7 +69,7 @@ private:
     QVBoxLayout* content_;
     QHBoxLayout* footer_;
     PowerStatusLine* powerLine_ = nullptr;
-    bool powerLinePending_ = false;
+    RedrawSoon powerLineSoon_{this, [this] { showPowerLine(); }};
     foundation::ObserverToken heardToken_;
     std::vector<foundation::Subscription> subscriptions_;
 };

@@ -89,21 +89,12 @@ ShortcutSheetView::ShortcutSheetView(Settings& settings, ShortcutSheet::Availabi
 
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     // Told before a setting changes: draw once the change is in.
-    settingsChanges_ = settings_.subscribeWillChange([this] { rebuildSoon(); }, foundation::Delivery::immediate);
+    settingsChanges_ = settings_.subscribeWillChange([this] { rebuildSoon_.request(); }, foundation::Delivery::immediate);
     rebuild();
 }
 
 ShortcutSheetView::~ShortcutSheetView() {
     if (slot() == this) slot() = nullptr;
-}
-
-void ShortcutSheetView::rebuildSoon() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
 }
 
 void ShortcutSheetView::rebuild() {

@@ -4,6 +4,7 @@
 // window below them. One window per process, made on first use and only hidden when closed.
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QPushButton>
 #include <QWidget>
@@ -44,7 +45,6 @@ public:
     void rebuild();
 
 private:
-    void rebuildSoon();
 
     Settings& settings_;
     ShortcutSheet::Availability available_;
@@ -52,7 +52,7 @@ private:
     QLineEdit* search_;
     QVBoxLayout* list_;
     std::vector<ShortcutSheet::Section> shown_;
-    bool rebuildPending_ = false;
+    RedrawSoon rebuildSoon_{this, [this] { rebuild(); }};
     foundation::Subscription settingsChanges_;
 };
 

@@ -114,8 +114,8 @@ VoiceCommandSettings::VoiceCommandSettings(Settings& settings, KeyValueStore& de
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroller);
 
-    subscriptions_.push_back(settings_.subscribeWillChange([this] { refreshSoon(); }, foundation::Delivery::immediate));
-    if (router_) subscriptions_.push_back(router_->subscribeChanges([this] { refreshSoon(); }));
+    subscriptions_.push_back(settings_.subscribeWillChange([this] { refreshSoon_.request(); }, foundation::Delivery::immediate));
+    if (router_) subscriptions_.push_back(router_->subscribeChanges([this] { refreshSoon_.request(); }));
     refresh();
 }
 
@@ -326,15 +326,6 @@ void VoiceCommandSettings::practice(VoiceCommand command) {
     sheet_->setWindowModality(Qt::WindowModal);
     connect(sheet_.get(), &QDialog::finished, this, [this] { practicing_.reset(); });
     sheet_->show();
-}
-
-void VoiceCommandSettings::refreshSoon() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
 }
 
 void VoiceCommandSettings::refresh() {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Settings/VoiceCommand.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QWidget>
 #include <functional>
@@ -69,7 +70,6 @@ private:
     QWidget* advancedSection(KeyValueStore& defaults);
     QWidget* commandCard(VoiceCommand command);
     void refresh();
-    void refreshSoon();
     void saveCommandWord();
     std::string shownCommandWord() const;
 
@@ -93,7 +93,7 @@ private:
     QLineEdit* commandWordField_ = nullptr;
     QPushButton* commandWordSave_ = nullptr;
     QPushButton* commandWordReset_ = nullptr;
-    bool refreshPending_ = false;
+    RedrawSoon refreshSoon_{this, [this] { refresh(); }};
     std::vector<foundation::Subscription> subscriptions_;
 };
 

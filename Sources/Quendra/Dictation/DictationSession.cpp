@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/WakeListening.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
@@ -62,10 +63,7 @@ std::optional<std::string> DictationSession::targetName() const {
 
 std::string DictationSession::hotkeySymbol() const { return s_.settings.hotkey.get().symbol(); }
 
-MicRouter::WakeState DictationSession::wakeState() const {
-    return {s_.settings.listenTestActive(), s_.router.power(),      s_.router.inputs(),
-            s_.settings.headphonesForPower, s_.router.lidClosed(), s_.router.bluetoothHeadsets()};
-}
+MicRouter::WakeState DictationSession::wakeState() const { return wakeListening(s_.settings, s_.router); }
 
 void DictationSession::hideBarUnlessOutcome() {
     if (!s_.bar.showsOutcome()) s_.bar.hide();

@@ -3,10 +3,13 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/CurlyQuotes.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
+#include "Sources/Quendra/Dictation/WakeListening.hpp"
 #include "Sources/Quendra/Onboarding/Card.hpp"
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
+#include "Sources/Quendra/VoiceCommands/CommandGlyph.hpp"
+#include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -63,8 +66,8 @@ void clear(QLayout* layout) {
 }  // namespace
 
 PracticeSheet::PracticeSheet(VoiceCommand command, Settings& settings, foundation::NotificationCenter& center,
-                             std::function<void()> close, QWidget* parent)
-    : QDialog(parent), command_(command), settings_(settings), close_(std::move(close)),
+                             MicRouter* router, std::function<void()> close, QWidget* parent)
+    : QDialog(parent), command_(command), settings_(settings), router_(router), close_(std::move(close)),
       texts_(PracticeTexts::of(command, settings)), content_(new QVBoxLayout), footer_(new QHBoxLayout) {
     setWindowTitle(QString::fromStdString(texts_.title));
     resize(560, 520);
@@ -72,10 +75,14 @@ PracticeSheet::PracticeSheet(VoiceCommand command, Settings& settings, foundatio
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(14);
 
-    auto* header = new QVBoxLayout;
-    header->setSpacing(2);
-    header->addWidget(emphasised(plainLabel(texts_.title), 1.3));
-    header->addWidget(secondary(plainLabel(texts_.subtitle)));
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new CommandGlyph(texts_.symbolName, CommandGlyph::headerLook), 0, Qt::AlignTop);
+    auto* headings = new QVBoxLayout;
+    headings->setSpacing(2);
+    headings->addWidget(emphasised(plainLabel(texts_.title), 1.3));
+    headings->addWidget(secondary(plainLabel(texts_.subtitle)));
+    header->addLayout(headings, 1);
     layout->addLayout(header);
 
     auto* steps = new QHBoxLayout;
@@ -95,6 +102,11 @@ PracticeSheet::PracticeSheet(VoiceCommand command, Settings& settings, foundatio
     heardToken_ = center.addObserver(kHeardNotification, [this](const foundation::Notification& n) { heard(n); });
     // Escape and closing from outside end the practice like "Close".
     connect(this, &QDialog::rejected, this, [this] { closeSheet(); });
+    if (router_ && command_ == VoiceCommand::wake) {
+        // Listening comes and goes with the practice itself and with the microphones.
+        subscriptions_.push_back(settings_.subscribeWillChange([this] { powerLineSoon_.request(); }, foundation::Delivery::immediate));
+        subscriptions_.push_back(router_->subscribeChanges([this] { powerLineSoon_.request(); }));
+    }
     redraw();
 }
 
@@ -137,11 +149,16 @@ void PracticeSheet::redraw() {
         font.setWeight(static_cast<int>(i) + 1 == step_ ? QFont::DemiBold : QFont::Normal);
         stepLabels_[i]->setFont(font);
     }
+    powerLine_ = nullptr;
     clear(content_);
     content_->addWidget(step_ == 1 ? watchStep() : step_ == 2 ? yourTurnStep() : doneStep());
     content_->addStretch();
     clear(footer_);
     addFooter();
+}
+
+void PracticeSheet::showPowerLine() {
+    if (powerLine_) powerLine_->showContent(PowerStatusLine::practiceLine(wakeListening(settings_, *router_)));
 }
 
 QWidget* PracticeSheet::watchStep() {
@@ -189,6 +206,11 @@ QWidget* PracticeSheet::yourTurnStep() {
         inside->addWidget(field);
         layout->addWidget(chat);
     } else {
+        if (router_ && command_ == VoiceCommand::wake) {
+            powerLine_ = new PowerStatusLine;
+            layout->addWidget(powerLine_);
+            showPowerLine();
+        }
         auto* box = new QPlainTextEdit(QString::fromStdString(box_.empty() ? texts_.sample : box_));
         box->setFixedHeight(90);
         connect(box, &QPlainTextEdit::textChanged, this, [this, box] { box_ = box->toPlainText().toStdString(); });

@@ -4,8 +4,10 @@
 // the command on). While it is on screen `Settings::practicing` holds the command, so the rest of
 // the application treats it as switched on; hiding it, by any means, clears that again.
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Commands/PracticeTexts.hpp"
 #include "Sources/Quendra/Commands/PracticeTry.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QDialog>
 #include <functional>
@@ -17,12 +19,15 @@ class QHBoxLayout;
 
 namespace quendra {
 
+class MicRouter;
+class PowerStatusLine;
 class Settings;
 
 class PracticeSheet final : public QDialog {
 public:
-    // `close` tells the opener the user is done; dictations are heard on `center`.
-    PracticeSheet(VoiceCommand command, Settings& settings, foundation::NotificationCenter& center,
+    // `close` tells the opener the user is done; dictations are heard on `center`; the router
+    // (optional) tells the wake practice which microphone listens.
+    PracticeSheet(VoiceCommand command, Settings& settings, foundation::NotificationCenter& center, MicRouter* router,
                   std::function<void()> close, QWidget* parent = nullptr);
     ~PracticeSheet() override;
 
@@ -30,6 +35,8 @@ public:
     int wins() const { return wins_; }
     const std::optional<PracticeTry::Verdict>& feedback() const { return feedback_; }
     const std::vector<std::string>& messages() const { return messages_; }
+    // The wake practice's listening line on the Your turn step, else none.
+    PowerStatusLine* powerLine() const { return powerLine_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,9 +51,11 @@ private:
     QWidget* yourTurnStep();
     QWidget* doneStep();
     void addFooter();
+    void showPowerLine();
 
     VoiceCommand command_;
     Settings& settings_;
+    MicRouter* router_;
     std::function<void()> close_;
     PracticeTexts texts_;
     int step_ = 1;
@@ -59,7 +68,10 @@ private:
     std::vector<QLabel*> stepLabels_;
     QVBoxLayout* content_;
     QHBoxLayout* footer_;
+    PowerStatusLine* powerLine_ = nullptr;
+    RedrawSoon powerLineSoon_{this, [this] { showPowerLine(); }};
     foundation::ObserverToken heardToken_;
+    std::vector<foundation::Subscription> subscriptions_;
 };
 
 }  // namespace quendra

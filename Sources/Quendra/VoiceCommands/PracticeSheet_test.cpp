@@ -36,7 +36,7 @@ protected:
 
 TEST_F(PracticeSheetTest, TwoGoodTriesOfferFinishAndClosingClearsThePractice) {
     settings->sendPhraseOn = false;
-    PracticeSheet sheet(VoiceCommand::send, *settings, center, [this] { ++closed; });
+    PracticeSheet sheet(VoiceCommand::send, *settings, center, nullptr, [this] { ++closed; });
     sheet.show();
     EXPECT_EQ(settings->practicing.get(), VoiceCommand::send);
     dictate("see you, power send", "send");  // on Watch: ignored
@@ -62,7 +62,7 @@ TEST_F(PracticeSheetTest, TwoGoodTriesOfferFinishAndClosingClearsThePractice) {
 
 TEST_F(PracticeSheetTest, EscapeOrClosingFromOutsideAlsoEndsThePractice) {
     for (int way = 0; way < 2; ++way) {
-        PracticeSheet sheet(VoiceCommand::read, *settings, center, [this] { ++closed; });
+        PracticeSheet sheet(VoiceCommand::read, *settings, center, nullptr, [this] { ++closed; });
         sheet.show();
         ASSERT_EQ(settings->practicing.get(), VoiceCommand::read);
         if (way == 0) sheet.reject();  // Escape

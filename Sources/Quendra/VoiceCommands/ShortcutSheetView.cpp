@@ -1,7 +1,9 @@
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetMenu.hpp"
 
@@ -87,21 +89,12 @@ ShortcutSheetView::ShortcutSheetView(Settings& settings, ShortcutSheet::Availabi
 
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     // Told before a setting changes: draw once the change is in.
-    settingsChanges_ = settings_.subscribeWillChange([this] { rebuildSoon(); }, foundation::Delivery::immediate);
+    settingsChanges_ = settings_.subscribeWillChange([this] { rebuildSoon_.request(); }, foundation::Delivery::immediate);
     rebuild();
 }
 
 ShortcutSheetView::~ShortcutSheetView() {
     if (slot() == this) slot() = nullptr;
-}
-
-void ShortcutSheetView::rebuildSoon() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
 }
 
 void ShortcutSheetView::rebuild() {
@@ -127,9 +120,9 @@ void ShortcutSheetView::rebuild() {
     list_->addStretch();
 }
 
-void ShortcutSheetView::showWindow() { showWindow(Settings::shared()); }
+void ShortcutSheetView::showWindow() { showWindow(Settings::shared(), UserDefaultsStore::standard()); }
 
-void ShortcutSheetView::showWindow(Settings& settings) {
+void ShortcutSheetView::showWindow(Settings& settings, KeyValueStore& defaults) {
     if (!slot()) {
         auto* view = new ShortcutSheetView(settings, ShortcutSheet::isAvailable, ShortcutSheet::sheetMenuRow);
         view->setWindowTitle(kTitle);
@@ -137,6 +130,7 @@ void ShortcutSheetView::showWindow(Settings& settings) {
         view->resize(600, 680);
         if (QScreen* screen = QGuiApplication::primaryScreen())
             view->move(screen->availableGeometry().center() - view->rect().center());
+        SavedWindowFrame::keep(*view, defaults, kFrameName);
         slot() = view;
     }
     slot()->show();

@@ -4,6 +4,7 @@
 // window below them. One window per process, made on first use and only hidden when closed.
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QPushButton>
 #include <QWidget>
@@ -15,6 +16,7 @@ class QVBoxLayout;
 
 namespace quendra {
 
+class KeyValueStore;
 class Settings;
 
 class ShortcutSheetView final : public QWidget {
@@ -28,12 +30,14 @@ public:
 
     // Opens the window over the shared settings (making it the first time) and brings it forward.
     static void showWindow();
-    // The same over the given settings; the window keeps the settings it was first made with.
-    static void showWindow(Settings& settings);
+    // The same over the given settings, keeping the window's frame in `defaults` under
+    // `kFrameName`; the window keeps the settings and store it was first made with.
+    static void showWindow(Settings& settings, KeyValueStore& defaults);
     // The one window, none before the first `showWindow`.
     static ShortcutSheetView* window();
 
     static constexpr const char* kTitle = "Shortcuts and Voice Commands";
+    static constexpr const char* kFrameName = "QuendraShortcuts";
 
     QLineEdit* searchField() const { return search_; }
     // The sections on screen now.
@@ -41,7 +45,6 @@ public:
     void rebuild();
 
 private:
-    void rebuildSoon();
 
     Settings& settings_;
     ShortcutSheet::Availability available_;
@@ -49,7 +52,7 @@ private:
     QLineEdit* search_;
     QVBoxLayout* list_;
     std::vector<ShortcutSheet::Section> shown_;
-    bool rebuildPending_ = false;
+    RedrawSoon rebuildSoon_{this, [this] { rebuild(); }};
     foundation::Subscription settingsChanges_;
 };
 

@@ -28,9 +28,9 @@ protected:
 };
 
 TEST_F(ShortcutSheetViewTest, TwoOpensGiveOneWindow) {
-    ShortcutSheetView::showWindow(*settings);
+    ShortcutSheetView::showWindow(*settings, store);
     ShortcutSheetView* first = ShortcutSheetView::window();
-    ShortcutSheetView::showWindow(*settings);
+    ShortcutSheetView::showWindow(*settings, store);
     ASSERT_EQ(ShortcutSheetView::window(), first);
     EXPECT_EQ(first->windowTitle().toStdString(), "Shortcuts and Voice Commands");
     EXPECT_TRUE(first->isVisible());

@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
+#include "Sources/Quendra/Dictation/WakeListening.hpp"
 #include "Sources/Quendra/Onboarding/KeyCap.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
@@ -15,6 +16,9 @@
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
+#include "Sources/Quendra/VoiceCommands/CommandGlyph.hpp"
+#include "Sources/Quendra/VoiceCommands/DevPill.hpp"
+#include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
@@ -110,8 +114,8 @@ VoiceCommandSettings::VoiceCommandSettings(Settings& settings, KeyValueStore& de
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroller);
 
-    subscriptions_.push_back(settings_.subscribeWillChange([this] { refreshSoon(); }, foundation::Delivery::immediate));
-    if (router_) subscriptions_.push_back(router_->subscribeChanges([this] { refreshSoon(); }));
+    subscriptions_.push_back(settings_.subscribeWillChange([this] { refreshSoon_.request(); }, foundation::Delivery::immediate));
+    if (router_) subscriptions_.push_back(router_->subscribeChanges([this] { refreshSoon_.request(); }));
     refresh();
 }
 
@@ -145,6 +149,8 @@ QWidget* VoiceCommandSettings::wakeSection() {
         if (board_) board_->showListeningKeyTip(WordNoticeBoard::ListeningSwitch::settings, on);
     });
     auto* practiceRow = new QHBoxLayout;
+    powerLine_ = new PowerStatusLine;
+    practiceRow->addWidget(powerLine_, 0, Qt::AlignTop);
     practiceRow->addStretch();
     QPushButton* practiceWake = practiceButton();
     connect(practiceWake, &QPushButton::clicked, this, [this] { practice(VoiceCommand::wake); });
@@ -230,6 +236,7 @@ QWidget* VoiceCommandSettings::commandCard(VoiceCommand command) {
     auto* row = new QHBoxLayout(view);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(12);
+    row->addWidget(new CommandGlyph(VoiceCommands::symbolName(command), CommandGlyph::cardLook), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(5);
     auto* titleLine = new QHBoxLayout;
@@ -240,6 +247,7 @@ QWidget* VoiceCommandSettings::commandCard(VoiceCommand command) {
     name->setFont(bold);
     name->setWordWrap(false);
     titleLine->addWidget(name);
+    titleLine->addWidget(new DevPill(VoiceCommands::devFeature(command)));
     card.said = new SaidChip("");
     titleLine->addWidget(card.said);
     titleLine->addStretch();
@@ -310,7 +318,7 @@ void VoiceCommandSettings::saveCommandWord() {
 
 void VoiceCommandSettings::practice(VoiceCommand command) {
     practicing_ = command;
-    sheet_ = std::make_unique<PracticeSheet>(command, settings_, center_, [this] {
+    sheet_ = std::make_unique<PracticeSheet>(command, settings_, center_, router_, [this] {
         practicing_.reset();
         // The sheet's own button is still running: let it go first.
         QTimer::singleShot(0, this, [this] { sheet_.reset(); });
@@ -318,15 +326,6 @@ void VoiceCommandSettings::practice(VoiceCommand command) {
     sheet_->setWindowModality(Qt::WindowModal);
     connect(sheet_.get(), &QDialog::finished, this, [this] { practicing_.reset(); });
     sheet_->show();
-}
-
-void VoiceCommandSettings::refreshSoon() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
 }
 
 void VoiceCommandSettings::refresh() {
@@ -338,6 +337,7 @@ void VoiceCommandSettings::refresh() {
         VoiceCommands::phrase(VoiceCommand::finish, settings_) + "” or “" +
         VoiceCommands::phrase(VoiceCommand::send, settings_) + "”."));
     showChecked(wakeToggle_, settings_.listenTest);
+    powerLine_->showContent(router_ ? PowerStatusLine::pageLine(wakeListening(settings_, *router_), quoted) : std::nullopt);
 
     showChecked(airPodsToggle_, settings_.headphonesForPower);
     bool headset = false;

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Settings/VoiceCommand.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QWidget>
 #include <functional>
@@ -25,6 +26,7 @@ namespace quendra {
 
 class KeyValueStore;
 class MicRouter;
+class PowerStatusLine;
 class PracticeSheet;
 class Settings;
 class WordNoticeBoard;
@@ -51,6 +53,7 @@ public:
     QPushButton* commandWordSave() const { return commandWordSave_; }
     QPushButton* commandWordReset() const { return commandWordReset_; }
     QPushButton* wakeWordReset() const { return wakeWordReset_; }
+    PowerStatusLine* powerLine() const { return powerLine_; }
     QLineEdit* phraseField(VoiceCommand command) const;
 
 private:
@@ -67,7 +70,6 @@ private:
     QWidget* advancedSection(KeyValueStore& defaults);
     QWidget* commandCard(VoiceCommand command);
     void refresh();
-    void refreshSoon();
     void saveCommandWord();
     std::string shownCommandWord() const;
 
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<PracticeSheet> sheet_;
     std::map<VoiceCommand, Card> cards_;
     QCheckBox* wakeToggle_ = nullptr;
+    PowerStatusLine* powerLine_ = nullptr;
     QLabel* wakeTitle_ = nullptr;
     QLabel* wakeCaption_ = nullptr;
     QCheckBox* airPodsToggle_ = nullptr;
@@ -90,7 +93,7 @@ private:
     QLineEdit* commandWordField_ = nullptr;
     QPushButton* commandWordSave_ = nullptr;
     QPushButton* commandWordReset_ = nullptr;
-    bool refreshPending_ = false;
+    RedrawSoon refreshSoon_{this, [this] { refresh(); }};
     std::vector<foundation::Subscription> subscriptions_;
 };
 

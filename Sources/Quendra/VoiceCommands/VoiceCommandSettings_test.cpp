@@ -2,6 +2,7 @@
 
 #include "Sources/Quendra/VoiceCommands/ViewFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
+#include "Sources/Quendra/VoiceCommands/DevPill.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 
 #include <QApplication>
@@ -39,6 +40,26 @@ TEST_F(VoiceCommandSettingsTest, ListsTheOfferedCommandsWithTheirAnchors) {
     EXPECT_EQ(anchors, (std::vector<std::string>{"voice.wake", "voice.airpods", "voice.wakeWord", "voice.commandWord",
                                                  "voice.send", "voice.finish", "voice.command", "voice.read",
                                                  "voice.privacy"}));
+}
+
+TEST_F(VoiceCommandSettingsTest, EachCardCarriesItsDeveloperMarkerWhichShowsNothing) {
+    std::vector<std::optional<DevFeature>> marked;
+    for (auto* widget : page->findChildren<QWidget*>())
+        if (auto* pill = dynamic_cast<DevPill*>(widget)) {
+            marked.push_back(pill->feature());
+            EXPECT_FALSE(pill->isVisibleTo(page.get()));
+        }
+    std::vector<std::optional<DevFeature>> wanted;
+    for (VoiceCommand command : page->listedCommands()) wanted.push_back(VoiceCommands::devFeature(command));
+    EXPECT_EQ(marked, wanted);
+    for (std::optional<DevFeature> feature : {std::optional<DevFeature>(), std::optional(DevFeature::powerSwitch),
+                                              std::optional(DevFeature::saveRecordings)}) {
+        DevPill pill(feature);
+        pill.show();
+        EXPECT_FALSE(pill.isVisible());
+        EXPECT_EQ(pill.sizeHint(), QSize(0, 0));
+        EXPECT_EQ(pill.feature(), feature);
+    }
 }
 
 TEST_F(VoiceCommandSettingsTest, CommandWordSavesItsNormalisedForm) {

@@ -51,9 +51,12 @@ TEST_F(ListenerFixture, AHeldLooseMatchWakesAtTheNextEarlyCheck) {
     ASSERT_EQ(transcribed.size(), 2u);  // the early checks at 33 and 34, then no more
     const std::string log = testing::appLogText();
     EXPECT_NE(log.find("listen test: voice detector ready (bundled)"), std::string::npos);
-    EXPECT_NE(log.find("listen test: WAKE 0.26s after speech started (while speaking, held one check, peak"),
-              std::string::npos)
-        << log;
+    // The delay is the audio heard since the stretch began (0.256 s: chunks 33 to 34) plus the
+    // time the checks took, which depends on the machine.
+    EXPECT_THAT(log, ::testing::ContainsRegex("listen test: WAKE [0-9]+\\.[0-9]{2}s after speech started \\(while "
+                                              "speaking, held one check, peak"));
+    ASSERT_TRUE(listener->lastWakeDelay());
+    EXPECT_GE(*listener->lastWakeDelay(), 0.256);
     EXPECT_NE(log.find("listen test: speech not checked (it already woke, "), std::string::npos);
     // The recording the wake starts begins with the segment's first chunk (pre-roll included).
     EXPECT_EQ(listener->wakeAudioStart(), 26LL * L);

@@ -6,6 +6,8 @@
 #include "Sources/Quendra/Bar/GripPanel.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/CoreAudio/MemoryAudioHardware.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
@@ -282,6 +284,45 @@ TEST_F(OverlayTest, WithTheSettingsADropIsStoredAndReopensThere) {
     loop.advance(0.2);
     record();
     EXPECT_EQ(frame(), dropped);
+}
+
+TEST_F(OverlayTest, EveryRecordingMarksWhetherTheChosenMicrophoneIsBluetooth) {
+    namespace T = coreaudio::Transport;
+    audiofixtures::TemporaryFolder folder;
+    MemoryStore store;
+    SideFiles sideFiles{folder.path()};
+    Settings settings{store, sideFiles, [] { return false; }};
+    coreaudio::MemoryAudioHardware hardware{loop};
+    hardware.addDevice({"headset-uid", "Headset", T::bluetooth, 1});
+    hardware.addDevice({"earbuds-uid", "Earbuds", T::bluetoothLE, 1});
+    hardware.addDevice({"builtin-uid", "Built-in Microphone", T::builtIn, 1});
+    hardware.addDevice({"usb-uid", "USB Microphone", T::usb, 1});
+    MicRouter::forgetLastDictationUID();
+    bar->readMicrophone(settings, hardware, store);
+
+    struct Case {
+        const char* choice;
+        std::optional<std::string> defaultInput;
+        bool bluetooth;
+    };
+    const Case cases[] = {
+        {"headset-uid", "builtin-uid", true},
+        {"earbuds-uid", "builtin-uid", true},
+        {"usb-uid", "headset-uid", false},
+        {"gone-uid", "headset-uid", true},    // a microphone that is gone: the default input answers
+        {"gone-uid", "builtin-uid", false},
+        {"", "earbuds-uid", true},            // the system default
+        {"", std::nullopt, false},            // no default input either
+        {"auto", "builtin-uid", true},        // headphones come first in the stored order
+    };
+    for (const auto& c : cases) {
+        settings.microphoneUID = c.choice;
+        hardware.setDefaultInput(c.defaultInput);
+        record();
+        EXPECT_EQ(bar->view().bluetoothMic, c.bluetooth) << "choice " << c.choice;
+        bar->hide();
+        loop.advance(0.2);
+    }
 }
 
 }  // namespace

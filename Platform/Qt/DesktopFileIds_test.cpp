@@ -75,6 +75,22 @@ TEST_F(DesktopFileIdsTest, ExecIsTheMainGroupsOfTheVisibleFile) {
     for (auto [id, exec] : cases) EXPECT_EQ(ids.execLine(id), exec) << id;
 }
 
+TEST_F(DesktopFileIdsTest, IconIsTheMainGroupsOfTheVisibleFile) {
+    std::string user = folder("user"), system = folder("system");
+    write(user, "editor.desktop", "[Desktop Entry]\nIcon=/opt/editor/editor.png\n");
+    write(system, "editor.desktop", "[Desktop Entry]\nIcon=gedit\n");
+    write(system, "foot.desktop", "[Desktop Action New]\nIcon=foot-new\n[Desktop Entry]\nIcon=foot\r\n");
+    write(system, "noicon.desktop", "[Desktop Entry]\nName=None\n");
+    DesktopFileIds ids({user, system});
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"editor", "/opt/editor/editor.png"},
+        {"foot", "foot"},
+        {"noicon", std::nullopt},
+        {"missing", std::nullopt},
+    };
+    for (auto [id, icon] : cases) EXPECT_EQ(ids.iconName(id), icon) << id;
+}
+
 TEST(DesktopFileIdsFolders, FollowTheBaseDirectoryVariablesAndTheirDefaults) {
     const char* home = std::getenv("HOME");
     const std::string savedHome = home ? home : "";

@@ -135,6 +135,8 @@ public:
     void showRecording(const std::optional<std::string>& app, const std::string& hotkey, bool liveText,
                        const std::optional<std::string>& micNote, const std::optional<std::string>& micLine,
                        std::function<float()> level) override;
+    // Drawn 16 pt square beside the name; the width is fitted again for it.
+    void showAppIcon(const std::optional<appkit::Image>& icon) override;
     void finish(const DictationBar::Outcome& outcome, std::optional<double> hideAfter = std::nullopt) override;
     void showLiveText(const std::string& text, int kind) override;
     void showRecordingPhase(bool handsFree) override;

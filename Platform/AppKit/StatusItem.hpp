@@ -2,24 +2,14 @@
 // The icon in the menu bar (the system tray on Linux) with its menu. The Linux backend
 // (Platform/Qt, QtStatusBar) uses QSystemTrayIcon (StatusNotifierItem over D-Bus) with a QMenu
 // drawn from the Menu.
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "Platform/AppKit/Image.hpp"
 
 namespace appkit {
 
 class Menu;
-
-// A small picture: a named symbol, or pixels (RGBA, row by row) when drawn by the application.
-struct Image {
-    std::string name;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    bool isTemplate = false;  // only its alpha counts: the tray tints it in the panel's text colour
-    std::string accessibilityDescription;  // what a screen reader says for it
-    bool operator==(const Image&) const = default;
-};
 
 class StatusItem {
 public:

@@ -5,11 +5,13 @@
 // id, else its WM_CLASS (a Wayland app id). The X11 backend (Platform/X11) uses the window
 // manager's _NET_ACTIVE_WINDOW and _NET_WM_PID, the Wayland one (Platform/Wayland) the
 // compositor's window list or the accessibility bus; both use xdg-open for links, and logind for
-// waking.
+// waking. An application's icon is the Icon= of its desktop file, found in the icon theme.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/AppKit/Image.hpp"
 
 namespace foundation {
 class NotificationCenter;
@@ -43,6 +45,8 @@ public:
     // A web or file URL, or a folder path; false when nothing could open it.
     virtual bool open(const std::string& urlOrPath) = 0;
     virtual foundation::NotificationCenter& notificationCenter() = 0;
+    // The application's icon as pixels about `pixels` square; none when it has none to find.
+    virtual std::optional<Image> applicationIcon(const RunningApplication& application, int pixels) const = 0;
 
     std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) const;
     std::optional<RunningApplication> runningApplication(int32_t processIdentifier) const;

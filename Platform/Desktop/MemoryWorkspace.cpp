@@ -37,4 +37,11 @@ void MemoryWorkspace::wake() {
     loop_.post([this] { center_.post(appkit::workspaceDidWakeNotification); });
 }
 
+std::optional<appkit::Image> MemoryWorkspace::applicationIcon(const appkit::RunningApplication& application,
+                                                              int) const {
+    if (!application.bundleIdentifier) return std::nullopt;
+    auto icon = icons_.find(*application.bundleIdentifier);
+    return icon == icons_.end() ? std::nullopt : std::optional<appkit::Image>(icon->second);
+}
+
 }  // namespace desktop

@@ -1,7 +1,9 @@
 #pragma once
 // The workspace of the in-memory desktop: the model's apps, activation that moves the front app
-// (announced on the main loop), and links opened (kept for tests).
+// (announced on the main loop), links opened (kept for tests), and icons as scripted by app id.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/AppKit/Workspace.hpp"
@@ -23,15 +25,20 @@ public:
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;
     foundation::NotificationCenter& notificationCenter() override { return center_; }
+    std::optional<appkit::Image> applicationIcon(const appkit::RunningApplication& application,
+                                                 int pixels) const override;
 
     void wake();  // the machine woke from sleep
     const std::vector<std::string>& openedURLs() const { return opened_; }
+    // The icon of the apps with this identifier, whatever size is asked.
+    void setIcon(const std::string& bundleIdentifier, appkit::Image icon) { icons_[bundleIdentifier] = std::move(icon); }
 
 private:
     DesktopModel& model_;
     foundation::MainLoop& loop_;
     foundation::NotificationCenter center_;
     std::vector<std::string> opened_;
+    std::map<std::string, appkit::Image> icons_;
 };
 
 }  // namespace desktop

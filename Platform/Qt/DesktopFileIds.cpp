@@ -93,18 +93,23 @@ std::optional<std::string> DesktopFileIds::idForWindowClass(const std::string& w
     return known_[windowClass] = search(windowClass);
 }
 
-std::optional<std::string> DesktopFileIds::execLine(const std::string& id) {
+std::optional<std::string> DesktopFileIds::execLine(const std::string& id) { return mainGroupValueOf(id, "Exec", execs_); }
+
+std::optional<std::string> DesktopFileIds::iconName(const std::string& id) { return mainGroupValueOf(id, "Icon", icons_); }
+
+std::optional<std::string> DesktopFileIds::mainGroupValueOf(const std::string& id, const std::string& key,
+                                                            Values& known) const {
     if (id.empty()) return std::nullopt;
-    auto known = execs_.find(id);
-    if (known != execs_.end()) return known->second;
-    std::optional<std::string> exec;
+    auto found = known.find(id);
+    if (found != known.end()) return found->second;
+    std::optional<std::string> value;
     for (const DesktopFile& file : desktopFiles(folders_))
         if (file.id == id) {
-            std::string line = mainGroupValue(file.path, "Exec");
-            if (!line.empty()) exec = std::move(line);
+            std::string line = mainGroupValue(file.path, key);
+            if (!line.empty()) value = std::move(line);
             break;
         }
-    return execs_[id] = exec;
+    return known[id] = value;
 }
 
 std::optional<std::string> DesktopFileIds::search(const std::string& windowClass) const {

@@ -22,12 +22,18 @@ public:
     // The Exec value of the desktop file with this id, as written; none without the file or the
     // key. Read once per id.
     std::optional<std::string> execLine(const std::string& id);
+    // The Icon value of the desktop file with this id (a theme icon name or a file path); none
+    // without the file or the key. Read once per id.
+    std::optional<std::string> iconName(const std::string& id);
 
 private:
+    using Values = std::map<std::string, std::optional<std::string>>;
     std::optional<std::string> search(const std::string& windowClass) const;
+    std::optional<std::string> mainGroupValueOf(const std::string& id, const std::string& key, Values& known) const;
     std::vector<std::string> folders_;
-    std::map<std::string, std::optional<std::string>> known_;
-    std::map<std::string, std::optional<std::string>> execs_;
+    Values known_;
+    Values execs_;
+    Values icons_;
 };
 
 }  // namespace qtdesktop

@@ -59,20 +59,28 @@ TEST_F(DesktopFileIdsTest, AnEarlierFolderHidesTheSameIdLaterAndAnswersAreKept) 
     EXPECT_EQ(ids.idForWindowClass("Gedit"), std::nullopt) << "read once";
 }
 
-TEST_F(DesktopFileIdsTest, ExecIsTheMainGroupsOfTheVisibleFile) {
+TEST_F(DesktopFileIdsTest, ExecAndIconAreTheMainGroupsOfTheVisibleFile) {
     std::string user = folder("user"), system = folder("system");
-    write(user, "editor.desktop", "[Desktop Entry]\nExec=\"/opt/my editor/run\" %F\n");
-    write(system, "editor.desktop", "[Desktop Entry]\nExec=gedit %U\n");
-    write(system, "foot.desktop", "[Desktop Action New]\nExec=foot --new\n[Desktop Entry]\nExec=foot\r\n");
+    write(user, "editor.desktop", "[Desktop Entry]\nExec=\"/opt/my editor/run\" %F\nIcon=/opt/my editor/editor.png\n");
+    write(system, "editor.desktop", "[Desktop Entry]\nExec=gedit %U\nIcon=gedit\n");
+    write(system, "foot.desktop",
+          "[Desktop Action New]\nExec=foot --new\nIcon=foot-new\n[Desktop Entry]\nExec=foot\r\nIcon=foot\r\n");
     write(system, "noexec.desktop", "[Desktop Entry]\nName=None\n");
     DesktopFileIds ids({user, system});
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"editor", "\"/opt/my editor/run\" %F"},
-        {"foot", "foot"},
-        {"noexec", std::nullopt},
-        {"missing", std::nullopt},
+    struct Case {
+        const char* id;
+        std::optional<std::string> exec, icon;
     };
-    for (auto [id, exec] : cases) EXPECT_EQ(ids.execLine(id), exec) << id;
+    const Case cases[] = {
+        {"editor", "\"/opt/my editor/run\" %F", "/opt/my editor/editor.png"},
+        {"foot", "foot", "foot"},
+        {"noexec", std::nullopt, std::nullopt},
+        {"missing", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ids.execLine(c.id), c.exec) << c.id;
+        EXPECT_EQ(ids.iconName(c.id), c.icon) << c.id;
+    }
 }
 
 TEST(DesktopFileIdsFolders, FollowTheBaseDirectoryVariablesAndTheirDefaults) {

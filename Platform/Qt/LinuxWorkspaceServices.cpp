@@ -9,6 +9,8 @@
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Qt/DBusSignalReceiver.hpp"
+#include "Platform/Qt/DesktopFileIds.hpp"
+#include "Platform/Qt/QtImages.hpp"
 
 namespace qtdesktop {
 namespace {
@@ -32,6 +34,14 @@ std::optional<std::string> processName(int pid, const std::string& procRoot) {
     std::string name;
     if (!std::getline(in, name) || name.empty()) return std::nullopt;
     return name;
+}
+
+std::optional<appkit::Image> desktopFileIcon(DesktopFileIds& desktopFiles, const std::optional<std::string>& id,
+                                             int pixels) {
+    const std::optional<std::string> icon = id ? desktopFiles.iconName(*id) : std::nullopt;
+    if (!icon) return std::nullopt;
+    const QString name = QString::fromStdString(*icon);
+    return imageOf(name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name), pixels);
 }
 
 struct LogindWakeWatcher::Impl {

@@ -2,12 +2,15 @@
 // The parts of the workspace that need no window system: opening links and folders with the
 // user's chosen applications (xdg-open, started from an argument vector, never a shell line, and
 // not waited for), and sleep and wake as logind announces them on the system bus
-// (PrepareForSleep), and the name of a process as the workspaces show it. The front app and the
-// running apps come with the X11 and Wayland backends.
+// (PrepareForSleep), the name of a process as the workspaces show it, and an application's icon
+// (its desktop file's Icon=, a file path or a name looked up in the icon theme). The front app
+// and the running apps come with the X11 and Wayland backends.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "Platform/AppKit/Image.hpp"
 
 namespace foundation {
 class NotificationCenter;
@@ -15,12 +18,19 @@ class NotificationCenter;
 
 namespace qtdesktop {
 
+class DesktopFileIds;
+
 // Hands a web or file URL, or a folder path, to xdg-open; false when it could not be started.
 bool openWithDesktop(const std::string& urlOrPath);
 
 // A running application's name: its process name (comm) under `procRoot`; none when the process
 // is gone.
 std::optional<std::string> processName(int pid, const std::string& procRoot = "/proc");
+
+// The icon of the desktop file with this id at `pixels` square: its Icon= as a file path, else as
+// a name in the icon theme; none without an id, a file, the key or a drawable icon.
+std::optional<appkit::Image> desktopFileIcon(DesktopFileIds& desktopFiles, const std::optional<std::string>& id,
+                                             int pixels);
 
 // Posts appkit::workspaceDidWakeNotification on `center` each time logind says the machine
 // woke. Without a system bus or logind it reports that once and stays quiet.

@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cstdlib>
 
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Qt/DesktopFileIds.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 
 namespace qtdesktop {
@@ -86,6 +90,58 @@ TEST(LinuxWorkspaceServices, LogindWakingIsPostedAsTheWorkspacesWakeNotification
     prepareForSleep(true);
     prepareForSleep(false);
     EXPECT_TRUE(waitUntil([&] { return wakes == 2; }));
+}
+
+TEST(LinuxWorkspaceServices, AnAppsIconIsItsDesktopFilesIconAsAPathOrInTheIconTheme) {
+    SKIP_WITHOUT_DESKTOP();
+    QTemporaryDir scratch;
+    auto write = [&](const QString& relative, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(scratch.filePath(relative)).path());
+        QFile file(scratch.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    auto writeSquare = [&](const QString& relative, int side, QColor colour) {
+        QDir().mkpath(QFileInfo(scratch.filePath(relative)).path());
+        QImage square(side, side, QImage::Format_RGBA8888);
+        square.fill(colour);
+        ASSERT_TRUE(square.save(scratch.filePath(relative)));
+    };
+    writeSquare("pictures/editor.png", 48, Qt::red);
+    writeSquare("icons/hicolor/32x32/apps/org.example.Viewer.png", 32, Qt::blue);
+    write("icons/hicolor/index.theme",
+          "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n\n[32x32/apps]\nSize=32\nType=Fixed\n");
+    write("applications/editor.desktop", ("[Desktop Entry]\nIcon=" + scratch.filePath("pictures/editor.png")).toUtf8());
+    write("applications/org.example.Viewer.desktop", "[Desktop Entry]\nIcon=org.example.Viewer\n");
+    write("applications/unthemed.desktop", "[Desktop Entry]\nIcon=no-such-icon-anywhere\n");
+    write("applications/plain.desktop", "[Desktop Entry]\nName=Plain\n");
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({scratch.filePath("icons")});
+
+    DesktopFileIds desktopFiles({scratch.filePath("applications").toStdString()});
+    struct Case {
+        std::optional<std::string> id;
+        std::optional<QColor> colour;  // none: no icon
+    };
+    const Case cases[] = {
+        {"editor", QColor(Qt::red)},  // a file path
+        {"org.example.Viewer", QColor(Qt::blue)},  // a name in the theme
+        {"unthemed", std::nullopt},
+        {"plain", std::nullopt},
+        {"missing", std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto icon = desktopFileIcon(desktopFiles, c.id, 32);
+        ASSERT_EQ(icon.has_value(), c.colour.has_value()) << c.id.value_or("no id");
+        if (!icon) continue;
+        EXPECT_EQ(icon->width, 32);
+        EXPECT_EQ(icon->height, 32);
+        ASSERT_EQ(icon->rgba.size(), 32u * 32u * 4u);
+        const uint8_t* middle = &icon->rgba[(16 * 32 + 16) * 4];
+        EXPECT_EQ(QColor(middle[0], middle[1], middle[2], middle[3]), *c.colour) << *c.id;
+    }
+    QIcon::setThemeSearchPaths(savedPaths);
 }
 
 }  // namespace

@@ -51,6 +51,21 @@ QIcon applicationIcon() {
     return icon;
 }
 
+std::optional<appkit::Image> imageOf(const QIcon& icon, int pixels) {
+    if (icon.isNull() || pixels <= 0) return std::nullopt;
+    const QImage drawn = icon.pixmap(pixels, pixels).toImage().convertToFormat(QImage::Format_RGBA8888);
+    if (drawn.isNull()) return std::nullopt;
+    appkit::Image image;
+    image.width = drawn.width();
+    image.height = drawn.height();
+    image.rgba.reserve(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    for (int row = 0; row < drawn.height(); ++row) {
+        const uchar* line = drawn.constScanLine(row);
+        image.rgba.insert(image.rgba.end(), line, line + image.width * 4);
+    }
+    return image;
+}
+
 QIcon iconFor(const appkit::Image& image) { return iconFor(image, QGuiApplication::palette().color(QPalette::WindowText)); }
 
 QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {

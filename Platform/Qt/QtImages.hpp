@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QIcon>
 
+#include <optional>
+
 #include "Platform/AppKit/StatusItem.hpp"
 
 namespace qtdesktop {
@@ -14,5 +16,7 @@ QIcon iconFor(const appkit::Image& image, const QColor& templateColour);
 QIcon iconFor(const appkit::Image& image);  // templates in the palette's text colour
 // The application's icon drawn in code: a round badge with a microphone, for any size.
 QIcon applicationIcon();
+// The icon's pixels at `pixels` square (RGBA rows); none for an icon that draws nothing.
+std::optional<appkit::Image> imageOf(const QIcon& icon, int pixels);
 
 }  // namespace qtdesktop

@@ -142,6 +142,10 @@ bool WaylandWorkspace::activate(int32_t processIdentifier) {
 
 bool WaylandWorkspace::open(const std::string& urlOrPath) { return qtdesktop::openWithDesktop(urlOrPath); }
 
+std::optional<appkit::Image> WaylandWorkspace::applicationIcon(const appkit::RunningApplication& application, int pixels) const {
+    return qtdesktop::desktopFileIcon(impl_->desktopFiles, application.bundleIdentifier, pixels);
+}
+
 foundation::NotificationCenter& WaylandWorkspace::notificationCenter() { return impl_->center; }
 
 }  // namespace waylanddesktop

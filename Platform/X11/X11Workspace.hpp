@@ -26,6 +26,8 @@ public:
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;
     foundation::NotificationCenter& notificationCenter() override;
+    std::optional<appkit::Image> applicationIcon(const appkit::RunningApplication& application,
+                                                 int pixels) const override;
 
 private:
     struct Impl;

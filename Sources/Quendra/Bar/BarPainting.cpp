@@ -3,11 +3,13 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QString>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace quendra::BarPainting {
@@ -64,6 +66,13 @@ QFont qFont(const BarFont& font, const QPaintDevice* device) {
     made.setPointSizeF(font.pointSize * 72.0 / dpi);
     made.setWeight(qWeight(font.weight));
     return device ? QFont(made, device) : made;
+}
+
+std::shared_ptr<const QImage> qImage(const appkit::Image& image) {
+    const size_t bytes = static_cast<size_t>(std::max(image.width, 0)) * static_cast<size_t>(std::max(image.height, 0)) * 4;
+    if (bytes == 0 || image.rgba.size() != bytes) return nullptr;
+    return std::make_shared<const QImage>(
+        QImage(image.rgba.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888).copy());
 }
 
 QString qString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }

@@ -1,10 +1,14 @@
 #pragma once
 // Between the bar's drawing values and Qt's painter, for the bar's drawing files only. Qt's
 // types are only named here; the files that call these include the Qt headers themselves.
+#include "Platform/AppKit/Image.hpp"
 #include "Sources/Quendra/Bar/StyledText.hpp"
+
+#include <memory>
 
 class QColor;
 class QFont;
+class QImage;
 class QPaintDevice;
 class QPainter;
 class QString;
@@ -13,6 +17,8 @@ class QTextLayout;
 namespace quendra::BarPainting {
 
 QColor qColor(const BarColor& color);
+// The picture's pixels as an image; none when it has no pixels or they do not fill its size.
+std::shared_ptr<const QImage> qImage(const appkit::Image& image);
 // The bar's family at `font.pointSize` device-independent pixels on `device`.
 QFont qFont(const BarFont& font, const QPaintDevice* device);
 QString qString(const std::string& text);

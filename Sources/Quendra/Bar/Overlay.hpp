@@ -32,6 +32,10 @@ class FloatingPanel;
 class Panels;
 }  // namespace appkit
 
+namespace coreaudio {
+class AudioHardware;
+}  // namespace coreaudio
+
 namespace foundation {
 class Clock;
 class MainLoop;
@@ -41,6 +45,7 @@ namespace quendra {
 
 class CancelledNoticeView;
 class GripPanel;
+class KeyValueStore;
 class Settings;
 class OverlayView;
 class OverlayWidget;
@@ -102,6 +107,9 @@ public:
     // speed (trackSpeed and showSpeedOnBar both on), the position and the spots; a dropped spot is
     // stored under its screen's key and written.
     void readSettings(Settings& settings);
+    // Points the Bluetooth mark at the microphone a recording with the settings' `microphoneUID`
+    // would use, asked at every recording start.
+    void readMicrophone(Settings& settings, const coreaudio::AudioHardware& hardware, const KeyValueStore& defaults);
 
     // The running count of the live text and its last value.
     WordTally wordTally;
@@ -127,6 +135,8 @@ public:
     void showRecording(const std::optional<std::string>& app, const std::string& hotkey, bool liveText,
                        const std::optional<std::string>& micNote, const std::optional<std::string>& micLine,
                        std::function<float()> level) override;
+    // Drawn 16 pt square beside the name; the width is fitted again for it.
+    void showAppIcon(const std::optional<appkit::Image>& icon) override;
     void finish(const DictationBar::Outcome& outcome, std::optional<double> hideAfter = std::nullopt) override;
     void showLiveText(const std::string& text, int kind) override;
     void showRecordingPhase(bool handsFree) override;

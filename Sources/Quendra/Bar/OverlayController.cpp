@@ -368,6 +368,13 @@ void Overlay::showProcessing(DictationBar::Stage stage) {
     fitStatus();
 }
 
+void Overlay::showAppIcon(const std::optional<appkit::Image>& icon) {
+    view_->appIcon = icon ? BarPainting::qImage(*icon) : nullptr;
+    fittedStatus_.reset();
+    redraw();
+    fitStatus();
+}
+
 void Overlay::markSelection() {
     view_->hasSelection = true;
     redraw();

@@ -1,4 +1,5 @@
 #include "Sources/Quendra/Bar/Overlay.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 namespace quendra {
@@ -12,6 +13,13 @@ void Overlay::readSettings(Settings& settings) {
         BarSpot::ByScreen spots = settings.barSpots.get();
         spots[key] = spot;
         settings.barSpots = std::move(spots);
+    };
+}
+
+void Overlay::readMicrophone(Settings& settings, const coreaudio::AudioHardware& hardware,
+                             const KeyValueStore& defaults) {
+    bluetoothMic = [&settings, &hardware, &defaults] {
+        return MicRouter::choiceIsBluetooth(settings.microphoneUID.get(), hardware, defaults);
     };
 }
 

@@ -6,6 +6,8 @@
 #include "Sources/Quendra/Bar/GripPanel.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/CoreAudio/MemoryAudioHardware.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
@@ -282,6 +284,85 @@ TEST_F(OverlayTest, WithTheSettingsADropIsStoredAndReopensThere) {
     loop.advance(0.2);
     record();
     EXPECT_EQ(frame(), dropped);
+}
+
+TEST_F(OverlayTest, TheAppIconIsDrawnBesideTheGripUntilARecordingHasNone) {
+    auto filled = [](int side, size_t bytes) {
+        appkit::Image icon;
+        icon.width = icon.height = side;
+        for (size_t i = 0; i < bytes; ++i) icon.rgba.push_back(i % 4 == 1 || i % 4 == 3 ? 255 : 0);  // opaque green
+        return icon;
+    };
+    struct Case {
+        const char* what;
+        std::optional<appkit::Image> icon;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"an icon of 32 px", filled(32, 32 * 32 * 4), true},
+        {"an icon of 48 px", filled(48, 48 * 48 * 4), true},
+        {"pixels short of the size", filled(32, 100), false},
+        {"no icon", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        record();
+        bar->showAppIcon(c.icon);
+        QImage image(300, 62, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            bar->view().draw(&painter);
+        }
+        // The icon's square: x 34 to 50 right of the grip, y 36 to 52 from the bottom.
+        const QRgb middle = image.pixel(42, 62 - 44);
+        EXPECT_EQ(qGreen(middle) > 200 && qRed(middle) < 60, c.drawn) << c.what;
+        bar->hide();
+        loop.advance(0.2);
+    }
+    record();
+    bar->showAppIcon(filled(32, 32 * 32 * 4));
+    ASSERT_TRUE(bar->view().appIcon);
+    record();  // a new recording starts without the last one's icon
+    EXPECT_FALSE(bar->view().appIcon);
+}
+
+TEST_F(OverlayTest, EveryRecordingMarksWhetherTheChosenMicrophoneIsBluetooth) {
+    namespace T = coreaudio::Transport;
+    audiofixtures::TemporaryFolder folder;
+    MemoryStore store;
+    SideFiles sideFiles{folder.path()};
+    Settings settings{store, sideFiles, [] { return false; }};
+    coreaudio::MemoryAudioHardware hardware{loop};
+    hardware.addDevice({"headset-uid", "Headset", T::bluetooth, 1});
+    hardware.addDevice({"earbuds-uid", "Earbuds", T::bluetoothLE, 1});
+    hardware.addDevice({"builtin-uid", "Built-in Microphone", T::builtIn, 1});
+    hardware.addDevice({"usb-uid", "USB Microphone", T::usb, 1});
+    MicRouter::forgetLastDictationUID();
+    bar->readMicrophone(settings, hardware, store);
+
+    struct Case {
+        const char* choice;
+        std::optional<std::string> defaultInput;
+        bool bluetooth;
+    };
+    const Case cases[] = {
+        {"headset-uid", "builtin-uid", true},
+        {"earbuds-uid", "builtin-uid", true},
+        {"usb-uid", "headset-uid", false},
+        {"gone-uid", "headset-uid", true},    // a microphone that is gone: the default input answers
+        {"gone-uid", "builtin-uid", false},
+        {"", "earbuds-uid", true},            // the system default
+        {"", std::nullopt, false},            // no default input either
+        {"auto", "builtin-uid", true},        // headphones come first in the stored order
+    };
+    for (const auto& c : cases) {
+        settings.microphoneUID = c.choice;
+        hardware.setDefaultInput(c.defaultInput);
+        record();
+        EXPECT_EQ(bar->view().bluetoothMic, c.bluetooth) << "choice " << c.choice;
+        bar->hide();
+        loop.advance(0.2);
+    }
 }
 
 }  // namespace

@@ -114,6 +114,10 @@ public:
     bool activate(int32_t) override { return false; }
     bool open(const std::string&) override { return false; }
     foundation::NotificationCenter& notificationCenter() override { return shown_.notificationCenter(); }
+    std::optional<appkit::Image> applicationIcon(const appkit::RunningApplication& application,
+                                                 int pixels) const override {
+        return shown_.applicationIcon(application, pixels);
+    }
 
 private:
     appkit::Workspace& shown_;

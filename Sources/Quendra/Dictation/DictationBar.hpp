@@ -1,6 +1,7 @@
 #pragma once
 // What a dictation asks of the recording bar, its cancelled notice among it. The bar (a view,
 // above the controller) implements it; the dictation drives it on the main loop only.
+#include "Platform/AppKit/Image.hpp"
 #include "Sources/Quendra/Capture/MicQualityMeter.hpp"
 #include "Sources/Quendra/Dictation/CancelledNotice.hpp"
 
@@ -34,6 +35,8 @@ public:
     virtual void showRecording(const std::optional<std::string>& app, const std::string& hotkey, bool liveText,
                                const std::optional<std::string>& micNote, const std::optional<std::string>& micLine,
                                std::function<float()> level) = 0;
+    // The app's icon beside its name on the recording shown; none: no icon.
+    virtual void showAppIcon(const std::optional<appkit::Image>& icon) = 0;
     // The done phase; hidden after `hideAfter` seconds, or the outcome's own time.
     virtual void finish(const Outcome& outcome, std::optional<double> hideAfter = std::nullopt) = 0;
     virtual void showLiveText(const std::string& text, int kind) = 0;

@@ -104,7 +104,7 @@ void DictationSession::microphoneAccessOff() {
     if (s_.updateMenu) s_.updateMenu();
     if (s_.settings.showOverlay) {
         auto front = s_.workspace.frontmostApplication();
-        showNoticeLayout(front ? front->localizedName : std::nullopt);
+        showNoticeLayout(front);
         s_.bar.finish({DictationBar::Outcome::Kind::failed, "Microphone access is off"});
     }
     if (!micGuideShown) {
@@ -186,7 +186,7 @@ void DictationSession::toggleListening(WordNoticeBoard::ListeningSwitch source) 
     }
     if (s_.notices.showListeningKeyTip(source, listening)) return;
     auto front = s_.workspace.frontmostApplication();
-    showNoticeLayout(front ? front->localizedName : std::nullopt);
+    showNoticeLayout(front);
     s_.bar.finish({DictationBar::Outcome::Kind::notice,
                    listening ? "Listening for “" + s_.settings.wakePhrase.get() + "”" : "Stopped listening"});
 }

@@ -76,6 +76,7 @@ void DictationSession::updateBar(DictationState previous) {
     auto& recorder = s_.recorder;
     s_.bar.showRecording(targetName(), hotkeySymbol(), settings.liveText, note, line,
                          [&recorder] { return recorder.state().level; });
+    s_.bar.showAppIcon(barIcon(targetApp()));
     s_.bar.setQuality([&recorder] { return recorder.state().reading; });
     s_.bar.setSpeakingClock([&recorder] { return recorder.state().speakingSeconds; });
     if (s_.firstUseReady && !s_.firstUseReady()) s_.bar.markGettingReady();

@@ -75,8 +75,14 @@ void DictationSession::rememberLastText(const std::string& text) {
     ++lastTextVersion;
 }
 
-void DictationSession::showNoticeLayout(const std::optional<std::string>& app) {
-    s_.bar.showRecording(app, hotkeySymbol(), false, std::nullopt, std::nullopt, [] { return 0.0f; });
+void DictationSession::showNoticeLayout(const std::optional<appkit::RunningApplication>& app) {
+    s_.bar.showRecording(app ? app->localizedName : std::nullopt, hotkeySymbol(), false, std::nullopt, std::nullopt,
+                         [] { return 0.0f; });
+    s_.bar.showAppIcon(barIcon(app));
+}
+
+std::optional<appkit::Image> DictationSession::barIcon(const std::optional<appkit::RunningApplication>& app) const {
+    return app ? s_.workspace.applicationIcon(*app, 32) : std::nullopt;
 }
 
 void DictationSession::cancelPendingFinish() {

@@ -280,7 +280,9 @@ private:
     void showDiscarded(bool kept);
     void endMicWithError(int32_t status);
     // The bar's recording layout for a notice: no live line, a level of zero.
-    void showNoticeLayout(const std::optional<std::string>& app);
+    void showNoticeLayout(const std::optional<appkit::RunningApplication>& app);
+    // The app's icon at the bar's size (16 pt at twice the pixels); none without an app.
+    std::optional<appkit::Image> barIcon(const std::optional<appkit::RunningApplication>& app) const;
     MicRouter::WakeState wakeState() const;
     std::string hotkeySymbol() const;
 

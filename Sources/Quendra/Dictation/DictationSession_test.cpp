@@ -381,6 +381,29 @@ TEST_F(DictationSessionTest, IdleCallbacks) {
     EXPECT_THAT(cancelKeep.offers, ::testing::IsEmpty());
 }
 
+// The bar shows the target app's icon from the workspace, and none for an app without one.
+TEST_F(DictationSessionTest, TheRecordingBarGetsTheTargetAppsIcon) {
+    speakingMic(devices::builtIn);
+    start();
+    const appkit::Image editorIcon{"", 1, 1, {10, 20, 30, 255}, false, ""};
+    desktop.workspace().setIcon("org.gnome.TextEditor", editorIcon);
+    auto editor = desktop.launchApp(720, "org.gnome.TextEditor", "Text Editor");
+    auto terminal = desktop.launchApp(730, "org.gnome.Terminal", "Terminal");
+    struct Case {
+        int32_t pid;
+        std::optional<appkit::Image> icon;
+    };
+    for (const Case& c : {Case{editor.pid, editorIcon}, Case{terminal.pid, std::nullopt}}) {
+        desktop.workspace().activate(c.pid);
+        advance(0);
+        press();
+        EXPECT_THAT(bar.calls.back(), ::testing::StartsWith("recording " + desktop.model().app(c.pid)->info.localizedName.value_or("?")));
+        EXPECT_EQ(bar.appIcon, c.icon);
+        session->cancelRecording("Esc");
+        advance(1);
+    }
+}
+
 // "delete that" undoes the last dictation only where it went, never in a terminal.
 TEST_F(DictationSessionTest, DeleteThat) {
     start();

@@ -25,6 +25,7 @@ struct RecordingBar final : DictationBar {
     std::vector<std::string> calls;
     bool visible = false;
     std::optional<Outcome> outcome;
+    std::optional<appkit::Image> appIcon;  // the last icon shown
 
     bool isVisible() const override { return visible; }
     bool showsOutcome() const override { return visible && outcome.has_value(); }
@@ -41,6 +42,7 @@ struct RecordingBar final : DictationBar {
         calls.push_back("recording " + app.value_or("-") + " " + hotkey + (liveText ? " live" : "") +
                         (micNote ? " note " + *micNote : ""));
     }
+    void showAppIcon(const std::optional<appkit::Image>& icon) override { appIcon = icon; }
     void finish(const Outcome& done, std::optional<double> hideAfter) override {
         if (!visible) return;
         outcome = done;

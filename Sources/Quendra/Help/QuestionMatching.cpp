@@ -11,12 +11,6 @@ namespace {
 
 using naturallanguage::Regex;
 
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 }  // namespace
 
 std::string matchText(std::string_view text) {
@@ -31,7 +25,7 @@ std::string matchText(std::string_view text) {
 }
 
 std::string normalizeQuestion(std::string_view question) {
-    std::string text = replaced(replaced(std::string(question), "\u2019", "'"), "\u2018", "'");
+    std::string text = unicode::replacingOccurrences(unicode::replacingOccurrences(question, "\u2019", "'"), "\u2018", "'");
     return " " + unicode::trimmedWhitespace(matchText(text)) + " ";
 }
 

@@ -39,14 +39,8 @@ SettingsFinding modelCard(const LiveSettings& live) {
             "Nothing can be typed until it's ready. The first time, it downloads about 0.6 GB.", std::nullopt, std::nullopt};
 }
 
-std::string withWake(std::string group, const std::string& wakeText) {
-    const std::string placeholder = "|{wake}";
-    for (size_t at = group.find(placeholder); at != std::string::npos; at = group.find(placeholder, at)) {
-        std::string by = wakeText.empty() ? "" : "|" + wakeText;
-        group.replace(at, placeholder.size(), by);
-        at += by.size();
-    }
-    return group;
+std::string withWake(const std::string& group, const std::string& wakeText) {
+    return unicode::replacingOccurrences(group, "|{wake}", wakeText.empty() ? "" : "|" + wakeText);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Menu/WhatsNew.hpp"
 
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 
 namespace quendra::WhatsNew {
@@ -8,10 +9,7 @@ namespace {
 
 // Replaces every `placeholder` in the runs' texts with `value`, taken as plain text.
 void fillIn(Item& item, const std::string& placeholder, const std::string& value) {
-    for (auto& run : item)
-        for (size_t at = run.text.find(placeholder); at != std::string::npos;
-             at = run.text.find(placeholder, at + value.size()))
-            run.text.replace(at, placeholder.size(), value);
+    for (auto& run : item) run.text = unicode::replacingOccurrences(run.text, placeholder, value);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #   cmake -DROOT=<Sources/Quendra> -DTABLE=<Layers.txt> -P CheckLayers.cmake
 #
 # TABLE lists one folder per line from the bottom up ("<folder> <layer words>", "#" starts a
-# comment). Every .cpp and .hpp file under ROOT is read; an include of "Sources/Quendra/<Folder>/..."
+# comment); a line may name a subfolder ("Vocabulary/Panes"), which then stands on its own line
+# rather than with its parent. Every .cpp and .hpp file under ROOT is read; an include of "Sources/Quendra/<Folder>/..."
 # must name the file's own folder or a folder on an earlier line. Files directly in ROOT sit above
 # every folder. A folder missing from the table, on either side of an include, is an error too.
 # Every finding is printed, then the script fails.
@@ -26,7 +27,7 @@ foreach(line IN LISTS table_lines)
   endif()
   string(REGEX MATCH "^([^ \t]+)[ \t]*(.*)$" matched "${line}")
   set(folder "${CMAKE_MATCH_1}")
-  set(layer "${CMAKE_MATCH_2}")
+  string(REPLACE ";" "," layer "${CMAKE_MATCH_2}")
   if(DEFINED rank_of_${folder})
     message(FATAL_ERROR "${TABLE}: folder ${folder} is listed twice")
   endif()
@@ -49,6 +50,22 @@ function(describe folder out)
   endif()
 endfunction()
 
+# The listed folder a path below ROOT belongs to: its first two levels when the table lists them
+# as a subfolder, else its first level; "" for a file directly in ROOT.
+function(listed_folder path out)
+  set(folder "")
+  if(path MATCHES "^([^/]+)/")
+    set(folder "${CMAKE_MATCH_1}")
+    if(path MATCHES "^([^/]+/[^/]+)/")
+      set(subfolder "${CMAKE_MATCH_1}")
+      if(DEFINED rank_of_${subfolder})
+        set(folder "${subfolder}")
+      endif()
+    endif()
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
 set(findings "")
 set(file_count 0)
 set(include_count 0)
@@ -56,8 +73,8 @@ file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.cpp" "${ROOT}/*.hpp")
 list(SORT sources)
 foreach(source IN LISTS sources)
   math(EXPR file_count "${file_count} + 1")
-  if(source MATCHES "^([^/]+)/")
-    set(own "${CMAKE_MATCH_1}")
+  listed_folder("${source}" own)
+  if(NOT own STREQUAL "")
     if(NOT DEFINED rank_of_${own})
       list(APPEND findings "${source}: its folder ${own} has no line in ${TABLE}")
       continue()
@@ -78,8 +95,9 @@ foreach(source IN LISTS sources)
     endif()
     set(included "${CMAKE_MATCH_1}")
     math(EXPR include_count "${include_count} + 1")
-    if(included MATCHES "^Sources/Quendra/([^/]+)/")
-      set(target "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^Sources/Quendra/" "" included_path "${included}")
+    listed_folder("${included_path}" target)
+    if(NOT target STREQUAL "")
       if(NOT DEFINED rank_of_${target})
         list(APPEND findings "${source} includes ${included}: folder ${target} has no line in ${TABLE}")
         continue()

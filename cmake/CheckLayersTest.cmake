@@ -1,10 +1,11 @@
-# Runs CheckLayers.cmake on small trees laid out here, each with a table of three folders, and
+# Runs CheckLayers.cmake on small trees laid out here, each with a table of three folders and a
+# subfolder listed above them, and
 # fails unless every tree gives the expected verdict and names what is wrong.
 #
 #   cmake -DCHECKER=<CheckLayers.cmake> -DWORK=<scratch folder> -P CheckLayersTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(table "# bottom first\nLow      the low layer\nMiddle   the middle layer\nHigh     the high layer\n")
+set(table "# bottom first\nLow      the low layer\nMiddle   the middle layer\nHigh     the high layer\nLow/Up   a subfolder standing above its parent\n")
 
 # Each case: a name, "pass" or the pattern the findings must match, then file=text pairs
 # (the text's "|" stands for a line break).
@@ -18,6 +19,9 @@ set(cases
   "an include of a folder without a line fails|Low/A[.]cpp includes Sources/Quendra/Gone/G[.]hpp: folder Gone has no line|Low/A.cpp=#include \"Sources/Quendra/Gone/G.hpp\""
   "a folder may not include a file of the top|High/C[.]cpp includes Sources/Quendra/Top[.]hpp: up from High.* to the top|High/C.cpp=#include \"Sources/Quendra/Top.hpp\"|Top.hpp=// top"
   "an include that climbs out of its folder fails|Low/A[.]cpp: an include climbs out of its folder|Low/A.cpp=#include \"../High/B.hpp\"|High/B.hpp=// high"
+  "a listed subfolder has its own place|pass|Low/Up/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|#include \"Sources/Quendra/Low/C.hpp\"|High/B.hpp=// high|Low/C.hpp=// low"
+  "a parent may not include its higher subfolder|Low/C[.]cpp includes Sources/Quendra/Low/Up/A[.]hpp: up from Low .* to Low/Up|Low/C.cpp=#include \"Sources/Quendra/Low/Up/A.hpp\"|Low/Up/A.hpp=// up"
+  "an unlisted subfolder belongs to its parent|Low/Deep/A[.]cpp includes Sources/Quendra/High/B[.]hpp: up from Low |Low/Deep/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
   "every finding is reported|Low/A[.]cpp includes Sources/Quendra/High/B[.]hpp.*Middle/C[.]cpp includes Sources/Quendra/High/B[.]hpp.*2 include[(]s[)] break|Low/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|Middle/C.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
 )
 

@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
+#include "Sources/Quendra/History/HistorySelfTest.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Shell/Bench.hpp"
@@ -107,6 +108,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
         {{"--check-update"}, [](size_t count) { return count == 2; }, runCheckUpdateMode},
         singleSuiteRow("--selftest-rollback", SelfTest::rollbackChecks),
+        singleSuiteRow("--selftest-history", SelfTest::historyChecks),
         {{"--sound-check"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
         {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},

@@ -1,4 +1,4 @@
-#include "Sources/Quendra/ReadAloud/SystemVoice.hpp"
+#include "Sources/Quendra/ReadAloud/Speaker.hpp"
 
 #include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
 #include "Platform/Foundation/AsciiText.hpp"
@@ -6,8 +6,9 @@
 
 namespace quendra::ReadAloud {
 
-std::optional<avfoundation::Voice> macVoice(std::string_view text, const avfoundation::SpeechSynthesizer& synthesizer,
-                                            const foundation::LanguagePreferences& preferences) {
+std::optional<avfoundation::Voice> Speaker::macVoice(std::string_view text,
+                                                    const avfoundation::SpeechSynthesizer& synthesizer,
+                                                    const foundation::LanguagePreferences& preferences) {
     const std::string current = synthesizer.currentLanguageCode();
     const std::string lang = language(text, preferredLanguageCode(preferences, current));
     const auto voices = synthesizer.voices();

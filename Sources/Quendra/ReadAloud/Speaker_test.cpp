@@ -1,4 +1,4 @@
-#include "Sources/Quendra/ReadAloud/SystemVoice.hpp"
+#include "Sources/Quendra/ReadAloud/Speaker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,19 @@ namespace {
 using avfoundation::Voice;
 using Quality = Voice::Quality;
 
-struct SystemVoiceTest : ::testing::Test {
+struct MacVoiceTest : ::testing::Test {
     std::optional<std::string> chosen(const std::vector<Voice>& voices, const char* text, const char* current,
                                       std::vector<std::string> preferred = {}) {
         avfoundation::MemorySpeechSynthesizer synthesizer(loop, voices);
         synthesizer.setCurrentLanguageCode(current);
-        auto voice = macVoice(text, synthesizer, foundation::FixedLanguagePreferences(std::move(preferred)));
+        auto voice = Speaker::macVoice(text, synthesizer, foundation::FixedLanguagePreferences(std::move(preferred)));
         return voice ? std::optional(voice->identifier) : std::nullopt;
     }
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
 };
 
-TEST_F(SystemVoiceTest, BestQualityOfTheTextsLanguageThenTheCurrentRegion) {
+TEST_F(MacVoiceTest, BestQualityOfTheTextsLanguageThenTheCurrentRegion) {
     const std::vector<Voice> voices{
         {"en-gb", "Daniel", "en-GB", Quality::standard, false},
         {"en-us", "Samantha", "en-US", Quality::standard, false},

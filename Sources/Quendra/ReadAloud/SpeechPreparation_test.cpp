@@ -90,6 +90,19 @@ TEST(SpeechPreparation, OptimizedDropsHeadersIdsAndStamps) {
     });
 }
 
+TEST(SpeechPreparation, OptimizedSaysTimesNaturally) {
+    expectRows(Style::optimized, {
+        {"Seen at 042911 JST.", "Seen at 4:29 a.m."},
+        {"Seen at 04:29:11 JST.", "Seen at 4:29 a.m."},
+        {"Deployed 18:25:14Z, then checked.", "Deployed 6:25 p.m. UTC, then checked."},
+        {"Deployed 182514Z, then checked.", "Deployed 6:25 p.m. UTC, then checked."},
+        {"The call is 11:30-12:15 tomorrow.", "The call is 11:30 a.m. to 12:15 p.m. tomorrow."},
+        {"We met at 13:45:46 JST to talk.", "We met at 1:45 p.m. to talk."},
+        {"It took 1:23:45 in all.", nullptr},
+        {"Order 20261028 arrived at 10:42 AM.", nullptr},
+    });
+}
+
 TEST(SpeechPreparation, LiteralKeepsWhatIsWritten) {
     expectRows(Style::literal, {
         {"Session 3f2a9c1e-7b4d-4e2a-9c1e-7b4d4e2a9c1e ended.", nullptr},

@@ -75,6 +75,18 @@ TEST_F(ReadProbeTest, SaysWhyNothingWasFoundOrThatTheAppIsNotRunning) {
               "not an AXEnhancedUserInterface app");
 }
 
+TEST_F(ReadProbeTest, TheMessageBeingTypedIsNeverRead) {
+    for (size_t typed : {500u, 501u}) {
+        TextField composer = element("AXTextArea", std::string(typed, 'w'));
+        auto chat = desktop.launchApp(int32_t(4300 + typed), "org.example.chat" + std::to_string(typed), "Chat", composer);
+        add(chat.pid, add(chat.pid, chat.window, element("AXGroup")),
+            element("AXStaticText", "The reply that came in a moment ago."));
+        const auto lines = probe("org.example.chat" + std::to_string(typed)).lines;
+        // Up to 500 characters it is the composer; longer, it is a text area holding more than the rest.
+        EXPECT_EQ(lines.back(), typed == 500 ? "The reply that came in a moment ago." : std::string(typed, 'w'));
+    }
+}
+
 TEST(TextSizeSummary, CountsCharactersAndNonEmptyLines) {
     EXPECT_EQ(textSizeSummary(std::string("a\n\nb")), "4 chars, 2 lines");
     EXPECT_EQ(textSizeSummary(std::string()), "0 chars, 0 lines");

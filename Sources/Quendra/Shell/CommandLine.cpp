@@ -18,6 +18,8 @@
 #include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/ModelChecks.hpp"
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
+#include "Sources/Quendra/Shell/ReadAloudAudit.hpp"
+#include "Sources/Quendra/Shell/ReadProbe.hpp"
 #include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
@@ -87,6 +89,8 @@ const std::vector<ModeRow>& modeTable() {
         {{"--listen-soak"}, [](size_t count) { return count >= 4; }, runListenSoakMode},
         {{"--phrase-report"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runPhraseReportMode(); }},
+        {{"--read-probe"}, [](size_t count) { return count >= 3; }, runReadProbeMode},
+        {{"--read-aloud-audit"}, [](size_t count) { return count == 3; }, runReadAloudAuditMode},
         {{"--paste-test"}, [](size_t count) { return count == 3; }, runPasteTestMode},
         {{"--clip-read-test"}, [](size_t count) { return count == 2; }, runClipReadTestMode},
         {{"--clip-reader"}, [](size_t count) { return count == 4; }, runClipReaderMode,

@@ -3,13 +3,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QVBoxLayout>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 
+#include "Platform/Qt/PanelContent.hpp"
 #include "Platform/Qt/QtGeometry.hpp"
 #include "Platform/Qt/QtImages.hpp"
 #include "Platform/X11/X11WindowTypes.hpp"
@@ -61,7 +60,6 @@ public:
     ~QtFloatingPanel() override {
         if (parent_) parent_->removeChild(*this);
         for (auto* child : children_) child->parent_ = nullptr;
-        if (content_) content_->setParent(nullptr);  // the caller owns it
     }
     void setFrame(const appkit::Rect& frame) override { window_.setGeometry(toQtRect(frame, mainScreenHeight())); }
     appkit::Rect frame() const override { return fromQtRect(window_.geometry(), mainScreenHeight()); }
@@ -84,15 +82,7 @@ public:
     bool ignoresMouseEvents() const override { return ignores_; }
     void setAlphaValue(double alpha) override { window_.setWindowOpacity(alpha); }
     double alphaValue() const override { return window_.windowOpacity(); }
-    void setContent(QWidget* content) override {
-        if (content_) content_->setParent(nullptr);
-        content_ = content;
-        if (!content_) return;
-        delete window_.layout();
-        auto* layout = new QVBoxLayout(&window_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content_);
-    }
+    void setContent(QWidget* content) override { content_.set(content); }
     void addChild(appkit::FloatingPanel& child) override {
         auto& qtChild = static_cast<QtFloatingPanel&>(child);
         if (qtChild.parent_ == this) return;
@@ -119,7 +109,7 @@ private:
     std::function<void()> frameObserver_;
     FrameWatcher watcher_;
     QWidget window_;
-    QPointer<QWidget> content_;  // cleared should the caller delete it first
+    PanelContent content_{window_};
     bool ignores_ = false;
     QtFloatingPanel* parent_ = nullptr;
     std::vector<QtFloatingPanel*> children_;
@@ -129,6 +119,7 @@ private:
 
 struct QtPanels::Impl {
     std::unique_ptr<QMessageBox> about;
+    std::shared_ptr<FloatingPanelSource> floatingPanels;
 };
 
 QtPanels::QtPanels() : impl_(std::make_unique<Impl>()) {}
@@ -182,10 +173,17 @@ void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {
 
 std::shared_ptr<appkit::FloatingPanel> QtPanels::makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                                    const appkit::Rect& frame) {
+    if (impl_->floatingPanels) return impl_->floatingPanels->makeFloatingPanel(style, frame);
     return std::make_shared<QtFloatingPanel>(style, frame);
 }
 
+void QtPanels::useFloatingPanels(std::shared_ptr<FloatingPanelSource> source) {
+    impl_->floatingPanels = std::move(source);
+}
+
 appkit::Point QtPanels::mouseLocation() const {
+    if (impl_->floatingPanels)
+        if (auto over = impl_->floatingPanels->pointerLocation()) return *over;
     QPoint at = QCursor::pos();
     return fromQtRect(QRect(at, QSize(0, 0)), mainScreenHeight()).origin;
 }

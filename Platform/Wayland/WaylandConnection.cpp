@@ -55,7 +55,12 @@ std::optional<RegistryGlobal> WaylandConnection::global(const std::string& inter
 void* WaylandConnection::bind(const wl_interface& interface, uint32_t maximumVersion) const {
     auto found = global(interface.name);
     if (!found) return nullptr;
-    return wl_registry_bind(registry_, found->name, &interface, std::min(found->version, maximumVersion));
+    return bind(*found, interface, maximumVersion);
+}
+
+void* WaylandConnection::bind(const RegistryGlobal& global, const wl_interface& interface,
+                              uint32_t maximumVersion) const {
+    return wl_registry_bind(registry_, global.name, &interface, std::min(global.version, maximumVersion));
 }
 
 bool WaylandConnection::roundtrip() {

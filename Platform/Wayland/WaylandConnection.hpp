@@ -37,6 +37,8 @@ public:
     std::optional<RegistryGlobal> global(const std::string& interface) const;
     // Binds the global at the lower of its version and `maximumVersion`; nullptr when absent.
     void* bind(const wl_interface& interface, uint32_t maximumVersion) const;
+    // Binds that one global (of an interface announced more than once, such as wl_output).
+    void* bind(const RegistryGlobal& global, const wl_interface& interface, uint32_t maximumVersion) const;
     // The first seat; nullptr when the compositor has none.
     wl_seat* seat() const { return seat_; }
 

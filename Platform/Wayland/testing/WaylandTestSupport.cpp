@@ -61,6 +61,30 @@ std::string swayFocusedAppId() {
     return focusedAppId(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
 }
 
+QRect swayOutputRect() {
+    const std::string outputs = runOnSway("swaymsg", {"--raw", "-t", "get_outputs"});
+    const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs)).array();
+    if (list.isEmpty()) return {};
+    const QJsonObject rect = list.first().toObject().value("rect").toObject();
+    return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                 rect.value("height").toInt());
+}
+
+QImage swayScreenshot() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("output.png");
+    QProcess grim;
+    grim.setProcessEnvironment(swayEnvironment());
+    grim.start("grim", {"-t", "png", file});
+    if (!qtdesktop::testing::waitUntil([&] { return grim.state() == QProcess::NotRunning; }, 10)) {
+        grim.kill();
+        grim.waitForFinished();
+        return {};
+    }
+    if (grim.exitStatus() != QProcess::NormalExit || grim.exitCode() != 0) return {};
+    return QImage(file);
+}
+
 namespace {
 
 bool portalOnBus() {

@@ -45,6 +45,11 @@ public:
     // Sends what is queued and waits until the compositor has handled it, dispatching the
     // events it sent meanwhile. False once the connection is broken.
     bool roundtrip();
+    // Waits until the compositor has handled what is queued without dispatching anything it
+    // sent meanwhile (that waits for the main loop), so no handler runs inside the caller's
+    // request: a client's read of our clipboard that a posted key caused, say. False once the
+    // connection is broken.
+    bool sync();
     void flush();
     // Starts reading events on the main loop (the probe alone needs no loop).
     void dispatchOnMainLoop();

@@ -116,12 +116,17 @@ TEST_F(LayerShellPanelsOnSway, AClickOverThePanelReachesItsContentUnlessItLetsCl
 
     panel->setIgnoresMouseEvents(true);
     EXPECT_TRUE(panel->ignoresMouseEvents());
-    pointer.moveTo(area.x() + 40, area.y() + 10, output.width(), output.height());
+    // The compositor reads our request and the pointer's on two connections, in either order:
+    // the pointer moves over the panel until the compositor has it leave.
+    int step = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        pointer.moveTo(area.x() + 40 + (step++ % 2), area.y() + 10, output.width(), output.height());
+        return !services.panels->pointerLocation();
+    })) << "the pointer is no longer over a panel";
     pointer.press();
     pointer.release();
     waitUntil([] { return false; }, 0.5);
     EXPECT_EQ(swatch.presses.size(), 1u) << "the click went through";
-    EXPECT_FALSE(services.panels->pointerLocation()) << "the pointer is no longer over a panel";
 }
 
 }  // namespace

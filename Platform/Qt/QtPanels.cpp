@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "Platform/Qt/PanelContent.hpp"
+#include "Platform/Qt/PanelFamily.hpp"
 #include "Platform/Qt/QtGeometry.hpp"
 #include "Platform/Qt/QtImages.hpp"
 #include "Platform/X11/X11WindowTypes.hpp"
@@ -57,16 +58,13 @@ public:
         // On X11 the window manager keeps a notification above the others, unfocused.
         if (QGuiApplication::platformName() == "xcb") x11desktop::markAsNotificationWindow(window_.winId());
     }
-    ~QtFloatingPanel() override {
-        if (parent_) parent_->removeChild(*this);
-        for (auto* child : children_) child->parent_ = nullptr;
-    }
     void setFrame(const appkit::Rect& frame) override { window_.setGeometry(toQtRect(frame, mainScreenHeight())); }
     appkit::Rect frame() const override { return fromQtRect(window_.geometry(), mainScreenHeight()); }
     void orderFront() override {
         window_.show();
-        for (auto* child : children_)
-            if (child->window_.isVisible()) child->window_.raise();
+        family_.forEachChild([](QtFloatingPanel& child) {
+            if (child.window_.isVisible()) child.window_.raise();
+        });
     }
     void orderOut() override { window_.hide(); }
     bool isVisible() const override { return window_.isVisible(); }
@@ -85,10 +83,7 @@ public:
     void setContent(QWidget* content) override { content_.set(content); }
     void addChild(appkit::FloatingPanel& child) override {
         auto& qtChild = static_cast<QtFloatingPanel&>(child);
-        if (qtChild.parent_ == this) return;
-        if (qtChild.parent_) qtChild.parent_->removeChild(child);
-        qtChild.parent_ = this;
-        children_.push_back(&qtChild);
+        if (!family_.adopt(qtChild.family_)) return;
         qtChild.window_.winId();
         window_.winId();
         // A transient child is kept above its parent by the window manager.
@@ -96,13 +91,10 @@ public:
     }
     void removeChild(appkit::FloatingPanel& child) override {
         auto& qtChild = static_cast<QtFloatingPanel&>(child);
-        auto found = std::find(children_.begin(), children_.end(), &qtChild);
-        if (found == children_.end()) return;
-        children_.erase(found);
-        qtChild.parent_ = nullptr;
+        if (!family_.release(qtChild.family_)) return;
         if (QWindow* handle = qtChild.window_.windowHandle()) handle->setTransientParent(nullptr);
     }
-    bool hasParent() const override { return parent_ != nullptr; }
+    bool hasParent() const override { return family_.hasParent(); }
     void setFrameObserver(std::function<void()> observer) override { frameObserver_ = std::move(observer); }
 
 private:
@@ -111,8 +103,7 @@ private:
     QWidget window_;
     PanelContent content_{window_};
     bool ignores_ = false;
-    QtFloatingPanel* parent_ = nullptr;
-    std::vector<QtFloatingPanel*> children_;
+    PanelFamily<QtFloatingPanel> family_{*this};
 };
 
 }  // namespace

@@ -37,14 +37,18 @@ LayerShellPanel::LayerShellPanel(std::shared_ptr<LayerShellPanels::Shared> share
 }
 
 LayerShellPanel::~LayerShellPanel() {
-    if (parent_) parent_->removeChild(*this);
-    for (auto* child : children_) child->parent_ = nullptr;
     if (shared_->pointerPanel == this) {
         shared_->pointerPanel = nullptr;
         shared_->pointerLocation.reset();
     }
     std::erase(shared_->panels, this);
     host_.removeEventFilter(&watcher_);
+    std::vector<LayerShellPanel*> children;
+    family_.forEachChild([&](LayerShellPanel& child) { children.push_back(&child); });
+    for (LayerShellPanel* child : children) {
+        family_.release(child->family_);
+        child->mapAgain();  // on its own again
+    }
     unmap();
     shared_->connection->flush();
 }
@@ -66,7 +70,10 @@ void LayerShellPanel::setFrame(const appkit::Rect& frame) {
     if (frame == frame_) return;
     frame_ = frame;
     host_.resize(std::max(1, int(frame.size.width + 0.5)), std::max(1, int(frame.size.height + 0.5)));
-    if (layerSurface_) {
+    if (subsurface_) {
+        placed_ = place();
+        if (LayerShellPanel* parent = family_.parent(); parent && placed_) positionInParent(*parent);
+    } else if (layerSurface_) {
         auto placed = place();
         if (!placed || !placed_ || placed->handle != placed_->handle) {
             unmap();  // a surface stays on its output: another output needs a new one
@@ -86,12 +93,6 @@ void LayerShellPanel::orderFront() {
     shown_ = true;
     host_.show();  // for Qt a visible window (it paints and lays out); never on screen
     map();
-    // A later surface of the layer is above the earlier ones: the children go up again.
-    for (auto* child : children_)
-        if (child->shown_) {
-            child->unmap();
-            child->map();
-        }
 }
 
 void LayerShellPanel::orderOut() {
@@ -103,10 +104,34 @@ void LayerShellPanel::orderOut() {
     shared_->connection->flush();
 }
 
+void LayerShellPanel::mapAgain() {
+    if (!surface_) return;
+    unmap();
+    map();
+}
+
+void LayerShellPanel::positionInParent(LayerShellPanel& parent) {
+    const QPointF offset = qtGlobal(0, 0) - parent.qtGlobal(0, 0);
+    wl_subsurface_set_position(subsurface_, int(offset.x()), int(offset.y()));
+    wl_surface_commit(parent.surface_);  // a subsurface's position comes with its parent's commit
+    shared_->connection->flush();
+}
+
 void LayerShellPanel::map() {
-    if (layerSurface_ || !shown_) return;
+    if (surface_ || !shown_) return;
     placed_ = place();
     if (!placed_) return;  // no output to show it on
+    LayerShellPanel* parent = family_.parent();
+    if (parent && parent->layerSurface_ && shared_->subcompositor) {
+        surface_ = wl_compositor_create_surface(shared_->compositor);
+        subsurface_ = wl_subcompositor_get_subsurface(shared_->subcompositor, surface_, parent->surface_);
+        wl_subsurface_set_desync(subsurface_);
+        applyInputRegion();
+        configured_ = true;  // a subsurface takes the size of its buffer
+        draw();
+        positionInParent(*parent);
+        return;
+    }
     static const zwlr_layer_surface_v1_listener listener = {
         [](void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height) {
             static_cast<LayerShellPanel*>(data)->configured(serial, width, height);
@@ -127,9 +152,18 @@ void LayerShellPanel::map() {
     configured_ = false;
     wl_surface_commit(surface_);  // the first commit, without a buffer, asks for the configure
     shared_->connection->flush();
+    family_.forEachChild([](LayerShellPanel& child) {  // above it, as its subsurfaces
+        child.unmap();
+        child.map();
+    });
 }
 
 void LayerShellPanel::unmap() {
+    family_.forEachChild([](LayerShellPanel& child) {
+        if (child.subsurface_) child.unmap();  // shown again when this one is
+    });
+    if (subsurface_) wl_subsurface_destroy(subsurface_);
+    subsurface_ = nullptr;
     if (layerSurface_) zwlr_layer_surface_v1_destroy(layerSurface_);
     if (surface_) wl_surface_destroy(surface_);
     layerSurface_ = nullptr;
@@ -176,18 +210,12 @@ void LayerShellPanel::setContent(QWidget* content) {
 
 void LayerShellPanel::addChild(appkit::FloatingPanel& child) {
     auto& layerChild = static_cast<LayerShellPanel&>(child);
-    if (layerChild.parent_ == this) return;
-    if (layerChild.parent_) layerChild.parent_->removeChild(child);
-    layerChild.parent_ = this;
-    children_.push_back(&layerChild);
+    if (family_.adopt(layerChild.family_)) layerChild.mapAgain();
 }
 
 void LayerShellPanel::removeChild(appkit::FloatingPanel& child) {
     auto& layerChild = static_cast<LayerShellPanel&>(child);
-    auto found = std::find(children_.begin(), children_.end(), &layerChild);
-    if (found == children_.end()) return;
-    children_.erase(found);
-    layerChild.parent_ = nullptr;
+    if (family_.release(layerChild.family_)) layerChild.mapAgain();
 }
 
 void LayerShellPanel::configured(uint32_t serial, uint32_t, uint32_t) {

@@ -1,5 +1,7 @@
 #pragma once
-// One floating panel as a layer-shell surface, and what the panels of one connection share (the
+// One floating panel as a layer-shell surface (a child shown with its parent: a subsurface of
+// the parent's surface, so it is above it on every compositor, whatever order a compositor
+// stacks one layer's surfaces in), and what the panels of one connection share (the
 // globals, the outputs, the seat's pointer routed to the panel under it). Private to this folder:
 // it names libwayland's and Qt's types.
 #include <wayland-client.h>
@@ -13,6 +15,7 @@
 
 #include "Platform/AppKit/Panels.hpp"
 #include "Platform/Qt/PanelContent.hpp"
+#include "Platform/Qt/PanelFamily.hpp"
 #include "Platform/Qt/PointerDelivery.hpp"
 #include "Platform/Wayland/LayerShellPanels.hpp"
 #include "Platform/Wayland/ShmBuffer.hpp"
@@ -31,6 +34,7 @@ struct LayerShellPanels::Shared {
 
     std::shared_ptr<WaylandConnection> connection;
     wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
     wl_shm* shm = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     wl_seat* seat = nullptr;  // our own binding, to hear its capabilities
@@ -72,7 +76,7 @@ public:
     void setContent(QWidget* content) override;
     void addChild(appkit::FloatingPanel& child) override;
     void removeChild(appkit::FloatingPanel& child) override;
-    bool hasParent() const override { return parent_ != nullptr; }
+    bool hasParent() const override { return family_.hasParent(); }
     void setFrameObserver(std::function<void()> observer) override { frameObserver_ = std::move(observer); }
 
     wl_surface* surface() const { return surface_; }
@@ -94,6 +98,8 @@ private:
     void map();
     void unmap();
     void applyPlacement();
+    void positionInParent(LayerShellPanel& parent);
+    void mapAgain();
     void applyInputRegion();
     void scheduleDraw();
     void draw();
@@ -114,14 +120,14 @@ private:
     RepaintWatcher watcher_{[this] { scheduleDraw(); }};
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layerSurface_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;  // a child is its shown parent's subsurface
     std::optional<Placed> placed_;
     bool configured_ = false;
     bool drawScheduled_ = false;
     bool drawWhenReleased_ = false;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
     QPointF pointerAt_;
-    LayerShellPanel* parent_ = nullptr;
-    std::vector<LayerShellPanel*> children_;
+    qtdesktop::PanelFamily<LayerShellPanel> family_{*this};
 };
 
 }  // namespace waylanddesktop

@@ -58,6 +58,7 @@ const wl_seat_listener seatListener = {
 Shared::Shared(std::shared_ptr<WaylandConnection> connected)
     : connection(std::move(connected)), outputs(*connection) {
     compositor = static_cast<wl_compositor*>(connection->bind(wl_compositor_interface, 4));
+    subcompositor = static_cast<wl_subcompositor*>(connection->bind(wl_subcompositor_interface, 1));
     shm = static_cast<wl_shm*>(connection->bind(wl_shm_interface, 1));
     layerShell = static_cast<zwlr_layer_shell_v1*>(connection->bind(zwlr_layer_shell_v1_interface, 4));
     seat = static_cast<wl_seat*>(connection->bind(wl_seat_interface, 5));
@@ -69,6 +70,7 @@ Shared::~Shared() {
     if (seat) wl_seat_destroy(seat);
     if (layerShell) zwlr_layer_shell_v1_destroy(layerShell);
     if (shm) wl_shm_destroy(shm);
+    if (subcompositor) wl_subcompositor_destroy(subcompositor);
     if (compositor) wl_compositor_destroy(compositor);
     connection->flush();
 }

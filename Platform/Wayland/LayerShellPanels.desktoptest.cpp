@@ -1,7 +1,7 @@
 // The bar's layer-shell surfaces on headless sway: a panel sits where its frame says, on the
 // overlay layer (above a full-screen window, which hides the top layer), is drawn again when its
-// content changes and when it moves, and a click of a pointer over it reaches its content's
-// widget at the spot clicked, unless it lets clicks through.
+// content changes and when it moves, keeps a child above it, and a click of a pointer over it
+// reaches its content's widget at the spot clicked, unless it lets clicks through.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -92,6 +92,33 @@ TEST_F(LayerShellPanelsOnSway, APanelSitsAtItsFrameAboveAFullScreenWindowAndIsDr
     panel->orderOut();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(waitUntil([&] { return !shows(onOutput(moved), Qt::blue); }, 10)) << "gone once ordered out";
+}
+
+// As the bar shows its grip: the parent first, then the child over it (and shown again later).
+TEST_F(LayerShellPanelsOnSway, AChildStaysAboveItsParent) {
+    const appkit::Rect parentFrame{{100, 400}, {300, 62}}, childFrame{{120, 410}, {40, 40}};
+    Swatch parentSwatch(Qt::red), childSwatch(Qt::green);
+    auto parent = services.panels->makeFloatingPanel({}, parentFrame);
+    auto child = services.panels->makeFloatingPanel({}, childFrame);
+    parent->setContent(&parentSwatch);
+    child->setContent(&childSwatch);
+    const QPoint onParent = onOutput(parentFrame).center() + QPoint(100, 0), onChild = onOutput(childFrame).center();
+    auto childAbove = [&] {
+        const QImage shot = testing::swayScreenshot();
+        return !shot.isNull() && shot.pixelColor(onParent) == QColor(Qt::red) &&
+               shot.pixelColor(onChild) == QColor(Qt::green);
+    };
+    parent->orderFront();
+    parent->addChild(*child);
+    EXPECT_TRUE(child->hasParent());
+    child->orderFront();
+    EXPECT_TRUE(waitUntil(childAbove, 10)) << "the child over its parent";
+
+    parent->orderOut();
+    parent->orderFront();
+    EXPECT_TRUE(waitUntil(childAbove, 10)) << "still over it once the parent is shown again";
+    parent->removeChild(*child);
+    EXPECT_FALSE(child->hasParent());
 }
 
 TEST_F(LayerShellPanelsOnSway, AClickOverThePanelReachesItsContentUnlessItLetsClicksThrough) {

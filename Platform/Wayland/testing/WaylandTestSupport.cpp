@@ -26,6 +26,17 @@ std::string focusedAppId(const QJsonObject& node) {
     return {};
 }
 
+// Waits with the main loop turning for a started program to end; whether it exited 0 in time
+// (else it is killed).
+bool succeeds(QProcess& process, double seconds) {
+    if (!qtdesktop::testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, seconds)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 }  // namespace
 
 std::string swayDisplay() { return variable("QUENDRA_TEST_SWAY_DISPLAY"); }
@@ -47,12 +58,7 @@ std::optional<std::string> pasteFromSway(const QString& type) {
     QProcess paste;
     paste.setProcessEnvironment(swayEnvironment());
     paste.start("wl-paste", {"--no-newline", "--type", type});
-    if (!qtdesktop::testing::waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 5)) {
-        paste.kill();
-        paste.waitForFinished();
-        return std::nullopt;
-    }
-    if (paste.exitStatus() != QProcess::NormalExit || paste.exitCode() != 0) return std::nullopt;
+    if (!succeeds(paste, 5)) return std::nullopt;
     return paste.readAllStandardOutput().toStdString();
 }
 
@@ -76,12 +82,7 @@ QImage swayScreenshot() {
     QProcess grim;
     grim.setProcessEnvironment(swayEnvironment());
     grim.start("grim", {"-t", "png", file});
-    if (!qtdesktop::testing::waitUntil([&] { return grim.state() == QProcess::NotRunning; }, 10)) {
-        grim.kill();
-        grim.waitForFinished();
-        return {};
-    }
-    if (grim.exitStatus() != QProcess::NormalExit || grim.exitCode() != 0) return {};
+    if (!succeeds(grim, 10)) return {};
     return QImage(file);
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QGuiApplication>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "Platform/Desktop/MemoryKeyboard.hpp"
 #include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Qt/QtPanels.hpp"
 #include "Platform/X11/X11Keyboard.hpp"
 #include "Platform/X11/X11Pasteboard.hpp"
 #include "Platform/X11/X11Workspace.hpp"
@@ -58,7 +60,7 @@ LinuxDesktopServices inMemory(const std::string& why, const std::shared_ptr<Unat
             {desk, &desk->workspace},
             {desk, &desk->clipboard},
             {desk, &desk->accessibility},
-            {}};
+            {}, {}};
 }
 
 // What the compositor and the portal allow, the in-memory services for the rest: this process's
@@ -78,16 +80,20 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
     waylanddesktop::addChosenServices(*backends, choice, findings.evdevOptedIn, foundation::systemDispatcher().mainLoop(),
                                       log ? log : [](const std::string&) {});
     const auto accessibility = sessionAccessibility();
-    LinuxDesktopServices services{waylanddesktop::probeLogLine(findings, choice) + atspiAccessibility,
+    const bool layerShell = choice.bar == waylanddesktop::BarBackend::layerShell && backends->panels;
+    const std::string qtPlatform = qGuiApp ? QGuiApplication::platformName().toStdString() : std::string();
+    LinuxDesktopServices services{waylanddesktop::probeLogLine(findings, choice) + atspiAccessibility + "; " +
+                                      barWindowsDescription(layerShell, qtPlatform, findings.xDisplay),
                                   {backends, backends->keyboard.get()},
                                   std::make_shared<waylanddesktop::WaylandWorkspace>(
                                       backends->toplevels, accessibility,
                                       waylanddesktop::ownWaylandSocketPath(environment.waylandDisplay)),
                                   {desk, &desk->clipboard},
                                   accessibility,
-                                  {}};
+                                  {}, {}};
     if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
+    if (layerShell) services.floatingPanels = {backends, backends->panels.get()};
     return services;
 }
 
@@ -95,6 +101,13 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
 
 SessionEnvironment SessionEnvironment::current() {
     return {variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE")};
+}
+
+std::string barWindowsDescription(bool layerShell, const std::string& qtPlatform, bool xDisplay) {
+    if (layerShell) return "bar windows: layer-shell overlay surfaces";
+    if (qtPlatform == "xcb") return "bar windows: XWayland windows (Qt runs on XWayland)";
+    return std::string("bar windows: plain Wayland windows, placed by the compositor (no layer-shell") +
+           (xDisplay ? "; QT_QPA_PLATFORM=xcb makes them XWayland windows at their spot)" : ")");
 }
 
 LinuxSession linuxSession(const SessionEnvironment& environment) {
@@ -116,7 +129,7 @@ LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& enviro
         try {
             return {std::string("X11 (keys, key posting, front app, clipboard)") + atspiAccessibility,
                     std::make_shared<x11desktop::X11Keyboard>(), std::make_shared<x11desktop::X11Workspace>(),
-                    std::make_shared<x11desktop::X11Pasteboard>(), sessionAccessibility(), {}};
+                    std::make_shared<x11desktop::X11Pasteboard>(), sessionAccessibility(), {}, {}};
         } catch (const std::runtime_error& error) {
             return inMemory(std::string("the X11 backends failed: ") + error.what(), unattached);
         }

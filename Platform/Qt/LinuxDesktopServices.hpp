@@ -23,6 +23,8 @@ class Workspace;
 
 namespace qtdesktop {
 
+class FloatingPanelSource;
+
 enum class LinuxSession { none, x11, wayland };
 
 // The variables that tell the session type; empty when unset.
@@ -40,7 +42,8 @@ LinuxSession linuxSession(const SessionEnvironment& environment);
 struct LinuxDesktopServices {
     // Which backends were chosen, and why when they are not the session's own, for one log line:
     // "X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI"; on Wayland the
-    // probe's line ("desktop probe: Wayland ... found ...; keys: ..., clipboard: ...").
+    // probe's line ("desktop probe: Wayland ... found ...; keys: ..., clipboard: ...") and the
+    // bar's windows ("bar windows: ...", `barWindowsDescription`).
     std::string description;
     std::shared_ptr<appkit::KeyboardEvents> keyboard;
     std::shared_ptr<appkit::Workspace> workspace;
@@ -49,6 +52,9 @@ struct LinuxDesktopServices {
     // The desktop's own dictation shortcut (the GlobalShortcuts portal on Wayland), not started
     // yet; null where the keyboard's monitors see the keys themselves or none is offered.
     std::shared_ptr<appkit::DesktopShortcut> shortcut;
+    // Where the floating panels (the recording bar) come from, for QtDesktop::useFloatingPanels:
+    // the layer-shell surfaces where the probe chose them; null for Qt's own windows.
+    std::shared_ptr<FloatingPanelSource> floatingPanels;
 };
 
 // What the user chose about the desktop backends (the application reads it from its settings).
@@ -56,6 +62,13 @@ struct DesktopServiceOptions {
     // Read the keys of /dev/input (evdev) for the hotkey on Wayland; needs the "input" group.
     bool evdevKeys = false;
 };
+
+// What the bar's windows are in a Wayland session, for the description, given the probe's bar
+// choice and Qt's platform plugin ("wayland", "xcb"): "bar windows: layer-shell overlay
+// surfaces" where the compositor has layer-shell; else Qt's own windows, which are XWayland's
+// only when Qt itself runs on XWayland (the xcb plugin), else plain Wayland windows that the
+// compositor places.
+std::string barWindowsDescription(bool layerShell, const std::string& qtPlatform, bool xDisplay);
 
 // Call on the main thread. The X11 backends need Qt's application running on X11 (QtDesktop),
 // the Wayland ones Qt's main loop; when they cannot start, the in-memory ones stand in and the

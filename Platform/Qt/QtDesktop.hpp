@@ -17,6 +17,7 @@ class UserNotifications;
 
 namespace qtdesktop {
 
+class FloatingPanelSource;
 class QtApplication;
 
 // True when the environment names an X11 or Wayland display (DISPLAY, WAYLAND_DISPLAY).
@@ -34,6 +35,9 @@ public:
     appkit::StatusBar& statusBar();
     appkit::Panels& panels();
     appkit::UserNotifications& notifications();
+    // The panels' floating panels come from `source` (the layer-shell surfaces the desktop
+    // services chose, LinuxDesktopServices::floatingPanels); null: Qt's own windows.
+    void useFloatingPanels(std::shared_ptr<FloatingPanelSource> source);
 
 private:
     struct Impl;

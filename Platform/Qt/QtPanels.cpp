@@ -5,13 +5,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QVBoxLayout>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 
+#include "Platform/Qt/PanelContent.hpp"
+#include "Platform/Qt/PanelFamily.hpp"
 #include "Platform/Qt/QtGeometry.hpp"
 #include "Platform/Qt/QtImages.hpp"
 #include "Platform/X11/X11WindowTypes.hpp"
@@ -89,17 +89,13 @@ public:
         // On X11 the window manager keeps a notification above the others, unfocused.
         if (QGuiApplication::platformName() == "xcb") x11desktop::markAsNotificationWindow(window_.winId());
     }
-    ~QtFloatingPanel() override {
-        if (parent_) parent_->removeChild(*this);
-        for (auto* child : children_) child->parent_ = nullptr;
-        if (content_) content_->setParent(nullptr);  // the caller owns it
-    }
     void setFrame(const appkit::Rect& frame) override { window_.setGeometry(toQtRect(frame, mainScreenHeight())); }
     appkit::Rect frame() const override { return fromQtRect(window_.geometry(), mainScreenHeight()); }
     void orderFront() override {
         window_.show();
-        for (auto* child : children_)
-            if (child->window_.isVisible()) child->window_.raise();
+        family_.forEachChild([](QtFloatingPanel& child) {
+            if (child.window_.isVisible()) child.window_.raise();
+        });
     }
     void orderOut() override { window_.hide(); }
     bool isVisible() const override { return window_.isVisible(); }
@@ -115,21 +111,10 @@ public:
     bool ignoresMouseEvents() const override { return ignores_; }
     void setAlphaValue(double alpha) override { window_.setWindowOpacity(alpha); }
     double alphaValue() const override { return window_.windowOpacity(); }
-    void setContent(QWidget* content) override {
-        if (content_) content_->setParent(nullptr);
-        content_ = content;
-        if (!content_) return;
-        delete window_.layout();
-        auto* layout = new QVBoxLayout(&window_);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content_);
-    }
+    void setContent(QWidget* content) override { content_.set(content); }
     void addChild(appkit::FloatingPanel& child) override {
         auto& qtChild = static_cast<QtFloatingPanel&>(child);
-        if (qtChild.parent_ == this) return;
-        if (qtChild.parent_) qtChild.parent_->removeChild(child);
-        qtChild.parent_ = this;
-        children_.push_back(&qtChild);
+        if (!family_.adopt(qtChild.family_)) return;
         qtChild.window_.winId();
         window_.winId();
         // A transient child is kept above its parent by the window manager.
@@ -137,29 +122,26 @@ public:
     }
     void removeChild(appkit::FloatingPanel& child) override {
         auto& qtChild = static_cast<QtFloatingPanel&>(child);
-        auto found = std::find(children_.begin(), children_.end(), &qtChild);
-        if (found == children_.end()) return;
-        children_.erase(found);
-        qtChild.parent_ = nullptr;
+        if (!family_.release(qtChild.family_)) return;
         if (QWindow* handle = qtChild.window_.windowHandle()) handle->setTransientParent(nullptr);
     }
-    bool hasParent() const override { return parent_ != nullptr; }
+    bool hasParent() const override { return family_.hasParent(); }
     void setFrameObserver(std::function<void()> observer) override { frameObserver_ = std::move(observer); }
 
 private:
     std::function<void()> frameObserver_;
     FrameWatcher watcher_;
     QWidget window_;
-    QPointer<QWidget> content_;  // cleared should the caller delete it first
+    PanelContent content_{window_};
     bool ignores_ = false;
-    QtFloatingPanel* parent_ = nullptr;
-    std::vector<QtFloatingPanel*> children_;
+    PanelFamily<QtFloatingPanel> family_{*this};
 };
 
 }  // namespace
 
 struct QtPanels::Impl {
     std::unique_ptr<QMessageBox> about;
+    std::shared_ptr<FloatingPanelSource> floatingPanels;
 };
 
 QtPanels::QtPanels() : impl_(std::make_unique<Impl>()) {}
@@ -221,10 +203,17 @@ void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {
 
 std::shared_ptr<appkit::FloatingPanel> QtPanels::makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                                    const appkit::Rect& frame) {
+    if (impl_->floatingPanels) return impl_->floatingPanels->makeFloatingPanel(style, frame);
     return std::make_shared<QtFloatingPanel>(style, frame);
 }
 
+void QtPanels::useFloatingPanels(std::shared_ptr<FloatingPanelSource> source) {
+    impl_->floatingPanels = std::move(source);
+}
+
 appkit::Point QtPanels::mouseLocation() const {
+    if (impl_->floatingPanels)
+        if (auto over = impl_->floatingPanels->pointerLocation()) return *over;
     QPoint at = QCursor::pos();
     return fromQtRect(QRect(at, QSize(0, 0)), mainScreenHeight()).origin;
 }

@@ -6,14 +6,27 @@
 // modal QFileDialogs (the desktop's own chooser where Qt's platform theme offers one), titled
 // with the panel's message. The About panel is one window, raised when shown again.
 // A floating panel is a frameless tool window above the others that shows without taking the
-// focus.
+// focus, unless another source of floating panels is in use (the layer-shell surfaces of a
+// Wayland compositor, Platform/Wayland).
 #include <memory>
+#include <optional>
 
 #include "Platform/AppKit/Panels.hpp"
 
 class QMessageBox;
 
 namespace qtdesktop {
+
+// Floating panels that are not Qt's own windows.
+class FloatingPanelSource {
+public:
+    virtual ~FloatingPanelSource() = default;
+    virtual std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
+                                                                     const appkit::Rect& frame) = 0;
+    // Where the pointer is while it is over one of its panels, where Qt does not see it; none
+    // elsewhere.
+    virtual std::optional<appkit::Point> pointerLocation() const = 0;
+};
 
 class QtPanels final : public appkit::Panels {
 public:
@@ -26,6 +39,8 @@ public:
     std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                              const appkit::Rect& frame) override;
     appkit::Point mouseLocation() const override;
+    // Floating panels made from now on come from `source`; null: Qt's own windows again.
+    void useFloatingPanels(std::shared_ptr<FloatingPanelSource> source);
 
     QMessageBox* aboutPanel() const;  // none before the first showAboutPanel
 

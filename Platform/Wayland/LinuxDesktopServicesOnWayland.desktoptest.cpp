@@ -3,12 +3,15 @@
 // weston none of them.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/AppKit/DesktopShortcut.hpp"
 #include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Qt/LinuxDesktopServices.hpp"
+#include "Platform/Wayland/LayerShellPanels.hpp"
 #include "Platform/Wayland/WaylandKeyboard.hpp"
 #include "Platform/Wayland/SessionProbe.hpp"
 #include "Platform/Wayland/WaylandPasteboard.hpp"
@@ -18,6 +21,7 @@
 namespace waylanddesktop {
 namespace {
 
+using qtdesktop::barWindowsDescription;
 using qtdesktop::chooseLinuxDesktopServices;
 using qtdesktop::LinuxDesktopServices;
 
@@ -45,6 +49,9 @@ TEST(LinuxDesktopServicesOnWayland, SwayGivesTheWaylandKeyboardClipboardAndFront
     EXPECT_EQ(front->bundleIdentifier, "foot");
     EXPECT_EQ(services.accessibility.get(), &accessibility::systemAccessibility());
     EXPECT_FALSE(services.shortcut);  // no portal on the bus: the links stand in
+    EXPECT_TRUE(contains(services.description, "bar: layer-shell overlay")) << services.description;
+    EXPECT_TRUE(services.description.ends_with("; bar windows: layer-shell overlay surfaces")) << services.description;
+    EXPECT_NE(dynamic_cast<LayerShellPanels*>(services.floatingPanels.get()), nullptr);
 }
 
 TEST(LinuxDesktopServicesOnWayland, ThePortalsShortcutIsHandedOutNotStarted) {
@@ -71,6 +78,14 @@ TEST(LinuxDesktopServicesOnWayland, WestonPostsNothingKeepsTheClipboardInThisPro
     EXPECT_EQ(dynamic_cast<WaylandPasteboard*>(services.pasteboard.get()), nullptr);
     EXPECT_TRUE(services.pasteboard->setString("kept in this process"));
     EXPECT_EQ(services.pasteboard->string(), "kept in this process");
+    // No layer-shell: the bar is Qt's own window (here on the tests' X server), said so.
+    const bool xDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
+    EXPECT_TRUE(contains(services.description, xDisplay ? "bar: XWayland window" : "bar: plain window"))
+        << services.description;
+    EXPECT_TRUE(services.description.ends_with(
+        "; " + barWindowsDescription(false, QGuiApplication::platformName().toStdString(), xDisplay)))
+        << services.description;
+    EXPECT_FALSE(services.floatingPanels);
 }
 
 TEST(LinuxDesktopServicesOnWayland, EvdevKeysAreReadOnlyForAUserWhoOptedIn) {

@@ -55,11 +55,35 @@ std::optional<RegistryGlobal> WaylandConnection::global(const std::string& inter
 void* WaylandConnection::bind(const wl_interface& interface, uint32_t maximumVersion) const {
     auto found = global(interface.name);
     if (!found) return nullptr;
-    return wl_registry_bind(registry_, found->name, &interface, std::min(found->version, maximumVersion));
+    return bind(*found, interface, maximumVersion);
+}
+
+void* WaylandConnection::bind(const RegistryGlobal& global, const wl_interface& interface,
+                              uint32_t maximumVersion) const {
+    return wl_registry_bind(registry_, global.name, &interface, std::min(global.version, maximumVersion));
 }
 
 bool WaylandConnection::roundtrip() {
     if (broken_ || wl_display_roundtrip(display_) < 0) broken_ = true;
+    return !broken_;
+}
+
+bool WaylandConnection::sync() {
+    if (broken_) return false;
+    wl_event_queue* queue = wl_display_create_queue(display_);
+    auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+    bool done = false;
+    static const wl_callback_listener listener = {
+        [](void* data, wl_callback* callback, uint32_t) {
+            *static_cast<bool*>(data) = true;
+            wl_callback_destroy(callback);
+        }};
+    wl_callback_add_listener(wl_display_sync(wrapper), &listener, &done);
+    while (!done && !broken_)
+        if (wl_display_dispatch_queue(display_, queue) < 0) broken_ = true;
+    wl_proxy_wrapper_destroy(wrapper);
+    wl_event_queue_destroy(queue);
     return !broken_;
 }
 

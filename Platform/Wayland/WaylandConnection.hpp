@@ -37,12 +37,19 @@ public:
     std::optional<RegistryGlobal> global(const std::string& interface) const;
     // Binds the global at the lower of its version and `maximumVersion`; nullptr when absent.
     void* bind(const wl_interface& interface, uint32_t maximumVersion) const;
+    // Binds that one global (of an interface announced more than once, such as wl_output).
+    void* bind(const RegistryGlobal& global, const wl_interface& interface, uint32_t maximumVersion) const;
     // The first seat; nullptr when the compositor has none.
     wl_seat* seat() const { return seat_; }
 
     // Sends what is queued and waits until the compositor has handled it, dispatching the
     // events it sent meanwhile. False once the connection is broken.
     bool roundtrip();
+    // Waits until the compositor has handled what is queued without dispatching anything it
+    // sent meanwhile (that waits for the main loop), so no handler runs inside the caller's
+    // request: a client's read of our clipboard that a posted key caused, say. False once the
+    // connection is broken.
+    bool sync();
     void flush();
     // Starts reading events on the main loop (the probe alone needs no loop).
     void dispatchOnMainLoop();

@@ -20,6 +20,7 @@ WaylandDesktopServices makeWaylandDesktopServices(const std::string& displayName
     if (connection->seat() &&
         (connection->global("ext_data_control_manager_v1") || connection->global("zwlr_data_control_manager_v1")))
         services.pasteboard = std::make_unique<WaylandPasteboard>(connection);
+    services.panels = LayerShellPanels::open(connection);
     services.keyboard = std::make_unique<WaylandKeyboard>(connection, services.toplevels);
     return services;
 }

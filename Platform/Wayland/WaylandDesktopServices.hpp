@@ -2,7 +2,7 @@
 // The Wayland backends the compositor allows, made over one connection of our own, for the
 // chooser of desktop services: the keyboard (posting through the virtual keyboard when the
 // compositor has it; its monitors fed by a key source such as evdev), the data-control
-// pasteboard, and the window list that tells the front app. What the compositor lacks is
+// pasteboard, the window list that tells the front app, and the layer-shell panels of the bar. What the compositor lacks is
 // null; the probe's findings (SessionProbe.hpp) say why and what the user can do.
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "Platform/Wayland/EvdevKeys.hpp"
 #include "Platform/Wayland/ForeignToplevels.hpp"
+#include "Platform/Wayland/LayerShellPanels.hpp"
 #include "Platform/Wayland/PortalGlobalShortcut.hpp"
 #include "Platform/Wayland/PortalKeyPoster.hpp"
 #include "Platform/Wayland/SessionProbe.hpp"
@@ -26,6 +27,7 @@ struct WaylandDesktopServices {
     std::unique_ptr<WaylandKeyboard> keyboard;         // null only without a compositor
     std::unique_ptr<WaylandPasteboard> pasteboard;     // null without data-control
     std::shared_ptr<ForeignToplevels> toplevels;       // null without foreign-toplevel
+    std::shared_ptr<LayerShellPanels> panels;          // the bar's surfaces; null without layer-shell
     // What the probe's choice adds (addChosenServices):
     std::unique_ptr<PortalGlobalShortcut> shortcut;    // the hotkey through the portal, not started yet
     std::shared_ptr<PortalKeyPoster> portalPoster;     // posting where there is no virtual keyboard

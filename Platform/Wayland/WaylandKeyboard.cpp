@@ -135,7 +135,7 @@ struct WaylandKeyboard::Impl {
         keymap.press(keyboard, *key, true);
         keymap.press(keyboard, *key, false);
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keymap.press(keyboard, *it, false);
-        return connection->roundtrip();
+        return connection->sync();
     }
 };
 

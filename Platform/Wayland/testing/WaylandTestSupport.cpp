@@ -26,6 +26,17 @@ std::string focusedAppId(const QJsonObject& node) {
     return {};
 }
 
+// Waits with the main loop turning for a started program to end; whether it exited 0 in time
+// (else it is killed).
+bool succeeds(QProcess& process, double seconds) {
+    if (!qtdesktop::testing::waitUntil([&] { return process.state() == QProcess::NotRunning; }, seconds)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 }  // namespace
 
 std::string swayDisplay() { return variable("QUENDRA_TEST_SWAY_DISPLAY"); }
@@ -47,18 +58,32 @@ std::optional<std::string> pasteFromSway(const QString& type) {
     QProcess paste;
     paste.setProcessEnvironment(swayEnvironment());
     paste.start("wl-paste", {"--no-newline", "--type", type});
-    if (!qtdesktop::testing::waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 5)) {
-        paste.kill();
-        paste.waitForFinished();
-        return std::nullopt;
-    }
-    if (paste.exitStatus() != QProcess::NormalExit || paste.exitCode() != 0) return std::nullopt;
+    if (!succeeds(paste, 5)) return std::nullopt;
     return paste.readAllStandardOutput().toStdString();
 }
 
 std::string swayFocusedAppId() {
     const std::string tree = runOnSway("swaymsg", {"--raw", "-t", "get_tree"});
     return focusedAppId(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
+}
+
+QRect swayOutputRect() {
+    const std::string outputs = runOnSway("swaymsg", {"--raw", "-t", "get_outputs"});
+    const QJsonArray list = QJsonDocument::fromJson(QByteArray::fromStdString(outputs)).array();
+    if (list.isEmpty()) return {};
+    const QJsonObject rect = list.first().toObject().value("rect").toObject();
+    return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                 rect.value("height").toInt());
+}
+
+QImage swayScreenshot() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("output.png");
+    QProcess grim;
+    grim.setProcessEnvironment(swayEnvironment());
+    grim.start("grim", {"-t", "png", file});
+    if (!succeeds(grim, 10)) return {};
+    return QImage(file);
 }
 
 namespace {

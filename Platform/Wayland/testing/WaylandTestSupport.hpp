@@ -3,7 +3,9 @@
 // every protocol the backends use, weston with none), their tools run with the main loop
 // turning, and a Wayland terminal (foot) that writes every byte it is sent to a log, raw, so a
 // test can read what reached it.
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,6 +31,10 @@ std::string runOnSway(const QString& program, const QStringList& arguments, cons
 std::optional<std::string> pasteFromSway(const QString& type = "text/plain;charset=utf-8");
 // The app id of sway's focused window; empty when none has the focus.
 std::string swayFocusedAppId();
+// Sway's (first) output in its layout, and what it shows now (grim's screenshot); a null image
+// when grim fails.
+QRect swayOutputRect();
+QImage swayScreenshot();
 
 // The fake desktop portal (scripts/desktop-fakes/portal_desktop.py) on the session bus for as
 // long as the object lives; `parameters` is the template's JSON ("{\"bind_response\": 1}").

@@ -48,6 +48,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices(
         qtdesktop::SessionEnvironment::current(), report, desktopServiceOptions(UserDefaultsStore::standard()));
     appLog("desktop backends: " + services.description);
+    desktop.useFloatingPanels(services.floatingPanels);
 
     qtdesktop::QtApplication& application = desktop.application();
     DesktopDelegate delegate(application, desktop.statusBar(), desktop.panels(),

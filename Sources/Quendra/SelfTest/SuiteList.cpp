@@ -14,6 +14,7 @@
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
+#include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
@@ -63,7 +64,7 @@ const std::vector<Suite>& selfTestSuites() {
         LivePreviewLanguageFilter::selfTest,  // 18. the live preview's language filter (Bar)
                                               // 19. reading aloud piece by piece (ReadAloud): not here yet
         GetHelp::logCheckSuite,               // 20. the log checker and Get Help (LogCheck, Help)
-                                              // 21. the speed checks (Speed): not here yet
+        speedSuite,                           // 21. the speed checks (Speed)
         rollbackChecks,                       // 22. the rollback checks (Updates)
         runBarPositionSelfTest,               // 23. the bar's placement (Bar)
                                               // 24. the history checks (History): not here yet

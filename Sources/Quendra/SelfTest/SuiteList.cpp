@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilterSelfTest.hpp"
 #include "Sources/Quendra/Bar/NoticeBarLayoutSelfTest.hpp"
+#include "Sources/Quendra/Bar/WordCountSuite.hpp"
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
@@ -60,7 +61,7 @@ const std::vector<Suite>& selfTestSuites() {
         ShortcutSheet::selfTest,              // 14. the shortcut sheet (VoiceCommands)
                                               // 15. the permission guide (setup): not here yet
         CancelKeeper::selfTest,               // 16. keeping a cancelled dictation (Dictation)
-                                              // 17. the word count (History): not here yet
+        WordCount::selfTest,                  // 17. the word count (Bar)
         LivePreviewLanguageFilter::selfTest,  // 18. the live preview's language filter (Bar)
                                               // 19. reading aloud piece by piece (ReadAloud): not here yet
         GetHelp::logCheckSuite,               // 20. the log checker and Get Help (LogCheck, Help)

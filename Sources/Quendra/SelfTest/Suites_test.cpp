@@ -69,8 +69,9 @@ TEST(SelfTestHarness, TheWholeRunPassesAndIsRepeatable) {
     for (const char* summary : {"All checks passed.\n", "Paragraph checks passed.\n", "Fact guard checks passed.\n",
                                 "Power word checks passed.\n", "ok   command word: all passed\n",
                                 "Power preview, stray wake and live wake checks passed.\n",
-                                "Browser focus checks passed.\n", "word count: all passed\n",
+                                "Browser focus checks passed.\n",
                                 "ok   word count: sliding English windows: the count never drops\n",
+                                "word count: all passed\n",
                                 "speed: all passed\n"}) {
         size_t at = first.find(summary);
         ASSERT_NE(at, std::string::npos) << summary;

@@ -296,37 +296,39 @@ void YourSpeedPane::closeSheet() {
     closing->deleteLater();
 }
 
-void YourSpeedPane::openTypingTest() {
+void YourSpeedPane::openSheet(const std::function<QWidget*(QWidget* sheet)>& content) {
     closeSheet();
     sheet_ = new QDialog(this);
     sheet_->setModal(true);
     auto* column = new QVBoxLayout(sheet_);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new TypingTestView(model_.mainUnit(), [this](std::optional<int64_t> speed) {
-        model_.testAnswered(speed);
-        closeSheet();
-    }, dispatcher_.mainLoop(), dispatcher_.clock(), sheet_));
+    column->addWidget(content(sheet_));
     sheet_->show();
 }
 
+void YourSpeedPane::openTypingTest() {
+    openSheet([this](QWidget* sheet) {
+        return new TypingTestView(model_.mainUnit(), [this](std::optional<int64_t> speed) {
+            model_.testAnswered(speed);
+            closeSheet();
+        }, dispatcher_.mainLoop(), dispatcher_.clock(), sheet);
+    });
+}
+
 void YourSpeedPane::openOwnSpeed() {
-    closeSheet();
-    sheet_ = new QDialog(this);
-    sheet_->setModal(true);
-    auto* column = new QVBoxLayout(sheet_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new OwnTypingSpeedView(
-        model_.mainUnit(), model_.typingSpeed(),
-        [this](std::optional<int64_t> speed) {
-            model_.ownAnswered(speed);
-            closeSheet();
-        },
-        [this] {
-            model_.useEstimate();
-            closeSheet();
-        },
-        sheet_));
-    sheet_->show();
+    openSheet([this](QWidget* sheet) {
+        return new OwnTypingSpeedView(
+            model_.mainUnit(), model_.typingSpeed(),
+            [this](std::optional<int64_t> speed) {
+                model_.ownAnswered(speed);
+                closeSheet();
+            },
+            [this] {
+                model_.useEstimate();
+                closeSheet();
+            },
+            sheet);
+    });
 }
 
 std::unique_ptr<QMessageBox> YourSpeedPane::resetAlert(QWidget* parent) {

@@ -64,6 +64,7 @@ public:
 
 private:
     void rebuildSoon();
+    void openSheet(const std::function<QWidget*(QWidget* sheet)>& content);
     void closeSheet();
     QWidget* caption(const std::string& text, QWidget* parent) const;
     QWidget* anchored(const std::string& anchor, QWidget* row) const;

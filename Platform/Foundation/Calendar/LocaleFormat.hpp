@@ -1,6 +1,7 @@
 #pragma once
 // Dates and numbers in a locale's own style (ICU): a date through the locale's best pattern for
-// a skeleton ("dMMMjjmm": day, short month, hour in the locale's hour cycle, minute), a whole
+// a skeleton ("dMMMjjmm": day, short month, hour in the locale's hour cycle, minute) or a fixed
+// pattern, a whole
 // number in decimal style with the locale's grouping ("en_US": 1,234).
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Dates.hpp"
@@ -23,6 +24,10 @@ std::optional<std::string> formatDateSkeleton(Date date, std::string_view skelet
 // the time in its short style, joined as the locale joins them; nothing when the locale has no
 // such format.
 std::optional<std::string> formatRelativeDateShortTime(Date date, std::string_view locale, const TimeZone& timeZone);
+// A fixed ICU pattern ("d MMM") in the given locale, whatever the user's: "5 Nov" for "d MMM" in "en".
+// Nothing when the locale or the pattern cannot make a format.
+std::optional<std::string> formatDatePattern(Date date, std::string_view pattern, std::string_view locale,
+                                             const TimeZone& timeZone);
 // Nothing when the locale has no number format.
 std::optional<std::string> formatDecimal(int64_t value, std::string_view locale);
 

@@ -32,5 +32,13 @@ TEST(LocaleFormat, RecentDatesReadRelatively) {
     EXPECT_NE(older->find("15:04"), std::string::npos) << *older;
 }
 
+TEST(LocaleFormat, AFixedPatternKeepsItsLocale) {
+    const Date date = *parseISO8601("2026-09-26T03:00:00Z");
+    EXPECT_EQ(formatDatePattern(date, "d MMM", "en", *TimeZone::named("Asia/Tokyo")), "26 Sep");
+    EXPECT_EQ(formatDatePattern(date, "d MMM", "en", *TimeZone::named("America/Los_Angeles")), "25 Sep");
+    EXPECT_EQ(formatDatePattern(date, "MMMM", "de_DE", TimeZone::utc()), "September");
+    EXPECT_EQ(formatDatePattern(date, "EEEE", "fr_FR", TimeZone::utc()), "samedi");
+}
+
 }  // namespace
 }  // namespace foundation

@@ -16,6 +16,8 @@
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
 #include "Sources/Quendra/Dictation/TimingLine.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Speed/SpeedCounting.hpp"
+#include "Sources/Quendra/Speed/SpeedTexts.hpp"
 
 #include <cmath>
 
@@ -151,10 +153,13 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     const HistoryItem::Timing timing{audioTenths, wholeMilliseconds(secondsBetween(r.start, r.finishStart)).value_or(0),
                                      wholeMilliseconds(r.cleanupSeconds).value_or(0), r.result.how};
     std::optional<std::string> speedLabel;
-    if (r.result.how != "snippet" && !isCommand && settings.trackSpeed && pasted && s_.recordSpeed &&
-        spaceSeparatedWordCount(text) >= 1) {
-        speedLabel = s_.recordSpeed(text, timing, q.speakingSeconds);
-        if (!settings.showSpeedOnBar || !settings.showOverlay) speedLabel.reset();
+    if (s_.recordSpeed &&
+        YourSpeed::counts({text, pasted, settings.trackSpeed, isCommand, false, r.result.how == "snippet"})) {
+        s_.recordSpeed(text, {timing.audio, timing.asr, timing.cleanup}, q.speakingSeconds);
+        const YourSpeed::Count counted = YourSpeed::wordCount(text);
+        speedLabel = YourSpeed::barRateLabel(
+            counted.count, counted.unit, YourSpeed::recordingSeconds(timing.audio, q.speakingSeconds),
+            {settings.showOverlay, settings.trackSpeed, settings.showSpeedOnBar, settings.showWordCount});
     }
     services.bar.finish({kind, {}, speedLabel});
     if (r.notice && settings.showOverlay) services.bar.flash(*r.notice, false, 3);

@@ -20,6 +20,7 @@
 #include "Sources/Quendra/History/HistoryItem.hpp"
 #include "Sources/Quendra/Hotkey/LiveCommand.hpp"
 #include "Sources/Quendra/Insertion/BrowserAddressReader.hpp"
+#include "Sources/Quendra/Speed/SpeedStore.hpp"
 #include "Sources/Quendra/Transcription/HeardScores.hpp"
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
 
@@ -83,9 +84,9 @@ public:
         // The host of the page in the browser process, within about `seconds` (blocking).
         std::function<BrowserURL::Outcome(int32_t pid, double seconds)> readAddress;
         std::function<void(const std::string& text, const std::string& app, std::optional<int32_t> pid)> startWatching;
-        // Records a delivered dictation's speed; the bar's label when it shows one.
-        std::function<std::optional<std::string>(const std::string& text, const HistoryItem::Timing& timing,
-                                                 double speakingSeconds)>
+        // Records a dictation that counts for speed (SpeedStore::record's signature).
+        std::function<void(const std::string& text, const SpeedStore::Timing& timing,
+                           std::optional<double> speakingSeconds)>
             recordSpeed;
         std::function<void(const std::optional<std::string>& selection)> readSelection;
         std::function<void()> readOffNotice;

@@ -442,22 +442,21 @@ TEST_F(FinishPipelineTest, AnEditThatCannotBeAppliedSaysSo) {
 // for; the comparison runs with the samples and the dictation's result while history is kept.
 TEST_F(FinishPipelineTest, SpeedAndTheModelComparisonGetTheDictation) {
     std::vector<std::string> speeds;
-    recordSpeed = [&](const std::string& text, const HistoryItem::Timing& timing, double speaking) {
-        speeds.push_back(text + "|" + timing.via + "|" + std::to_string(timing.audio).substr(0, 3) + "|" +
-                         std::to_string(speaking).substr(0, 3));
-        return std::optional<std::string>("120 wpm");
+    recordSpeed = [&](const std::string& text, const SpeedStore::Timing& timing, std::optional<double> speaking) {
+        speeds.push_back(text + "|" + std::to_string(timing.recordingLength).substr(0, 3) + "|" +
+                         std::to_string(speaking.value_or(-1)).substr(0, 3));
     };
     settings->trackSpeed.set(true);
     settings->showSpeedOnBar.set(true);
     settings->showOverlay.set(true);
     settings->keepHistory.set(true);
-    auto spoken = request(2.5);
-    spoken.speakingSeconds = 1.5;
+    auto spoken = request(6);
+    spoken.speakingSeconds = 4;
     heard = "Hello world.";
     finish(spoken);
-    EXPECT_THAT(speeds, ElementsAre("Hello world.|rules|2.5|1.5"));
-    EXPECT_THAT(bar.calls, Contains("finish pasted speed 120 wpm"));
-    EXPECT_THAT(compared, ElementsAre("40000|v3|Hello world.|Notes"));
+    EXPECT_THAT(speeds, ElementsAre("Hello world.|6.0|4.0"));
+    EXPECT_THAT(bar.calls, Contains("finish pasted speed 30 wpm"));  // 2 words over the 4 s spoken
+    EXPECT_THAT(compared, ElementsAre("96000|v3|Hello world.|Notes"));
 
     settings->keepHistory.set(false);
     failTranscription = true;

@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilterSelfTest.hpp"
 #include "Sources/Quendra/Bar/NoticeBarLayoutSelfTest.hpp"
+#include "Sources/Quendra/Bar/WordCountSuite.hpp"
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
@@ -15,6 +16,7 @@
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
+#include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
@@ -60,11 +62,11 @@ const std::vector<Suite>& selfTestSuites() {
         ShortcutSheet::selfTest,              // 14. the shortcut sheet (VoiceCommands)
                                               // 15. the permission guide (setup): not here yet
         CancelKeeper::selfTest,               // 16. keeping a cancelled dictation (Dictation)
-                                              // 17. the word count (History): not here yet
+        WordCount::selfTest,                  // 17. the word count (Bar)
         LivePreviewLanguageFilter::selfTest,  // 18. the live preview's language filter (Bar)
                                               // 19. reading aloud piece by piece (ReadAloud): not here yet
         GetHelp::logCheckSuite,               // 20. the log checker and Get Help (LogCheck, Help)
-                                              // 21. the speed checks (Speed): not here yet
+        speedSuite,                           // 21. the speed checks (Speed)
         rollbackChecks,                       // 22. the rollback checks (Updates)
         runBarPositionSelfTest,               // 23. the bar's placement (Bar)
         historyChecks,                        // 24. the history checks (History)

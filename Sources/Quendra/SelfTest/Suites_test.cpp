@@ -1,6 +1,10 @@
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
+#include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
+
+#include <cstdlib>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -65,11 +69,42 @@ TEST(SelfTestHarness, TheWholeRunPassesAndIsRepeatable) {
     for (const char* summary : {"All checks passed.\n", "Paragraph checks passed.\n", "Fact guard checks passed.\n",
                                 "Power word checks passed.\n", "ok   command word: all passed\n",
                                 "Power preview, stray wake and live wake checks passed.\n",
-                                "Browser focus checks passed.\n"}) {
+                                "Browser focus checks passed.\n",
+                                "ok   word count: sliding English windows: the count never drops\n",
+                                "word count: all passed\n",
+                                "speed: all passed\n"}) {
         size_t at = first.find(summary);
         ASSERT_NE(at, std::string::npos) << summary;
         EXPECT_GT(at, previous) << summary;
         previous = at;
+    }
+}
+
+// The speed suite alone, in another time zone too: every check passes, and the two checks of
+// the settings window, which is not here yet, say so on a skip line and never as passed.
+TEST(SelfTestHarness, TheSpeedSuiteRunsInAnyZone) {
+    for (const char* zone : {"Asia/Tokyo", "America/Los_Angeles", "UTC"}) {
+        const char* before = std::getenv("TZ");
+        const std::string kept = before ? before : "";
+        setenv("TZ", zone, 1);
+        tzset();
+        OutputCapture capture;
+        const bool passed = speedSuite();
+        if (before) setenv("TZ", kept.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+        EXPECT_TRUE(passed) << zone << "\n" << capture.text();
+        const std::string& text = capture.text();
+        EXPECT_EQ(text.rfind("ok   speed: 400 words in 300 s is 80 wpm\n", 0), 0u) << zone;
+        EXPECT_TRUE(text.ends_with("speed: all passed\n")) << zone;
+        for (const char* line : {"ok   speed: time rounds by its size\n",
+                                 "ok   speed: month boundaries go by the week's Thursday\n",
+                                 "ok   speed: the 60 s recording with a 20 s silence is timed 39.9 s of speaking\n",
+                                 "ok   speed: menu: the line sits after Paste Last Dictation, between separators\n",
+                                 "skip speed: the Your Speed tab comes right after Snippets"})
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        EXPECT_EQ(text.find("ok   speed: the Your Speed tab"), std::string::npos);
+        EXPECT_EQ(text.find("ok   speed: settings search"), std::string::npos);
     }
 }
 

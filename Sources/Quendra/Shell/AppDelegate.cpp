@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Insertion/Paster.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Speed/SpeedStore.hpp"
 
 namespace quendra {
 
@@ -112,6 +113,11 @@ void AppDelegate::fillFinishing(FinishPipeline::Services& finishing) {
     if (!finishing.startWatching)
         finishing.startWatching = [this](const std::string& text, const std::string& app, std::optional<int32_t> pid) {
             learner_->startWatching(text, app, pid);
+        };
+    if (!finishing.recordSpeed)
+        finishing.recordSpeed = [](const std::string& text, const SpeedStore::Timing& timing,
+                                   std::optional<double> speakingSeconds) {
+            SpeedStore::shared().record(text, timing, speakingSeconds);
         };
     if (!finishing.readAddress)
         finishing.readAddress = [this](int32_t pid, double seconds) {

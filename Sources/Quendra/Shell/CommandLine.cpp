@@ -6,6 +6,7 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/History/HistorySelfTest.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
+#include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Shell/Bench.hpp"
 #include "Sources/Quendra/Shell/CleanupTestModes.hpp"
@@ -111,6 +112,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--bench"}, [](size_t count) { return count >= 3; }, runBenchMode},
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
         {{"--check-update"}, [](size_t count) { return count == 2; }, runCheckUpdateMode},
+        singleSuiteRow("--selftest-speed", SelfTest::speedSuite),
         singleSuiteRow("--selftest-rollback", SelfTest::rollbackChecks),
         singleSuiteRow("--selftest-history", SelfTest::historyChecks),
         {{"--sound-check"}, [](size_t count) { return count == 2; },

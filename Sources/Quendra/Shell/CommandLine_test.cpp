@@ -78,6 +78,7 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         {{"--HELP"}, 2, "", "Unknown option --HELP; not starting the app.\n"},
         {{"--selftest", "extra"}, 2, "", "Unknown option --selftest; not starting the app.\n"},
         {{"--selftest-bar-position", "x"}, 2, "", "Unknown option --selftest-bar-position; not starting the app.\n"},
+        {{"--selftest-speed", "x"}, 2, "", "Unknown option --selftest-speed; not starting the app.\n"},
         {{"--paragraph-bench", "5"}, 0, noModel, ""},
         {{"--paragraph-bench", "+0", "recordings", "light"}, 0, noModel, ""},
         {{"--correction-bench", "5"}, 0, noModel, ""},

@@ -17,6 +17,7 @@
 #include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/ModelChecks.hpp"
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
+#include "Sources/Quendra/Shell/PocketTest.hpp"
 #include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
@@ -110,6 +111,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--sound-check"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
         {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},
+        {{"--pocket-test"}, [](size_t count) { return count >= 2; }, PocketTest::run},
     };
     return rows;
 }

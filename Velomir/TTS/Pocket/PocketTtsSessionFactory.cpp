@@ -39,43 +39,53 @@ std::uint64_t randomSeed() {
     return (static_cast<std::uint64_t>(source()) << 32) ^ static_cast<std::uint64_t>(source());
 }
 
+PlainPackModels plainPackModels(PocketTtsModelStore& store) {
+    PlainPackModels pack;
+    pack.constants = store.constants();
+    pack.condModel = store.condStep();
+    pack.stepModel = store.flowlmStep();
+    pack.flowModel = store.flowDecoder();
+    pack.mimiModel = store.mimiDecoder();
+    pack.condLayerKeys = required(store.condLayerKeys(), "PocketTTS cond_step layer keys not discovered");
+    pack.condPrefillLayerKeys = store.hasCondPrefill() ? store.condPrefillLayerKeys() : std::nullopt;
+    pack.useCondPrefill = pack.condPrefillLayerKeys.has_value();
+    pack.condPrefillModel = pack.useCondPrefill ? store.condPrefill() : pack.condModel;
+    pack.flowlmLayerKeys = required(store.flowlmLayerKeys(), "PocketTTS flowlm_step layer keys not discovered");
+    pack.mimiKeys = required(store.mimiDecoderKeys(), "PocketTTS mimi_decoder keys not discovered");
+    pack.mimiState.tensors = initialMimiState(store.repositoryDirectory(), pack.mimiKeys.stateShapes);
+    pack.bosEmb = bosEmbeddingArray(pack.constants.bosEmbedding);
+    return pack;
+}
+
 std::shared_ptr<PocketTtsSession> makeSession(const PocketTtsVoiceData& voiceData, std::optional<std::uint64_t> seed,
                                               float temperature, PocketTtsLanguage language) {
     auto& store = requiredModelStore();
     if (store.placement() == PocketTtsModelPlacement::aneState)
         return makeStateSession(voiceData, kSessionTokenRequest, seed, language, temperature);
 
-    PocketTtsSession::Setup setup;
-    setup.constants = store.constants();
-    PocketTtsSession::CachePath path;
-    path.condModel = store.condStep();
-    path.stepModel = store.flowlmStep();
-    path.flowModel = store.flowDecoder();
-    setup.mimiModel = store.mimiDecoder();
-    path.condLayerKeys = required(store.condLayerKeys(), "PocketTTS cond_step layer keys not discovered");
-    path.condPrefillLayerKeys = store.hasCondPrefill() ? store.condPrefillLayerKeys() : std::nullopt;
-    path.useCondPrefill = path.condPrefillLayerKeys.has_value();
-    path.condPrefillModel = path.useCondPrefill ? store.condPrefill() : path.condModel;
-    path.flowlmLayerKeys = required(store.flowlmLayerKeys(), "PocketTTS flowlm_step layer keys not discovered");
-    setup.mimiKeys = required(store.mimiDecoderKeys(), "PocketTTS mimi_decoder keys not discovered");
-    const auto languageRoot = store.repositoryDirectory();
-
-    setup.mimiState.tensors = initialMimiState(languageRoot, setup.mimiKeys.stateShapes);
-    setup.bosEmb = bosEmbeddingArray(setup.constants.bosEmbedding);
+    auto pack = plainPackModels(store);
     const std::uint64_t sessionSeed = seed ? *seed : randomSeed();
-
+    PocketTtsSession::CachePath path{pack.condModel,    pack.condPrefillModel,     pack.useCondPrefill,
+                                     pack.stepModel,    pack.flowModel,            pack.condLayerKeys,
+                                     pack.condPrefillLayerKeys, pack.flowlmLayerKeys, {}};
     // The voice alone: the same prefill as a chunk's, without text.
-    path.voiceKVSnapshot = prefillKVCache(voiceData, {}, setup.constants.bosBeforeVoice, *path.condModel,
+    path.voiceKVSnapshot = prefillKVCache(voiceData, {}, pack.constants.bosBeforeVoice, *path.condModel,
                                           path.condLayerKeys, path.condPrefillModel.get(), path.condPrefillLayerKeys,
                                           path.useCondPrefill);
     const auto position = currentPosition(path.voiceKVSnapshot.positions);
     logger().info("Session voice prefill at position " + std::to_string(position));
-    setup.voiceCachePosition = position;
+    PocketTtsSession::Setup setup;
     setup.maxTokensPerChunk = textTokenBudget(kSessionTokenRequest, position);
+    setup.voiceCachePosition = position;
+    setup.cachePath = std::move(path);
+    setup.mimiModel = std::move(pack.mimiModel);
+    setup.mimiKeys = std::move(pack.mimiKeys);
+    setup.constants = std::move(pack.constants);
+    setup.bosEmb = std::move(pack.bosEmb);
+    setup.mimiState = std::move(pack.mimiState);
     setup.rng = SeededRNG(sessionSeed);
     setup.temperature = temperature;
     setup.language = language;
-    setup.cachePath = std::move(path);
     return PocketTtsSession::start(std::move(setup));
 }
 

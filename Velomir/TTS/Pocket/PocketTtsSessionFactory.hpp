@@ -3,7 +3,11 @@
 // the length of a call (the manager binds its own around each one); and the factories of
 // streaming sessions, which read the bound store once, condition the voice and start the
 // session.
+#include "Velomir/TTS/Pocket/PocketTtsConstantsBundle.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsFrameModels.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
 
 #include <cstdint>
@@ -33,6 +37,24 @@ private:
 PocketTtsModelStore* modelStoreContext();
 // The bound store; throws processingFailed "PocketTtsSynthesizer requires a model store context."
 PocketTtsModelStore& requiredModelStore();
+
+// What the plain placements run on, read from a store in the order its "not loaded" errors are
+// reported: constants, the four models, the cond_step keys, the prefill model (the cond_step
+// one when the pack has no cond_prefill model or keys), the flow-LM and Mimi keys, the folder;
+// then the Mimi decoder's initial state and the BOS array.
+struct PlainPackModels {
+    using ModelRef = std::shared_ptr<coreml::MLModel>;
+    PocketTtsConstantsBundle constants;
+    ModelRef condModel, condPrefillModel, stepModel, flowModel, mimiModel;
+    bool useCondPrefill = false;
+    PocketTtsLayerKeys condLayerKeys;
+    std::optional<PocketTtsLayerKeys> condPrefillLayerKeys;
+    PocketTtsLayerKeys flowlmLayerKeys;
+    PocketTtsMimiKeys mimiKeys;
+    MimiState mimiState;
+    ArrayRef bosEmb;
+};
+PlainPackModels plainPackModels(PocketTtsModelStore& store);
 
 // 64 bits from the system's random source.
 std::uint64_t randomSeed();

@@ -20,11 +20,6 @@ namespace {
 
 constexpr double kSampleRate = 24000;
 
-template <typename T> T required(const std::optional<T>& value, const char* message) {
-    if (!value) throw PocketTTSError::modelNotFound(message);
-    return *value;
-}
-
 }  // namespace
 
 FrameStream synthesizeStreaming(const std::string& text, const PocketTtsVoiceData& voiceData,
@@ -39,25 +34,25 @@ FrameStream synthesizeStreaming(const std::string& text, const PocketTtsVoiceDat
         session->finishInput();
         return session->frames().keeping(session);
     }
+    auto pack = plainPackModels(store);
     auto generator = std::make_shared<StreamingGenerator>();
-    generator->constants = store.constants();
-    generator->chunks = chunkText(text, generator->constants.tokenizer, budget, std::min<std::int64_t>(budget, 50),
-                                  false, position, false, request.language);
-    generator->condModel = store.condStep();
-    generator->stepModel = store.flowlmStep();
-    generator->flowModel = store.flowDecoder();
-    generator->mimiModel = store.mimiDecoder();
-    generator->condLayerKeys = required(store.condLayerKeys(), "PocketTTS cond_step layer keys not discovered");
-    generator->condPrefillLayerKeys = store.hasCondPrefill() ? store.condPrefillLayerKeys() : std::nullopt;
-    generator->useCondPrefill = generator->condPrefillLayerKeys.has_value();
-    generator->condPrefillModel = generator->useCondPrefill ? store.condPrefill() : generator->condModel;
-    generator->flowlmLayerKeys = required(store.flowlmLayerKeys(), "PocketTTS flowlm_step layer keys not discovered");
-    generator->mimiKeys = required(store.mimiDecoderKeys(), "PocketTTS mimi_decoder keys not discovered");
-    const auto languageRoot = store.repositoryDirectory();
-    generator->mimiState.tensors = initialMimiState(languageRoot, generator->mimiKeys.stateShapes);
-    generator->bosEmb = bosEmbeddingArray(generator->constants.bosEmbedding);
-    generator->rng = SeededRNG(request.seed ? *request.seed : randomSeed());
+    generator->chunks = chunkText(text, pack.constants.tokenizer, budget, std::min<std::int64_t>(budget, 50), false,
+                                  position, false, request.language);
+    generator->constants = std::move(pack.constants);
     generator->voiceData = voiceData;
+    generator->condModel = std::move(pack.condModel);
+    generator->condPrefillModel = std::move(pack.condPrefillModel);
+    generator->useCondPrefill = pack.useCondPrefill;
+    generator->stepModel = std::move(pack.stepModel);
+    generator->flowModel = std::move(pack.flowModel);
+    generator->mimiModel = std::move(pack.mimiModel);
+    generator->condLayerKeys = std::move(pack.condLayerKeys);
+    generator->condPrefillLayerKeys = std::move(pack.condPrefillLayerKeys);
+    generator->flowlmLayerKeys = std::move(pack.flowlmLayerKeys);
+    generator->mimiKeys = std::move(pack.mimiKeys);
+    generator->mimiState = std::move(pack.mimiState);
+    generator->bosEmb = std::move(pack.bosEmb);
+    generator->rng = SeededRNG(request.seed ? *request.seed : randomSeed());
     generator->temperature = request.temperature;
     generator->language = request.language;
     return makeFrameStream(std::move(generator));

@@ -145,10 +145,12 @@ TEST(PocketTtsSession, BlankPiecesCountForNothingAndEveryPieceStartsItsFramesAtZ
     const auto lines = log.messages();
     EXPECT_THAT(lines, ::testing::Contains(::testing::StartsWith("Session enqueued <12 chars>, 1 chunk(s)")));
     EXPECT_THAT(lines, ::testing::Not(::testing::Contains(::testing::HasSubstr("Hello"))));
-    int eosSeen = 0;
+    std::vector<std::size_t> expected, made(2, 0);
     for (const auto& line : lines)
-        if (line.find(" EOS at step ") != std::string::npos) ++eosSeen;
-    EXPECT_EQ(eosSeen, 2);
+        if (const auto at = line.find(" EOS at step "); at != std::string::npos)
+            expected.push_back(std::stoul(line.substr(at + 13)) + 5);
+    for (const auto& frame : spoken.frames) ++made[static_cast<std::size_t>(*frame.utteranceIndex)];
+    EXPECT_EQ(made, expected);
 }
 
 TEST(PocketTtsSession, CancellingBeforeAnyTextOrFromTheWaitingReaderEndsTheFramesWithoutError) {

@@ -93,6 +93,19 @@ TEST_F(PocketTtsManagerTest, AStreamingSynthesisOutsideABindingFailsAndInsideCar
     EXPECT_GT(count, 0);
 }
 
+TEST_F(PocketTtsManagerTest, OnTheStatefulPlacementTheWholeTextIsOnePieceOfASession) {
+    auto voice = manager(PocketTtsModelPlacement::aneState);
+    voice.initialize();
+    auto frames = voice.synthesizeStreaming("Hello there.", std::nullopt, 50, 0.7f);
+    int count = 0;
+    while (auto frame = frames.next()) {
+        EXPECT_EQ(frame->utteranceIndex, 0);
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_THAT(log.messages("PocketTtsSession"), Contains("Session state voice snapshot ready at position 4"));
+}
+
 TEST_F(PocketTtsManagerTest, TheSessionStartsAfterTheVoicePrefillWithTheRoomItLeavesForText) {
     auto voice = manager();
     voice.initialize();

@@ -32,10 +32,14 @@ std::optional<MLComputeUnits> unitsNamed(std::string name) {
 std::string unitsName(const std::optional<MLComputeUnits>& units, const char* otherwise) {
     if (!units) return otherwise;
     switch (*units) {
-        case MLComputeUnits::cpuOnly: return "cpu";
-        case MLComputeUnits::cpuAndGPU: return "gpu";
-        case MLComputeUnits::all: return "all";
-        case MLComputeUnits::cpuAndNeuralEngine: return "ane";
+        case MLComputeUnits::cpuOnly:
+            return "cpu";
+        case MLComputeUnits::cpuAndGPU:
+            return "gpu";
+        case MLComputeUnits::all:
+            return "all";
+        case MLComputeUnits::cpuAndNeuralEngine:
+            return "ane";
     }
     return otherwise;
 }
@@ -78,7 +82,8 @@ PocketVoice& PocketVoice::shared() {
 }
 
 std::shared_ptr<velomir::PocketTtsManager> PocketVoice::load(const Pack& pack) {
-    if (!isInstalled(pack)) throw velomir::PocketTTSError::modelNotFound("natural voice " + pack.language + " not downloaded");
+    if (!isInstalled(pack))
+        throw velomir::PocketTTSError::modelNotFound("natural voice " + pack.language + " not downloaded");
     const auto start = std::chrono::steady_clock::now();
     const auto units = computeUnits();
     auto manager = std::make_shared<velomir::PocketTtsManager>(pack.voice, pack.pocket, packsFolder(),

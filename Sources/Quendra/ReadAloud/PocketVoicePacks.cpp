@@ -32,8 +32,8 @@ std::string joined(const std::vector<std::string>& names, const char* separator)
 
 std::vector<std::string> modelBundles() {
     std::vector<std::string> bundles;
-    for (const auto& name :
-         velomir::ModelNames::PocketTTS::requiredModels(velomir::PocketTtsPrecision::fp16, velomir::PocketTtsModelPlacement::gpu))
+    for (const auto& name : velomir::ModelNames::PocketTTS::requiredModels(velomir::PocketTtsPrecision::fp16,
+                                                                           velomir::PocketTtsModelPlacement::gpu))
         if (name != velomir::ModelNames::PocketTTS::constantsDirectory) bundles.push_back(name);
     std::sort(bundles.begin(), bundles.end());
     return bundles;
@@ -90,7 +90,8 @@ std::vector<fs::path> PocketVoice::requiredFiles(const fs::path& root, PocketTts
     const fs::path pack = packFolder(root, language);
     std::vector<fs::path> files;
     for (const auto& bundle : modelBundles()) files.push_back(pack / bundle);
-    for (const auto& file : constantsFiles(voice)) files.push_back(pack / velomir::ModelNames::PocketTTS::constantsDirectory / file);
+    for (const auto& file : constantsFiles(voice))
+        files.push_back(pack / velomir::ModelNames::PocketTTS::constantsDirectory / file);
     return files;
 }
 
@@ -144,7 +145,8 @@ bool PocketVoice::isPackFile(const std::string& repositoryPath, PocketTtsLanguag
     return parts.size() == 2 && constantsFiles(voice).contains(parts[1]);
 }
 
-void PocketVoice::download(const Pack& pack, const ModelSourceRunner& sources, const std::function<void(double)>& progress) {
+void PocketVoice::download(const Pack& pack, const ModelSourceRunner& sources,
+                           const std::function<void(double)>& progress) {
     if (isInstalled(pack)) {
         if (progress) progress(1.0);
         return;
@@ -181,7 +183,8 @@ void PocketVoice::download(const Pack& pack, const ModelSourceRunner& sources, c
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     appLog("natural voice: " + pack.language + " downloaded and checked (" +
            std::to_string(requiredFiles(root, pack.pocket, pack.voice).size()) + " files), " +
-           std::to_string(bytesOnDisk(root, pack.pocket)) + " bytes in " + foundation::fixedDecimal(elapsed.count(), 1) + "s");
+           std::to_string(bytesOnDisk(root, pack.pocket)) + " bytes in " +
+           foundation::fixedDecimal(elapsed.count(), 1) + "s");
 }
 
 void PocketVoice::deletePack(PocketTtsLanguage language) {

@@ -25,15 +25,16 @@ TEST(PocketVoicePacks, OnlyTheFourBundlesAndTheVoicesConstantsBelongToAPack) {
         const char* path;
         bool belongs;
     };
-    for (const auto& [path, belongs] : std::vector<Case>{{"v2.1/english/constants_bin/azelma.safetensors", true},
-                                                          {"v2.1/english/constants_bin/other.safetensors", false},
-                                                          {"v2.1/english/cond_prefill.mlmodelc/weights/weight.bin", true},
-                                                          {"v2.1/english", true},
-                                                          {"v2.1/english/constants_bin", true},
-                                                          {"v2.1/english/constants_bin/deeper/tokenizer.model", false},
-                                                          {"v2.1/english/flowlm_stepv2.mlmodelc/model.mil", false},
-                                                          {"v2.1/englishish/tokenizer.model", false},
-                                                          {"v2.1/french_24l/tokenizer.model", false}})
+    for (const auto& [path, belongs] :
+         std::vector<Case>{{"v2.1/english/constants_bin/azelma.safetensors", true},
+                           {"v2.1/english/constants_bin/other.safetensors", false},
+                           {"v2.1/english/cond_prefill.mlmodelc/weights/weight.bin", true},
+                           {"v2.1/english", true},
+                           {"v2.1/english/constants_bin", true},
+                           {"v2.1/english/constants_bin/deeper/tokenizer.model", false},
+                           {"v2.1/english/flowlm_stepv2.mlmodelc/model.mil", false},
+                           {"v2.1/englishish/tokenizer.model", false},
+                           {"v2.1/french_24l/tokenizer.model", false}})
         EXPECT_EQ(PocketVoice::isPackFile(path, PocketTtsLanguage::english, "azelma"), belongs) << path;
     const auto files = PocketVoice::requiredFiles("/r", PocketTtsLanguage::english, "azelma");
     ASSERT_EQ(files.size(), 9u);

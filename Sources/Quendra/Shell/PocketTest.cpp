@@ -134,12 +134,18 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     const std::string runsText = std::to_string(options.runs);
     for (std::size_t index = 2; index < arguments.size(); ++index) {
         const auto& word = arguments[index];
-        if (word == "--loud") options.loud = true;
-        else if (word == "--speak") options.speak = true;
-        else if (word == "--memory") options.memory = true;
-        else if (word == "--idle-test") options.idleTest = true;
-        else if (word == "--download-only") options.downloadOnly = true;
-        else if (word == "--pieces") options.pieces = true;
+        if (word == "--loud")
+            options.loud = true;
+        else if (word == "--speak")
+            options.speak = true;
+        else if (word == "--memory")
+            options.memory = true;
+        else if (word == "--idle-test")
+            options.idleTest = true;
+        else if (word == "--download-only")
+            options.downloadOnly = true;
+        else if (word == "--pieces")
+            options.pieces = true;
         if (word == "--download-only" || word == "--speak" || word == "--loud" || word == "--memory" ||
             word == "--idle-test" || word == "--runs" || word == runsText)
             continue;
@@ -178,13 +184,15 @@ int run(const std::vector<std::string>& arguments) {
             return 2;
         }
     if (options.runs < 1) {
-        writeAll(STDERR_FILENO, "Usage: quendra --pocket-test [--runs N (1 or more)] [--memory] [--download-only] "
-                                "[--loud] [text...]\n");
+        writeAll(STDERR_FILENO,
+                 "Usage: quendra --pocket-test [--runs N (1 or more)] [--memory] [--download-only] "
+                 "[--loud] [text...]\n");
         return 2;
     }
     ::setenv("QUENDRA_POCKET_VOICE", "1", 1);
     if (!options.loud) ::setenv("QUENDRA_SILENT", "1", 1);
-    ::setenv("QUENDRA_KEEP_VOICE_READY", std::getenv("QUENDRA_KEEP_VOICE_READY") ? std::getenv("QUENDRA_KEEP_VOICE_READY") : "1", 1);
+    ::setenv("QUENDRA_KEEP_VOICE_READY",
+             std::getenv("QUENDRA_KEEP_VOICE_READY") ? std::getenv("QUENDRA_KEEP_VOICE_READY") : "1", 1);
     appLogToStandardOutput = true;
     velomir::PocketTtsSynthesizer::setLogsSpokenText(Settings::shared().logDictatedText.get());
     try {

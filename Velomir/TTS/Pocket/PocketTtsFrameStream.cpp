@@ -53,8 +53,10 @@ FrameStream FrameStream::start(Producer produce, std::function<void()> onStop) {
             produce(*shared);
             shared->frames.finish();
         } catch (const foundation::CancellationError&) {
-            if (shared->token.isCancelled()) shared->frames.finish();
-            else shared->frames.fail(std::current_exception());
+            if (shared->token.isCancelled())
+                shared->frames.finish();
+            else
+                shared->frames.fail(std::current_exception());
         } catch (...) {
             shared->frames.fail(std::current_exception());
         }

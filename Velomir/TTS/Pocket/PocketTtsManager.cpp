@@ -18,7 +18,8 @@ PocketTtsManager::PocketTtsManager(std::string defaultVoice, PocketTtsLanguage l
                                    bool statefulModelsSupported)
     : store_(std::make_unique<PocketTtsModelStore>(language, std::move(modelsDirectory), precision, placement,
                                                    computeUnits, statefulModelsSupported)),
-      defaultVoice_(std::move(defaultVoice)), language_(language) {}
+      defaultVoice_(std::move(defaultVoice)),
+      language_(language) {}
 
 PocketTtsManager::~PocketTtsManager() = default;
 
@@ -57,12 +58,13 @@ std::vector<std::uint8_t> PocketTtsManager::synthesizeWithVoiceData(const std::s
     return S::synthesize(text, voice, {temperature, maxTokensPerChunk, std::nullopt, language_}, postProcess).audio;
 }
 
-S::SynthesisResult PocketTtsManager::synthesizeDetailed(const std::string& text, const std::optional<std::string>& voice,
-                                                        bool postProcess, std::int64_t maxTokensPerChunk,
-                                                        float temperature) {
+S::SynthesisResult PocketTtsManager::synthesizeDetailed(const std::string& text,
+                                                        const std::optional<std::string>& voice, bool postProcess,
+                                                        std::int64_t maxTokensPerChunk, float temperature) {
     requireInitialized();
     S::ModelStoreBinding binding(*store_);
-    return S::synthesize(text, voiceName(voice), {temperature, maxTokensPerChunk, std::nullopt, language_}, postProcess);
+    return S::synthesize(text, voiceName(voice), {temperature, maxTokensPerChunk, std::nullopt, language_},
+                         postProcess);
 }
 
 S::FrameStream PocketTtsManager::synthesizeStreaming(const std::string& text, const std::optional<std::string>& voice,
@@ -81,7 +83,7 @@ S::FrameStream PocketTtsManager::synthesizeStreamingWithVoiceData(const std::str
 }
 
 std::shared_ptr<PocketTtsSession> PocketTtsManager::makeSession(const std::optional<std::string>& voice,
-                                                                 std::optional<std::uint64_t> seed, float temperature) {
+                                                                std::optional<std::uint64_t> seed, float temperature) {
     requireInitialized();
     S::ModelStoreBinding binding(*store_);
     return S::makeSession(store_->voiceData(voiceName(voice)), seed, temperature, language_);

@@ -83,7 +83,8 @@ void PocketTtsSession::generateChunk(S::FrameSink& sink, const std::string& text
         throw PocketTTSError::processingFailed("PocketTTS session misconfigured: IO models missing");
     const auto prepared = S::prepareText(text, isMidSentence, setup_.language);
     sessionLogger().info("Session chunk " + std::to_string(chunkIndex) + ": " + S::quotedForLog(prepared.text));
-    const auto ids = prepared.text.empty() ? std::vector<std::int64_t>{} : setup_.constants.tokenizer.encode(prepared.text);
+    const auto ids =
+        prepared.text.empty() ? std::vector<std::int64_t>{} : setup_.constants.tokenizer.encode(prepared.text);
     const auto embeddings = S::embedTokens(ids, setup_.constants);
 
     auto cache = S::copyKVCache(path->voiceKVSnapshot);
@@ -91,28 +92,28 @@ void PocketTtsSession::generateChunk(S::FrameSink& sink, const std::string& text
                      path->condPrefillLayerKeys, path->useCondPrefill);
     const auto plan = S::planSteps(S::currentPosition(cache.positions), text, prepared.framesAfterEos);
 
-    auto sequence = path->flowlmLayerKeys.vCacheKeys ? S::latentArray(setup_.constants.bosEmbedding)
-                                                     : S::startLatentArray();
+    auto sequence =
+        path->flowlmLayerKeys.vCacheKeys ? S::latentArray(setup_.constants.bosEmbedding) : S::startLatentArray();
     S::FlowLMStepResult stepped;
-    S::runStepLoop(plan, sink,
-                   {.step =
-                        [&](int) {
-                            stepped = S::runFlowLMStep(sequence, setup_.bosEmb, cache, *path->stepModel,
-                                                       path->flowlmLayerKeys);
-                            return stepped.eosLogit;
-                        },
-                    .emit =
-                        [&](int step) {
-                            const auto latent = S::runFlowDecoder(*stepped.transformerOut, *path->flowModel,
-                                                                  setup_.rng, setup_.temperature);
-                            yieldFrame(sink, latent, step, chunkIndex, chunkCount, utteranceIndex);
-                            sequence = S::latentArray(latent);
-                        },
-                    .endOfSpeech =
-                        [&](int step) {
-                            sessionLogger().info("Session chunk " + std::to_string(chunkIndex) + " EOS at step " +
-                                                 std::to_string(step));
-                        }});
+    S::runStepLoop(
+        plan, sink,
+        {.step =
+             [&](int) {
+                 stepped = S::runFlowLMStep(sequence, setup_.bosEmb, cache, *path->stepModel, path->flowlmLayerKeys);
+                 return stepped.eosLogit;
+             },
+         .emit =
+             [&](int step) {
+                 const auto latent =
+                     S::runFlowDecoder(*stepped.transformerOut, *path->flowModel, setup_.rng, setup_.temperature);
+                 yieldFrame(sink, latent, step, chunkIndex, chunkCount, utteranceIndex);
+                 sequence = S::latentArray(latent);
+             },
+         .endOfSpeech =
+             [&](int step) {
+                 sessionLogger().info("Session chunk " + std::to_string(chunkIndex) + " EOS at step " +
+                                      std::to_string(step));
+             }});
 }
 
 }  // namespace velomir

@@ -17,7 +17,8 @@ constexpr std::int64_t kSessionTokenRequest = 512;
 
 thread_local PocketTtsModelStore* boundStore = nullptr;
 
-template <typename T> T required(const std::optional<T>& value, const char* message) {
+template <typename T>
+T required(const std::optional<T>& value, const char* message) {
     if (!value) throw PocketTTSError::modelNotFound(message);
     return *value;
 }
@@ -65,13 +66,19 @@ std::shared_ptr<PocketTtsSession> makeSession(const PocketTtsVoiceData& voiceDat
 
     auto pack = plainPackModels(store);
     const std::uint64_t sessionSeed = seed ? *seed : randomSeed();
-    PocketTtsSession::CachePath path{pack.condModel,    pack.condPrefillModel,     pack.useCondPrefill,
-                                     pack.stepModel,    pack.flowModel,            pack.condLayerKeys,
-                                     pack.condPrefillLayerKeys, pack.flowlmLayerKeys, {}};
+    PocketTtsSession::CachePath path{pack.condModel,
+                                     pack.condPrefillModel,
+                                     pack.useCondPrefill,
+                                     pack.stepModel,
+                                     pack.flowModel,
+                                     pack.condLayerKeys,
+                                     pack.condPrefillLayerKeys,
+                                     pack.flowlmLayerKeys,
+                                     {}};
     // The voice alone: the same prefill as a chunk's, without text.
-    path.voiceKVSnapshot = prefillKVCache(voiceData, {}, pack.constants.bosBeforeVoice, *path.condModel,
-                                          path.condLayerKeys, path.condPrefillModel.get(), path.condPrefillLayerKeys,
-                                          path.useCondPrefill);
+    path.voiceKVSnapshot =
+        prefillKVCache(voiceData, {}, pack.constants.bosBeforeVoice, *path.condModel, path.condLayerKeys,
+                       path.condPrefillModel.get(), path.condPrefillLayerKeys, path.useCondPrefill);
     const auto position = currentPosition(path.voiceKVSnapshot.positions);
     logger().info("Session voice prefill at position " + std::to_string(position));
     PocketTtsSession::Setup setup;

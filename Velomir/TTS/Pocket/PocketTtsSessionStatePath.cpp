@@ -32,7 +32,8 @@ std::vector<float> joined(const std::vector<std::vector<float>>& rows) {
 
 PocketTtsStateEngine& PocketTtsSession::stateEngine() {
     if (stateEngine_) return *stateEngine_;
-    if (!setup_.statePath) throw PocketTTSError::processingFailed("PocketTTS state session missing multifunction models");
+    if (!setup_.statePath)
+        throw PocketTTSError::processingFailed("PocketTTS state session missing multifunction models");
     stateEngine_ = std::make_unique<PocketTtsStateEngine>(setup_.statePath->stateModels, layerCount(setup_.language));
     return *stateEngine_;
 }
@@ -79,7 +80,8 @@ void PocketTtsSession::generateChunkState(S::FrameSink& sink, const std::string&
     const auto& snapshot = stateVoiceSnapshot(engine);
     const auto prepared = S::prepareText(text, isMidSentence, setup_.language);
     sessionLogger().info("Session chunk " + std::to_string(chunkIndex) + " (state): " + S::quotedForLog(prepared.text));
-    const auto ids = prepared.text.empty() ? std::vector<std::int64_t>{} : setup_.constants.tokenizer.encode(prepared.text);
+    const auto ids =
+        prepared.text.empty() ? std::vector<std::int64_t>{} : setup_.constants.tokenizer.encode(prepared.text);
     const auto rows = joined(S::embedTokens(ids, setup_.constants));
 
     engine.restore(snapshot);
@@ -92,7 +94,8 @@ void PocketTtsSession::generateChunkState(S::FrameSink& sink, const std::string&
     const auto plan = S::planSteps(position, text, prepared.framesAfterEos);
 
     const auto& bos = setup_.constants.bosEmbedding;
-    std::vector<float> sequence(bos.begin(), bos.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bos.size(), 32)));
+    std::vector<float> sequence(bos.begin(),
+                                bos.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bos.size(), 32)));
     PocketTtsStateEngine::Step stepped;
     S::runStepLoop(plan, sink,
                    {.step =

@@ -16,27 +16,30 @@ void StreamingGenerator::run(FrameSink& sink) {
         const auto prepared = prepareText(chunk.text, chunk.isMidSentence, language);
         const std::string number = std::to_string(index + 1);
         logger().info("Stream chunk " + number + "/" + std::to_string(chunkCount) + ": " + quotedForLog(prepared.text));
-        const auto ids = prepared.text.empty() ? std::vector<std::int64_t>{} : constants.tokenizer.encode(prepared.text);
-        auto state = prefillKVCache(voiceData, embedTokens(ids, constants), constants.bosBeforeVoice, *condModel,
-                                    condLayerKeys, condPrefillModel.get(), condPrefillLayerKeys, useCondPrefill);
+        const auto ids =
+            prepared.text.empty() ? std::vector<std::int64_t>{} : pack.constants.tokenizer.encode(prepared.text);
+        auto state = prefillKVCache(voiceData, embedTokens(ids, pack.constants), pack.constants.bosBeforeVoice,
+                                    *pack.condModel, pack.condLayerKeys, pack.condPrefillModel.get(),
+                                    pack.condPrefillLayerKeys, pack.useCondPrefill);
         const auto plan = planSteps(currentPosition(state.positions), chunk.text, prepared.framesAfterEos);
-        auto sequence = flowlmLayerKeys.vCacheKeys ? latentArray(constants.bosEmbedding) : startLatentArray();
+        auto sequence = pack.flowlmLayerKeys.vCacheKeys ? latentArray(pack.constants.bosEmbedding) : startLatentArray();
         FlowLMStepResult stepped;
-        runStepLoop(plan, sink,
-                    {.step =
-                         [&](int) {
-                             stepped = runFlowLMStep(sequence, bosEmb, state, *stepModel, flowlmLayerKeys);
-                             return stepped.eosLogit;
-                         },
-                     .emit =
-                         [&](int step) {
-                             const auto latent = runFlowDecoder(*stepped.transformerOut, *flowModel, rng, temperature);
-                             auto samples = runMimiDecoder(latent, mimiState, *mimiModel, mimiKeys);
-                             sink.yield({std::move(samples), step, index, chunkCount, std::nullopt});
-                             sequence = latentArray(latent);
-                         },
-                     .endOfSpeech =
-                         [&](int step) { logger().info("Stream chunk " + number + " EOS at step " + std::to_string(step)); }});
+        runStepLoop(
+            plan, sink,
+            {.step =
+                 [&](int) {
+                     stepped = runFlowLMStep(sequence, pack.bosEmb, state, *pack.stepModel, pack.flowlmLayerKeys);
+                     return stepped.eosLogit;
+                 },
+             .emit =
+                 [&](int step) {
+                     const auto latent = runFlowDecoder(*stepped.transformerOut, *pack.flowModel, rng, temperature);
+                     auto samples = runMimiDecoder(latent, pack.mimiState, *pack.mimiModel, pack.mimiKeys);
+                     sink.yield({std::move(samples), step, index, chunkCount, std::nullopt});
+                     sequence = latentArray(latent);
+                 },
+             .endOfSpeech =
+                 [&](int step) { logger().info("Stream chunk " + number + " EOS at step " + std::to_string(step)); }});
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsSessionFactory.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsTextChunking.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
 #include "Velomir/TTS/Pocket/SeededRNG.hpp"
@@ -20,20 +21,9 @@
 namespace velomir::PocketTtsSynthesizer {
 
 struct StreamingGenerator {
-    using ModelRef = std::shared_ptr<coreml::MLModel>;
-
-    PocketTtsConstantsBundle constants;
+    PlainPackModels pack;  // its Mimi state runs on across the chunks
     PocketTtsVoiceData voiceData;
     std::vector<TextChunk> chunks;
-    ModelRef condModel, condPrefillModel;
-    bool useCondPrefill = false;
-    ModelRef stepModel, flowModel, mimiModel;
-    PocketTtsLayerKeys condLayerKeys;
-    std::optional<PocketTtsLayerKeys> condPrefillLayerKeys;
-    PocketTtsLayerKeys flowlmLayerKeys;
-    PocketTtsMimiKeys mimiKeys;
-    MimiState mimiState;
-    ArrayRef bosEmb;
     SeededRNG rng{0};
     float temperature = 0.7f;
     PocketTtsLanguage language = PocketTtsLanguage::english;

@@ -34,31 +34,19 @@ FrameStream synthesizeStreaming(const std::string& text, const PocketTtsVoiceDat
         session->finishInput();
         return session->frames().keeping(session);
     }
-    auto pack = plainPackModels(store);
     auto generator = std::make_shared<StreamingGenerator>();
-    generator->chunks = chunkText(text, pack.constants.tokenizer, budget, std::min<std::int64_t>(budget, 50), false,
-                                  position, false, request.language);
-    generator->constants = std::move(pack.constants);
+    generator->pack = plainPackModels(store);
+    generator->chunks = chunkText(text, generator->pack.constants.tokenizer, budget, std::min<std::int64_t>(budget, 50),
+                                  false, position, false, request.language);
     generator->voiceData = voiceData;
-    generator->condModel = std::move(pack.condModel);
-    generator->condPrefillModel = std::move(pack.condPrefillModel);
-    generator->useCondPrefill = pack.useCondPrefill;
-    generator->stepModel = std::move(pack.stepModel);
-    generator->flowModel = std::move(pack.flowModel);
-    generator->mimiModel = std::move(pack.mimiModel);
-    generator->condLayerKeys = std::move(pack.condLayerKeys);
-    generator->condPrefillLayerKeys = std::move(pack.condPrefillLayerKeys);
-    generator->flowlmLayerKeys = std::move(pack.flowlmLayerKeys);
-    generator->mimiKeys = std::move(pack.mimiKeys);
-    generator->mimiState = std::move(pack.mimiState);
-    generator->bosEmb = std::move(pack.bosEmb);
     generator->rng = SeededRNG(request.seed ? *request.seed : randomSeed());
     generator->temperature = request.temperature;
     generator->language = request.language;
     return makeFrameStream(std::move(generator));
 }
 
-FrameStream synthesizeStreaming(const std::string& text, const std::string& voiceName, const SynthesisRequest& request) {
+FrameStream synthesizeStreaming(const std::string& text, const std::string& voiceName,
+                                const SynthesisRequest& request) {
     return synthesizeStreaming(text, requiredModelStore().voiceData(voiceName), request);
 }
 
@@ -77,8 +65,8 @@ SynthesisResult synthesize(const std::string& text, const PocketTtsVoiceData& vo
                   foundation::fixedDecimal(elapsed.count(), 2) + "s");
     if (postProcess) applyOutputFilter(result.samples);
     result.audio = AudioWAV::pcm16Data(result.samples, kSampleRate, true);
-    logger().info("Audio duration: " + foundation::fixedDecimal(static_cast<double>(result.samples.size()) / kSampleRate, 2) +
-                  "s");
+    logger().info("Audio duration: " +
+                  foundation::fixedDecimal(static_cast<double>(result.samples.size()) / kSampleRate, 2) + "s");
     return result;
 }
 

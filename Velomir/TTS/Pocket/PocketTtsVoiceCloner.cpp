@@ -51,7 +51,8 @@ PocketTtsVoiceData cloneVoice(std::span<const float> samples, const coreml::MLMo
     std::copy_n(samples.begin(), used, audio->data<float>());
     logger().info("Encoding " + std::to_string(used) + " samples (" + foundation::fixedDecimal(duration, 1) +
                   "s) padded/truncated to " + std::to_string(maxSamples));
-    const auto outputs = encoder.prediction(coreml::MLDictionaryFeatureProvider({{"audio", coreml::MLFeatureValue(audio)}}));
+    const auto outputs =
+        encoder.prediction(coreml::MLDictionaryFeatureProvider({{"audio", coreml::MLFeatureValue(audio)}}));
     const auto value = outputs->featureValue("conditioning");
     const auto conditioning = value ? value->multiArrayValue() : nullptr;
     if (!conditioning || conditioning->shape().size() < 3)
@@ -62,8 +63,9 @@ PocketTtsVoiceData cloneVoice(std::span<const float> samples, const coreml::MLMo
     logger().info("Encoded to " + std::to_string(frames) + " frames, using " + std::to_string(usedFrames));
     auto values = conditioningFloats(*conditioning, usedFrames, width);
     if (values.size() != usedFrames * width)
-        throw PocketTTSError::processingFailed("Conditioning extraction mismatch: got " + std::to_string(values.size()) +
-                                               ", expected " + std::to_string(usedFrames * width));
+        throw PocketTTSError::processingFailed("Conditioning extraction mismatch: got " +
+                                               std::to_string(values.size()) + ", expected " +
+                                               std::to_string(usedFrames * width));
     if (projection) values = project(values, usedFrames, *projection);
     return {std::move(values), static_cast<std::int64_t>(usedFrames), std::nullopt};
 }
@@ -78,7 +80,8 @@ std::vector<float> conditioningFloats(const coreml::MLMultiArray& output, std::s
     values.reserve(frames * width);
     for (std::size_t frame = 0; frame < frames; ++frame)
         for (std::size_t column = 0; column < width; ++column) {
-            const std::array<std::int64_t, 3> index{0, static_cast<std::int64_t>(frame), static_cast<std::int64_t>(column)};
+            const std::array<std::int64_t, 3> index{0, static_cast<std::int64_t>(frame),
+                                                    static_cast<std::int64_t>(column)};
             values.push_back(static_cast<float>(output.value(index)));
         }
     return values;
@@ -100,7 +103,8 @@ std::vector<float> project(std::span<const float> values, std::size_t frames, co
         float* out = result.data() + frame * embeddingWidth;
         for (std::size_t i = 0; i < embeddingWidth; ++i) {
             float sum = 0;
-            for (std::size_t j = 0; j < kLatentWidth; ++j) sum += latent[j] * projection.targetProj[i * kLatentWidth + j];
+            for (std::size_t j = 0; j < kLatentWidth; ++j)
+                sum += latent[j] * projection.targetProj[i * kLatentWidth + j];
             out[i] = sum;
         }
     }
@@ -111,7 +115,8 @@ void saveVoice(std::span<const float> audioPrompt, const std::filesystem::path& 
     std::vector<std::uint8_t> bytes(audioPrompt.size() * 4);
     for (std::size_t index = 0; index < audioPrompt.size(); ++index) {
         const auto word = std::bit_cast<std::uint32_t>(audioPrompt[index]);
-        for (int byte = 0; byte < 4; ++byte) bytes[index * 4 + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(word >> (8 * byte));
+        for (int byte = 0; byte < 4; ++byte)
+            bytes[index * 4 + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(word >> (8 * byte));
     }
     foundation::writeFileAtomically(file, bytes);
     logger().info("Saved voice to " + file.filename().string() + " (" + kilobytes(bytes.size()) + " KB)");
@@ -122,7 +127,8 @@ PocketTtsVoiceData loadVoice(const std::filesystem::path& file) {
     const std::size_t size = bytes.size();
     if (size < 4 || (size / 4) % embeddingWidth != 0)
         throw PocketTTSError::processingFailed("Invalid voice file size: " + std::to_string(size) +
-                                               " bytes (not divisible by embedding dim " + std::to_string(embeddingWidth) + ")");
+                                               " bytes (not divisible by embedding dim " +
+                                               std::to_string(embeddingWidth) + ")");
     const std::size_t frames = size / 4 / embeddingWidth;
     if (frames > static_cast<std::size_t>(maxFrames))
         throw PocketTTSError::processingFailed("Voice file too large: " + std::to_string(frames) + " frames (max " +

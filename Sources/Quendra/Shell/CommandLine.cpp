@@ -21,6 +21,7 @@
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
 #include "Sources/Quendra/Shell/ReadAloudAudit.hpp"
 #include "Sources/Quendra/Shell/ReadProbe.hpp"
+#include "Sources/Quendra/Shell/PocketTest.hpp"
 #include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
@@ -118,6 +119,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--sound-check"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
         {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},
+        {{"--pocket-test"}, [](size_t count) { return count >= 2; }, PocketTest::run},
     };
     return rows;
 }

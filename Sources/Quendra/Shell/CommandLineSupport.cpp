@@ -44,6 +44,11 @@ std::optional<long long> wholeNumber(std::string_view text) {
 
 foundation::Error checkError(const std::string& message) { return foundation::Error("Quendra", 1, message); }
 
+std::optional<long long> intAfterOption(size_t index, const std::vector<std::string>& arguments) {
+    if (index + 1 >= arguments.size()) return std::nullopt;
+    return wholeNumber(arguments[index + 1]);
+}
+
 std::optional<std::string> secondsText(std::optional<double> seconds) {
     if (!seconds) return std::nullopt;
     return foundation::fixedDecimal(*seconds, 2) + "s";

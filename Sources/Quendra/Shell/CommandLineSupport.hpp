@@ -29,6 +29,9 @@ std::string fixedColumn(double value, int fractionDigits, size_t width = 0);
 // anything else or a number out of range.
 std::optional<long long> wholeNumber(std::string_view text);
 
+// The argument after position `index` read as a wholeNumber; none when there is none.
+std::optional<long long> intAfterOption(size_t index, const std::vector<std::string>& arguments);
+
 // "%.2fs" of the seconds; none stays none.
 std::optional<std::string> secondsText(std::optional<double> seconds);
 

@@ -223,6 +223,22 @@ void runCondStep(std::span<const float> row, KVCacheState& state, const coreml::
     updateCache(state, *predict(model, inputs), keys, "cond_step");
 }
 
+void conditionText(KVCacheState& state, const std::vector<std::vector<float>>& textEmbeddings,
+                   const coreml::MLModel& condModel, const PocketTtsLayerKeys& condKeys,
+                   const coreml::MLModel* condPrefillModel, const std::optional<PocketTtsLayerKeys>& condPrefillKeys,
+                   bool useCondPrefill) {
+    if (textEmbeddings.empty()) return;
+    if (useCondPrefill && condPrefillKeys) {
+        std::vector<float> rows;
+        rows.reserve(textEmbeddings.size() * rowWidth);
+        for (const auto& embedding : textEmbeddings) rows.insert(rows.end(), embedding.begin(), embedding.end());
+        runCondPrefill(rows, static_cast<std::int64_t>(textEmbeddings.size()), state,
+                       condPrefillModel ? *condPrefillModel : condModel, *condPrefillKeys);
+    } else {
+        for (const auto& embedding : textEmbeddings) runCondStep(embedding, state, condModel, condKeys);
+    }
+}
+
 KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, const std::vector<std::vector<float>>& textEmbeddings,
                             const std::optional<std::vector<float>>& bosBeforeVoice, const coreml::MLModel& condModel,
                             const PocketTtsLayerKeys& condKeys, const coreml::MLModel* condPrefillModel,
@@ -261,14 +277,7 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, const std::vector<s
             }
         }
     }
-    if (batched && !textEmbeddings.empty()) {
-        std::vector<float> rows;
-        rows.reserve(textEmbeddings.size() * rowWidth);
-        for (const auto& embedding : textEmbeddings) rows.insert(rows.end(), embedding.begin(), embedding.end());
-        runCondPrefill(rows, static_cast<std::int64_t>(textEmbeddings.size()), state, *condPrefillModel, *condPrefillKeys);
-    } else {
-        for (const auto& embedding : textEmbeddings) runCondStep(embedding, state, condModel, condKeys);
-    }
+    conditionText(state, textEmbeddings, condModel, condKeys, condPrefillModel, condPrefillKeys, useCondPrefill);
     const std::int64_t position = state.positions.empty() ? 0 : counterValue(*state.positions.front());
     logger().info("KV cache prefilled to position " + text(position));
     return state;

@@ -69,6 +69,14 @@ void runCondPrefill(std::span<const float> conditioning, std::int64_t count, KVC
 void runCondStep(std::span<const float> row, KVCacheState& state, const coreml::MLModel& model,
                  const PocketTtsLayerKeys& keys);
 
+// Writes a chunk's text rows after what the state holds: all at once through the batched model
+// (the single-position one when `condPrefillModel` is null) when `useCondPrefill` and its keys
+// are there, else row by row through the single-position model. Blocks.
+void conditionText(KVCacheState& state, const std::vector<std::vector<float>>& textEmbeddings,
+                   const coreml::MLModel& condModel, const PocketTtsLayerKeys& condKeys,
+                   const coreml::MLModel* condPrefillModel, const std::optional<PocketTtsLayerKeys>& condPrefillKeys,
+                   bool useCondPrefill);
+
 // The state after the voice (its stored cache, or bos_before_voice and the prompt frames) and
 // the chunk's text rows. `condPrefillModel` may be null. Blocks.
 KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, const std::vector<std::vector<float>>& textEmbeddings,

@@ -289,6 +289,16 @@ std::optional<PocketTtsModelStore::SpeakerProjection> PocketTtsModelStore::speak
     return std::nullopt;
 }
 
+PocketTtsVoiceData PocketTtsModelStore::cloneVoiceFromFile(const fs::path& audioFile) {
+    return cloneVoiceFromSamples(PocketTtsVoiceCloner::loadAudio(audioFile));
+}
+
+PocketTtsVoiceData PocketTtsModelStore::cloneVoiceFromSamples(std::span<const float> samples) {
+    const auto encoder = mimiEncoder();
+    const auto projection = mimiEncoderIsPackLocal() ? std::nullopt : speakerProjection();
+    return PocketTtsVoiceCloner::cloneVoice(samples, *encoder, projection);
+}
+
 std::optional<std::vector<float>> PocketTtsModelStore::readFloatFile(const fs::path& file, std::size_t count) const {
     std::vector<std::uint8_t> bytes;
     try {

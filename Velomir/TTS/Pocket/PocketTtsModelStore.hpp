@@ -14,6 +14,7 @@
 #include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsStateEngine.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsVoiceCloner.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,7 @@ class PocketTtsModelStore {
 public:
     using ModelRef = std::shared_ptr<coreml::MLModel>;
 
-    struct SpeakerProjection {
-        std::vector<float> encoderRecoverPinv;  // 32768 values each
-        std::vector<float> targetProj;
-    };
+    using SpeakerProjection = PocketTtsVoiceCloner::SpeakerProjection;
 
     // `statefulModelsSupported` says whether the platform runs multifunction stateful models
     // (true here; tests turn it off).
@@ -72,6 +71,12 @@ public:
     bool mimiEncoderIsPackLocal();
     bool isMimiEncoderAvailable();
     std::optional<SpeakerProjection> speakerProjection();
+    // A voice cloned with the loaded encoder: the pack's own takes no projection, the shared one
+    // the store's (when its files are there). Throws modelNotFound "Mimi encoder not loaded. Call
+    // loadMimiEncoderIfNeeded() first." before loadMimiEncoderIfNeeded, and the cloner's errors.
+    // Blocks.
+    PocketTtsVoiceData cloneVoiceFromFile(const std::filesystem::path& audioFile);
+    PocketTtsVoiceData cloneVoiceFromSamples(std::span<const float> samples);
     // The file's `count` little-endian floats; nothing when unreadable or of another size.
     std::optional<std::vector<float>> readFloatFile(const std::filesystem::path& file, std::size_t count) const;
 
@@ -79,6 +84,7 @@ public:
     PocketTtsPrecision precision() const noexcept { return precision_; }
     PocketTtsModelPlacement placement() const noexcept { return placement_; }
     const PocketTtsComputeUnits& computeUnits() const noexcept { return computeUnits_; }
+    bool statefulModelsSupported() const noexcept { return statefulModelsSupported_; }
 
 private:
     bool isLoaded() const;

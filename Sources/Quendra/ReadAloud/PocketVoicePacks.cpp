@@ -1,0 +1,199 @@
+// The voice packs on disk: where they live, what they hold, their download and their deletion.
+#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
+
+#include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Velomir/ModelHub/DownloadConfig.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+#include "Velomir/ModelHub/SubfolderDownload.hpp"
+#include "Velomir/ModelHub/SynthesisModelNames.hpp"
+#include "Velomir/TTS/Pocket/PocketTTSError.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
+#include "Velomir/TTS/TtsCacheDirectory.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace quendra {
+
+namespace fs = std::filesystem;
+using velomir::PocketTtsLanguage;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names, const char* separator) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : separator) + name;
+    return text;
+}
+
+std::vector<std::string> modelBundles() {
+    std::vector<std::string> bundles;
+    for (const auto& name : velomir::ModelNames::PocketTTS::requiredModels(velomir::PocketTtsPrecision::fp16,
+                                                                           velomir::PocketTtsModelPlacement::gpu))
+        if (name != velomir::ModelNames::PocketTTS::constantsDirectory) bundles.push_back(name);
+    std::sort(bundles.begin(), bundles.end());
+    return bundles;
+}
+
+fs::path repositoryFolder(const fs::path& root) {
+    return root / velomir::PocketTtsConstants::modelsFolderName / velomir::folderName(velomir::Repo::pocketTts);
+}
+
+fs::path packFolder(const fs::path& root, PocketTtsLanguage language) {
+    return repositoryFolder(root) / velomir::repoPath(language);
+}
+
+std::vector<std::string> split(const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto slash = std::min(path.find('/', start), path.size());
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+PocketVoice::IncompleteDownload::IncompleteDownload(std::vector<std::string> files)
+    : std::runtime_error("missing or empty after download: " + joined(files, ", ")), files_(std::move(files)) {}
+
+const std::map<std::string, PocketVoice::Pack>& PocketVoice::packs() {
+    static const std::map<std::string, Pack> table{{"en", {"en", PocketTtsLanguage::english, "azelma", 371'548'535}}};
+    return table;
+}
+
+const PocketVoice::Pack& PocketVoice::english() { return packs().at("en"); }
+
+fs::path PocketVoice::packsFolder() {
+    const char* folder = std::getenv("QUENDRA_POCKET_DIR");
+    if (folder && *folder) return fs::path(folder);
+    return velomir::TtsCacheDirectory::baseURL();
+}
+
+fs::path PocketVoice::folder(const Pack& pack, const fs::path& root) { return packFolder(root, pack.pocket); }
+
+fs::path PocketVoice::completionMarker(const fs::path& root, const Pack& pack) {
+    return folder(pack, root) / (".quendra-" + pack.voice + "-complete");
+}
+
+std::set<std::string> PocketVoice::constantsFiles(const std::string& voice) {
+    return {"bos_emb.bin", "bos_before_voice.bin", "text_embed_table.bin", "tokenizer.model", voice + ".safetensors"};
+}
+
+std::vector<fs::path> PocketVoice::requiredFiles(const fs::path& root, PocketTtsLanguage language,
+                                                 const std::string& voice) {
+    const fs::path pack = packFolder(root, language);
+    std::vector<fs::path> files;
+    for (const auto& bundle : modelBundles()) files.push_back(pack / bundle);
+    for (const auto& file : constantsFiles(voice))
+        files.push_back(pack / velomir::ModelNames::PocketTTS::constantsDirectory / file);
+    return files;
+}
+
+bool PocketVoice::isInstalled(const Pack& pack) {
+    try {
+        const fs::path root = packsFolder();
+        if (!fs::exists(completionMarker(root, pack))) return false;
+        const auto files = requiredFiles(root, pack.pocket, pack.voice);
+        return std::all_of(files.begin(), files.end(), [](const fs::path& file) { return fs::exists(file); });
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<std::int64_t> PocketVoice::sizeOnDisk(const fs::path& path) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (error || !fs::exists(status)) return std::nullopt;
+    if (fs::is_regular_file(status)) return static_cast<std::int64_t>(fs::file_size(path, error));
+    std::int64_t total = 0;
+    for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error)) total += static_cast<std::int64_t>(it->file_size(error));
+    return total;
+}
+
+std::vector<fs::path> PocketVoice::missingFiles(const fs::path& root, PocketTtsLanguage language,
+                                                const std::string& voice) {
+    std::vector<fs::path> missing;
+    for (const auto& file : requiredFiles(root, language, voice)) {
+        const auto size = sizeOnDisk(file);
+        if (!size || *size == 0) missing.push_back(file);
+    }
+    return missing;
+}
+
+std::int64_t PocketVoice::bytesOnDisk(const fs::path& root, PocketTtsLanguage language) {
+    return sizeOnDisk(packFolder(root, language)).value_or(0);
+}
+
+std::int64_t PocketVoice::locatePack(const Pack& pack) { return bytesOnDisk(packsFolder(), pack.pocket); }
+
+bool PocketVoice::isPackFile(const std::string& repositoryPath, PocketTtsLanguage language, const std::string& voice) {
+    const std::string base(velomir::repoPath(language));
+    if (repositoryPath != base && !repositoryPath.starts_with(base + "/")) return false;
+    const auto parts = split(repositoryPath.substr(base.size()));
+    if (parts.empty()) return true;
+    const auto bundles = modelBundles();
+    if (std::find(bundles.begin(), bundles.end(), parts[0]) != bundles.end()) return true;
+    if (parts[0] != velomir::ModelNames::PocketTTS::constantsDirectory) return false;
+    if (parts.size() == 1) return true;
+    return parts.size() == 2 && constantsFiles(voice).contains(parts[1]);
+}
+
+void PocketVoice::download(const Pack& pack, const ModelSourceRunner& sources,
+                           const std::function<void(double)>& progress) {
+    if (isInstalled(pack)) {
+        if (progress) progress(1.0);
+        return;
+    }
+    const fs::path root = packsFolder();
+    const auto start = std::chrono::steady_clock::now();
+    const std::string repoPath(velomir::repoPath(pack.pocket));
+    const auto attempt = [&](const velomir::DownloadProgressHandler& report) {
+        velomir::ModelHub::downloadSubfolder(
+            velomir::Repo::pocketTts, repoPath, repositoryFolder(root), velomir::DownloadConfig::defaults(),
+            [&](const velomir::DownloadProgress& step) {
+                if (report) report(step);
+                if (progress) progress(step.fractionCompleted);
+            },
+            [&](const std::string& path) { return !isPackFile(path, pack.pocket, pack.voice); });
+    };
+    for (int round = 0;; ++round) {
+        fs::create_directories(repositoryFolder(root));
+        appLog("natural voice: downloading " + pack.language + " (" + repoPath + ")" + (round ? ", again" : ""));
+        sources("Natural voice: " + pack.language, attempt);
+        const auto missing = missingFiles(root, pack.pocket, pack.voice);
+        if (missing.empty()) break;
+        std::vector<std::string> names;
+        for (const auto& file : missing) names.push_back(file.filename().string());
+        if (round > 0) throw IncompleteDownload(names);
+        foundation::checkCancellation();
+        appLog("natural voice: " + pack.language + " incomplete after download (" + joined(names, ", ") +
+               "); deleting it and downloading once more");
+        deletePack(pack.pocket);
+    }
+    foundation::checkCancellation();
+    foundation::writeFileAtomically(completionMarker(root, pack), std::string_view());
+    if (progress) progress(1.0);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    appLog("natural voice: " + pack.language + " downloaded and checked (" +
+           std::to_string(requiredFiles(root, pack.pocket, pack.voice).size()) + " files), " +
+           std::to_string(bytesOnDisk(root, pack.pocket)) + " bytes in " +
+           foundation::fixedDecimal(elapsed.count(), 1) + "s");
+}
+
+void PocketVoice::deletePack(PocketTtsLanguage language) {
+    const fs::path root = fs::weakly_canonical(packsFolder());
+    const fs::path pack = fs::weakly_canonical(packFolder(root, language));
+    const std::string path = pack.string(), base = root.string();
+    if (!path.ends_with("/" + std::string(velomir::repoPath(language))) || !path.starts_with(base + "/"))
+        throw velomir::PocketTTSError::downloadFailed("refusing to delete " + path);
+    fs::remove_all(pack);
+}
+
+}  // namespace quendra

@@ -238,13 +238,13 @@ private:
             if (settings_.learnFromCorrections.get() != on) settings_.learnFromCorrections = on;
         });
         row->addWidget(learn_);
-        auto* text = new ClickableLabel("Suggest words from my corrections", [this] {
+        suggestText_ = new ClickableLabel("Suggest words from my corrections", [this] {
             settings_.learnFromCorrections = !settings_.learnFromCorrections.get();
         }, this);
-        QFont font = text->font();
+        QFont font = suggestText_->font();
         font.setPixelSize(12);
-        text->setFont(font);
-        row->addWidget(text);
+        suggestText_->setFont(font);
+        row->addWidget(suggestText_);
         row->addStretch();
         row->addSpacing(10);
         privacy_ = secondaryLabel(kLongPrivacyNote, 12, false, this);
@@ -272,8 +272,10 @@ private:
         menu.exec(list_->viewport()->mapToGlobal(at));
     }
 
+    // The longer note when it fits beside the switch and its text, else the shorter one.
     void placePrivacyNote() {
-        const int room = privacy_->width();
+        const int room = width() - 20 * 2 - 2 * 2 - learn_->sizeHint().width() - suggestText_->sizeHint().width() -
+                         8 * 2 - 10;
         const bool fits = privacy_->fontMetrics().horizontalAdvance(kLongPrivacyNote) <= room;
         privacy_->setText(fits ? kLongPrivacyNote : kShortPrivacyNote);
     }
@@ -303,6 +305,7 @@ private:
         caption_->setText(qs(model_.headerCaption()));
 
         list_->setVisible(!dictionary.empty());
+        const QSignalBlocker quiet(list_);  // rebuilding the rows leaves the selection as it is
         list_->clear();
         for (const auto& entry : model_.shownEntries()) {
             auto* item = new QListWidgetItem(list_);
@@ -367,6 +370,7 @@ private:
     QLabel* noMatch_ = nullptr;
     QVBoxLayout* emptyHolder_ = nullptr;
     QCheckBox* learn_ = nullptr;
+    QLabel* suggestText_ = nullptr;
     QLabel* privacy_ = nullptr;
     QPointer<WordSheetDialog> wordSheet_;
     QPointer<BulkSheetDialog> bulkSheet_;

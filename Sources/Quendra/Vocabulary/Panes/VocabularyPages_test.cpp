@@ -38,6 +38,7 @@ T* child(QWidget& root, const char* name) {
 
 void savePicture(QWidget& page, const std::string& name) {
     page.resize(640, 560);
+    page.show();
     settle();
     const auto png = std::filesystem::current_path() / name;
     EXPECT_TRUE(page.grab().save(QString::fromStdString(png.string()), "PNG")) << png;
@@ -56,6 +57,13 @@ TEST_F(VocabularyPagesTest, TheDictionaryPagesBulkSheetAddsAndItsNoticeShowsInTh
     settings->dictionary = {grafana};
     auto page = makeDictionaryPage(*settings, desktop.panels(), desktop.dispatcher().mainLoop(), highlight, noSuggestions);
     savePicture(*page, "dictionary-page.png");
+    auto* privacy = child<QLabel>(*page, "privacyNote");
+    EXPECT_EQ(privacy->text(), "Only the word pair is kept, on this Mac.");
+    page->resize(330, 560);
+    settle();
+    EXPECT_EQ(privacy->text(), "Word pairs stay on this Mac.");
+    page->resize(640, 560);
+    settle();
     auto* menu = child<QToolButton>(*page, "dictionaryActions")->menu();
     ASSERT_NE(menu, nullptr);
     menu->actions()[0]->trigger();  // "Add Several Words…"

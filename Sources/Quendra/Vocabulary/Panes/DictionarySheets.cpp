@@ -26,6 +26,14 @@ void makeSheet(QDialog& dialog) {
 
 QLabel* note(const std::string& text, QWidget* parent) { return secondaryLabel(text, 12, true, parent); }
 
+// A sheet's button: Return stays with the fields, which have their own meaning for it.
+QPushButton* sheetButton(const QString& title, QDialog* sheet, std::function<void()> action) {
+    auto* button = new QPushButton(title, sheet);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, sheet, [action = std::move(action)] { action(); });
+    return button;
+}
+
 }  // namespace
 
 WordSheetDialog::WordSheetDialog(WordSheet sheet, Actions actions, QWidget* parent)
@@ -107,26 +115,18 @@ WordSheetDialog::WordSheetDialog(WordSheet sheet, Actions actions, QWidget* pare
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (actions_.remove) {
-        auto* remove = new QPushButton("Delete Word", this);
-        remove->setAutoDefault(false);
-        remove->setStyleSheet("color: #d70015;");
-        connect(remove, &QPushButton::clicked, this, [this] {
+        auto* remove = sheetButton("Delete Word", this, [this] {
             finished_ = true;
             hide();  // the sheet closes first, then the page asks
             auto remove = actions_.remove;
             remove();
         });
+        remove->setStyleSheet("color: #d70015;");
         buttons->addWidget(remove);
     }
     buttons->addStretch();
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    buttons->addWidget(cancel);
-    auto* save = new QPushButton(qs(sheet_.saveTitle()), this);
-    save->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, [this] { saveWord(); });
-    buttons->addWidget(save);
+    buttons->addWidget(sheetButton("Cancel", this, [this] { reject(); }));
+    buttons->addWidget(sheetButton(qs(sheet_.saveTitle()), this, [this] { saveWord(); }));
     column->addLayout(buttons);
 
     redrawChips();
@@ -217,20 +217,13 @@ BulkSheetDialog::BulkSheetDialog(BulkSheet sheet, appkit::Panels& panels, std::f
     column->addSpacing(16);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto* import = new QPushButton("Import from File\u2026", this);
+    auto* import = sheetButton("Import from File\u2026", this, [this] { importWordList(); });
     import->setFlat(true);
-    import->setAutoDefault(false);
     import->setToolTip("Loads a .txt or .csv file into the box, so you can check it before adding");
-    connect(import, &QPushButton::clicked, this, [this] { importWordList(); });
     buttons->addWidget(import);
     buttons->addStretch();
-    auto* cancelButton = new QPushButton("Cancel", this);
-    cancelButton->setAutoDefault(false);
-    connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    buttons->addWidget(cancelButton);
-    add_ = new QPushButton(this);
-    add_->setAutoDefault(false);
-    connect(add_, &QPushButton::clicked, this, [this] {
+    buttons->addWidget(sheetButton("Cancel", this, [this] { reject(); }));
+    add_ = sheetButton("", this, [this] {
         finished_ = true;
         hide();
         auto add = addAction_;

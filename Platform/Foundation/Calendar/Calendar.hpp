@@ -49,14 +49,6 @@ public:
     std::optional<Date> startOfDay(Date date) const;
     std::optional<Date> startOfWeek(Date date) const;
 
-    struct Day {
-        int year = 0, month = 0, day = 0;  // month and day from 1
-        bool operator==(const Day&) const = default;
-    };
-    // The year, month and day `date` falls on in this zone.
-    Day day(Date date) const;
-    // Whether the calendar has that day (no 30 February, no 13th month).
-    static bool isValidDay(Day day);
 
 private:
     Calendar(TimeZone timeZone, bool iso8601) : timeZone_(std::move(timeZone)), iso8601_(iso8601) {}

@@ -106,11 +106,13 @@ std::optional<std::string> isoTime(const Groups& g, const foundation::TimeZone& 
     }
 
     const foundation::Calendar::Day stamp{*year, *month, *day};
-    if (!foundation::Calendar::isValidDay(stamp)) return std::nullopt;
-    const auto today = foundation::Calendar(stampZone).day(now);
-    if (today == stamp) return *clock + suffix;
+    const foundation::Calendar calendar(stampZone);
+    if (!calendar.date(stamp)) return std::nullopt;  // no such day (30 February, month 13)
+    const auto today = calendar.day(now);
+    if (!today) return std::nullopt;
+    if (*today == stamp) return *clock + suffix;
     std::string text = std::to_string(*day) + " " + kMonths[size_t(*month - 1)];
-    if (*year != today.year) text += " " + std::to_string(*year);
+    if (*year != today->year) text += " " + std::to_string(*year);
     return text + ", " + *clock + suffix;
 }
 

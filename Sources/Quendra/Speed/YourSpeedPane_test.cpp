@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Speed/YourSpeedPane.hpp"
 
 #include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/Speed/SpeedChart.hpp"
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
@@ -17,15 +18,6 @@
 
 namespace quendra {
 namespace {
-
-// The widgets run off screen; the test program has no QApplication of its own.
-void offscreenApplication() {
-    if (QApplication::instance()) return;
-    static int argc = 3;
-    static char name[] = "test", option[] = "-platform", platform[] = "offscreen";
-    static char* argv[] = {name, option, platform, nullptr};
-    new QApplication(argc, argv);
-}
 
 template <class W>
 std::vector<std::string> texts(const QWidget& root) {
@@ -45,7 +37,7 @@ class YourSpeedPaneTest : public testing::SettingsFixture {
 protected:
     void SetUp() override {
         SettingsFixture::SetUp();
-        offscreenApplication();
+        testing::offscreenQtApplication();
         make();
         settings->trackSpeed.set(true);
     }

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Vocabulary/Panes/VocabularyPages.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Vocabulary/Panes/DictionaryChip.hpp"

@@ -37,7 +37,7 @@ void PermissionRow::setGranted(bool granted) {
     allow_->setVisible(!granted);
 }
 
-PermissionRows::PermissionRows(PermissionGrants grants, foundation::MainLoop& loop, QWidget* parent)
+PermissionRows::PermissionRows(PermissionChecks grants, foundation::MainLoop& loop, QWidget* parent)
     : QWidget(parent),
       grants_(std::move(grants)),
       loop_(loop),

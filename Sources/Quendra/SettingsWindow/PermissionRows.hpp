@@ -21,7 +21,7 @@ namespace quendra {
 
 enum class PermissionKind { microphone, accessibility };
 
-struct PermissionGrants {
+struct PermissionChecks {
     std::function<coreaudio::AuthorizationStatus()> microphone;
     std::function<void()> requestMicrophone;  // the system's own question
     std::function<bool()> accessibility;      // trusted, asked without a prompt
@@ -45,7 +45,7 @@ class PermissionRows final : public QWidget {
 public:
     static constexpr double kRefreshSeconds = 1.0;
 
-    PermissionRows(PermissionGrants grants, foundation::MainLoop& loop, QWidget* parent = nullptr);
+    PermissionRows(PermissionChecks grants, foundation::MainLoop& loop, QWidget* parent = nullptr);
     ~PermissionRows() override;
 
     void refresh();
@@ -58,7 +58,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    PermissionGrants grants_;
+    PermissionChecks grants_;
     foundation::MainLoop& loop_;
     PermissionRow* microphone_;
     PermissionRow* accessibility_;

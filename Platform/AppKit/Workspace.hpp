@@ -7,6 +7,7 @@
 // compositor's window list or the accessibility bus; both use xdg-open for links, and logind for
 // waking. An application's icon is the Icon= of its desktop file, found in the icon theme.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     // Starts a program from an argument vector (never a shell line) without waiting for it;
     // false when it could not be started (not installed, or a workspace that starts nothing).
     virtual bool launchApplication(const std::vector<std::string>& /*arguments*/) { return false; }
+    // Shows the files selected in a file manager window; this default opens the first file's
+    // folder. False when nothing could show them.
+    virtual bool showInFileManager(const std::vector<std::filesystem::path>& files);
 
     std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) const;
     std::optional<RunningApplication> runningApplication(int32_t processIdentifier) const;

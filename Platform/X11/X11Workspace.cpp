@@ -129,6 +129,10 @@ bool X11Workspace::activate(int32_t processIdentifier) {
 
 bool X11Workspace::open(const std::string& urlOrPath) { return qtdesktop::openWithDesktop(urlOrPath); }
 
+bool X11Workspace::showInFileManager(const std::vector<std::filesystem::path>& files) {
+    return qtdesktop::showItemsInFileManager(files);
+}
+
 std::optional<appkit::Image> X11Workspace::applicationIcon(const appkit::RunningApplication& application, int pixels) const {
     return qtdesktop::desktopFileIcon(impl_->desktopFiles, application.bundleIdentifier, pixels);
 }

@@ -46,7 +46,7 @@ PermissionRows::PermissionRows(PermissionChecks grants, foundation::MainLoop& lo
                                     [this] { allowMicrophone(); }, this)),
       accessibility_(new PermissionRow("Accessibility", "To notice the shortcut in any app and paste the text.",
                                        [this] {
-                                           if (grants_.showGuide) grants_.showGuide(PermissionKind::accessibility);
+                                           if (grants_.showGuide) grants_.showGuide(SystemSettingsPane::accessibility);
                                        },
                                        this)) {
     auto* column = new QVBoxLayout(this);
@@ -74,7 +74,7 @@ void PermissionRows::allowMicrophone() {
     }
     guide_.invalidate();
     guide_ = loop_.postAfter(0, [this] {
-        if (grants_.showGuide) grants_.showGuide(PermissionKind::microphone);
+        if (grants_.showGuide) grants_.showGuide(SystemSettingsPane::microphone);
     });
 }
 

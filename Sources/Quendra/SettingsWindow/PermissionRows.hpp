@@ -6,6 +6,7 @@
 // opens the permission guide; for accessibility it opens the guide.
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
+#include "Sources/Quendra/PermissionGuide/GuideText.hpp"
 
 #include <QWidget>
 #include <functional>
@@ -19,13 +20,11 @@ class MainLoop;
 
 namespace quendra {
 
-enum class PermissionKind { microphone, accessibility };
-
 struct PermissionChecks {
     std::function<coreaudio::AuthorizationStatus()> microphone;
     std::function<void()> requestMicrophone;  // the system's own question
     std::function<bool()> accessibility;      // trusted, asked without a prompt
-    std::function<void(PermissionKind)> showGuide;
+    std::function<void(SystemSettingsPane)> showGuide;
 };
 
 class PermissionRow final : public QWidget {

@@ -187,9 +187,9 @@ TEST_F(PanesTest, PermissionRowsFollowTheGrantsWithinASecondAndAskOrGuide) {
     auto microphone = coreaudio::AuthorizationStatus::notDetermined;
     bool trusted = false;
     int asked = 0;
-    std::vector<PermissionKind> guided;
+    std::vector<SystemSettingsPane> guided;
     PermissionRows rows({[&] { return microphone; }, [&] { ++asked; }, [&] { return trusted; },
-                         [&](PermissionKind kind) { guided.push_back(kind); }},
+                         [&](SystemSettingsPane kind) { guided.push_back(kind); }},
                         loop);
     rows.show();
     EXPECT_FALSE(rows.microphoneRow()->granted());
@@ -200,9 +200,9 @@ TEST_F(PanesTest, PermissionRowsFollowTheGrantsWithinASecondAndAskOrGuide) {
     microphone = coreaudio::AuthorizationStatus::denied;
     rows.microphoneRow()->allowButton()->click();
     loop.advance(0);
-    EXPECT_EQ(guided, std::vector<PermissionKind>{PermissionKind::microphone});
+    EXPECT_EQ(guided, std::vector<SystemSettingsPane>{SystemSettingsPane::microphone});
     rows.accessibilityRow()->allowButton()->click();
-    EXPECT_EQ(guided.back(), PermissionKind::accessibility);
+    EXPECT_EQ(guided.back(), SystemSettingsPane::accessibility);
 
     microphone = coreaudio::AuthorizationStatus::authorized;
     trusted = true;

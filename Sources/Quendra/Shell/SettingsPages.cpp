@@ -1,19 +1,34 @@
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 
+#include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/Foundation/Calendar/Calendar.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/Folders.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/Menu/TroubleshootingPage.hpp"
 #include "Sources/Quendra/Menu/TroubleshootingSettings.hpp"
+#include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
+#include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageWidget.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophoneSettings.hpp"
+#include "Sources/Quendra/SettingsWindow/PermissionRows.hpp"
+#include "Sources/Quendra/SettingsWindow/PrivacyPage.hpp"
+#include "Sources/Quendra/SettingsWindow/PrivacySettings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsScroller.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindowController.hpp"
+#include "Sources/Quendra/SettingsWindow/SoundPreview.hpp"
 #include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
+#include "Sources/Quendra/Updates/Updater.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 #include "Sources/Quendra/VoiceCommands/VoiceCommandSettings.hpp"
 
 #include <QVBoxLayout>
@@ -48,6 +63,8 @@ std::unique_ptr<QWidget> modelPage(std::unique_ptr<Model> model,
 
 struct State {
     Services services;
+    std::unique_ptr<PermissionGrants> ownGrants;
+    std::unique_ptr<SoundPreview> preview;
     std::unique_ptr<SettingsWindowController> controller;
 };
 
@@ -66,37 +83,84 @@ Services completed(Services services) {
     return services;
 }
 
+// The General page: the sound preview and the login prompt live for the run.
+std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
+    return std::make_unique<GeneralSettings>(GeneralSettings::Services{
+        *s.settings, *s.defaults, *s.highlight,
+        [preview] {
+            if (preview) preview->play();
+        },
+        [] { return LoginPrompt::isOn(); }, [](bool on) { LoginPrompt::setAskAtLogin(on); }, Updater::appVersion(),
+        [] { return std::make_unique<ShortcutSheetLink>(); }});
+}
+
+// The Privacy page over its model, with the permission rows when the grants are known.
+std::unique_ptr<QWidget> privacyPage(const Services& s, PermissionGrants* grants) {
+    static const foundation::Calendar calendar = foundation::Calendar::current();
+    auto model = std::make_unique<PrivacySettings>(*s.settings, *s.history, foundation::SystemClock::shared(), calendar);
+    return modelPage<PrivacySettings>(std::move(model), [s, grants](PrivacySettings& privacy) {
+        PermissionRows* rows = nullptr;
+        if (grants) {
+            rows = new PermissionRows(
+                PermissionChecks{[grants] { return grants->microphoneAuthorization(); },
+                                 [grants] { grants->requestMicrophoneAccess([](bool) {}); },
+                                 [grants] { return grants->isProcessTrusted(); },
+                                 [](SystemSettingsPane pane) { showPermissionGuide(pane); }},
+                s.dispatcher->mainLoop());
+        }
+        return std::make_unique<PrivacyPage>(PrivacyPage::Services{privacy, *s.settings, *s.history, *s.highlight, rows,
+                                                                   s.openHistory,
+                                                                   [] { open(SettingsTab::speed); }});
+    });
+}
+
 // Wraps a page's content in the scroller that brings a lit row into view.
 std::unique_ptr<QWidget> scrolling(std::unique_ptr<QWidget> content, const Services& s) {
     return std::make_unique<SettingsScroller>(content.release(), *s.highlight, s.dispatcher->mainLoop());
 }
 
-SettingsWindow::PageTable pageTable(const Services& s) {
+// A page's content as the services now allow; none leaves the page to its title.
+std::unique_ptr<QWidget> pageContent(SettingsTab tab, const State& now) {
+    const Services& s = now.services;
+    switch (tab) {
+    case SettingsTab::general: return generalPage(s, now.preview.get());
+    case SettingsTab::privacy: return privacyPage(s, s.grants ? s.grants : now.ownGrants.get());
+    case SettingsTab::agents:
+        if (!s.pasteboard || !s.workspace) return nullptr;
+        return std::make_unique<AgentInstructions>(AgentInstructions::Services{
+            *s.pasteboard, *s.workspace, s.dispatcher->mainLoop(), foundation::Folders::home()});
+    case SettingsTab::microphone:
+        if (!s.router) return nullptr;
+        return modelPage<MicrophoneSettings>(std::make_unique<MicrophoneSettings>(*s.settings, *s.router),
+                                             [](MicrophoneSettings& model) { return makeMicrophonePage(model); });
+    case SettingsTab::voice:
+        if (!s.applicationCenter) return nullptr;
+        return std::make_unique<VoiceCommandSettings>(*s.settings, *s.defaults, *s.applicationCenter, s.router, s.board);
+    case SettingsTab::troubleshooting: {
+        if (!s.router || !s.hardware || !s.applicationCenter || !s.workspace) return nullptr;
+        auto model = std::make_unique<TroubleshootingSettings>(TroubleshootingSettings::Services{
+            *s.settings, *s.router, *s.hardware, *s.dispatcher, *s.defaults, *s.applicationCenter, *s.workspace,
+            [] { return speechModelOnDisk(); }, s.runSetup,
+            [] { showPermissionGuide(SystemSettingsPane::microphone); }});
+        return modelPage<TroubleshootingSettings>(std::move(model),
+                                                  [](TroubleshootingSettings& page) { return makeTroubleshootingPage(page); });
+    }
+    case SettingsTab::apps:
+    case SettingsTab::dictionary:
+    case SettingsTab::snippets:
+    case SettingsTab::speed: return nullptr;
+    }
+    return nullptr;
+}
+
+// Every page is built from the services in force when it is shown.
+SettingsWindow::PageTable pageTable() {
     SettingsWindow::PageTable pages;
-    auto at = [&pages](SettingsTab tab) -> SettingsWindow::PageBuilder& { return pages[static_cast<size_t>(tab)]; };
-    if (s.router) {
-        at(SettingsTab::microphone) = [s] {
-            return scrolling(modelPage<MicrophoneSettings>(std::make_unique<MicrophoneSettings>(*s.settings, *s.router),
-                                                           [](MicrophoneSettings& model) { return makeMicrophonePage(model); }),
-                             s);
-        };
-    }
-    if (s.applicationCenter) {
-        at(SettingsTab::voice) = [s] {
-            return scrolling(std::make_unique<VoiceCommandSettings>(*s.settings, *s.defaults, *s.applicationCenter,
-                                                                    s.router, s.board),
-                             s);
-        };
-    }
-    if (s.router && s.hardware && s.applicationCenter && s.workspace) {
-        at(SettingsTab::troubleshooting) = [s] {
-            auto model = std::make_unique<TroubleshootingSettings>(TroubleshootingSettings::Services{
-                *s.settings, *s.router, *s.hardware, *s.dispatcher, *s.defaults, *s.applicationCenter, *s.workspace,
-                [] { return speechModelOnDisk(); }, s.runSetup, {}});
-            return scrolling(modelPage<TroubleshootingSettings>(
-                                 std::move(model),
-                                 [](TroubleshootingSettings& page) { return makeTroubleshootingPage(page); }),
-                             s);
+    for (SettingsTab tab : foundation::allCases<SettingsTab>()) {
+        pages[static_cast<size_t>(tab)] = [tab]() -> std::unique_ptr<QWidget> {
+            const State& now = state();
+            std::unique_ptr<QWidget> content = pageContent(tab, now);
+            return content ? scrolling(std::move(content), now.services) : nullptr;
         };
     }
     return pages;
@@ -104,11 +168,20 @@ SettingsWindow::PageTable pageTable(const Services& s) {
 
 }  // namespace
 
-void configure(Services services) { state().services = completed(std::move(services)); }
+void configure(Services services) {
+    State& s = state();
+    s.services = completed(std::move(services));
+    s.ownGrants.reset();
+    if (!s.services.grants && s.services.hardware && s.services.accessibility)
+        s.ownGrants = std::make_unique<PermissionGrants>(*s.services.hardware, *s.services.accessibility, nullptr);
+    s.preview = s.services.sounds ? std::make_unique<SoundPreview>(*s.services.settings, *s.services.sounds,
+                                                                    s.services.dispatcher->mainLoop())
+                                  : nullptr;
+}
 
 void open(std::optional<SettingsTab> tab) {
     State& s = state();
-    if (!s.services.settings) s.services = completed({});
+    if (!s.services.settings) configure({});
     if (!s.controller) {
         s.controller = std::make_unique<SettingsWindowController>(
             *s.services.defaults, TabSelection::shared(), s.services.dispatcher->mainLoop(), [] {
@@ -116,7 +189,7 @@ void open(std::optional<SettingsTab> tab) {
                 return std::make_unique<SettingsWindow>(
                     SettingsWindow::Context{*services.settings, *services.defaults, TabSelection::shared(),
                                             *services.highlight},
-                    pageTable(services));
+                    pageTable());
             });
     }
     s.controller->open(tab);

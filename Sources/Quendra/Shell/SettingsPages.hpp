@@ -27,6 +27,7 @@ namespace quendra {
 
 class History;
 class KeyValueStore;
+class PermissionGrants;
 class MicRouter;
 class Settings;
 class SettingsHighlight;
@@ -52,6 +53,7 @@ struct Services {
     foundation::NotificationCenter* applicationCenter = nullptr;  // window news, dictations heard
     Sounds* sounds = nullptr;
     WordNoticeBoard* board = nullptr;
+    PermissionGrants* grants = nullptr;  // none: made over the hardware and accessibility when both are given
     std::function<void()> runSetup;     // opens the setup window on its setup flow
     std::function<void()> openHistory;  // opens the history window
 };

@@ -49,6 +49,39 @@ TEST(CalendarTest, KnowsZonesByName) {
     EXPECT_FALSE(TimeZone::current().identifier().empty());
 }
 
+TEST(CalendarTest, IsoWeeksStartOnMondayInTheZone) {
+    const Calendar tokyo = Calendar::iso8601(*TimeZone::named("Asia/Tokyo"));
+    struct Case { const char* date; const char* weekStart; };
+    const std::vector<Case> cases{
+        {"2026-11-01T23:59:00+09:00", "2026-10-26T00:00:00+09:00"},  // Sunday belongs to the week before
+        {"2026-11-02T00:00:00+09:00", "2026-11-02T00:00:00+09:00"},  // Monday's first minute starts one
+        {"2026-11-01T16:00:00Z", "2026-11-02T00:00:00+09:00"},        // already Monday in Tokyo
+        {"2027-01-01T12:00:00+09:00", "2026-12-28T00:00:00+09:00"},  // across the year
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokyo.startOfWeek(at(c.date)), at(c.weekStart)) << c.date;
+    // The plain calendar's weeks start on Sunday.
+    EXPECT_EQ(Calendar(TimeZone::utc()).startOfWeek(at("2026-11-04T10:00:00Z")), at("2026-11-01T00:00:00Z"));
+    // A week across the spring change starts at Monday's midnight, not 24-hour steps back.
+    const Calendar berlin = Calendar::iso8601(*TimeZone::named("Europe/Berlin"));
+    EXPECT_EQ(berlin.startOfWeek(at("2026-03-31T12:00:00+02:00")), at("2026-03-30T00:00:00+02:00"));
+    EXPECT_EQ(berlin.startOfWeek(at("2026-03-29T12:00:00+02:00")), at("2026-03-23T00:00:00+01:00"));
+}
+
+TEST(CalendarTest, DaysAndDatesGoBothWays) {
+    const Calendar tokyo = Calendar::iso8601(*TimeZone::named("Asia/Tokyo"));
+    EXPECT_EQ(tokyo.date({2026, 11, 5}, 12), at("2026-11-05T12:00:00+09:00"));
+    EXPECT_EQ(tokyo.date({2026, 11, 1}, 23, 59), at("2026-11-01T23:59:00+09:00"));
+    EXPECT_EQ(tokyo.day(at("2026-11-01T16:00:00Z")), (Calendar::Day{2026, 11, 2}));
+    for (Calendar::Day missing : {Calendar::Day{2026, 2, 29}, Calendar::Day{2026, 13, 1}, Calendar::Day{2026, 0, 1},
+                                  Calendar::Day{2026, 4, 31}, Calendar::Day{2026, 1, 0}})
+        EXPECT_FALSE(tokyo.date(missing)) << missing.year << "-" << missing.month << "-" << missing.day;
+    EXPECT_TRUE(tokyo.date({2024, 2, 29}));
+    EXPECT_EQ(tokyo.startOfDay(at("2026-11-05T03:00:00Z")), at("2026-11-05T00:00:00+09:00"));
+    EXPECT_TRUE(tokyo.isDateInSameMonth(at("2026-10-01T00:00:00+09:00"), at("2026-10-31T23:59:00+09:00")));
+    EXPECT_FALSE(tokyo.isDateInSameMonth(at("2026-10-31T23:59:00+09:00"), at("2026-11-01T00:00:00+09:00")));
+    EXPECT_FALSE(tokyo.isDateInSameMonth(at("2025-10-15T12:00:00+09:00"), at("2026-10-15T12:00:00+09:00")));
+}
+
 TEST(DateFormatTest, FormatsInThePosixLocaleAndTheGivenZone) {
     struct Case { const char* date; const char* zone; const char* pattern; const char* want; };
     const std::vector<Case> cases{

@@ -24,6 +24,18 @@ std::string utf8(const icu::UnicodeString& text) {
 
 icu::Locale locale(std::string_view name) { return icu::Locale(std::string(name).c_str()); }
 
+std::optional<std::string> formatWithPattern(Date date, const icu::UnicodeString& pattern, const icu::Locale& where,
+                                             const TimeZone& timeZone) {
+    using namespace std::chrono;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(pattern, where, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    format.adoptTimeZone(icuTimeZone(timeZone).release());
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count()), text);
+    return utf8(text);
+}
+
 }  // namespace
 
 std::string currentFormattingLocale() {
@@ -40,19 +52,18 @@ std::string currentFormattingLocale() {
 
 std::optional<std::string> formatDateSkeleton(Date date, std::string_view skeleton, std::string_view localeName,
                                               const TimeZone& timeZone) {
-    using namespace std::chrono;
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale where = locale(localeName);
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
     if (U_FAILURE(status)) return std::nullopt;
     icu::UnicodeString pattern = generator->getBestPattern(unicode(skeleton), status);
     if (U_FAILURE(status)) return std::nullopt;
-    icu::SimpleDateFormat format(pattern, where, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    format.adoptTimeZone(icuTimeZone(timeZone).release());
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count()), text);
-    return utf8(text);
+    return formatWithPattern(date, pattern, where, timeZone);
+}
+
+std::optional<std::string> formatDatePattern(Date date, std::string_view pattern, std::string_view localeName,
+                                             const TimeZone& timeZone) {
+    return formatWithPattern(date, unicode(pattern), locale(localeName), timeZone);
 }
 
 std::optional<std::string> formatDecimal(int64_t value, std::string_view localeName) {

@@ -1,6 +1,7 @@
 #pragma once
 // Dates and numbers in a locale's own style (ICU): a date through the locale's best pattern for
-// a skeleton ("dMMMjjmm": day, short month, hour in the locale's hour cycle, minute), a whole
+// a skeleton ("dMMMjjmm": day, short month, hour in the locale's hour cycle, minute) or a fixed
+// pattern, a whole
 // number in decimal style with the locale's grouping ("en_US": 1,234).
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Dates.hpp"
@@ -19,6 +20,10 @@ std::string currentFormattingLocale();
 // Nothing when the locale or the skeleton cannot make a pattern.
 std::optional<std::string> formatDateSkeleton(Date date, std::string_view skeleton, std::string_view locale,
                                               const TimeZone& timeZone);
+// A fixed ICU pattern ("d MMM") in the given locale, whatever the user's: "5 Nov" for "d MMM" in "en".
+// Nothing when the locale or the pattern cannot make a format.
+std::optional<std::string> formatDatePattern(Date date, std::string_view pattern, std::string_view locale,
+                                             const TimeZone& timeZone);
 // Nothing when the locale has no number format.
 std::optional<std::string> formatDecimal(int64_t value, std::string_view locale);
 

@@ -21,5 +21,13 @@ TEST(LocaleFormat, DatesFollowTheLocalesPatternForASkeleton) {
     EXPECT_NE(american->find("10:04"), std::string::npos) << *american;  // the zone's clock, 12-hour cycle
 }
 
+TEST(LocaleFormat, AFixedPatternKeepsItsLocale) {
+    const Date date = *parseISO8601("2026-09-26T03:00:00Z");
+    EXPECT_EQ(formatDatePattern(date, "d MMM", "en", *TimeZone::named("Asia/Tokyo")), "26 Sep");
+    EXPECT_EQ(formatDatePattern(date, "d MMM", "en", *TimeZone::named("America/Los_Angeles")), "25 Sep");
+    EXPECT_EQ(formatDatePattern(date, "MMMM", "de_DE", TimeZone::utc()), "September");
+    EXPECT_EQ(formatDatePattern(date, "EEEE", "fr_FR", TimeZone::utc()), "samedi");
+}
+
 }  // namespace
 }  // namespace foundation

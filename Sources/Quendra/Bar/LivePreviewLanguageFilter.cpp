@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilter.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Sounds/WordCount.hpp"
+#include "Sources/Quendra/Speed/WordCount.hpp"
 
 #include <cstddef>
 #include <set>

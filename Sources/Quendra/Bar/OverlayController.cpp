@@ -11,7 +11,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "Sources/Quendra/Sounds/WordCount.hpp"
+#include "Sources/Quendra/Speed/WordCount.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -223,12 +223,8 @@ void Overlay::tick() {
     if (std::holds_alternative<Recording>(view.phase) && isCalibrating(view.countLabel()) && lastCount.first > 0 &&
         showsLiveSpeed()) {
         const double seconds = speaking_();
-        if (seconds >= 3) {
-            const bool inCharacters = lastCount.second == SpeedUnit::japanese;
-            view.setCountLabel(Corner{showsWordCount() ? wordCountLabel(lastCount.first, inCharacters) : std::nullopt,
-                                      Corner::Speed::number(static_cast<int>(std::lround(lastCount.first * 60 / seconds))),
-                                      lastCount.second});
-        }
+        if (seconds >= 3)
+            view.setCountLabel(YourSpeed::liveCorner(lastCount.first, lastCount.second, true, showsWordCount(), seconds));
     }
     if (quality_) view.micQuality = quality_();
     else view.micQuality.reset();
@@ -279,16 +275,7 @@ void Overlay::showLiveText(const std::string& text, const std::optional<PowerWor
         const SpeedUnit unit = inCharacters ? SpeedUnit::japanese : SpeedUnit::words;
         const int64_t count = wordTally.update(joined);
         lastCount = {count, unit};
-        if (liveSpeed) {
-            const double seconds = speaking_();
-            auto words = showsWordCount() ? wordCountLabel(count, inCharacters) : std::nullopt;
-            auto speed = seconds >= 3 && count > 0
-                             ? Corner::Speed::number(static_cast<int>(std::lround(count * 60 / seconds)))
-                             : Corner::Speed::calibrating();
-            corner = Corner{words, speed, unit};
-        } else if (auto words = wordCountLabel(count, inCharacters)) {
-            corner = Corner{words, std::nullopt, unit};
-        }
+        corner = YourSpeed::liveCorner(count, unit, liveSpeed, showsWordCount(), liveSpeed ? speaking_() : 0);
     }
     view.setCountLabel(corner);
     view.liveRuns = trimmedRuns(std::move(runs));

@@ -95,9 +95,9 @@ TEST_F(OverlayTest, TheCornerCountsTheWholeDictationAndCalibratesUnderThreeSecon
     record(true);
     bar->setSpeakingClock([] { return 2.0; });
     ASSERT_TRUE(bar->view().countLabel());
-    EXPECT_EQ(bar->view().countLabel()->text(), "~");
+    EXPECT_EQ(bar->view().countLabel()->text(), "~ wpm");
     bar->showLiveText("one two three four five", std::optional<PowerWords::Options>(PowerWords::Options{}));
-    EXPECT_EQ(bar->view().countLabel()->text(), "5 words · ~");
+    EXPECT_EQ(bar->view().countLabel()->text(), "5 words · ~ wpm");
     bar->setSpeakingClock([] { return 4.0; });
     loop.advance(1.0 / 30);  // the tick lands the speed
     EXPECT_EQ(bar->view().countLabel()->text(), "5 words · 75 wpm");

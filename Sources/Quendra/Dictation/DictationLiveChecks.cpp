@@ -17,7 +17,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
-#include "Sources/Quendra/Sounds/WordCount.hpp"
+#include "Sources/Quendra/Speed/WordCount.hpp"
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 

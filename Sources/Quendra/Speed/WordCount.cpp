@@ -1,4 +1,4 @@
-#include "Sources/Quendra/Sounds/WordCount.hpp"
+#include "Sources/Quendra/Speed/WordCount.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 

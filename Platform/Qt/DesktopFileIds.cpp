@@ -19,9 +19,11 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// The value of `key` in a desktop file's main group; empty when it has none.
-std::string mainGroupValue(const fs::path& file, const std::string& key) {
+// The value of `key` in a desktop file's main group; empty when it has none. `hasMainGroup`, when
+// given, tells whether the file has that group at all.
+std::string mainGroupValue(const fs::path& file, const std::string& key, bool* hasMainGroup = nullptr) {
     const std::string prefix = key + "=";
+    if (hasMainGroup) *hasMainGroup = false;
     std::error_code error;
     if (fs::file_size(file, error) > kLargestDesktopFile || error) return {};
     std::ifstream in(file);
@@ -31,6 +33,7 @@ std::string mainGroupValue(const fs::path& file, const std::string& key) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.starts_with('[')) {
             mainGroup = line == "[Desktop Entry]";
+            if (mainGroup && hasMainGroup) *hasMainGroup = true;
             continue;
         }
         if (mainGroup && line.starts_with(prefix)) return line.substr(prefix.size());
@@ -84,6 +87,29 @@ std::vector<std::string> applicationFolders() {
     while (std::getline(dirs, dir, ':'))
         if (!dir.empty()) folders.push_back(dir + "/applications");
     return folders;
+}
+
+std::optional<DesktopFileApp> desktopFileApp(const std::string& path, const std::vector<std::string>& folders) {
+    const fs::path file(path);
+    if (file.extension() != ".desktop") return std::nullopt;
+    bool hasMainGroup = false;
+    std::string name = mainGroupValue(file, "Name", &hasMainGroup);
+    if (!hasMainGroup) return std::nullopt;
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(file, error);
+    std::string id = file.stem().string();
+    for (const std::string& folder : folders) {
+        const fs::path root = fs::weakly_canonical(folder, error);
+        if (error) continue;
+        const fs::path inside = real.lexically_relative(root);
+        if (inside.empty() || inside.begin()->string() == "..") continue;
+        id = fs::path(inside).replace_extension().string();
+        std::replace(id.begin(), id.end(), '/', '-');
+        break;
+    }
+    DesktopFileApp app{std::move(id), std::nullopt};
+    if (!name.empty()) app.name = std::move(name);
+    return app;
 }
 
 std::optional<std::string> DesktopFileIds::idForWindowClass(const std::string& windowClass) {

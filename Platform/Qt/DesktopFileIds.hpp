@@ -14,6 +14,16 @@ namespace qtdesktop {
 // defaults ~/.local/share and /usr/local/share:/usr/share).
 std::vector<std::string> applicationFolders();
 
+// A desktop file the user chose: its id (its path under the first of `folders` holding it, else
+// its file name, without ".desktop") and its Name. None for a file that is not a readable
+// desktop file with a [Desktop Entry] group.
+struct DesktopFileApp {
+    std::string id;
+    std::optional<std::string> name;
+    bool operator==(const DesktopFileApp&) const = default;
+};
+std::optional<DesktopFileApp> desktopFileApp(const std::string& path, const std::vector<std::string>& folders);
+
 class DesktopFileIds {
 public:
     explicit DesktopFileIds(std::vector<std::string> folders) : folders_(std::move(folders)) {}

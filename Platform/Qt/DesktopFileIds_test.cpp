@@ -83,6 +83,23 @@ TEST_F(DesktopFileIdsTest, ExecAndIconAreTheMainGroupsOfTheVisibleFile) {
     }
 }
 
+TEST_F(DesktopFileIdsTest, AChosenDesktopFileGivesItsIdUnderItsFolderAndItsName) {
+    std::string user = folder("user"), system = folder("system"), elsewhere = folder("elsewhere");
+    write(system, "kde/org.kde.konsole.desktop", "[Desktop Entry]\nName=Konsole\n[Desktop Action New]\nName=New\n");
+    write(elsewhere, "zed.desktop", "[Desktop Entry]\nExec=zed\n");
+    write(elsewhere, "notes.desktop", "Name=Not a desktop entry\n");
+    write(elsewhere, "readme.txt", "[Desktop Entry]\nName=Readme\n");
+    struct Case { std::string path; std::optional<DesktopFileApp> want; };
+    const std::vector<Case> cases{
+        {system + "/kde/org.kde.konsole.desktop", DesktopFileApp{"kde-org.kde.konsole", "Konsole"}},
+        {elsewhere + "/zed.desktop", DesktopFileApp{"zed", std::nullopt}},  // outside the folders: its file name
+        {elsewhere + "/notes.desktop", std::nullopt},
+        {elsewhere + "/readme.txt", std::nullopt},
+        {elsewhere + "/missing.desktop", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktopFileApp(c.path, {user, system}), c.want) << c.path;
+}
+
 TEST(DesktopFileIdsFolders, FollowTheBaseDirectoryVariablesAndTheirDefaults) {
     const char* home = std::getenv("HOME");
     const std::string savedHome = home ? home : "";

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 
+#include "Platform/AppKit/SymbolNames.hpp"
 #include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
 
 #include <QHBoxLayout>
@@ -9,11 +10,10 @@
 namespace quendra {
 namespace {
 
-// The system symbols as the glyphs that stand for them here.
+// The system symbols as the characters that stand for them here.
 QString glyph(const std::string& symbolName) {
-    if (symbolName == "checkmark.circle.fill") return QString::fromUtf8("\u2714");
-    if (symbolName == "exclamationmark.triangle.fill") return QString::fromUtf8("\u26a0");
-    return {};
+    const auto symbol = appkit::symbolIcon(symbolName);
+    return symbol ? QString::fromUtf8(symbol->glyph.data(), static_cast<qsizetype>(symbol->glyph.size())) : QString();
 }
 
 // The turning indicator's frames: a quarter circle going round.

@@ -91,7 +91,8 @@ QSize ChipFlow::sizeFor(int width) const {
     return {widest, height};
 }
 
-QSize ChipFlow::sizeHint() const { return sizeFor(kUnproposedWidth); }
+// Without a width: an empty flow is nothing wide, others lay out in 400 and report their widest row.
+QSize ChipFlow::sizeHint() const { return items_.isEmpty() ? QSize(0, 0) : sizeFor(kUnproposedWidth); }
 
 QSize ChipFlow::minimumSize() const {
     int widest = 0;

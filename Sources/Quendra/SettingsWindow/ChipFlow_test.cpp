@@ -32,6 +32,26 @@ TEST(ChipFlowTest, BreaksRowsBeforeTheFirstItemThatWouldEndBeyondTheWidth) {
     for (const auto& c : cases) EXPECT_EQ(givenWidths(c.items, c.maxWidth, 6), c.want) << c.name;
 }
 
+TEST(ChipFlowTest, TheWordSheetsInputFillsWhatTheChipsLeaveOrTakesAWholeRow) {
+    const ChipFlow::Item chip{100, 20, {}}, input{30, 20, 100};
+    EXPECT_EQ(givenWidths({chip, chip, chip}, 300, 4), (std::vector<std::vector<int>>{{100, 100}, {100}}));
+    EXPECT_EQ(givenWidths({{146, 20, {}}, input}, 300, 4), (std::vector<std::vector<int>>{{146, 150}}));
+    EXPECT_EQ(givenWidths({{216, 20, {}}, input}, 300, 4), (std::vector<std::vector<int>>{{216}, {300}}));
+}
+
+TEST(ChipFlowTest, WithoutAWidthTheFlowSizesItselfForFourHundredAndReportsItsWidestRow) {
+    testing::offscreenQtApplication();
+    QWidget host;
+    auto* flow = new ChipFlow(4, &host);
+    EXPECT_EQ(flow->sizeHint(), QSize(0, 0));
+    for (int index = 0; index < 5; ++index) {
+        auto* chip = new QLabel;
+        chip->setFixedSize(100, 18);
+        flow->addWidget(chip);
+    }
+    EXPECT_EQ(flow->sizeHint(), QSize(3 * 100 + 2 * 4, 18 + 4 + 18));  // 412 would pass 400
+}
+
 TEST(ChipFlowTest, PlacesWidgetsRowByRowCentredInTheirRow) {
     testing::offscreenQtApplication();
     QWidget host;

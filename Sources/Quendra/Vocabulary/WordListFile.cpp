@@ -17,11 +17,9 @@ bool looksLikeText(std::string_view bytes) {
     return true;
 }
 
-std::string amount(size_t count) {
-    return count == 1 ? "1 word" : std::to_string(count) + " words";
-}
-
 }  // namespace
+
+std::string wordAmount(size_t count) { return count == 1 ? "1 word" : std::to_string(count) + " words"; }
 
 std::optional<std::string> readWordListFile(const std::filesystem::path& file) {
     std::string bytes;
@@ -37,14 +35,19 @@ std::optional<std::string> readWordListFile(const std::filesystem::path& file) {
 
 WordListImport importWordList(const std::filesystem::path& file,
                               const std::vector<DictionaryEntry>& dictionary) {
-    const std::string name = file.filename().string();
     auto text = readWordListFile(file);
-    if (!text)
+    if (text) text = csvToWordList(*text);
+    return importWordListText(text, file.filename().string(), dictionary);
+}
+
+WordListImport importWordListText(const std::optional<std::string>& wordListText, const std::string& name,
+                                  const std::vector<DictionaryEntry>& dictionary) {
+    if (!wordListText)
         return {dictionary,
                 "Couldn't read " + name + ". Save it as plain text or CSV and try again."};
-    auto parsed = parseWordList(csvToWordList(*text), dictionary);
+    auto parsed = parseWordList(*wordListText, dictionary);
     WordListImport result{dictionary,
-                          "Imported " + amount(parsed.entries.size()) + " from " + name};
+                          "Imported " + wordAmount(parsed.entries.size()) + " from " + name};
     result.dictionary.insert(result.dictionary.end(), parsed.entries.begin(), parsed.entries.end());
     if (parsed.skipped > 0)
         result.notice += ", skipped " + std::to_string(parsed.skipped) + " already in your list";

@@ -23,6 +23,13 @@ struct WordListImport {
 // a file that is not text leaves it as it is and says so.
 WordListImport importWordList(const std::filesystem::path& file,
                               const std::vector<DictionaryEntry>& dictionary);
+// The same for a file already read and brought into word-list form (`csvToWordList`); nothing
+// stands for a file that could not be read as text. `fileName` is what the notice calls it.
+WordListImport importWordListText(const std::optional<std::string>& wordListText, const std::string& fileName,
+                                  const std::vector<DictionaryEntry>& dictionary);
+
+// "1 word", "0 words", "3 words": how the notices count words.
+std::string wordAmount(size_t count);
 
 // Writes the whole dictionary as a word list (UTF-8, replaced atomically; a new file is made
 // readable by the user alone, an existing one keeps its mode); the notice.

@@ -1,0 +1,20 @@
+#include "Sources/Quendra/SettingsWindow/ChooseWordList.hpp"
+
+#include "Platform/AppKit/Panels.hpp"
+#include "Sources/Quendra/Vocabulary/WordList.hpp"
+#include "Sources/Quendra/Vocabulary/WordListFile.hpp"
+
+namespace quendra {
+
+std::optional<ChosenWordList> chooseWordList(appkit::Panels& panels) {
+    appkit::FilePanelOptions options;
+    options.message = kChooseWordListMessage;
+    options.types = {"txt", "text", "csv", "tsv"};
+    auto file = panels.runOpenPanel(options);
+    if (!file) return std::nullopt;
+    ChosenWordList chosen{readWordListFile(*file), file->filename().string()};
+    if (chosen.text) chosen.text = csvToWordList(*chosen.text);
+    return chosen;
+}
+
+}  // namespace quendra

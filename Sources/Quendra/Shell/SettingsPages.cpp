@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 
 #include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/Qt/DesktopFileIds.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
@@ -15,6 +16,7 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
+#include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageWidget.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophoneSettings.hpp"
@@ -25,7 +27,11 @@
 #include "Sources/Quendra/SettingsWindow/SettingsScroller.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindowController.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/SettingsWindow/SoundPreview.hpp"
+#include "Sources/Quendra/Speed/SpeedStore.hpp"
+#include "Sources/Quendra/Speed/YourSpeedPane.hpp"
+#include "Sources/Quendra/Vocabulary/Panes/VocabularyPages.hpp"
 #include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
@@ -146,9 +152,25 @@ std::unique_ptr<QWidget> pageContent(SettingsTab tab, const State& now) {
                                                   [](TroubleshootingSettings& page) { return makeTroubleshootingPage(page); });
     }
     case SettingsTab::apps:
+        if (!s.panels || !s.workspace) return nullptr;
+        return makeAppsAndWebsitesPage(*s.settings, *s.workspace, *s.panels, s.ownIdentifier,
+                                       qtdesktop::applicationFolders());
     case SettingsTab::dictionary:
+        if (!s.panels) return nullptr;
+        return makeDictionaryPage(*s.settings, *s.panels, s.dispatcher->mainLoop(), *s.highlight,
+                                  SuggestionActions{s.acceptSuggestion, s.dismissSuggestion});
     case SettingsTab::snippets:
-    case SettingsTab::speed: return nullptr;
+        if (!s.panels) return nullptr;
+        return makeSnippetsPage(*s.settings, *s.panels);
+    case SettingsTab::speed: {
+        SettingsHighlight* highlight = s.highlight;
+        return std::make_unique<YourSpeedPane>(
+            *s.settings, SpeedStore::shared(), *s.defaults, *s.dispatcher,
+            YourSpeedPane::Decor{[](const std::string& text, QWidget* parent) -> QWidget* { return new Caption(text, parent); },
+                                 [highlight](const std::string& anchor, QWidget* row) -> QWidget* {
+                                     return new SettingsAnchor(anchor, *highlight, row);
+                                 }});
+    }
     }
     return nullptr;
 }

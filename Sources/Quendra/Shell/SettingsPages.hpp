@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace accessibility {
 class AccessibilityService;
 }
 namespace appkit {
+class Panels;
 class Pasteboard;
 class Workspace;
 }
@@ -25,6 +27,7 @@ class NotificationCenter;
 
 namespace quendra {
 
+struct DictionarySuggestion;
 class History;
 class KeyValueStore;
 class PermissionGrants;
@@ -54,6 +57,10 @@ struct Services {
     Sounds* sounds = nullptr;
     WordNoticeBoard* board = nullptr;
     PermissionGrants* grants = nullptr;  // none: made over the hardware and accessibility when both are given
+    appkit::Panels* panels = nullptr;    // the file panels and questions of the vocabulary pages
+    std::string ownIdentifier;           // this application's desktop-file id, never offered as an app
+    // The learner's Add and Ignore of a suggested dictionary word.
+    std::function<void(const DictionarySuggestion&)> acceptSuggestion, dismissSuggestion;
     std::function<void()> runSetup;     // opens the setup window on its setup flow
     std::function<void()> openHistory;  // opens the history window
 };

@@ -217,4 +217,14 @@ void open(std::optional<SettingsTab> tab) {
     s.controller->open(tab);
 }
 
+SettingsWindow* window() { return state().controller ? state().controller->window() : nullptr; }
+
+void forget() {
+    State& s = state();
+    s.controller.reset();
+    s.preview.reset();
+    s.ownGrants.reset();
+    s.services = {};
+}
+
 }  // namespace quendra::SettingsPages

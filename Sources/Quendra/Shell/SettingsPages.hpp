@@ -34,6 +34,7 @@ class PermissionGrants;
 class MicRouter;
 class Settings;
 class SettingsHighlight;
+class SettingsWindow;
 class Sounds;
 class WordNoticeBoard;
 
@@ -58,11 +59,11 @@ struct Services {
     WordNoticeBoard* board = nullptr;
     PermissionGrants* grants = nullptr;  // none: made over the hardware and accessibility when both are given
     appkit::Panels* panels = nullptr;    // the file panels and questions of the vocabulary pages
-    std::string ownIdentifier;           // this application's desktop-file id, never offered as an app
+    std::string ownIdentifier{};         // this application's desktop-file id, never offered as an app
     // The learner's Add and Ignore of a suggested dictionary word.
-    std::function<void(const DictionarySuggestion&)> acceptSuggestion, dismissSuggestion;
-    std::function<void()> runSetup;     // opens the setup window on its setup flow
-    std::function<void()> openHistory;  // opens the history window
+    std::function<void(const DictionarySuggestion&)> acceptSuggestion{}, dismissSuggestion{};
+    std::function<void()> runSetup{};   // opens the setup window on its setup flow
+    std::function<void()> openHistory{};  // opens the history window
 };
 
 // Replaces the services the pages are built from (a window already open keeps its pages until
@@ -70,6 +71,10 @@ struct Services {
 void configure(Services services);
 // Shows the window at `tab` (none: the page shown last), making it on the first call.
 void open(std::optional<SettingsTab> tab);
+// The one window, none before the first `open`.
+SettingsWindow* window();
+// Drops the window and the services (tests, whose services do not outlive them).
+void forget();
 
 }  // namespace SettingsPages
 }  // namespace quendra

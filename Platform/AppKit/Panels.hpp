@@ -1,11 +1,11 @@
 #pragma once
 // Alerts, the open and save panels, the About panel and the floating panel of the recording bar.
-// A modal alert answers with the index of the chosen button (0 is the first). The open and save
-// panels answer the file the user chose, or nothing when they cancelled. The floating panel
-// never takes the keyboard focus, sits above other windows at a given level and on every
-// workspace. The Linux backend (Platform/Qt, QtPanels) uses QMessageBox for alerts and About,
-// QFileDialog for the file panels, and a frameless Qt::Tool window with WA_ShowWithoutActivating
-// that stays on top.
+// A modal alert answers with the index of the chosen button (0 is the first), and, when it has
+// one, whether its checkbox was ticked. The open and save panels answer the file the user chose,
+// or nothing when they cancelled. The floating panel never takes the keyboard focus, sits above
+// other windows at a given level and on every workspace. The Linux backend (Platform/Qt,
+// QtPanels) uses QMessageBox for alerts and About, QFileDialog for the file panels, and a
+// frameless Qt::Tool window with WA_ShowWithoutActivating that stays on top.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +29,13 @@ struct Alert {
     // The button Escape (and closing the alert) chooses; none means the last one.
     std::optional<size_t> cancelButton;
     bool operator==(const Alert&) const = default;
+};
+
+// The chosen button's index and whether the alert's checkbox was ticked.
+struct AlertAnswer {
+    int button = 0;
+    bool suppressed = false;
+    bool operator==(const AlertAnswer&) const = default;
 };
 
 // What an open or save panel offers. Types are file-name extensions without the dot ("txt",
@@ -84,6 +91,12 @@ class Panels {
 public:
     virtual ~Panels() = default;
     virtual int runModal(const Alert& alert) = 0;  // blocks until a button is chosen
+    // The same with a checkbox under the text titled `suppressionTitle` ("Don't ask at login
+    // again"), answering whether it was ticked; a backend without checkboxes answers it unticked.
+    virtual AlertAnswer runAlert(const Alert& alert, const std::string& suppressionTitle) {
+        (void)suppressionTitle;
+        return {runModal(alert), false};
+    }
     // Modal: the existing file chosen, or nothing when the user cancelled.
     virtual std::optional<std::filesystem::path> runOpenPanel(const FilePanelOptions& options) = 0;
     // Modal: where to save (the file may not exist yet), or nothing when the user cancelled.

@@ -15,4 +15,8 @@ std::optional<RunningApplication> Workspace::runningApplication(int32_t processI
     return std::nullopt;
 }
 
+bool Workspace::showInFileManager(const std::vector<std::filesystem::path>& files) {
+    return !files.empty() && open(files.front().parent_path().string());
+}
+
 }  // namespace appkit

@@ -115,7 +115,8 @@ public:
         bool operator==(const FilePanelShown&) const = default;
     };
 
-    void scriptAnswer(int buttonIndex) { answers_.push_back(buttonIndex); }
+    // The next alert's answer: the button, and whether its checkbox is ticked.
+    void scriptAnswer(int buttonIndex, bool suppressed = false) { answers_.push_back({buttonIndex, suppressed}); }
     // The next open or save panel answers this file; nothing is a cancel.
     void scriptFile(std::optional<std::filesystem::path> chosen) { files_.push_back(std::move(chosen)); }
     const std::vector<appkit::Alert>& alertsShown() const { return alerts_; }
@@ -124,6 +125,9 @@ public:
     const std::vector<std::shared_ptr<MemoryFloatingPanel>>& floatingPanels() const { return panels_; }
 
     int runModal(const appkit::Alert& alert) override;  // throws std::logic_error when unscripted
+    appkit::AlertAnswer runAlert(const appkit::Alert& alert, const std::string& suppressionTitle) override;
+    // The checkbox titles of the alerts shown, in order (empty for an alert without one).
+    const std::vector<std::string>& suppressionTitlesShown() const { return suppressionTitles_; }
     // Both throw std::logic_error when unscripted. Neither checks the answer against the types.
     std::optional<std::filesystem::path> runOpenPanel(const appkit::FilePanelOptions& options) override;
     std::optional<std::filesystem::path> runSavePanel(const appkit::FilePanelOptions& options) override;
@@ -136,8 +140,9 @@ public:
 private:
     std::optional<std::filesystem::path> answerFilePanel(FilePanelKind kind, const appkit::FilePanelOptions& options);
 
-    std::deque<int> answers_;
+    std::deque<appkit::AlertAnswer> answers_;
     std::vector<appkit::Alert> alerts_;
+    std::vector<std::string> suppressionTitles_;
     std::deque<std::optional<std::filesystem::path>> files_;
     std::vector<FilePanelShown> filePanels_;
     std::vector<appkit::AboutPanelOptions> about_;

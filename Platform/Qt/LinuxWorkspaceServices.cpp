@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QUrl>
+#include <QDBusMessage>
 #include <QProcess>
 
 #include <fstream>
@@ -27,6 +29,29 @@ bool openWithDesktop(const std::string& urlOrPath) {
     // relative path, so it goes as one.
     const std::string argument = urlOrPath.front() == '-' ? "./" + urlOrPath : urlOrPath;
     return QProcess::startDetached("xdg-open", {QString::fromStdString(argument)});
+}
+
+bool showItemsInFileManager(const std::vector<std::filesystem::path>& files) {
+    if (files.empty()) return false;
+    QStringList uris;
+    for (const std::filesystem::path& file : files)
+        uris << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                           "org.freedesktop.FileManager1", "ShowItems");
+        call << uris << QString();
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    }
+    return openWithDesktop(files.front().parent_path().string());
+}
+
+bool startDetached(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.front().empty()) return false;
+    QStringList rest;
+    for (size_t index = 1; index < arguments.size(); ++index) rest << QString::fromStdString(arguments[index]);
+    return QProcess::startDetached(QString::fromStdString(arguments.front()), rest);
 }
 
 std::optional<std::string> processName(int pid, const std::string& procRoot) {

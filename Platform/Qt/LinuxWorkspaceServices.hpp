@@ -7,8 +7,10 @@
 // and the running apps come with the X11 and Wayland backends.
 #include <functional>
 #include <memory>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/AppKit/Image.hpp"
 
@@ -22,6 +24,12 @@ class DesktopFileIds;
 
 // Hands a web or file URL, or a folder path, to xdg-open; false when it could not be started.
 bool openWithDesktop(const std::string& urlOrPath);
+// Shows the files selected in the desktop's file manager (org.freedesktop.FileManager1's
+// ShowItems on the session bus), else hands their folder to xdg-open.
+bool showItemsInFileManager(const std::vector<std::filesystem::path>& files);
+// Starts the program arguments[0] (looked up in PATH) with the other arguments, not waited for;
+// false when there is no program or it could not be started.
+bool startDetached(const std::vector<std::string>& arguments);
 
 // A running application's name: its process name (comm) under `procRoot`; none when the process
 // is gone.

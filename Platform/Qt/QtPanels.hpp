@@ -33,6 +33,7 @@ public:
     QtPanels();
     ~QtPanels() override;
     int runModal(const appkit::Alert& alert) override;
+    appkit::AlertAnswer runAlert(const appkit::Alert& alert, const std::string& suppressionTitle) override;
     std::optional<std::filesystem::path> runOpenPanel(const appkit::FilePanelOptions& options) override;
     std::optional<std::filesystem::path> runSavePanel(const appkit::FilePanelOptions& options) override;
     void showAboutPanel(const appkit::AboutPanelOptions& options) override;

@@ -24,6 +24,7 @@
 #include "Sources/Quendra/Shell/PocketTest.hpp"
 #include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
+#include "Sources/Quendra/Transcription/AgentSkill.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
 #include "Sources/Quendra/Updates/CheckUpdateMode.hpp"
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
@@ -80,6 +81,11 @@ ModeRow singleSuiteRow(std::string option, SelfTest::Suite suite) {
 
 const std::vector<ModeRow>& modeTable() {
     static const std::vector<ModeRow> rows = {
+        {{"--skill"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) {
+             writeAll(STDOUT_FILENO, agentSkillText(agentSkillExecutablePath()) + "\n");
+             return 0;
+         }},
         {{"--transcribe", "--help", "-h"}, [](size_t) { return true; }, helpOrTranscribe},
         {{"--selftest"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return SelfTest::runSelfTestMode(); }},

@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Transcription/AgentSkill.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,7 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         {{"--bogus"}, 2, "", "Unknown option --bogus; not starting the app.\n"},
         {{"--"}, 2, "", "Unknown option --; not starting the app.\n"},
         {{"--HELP"}, 2, "", "Unknown option --HELP; not starting the app.\n"},
+        {{"--skill", "x"}, 2, "", "Unknown option --skill; not starting the app.\n"},
         {{"--selftest", "extra"}, 2, "", "Unknown option --selftest; not starting the app.\n"},
         {{"--selftest-bar-position", "x"}, 2, "", "Unknown option --selftest-bar-position; not starting the app.\n"},
         {{"--selftest-speed", "x"}, 2, "", "Unknown option --selftest-speed; not starting the app.\n"},
@@ -94,6 +96,16 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         EXPECT_EQ(result.standardOutput, row.standardOutput) << row.arguments[0];
         EXPECT_EQ(result.standardError, row.standardError) << row.arguments[0];
     }
+}
+
+// The skill names the executable that printed it (the path /proc/self/exe gives).
+TEST(CommandLine, SkillPrintsTheTextForThisExecutable) {
+    auto result = runQuendra({"--skill"});
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto executable = std::filesystem::canonical(QUENDRA_EXECUTABLE).string();
+    EXPECT_EQ(result.standardOutput, agentSkillText(executable) + "\n");
+    EXPECT_NE(result.standardOutput.find("\"" + executable + "\" --transcribe <file>"), std::string::npos);
+    EXPECT_EQ(result.standardError, "");
 }
 
 TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {

@@ -1,0 +1,230 @@
+#include "Sources/Quendra/Shell/SettingsPages.hpp"
+
+#include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/Qt/DesktopFileIds.hpp"
+#include "Platform/Foundation/Calendar/Calendar.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/Folders.hpp"
+#include "Sources/Quendra/History/History.hpp"
+#include "Sources/Quendra/Menu/TroubleshootingPage.hpp"
+#include "Sources/Quendra/Menu/TroubleshootingSettings.hpp"
+#include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
+#include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
+#include "Sources/Quendra/SettingsWindow/Caption.hpp"
+#include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
+#include "Sources/Quendra/SettingsWindow/MicrophonePageWidget.hpp"
+#include "Sources/Quendra/SettingsWindow/MicrophoneSettings.hpp"
+#include "Sources/Quendra/SettingsWindow/PermissionRows.hpp"
+#include "Sources/Quendra/SettingsWindow/PrivacyPage.hpp"
+#include "Sources/Quendra/SettingsWindow/PrivacySettings.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsScroller.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsWindowController.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
+#include "Sources/Quendra/SettingsWindow/SoundPreview.hpp"
+#include "Sources/Quendra/Speed/SpeedStore.hpp"
+#include "Sources/Quendra/Speed/YourSpeedPane.hpp"
+#include "Sources/Quendra/Vocabulary/Panes/VocabularyPages.hpp"
+#include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
+#include "Sources/Quendra/Updates/Updater.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
+#include "Sources/Quendra/VoiceCommands/VoiceCommandSettings.hpp"
+
+#include <QVBoxLayout>
+#include <memory>
+
+namespace quendra::SettingsPages {
+namespace {
+
+// A page over a view model it owns: the view goes first, so it never outlives the model.
+template <class Model>
+class ModelPage final : public QWidget {
+public:
+    ModelPage(std::unique_ptr<Model> model, const std::function<std::unique_ptr<QWidget>(Model&)>& makeView)
+        : model_(std::move(model)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view_ = makeView(*model_).release();
+        layout->addWidget(view_);
+    }
+    ~ModelPage() override { delete view_; }
+
+private:
+    std::unique_ptr<Model> model_;
+    QWidget* view_ = nullptr;
+};
+
+template <class Model>
+std::unique_ptr<QWidget> modelPage(std::unique_ptr<Model> model,
+                                   const std::function<std::unique_ptr<QWidget>(Model&)>& makeView) {
+    return std::make_unique<ModelPage<Model>>(std::move(model), makeView);
+}
+
+struct State {
+    Services services;
+    std::unique_ptr<PermissionGrants> ownGrants;
+    std::unique_ptr<SoundPreview> preview;
+    std::unique_ptr<SettingsWindowController> controller;
+};
+
+State& state() {
+    static State* value = new State;
+    return *value;
+}
+
+// The services with the shared ones filled in.
+Services completed(Services services) {
+    if (!services.settings) services.settings = &Settings::shared();
+    if (!services.defaults) services.defaults = &UserDefaultsStore::standard();
+    if (!services.dispatcher) services.dispatcher = &foundation::systemDispatcher();
+    if (!services.highlight) services.highlight = &SettingsHighlight::shared();
+    if (!services.history) services.history = &History::shared();
+    return services;
+}
+
+// The General page: the sound preview and the login prompt live for the run.
+std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
+    return std::make_unique<GeneralSettings>(GeneralSettings::Services{
+        *s.settings, *s.defaults, *s.highlight,
+        [preview] {
+            if (preview) preview->play();
+        },
+        [] { return LoginPrompt::isOn(); }, [](bool on) { LoginPrompt::setAskAtLogin(on); }, Updater::appVersion(),
+        [] { return std::make_unique<ShortcutSheetLink>(); }});
+}
+
+// The Privacy page over its model, with the permission rows when the grants are known.
+std::unique_ptr<QWidget> privacyPage(const Services& s, PermissionGrants* grants) {
+    static const foundation::Calendar calendar = foundation::Calendar::current();
+    auto model = std::make_unique<PrivacySettings>(*s.settings, *s.history, foundation::SystemClock::shared(), calendar);
+    return modelPage<PrivacySettings>(std::move(model), [s, grants](PrivacySettings& privacy) {
+        PermissionRows* rows = nullptr;
+        if (grants) {
+            rows = new PermissionRows(
+                PermissionChecks{[grants] { return grants->microphoneAuthorization(); },
+                                 [grants] { grants->requestMicrophoneAccess([](bool) {}); },
+                                 [grants] { return grants->isProcessTrusted(); },
+                                 [](SystemSettingsPane pane) { showPermissionGuide(pane); }},
+                s.dispatcher->mainLoop());
+        }
+        return std::make_unique<PrivacyPage>(PrivacyPage::Services{privacy, *s.settings, *s.history, *s.highlight, rows,
+                                                                   s.openHistory,
+                                                                   [] { open(SettingsTab::speed); }});
+    });
+}
+
+// Wraps a page's content in the scroller that brings a lit row into view.
+std::unique_ptr<QWidget> scrolling(std::unique_ptr<QWidget> content, const Services& s) {
+    return std::make_unique<SettingsScroller>(content.release(), *s.highlight, s.dispatcher->mainLoop());
+}
+
+// A page's content as the services now allow; none leaves the page to its title.
+std::unique_ptr<QWidget> pageContent(SettingsTab tab, const State& now) {
+    const Services& s = now.services;
+    switch (tab) {
+    case SettingsTab::general: return generalPage(s, now.preview.get());
+    case SettingsTab::privacy: return privacyPage(s, s.grants ? s.grants : now.ownGrants.get());
+    case SettingsTab::agents:
+        if (!s.pasteboard || !s.workspace) return nullptr;
+        return std::make_unique<AgentInstructions>(AgentInstructions::Services{
+            *s.pasteboard, *s.workspace, s.dispatcher->mainLoop(), foundation::Folders::home()});
+    case SettingsTab::microphone:
+        if (!s.router) return nullptr;
+        return modelPage<MicrophoneSettings>(std::make_unique<MicrophoneSettings>(*s.settings, *s.router),
+                                             [](MicrophoneSettings& model) { return makeMicrophonePage(model); });
+    case SettingsTab::voice:
+        if (!s.applicationCenter) return nullptr;
+        return std::make_unique<VoiceCommandSettings>(*s.settings, *s.defaults, *s.applicationCenter, s.router, s.board);
+    case SettingsTab::troubleshooting: {
+        if (!s.router || !s.hardware || !s.applicationCenter || !s.workspace) return nullptr;
+        auto model = std::make_unique<TroubleshootingSettings>(TroubleshootingSettings::Services{
+            *s.settings, *s.router, *s.hardware, *s.dispatcher, *s.defaults, *s.applicationCenter, *s.workspace,
+            [] { return speechModelOnDisk(); }, s.runSetup,
+            [] { showPermissionGuide(SystemSettingsPane::microphone); }});
+        return modelPage<TroubleshootingSettings>(std::move(model),
+                                                  [](TroubleshootingSettings& page) { return makeTroubleshootingPage(page); });
+    }
+    case SettingsTab::apps:
+        if (!s.panels || !s.workspace) return nullptr;
+        return makeAppsAndWebsitesPage(*s.settings, *s.workspace, *s.panels, s.ownIdentifier,
+                                       qtdesktop::applicationFolders());
+    case SettingsTab::dictionary:
+        if (!s.panels) return nullptr;
+        return makeDictionaryPage(*s.settings, *s.panels, s.dispatcher->mainLoop(), *s.highlight,
+                                  SuggestionActions{s.acceptSuggestion, s.dismissSuggestion});
+    case SettingsTab::snippets:
+        if (!s.panels) return nullptr;
+        return makeSnippetsPage(*s.settings, *s.panels);
+    case SettingsTab::speed: {
+        SettingsHighlight* highlight = s.highlight;
+        return std::make_unique<YourSpeedPane>(
+            *s.settings, SpeedStore::shared(), *s.defaults, *s.dispatcher,
+            YourSpeedPane::Decor{[](const std::string& text, QWidget* parent) -> QWidget* { return new Caption(text, parent); },
+                                 [highlight](const std::string& anchor, QWidget* row) -> QWidget* {
+                                     return new SettingsAnchor(anchor, *highlight, row);
+                                 }});
+    }
+    }
+    return nullptr;
+}
+
+// Every page is built from the services in force when it is shown.
+SettingsWindow::PageTable pageTable() {
+    SettingsWindow::PageTable pages;
+    for (SettingsTab tab : foundation::allCases<SettingsTab>()) {
+        pages[static_cast<size_t>(tab)] = [tab]() -> std::unique_ptr<QWidget> {
+            const State& now = state();
+            std::unique_ptr<QWidget> content = pageContent(tab, now);
+            return content ? scrolling(std::move(content), now.services) : nullptr;
+        };
+    }
+    return pages;
+}
+
+}  // namespace
+
+void configure(Services services) {
+    State& s = state();
+    s.services = completed(std::move(services));
+    s.ownGrants.reset();
+    if (!s.services.grants && s.services.hardware && s.services.accessibility)
+        s.ownGrants = std::make_unique<PermissionGrants>(*s.services.hardware, *s.services.accessibility, nullptr);
+    s.preview = s.services.sounds ? std::make_unique<SoundPreview>(*s.services.settings, *s.services.sounds,
+                                                                    s.services.dispatcher->mainLoop())
+                                  : nullptr;
+}
+
+void open(std::optional<SettingsTab> tab) {
+    State& s = state();
+    if (!s.services.settings) configure({});
+    if (!s.controller) {
+        s.controller = std::make_unique<SettingsWindowController>(
+            *s.services.defaults, TabSelection::shared(), s.services.dispatcher->mainLoop(), [] {
+                const Services& services = state().services;
+                return std::make_unique<SettingsWindow>(
+                    SettingsWindow::Context{*services.settings, *services.defaults, TabSelection::shared(),
+                                            *services.highlight},
+                    pageTable());
+            });
+    }
+    s.controller->open(tab);
+}
+
+SettingsWindow* window() { return state().controller ? state().controller->window() : nullptr; }
+
+void forget() {
+    State& s = state();
+    s.controller.reset();
+    s.preview.reset();
+    s.ownGrants.reset();
+    s.services = {};
+}
+
+}  // namespace quendra::SettingsPages

@@ -4,21 +4,11 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
 
-#include <sstream>
 
 namespace quendra {
 namespace {
 
 constexpr const char* lastSeenKey = "lastSeenVersion";
-
-std::string foldedLowerCase(const std::string& text) {
-    std::istringstream words(text);
-    std::string folded;
-    for (std::string word; words >> word;) folded += (folded.empty() ? "" : " ") + word;
-    for (char& character : folded)
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    return folded;
-}
 
 }  // namespace
 
@@ -40,12 +30,6 @@ LaunchDecision launchRoute(KeyValueStore& store, const std::string& version) {
     else if (version == WhatsNew::notesVersion && newer) decision.route = LaunchRoute::whatsNew;
     if (newer) store.set(DefaultsValue(version), lastSeenKey);
     return decision;
-}
-
-bool shouldOfferSendPhrase(const KeyValueStore& store) {
-    return store.boolValue("onboarded") == true && store.boolValue("sendPhrasePromptAnswered") != true &&
-           store.boolValue("sendPhraseOn") != false &&
-           foldedLowerCase(store.string("sendPhrase").value_or("")) == "send it";
 }
 
 std::string launchRouteLine(const LaunchDecision& decision, const std::string& version) {

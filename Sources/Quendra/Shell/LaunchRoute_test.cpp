@@ -52,25 +52,5 @@ TEST(LaunchRoute, LineNamesTheRouteAndTheVersions) {
               "launch route: whatsNew (version 1.0.5, last seen 1.0.4)");
 }
 
-TEST(LaunchRoute, SendPhraseOfferOnlyForTheOldDefaultPhrase) {
-    struct Case {
-        const char* name;
-        Values stored;
-        bool offered;
-    } cases[] = {
-        {"onboarded only", {{"onboarded", true}}, false},
-        {"old phrase in capitals and blanks", {{"onboarded", true}, {"sendPhrase", "  SEND \t  It "}}, true},
-        {"three words", {{"onboarded", true}, {"sendPhrase", "send it now"}}, false},
-        {"switched off", {{"onboarded", true}, {"sendPhrase", "send it"}, {"sendPhraseOn", false}}, false},
-        {"answered", {{"onboarded", true}, {"sendPhrase", "send it"}, {"sendPhrasePromptAnswered", true}}, false},
-        {"not onboarded", {{"sendPhrase", "send it"}}, false},
-    };
-    for (auto& [name, stored, offered] : cases) {
-        MemoryStore store;
-        store.values = stored;
-        EXPECT_EQ(shouldOfferSendPhrase(store), offered) << name;
-    }
-}
-
 }  // namespace
 }  // namespace quendra

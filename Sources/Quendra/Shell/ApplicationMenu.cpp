@@ -183,6 +183,9 @@ int runApplication(const std::vector<std::string>& arguments, ApplicationDesktop
     if (!started.shell) return started.status;
     application.run();
     application.setDelegate(nullptr);
+    // The shell lives until the process ends: a download under way would otherwise hold the
+    // quit until it finished (its queue is joined when the shell goes).
+    (void)started.shell.release();
     return 0;
 }
 

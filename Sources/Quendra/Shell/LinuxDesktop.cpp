@@ -4,13 +4,21 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/ProcessTable.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/DBusInstanceChannel.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
-#include "Sources/Quendra/Shell/DesktopDelegate.hpp"
+#include "Sources/Quendra/Menu/WhatsNewView.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
 namespace quendra {
 
@@ -30,37 +38,36 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         foundation::writeAll(STDERR_FILENO, std::string(noDisplayMessage) + "\n");
         return 1;
     }
-    std::vector<std::string> links;
-    if (arguments.size() >= 2 && arguments[1].compare(0, 8, "quendra:") == 0) links.push_back(arguments[1]);
-
     auto report = [](const std::string& message) { appLog(message); };
     qtdesktop::QtDesktop desktop(arguments, report);
     qtdesktop::DBusInstanceChannel instance(report);
     if (!instance.claim()) {
-        if (links.empty()) return 0;  // already running: nothing to hand over
-        if (instance.sendToRunningInstance({arguments[0], links.front()})) return 0;
-        foundation::writeAll(STDERR_FILENO, "Quendra: the running instance did not take the link " + links.front() +
+        // Already running: a link goes to it, a bare start asks it to reopen, "--ask" stays quiet.
+        const bool link = arguments.size() >= 2 && arguments[1].compare(0, 8, "quendra:") == 0;
+        if (arguments.size() >= 2 && arguments[1] == "--ask") return 0;
+        if (instance.sendToRunningInstance({arguments[0], link ? arguments[1] : std::string()}) || !link) return 0;
+        foundation::writeAll(STDERR_FILENO, "Quendra: the running instance did not take the link " + arguments[1] +
                                                 ".\n");
         return 1;
     }
-    trimLogAtLaunch();
     // The keyboard, workspace and clipboard of this session, for the whole run.
     const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices(
         qtdesktop::SessionEnvironment::current(), report, desktopServiceOptions(UserDefaultsStore::standard()));
     appLog("desktop backends: " + services.description);
-
-    qtdesktop::QtApplication& application = desktop.application();
-    DesktopDelegate delegate(application, desktop.statusBar(), desktop.panels(),
-                             foundation::SystemProcessInfo::shared());
-    application.setDelegate(&delegate);
-    instance.onArguments([&application](const std::vector<std::string>& handed, std::optional<int32_t> sender) {
-        if (handed.size() >= 2) application.openURLs({handed.begin() + 1, handed.end()}, sender);
-    });
-    if (!links.empty())
-        foundation::RunLoop::main().post([&application, links] { application.openURLs(links); });
-    application.run();
-    application.setDelegate(nullptr);
-    return 0;
+    foundation::EnvironmentLanguagePreferences languages;
+    return runApplication(arguments,
+                          {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,
+                           *services.accessibility, *services.keyboard, *services.pasteboard,
+                           coreaudio::systemAudioHardware(), foundation::systemDispatcher(),
+                           foundation::SystemProcessInfo::shared(), foundation::NotificationCenter::defaultCenter(),
+                           instance, foundation::SystemProcessTable::shared(), languages, Settings::shared(),
+                           UserDefaultsStore::standard(), {}, {}, {}, {},
+                           {},  // the setup window has no Linux view yet
+                           [](const std::optional<std::string>& from) {
+                               WhatsNewView::showWindow({Settings::shared(), UserDefaultsStore::standard(), {}}, from,
+                                                        false);
+                           },
+                           [] { ShortcutSheetView::showWindow(); }});
 }
 
 }  // namespace quendra

@@ -1,6 +1,7 @@
 #pragma once
 // Alerts, the About panel and the floating panel of the recording bar. A modal alert answers
-// with the index of the chosen button (0 is the first). The floating panel never takes the
+// with the index of the chosen button (0 is the first), and, when it has one, whether its
+// checkbox was ticked. The floating panel never takes the
 // keyboard focus, sits above other windows at a given level and on every workspace. The Linux
 // backend (Platform/Qt, QtPanels) uses QMessageBox for alerts and About, and a frameless Qt::Tool
 // window with WA_ShowWithoutActivating that stays on top.
@@ -26,6 +27,13 @@ struct Alert {
     // The button Escape (and closing the alert) chooses; none means the last one.
     std::optional<size_t> cancelButton;
     bool operator==(const Alert&) const = default;
+};
+
+// The chosen button's index and whether the alert's checkbox was ticked.
+struct AlertAnswer {
+    int button = 0;
+    bool suppressed = false;
+    bool operator==(const AlertAnswer&) const = default;
 };
 
 struct AboutPanelOptions {
@@ -69,6 +77,12 @@ class Panels {
 public:
     virtual ~Panels() = default;
     virtual int runModal(const Alert& alert) = 0;  // blocks until a button is chosen
+    // The same with a checkbox under the text titled `suppressionTitle` ("Don't ask at login
+    // again"), answering whether it was ticked; a backend without checkboxes answers it unticked.
+    virtual AlertAnswer runAlert(const Alert& alert, const std::string& suppressionTitle) {
+        (void)suppressionTitle;
+        return {runModal(alert), false};
+    }
     virtual void showAboutPanel(const AboutPanelOptions& options) = 0;
     virtual std::shared_ptr<FloatingPanel> makeFloatingPanel(const FloatingPanelStyle& style, const Rect& frame) = 0;
     // Where the mouse pointer is, in screen coordinates.

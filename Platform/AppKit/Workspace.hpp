@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AppKit/Geometry.hpp"
 #include "Platform/AppKit/Image.hpp"
 
 namespace foundation {
@@ -30,6 +31,18 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+// One window on screen as the window list gives it: its owner (the WM_CLASS class on X11), the
+// owning process, its layer (0 for ordinary windows) and its bounds in screen coordinates with
+// the origin at the top left of the first screen, as the window system reports them.
+struct WindowListEntry {
+    int64_t number = 0;
+    std::string ownerName;
+    int32_t ownerProcessIdentifier = 0;
+    int layer = 0;
+    Rect bounds;
+    bool operator==(const WindowListEntry&) const = default;
+};
+
 // Posted on the workspace's notification centre; the activated app is under applicationKey.
 inline constexpr const char* workspaceDidActivateApplicationNotification = "WorkspaceDidActivateApplication";
 inline constexpr const char* workspaceDidWakeNotification = "WorkspaceDidWake";
@@ -47,6 +60,12 @@ public:
     virtual foundation::NotificationCenter& notificationCenter() = 0;
     // The application's icon as pixels about `pixels` square; none when it has none to find.
     virtual std::optional<Image> applicationIcon(const RunningApplication& application, int pixels) const = 0;
+    // The windows on screen, in the window system's order; none where the desktop tells no
+    // application where other windows are (Wayland).
+    virtual std::optional<std::vector<WindowListEntry>> onScreenWindows() const { return std::nullopt; }
+    // Starts a program from an argument vector (never a shell line) without waiting for it;
+    // false when it could not be started (not installed, or a workspace that starts nothing).
+    virtual bool launchApplication(const std::vector<std::string>& /*arguments*/) { return false; }
 
     std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) const;
     std::optional<RunningApplication> runningApplication(int32_t processIdentifier) const;

@@ -70,11 +70,16 @@ std::shared_ptr<appkit::StatusItem> MemoryStatusBar::makeStatusItem() {
     return items_.back();
 }
 
-int MemoryPanels::runModal(const appkit::Alert& alert) {
+int MemoryPanels::runModal(const appkit::Alert& alert) { return runAlert(alert, {}).button; }
+
+appkit::AlertAnswer MemoryPanels::runAlert(const appkit::Alert& alert, const std::string& suppressionTitle) {
     alerts_.push_back(alert);
+    suppressionTitles_.push_back(suppressionTitle);
     if (answers_.empty()) throw std::logic_error("alert shown with no scripted answer: " + alert.messageText);
-    int answer = answers_.front();
+    appkit::AlertAnswer answer = answers_.front();
     answers_.pop_front();
+    // Only an alert with a checkbox can answer it ticked.
+    if (suppressionTitle.empty()) answer.suppressed = false;
     return answer;
 }
 

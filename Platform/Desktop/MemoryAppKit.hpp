@@ -105,12 +105,16 @@ private:
 
 class MemoryPanels final : public appkit::Panels {
 public:
-    void scriptAnswer(int buttonIndex) { answers_.push_back(buttonIndex); }
+    // The next alert's answer: the button, and whether its checkbox is ticked.
+    void scriptAnswer(int buttonIndex, bool suppressed = false) { answers_.push_back({buttonIndex, suppressed}); }
     const std::vector<appkit::Alert>& alertsShown() const { return alerts_; }
     const std::vector<appkit::AboutPanelOptions>& aboutPanelsShown() const { return about_; }
     const std::vector<std::shared_ptr<MemoryFloatingPanel>>& floatingPanels() const { return panels_; }
 
     int runModal(const appkit::Alert& alert) override;  // throws std::logic_error when unscripted
+    appkit::AlertAnswer runAlert(const appkit::Alert& alert, const std::string& suppressionTitle) override;
+    // The checkbox titles of the alerts shown, in order (empty for an alert without one).
+    const std::vector<std::string>& suppressionTitlesShown() const { return suppressionTitles_; }
     void showAboutPanel(const appkit::AboutPanelOptions& options) override { about_.push_back(options); }
     std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                              const appkit::Rect& frame) override;
@@ -118,8 +122,9 @@ public:
     void moveMouse(appkit::Point location) { mouse_ = location; }
 
 private:
-    std::deque<int> answers_;
+    std::deque<appkit::AlertAnswer> answers_;
     std::vector<appkit::Alert> alerts_;
+    std::vector<std::string> suppressionTitles_;
     std::vector<appkit::AboutPanelOptions> about_;
     std::vector<std::shared_ptr<MemoryFloatingPanel>> panels_;
     appkit::Point mouse_;

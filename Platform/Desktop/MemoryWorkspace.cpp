@@ -1,5 +1,7 @@
 #include "Platform/Desktop/MemoryWorkspace.hpp"
 
+#include <algorithm>
+
 #include "Platform/Desktop/DesktopModel.hpp"
 #include "Platform/Foundation/Executor.hpp"
 
@@ -25,6 +27,11 @@ bool MemoryWorkspace::activate(int32_t processIdentifier) {
         });
     }
     return true;
+}
+
+bool MemoryWorkspace::launchApplication(const std::vector<std::string>& arguments) {
+    launched_.push_back(arguments);
+    return !arguments.empty() && std::find(programs_.begin(), programs_.end(), arguments.front()) != programs_.end();
 }
 
 bool MemoryWorkspace::open(const std::string& urlOrPath) {

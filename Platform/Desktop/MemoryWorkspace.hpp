@@ -1,6 +1,7 @@
 #pragma once
 // The workspace of the in-memory desktop: the model's apps, activation that moves the front app
-// (announced on the main loop), links opened (kept for tests), and icons as scripted by app id.
+// (announced on the main loop), links opened and programs started (kept for tests), icons as
+// scripted by app id, and a window list the test sets (none, as on Wayland, until it does).
 #include <map>
 #include <string>
 #include <utility>
@@ -27,11 +28,17 @@ public:
     foundation::NotificationCenter& notificationCenter() override { return center_; }
     std::optional<appkit::Image> applicationIcon(const appkit::RunningApplication& application,
                                                  int pixels) const override;
+    std::optional<std::vector<appkit::WindowListEntry>> onScreenWindows() const override { return windows_; }
+    // Starts nothing; records the call and answers whether the program is one the test installed.
+    bool launchApplication(const std::vector<std::string>& arguments) override;
 
     void wake();  // the machine woke from sleep
     const std::vector<std::string>& openedURLs() const { return opened_; }
     // The icon of the apps with this identifier, whatever size is asked.
     void setIcon(const std::string& bundleIdentifier, appkit::Image icon) { icons_[bundleIdentifier] = std::move(icon); }
+    void setOnScreenWindows(std::optional<std::vector<appkit::WindowListEntry>> windows) { windows_ = std::move(windows); }
+    void installProgram(const std::string& program) { programs_.push_back(program); }
+    const std::vector<std::vector<std::string>>& launched() const { return launched_; }
 
 private:
     DesktopModel& model_;
@@ -39,6 +46,9 @@ private:
     foundation::NotificationCenter center_;
     std::vector<std::string> opened_;
     std::map<std::string, appkit::Image> icons_;
+    std::optional<std::vector<appkit::WindowListEntry>> windows_;
+    std::vector<std::string> programs_;
+    std::vector<std::vector<std::string>> launched_;
 };
 
 }  // namespace desktop

@@ -29,6 +29,13 @@ bool openWithDesktop(const std::string& urlOrPath) {
     return QProcess::startDetached("xdg-open", {QString::fromStdString(argument)});
 }
 
+bool startDetached(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments.front().empty()) return false;
+    QStringList rest;
+    for (size_t index = 1; index < arguments.size(); ++index) rest << QString::fromStdString(arguments[index]);
+    return QProcess::startDetached(QString::fromStdString(arguments.front()), rest);
+}
+
 std::optional<std::string> processName(int pid, const std::string& procRoot) {
     std::ifstream in(procRoot + "/" + std::to_string(pid) + "/comm");
     std::string name;

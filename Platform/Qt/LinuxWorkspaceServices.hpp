@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/AppKit/Image.hpp"
 
@@ -22,6 +23,9 @@ class DesktopFileIds;
 
 // Hands a web or file URL, or a folder path, to xdg-open; false when it could not be started.
 bool openWithDesktop(const std::string& urlOrPath);
+// Starts the program arguments[0] (looked up in PATH) with the other arguments, not waited for;
+// false when there is no program or it could not be started.
+bool startDetached(const std::vector<std::string>& arguments);
 
 // A running application's name: its process name (comm) under `procRoot`; none when the process
 // is gone.

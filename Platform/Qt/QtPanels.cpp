@@ -1,12 +1,13 @@
 #include "Platform/Qt/QtPanels.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
-#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -134,7 +135,9 @@ struct QtPanels::Impl {
 QtPanels::QtPanels() : impl_(std::make_unique<Impl>()) {}
 QtPanels::~QtPanels() = default;
 
-int QtPanels::runModal(const appkit::Alert& alert) {
+int QtPanels::runModal(const appkit::Alert& alert) { return runAlert(alert, {}).button; }
+
+appkit::AlertAnswer QtPanels::runAlert(const appkit::Alert& alert, const std::string& suppressionTitle) {
     QMessageBox box;
     box.setWindowTitle("Quendra");
     box.setWindowIcon(applicationIcon());
@@ -150,10 +153,16 @@ int QtPanels::runModal(const appkit::Alert& alert) {
     const size_t cancel = alert.cancelButton && *alert.cancelButton < buttons.size() ? *alert.cancelButton
                                                                                      : buttons.size() - 1;
     box.setEscapeButton(buttons[cancel]);
+    QCheckBox* suppression = nullptr;
+    if (!suppressionTitle.empty()) {
+        suppression = new QCheckBox(QString::fromStdString(suppressionTitle));
+        box.setCheckBox(suppression);  // the box owns it
+    }
     box.exec();
+    const bool suppressed = suppression && suppression->isChecked();
     for (size_t index = 0; index < buttons.size(); ++index)
-        if (box.clickedButton() == buttons[index]) return static_cast<int>(index);
-    return static_cast<int>(cancel);  // closed some other way: as Escape
+        if (box.clickedButton() == buttons[index]) return {static_cast<int>(index), suppressed};
+    return {static_cast<int>(cancel), suppressed};  // closed some other way: as Escape
 }
 
 void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {

@@ -18,6 +18,7 @@ public:
     QtPanels();
     ~QtPanels() override;
     int runModal(const appkit::Alert& alert) override;
+    appkit::AlertAnswer runAlert(const appkit::Alert& alert, const std::string& suppressionTitle) override;
     void showAboutPanel(const appkit::AboutPanelOptions& options) override;
     std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                              const appkit::Rect& frame) override;

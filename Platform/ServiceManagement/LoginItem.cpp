@@ -69,8 +69,12 @@ std::string desktopExecValue(const std::vector<std::string>& arguments) {
     return escaped;
 }
 
-XDGAutostartLoginItem::XDGAutostartLoginItem(std::string desktopId, std::filesystem::path executable)
-    : desktopId_(std::move(desktopId)), executable_(std::move(executable)) {}
+XDGAutostartLoginItem::XDGAutostartLoginItem(std::string desktopId, std::filesystem::path executable,
+                                             std::vector<std::string> arguments, std::string icon)
+    : desktopId_(std::move(desktopId)),
+      executable_(std::move(executable)),
+      arguments_(std::move(arguments)),
+      icon_(icon.empty() ? desktopId_ : std::move(icon)) {}
 
 std::filesystem::path XDGAutostartLoginItem::entryPath() const {
     return foundation::Folders::configuration() / "autostart" / (desktopId_ + ".desktop");
@@ -92,15 +96,17 @@ void XDGAutostartLoginItem::registerItem() {
         throw foundation::Error(foundation::kCocoaErrorDomain, foundation::CocoaErrorCode::fileWriteUnknown,
                                 "the login item needs the executable's absolute path, not " + executable_.string(),
                                 entryPath());
+    std::vector<std::string> command{executable_.string()};
+    command.insert(command.end(), arguments_.begin(), arguments_.end());
     const std::string entry = "[Desktop Entry]\n"
                               "Type=Application\n"
                               "Name=Quendra\n"
                               "Comment=Starts Quendra at login\n"
                               "Exec=" +
-                              desktopExecValue({executable_.string()}) +
+                              desktopExecValue(command) +
                               "\n"
                               "Icon=" +
-                              desktopId_ +
+                              icon_ +
                               "\n"
                               "Terminal=false\n"
                               "X-GNOME-Autostart-enabled=true\n";

@@ -32,8 +32,10 @@ std::string desktopExecValue(const std::vector<std::string>& arguments);
 
 class XDGAutostartLoginItem final : public LoginItem {
 public:
-    // `executable` must be absolute: the session starts it from an unknown folder.
-    XDGAutostartLoginItem(std::string desktopId, std::filesystem::path executable);
+    // `executable` must be absolute: the session starts it from an unknown folder. The entry runs
+    // it with `arguments`; its Icon= is `icon`, or the desktop id when empty.
+    XDGAutostartLoginItem(std::string desktopId, std::filesystem::path executable,
+                          std::vector<std::string> arguments = {}, std::string icon = {});
     std::filesystem::path entryPath() const;  // follows $XDG_CONFIG_HOME at every call
 
     LoginItemStatus status() const override;
@@ -43,6 +45,8 @@ public:
 private:
     std::string desktopId_;
     std::filesystem::path executable_;
+    std::vector<std::string> arguments_;
+    std::string icon_;
 };
 
 class MemoryLoginItem final : public LoginItem {

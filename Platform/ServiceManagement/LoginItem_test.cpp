@@ -78,6 +78,18 @@ TEST(LoginItem, RegisterWritesTheAutostartEntryAndUnregisterRemovesIt) {
     EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
 }
 
+TEST(LoginItem, TheEntryRunsItsArgumentsQuotedAndNamesItsIcon) {
+    ScratchConfig config;
+    XDGAutostartLoginItem item("com.quendra.app.ask-at-login", "/opt/100% Quendra/quendra", {"--ask"},
+                               "app.quendra.Quendra");
+    item.registerItem();
+    const std::string text = foundation::readFileText(item.entryPath());
+    EXPECT_NE(text.find("\nExec=\"/opt/100%% Quendra/quendra\" --ask\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=app.quendra.Quendra\n"), std::string::npos) << text;
+    auto validated = foundation::runProcess({"desktop-file-validate", item.entryPath().string()});
+    EXPECT_EQ(validated.exitStatus, 0) << validated.standardOutput << validated.standardError;
+}
+
 TEST(LoginItem, AnEntrySwitchedOffByTheDesktopReadsAsDisabledAndRegisteringSwitchesItOn) {
     // Entries as GNOME Tweaks and KDE's settings leave them, written by hand.
     struct Case {

@@ -142,6 +142,10 @@ bool WaylandWorkspace::activate(int32_t processIdentifier) {
 
 bool WaylandWorkspace::open(const std::string& urlOrPath) { return qtdesktop::openWithDesktop(urlOrPath); }
 
+bool WaylandWorkspace::launchApplication(const std::vector<std::string>& arguments) {
+    return qtdesktop::startDetached(arguments);
+}
+
 std::optional<appkit::Image> WaylandWorkspace::applicationIcon(const appkit::RunningApplication& application, int pixels) const {
     return qtdesktop::desktopFileIcon(impl_->desktopFiles, application.bundleIdentifier, pixels);
 }

@@ -43,6 +43,7 @@ public:
     std::vector<appkit::RunningApplication> runningApplications() const override;
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;
+    bool launchApplication(const std::vector<std::string>& arguments) override;
     foundation::NotificationCenter& notificationCenter() override;
     std::optional<appkit::Image> applicationIcon(const appkit::RunningApplication& application,
                                                  int pixels) const override;

@@ -135,4 +135,28 @@ std::optional<appkit::Image> X11Workspace::applicationIcon(const appkit::Running
 
 foundation::NotificationCenter& X11Workspace::notificationCenter() { return impl_->center; }
 
+std::optional<std::vector<appkit::WindowListEntry>> X11Workspace::onScreenWindows() const {
+    Display* display = impl_->display;
+    const Window root = DefaultRootWindow(display);
+    std::vector<appkit::WindowListEntry> entries;
+    for (Window window : clientWindows(display)) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) continue;
+        int x = 0, y = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) continue;
+        appkit::WindowListEntry entry;
+        entry.number = static_cast<int64_t>(window);
+        entry.ownerName = windowClass(display, window);
+        entry.ownerProcessIdentifier = windowPid(display, window).value_or(0);
+        entry.bounds = {{double(x), double(y)}, {double(attributes.width), double(attributes.height)}};
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool X11Workspace::launchApplication(const std::vector<std::string>& arguments) {
+    return qtdesktop::startDetached(arguments);
+}
+
 }  // namespace x11desktop

@@ -28,6 +28,9 @@ public:
     foundation::NotificationCenter& notificationCenter() override;
     std::optional<appkit::Image> applicationIcon(const appkit::RunningApplication& application,
                                                  int pixels) const override;
+    // The window manager's client windows that are mapped, with their frames on the root window.
+    std::optional<std::vector<appkit::WindowListEntry>> onScreenWindows() const override;
+    bool launchApplication(const std::vector<std::string>& arguments) override;
 
 private:
     struct Impl;

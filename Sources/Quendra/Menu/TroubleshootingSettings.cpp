@@ -104,10 +104,7 @@ void TroubleshootingSettings::stopTest() {
 
 void TroubleshootingSettings::chooseMicrophone(const std::string& uid) { services_.settings.microphoneUID = uid; }
 
-void TroubleshootingSettings::tryAgain() {
-    appLog("speech model Try Again");
-    foundation::NotificationCenter::defaultCenter().post(QuendraRetrySpeechModel);
-}
+void TroubleshootingSettings::tryAgain() { retrySpeechModel(); }
 
 void TroubleshootingSettings::openLog() { services_.workspace.open(AppLog::shareableCopy().string()); }
 void TroubleshootingSettings::openFullLog() { services_.workspace.open(AppLog::logURL().string()); }

@@ -1,8 +1,15 @@
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
 
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 
 namespace quendra {
+
+void retrySpeechModel() {
+    appLog("speech model Try Again");
+    foundation::NotificationCenter::defaultCenter().post(QuendraRetrySpeechModel);
+}
 
 std::string shortcutShortName(const HotkeyChoice& shortcut) {
     if (shortcut.kind == HotkeyChoice::Kind::mouse) return shortcut.compactName();

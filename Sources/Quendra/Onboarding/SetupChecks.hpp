@@ -17,6 +17,9 @@ enum class PermissionState { notAsked, waiting, denied, granted };
 // Posted on the application's notification centre with no object; the application delegate
 // retries a failed speech model load and ignores it otherwise.
 inline constexpr const char* QuendraRetrySpeechModel = "QuendraRetrySpeechModel";
+// The model check's "Try Again": logs "speech model Try Again" and posts QuendraRetrySpeechModel
+// on the default centre.
+void retrySpeechModel();
 
 // A mouse button by its running-text name ("the middle mouse button"); a key or modifier by its
 // display name up to the first " (" ("Fn / Globe", "Right Command").

@@ -15,6 +15,7 @@
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuideSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
@@ -59,7 +60,7 @@ const std::vector<Suite>& selfTestSuites() {
         BrowserFocus::selfTest,               // 12. browser focus (Insertion)
         NoticeBar::layoutSelfTest,            // 13. the notice bar's layout (Bar)
         ShortcutSheet::selfTest,              // 14. the shortcut sheet (VoiceCommands)
-                                              // 15. the permission guide (setup): not here yet
+        PermissionGuideChecks::selfTest,      // 15. the permission guide (PermissionGuide)
         CancelKeeper::selfTest,               // 16. keeping a cancelled dictation (Dictation)
                                               // 17. the word count (History): not here yet
         LivePreviewLanguageFilter::selfTest,  // 18. the live preview's language filter (Bar)

@@ -1,0 +1,156 @@
+#pragma once
+// The setup window's state and rules, plain C++ over the settings, the grants, the permission
+// guide and the microphone test: the run's pages, navigation (Back, Next, Skip, Done or Finish),
+// the 0.5 s refresh that polls both grants, the model page's 60 s wait, the reactions to
+// dictations delivered while the window is open, and what finishing setup stores, writes and
+// posts. The window (OnboardingWindow) draws it and calls it. Main loop only.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/Observers.hpp"
+#include "Platform/Foundation/TimerHandle.hpp"
+#include "Sources/Quendra/Onboarding/MicTest.hpp"
+#include "Sources/Quendra/Onboarding/MicVerdict.hpp"
+#include "Sources/Quendra/Onboarding/Setup/SetupPages.hpp"
+
+namespace appkit {
+class Application;
+}
+namespace coreaudio {
+class AudioHardware;
+}
+namespace foundation {
+class Dispatcher;
+}
+namespace servicemanagement {
+class LoginItem;
+}
+
+namespace quendra {
+
+class KeyValueStore;
+class PermissionGrants;
+class PermissionGuide;
+class Settings;
+
+// Posted on the default centre: accessibility newly granted (no user info), and a notice for the
+// recording bar (its text under `noticeTextKey`).
+inline constexpr const char* accessibilityGrantedNotification = "QuendraAccessibilityGranted";
+inline constexpr const char* showNoticeNotification = "QuendraShowNotice";
+inline constexpr const char* noticeTextKey = "object";
+
+// The progress of the practice pages.
+struct Practice {
+    bool held = false, tapped = false;
+    std::string startStopText;
+    std::vector<std::string> messages;
+    std::string draft;
+    enum class SendNote { sentByPhrase, sentByHand, pastedNotSent };
+    std::optional<SendNote> note;
+    bool sentByPhrase = false, wakeTried = false;
+    std::string wakeText;
+};
+
+class OnboardingModel {
+public:
+    struct Services {
+        Settings& settings;
+        foundation::Dispatcher& dispatcher;  // the main loop's timers and the clock
+        coreaudio::AudioHardware& hardware;  // the microphone test
+        const KeyValueStore& defaults;       // the test's automatic choice
+        PermissionGrants& grants;
+        PermissionGuide* guide;                    // none: no guide opens
+        appkit::Application& application;          // activation and its window news
+        foundation::NotificationCenter& center;    // deliveries in, the two notices out
+        servicemanagement::LoginItem& loginItem;   // asking at login
+        std::function<bool()> modelOnDisk;         // speechModelOnDisk
+        std::function<void(bool)> applyReadingVoice;  // hands the reading-voice choice on
+    };
+    static constexpr double refreshSeconds = 0.5;
+    static constexpr double modelWaitSeconds = 60;
+    static constexpr double grantAdvanceSeconds = 0.8;
+
+    OnboardingModel(Services services, SetupFlow flow, std::function<void()> close);
+    ~OnboardingModel();
+    OnboardingModel(const OnboardingModel&) = delete;
+    OnboardingModel& operator=(const OnboardingModel&) = delete;
+
+    // The window's events: shown first (starts the timer and runs the page's start), gone.
+    void appeared();
+    void disappeared();
+    void refresh();
+
+    // The footer.
+    void back();
+    void next();
+    void skip();
+    void openSystemSettings();  // the guide for the page's pane
+    void setReadingVoice(bool on);
+    void setAskAtLogin(bool on) { askAtLogin_ = on; }
+    void chooseMicrophone(const std::string& uid);
+
+    SetupFlow flow() const { return flow_; }
+    const std::vector<SetupPage>& pages() const { return pages_; }
+    SetupPage page() const { return page_; }
+    PermissionState microphone() const { return microphone_; }
+    PermissionState accessibility() const { return accessibility_; }
+    const Practice& practice() const { return practice_; }
+    bool askAtLogin() const { return askAtLogin_; }
+    bool readingVoice() const;
+    bool readingVoiceApplied() const { return readingVoiceApplied_; }
+    const MicTest& micTest() const { return micTest_; }
+
+    std::string stepLabel() const { return quendra::stepLabel(flow_, pages_, page_); }
+    size_t stepIndex() const { return quendra::stepIndex(pages_, page_); }
+    bool isLastPage() const { return !pages_.empty() && pages_.back() == page_; }
+    std::string mainButtonTitle() const { return quendra::mainButtonTitle(flow_, pages_, page_); }
+    bool mainButtonEnabled() const;
+    bool mainButtonIsDefault() const { return !isPracticePage(page_); }
+    bool showsBack() const { return pageBefore(pages_, page_).has_value(); }
+    bool showsSkip() const { return isPracticePage(page_) && !isLastPage(); }
+    bool showsModelStatusLine() const { return page_ != SetupPage::model; }
+    std::optional<std::string> openSettingsButton() const;  // its title, when the page has one
+    ModelStep modelStep() const;
+    // The model page's "You can continue now…" caption.
+    bool modelWaitOver() const;
+    MicVerdict micVerdict() const;
+    std::string micName() const;
+
+    // Told at once after any change of what the window shows.
+    [[nodiscard]] foundation::Subscription subscribeChanges(std::function<void()> observer);
+
+private:
+    void goTo(SetupPage page);
+    void advance(double afterSeconds);
+    void finish();
+    void pageShown();
+    void syncMicTest();
+    void applyReadingVoice();
+    void delivered(const foundation::Notification& notification);
+    PermissionState systemMicrophone() const;
+    double secondsOnModelPage() const;
+    void changed() { changes_.notify(); }
+
+    Services services_;
+    SetupFlow flow_;
+    std::function<void()> close_;
+    std::vector<SetupPage> pages_;
+    SetupPage page_;
+    PermissionState microphone_, accessibility_;
+    bool askAtLogin_ = true;
+    Practice practice_;
+    std::optional<bool> modelOnDisk_;
+    std::chrono::system_clock::time_point modelPageSince_, now_;
+    bool readingVoiceApplied_ = false;
+    MicTest micTest_;
+    foundation::TimerHandle timer_, advance_;
+    std::vector<foundation::Subscription> subscriptions_;
+    foundation::ObserverToken deliveredToken_, activeToken_;
+    foundation::ObserverList<> changes_;
+};
+
+}  // namespace quendra

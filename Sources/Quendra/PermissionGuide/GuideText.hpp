@@ -1,0 +1,46 @@
+#pragma once
+// The guide's words: one value computed from the privacy pane it is about, the system's major
+// version (26 on Linux, where only the accessibility pane's name depends on it) and the side of
+// the settings window's list as seen from the panel. Pure; the panel recomputes it at every draw.
+// The desktop's own place (GNOME's "Settings › Sound") may replace the path line's two parts.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quendra {
+
+enum class SystemSettingsPane { microphone, accessibility };
+
+// "microphone" or "accessibility", as the guide's log lines name the pane.
+std::string paneWord(SystemSettingsPane pane);
+
+// Where the desktop's settings app keeps a pane: the path line's beginning (ending in "›") and
+// the pane's name there.
+struct SettingsPlace {
+    std::string checkPrefix;
+    std::string paneName;
+    bool operator==(const SettingsPlace&) const = default;
+};
+
+// The system's major version the texts are made for; 26 unless a test sets another.
+int guideSystemVersion();
+void setGuideSystemVersion(int version);
+
+// "Accessibility" up to version 26, "Device Control and Data Access" from 27.
+std::string accessibilityPaneName(int systemVersion);
+
+struct GuideText {
+    std::string headline, subline, checkPrefix, paneName, openAgain, step1, step1Short, step2, step2Short;
+    std::optional<std::string> password;
+    std::string dragTitle, dragArrow, dragHint, waiting, troubleTitle, troubleIntro;
+    std::vector<std::string> troubleSteps;  // always three
+    std::string lastResort, doneHeader, doneTitle, doneSubline, ok;
+    bool operator==(const GuideText&) const = default;
+
+    static GuideText make(SystemSettingsPane pane, int systemVersion, bool listOnRight,
+                          const std::optional<SettingsPlace>& place = std::nullopt);
+    // Every text on its own line in the panel's order ("-" for no password).
+    std::string joined() const;
+};
+
+}  // namespace quendra

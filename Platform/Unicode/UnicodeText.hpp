@@ -39,6 +39,7 @@ bool isLetter(char32_t c);       // general category L
 bool isUppercase(char32_t c);    // the Uppercase property
 bool isDigit(char32_t c);        // decimal digits (Nd)
 bool isNumber(char32_t c);       // general category N (digits, letter-like and other numbers)
+bool isMark(char32_t c);         // general category M (combining marks)
 // The Numeric_Type property is not None: every number of category N, and the ideographs that
 // stand for numbers.
 bool hasNumericValue(char32_t c);

@@ -1,0 +1,18 @@
+#include "Sources/Quendra/SettingsWindow/AboutPanel.hpp"
+
+#include "Platform/Foundation/ProcessInfo.hpp"
+
+namespace quendra::AboutPanel {
+namespace {
+
+std::string orDev(const std::string& text) { return text.empty() ? "dev" : text; }
+
+}  // namespace
+
+std::string version(const foundation::ProcessInfo& process) { return orDev(process.bundle().shortVersion); }
+std::string version() { return version(foundation::SystemProcessInfo::shared()); }
+
+std::string buildNumber(const foundation::ProcessInfo& process) { return orDev(process.bundle().buildNumber); }
+std::string buildNumber() { return buildNumber(foundation::SystemProcessInfo::shared()); }
+
+}  // namespace quendra::AboutPanel

@@ -1,0 +1,96 @@
+#pragma once
+// The General page: the dictation shortcut and the text cleanup, the advanced dictation options
+// (Shift to press Return, in a remembered fold), the dictation window's options with the start
+// and stop sounds, asking to open at login, the update checks with the installed version, and
+// the link to every shortcut. Each control writes its setting at once; rows the search finds
+// carry their anchor ids, and the page follows every settings change.
+#include "Platform/Foundation/Observers.hpp"
+#include "Sources/Quendra/Settings/CleanupLevel.hpp"
+#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quendra {
+
+class Caption;
+class KeyValueStore;
+class SegmentedControl;
+class Settings;
+class SettingsHighlight;
+
+// Which rows of the dictation window section can be changed now.
+struct DictationWindowRows {
+    bool position, micInfo, liveText, wordCount, speed;
+    bool operator==(const DictationWindowRows&) const = default;
+    static DictationWindowRows enabled(const Settings& settings);
+};
+
+class GeneralSettings final : public QWidget {
+public:
+    struct Services {
+        Settings& settings;
+        KeyValueStore& defaults;  // the advanced options' open state
+        SettingsHighlight& highlight;
+        std::function<void()> previewSound;           // plays the chosen style
+        std::function<bool()> askAtLoginIsOn;         // the ask-at-login entry exists
+        std::function<void(bool)> setAskAtLogin;      // writes or removes it
+        std::string version;                          // the installed version ("0" when none)
+        std::function<std::unique_ptr<QWidget>()> shortcutSheetLink;  // none: no last section
+    };
+    static std::string cleanupCaption(CleanupLevel level);
+    static constexpr const char* kShortcutCaption =
+        "Hold to dictate and let go to paste. Hands-free: tap once to start, tap again to finish.";
+
+    explicit GeneralSettings(Services services, QWidget* parent = nullptr);
+    ~GeneralSettings() override;
+
+    void refresh();
+    // The row carrying the anchor id, if any.
+    QWidget* row(const std::string& anchorID) const;
+    QCheckBox* toggle(const std::string& anchorID) const;
+    QComboBox* soundPicker() const { return soundPicker_; }
+    QPushButton* previewButton() const { return preview_; }
+    QWidget* soundRow() const { return soundRow_; }
+    SegmentedControl* cleanupPicker() const { return cleanup_; }
+    Caption* cleanupCaptionLabel() const { return cleanupCaption_; }
+    QComboBox* updatePicker() const { return updates_; }
+    QLabel* versionLine() const { return version_; }
+
+private:
+    QWidget* anchored(const std::string& anchorID, QWidget* row);
+    QCheckBox* addToggle(QVBoxLayout* section, const std::string& anchorID, const char* title, const char* caption,
+                         std::function<void(bool)> set);
+    QWidget* dictationSection();
+    QWidget* advancedSection();
+    QWidget* dictationWindowSection();
+    QWidget* startupSection();
+
+    Services services_;
+    Settings& settings_;
+    std::vector<std::pair<std::string, QWidget*>> rows_;
+    QLabel* shortcutName_ = nullptr;
+    Caption* shortcutNote_ = nullptr;
+    SegmentedControl* cleanup_ = nullptr;
+    Caption* cleanupCaption_ = nullptr;
+    QWidget* soundRow_ = nullptr;
+    QComboBox* soundPicker_ = nullptr;
+    QPushButton* preview_ = nullptr;
+    QComboBox* updates_ = nullptr;
+    QLabel* version_ = nullptr;
+    bool refreshing_ = false;
+    RedrawSoon refreshSoon_{this, [this] { refresh(); }};
+    foundation::Subscription settingsChanges_;
+    foundation::Subscription styleChanges_;
+};
+
+}  // namespace quendra

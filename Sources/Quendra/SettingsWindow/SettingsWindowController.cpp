@@ -1,0 +1,72 @@
+#include "Sources/Quendra/SettingsWindow/SettingsWindowController.hpp"
+
+#include "Platform/Foundation/Executor.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
+#include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace quendra {
+namespace {
+
+SettingsWindowController*& current() {
+    static SettingsWindowController* controller = nullptr;
+    return controller;
+}
+
+}  // namespace
+
+SettingsWindowController::SettingsWindowController(KeyValueStore& defaults, TabSelection& selection,
+                                                   foundation::MainLoop& loop, MakeWindow makeWindow)
+    : defaults_(defaults), selection_(selection), loop_(loop), makeWindow_(std::move(makeWindow)) {
+    current() = this;
+}
+
+SettingsWindowController::~SettingsWindowController() {
+    bringForward_.invalidate();
+    if (current() == this) current() = nullptr;
+}
+
+SettingsTab SettingsWindowController::lastPage(const KeyValueStore& defaults) {
+    const std::optional<std::string> stored = defaults.string(kLastPageKey);
+    if (!stored) return SettingsTab::general;
+    return foundation::fromRawValue<SettingsTab>(*stored).value_or(SettingsTab::general);
+}
+
+void SettingsWindowController::open(std::optional<SettingsTab> tab) {
+    selection_.set(tab.value_or(lastPage(defaults_)));
+    if (!window_) {
+        window_ = makeWindow_();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = window_->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window_->move(frame.topLeft());
+        }
+        pageChanges_ = selection_.subscribe([this](const SettingsTab& page) { pageChanged(page); });
+        pageChanged(selection_.tab());
+    }
+    bringForward_.invalidate();
+    bringForward_ = loop_.postAfter(kBringForwardDelay, [this] { bringForward(); });
+}
+
+void SettingsWindowController::pageChanged(SettingsTab tab) {
+    if (window_) window_->setWindowTitle(QString::fromUtf8(title(tab).data(), static_cast<int>(title(tab).size())));
+    defaults_.set(DefaultsValue(std::string(foundation::rawValue(tab))), kLastPageKey);
+}
+
+void SettingsWindowController::bringForward() {
+    if (!window_) return;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool SettingsWindowController::isWindowKey() const {
+    return window_ && window_->isVisible() && window_->isActiveWindow();
+}
+
+bool isSettingsWindowKey() { return current() && current()->isWindowKey(); }
+
+}  // namespace quendra

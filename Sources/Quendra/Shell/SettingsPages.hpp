@@ -1,0 +1,66 @@
+#pragma once
+// The application's Settings window: every page of it, built from the services the launch hands
+// over, and the one entry that opens it (at a page, or at the page shown last). The launch calls
+// `configure` once it has its services and installs `open` as `SettingsView`'s opener; a page
+// whose services are missing shows only its title. Main loop only.
+#include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
+
+#include <functional>
+#include <optional>
+
+namespace accessibility {
+class AccessibilityService;
+}
+namespace appkit {
+class Pasteboard;
+class Workspace;
+}
+namespace coreaudio {
+class AudioHardware;
+}
+namespace foundation {
+class Dispatcher;
+class NotificationCenter;
+}
+
+namespace quendra {
+
+class History;
+class KeyValueStore;
+class MicRouter;
+class Settings;
+class SettingsHighlight;
+class Sounds;
+class WordNoticeBoard;
+
+namespace SettingsPages {
+
+// Empty members take the application's shared ones where there are such (settings, standard
+// user defaults, the system dispatcher, the shared history, the shared highlight); the others
+// leave the pages that need them to their titles.
+struct Services {
+    Settings* settings = nullptr;
+    KeyValueStore* defaults = nullptr;
+    foundation::Dispatcher* dispatcher = nullptr;
+    SettingsHighlight* highlight = nullptr;
+    History* history = nullptr;
+    MicRouter* router = nullptr;
+    coreaudio::AudioHardware* hardware = nullptr;
+    accessibility::AccessibilityService* accessibility = nullptr;
+    appkit::Workspace* workspace = nullptr;
+    appkit::Pasteboard* pasteboard = nullptr;  // the general pasteboard
+    foundation::NotificationCenter* applicationCenter = nullptr;  // window news, dictations heard
+    Sounds* sounds = nullptr;
+    WordNoticeBoard* board = nullptr;
+    std::function<void()> runSetup;     // opens the setup window on its setup flow
+    std::function<void()> openHistory;  // opens the history window
+};
+
+// Replaces the services the pages are built from (a window already open keeps its pages until
+// they are built again).
+void configure(Services services);
+// Shows the window at `tab` (none: the page shown last), making it on the first call.
+void open(std::optional<SettingsTab> tab);
+
+}  // namespace SettingsPages
+}  // namespace quendra

@@ -177,6 +177,8 @@ TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     ASSERT_TRUE(session.startFirst());
     ASSERT_TRUE(session.logHas("] launch route: setup (version "));
     const QString item = session.trayItem();
+    // The speech model's first load (both sources a closed port) has failed; its retry is 15 s off.
+    ASSERT_TRUE(session.logHas("] model load failed ("));
     const std::string logBefore = session.log();
 
     Finished quiet = session.run(QUENDRA_EXECUTABLE, {});

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 
+#include <cstdlib>
 #include <unistd.h>
 
 #include "Platform/Foundation/FileIO.hpp"
@@ -16,6 +17,14 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
+#include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
+#include "Sources/Quendra/Onboarding/Migration.hpp"
+#include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+#include "Sources/Quendra/Onboarding/Setup/OnboardingView.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/Shell/SettingsPages.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
@@ -50,19 +59,41 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                                 ".\n");
         return 1;
     }
+    Migration::migrateOnce();
+    LoginPrompt::moveOldLoginItem();
     // The keyboard, workspace and clipboard of this session, for the whole run.
     const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices(
         qtdesktop::SessionEnvironment::current(), report, desktopServiceOptions(UserDefaultsStore::standard()));
     appLog("desktop backends: " + services.description);
     foundation::EnvironmentLanguagePreferences languages;
+    Settings& settings = Settings::shared();
+    auto& hardware = coreaudio::systemAudioHardware();
+    auto& dispatcher = foundation::systemDispatcher();
+    // The windows of the folders above: the permission guide and the setup window, Settings.
+    PermissionGrants grants(hardware, *services.accessibility, services.keyboard.get());
+    const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
+    PermissionGuide::install(std::make_unique<PermissionGuide>(PermissionGuide::Services{
+        desktop.panels(), *services.workspace, desktop.application(), dispatcher, grants,
+        currentDesktop ? currentDesktop : "", {}}));
+    OnboardingView::install({settings, dispatcher, hardware, UserDefaultsStore::standard(), grants,
+                             PermissionGuide::shared(), desktop.application(),
+                             foundation::NotificationCenter::defaultCenter(), LoginPrompt::agent(),
+                             [] { return speechModelOnDisk(); },
+                             [&settings](bool on) { settings.readingVoiceAtSetup.set(on); }});
+    SettingsPages::configure({});
+    SettingsView::setOpener(&SettingsPages::open);
     return runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,
                            *services.accessibility, *services.keyboard, *services.pasteboard,
                            coreaudio::systemAudioHardware(), foundation::systemDispatcher(),
                            foundation::SystemProcessInfo::shared(), foundation::NotificationCenter::defaultCenter(),
                            instance, foundation::SystemProcessTable::shared(), languages, Settings::shared(),
-                           UserDefaultsStore::standard(), {}, {}, {}, {},
-                           {},  // the setup window has no Linux view yet
+                           UserDefaultsStore::standard(), {}, {}, {},
+                           [&desktop, &settings] {
+                               return LoginPrompt::ask(desktop.application(), desktop.panels(), settings.hotkey.get(),
+                                                       LoginPrompt::agent());
+                           },
+                           [](bool tips) { OnboardingView::openWindow(tips ? SetupFlow::tips : SetupFlow::setup); },
                            [](const std::optional<std::string>& from) {
                                WhatsNewView::showWindow({Settings::shared(), UserDefaultsStore::standard(), {}}, from,
                                                         false);

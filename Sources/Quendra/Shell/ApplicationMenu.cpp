@@ -64,9 +64,15 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
 
 void ApplicationShell::updateMenu() {
     if (!parts_->item) return;
-    StatusMenu::fill(*parts_->menu, StatusMenu::rows(statusMenuState()), [this](StatusMenu::Action action) {
-        perform(action);
-    }, d_.application);
+    // Rebuilt only when what it says changed: a menu open on the desktop keeps its items, so a
+    // click on one is never lost to a rebuild.
+    auto state = statusMenuState();
+    if (state != parts_->shownState) {
+        StatusMenu::fill(*parts_->menu, StatusMenu::rows(state), [this](StatusMenu::Action action) {
+            perform(action);
+        }, d_.application);
+        parts_->shownState = std::move(state);
+    }
     showOptionAlternates();
 }
 

@@ -28,6 +28,7 @@ struct ApplicationShell::Parts {
     foundation::Subscription settingsWatch;
     foundation::TimerHandle whatsNew;
     bool menuUpdatePending = false;
+    std::optional<StatusMenu::State> shownState;  // what the menu was last filled from
 };
 
 }  // namespace quendra

@@ -82,7 +82,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                              [&settings](bool on) { settings.readingVoiceAtSetup.set(on); }});
     SettingsPages::configure({});
     SettingsView::setOpener(&SettingsPages::open);
-    return runApplication(arguments,
+    const int status = runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,
                            *services.accessibility, *services.keyboard, *services.pasteboard,
                            coreaudio::systemAudioHardware(), foundation::systemDispatcher(),
@@ -99,6 +99,11 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                                         false);
                            },
                            [] { ShortcutSheetView::showWindow(); }});
+    // The windows go while the toolkit and what they were given still exist.
+    SettingsView::setOpener(nullptr);
+    OnboardingView::uninstall();
+    PermissionGuide::install(nullptr);
+    return status;
 }
 
 }  // namespace quendra

@@ -128,6 +128,12 @@ private:
 TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFromIt) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
+    // A user past the setup, so no setup window stands open beside the tray.
+    QDir().mkpath(session.folder("XDG_CONFIG_HOME") + "/Quendra");
+    QFile defaults(session.folder("XDG_CONFIG_HOME") + "/Quendra/defaults.json");
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("{\"onboarded\": true}");
+    defaults.close();
     ASSERT_TRUE(session.startFirst());
     const QString item = session.trayItem();
     ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
@@ -137,7 +143,8 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
         return !lines.empty() && lines.front().rfind("Getting Ready…", 0) == 0;
     })) << (lines.empty() ? "no menu" : lines.front());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Quit Quendra [Control+Q]"), lines.end());
-    EXPECT_TRUE(session.logHas("] launch route: setup (version "));
+    EXPECT_TRUE(session.logHas("] launch route: nothing (version "));
+    EXPECT_TRUE(session.logHas("] launched pid="));
     EXPECT_TRUE(session.logHas("] desktop backends: X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI\n"));
 
     ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -99,11 +100,11 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                                         false);
                            },
                            [] { ShortcutSheetView::showWindow(); }});
-    // The windows go while the toolkit and what they were given still exist.
-    SettingsView::setOpener(nullptr);
-    OnboardingView::uninstall();
-    PermissionGuide::install(nullptr);
-    return status;
+    // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
+    // test among them), the speech model's load and the toolkit would each hold the end back or
+    // outlive what they were given. Every log entry and setting is on disk already.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace quendra

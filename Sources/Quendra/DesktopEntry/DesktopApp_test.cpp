@@ -54,6 +54,9 @@ public:
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             environment_.insert(name, folder(name));
         environment_.insert("XDG_DATA_DIRS", folder("XDG_DATA_DIRS"));
+        // The speech model's load never leaves the machine: both model sources are a closed port.
+        environment_.insert("QUENDRA_MODELS", "http://127.0.0.1:9/");
+        environment_.insert("QUENDRA_MODELS_FALLBACK", "http://127.0.0.1:9/");
     }
     ~Session() {
         if (first_.state() != QProcess::NotRunning) {
@@ -125,12 +128,23 @@ private:
 TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFromIt) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
+    // A user past the setup, so no setup window stands open beside the tray.
+    QDir().mkpath(session.folder("XDG_CONFIG_HOME") + "/Quendra");
+    QFile defaults(session.folder("XDG_CONFIG_HOME") + "/Quendra/defaults.json");
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("{\"onboarded\": true}");
+    defaults.close();
     ASSERT_TRUE(session.startFirst());
     const QString item = session.trayItem();
     ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
-    EXPECT_EQ(shownLines(item), (std::vector<std::string>{"Quendra is running (off)", "-", "About Quendra", "-",
-                                                          "Quit Quendra [Control+Q]"}));
-    EXPECT_TRUE(session.logHas("] launched: Quendra "));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(waitUntil([&] {
+        lines = shownLines(item);
+        return !lines.empty() && lines.front().rfind("Getting Ready…", 0) == 0;
+    })) << (lines.empty() ? "no menu" : lines.front());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Quit Quendra [Control+Q]"), lines.end());
+    EXPECT_TRUE(session.logHas("] launch route: nothing (version "));
+    EXPECT_TRUE(session.logHas("] launched pid="));
     EXPECT_TRUE(session.logHas("] desktop backends: X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI\n"));
 
     ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
@@ -145,7 +159,7 @@ TEST(DesktopApp, TheSessionEndingWithSigtermQuitsAsAQuitFromTheMenuDoes) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
     ASSERT_TRUE(session.startFirst());
-    ASSERT_TRUE(session.logHas("] launched: Quendra "));
+    ASSERT_TRUE(session.logHas("] launch route: setup (version "));
     session.first().terminate();  // SIGTERM
     ASSERT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
     EXPECT_EQ(session.first().exitStatus(), QProcess::NormalExit);
@@ -168,8 +182,10 @@ TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
     ASSERT_TRUE(session.startFirst());
-    ASSERT_TRUE(session.logHas("] launched: Quendra "));
+    ASSERT_TRUE(session.logHas("] launch route: setup (version "));
     const QString item = session.trayItem();
+    // The speech model's first load (both sources a closed port) has failed; its retry is 15 s off.
+    ASSERT_TRUE(session.logHas("] model load failed ("));
     const std::string logBefore = session.log();
 
     Finished quiet = session.run(QUENDRA_EXECUTABLE, {});
@@ -183,13 +199,8 @@ TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     Finished link = session.run(QUENDRA_EXECUTABLE, {"quendra://toggle"});
     EXPECT_EQ(link.status, 0) << link.standardError;
     EXPECT_EQ(link.standardError, "");
-    EXPECT_TRUE(session.logHas("] link: quendra://toggle received"));
-    std::vector<std::string> lines;
-    EXPECT_TRUE(waitUntil([&] {
-        lines = shownLines(item);
-        return !lines.empty() && lines.front().rfind("Received quendra://toggle", 0) == 0;
-    }));
-    EXPECT_EQ(session.log().find("launched", logBefore.size()), std::string::npos);  // no second launch
+    EXPECT_TRUE(session.logHas("] link: toggle"));
+    EXPECT_EQ(session.log().find("launch route", logBefore.size()), std::string::npos);  // no second launch
 }
 
 // Installs the build tree's desktop entry into the session's own data folder, starts the
@@ -209,10 +220,10 @@ void expectXdgOpenHandsTheLinksOver(Session& session) {
     for (const QString link : {"quendra://start", "quendra://stop"}) {
         Finished opened = session.run("xdg-open", {link});
         EXPECT_EQ(opened.status, 0) << opened.standardError;
-        EXPECT_TRUE(session.logHas("] link: " + link.toStdString() + " received")) << session.log();
+        EXPECT_TRUE(session.logHas("] link: " + link.mid(10).toStdString())) << session.log();
     }
     const std::string log = session.log();
-    EXPECT_LT(log.find("link: quendra://start received"), log.find("link: quendra://stop received")) << log;
+    EXPECT_LT(log.find("] link: start"), log.find("] link: stop")) << log;
 }
 
 TEST(DesktopApp, XdgOpenHandsAQuendraLinkToTheRunningInstanceThroughTheDesktopEntry) {
@@ -241,7 +252,7 @@ TEST(DesktopApp, WithoutASessionBusItRunsAloneAndSaysSo) {
     session.first().setProcessEnvironment(session.environment());
     session.first().start(QUENDRA_EXECUTABLE, {});
     EXPECT_TRUE(session.logHas("] single instance: no session bus"));
-    EXPECT_TRUE(session.logHas("] launched: Quendra "));
+    EXPECT_TRUE(session.logHas("] launch route: setup (version "));
     EXPECT_TRUE(session.logHas("status item: no system tray"));  // the tray host is on the bus too
     EXPECT_EQ(session.first().state(), QProcess::Running);
 }

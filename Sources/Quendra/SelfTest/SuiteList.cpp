@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Bar/LivePreviewLanguageFilterSelfTest.hpp"
 #include "Sources/Quendra/Bar/NoticeBarLayoutSelfTest.hpp"
 #include "Sources/Quendra/Bar/WordCountSuite.hpp"
+#include "Sources/Quendra/Basics/DockPolicy.hpp"
 #include "Sources/Quendra/Capture/CaptureSelfTest.hpp"
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Dictation/CommandWordSelfTest.hpp"
@@ -37,6 +38,7 @@ const std::vector<InlineGroup>& inlineGroups() {
         clipboardLoanChecks,
         enhancedAccessibilityChecks,
         LiveWakePreview::liveSendReplayTest,
+        DockPolicy::selfTest,
     };
     return groups;
 }

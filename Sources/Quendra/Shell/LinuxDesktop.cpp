@@ -1,16 +1,34 @@
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/Locale.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/ProcessTable.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/DBusInstanceChannel.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
-#include "Sources/Quendra/Shell/DesktopDelegate.hpp"
+#include "Sources/Quendra/Menu/WhatsNewView.hpp"
+#include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
+#include "Sources/Quendra/Onboarding/Migration.hpp"
+#include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+#include "Sources/Quendra/Onboarding/Setup/OnboardingView.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/Shell/SettingsPages.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
 namespace quendra {
 
@@ -30,38 +48,64 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         foundation::writeAll(STDERR_FILENO, std::string(noDisplayMessage) + "\n");
         return 1;
     }
-    std::vector<std::string> links;
-    if (arguments.size() >= 2 && arguments[1].compare(0, 8, "quendra:") == 0) links.push_back(arguments[1]);
-
     auto report = [](const std::string& message) { appLog(message); };
     qtdesktop::QtDesktop desktop(arguments, report);
     qtdesktop::DBusInstanceChannel instance(report);
     if (!instance.claim()) {
-        if (links.empty()) return 0;  // already running: nothing to hand over
-        if (instance.sendToRunningInstance({arguments[0], links.front()})) return 0;
-        foundation::writeAll(STDERR_FILENO, "Quendra: the running instance did not take the link " + links.front() +
+        // Already running: a link goes to it, a bare start asks it to reopen, "--ask" stays quiet.
+        const bool link = arguments.size() >= 2 && arguments[1].compare(0, 8, "quendra:") == 0;
+        if (arguments.size() >= 2 && arguments[1] == "--ask") return 0;
+        if (instance.sendToRunningInstance({arguments[0], link ? arguments[1] : std::string()}) || !link) return 0;
+        foundation::writeAll(STDERR_FILENO, "Quendra: the running instance did not take the link " + arguments[1] +
                                                 ".\n");
         return 1;
     }
-    trimLogAtLaunch();
+    Migration::migrateOnce();
+    LoginPrompt::moveOldLoginItem();
     // The keyboard, workspace and clipboard of this session, for the whole run.
     const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices(
         qtdesktop::SessionEnvironment::current(), report, desktopServiceOptions(UserDefaultsStore::standard()));
     appLog("desktop backends: " + services.description);
     desktop.useFloatingPanels(services.floatingPanels);
-
-    qtdesktop::QtApplication& application = desktop.application();
-    DesktopDelegate delegate(application, desktop.statusBar(), desktop.panels(),
-                             foundation::SystemProcessInfo::shared());
-    application.setDelegate(&delegate);
-    instance.onArguments([&application](const std::vector<std::string>& handed, std::optional<int32_t> sender) {
-        if (handed.size() >= 2) application.openURLs({handed.begin() + 1, handed.end()}, sender);
-    });
-    if (!links.empty())
-        foundation::RunLoop::main().post([&application, links] { application.openURLs(links); });
-    application.run();
-    application.setDelegate(nullptr);
-    return 0;
+    foundation::EnvironmentLanguagePreferences languages;
+    Settings& settings = Settings::shared();
+    auto& hardware = coreaudio::systemAudioHardware();
+    auto& dispatcher = foundation::systemDispatcher();
+    // The windows of the folders above: the permission guide and the setup window, Settings.
+    PermissionGrants grants(hardware, *services.accessibility, services.keyboard.get());
+    const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
+    PermissionGuide::install(std::make_unique<PermissionGuide>(PermissionGuide::Services{
+        desktop.panels(), *services.workspace, desktop.application(), dispatcher, grants,
+        currentDesktop ? currentDesktop : "", {}}));
+    OnboardingView::install({settings, dispatcher, hardware, UserDefaultsStore::standard(), grants,
+                             PermissionGuide::shared(), desktop.application(),
+                             foundation::NotificationCenter::defaultCenter(), LoginPrompt::agent(),
+                             [] { return speechModelOnDisk(); },
+                             [&settings](bool on) { settings.readingVoiceAtSetup.set(on); }});
+    SettingsPages::configure({});
+    SettingsView::setOpener(&SettingsPages::open);
+    const int status = runApplication(arguments,
+                          {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,
+                           *services.accessibility, *services.keyboard, *services.pasteboard,
+                           coreaudio::systemAudioHardware(), foundation::systemDispatcher(),
+                           foundation::SystemProcessInfo::shared(), foundation::NotificationCenter::defaultCenter(),
+                           instance, foundation::SystemProcessTable::shared(), languages, Settings::shared(),
+                           UserDefaultsStore::standard(), {}, {}, {},
+                           [&desktop, &settings] {
+                               return LoginPrompt::ask(desktop.application(), desktop.panels(), settings.hotkey.get(),
+                                                       LoginPrompt::agent());
+                           },
+                           [](bool tips) { OnboardingView::openWindow(tips ? SetupFlow::tips : SetupFlow::setup); },
+                           [](const std::optional<std::string>& from) {
+                               WhatsNewView::showWindow({Settings::shared(), UserDefaultsStore::standard(), {}}, from,
+                                                        false);
+                           },
+                           [] { ShortcutSheetView::showWindow(); }});
+    // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
+    // test among them), the speech model's load and the toolkit would each hold the end back or
+    // outlive what they were given. Every log entry and setting is on disk already.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace quendra

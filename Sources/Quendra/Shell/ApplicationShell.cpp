@@ -1,0 +1,152 @@
+#include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/Shell/ApplicationShellParts.hpp"
+
+#include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/Menu.hpp"
+#include "Platform/AppKit/Panels.hpp"
+#include "Platform/AppKit/StatusItem.hpp"
+#include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Foundation/SingleInstance.hpp"
+#include "Sources/Quendra/Bar/MenuBarIcon.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Basics/DockPolicy.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
+#include "Sources/Quendra/Commands/SendPhraseOffer.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Help/LiveSettingsLog.hpp"
+#include "Sources/Quendra/Menu/StatusMenuFill.hpp"
+#include "Sources/Quendra/Menu/StatusMenuRows.hpp"
+#include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/InstallLocation.hpp"
+#include "Sources/Quendra/Shell/LaunchRoute.hpp"
+#include "Sources/Quendra/Shell/ShellMenus.hpp"
+#include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/Transcription/ModelCompare.hpp"
+#include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Sources/Quendra/Updates/Updater.hpp"
+
+namespace quendra {
+
+using velomir::AsrModelVersion;
+
+ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(desktop)), parts_(std::make_unique<Parts>()) {
+    parts_->router = std::make_unique<MicRouter>(d_.hardware, d_.settings, d_.dispatcher.mainLoop());
+    parts_->model = std::make_unique<SpeechModelLoading>(
+        SpeechModelLoading::Services{
+            d_.dispatcher, d_.settings,
+            [models = d_.models](AsrModelVersion version) { return std::make_shared<Transcriber>(version, models); },
+            [this] { return ModelCompare::model(d_.defaults.string("speechModel")); },
+            [this](AsrModelVersion version) { return modelPlaces().filesPresent(version); },
+            [this] { updateMenu(); }},
+        std::make_shared<Transcriber>(chosenSpeechModel(modelPlaces()), d_.models));
+    // Links reach the link commands; the dictation they start joins once the session exists.
+    parts_->delegate = std::make_unique<AppDelegate>(d_.settings, d_.dispatcher.mainLoop(), d_.languages);
+    parts_->links = std::make_unique<LinkRouter>(
+        LinkRouter::Desktop{d_.workspace, d_.application, d_.processes, d_.dispatcher.clock(), d_.dispatcher.mainLoop(),
+                            d_.process.processIdentifier(), [] { return false; }},
+        d_.settings, *parts_->delegate, *parts_->delegate);
+}
+
+ApplicationShell::~ApplicationShell() { SettingsView::setOpener(nullptr); }
+
+SpeechModel::Places ApplicationShell::modelPlaces() const {
+    auto standard = SpeechModel::Places::standard();
+    return {d_.defaults, standard.appFolder, standard.modelsFolder};
+}
+
+const std::shared_ptr<appkit::Menu>& ApplicationShell::statusMenu() const { return parts_->menu; }
+
+void ApplicationShell::applicationDidFinishLaunching() {
+    auto& loop = d_.dispatcher.mainLoop();
+    // 1. Asked at login whether to start: a no ends the run before anything else happens.
+    if (std::find(arguments_.begin(), arguments_.end(), "--ask") != arguments_.end() && d_.askAtLogin &&
+        !d_.askAtLogin()) {
+        d_.application.terminate();
+        return;
+    }
+    trimLogAtLaunch();
+    d_.application.setMainMenu(makeMainMenu(d_.application));
+    parts_->dock = std::make_unique<DockWatcher>(d_.application, d_.panels, d_.defaults, loop);
+    parts_->dock->start();
+
+    // The status item with its menu, rebuilt from a snapshot before it shows.
+    parts_->item = d_.statusBar.makeStatusItem();
+    parts_->item->setImage(*menuBarIcon(MenuBarIconStyle::idle, false));
+    parts_->item->setToolTip("Quendra");
+    parts_->menuWatch = std::make_shared<StatusMenuWatch>(d_.keyboard, loop, [this] { updateMenu(); },
+                                                          [this] { showOptionAlternates(); });
+    parts_->menu->setDelegate(parts_->menuWatch);
+    parts_->item->setMenu(parts_->menu);
+    updateMenu();
+
+    // What this launch shows first.
+    const std::string version = d_.version.empty() ? Updater::appVersion() : d_.version;
+    const LaunchDecision decision = launchRoute(d_.defaults, version);
+    appLog(launchRouteLine(decision, version));
+    if (decision.route == LaunchRoute::whatsNew) scheduleWhatsNew(decision.lastSeen, 0);
+    if (decision.route == LaunchRoute::nothing && shouldOfferSendPhrase(d_.defaults)) {
+        parts_->sendPhraseOffer = std::make_unique<SendPhraseOffer>(
+            loop, [this] { return parts_->model->ready() && d_.settings.setupOpen.get() != true; },
+            [this] {
+                SendPhrasePrompt::ask(d_.panels, d_.defaults, d_.settings, [this] { d_.application.activate(); });
+            });
+        parts_->sendPhraseOffer->scheduleSendPhraseOffer(0);
+    }
+
+    if (InstallLocation::checkAtLaunch(
+            {d_.application, d_.panels, d_.workspace, d_.process.executablePath(), d_.readOnlyVolume}))
+        return;
+
+    parts_->router->onChange = [this](bool, bool) { updateMenu(); };
+    parts_->router->start();
+
+    const std::string pid = std::to_string(d_.process.processIdentifier());
+    if (d_.settings.onboarded.get()) {
+        const bool trusted = d_.accessibility.isProcessTrusted(true);
+        appLog("launched pid=" + pid + " accessibility=" + (trusted ? "true" : "false"));
+        if (d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::notDetermined)
+            d_.hardware.requestMicrophoneAccess([&loop, this](bool) { loop.post([this] { updateMenu(); }); });
+    } else {
+        appLog("launched pid=" + pid + ", showing setup");
+        if (d_.openOnboarding) d_.openOnboarding(false);
+    }
+
+    // Any settings change may change what the menu says: one rebuild on the next loop turn.
+    parts_->settingsWatch = d_.settings.subscribeWillChange(
+        [this, &loop] {
+            if (std::exchange(parts_->menuUpdatePending, true)) return;
+            loop.post([this] {
+                parts_->menuUpdatePending = false;
+                updateMenu();
+            });
+        },
+        foundation::Delivery::immediate);
+    parts_->settingsLine = std::make_unique<LiveSettingsLog>(loop, [this] {
+        return LiveSettings::current(d_.settings, parts_->router.get(), d_.accessibility.isProcessTrusted(false));
+    });
+    parts_->retries = answerSpeechModelRetries(d_.notifications, d_.settings, [this] { parts_->model->load(); });
+    // No update framework exists here: Check for Updates only brings the application forward.
+    parts_->model->load();
+}
+
+void ApplicationShell::scheduleWhatsNew(std::optional<std::string> from, int attempt) {
+    parts_->whatsNew = d_.dispatcher.mainLoop().postAfter(attempt == 0 ? 3.0 : 10.0, [this, from, attempt] {
+        // Loading or idle: no dictation is recording or being finished.
+        if (!DictationSession::dictationBusy().load()) {
+            appLog("what's new shown (updated from " + from.value_or("an earlier version") + ")");
+            if (d_.showWhatsNew) d_.showWhatsNew(from);
+        } else if (attempt <= 29) {
+            scheduleWhatsNew(from, attempt + 1);
+        }
+    });
+}
+
+}  // namespace quendra

@@ -1,0 +1,131 @@
+#pragma once
+// The tray application: the delegate the desktop application runs with. At launch it runs the
+// launch sequence in its fixed order (the ask-at-login question, the log trim, the main menu,
+// the task-bar watch, the status item and its menu, the launch route with What's New or the
+// send-phrase offer, the install location check, the microphone router, the setup or the
+// permission checks, the settings subscriptions, the settings line 10 s later and hourly, the
+// retry requests, the speech model's load); then it answers the status menu's rows, quit
+// requests (a quit from the task bar while a window is open only closes the windows) and reopen
+// (Settings). It works on the platform interfaces only, so the in-memory desktop runs it whole;
+// the windows that belong to other folders above it come in as hooks.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/AppKit/Application.hpp"
+#include "Sources/Quendra/Menu/StatusMenuAction.hpp"
+#include "Sources/Quendra/Menu/StatusMenuState.hpp"
+#include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Sources/Quendra/Transcription/Transcriber.hpp"
+
+namespace accessibility {
+class AccessibilityService;
+}
+namespace appkit {
+class KeyboardEvents;
+class Menu;
+class Panels;
+class Pasteboard;
+class StatusBar;
+class StatusItem;
+class Workspace;
+}  // namespace appkit
+namespace coreaudio {
+class AudioHardware;
+}
+namespace foundation {
+class Dispatcher;
+class InstanceChannel;
+class LanguagePreferences;
+class ProcessTable;
+class NotificationCenter;
+class ProcessInfo;
+}  // namespace foundation
+
+namespace quendra {
+
+class KeyValueStore;
+class Settings;
+
+// What the application runs on: the desktop's services and the windows of other folders.
+struct ApplicationDesktop {
+    appkit::Application& application;
+    appkit::StatusBar& statusBar;
+    appkit::Panels& panels;
+    appkit::Workspace& workspace;
+    accessibility::AccessibilityService& accessibility;
+    appkit::KeyboardEvents& keyboard;
+    appkit::Pasteboard& pasteboard;
+    coreaudio::AudioHardware& hardware;
+    foundation::Dispatcher& dispatcher;
+    foundation::ProcessInfo& process;
+    foundation::NotificationCenter& notifications;  // the application's own notices
+    foundation::InstanceChannel& instance;
+    const foundation::ProcessTable& processes;
+    const foundation::LanguagePreferences& languages;
+    Settings& settings;
+    KeyValueStore& defaults;
+    std::string version = {};  // the running version; empty: the one compiled in
+    // Where the speech models come from (empty: the model sources).
+    Transcriber::ModelLoader models = {};
+    // The install location check's read-only test (empty: statvfs).
+    std::function<bool(const std::filesystem::path&)> readOnlyVolume = {};
+    // The windows above the shell's own: each empty one does nothing.
+    std::function<bool()> askAtLogin = {};           // false: the user declined to start
+    std::function<void(bool tips)> openOnboarding = {};  // the setup window, or its tips
+    std::function<void(const std::optional<std::string>& from)> showWhatsNew = {};
+    std::function<void()> showShortcuts = {};
+};
+
+class ApplicationShell final : public appkit::ApplicationDelegate {
+public:
+    explicit ApplicationShell(ApplicationDesktop desktop);
+    ~ApplicationShell() override;
+    ApplicationShell(const ApplicationShell&) = delete;
+    ApplicationShell& operator=(const ApplicationShell&) = delete;
+
+    // "--ask" among them makes the launch ask whether to start.
+    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+
+    void applicationDidFinishLaunching() override;
+    appkit::TerminateReply applicationShouldTerminate(const std::optional<appkit::QuitEvent>& event) override;
+    bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
+    void applicationOpenURLs(const std::vector<std::string>& urls, std::optional<int32_t> sender) override;
+
+    // The status menu: rebuilt from a fresh snapshot; its rows' actions.
+    void updateMenu();
+    StatusMenu::State statusMenuState() const;
+    void perform(StatusMenu::Action action);
+    const std::shared_ptr<appkit::Menu>& statusMenu() const;
+    // Shows the Option rows exactly while Option is held (every 0.1 s while the menu is open).
+    void showOptionAlternates();
+
+private:
+    // What's New 3 s on, then every 10 s while a dictation runs, given up after 30 more tries.
+    void scheduleWhatsNew(std::optional<std::string> from, int attempt);
+    void copyLastDictation();
+    SpeechModel::Places modelPlaces() const;  // the models of the defaults given
+
+    struct Parts;
+    ApplicationDesktop d_;
+    std::vector<std::string> arguments_;
+    std::unique_ptr<Parts> parts_;
+};
+
+// The instance check (a later start hands its "quendra:" link to the running one, a bare start
+// asks it to reopen, "--ask" stays quiet; each ends with `status`), then the shell made as the
+// application's delegate, a link of its own posted for once it has launched.
+struct StartedApplication {
+    std::unique_ptr<ApplicationShell> shell;  // none for a later start
+    int status = 0;
+};
+StartedApplication startApplication(const std::vector<std::string>& arguments, ApplicationDesktop desktop);
+
+// The whole run: the instance check first (a later start hands its "quendra:" link to the
+// running one, or nothing, and ends 0 quietly), then the shell on this desktop until it quits.
+int runApplication(const std::vector<std::string>& arguments, ApplicationDesktop desktop);
+
+}  // namespace quendra

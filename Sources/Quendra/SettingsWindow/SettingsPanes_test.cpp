@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/History/HistoryTestItems.hpp"
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"

@@ -3,7 +3,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/AboutPanel.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Desktop/MemoryDesktop.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"

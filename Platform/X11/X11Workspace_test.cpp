@@ -83,5 +83,29 @@ TEST_F(X11WorkspaceTest, TheWindowManagersActiveWindowWinsAndItsChangesAreAnnoun
     EXPECT_EQ(activated, (std::vector<int32_t>{second.pid(), first.pid()}));
 }
 
+TEST_F(X11WorkspaceTest, TheWindowListGivesTheTerminalsClassProcessAndFrame) {
+    X11Workspace workspace;
+    LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    const QString window = QString::number(terminal.window());
+    runTool("xdotool", {"windowsize", window, "640", "420"});
+    runTool("xdotool", {"windowmove", window, "150", "90"});
+    const auto matches = [&](const appkit::WindowListEntry& entry) {
+        return entry.number == static_cast<int64_t>(terminal.window()) && entry.ownerName == "XTerm" &&
+               entry.ownerProcessIdentifier == terminal.pid() && entry.layer == 0 &&
+               entry.bounds == appkit::Rect{{150, 90}, {640, 420}};
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const auto windows = workspace.onScreenWindows();
+        return windows && std::any_of(windows->begin(), windows->end(), matches);
+    })) << "the terminal at 150, 90, 640 × 420 is not in the list";
+    runTool("xdotool", {"windowunmap", "--sync", window});
+    const auto windows = workspace.onScreenWindows();
+    ASSERT_TRUE(windows);
+    EXPECT_FALSE(std::any_of(windows->begin(), windows->end(), [&](const appkit::WindowListEntry& entry) {
+        return entry.number == static_cast<int64_t>(terminal.window());
+    })) << "an unmapped window is not on screen";
+}
+
 }  // namespace
 }  // namespace x11desktop

@@ -149,11 +149,12 @@ TEST_F(SetupFixture, AGrantWhileWaitingOnTheAccessibilityPageMovesOnOnce) {
     EXPECT_EQ(testing::appLogMessages().back(), "setup: asked for accessibility");
     EXPECT_EQ(model->openSettingsButton(), "Open System Settings Again");
     desk.accessibility().setTrusted(true);
-    desk.advance(0.5);
+    desk.advance(0.5);  // the next refresh sees it
     EXPECT_EQ(model->accessibility(), PermissionState::granted);
-    EXPECT_EQ(model->page(), SetupPage::accessibility);
     EXPECT_EQ(granted, 1);
-    desk.advance(0.5);
+    desk.advance(0.75);
+    EXPECT_EQ(model->page(), SetupPage::accessibility);  // "Accessibility allowed." for 0.8 s
+    desk.advance(0.1);
     EXPECT_EQ(model->page(), SetupPage::startStop);
     EXPECT_EQ(granted, 1);
 }
@@ -167,6 +168,12 @@ TEST_F(SetupFixture, DeliveredDictationsMarkThePracticePages) {
     postDictationNotice(center, true, false, false);
     EXPECT_TRUE(model->practice().tapped);
     model->skip();
+    postDictationNotice(center, false, false, false);
+    EXPECT_EQ(model->practice().note, Practice::SendNote::pastedNotSent);
+    postDictationNotice(center, false, true, false);
+    EXPECT_TRUE(model->returnLit());
+    desk.advance(0.8);
+    EXPECT_FALSE(model->returnLit());
     model->skip();
     postDictationNotice(center, false, false, true);
     EXPECT_TRUE(model->practice().wakeTried);

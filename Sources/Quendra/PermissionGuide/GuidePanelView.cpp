@@ -249,7 +249,8 @@ QWidget* numbered(int number, QWidget* body, const QWidget& owner) {
 GuidePanelView::GuidePanelView(GuideModel& model, PermissionGuide* guide, bool still, QWidget* parent)
     : QWidget(parent), model_(model), guide_(guide), still_(still) {
     setFixedWidth(static_cast<int>(PermissionGuide::panelWidth));
-    new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
     changes_ = model_.subscribeChanges([this] {
         // The model changes inside the controller's tick; redraw once it is over.
@@ -260,11 +261,11 @@ GuidePanelView::GuidePanelView(GuideModel& model, PermissionGuide* guide, bool s
 bool GuidePanelView::animates() const { return GuideAnimation::animates(still_, GuideAnimation::reduceMotion()); }
 
 void GuidePanelView::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A fresh body each time: nested layouts would leave their widgets behind.
+    delete body_;
+    body_ = new QWidget(this);
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(body_);
+    auto* layout = new QVBoxLayout(body_);
     layout->setContentsMargins(16, 14, 16, 12);
     layout->setSpacing(0);
     const GuideText words = model_.text();

@@ -193,7 +193,8 @@ void OnboardingModel::finish() {
         if (!readingVoiceApplied_) applyReadingVoice();
         settings.onboarded = true;
         const bool mic = systemMicrophone() == PermissionState::granted;
-        appLog(std::string("setup finished (mic=") + boolText(mic) + " ax=" + boolText(services_.grants.isProcessTrusted()) +
+        const bool ax = services_.grants.isProcessTrusted();
+        appLog(std::string("setup finished (mic=") + boolText(mic) + " ax=" + boolText(ax) +
                " basics: held=" + boolText(practice_.held) + " tapped=" + boolText(practice_.tapped) +
                " sent=" + boolText(practice_.sentByPhrase) + " wake=" + boolText(practice_.wakeTried) +
                " listening=" + boolText(settings.listenTest.get()) + ")");

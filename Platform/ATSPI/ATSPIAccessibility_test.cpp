@@ -111,6 +111,14 @@ TEST_F(ATSPIAccessibilityTest, TheFocusedTextFieldGivesItsRoleValueSelectionAndP
     EXPECT_EQ(service().copyAttributeValue(*focused, Attribute::caretOffset).value, Value{int64_t{11}});
     EXPECT_EQ(service().copyAttributeValue(*focused, Attribute::numberOfCharacters).value, Value{int64_t{11}});
     EXPECT_EQ(element(*focused, Attribute::editableAncestor), focused);
+    // What the reply picker reads beside the text: the description and the frame on the screen.
+    EXPECT_EQ(text(*focused, Attribute::description), "Message text");
+    auto position = service().copyAttributeValue(*focused, Attribute::position);
+    auto size = service().copyAttributeValue(*focused, Attribute::size);
+    ASSERT_TRUE(position.value && position.value->point());
+    ASSERT_TRUE(size.value && size.value->size());
+    EXPECT_GT(size.value->size()->width, 0);
+    EXPECT_GT(size.value->size()->height, 0);
 
     // The application of the process knows the same focused element and its window.
     const Element application = service().applicationElement(window.pid());
@@ -121,6 +129,9 @@ TEST_F(ATSPIAccessibilityTest, TheFocusedTextFieldGivesItsRoleValueSelectionAndP
     EXPECT_EQ(text(*fieldWindow, Attribute::role), "AXWindow");
     EXPECT_EQ(text(*fieldWindow, Attribute::title), "Quendra accessibility test");
     EXPECT_EQ(element(application, Attribute::focusedWindow), fieldWindow);
+    // The browser tree switch has no counterpart: its set is refused.
+    EXPECT_EQ(service().setAttributeValue(application, Attribute::manualAccessibility, Value{true}),
+              AXError::attributeUnsupported);
 
     // The window's tree leads down to the field, as the read-aloud picker walks it.
     EXPECT_EQ(findByRole(*fieldWindow, "AXTextField"), focused);

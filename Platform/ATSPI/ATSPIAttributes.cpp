@@ -25,6 +25,47 @@ AttributeResult nameOf(AtspiAccessible* object, const CallBudget& budget) {
     return found(Value{*name});
 }
 
+AttributeResult descriptionOf(AtspiAccessible* object, const CallBudget& budget) {
+    if (!budget.arm()) return failed(AXError::cannotComplete);
+    CallError error;
+    auto description = takeString(atspi_accessible_get_description(object, error.slot()));
+    if (error.failed()) return failed(budget.failure(AXError::invalidUIElement));
+    if (!description || description->empty()) return failed(AXError::noValue);
+    return found(Value{*description});
+}
+
+// The object's attribute `name` ("xml-roles", "class"), none when it has none.
+std::optional<std::string> objectAttributeText(AtspiAccessible* object, const char* name, const CallBudget& budget) {
+    if (!budget.arm()) return std::nullopt;
+    CallError error;
+    GHashTable* attributes = atspi_accessible_get_attributes(object, error.slot());
+    if (error.failed() || !attributes) {
+        if (attributes) g_hash_table_unref(attributes);
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name))) text = value;
+    g_hash_table_unref(attributes);
+    return text;
+}
+
+// Screen position or size from the Component interface.
+AttributeResult extentsOf(AtspiAccessible* object, bool position, const CallBudget& budget) {
+    GObjectRef<AtspiComponent> component(atspi_accessible_get_component_iface(object));
+    if (!component) return failed(AXError::attributeUnsupported);
+    if (!budget.arm()) return failed(AXError::cannotComplete);
+    CallError error;
+    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.slot());
+    if (error.failed() || !rect) {
+        g_free(rect);
+        return failed(budget.failure(AXError::noValue));
+    }
+    Value value = position ? Value{appkit::Point{double(rect->x), double(rect->y)}}
+                           : Value{appkit::Size{double(rect->width), double(rect->height)}};
+    g_free(rect);
+    return found(std::move(value));
+}
+
 }  // namespace
 
 AttributeResult ATSPISession::copy(const Element& element, const std::string& attribute, const CallBudget& budget) {
@@ -71,13 +112,29 @@ AttributeResult ATSPISession::objectAttribute(AtspiAccessible* object, const std
         if (!role) return failed(budget.failure(AXError::invalidUIElement));
         if (attribute == Attribute::subrole) {
             std::string subrole = subroleName(*role);
-            return subrole.empty() ? failed(AXError::noValue) : found(Value{subrole});
+            if (subrole.empty() && roleName(*role, false) == "AXGroup")
+                subrole = landmarkSubrole(objectAttributeText(object, "xml-roles", budget).value_or(""));
+            return subrole.empty() ? failed(budget.failure(AXError::noValue)) : found(Value{subrole});
         }
         auto multiLine = hasState(object, ATSPI_STATE_MULTI_LINE, budget);
         if (!multiLine) return failed(budget.failure(AXError::invalidUIElement));
         return found(Value{roleName(*role, *multiLine)});
     }
     if (attribute == Attribute::title) return nameOf(object, budget);
+    if (attribute == Attribute::description) return descriptionOf(object, budget);
+    if (attribute == Attribute::position || attribute == Attribute::size)
+        return extentsOf(object, attribute == Attribute::position, budget);
+    if (attribute == Attribute::domClassList) {
+        auto classes = objectAttributeText(object, "class", budget);
+        if (!classes) return failed(budget.failure(AXError::noValue));
+        StringList names;
+        for (size_t at = 0; at < classes->size();) {
+            size_t end = std::min(classes->find(' ', at), classes->size());
+            if (end > at) names.push_back(classes->substr(at, end - at));
+            at = end + 1;
+        }
+        return found(Value{std::move(names)});
+    }
     if (attribute == Attribute::parent) {
         ObjectRef parent = parentOf(object, budget);
         return parent ? elementValue(parent.get(), budget) : failed(budget.failure(AXError::noValue));

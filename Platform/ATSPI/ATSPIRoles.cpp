@@ -12,11 +12,10 @@ std::string roleName(int role, bool multiLine) {
     case ATSPI_ROLE_DIALOG:
     case ATSPI_ROLE_FILE_CHOOSER:
     case ATSPI_ROLE_ALERT: return "AXWindow";
+    case ATSPI_ROLE_PASSWORD_TEXT: return "AXTextField";
     case ATSPI_ROLE_ENTRY:
-    case ATSPI_ROLE_PASSWORD_TEXT:
     case ATSPI_ROLE_SPIN_BUTTON: return multiLine ? "AXTextArea" : "AXTextField";
     case ATSPI_ROLE_TEXT:
-    case ATSPI_ROLE_PARAGRAPH:
     case ATSPI_ROLE_TERMINAL:
     case ATSPI_ROLE_DOCUMENT_TEXT:
     case ATSPI_ROLE_EDITBAR: return multiLine || role != ATSPI_ROLE_TEXT ? "AXTextArea" : "AXTextField";
@@ -30,6 +29,7 @@ std::string roleName(int role, bool multiLine) {
     case ATSPI_ROLE_RADIO_BUTTON: return "AXRadioButton";
     case ATSPI_ROLE_LINK: return "AXLink";
     case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_PARAGRAPH:
     case ATSPI_ROLE_STATIC:
     case ATSPI_ROLE_CAPTION:
     case ATSPI_ROLE_HEADING: return "AXStaticText";
@@ -53,12 +53,28 @@ std::string roleName(int role, bool multiLine) {
     case ATSPI_ROLE_FILLER:
     case ATSPI_ROLE_SECTION:
     case ATSPI_ROLE_FORM:
-    case ATSPI_ROLE_GROUPING: return "AXGroup";
+    case ATSPI_ROLE_GROUPING:
+    case ATSPI_ROLE_LANDMARK:
+    case ATSPI_ROLE_HEADER:
+    case ATSPI_ROLE_FOOTER: return "AXGroup";
     default: return "AXUnknown";
     }
 }
 
 std::string subroleName(int role) { return role == ATSPI_ROLE_PASSWORD_TEXT ? "AXSecureTextField" : ""; }
+
+std::string landmarkSubrole(const std::string& xmlRoles) {
+    static const std::pair<const char*, const char*> landmarks[] = {
+        {"contentinfo", "AXLandmarkContentInfo"}, {"banner", "AXLandmarkBanner"},
+        {"navigation", "AXLandmarkNavigation"},   {"main", "AXLandmarkMain"},
+        {"complementary", "AXLandmarkComplementary"}, {"search", "AXLandmarkSearch"},
+        {"region", "AXLandmarkRegion"}};
+    // The first of its space-separated roles names the landmark.
+    const std::string first = xmlRoles.substr(0, xmlRoles.find(' '));
+    for (const auto& [xmlRole, subrole] : landmarks)
+        if (first == xmlRole) return subrole;
+    return "";
+}
 
 bool isWindowRole(int role) { return roleName(role, false) == "AXWindow"; }
 

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/AppKit/Geometry.hpp"
+
 namespace accessibility {
 
 namespace AXError {
@@ -35,6 +37,10 @@ inline constexpr const char* value = "AXValue";
 inline constexpr const char* role = "AXRole";
 inline constexpr const char* subrole = "AXSubrole";
 inline constexpr const char* title = "AXTitle";    // the element's accessible name
+inline constexpr const char* description = "AXDescription";  // the element's accessible description
+inline constexpr const char* position = "AXPosition";        // a Point: the top left corner on the screen
+inline constexpr const char* size = "AXSize";                // a Size
+inline constexpr const char* domClassList = "AXDOMClassList";  // a web element's class names (strings)
 inline constexpr const char* window = "AXWindow";  // the window holding the element
 inline constexpr const char* frontmost = "AXFrontmost";
 inline constexpr const char* editableAncestor = "AXEditableAncestor";
@@ -69,10 +75,14 @@ struct TextRange {
     bool operator==(const TextRange&) const = default;
 };
 
-// An attribute value: a flag, number, text (a URL is text), an element, a list of elements or a
-// range of text.
+using StringList = std::vector<std::string>;
+
+// An attribute value: a flag, number, text (a URL is text), an element, a list of elements, a
+// range of text, a point, a size or a list of texts.
 struct Value {
-    std::variant<bool, int64_t, double, std::string, Element, ElementList, TextRange> content;
+    std::variant<bool, int64_t, double, std::string, Element, ElementList, TextRange, appkit::Point, appkit::Size,
+                 StringList>
+        content;
     bool operator==(const Value&) const = default;
 
     const std::string* text() const { return std::get_if<std::string>(&content); }
@@ -80,6 +90,9 @@ struct Value {
     const bool* flag() const { return std::get_if<bool>(&content); }
     const ElementList* elements() const { return std::get_if<ElementList>(&content); }
     const TextRange* range() const { return std::get_if<TextRange>(&content); }
+    const appkit::Point* point() const { return std::get_if<appkit::Point>(&content); }
+    const appkit::Size* size() const { return std::get_if<appkit::Size>(&content); }
+    const StringList* strings() const { return std::get_if<StringList>(&content); }
 };
 
 struct AttributeResult {

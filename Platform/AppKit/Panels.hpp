@@ -1,10 +1,12 @@
 #pragma once
-// Alerts, the About panel and the floating panel of the recording bar. A modal alert answers
-// with the index of the chosen button (0 is the first), and, when it has one, whether its
-// checkbox was ticked. The floating panel never takes the
-// keyboard focus, sits above other windows at a given level and on every workspace. The Linux
-// backend (Platform/Qt, QtPanels) uses QMessageBox for alerts and About, and a frameless Qt::Tool
-// window with WA_ShowWithoutActivating that stays on top.
+// Alerts, the open and save panels, the About panel and the floating panel of the recording bar.
+// A modal alert answers with the index of the chosen button (0 is the first), and, when it has
+// one, whether its checkbox was ticked. The open and save panels answer the file the user chose,
+// or nothing when they cancelled. The floating panel never takes the keyboard focus, sits above
+// other windows at a given level and on every workspace. The Linux backend (Platform/Qt,
+// QtPanels) uses QMessageBox for alerts and About, QFileDialog for the file panels, and a
+// frameless Qt::Tool window with WA_ShowWithoutActivating that stays on top.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +36,16 @@ struct AlertAnswer {
     int button = 0;
     bool suppressed = false;
     bool operator==(const AlertAnswer&) const = default;
+// What an open or save panel offers. Types are file-name extensions without the dot ("txt",
+// "csv"); none offers every file. A save panel adds the first type's
+// extension to a name typed without one, and asks before it replaces a file.
+struct FilePanelOptions {
+    std::string message;                  // what the user is asked to choose; empty for none
+    std::vector<std::string> types;       // the extensions offered
+    std::filesystem::path directory;      // the folder it opens in; empty: the desktop's choice
+    std::string prompt;                   // the confirming button's title; empty: the standard one
+    std::string proposedName;             // the save panel's file name to start with
+    bool operator==(const FilePanelOptions&) const = default;
 };
 
 struct AboutPanelOptions {
@@ -83,6 +95,10 @@ public:
         (void)suppressionTitle;
         return {runModal(alert), false};
     }
+    // Modal: the existing file chosen, or nothing when the user cancelled.
+    virtual std::optional<std::filesystem::path> runOpenPanel(const FilePanelOptions& options) = 0;
+    // Modal: where to save (the file may not exist yet), or nothing when the user cancelled.
+    virtual std::optional<std::filesystem::path> runSavePanel(const FilePanelOptions& options) = 0;
     virtual void showAboutPanel(const AboutPanelOptions& options) = 0;
     virtual std::shared_ptr<FloatingPanel> makeFloatingPanel(const FloatingPanelStyle& style, const Rect& frame) = 0;
     // Where the mouse pointer is, in screen coordinates.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AppKit/Geometry.hpp"
 #include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/AppKit/Workspace.hpp"
 
@@ -26,6 +27,10 @@ struct TextField {
     size_t selectionStart = 0, selectionLength = 0;
     bool editable = true;
     std::optional<std::string> url;    // a web area's address
+    std::optional<std::string> description;  // AXDescription
+    std::optional<appkit::Point> position;   // AXPosition and AXSize: the element's frame
+    std::optional<appkit::Size> size;
+    std::optional<std::vector<std::string>> classes;  // AXDOMClassList
     std::vector<std::string> undoStack;  // values before each paste
     // Elements form trees under a window: a web area holding frames, a toolbar holding the
     // address bar. An element without a parent element sits right under its window.

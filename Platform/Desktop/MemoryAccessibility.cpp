@@ -129,6 +129,13 @@ AttributeResult MemoryAccessibility::fieldAttribute(int32_t pid, uint64_t id, co
         return field.editable ? found(Value{Element(pid, id)}) : failed(AXError::noValue);
     if (attribute == Attribute::url)
         return field.url ? found(Value{*field.url}) : failed(AXError::noValue);
+    if (attribute == Attribute::description)
+        return field.description ? found(Value{*field.description}) : failed(AXError::noValue);
+    if (attribute == Attribute::position)
+        return field.position ? found(Value{*field.position}) : failed(AXError::noValue);
+    if (attribute == Attribute::size) return field.size ? found(Value{*field.size}) : failed(AXError::noValue);
+    if (attribute == Attribute::domClassList)
+        return field.classes ? found(Value{*field.classes}) : failed(AXError::noValue);
     // A secure field never gives its text away.
     if (field.isSecure()) return failed(AXError::attributeUnsupported);
     if (attribute == Attribute::value) return found(Value{field.value});

@@ -83,6 +83,25 @@ appkit::AlertAnswer MemoryPanels::runAlert(const appkit::Alert& alert, const std
     return answer;
 }
 
+std::optional<std::filesystem::path> MemoryPanels::answerFilePanel(FilePanelKind kind,
+                                                                    const appkit::FilePanelOptions& options) {
+    filePanels_.push_back({kind, options});
+    if (files_.empty())
+        throw std::logic_error(std::string(kind == FilePanelKind::open ? "open" : "save") +
+                               " panel shown with no scripted answer: " + options.message);
+    auto chosen = std::move(files_.front());
+    files_.pop_front();
+    return chosen;
+}
+
+std::optional<std::filesystem::path> MemoryPanels::runOpenPanel(const appkit::FilePanelOptions& options) {
+    return answerFilePanel(FilePanelKind::open, options);
+}
+
+std::optional<std::filesystem::path> MemoryPanels::runSavePanel(const appkit::FilePanelOptions& options) {
+    return answerFilePanel(FilePanelKind::save, options);
+}
+
 MemoryFloatingPanel::~MemoryFloatingPanel() {
     if (parent_) parent_->removeChild(*this);
     for (auto* child : children_) static_cast<MemoryFloatingPanel*>(child)->parent_ = nullptr;

@@ -1,9 +1,12 @@
 #pragma once
 // The in-memory desktop's pasteboards, menu bar and panels. The status item's menu is opened
 // and chosen from by the test as a user would click; alerts answer from a script of button
-// indexes (an alert nobody scripted is a test error); panels keep their frames and visibility.
+// indexes and file panels from a script of chosen files (one nobody scripted is a test error);
+// panels keep their frames and visibility.
 #include <deque>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,9 +108,19 @@ private:
 
 class MemoryPanels final : public appkit::Panels {
 public:
+    enum class FilePanelKind { open, save };
+    struct FilePanelShown {
+        FilePanelKind kind;
+        appkit::FilePanelOptions options;
+        bool operator==(const FilePanelShown&) const = default;
+    };
+
     // The next alert's answer: the button, and whether its checkbox is ticked.
     void scriptAnswer(int buttonIndex, bool suppressed = false) { answers_.push_back({buttonIndex, suppressed}); }
+    // The next open or save panel answers this file; nothing is a cancel.
+    void scriptFile(std::optional<std::filesystem::path> chosen) { files_.push_back(std::move(chosen)); }
     const std::vector<appkit::Alert>& alertsShown() const { return alerts_; }
+    const std::vector<FilePanelShown>& filePanelsShown() const { return filePanels_; }
     const std::vector<appkit::AboutPanelOptions>& aboutPanelsShown() const { return about_; }
     const std::vector<std::shared_ptr<MemoryFloatingPanel>>& floatingPanels() const { return panels_; }
 
@@ -115,6 +128,9 @@ public:
     appkit::AlertAnswer runAlert(const appkit::Alert& alert, const std::string& suppressionTitle) override;
     // The checkbox titles of the alerts shown, in order (empty for an alert without one).
     const std::vector<std::string>& suppressionTitlesShown() const { return suppressionTitles_; }
+    // Both throw std::logic_error when unscripted. Neither checks the answer against the types.
+    std::optional<std::filesystem::path> runOpenPanel(const appkit::FilePanelOptions& options) override;
+    std::optional<std::filesystem::path> runSavePanel(const appkit::FilePanelOptions& options) override;
     void showAboutPanel(const appkit::AboutPanelOptions& options) override { about_.push_back(options); }
     std::shared_ptr<appkit::FloatingPanel> makeFloatingPanel(const appkit::FloatingPanelStyle& style,
                                                              const appkit::Rect& frame) override;
@@ -122,9 +138,13 @@ public:
     void moveMouse(appkit::Point location) { mouse_ = location; }
 
 private:
+    std::optional<std::filesystem::path> answerFilePanel(FilePanelKind kind, const appkit::FilePanelOptions& options);
+
     std::deque<appkit::AlertAnswer> answers_;
     std::vector<appkit::Alert> alerts_;
     std::vector<std::string> suppressionTitles_;
+    std::deque<std::optional<std::filesystem::path>> files_;
+    std::vector<FilePanelShown> filePanels_;
     std::vector<appkit::AboutPanelOptions> about_;
     std::vector<std::shared_ptr<MemoryFloatingPanel>> panels_;
     appkit::Point mouse_;

@@ -317,6 +317,21 @@ TEST(MemoryDesktop, QuitsAskTheDelegateAndAlertsAnswerFromTheScript) {
     EXPECT_EQ(desktop.panels().alertsShown().size(), 2u);
 }
 
+TEST(MemoryDesktop, FilePanelsAnswerTheScriptedFilesInTurnAndRememberWhatTheyOffered) {
+    MemoryDesktop desktop;
+    auto& panels = desktop.panels();
+    const appkit::FilePanelOptions open{"Choose a word list", {"txt", "csv"}, "/tmp", "", ""};
+    const appkit::FilePanelOptions save{"", {"txt"}, "", "", "Quendra dictionary.txt"};
+    panels.scriptFile("/tmp/words.csv");
+    panels.scriptFile(std::nullopt);
+    EXPECT_EQ(panels.runOpenPanel(open), std::filesystem::path("/tmp/words.csv"));
+    EXPECT_EQ(panels.runSavePanel(save), std::nullopt);  // cancelled
+    EXPECT_THROW(panels.runOpenPanel(open), std::logic_error);
+    using Kind = desktop::MemoryPanels::FilePanelKind;
+    EXPECT_EQ(panels.filePanelsShown(),
+              (std::vector<desktop::MemoryPanels::FilePanelShown>{{Kind::open, open}, {Kind::save, save}, {Kind::open, open}}));
+}
+
 TEST(MemoryDesktop, MicrophoneFeedsKeepTheirFirstBufferAndFirstSoundDelays) {
     MemoryDesktop desktop;
     auto& audio = desktop.audioHardware();

@@ -160,6 +160,8 @@ std::vector<avfoundation::Voice> EspeakVoice::voices() const {
     return list;
 }
 
+std::string EspeakVoice::currentLanguageCode() const { return languageTag(environmentLanguage()); }
+
 void EspeakVoice::speak(const avfoundation::Utterance& utterance, std::function<void(bool finished)> completion,
                         std::function<void(avfoundation::SpokenWord)> willSpeakWord) {
     stopSpeaking();

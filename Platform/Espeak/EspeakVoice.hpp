@@ -20,6 +20,8 @@ public:
     ~EspeakVoice() override;  // stops speaking
 
     std::vector<avfoundation::Voice> voices() const override;
+    // The user's language from LC_ALL, LC_MESSAGES or LANG ("en-US"), English when none is set.
+    std::string currentLanguageCode() const override;
     using SpeechSynthesizer::speak;
     void speak(const avfoundation::Utterance& utterance, std::function<void(bool finished)> completion,
                std::function<void(avfoundation::SpokenWord)> willSpeakWord) override;

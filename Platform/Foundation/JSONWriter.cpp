@@ -7,7 +7,7 @@
 
 namespace foundation {
 
-std::string jsonQuoted(std::string_view text) {
+std::string jsonQuoted(std::string_view text, Slashes slashes) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -15,7 +15,7 @@ std::string jsonQuoted(std::string_view text) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
+        case '/': out += slashes == Slashes::escaped ? "\\/" : "/"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
@@ -76,7 +76,7 @@ JSONWriter& JSONWriter::key(std::string_view name) {
     if (!level.empty) out_ += ',';
     level.empty = false;
     newline();
-    out_ += jsonQuoted(name);
+    out_ += jsonQuoted(name, slashes_);
     out_ += layout_ == Layout::compact ? ":" : " : ";
     keyPending_ = true;
     return *this;
@@ -115,7 +115,7 @@ void JSONWriter::endArray() {
 
 void JSONWriter::value(std::string_view text) {
     beforeValue();
-    out_ += jsonQuoted(text);
+    out_ += jsonQuoted(text, slashes_);
     done_ = levels_.empty();
 }
 

@@ -24,10 +24,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether "/" is written as "\/" (the data files' way) or as itself (text for people to read).
+enum class Slashes { escaped, plain };
+
 class JSONWriter {
 public:
     enum class Layout { pretty, compact };
-    explicit JSONWriter(Layout layout = Layout::pretty) : layout_(layout) {}
+    explicit JSONWriter(Layout layout = Layout::pretty, Slashes slashes = Slashes::escaped)
+        : layout_(layout), slashes_(slashes) {}
 
     void beginObject();
     void endObject();
@@ -58,6 +62,7 @@ private:
         bool empty = true;
     };
     Layout layout_;
+    Slashes slashes_;
     std::string out_;
     std::vector<Level> levels_;
     bool keyPending_ = false;
@@ -65,7 +70,7 @@ private:
 };
 
 // The text of one JSON string literal with the writer's escapes, quotes included.
-std::string jsonQuoted(std::string_view text);
+std::string jsonQuoted(std::string_view text, Slashes slashes = Slashes::escaped);
 // The writer's form of a number.
 std::string jsonNumber(double number);
 

@@ -1,10 +1,15 @@
 #include "Platform/Qt/QtImages.hpp"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <QPainter>
 #include <QPixmap>
+
+#include "Platform/AppKit/SymbolNames.hpp"
+
+#include <algorithm>
 
 namespace qtdesktop {
 namespace {
@@ -43,7 +48,38 @@ QImage tinted(const QImage& pixels, const QColor& colour) {
     return result;
 }
 
+// Found but not drawable (an SVG without Qt's SVG plugin) counts as missing.
+std::optional<QIcon> drawableThemeIcon(const QString& name) {
+    QIcon themed = QIcon::fromTheme(name);
+    if (themed.isNull() || themed.pixmap(22, 22).isNull()) return std::nullopt;
+    return themed;
+}
+
+QPixmap drawGlyph(const QString& glyph, const QColor& colour, int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, side * 4 / 5));
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, glyph);
+    return pixmap;
+}
+
 }  // namespace
+
+QIcon symbolIcon(std::string_view symbolName, const QColor& colour) {
+    const auto symbol = appkit::symbolIcon(symbolName);
+    if (!symbol) return {};
+    if (auto themed = drawableThemeIcon(QString::fromUtf8(symbol->themeName.data(), qsizetype(symbol->themeName.size()))))
+        return *themed;
+    const QString glyph = QString::fromUtf8(symbol->glyph.data(), qsizetype(symbol->glyph.size()));
+    QIcon icon;
+    for (int side : {12, 16, 22, 32, 48}) icon.addPixmap(drawGlyph(glyph, colour, side));
+    return icon;
+}
 
 QIcon applicationIcon() {
     QIcon icon;
@@ -76,11 +112,8 @@ QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {
         if (image.isTemplate) pixels = tinted(pixels, templateColour);
         return QIcon(QPixmap::fromImage(pixels));
     }
-    if (!image.name.empty()) {
-        // Found but not drawable (an SVG without Qt's SVG plugin) counts as missing.
-        QIcon themed = QIcon::fromTheme(QString::fromStdString(image.name));
-        if (!themed.isNull() && !themed.pixmap(22, 22).isNull()) return themed;
-    }
+    if (!image.name.empty())
+        if (auto themed = drawableThemeIcon(QString::fromStdString(image.name))) return *themed;
     return applicationIcon();
 }
 

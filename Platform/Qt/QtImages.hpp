@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include <optional>
+#include <string_view>
 
 #include "Platform/AppKit/StatusItem.hpp"
 
@@ -14,6 +15,10 @@ namespace qtdesktop {
 // only their alpha and take `templateColour`.
 QIcon iconFor(const appkit::Image& image, const QColor& templateColour);
 QIcon iconFor(const appkit::Image& image);  // templates in the palette's text colour
+// A design symbol ("magnifyingglass", appkit::symbolIcon's table): the icon theme's icon when it
+// has a drawable one, else the table's character drawn in `colour`; a null icon for a symbol the
+// table does not know.
+QIcon symbolIcon(std::string_view symbolName, const QColor& colour);
 // The application's icon drawn in code: a round badge with a microphone, for any size.
 QIcon applicationIcon();
 // The icon's pixels at `pixels` square (RGBA rows); none for an icon that draws nothing.

@@ -49,5 +49,28 @@ TEST(QtImages, ATemplateKeepsItsAlphaInTheGivenColour) {
               QColor(255, 0, 0));
 }
 
+TEST(QtImages, ASymbolIsTheThemesIconElseItsCharacterInTheGivenColourAndAnUnknownOneIsNone) {
+    SKIP_WITHOUT_DESKTOP();
+    const QColor ink(200, 40, 40);
+    EXPECT_TRUE(symbolIcon("no.such.symbol", ink).isNull());
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName("quendra-no-such-theme");  // no theme icons: the characters are drawn
+    const QImage drawn = symbolIcon("pencil", ink).pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGBA8888);
+    QIcon::setThemeName(theme);
+    ASSERT_FALSE(drawn.isNull());
+    int inked = 0;
+    QColor darkest(Qt::transparent);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.alpha() > 0) ++inked;
+            if (pixel.alpha() > darkest.alpha()) darkest = pixel;
+        }
+    EXPECT_GT(inked, 10);
+    EXPECT_GT(darkest.alpha(), 200);
+    EXPECT_NEAR(darkest.red(), ink.red(), 8);
+    EXPECT_NEAR(darkest.green(), ink.green(), 8);
+}
+
 }  // namespace
 }  // namespace qtdesktop

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -29,6 +31,35 @@ QMessageBox::Icon iconFor(appkit::AlertStyle style) {
         case appkit::AlertStyle::critical: return QMessageBox::Critical;
     }
     return QMessageBox::Warning;
+}
+
+enum class FileDialogKind { open, save };
+
+// "Files (*.txt *.csv)" for the extensions; none for every file.
+QString nameFilter(const std::vector<std::string>& types) {
+    QStringList patterns;
+    for (const auto& type : types) patterns << "*." + QString::fromStdString(type);
+    return "Files (" + patterns.join(' ') + ")";
+}
+
+std::optional<std::filesystem::path> runFileDialog(const appkit::FilePanelOptions& options, FileDialogKind kind) {
+    QFileDialog dialog;
+    dialog.setWindowTitle(options.message.empty() ? QString("Quendra") : QString::fromStdString(options.message));
+    dialog.setWindowIcon(applicationIcon());
+    const bool saving = kind == FileDialogKind::save;
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!options.types.empty()) {
+        dialog.setNameFilter(nameFilter(options.types));
+        if (saving) dialog.setDefaultSuffix(QString::fromStdString(options.types.front()));
+    }
+    if (!options.directory.empty()) dialog.setDirectory(QFile::decodeName(options.directory.native().c_str()));
+    if (!options.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(options.prompt));
+    if (saving && !options.proposedName.empty()) dialog.selectFile(QString::fromStdString(options.proposedName));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
+    return std::filesystem::path(QFile::encodeName(chosen.front()).toStdString());
 }
 
 // The window's moves and resizes, by the program or the window system, reach the observer.
@@ -163,6 +194,14 @@ appkit::AlertAnswer QtPanels::runAlert(const appkit::Alert& alert, const std::st
     for (size_t index = 0; index < buttons.size(); ++index)
         if (box.clickedButton() == buttons[index]) return {static_cast<int>(index), suppressed};
     return {static_cast<int>(cancel), suppressed};  // closed some other way: as Escape
+}
+
+std::optional<std::filesystem::path> QtPanels::runOpenPanel(const appkit::FilePanelOptions& options) {
+    return runFileDialog(options, FileDialogKind::open);
+}
+
+std::optional<std::filesystem::path> QtPanels::runSavePanel(const appkit::FilePanelOptions& options) {
+    return runFileDialog(options, FileDialogKind::save);
 }
 
 void QtPanels::showAboutPanel(const appkit::AboutPanelOptions& options) {

@@ -3,11 +3,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
@@ -134,6 +139,77 @@ TEST(QtPanels, AnAlertsCheckboxIsAnsweredWithTheButton) {
         poll.invalidate();
         EXPECT_EQ(checkboxTitle, "Don't ask at login again");
     }
+// What a file dialog showed once it was up, before it was answered as a user would: cancelled
+// without `typed`, else confirmed after `typed` replaced the file name (as it stands when empty).
+struct SeenDialog {
+    QString title, acceptLabel, directory;
+    QStringList filters;
+    bool saving = false;
+};
+
+template <class Run>
+auto answerFileDialog(const std::optional<std::string>& typed, SeenDialog& seen, Run run) {
+    bool answered = false;
+    foundation::TimerHandle poll;
+    poll = foundation::RunLoop::main().scheduleRepeating(0.05, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (answered || !dialog || !dialog->isVisible()) return;
+        answered = true;
+        poll.invalidate();
+        seen = {dialog->windowTitle(), dialog->labelText(QFileDialog::Accept), dialog->directory().absolutePath(),
+                dialog->nameFilters(), dialog->acceptMode() == QFileDialog::AcceptSave};
+        if (!typed) return dialog->reject();
+        if (!typed->empty())
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(QString::fromStdString(*typed));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own checks run
+    });
+    auto rescue = foundation::RunLoop::main().postAfter(15, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    auto answer = run();
+    poll.invalidate();
+    rescue.invalidate();
+    EXPECT_TRUE(answered) << "the file dialog never showed";
+    return answer;
+}
+
+struct ScratchFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("quendra-panels-" + std::to_string(::getpid()));
+    ScratchFolder() { std::filesystem::create_directories(path); }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+};
+
+TEST(QtPanels, TheOpenPanelOffersItsTypesInItsFolderAndAnswersTheFileChosenOrNothing) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    ScratchFolder folder;
+    std::ofstream(folder.path / "words.csv") << "Zorblat,zor blat\n";
+    const appkit::FilePanelOptions options{"Choose a word list", {"txt", "csv"}, folder.path, "Add", ""};
+    SeenDialog seen;
+    auto chosen = answerFileDialog("words.csv", seen, [&] { return panels.runOpenPanel(options); });
+    EXPECT_EQ(chosen, folder.path / "words.csv");
+    EXPECT_EQ(seen.title, "Choose a word list");
+    EXPECT_EQ(seen.acceptLabel, "Add");
+    EXPECT_EQ(seen.directory.toStdString(), folder.path.string());
+    EXPECT_EQ(seen.filters, QStringList{"Files (*.txt *.csv)"});
+    EXPECT_FALSE(seen.saving);
+
+    EXPECT_EQ(answerFileDialog(std::nullopt, seen, [&] { return panels.runOpenPanel(options); }), std::nullopt);
+}
+
+TEST(QtPanels, TheSavePanelProposesItsNameAndAddsTheTypesExtensionToANameTypedWithoutOne) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    ScratchFolder folder;
+    const appkit::FilePanelOptions options{"", {"txt"}, folder.path, "", "Quendra dictionary.txt"};
+    SeenDialog seen;
+    auto proposed = answerFileDialog("", seen, [&] { return panels.runSavePanel(options); });
+    EXPECT_TRUE(seen.saving);
+    EXPECT_EQ(seen.title, "Quendra");
+    EXPECT_EQ(proposed, folder.path / "Quendra dictionary.txt");
+    auto typed = answerFileDialog("my words", seen, [&] { return panels.runSavePanel(options); });
+    EXPECT_EQ(typed, folder.path / "my words.txt");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "my words.txt"));  // choosing writes nothing
 }
 
 TEST(QtPanels, TheAboutPanelShowsTheVersionsAndTheCreditsLinkAndIsOneWindow) {

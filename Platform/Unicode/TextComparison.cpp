@@ -31,7 +31,19 @@ std::string folded(std::string_view text) {
     return out;
 }
 
+std::string caseFolded(std::string_view text) {
+    icu::UnicodeString unicodeText = icu::UnicodeString::fromUTF8(normalizedNFC(text));
+    unicodeText.foldCase();
+    std::string out;
+    unicodeText.toUTF8String(out);
+    return normalizedNFC(out);
+}
+
 }  // namespace
+
+bool containsIgnoringCase(std::string_view text, std::string_view query) {
+    return caseFolded(text).find(caseFolded(query)) != std::string::npos;
+}
 
 bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view query) {
     return folded(text).find(folded(query)) != std::string::npos;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # A GTK window for the accessibility tests holding one focused text field: "hello world" with
 # "world" selected, or with --password a password field holding "secret words". Prints "ready"
-# on its standard output once the field has the keyboard focus with that selection.
+# on its standard output once the field has the keyboard focus with that selection. The field's
+# accessible description is "Message text".
 import sys
 
 import gi
@@ -15,6 +16,7 @@ entry = Gtk.Entry()
 if password:
     entry.set_visibility(False)
 entry.set_text("secret words" if password else "hello world")
+entry.get_accessible().set_description("Message text")
 window.add(entry)
 announced = False
 

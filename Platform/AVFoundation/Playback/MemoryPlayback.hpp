@@ -74,6 +74,8 @@ public:
     MemorySpeechSynthesizer(foundation::MainLoop& loop, std::vector<Voice> voices, double secondsPerCharacter = 0.05);
     ~MemorySpeechSynthesizer() override;
     std::vector<Voice> voices() const override { return voices_; }
+    std::string currentLanguageCode() const override { return currentLanguage_; }
+    void setCurrentLanguageCode(std::string language) { currentLanguage_ = std::move(language); }
     using SpeechSynthesizer::speak;
     void speak(const Utterance& utterance, std::function<void(bool finished)> completion,
                std::function<void(SpokenWord)> willSpeakWord) override;
@@ -88,6 +90,7 @@ private:
     struct Speaking;
     foundation::MainLoop& loop_;
     std::vector<Voice> voices_;
+    std::string currentLanguage_ = "en-US";
     double secondsPerCharacter_;
     std::vector<Utterance> spoken_;
     std::shared_ptr<Speaking> speaking_;

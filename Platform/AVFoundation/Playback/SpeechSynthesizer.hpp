@@ -13,9 +13,12 @@
 namespace avfoundation {
 
 struct Voice {
+    enum class Quality { standard = 1, enhanced = 2, premium = 3 };
     std::string identifier;
     std::string name;
     std::string language;  // a language tag, "en-US"
+    Quality quality = Quality::standard;
+    bool isNovelty = false;  // a voice for fun (whispers, robots), never chosen for reading
     bool operator==(const Voice&) const = default;
 };
 
@@ -38,6 +41,8 @@ class SpeechSynthesizer {
 public:
     virtual ~SpeechSynthesizer() = default;
     virtual std::vector<Voice> voices() const = 0;
+    // The language the voice speaks when an utterance names no voice, as a tag ("en-US").
+    virtual std::string currentLanguageCode() const = 0;
     // `completion(finished)` runs on the main loop: true when spoken to the end, false when
     // stopped. `willSpeakWord` runs on the main loop as each word begins to sound, in order.
     virtual void speak(const Utterance& utterance, std::function<void(bool finished)> completion,

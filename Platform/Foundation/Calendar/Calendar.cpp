@@ -37,4 +37,21 @@ bool Calendar::isDateInSameDay(Date a, Date b) const {
     return U_SUCCESS(status) && first == second;
 }
 
+Calendar::Day Calendar::day(Date date) const {
+    using namespace std::chrono;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(icuTimeZone(timeZone_).release(), status);
+    calendar.setTime(static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count()), status);
+    Day day{calendar.get(UCAL_EXTENDED_YEAR, status), calendar.get(UCAL_MONTH, status) + 1,
+            calendar.get(UCAL_DATE, status)};
+    return U_SUCCESS(status) ? day : Day{};
+}
+
+bool Calendar::isValidDay(Day day) {
+    if (day.month < 1 || day.month > 12 || day.day < 1) return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (day.year % 4 == 0 && day.year % 100 != 0) || day.year % 400 == 0;
+    return day.day <= kDays[day.month - 1] + (day.month == 2 && leap ? 1 : 0);
+}
+
 }  // namespace foundation

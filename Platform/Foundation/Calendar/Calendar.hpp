@@ -25,6 +25,15 @@ public:
     // Whether the two dates fall on the same calendar day in this time zone.
     bool isDateInSameDay(Date a, Date b) const;
 
+    struct Day {
+        int year = 0, month = 0, day = 0;  // month and day from 1
+        bool operator==(const Day&) const = default;
+    };
+    // The year, month and day `date` falls on in this zone.
+    Day day(Date date) const;
+    // Whether the calendar has that day (no 30 February, no 13th month).
+    static bool isValidDay(Day day);
+
 private:
     TimeZone timeZone_;
 };

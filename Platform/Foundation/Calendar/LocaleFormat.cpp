@@ -55,6 +55,21 @@ std::optional<std::string> formatDateSkeleton(Date date, std::string_view skelet
     return utf8(text);
 }
 
+std::optional<std::string> formatRelativeDateShortTime(Date date, std::string_view localeName,
+                                                       const TimeZone& timeZone) {
+    using namespace std::chrono;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMediumRelative, icu::DateFormat::kShort, locale(localeName)));
+    if (!format) return std::nullopt;
+    format->adoptTimeZone(icuTimeZone(timeZone).release());
+    UErrorCode status = U_ZERO_ERROR;
+    // A line of its own: "Today", not the mid-sentence "today".
+    format->setContext(UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count()), text);
+    return utf8(text);
+}
+
 std::optional<std::string> formatDecimal(int64_t value, std::string_view localeName) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale(localeName), status));

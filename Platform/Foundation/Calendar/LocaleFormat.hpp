@@ -19,6 +19,10 @@ std::string currentFormattingLocale();
 // Nothing when the locale or the skeleton cannot make a pattern.
 std::optional<std::string> formatDateSkeleton(Date date, std::string_view skeleton, std::string_view locale,
                                               const TimeZone& timeZone);
+// The date in the locale's medium relative style ("Today", "Yesterday", else "8 Nov 2026") and
+// the time in its short style, joined as the locale joins them; nothing when the locale has no
+// such format.
+std::optional<std::string> formatRelativeDateShortTime(Date date, std::string_view locale, const TimeZone& timeZone);
 // Nothing when the locale has no number format.
 std::optional<std::string> formatDecimal(int64_t value, std::string_view locale);
 

@@ -21,5 +21,16 @@ TEST(LocaleFormat, DatesFollowTheLocalesPatternForASkeleton) {
     EXPECT_NE(american->find("10:04"), std::string::npos) << *american;  // the zone's clock, 12-hour cycle
 }
 
+TEST(LocaleFormat, RecentDatesReadRelatively) {
+    const Date now = std::chrono::system_clock::now();
+    const auto today = formatRelativeDateShortTime(now, "en_US", TimeZone::utc());
+    ASSERT_TRUE(today);
+    EXPECT_TRUE(today->starts_with("Today")) << "[" << *today << "]";
+    const auto older = formatRelativeDateShortTime(*parseISO8601("2025-03-04T15:04:00Z"), "en_GB", TimeZone::utc());
+    ASSERT_TRUE(older);
+    EXPECT_NE(older->find("4 Mar 2025"), std::string::npos) << *older;
+    EXPECT_NE(older->find("15:04"), std::string::npos) << *older;
+}
+
 }  // namespace
 }  // namespace foundation

@@ -4,7 +4,7 @@
 #include "Platform/Desktop/MemoryAppKit.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Bar/Overlay.hpp"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Bar/BarButton.hpp"
 #include "Sources/Quendra/Bar/BarPainting.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
 #include "Sources/Quendra/Bar/WordNoticeView.hpp"
 

@@ -1,4 +1,4 @@
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "Platform/Desktop/MemoryAppKit.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Bar/Overlay.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
 

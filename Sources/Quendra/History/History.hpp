@@ -81,6 +81,8 @@ public:
     };
     void setLimit(std::optional<int64_t> limit);
     LimitChange limitChange(std::optional<int64_t> to) const;
+    // What a change to the limit `to` asks while `count` dictations are held.
+    static LimitChange limitChange(int64_t count, std::optional<int64_t> to);
     // Items dated strictly before the cutoff.
     int64_t countOlderThan(foundation::Date cutoff) const;
     int64_t deleteOlderThan(foundation::Date cutoff);  // how many went

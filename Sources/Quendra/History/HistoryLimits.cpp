@@ -18,7 +18,10 @@ void History::setLimit(std::optional<int64_t> limit) {
 }
 
 History::LimitChange History::limitChange(std::optional<int64_t> to) const {
-    auto count = static_cast<int64_t>(items_.size());
+    return limitChange(static_cast<int64_t>(items_.size()), to);
+}
+
+History::LimitChange History::limitChange(int64_t count, std::optional<int64_t> to) {
     if (to && *to < count) return LimitChange::confirm(count - *to);
     return LimitChange::apply();
 }

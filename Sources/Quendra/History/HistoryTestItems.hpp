@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
+#include "Sources/Quendra/History/HistorySelfTest.hpp"
 
 #include <string>
 #include <vector>
@@ -14,19 +15,11 @@ inline constexpr double kBaseDate = 815835720;
 
 // Dictation n: text "d<n>", dated n seconds after the base date unless a date is given.
 inline HistoryItem historyItem(int n, std::optional<double> secondsSinceReference = std::nullopt) {
-    HistoryItem item;
-    item.date = foundation::dateFromTimeIntervalSinceReferenceDate(secondsSinceReference.value_or(kBaseDate + n));
-    item.app = "Notes";
-    item.raw = "raw " + std::to_string(n);
-    item.text = "d" + std::to_string(n);
-    return item;
+    if (!secondsSinceReference) return SelfTest::historyItem(n);
+    return SelfTest::historyItem(n, foundation::dateFromTimeIntervalSinceReferenceDate(*secondsSinceReference));
 }
 
-inline std::vector<std::string> texts(const HistoryItems& items) {
-    std::vector<std::string> out;
-    for (const auto& item : items) out.push_back(item.text);
-    return out;
-}
+inline std::vector<std::string> texts(const HistoryItems& items) { return SelfTest::historyTexts(items); }
 
 // The older layout: one pretty-printed list, newest first.
 inline void writeLegacyFile(const std::filesystem::path& path, const HistoryItems& items) {

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Menu/TroubleshootingPage.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Menu/TroubleshootingSettings.hpp"

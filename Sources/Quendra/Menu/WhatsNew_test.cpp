@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Menu/WhatsNew.hpp"
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Onboarding/Card.hpp"
 #include "Sources/Quendra/Onboarding/LevelMeter.hpp"
 #include "Sources/Quendra/Onboarding/OnboardingColors.hpp"

@@ -5,10 +5,9 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Commands/BuiltInReadPhrases.hpp"
+#include "Sources/Quendra/ReadAloud/PhraseWords.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
-#include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
-#include "Sources/Quendra/Vocabulary/EndPhrases.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
@@ -22,16 +21,10 @@ const std::vector<std::string>& readFillers() {
     return fillers;
 }
 
-std::vector<std::string> wordsOf(std::string_view text) { return splitWords(unicode::lowercased(text)); }
+std::vector<std::string> wordsOf(std::string_view text) { return phraseWords(text); }
 
 // Lower case, every character that is neither a letter nor a digit a word break.
 std::string asWords(std::string_view text) { return unicode::joined(wordsOf(text), " "); }
-
-std::vector<std::string> soundAlikesOf(const std::string& word) {
-    for (const auto& [phraseWord, alikes] : endPhraseWordVariants())
-        if (phraseWord == word) return alikes;
-    return {};
-}
 
 struct Candidate {
     std::vector<std::string> words;

@@ -11,7 +11,8 @@ TEST(ReadPhrase, RequestsAreMadeOfReadPhrasesAndFillersOnly) {
     CommandWord::ScopedOverride word("power");
     for (const char* heard : {"Power read.", "Power red.", "power reed", "PowerRead.", "Power read, please.",
                               "Read it out.", "Read the reply!", "Read it out. Read out loud.", "Say last post.",
-                              "Say last.", "Please read the reply."})
+                              "Say last.", "Please read the reply.", "Say Lost Post send it.", "Tower read.",
+                              "Hour read."})
         EXPECT_TRUE(isReadPhrase(heard, "power read", true)) << heard;
     for (const char* heard : {"Please.", "Can you read it out to the team?", "Can you power read this?", "Read.",
                               "Power read the news to me.", "Power.", "Power done.", "Power send.", "",

@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Dictation/PowerWordsSelfTest.hpp"
 #include "Sources/Quendra/Finishing/FinishingSelfTest.hpp"
 #include "Sources/Quendra/Help/GetHelpSelfTest.hpp"
+#include "Sources/Quendra/History/HistorySelfTest.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
@@ -67,7 +68,7 @@ const std::vector<Suite>& selfTestSuites() {
                                               // 21. the speed checks (Speed): not here yet
         rollbackChecks,                       // 22. the rollback checks (Updates)
         runBarPositionSelfTest,               // 23. the bar's placement (Bar)
-                                              // 24. the history checks (History): not here yet
+        historyChecks,                        // 24. the history checks (History)
     };
     return suites;
 }

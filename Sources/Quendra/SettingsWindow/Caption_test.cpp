@@ -1,6 +1,6 @@
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Onboarding/WrappingCheck.hpp"
 
 #include <gtest/gtest.h>

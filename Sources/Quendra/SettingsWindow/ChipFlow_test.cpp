@@ -1,6 +1,6 @@
 #include "Sources/Quendra/SettingsWindow/ChipFlow.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 
 #include <QLabel>
 #include <gtest/gtest.h>

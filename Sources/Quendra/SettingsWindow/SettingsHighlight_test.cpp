@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/SettingsWindow/Fold.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"

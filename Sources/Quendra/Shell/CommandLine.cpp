@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
+#include "Sources/Quendra/History/HistorySelfTest.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Shell/Bench.hpp"
@@ -17,6 +18,8 @@
 #include "Sources/Quendra/Shell/MicCommands.hpp"
 #include "Sources/Quendra/Shell/ModelChecks.hpp"
 #include "Sources/Quendra/Shell/ParagraphBenchModes.hpp"
+#include "Sources/Quendra/Shell/ReadAloudAudit.hpp"
+#include "Sources/Quendra/Shell/ReadProbe.hpp"
 #include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/TranscriptFormat.hpp"
@@ -86,6 +89,8 @@ const std::vector<ModeRow>& modeTable() {
         {{"--listen-soak"}, [](size_t count) { return count >= 4; }, runListenSoakMode},
         {{"--phrase-report"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runPhraseReportMode(); }},
+        {{"--read-probe"}, [](size_t count) { return count >= 3; }, runReadProbeMode},
+        {{"--read-aloud-audit"}, [](size_t count) { return count == 3; }, runReadAloudAuditMode},
         {{"--paste-test"}, [](size_t count) { return count == 3; }, runPasteTestMode},
         {{"--clip-read-test"}, [](size_t count) { return count == 2; }, runClipReadTestMode},
         {{"--clip-reader"}, [](size_t count) { return count == 4; }, runClipReaderMode,
@@ -107,6 +112,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
         {{"--check-update"}, [](size_t count) { return count == 2; }, runCheckUpdateMode},
         singleSuiteRow("--selftest-rollback", SelfTest::rollbackChecks),
+        singleSuiteRow("--selftest-history", SelfTest::historyChecks),
         {{"--sound-check"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
         {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},

@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Updates/PreviousVersionSection.hpp"
 
 #include "Platform/Foundation/ManualRunLoop.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionRows.hpp"

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 
 #include <QApplication>

@@ -1,0 +1,37 @@
+#include "Sources/Quendra/Shell/ReadAloudAudit.hpp"
+
+#include <chrono>
+#include <iostream>
+
+#include "Platform/Foundation/Calendar/TimeZone.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/JSONWriter.hpp"
+#include "Sources/Quendra/ReadAloud/SpeechPreparation.hpp"
+
+namespace quendra {
+
+std::vector<std::string> readAloudAuditLines(const Texts& texts, const foundation::TimeZone& timeZone,
+                                             foundation::Date now) {
+    std::vector<std::string> lines;
+    for (size_t index = 0; index < texts.texts.size(); ++index) {
+        const std::string& raw = texts.texts[index].raw;
+        foundation::JSONWriter writer(foundation::JSONWriter::Layout::compact, foundation::Slashes::plain);
+        writer.beginObject();
+        writer.key("i").value(int64_t(index));
+        writer.key("off").value(ReadAloud::prepareForSpeech(raw, false, false, timeZone, now));
+        writer.key("on").value(ReadAloud::prepareForSpeech(raw, true, false, timeZone, now));
+        writer.endObject();
+        lines.push_back(writer.finish());
+    }
+    return lines;
+}
+
+int runReadAloudAuditMode(const std::vector<std::string>& arguments) {
+    const Texts texts = Texts::decode(foundation::readFileText(arguments[2]));
+    for (const auto& line : readAloudAuditLines(texts, foundation::TimeZone::current(), std::chrono::system_clock::now()))
+        std::cout << line << '\n';
+    std::cout.flush();
+    return 0;
+}
+
+}  // namespace quendra

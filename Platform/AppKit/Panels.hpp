@@ -36,6 +36,8 @@ struct AlertAnswer {
     int button = 0;
     bool suppressed = false;
     bool operator==(const AlertAnswer&) const = default;
+};
+
 // What an open or save panel offers. Types are file-name extensions without the dot ("txt",
 // "csv"); none offers every file. A save panel adds the first type's
 // extension to a name typed without one, and asks before it replaces a file.

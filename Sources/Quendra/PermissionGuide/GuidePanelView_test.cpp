@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideAnimation.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideModel.hpp"
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "Platform/Desktop/MemoryDesktop.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"

@@ -4,7 +4,7 @@
 
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"

@@ -10,7 +10,7 @@
 
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 

@@ -139,6 +139,8 @@ TEST(QtPanels, AnAlertsCheckboxIsAnsweredWithTheButton) {
         poll.invalidate();
         EXPECT_EQ(checkboxTitle, "Don't ask at login again");
     }
+}
+
 // What a file dialog showed once it was up, before it was answered as a user would: cancelled
 // without `typed`, else confirmed after `typed` replaced the file name (as it stands when empty).
 struct SeenDialog {

@@ -36,7 +36,9 @@ public:
     const std::vector<std::string>& openedURLs() const { return opened_; }
     // The icon of the apps with this identifier, whatever size is asked.
     void setIcon(const std::string& bundleIdentifier, appkit::Image icon) { icons_[bundleIdentifier] = std::move(icon); }
-    void setOnScreenWindows(std::optional<std::vector<appkit::WindowListEntry>> windows) { windows_ = std::move(windows); }
+    void setOnScreenWindows(std::optional<std::vector<appkit::WindowListEntry>> windows) {
+        windows_ = std::move(windows);
+    }
     void installProgram(const std::string& program) { programs_.push_back(program); }
     const std::vector<std::vector<std::string>>& launched() const { return launched_; }
 

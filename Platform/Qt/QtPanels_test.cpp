@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +113,32 @@ TEST(QtPanels, TheAlertsCancelButtonAnswersEscapeAndClosing) {
     EXPECT_EQ(panels.runModal(alert), 1);
     poll.invalidate();
     EXPECT_EQ(escapeTitle, "Keep");
+}
+
+TEST(QtPanels, AnAlertsCheckboxIsAnsweredWithTheButton) {
+    SKIP_WITHOUT_DESKTOP();
+    QtPanels panels;
+    for (const bool tick : {true, false}) {
+        std::string checkboxTitle;
+        foundation::TimerHandle poll;
+        poll = foundation::RunLoop::main().scheduleRepeating(0.05, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.invalidate();
+            if (QCheckBox* checkbox = box->checkBox()) {
+                checkboxTitle = checkbox->text().toStdString();
+                checkbox->setChecked(tick);
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "Not Now") button->click();
+        });
+        appkit::Alert alert;
+        alert.messageText = "Start Quendra?";
+        alert.buttons = {"Start", "Not Now"};
+        EXPECT_EQ(panels.runAlert(alert, "Don't ask at login again"), (appkit::AlertAnswer{1, tick}));
+        poll.invalidate();
+        EXPECT_EQ(checkboxTitle, "Don't ask at login again");
+    }
 }
 
 // What a file dialog showed once it was up, before it was answered as a user would: cancelled

@@ -12,21 +12,29 @@ int ignoreError(Display*, XErrorEvent*) { return 0; }
 
 void keepProcessOnXErrors() { XSetErrorHandler(ignoreError); }
 
-std::optional<unsigned long> cardinalProperty(Display* display, Window window, const char* name) {
+std::vector<unsigned long> cardinalItems(Display* display, Window window, const char* name, long count) {
     Atom type = None;
     int format = 0;
-    unsigned long count = 0, after = 0;
+    unsigned long got = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom property = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+    if (XGetWindowProperty(display, window, property, 0, count, False, AnyPropertyType, &type, &format, &got, &after,
                            &data) != Success)
-        return std::nullopt;
-    std::optional<unsigned long> value;
+        return {};
+    std::vector<unsigned long> items;
     // Xlib hands 32-bit items over as longs.
-    if (data && format == 32 && count == 1 && (type == XA_CARDINAL || type == XA_WINDOW))
-        value = reinterpret_cast<unsigned long*>(data)[0];
+    if (data && format == 32 && (type == XA_CARDINAL || type == XA_WINDOW)) {
+        const auto* values = reinterpret_cast<unsigned long*>(data);
+        items.assign(values, values + got);
+    }
     if (data) XFree(data);
-    return value;
+    return items;
+}
+
+std::optional<unsigned long> cardinalProperty(Display* display, Window window, const char* name) {
+    const auto items = cardinalItems(display, window, name, 1);
+    if (items.size() != 1) return std::nullopt;
+    return items.front();
 }
 
 std::optional<Window> activeWindow(Display* display) {

@@ -15,6 +15,8 @@ void keepProcessOnXErrors();
 
 // A window property of 32-bit items (CARDINAL or WINDOW), its first item; none when unset.
 std::optional<unsigned long> cardinalProperty(Display* display, Window window, const char* name);
+// Up to `count` items of such a property; empty when unset.
+std::vector<unsigned long> cardinalItems(Display* display, Window window, const char* name, long count);
 std::optional<Window> activeWindow(Display* display);
 // The window in front: the active one, or without a window manager that keeps it, the top-level
 // window (the one carrying a process id) holding the input focus.

@@ -149,11 +149,18 @@ std::optional<std::vector<appkit::WindowListEntry>> X11Workspace::onScreenWindow
         int x = 0, y = 0;
         Window child = None;
         if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) continue;
+        // The whole window as the user sees it: its border, and the window manager's frame
+        // around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
+        const double border = attributes.border_width;
+        auto extents = cardinalItems(display, window, "_NET_FRAME_EXTENTS", 4);
+        if (extents.size() != 4) extents = {0, 0, 0, 0};
         appkit::WindowListEntry entry;
         entry.number = static_cast<int64_t>(window);
         entry.ownerName = windowClass(display, window);
         entry.ownerProcessIdentifier = windowPid(display, window).value_or(0);
-        entry.bounds = {{double(x), double(y)}, {double(attributes.width), double(attributes.height)}};
+        entry.bounds = {{x - border - double(extents[0]), y - border - double(extents[2])},
+                        {attributes.width + 2 * border + double(extents[0] + extents[1]),
+                         attributes.height + 2 * border + double(extents[2] + extents[3])}};
         entries.push_back(std::move(entry));
     }
     return entries;

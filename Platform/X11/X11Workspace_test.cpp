@@ -83,5 +83,43 @@ TEST_F(X11WorkspaceTest, TheWindowManagersActiveWindowWinsAndItsChangesAreAnnoun
     EXPECT_EQ(activated, (std::vector<int32_t>{second.pid(), first.pid()}));
 }
 
+TEST_F(X11WorkspaceTest, TheWindowListGivesTheTerminalsClassProcessAndFrame) {
+    X11Workspace workspace;
+    LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    const QString window = QString::number(terminal.window());
+    runTool("xdotool", {"windowmove", "--sync", window, "150", "90"});
+    std::optional<appkit::WindowListEntry> seen;
+    const auto find = [&] {
+        const auto windows = workspace.onScreenWindows();
+        if (!windows) return false;
+        for (const auto& entry : *windows)
+            if (entry.number == static_cast<int64_t>(terminal.window())) seen = entry;
+        return seen && seen->bounds.origin == appkit::Point{150, 90};
+    };
+    EXPECT_TRUE(waitUntil(find)) << (seen ? std::to_string(seen->bounds.origin.x) + ", " +
+                                                std::to_string(seen->bounds.origin.y)
+                                          : std::string("not listed"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->ownerName, "XTerm");
+    EXPECT_EQ(seen->ownerProcessIdentifier, terminal.pid());
+    EXPECT_EQ(seen->layer, 0);
+    // Its size with the border, which xwininfo reports apart.
+    const std::string info = runTool("xwininfo", {"-id", window});
+    const auto number = [&](const std::string& label) {
+        const size_t at = info.find(label);
+        return at == std::string::npos ? -1 : std::stoi(info.substr(at + label.size()));
+    };
+    const int border = number("Border width: ");
+    EXPECT_EQ(seen->bounds.size.width, number("Width: ") + 2 * border) << info;
+    EXPECT_EQ(seen->bounds.size.height, number("Height: ") + 2 * border) << info;
+    runTool("xdotool", {"windowunmap", "--sync", window});
+    const auto windows = workspace.onScreenWindows();
+    ASSERT_TRUE(windows);
+    EXPECT_FALSE(std::any_of(windows->begin(), windows->end(), [&](const appkit::WindowListEntry& entry) {
+        return entry.number == static_cast<int64_t>(terminal.window());
+    })) << "an unmapped window is not on screen";
+}
+
 }  // namespace
 }  // namespace x11desktop

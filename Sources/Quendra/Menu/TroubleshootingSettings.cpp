@@ -12,20 +12,6 @@
 
 namespace quendra {
 
-namespace {
-
-PermissionState fromAuthorization(coreaudio::AuthorizationStatus status) {
-    switch (status) {
-    case coreaudio::AuthorizationStatus::authorized: return PermissionState::granted;
-    case coreaudio::AuthorizationStatus::notDetermined: return PermissionState::notAsked;
-    case coreaudio::AuthorizationStatus::restricted:
-    case coreaudio::AuthorizationStatus::denied: return PermissionState::denied;
-    }
-    return PermissionState::denied;
-}
-
-}  // namespace
-
 TroubleshootingSettings::TroubleshootingSettings(Services services)
     : services_(std::move(services)),
       micTest_(services_.hardware, services_.dispatcher, services_.defaults),
@@ -56,7 +42,7 @@ foundation::Subscription TroubleshootingSettings::subscribeChanges(std::function
 }
 
 PermissionState TroubleshootingSettings::systemPermission() const {
-    return fromAuthorization(services_.hardware.microphoneAuthorization());
+    return permissionState(services_.hardware.microphoneAuthorization());
 }
 
 void TroubleshootingSettings::appeared() {
@@ -141,12 +127,7 @@ MicVerdict TroubleshootingSettings::verdict() const {
                             micTest_.seconds());
 }
 
-std::string TroubleshootingSettings::micName() const {
-    const std::string uid = MicRouter::deviceUID(choice(), services_.hardware, services_.defaults);
-    for (const auto& device : micTest_.devices())
-        if (device.id == uid) return device.name;
-    return defaultInputName(services_.hardware);
-}
+std::string TroubleshootingSettings::micName() const { return micTest_.deviceName(choice()); }
 
 bool TroubleshootingSettings::lidSilencesTestedMicrophone() const {
     if (!isLidClosed(services_.hardware)) return false;

@@ -1,5 +1,6 @@
 #pragma once
-// A card background: a softly tinted rounded panel. Its content is whatever layout the caller
+// A card background: a rounded panel in the text background colour with a faint outline.
+// Its content is whatever layout the caller
 // gives it (`setLayout`); the padding is the caller's too.
 #include <QFrame>
 

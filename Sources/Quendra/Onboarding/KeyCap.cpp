@@ -6,7 +6,7 @@ KeyCap::KeyCap(const std::string& label, QWidget* parent) : QLabel(QString::from
     setTextFormat(Qt::PlainText);
     setObjectName("keyCap");
     setStyleSheet("#keyCap { font-size: 11px; font-weight: 600; padding: 1px 6px; border-radius: 5px;"
-                  " background: palette(button); border: 1px solid rgba(128, 128, 128, 0.5); }");
+                  " background: palette(base); border: 1px solid rgba(128, 128, 128, 0.5); }");
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

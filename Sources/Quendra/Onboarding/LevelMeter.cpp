@@ -10,7 +10,7 @@ namespace quendra {
 
 LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumHeight(8);
+    setMinimumHeight(10);
 }
 
 void LevelMeter::setLevel(float level) {
@@ -20,20 +20,27 @@ void LevelMeter::setLevel(float level) {
     update();
 }
 
+QColor LevelMeter::fillColor() const {
+    if (level_ >= voiceLevel) return OnboardingColors::green(*this);
+    QColor quiet = OnboardingColors::secondaryLabel(*this);
+    quiet.setAlphaF(quiet.alphaF() * 0.7f);
+    return quiet;
+}
+
 void LevelMeter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0, (height() - 8) / 2.0, 0, -(height() - 8) / 2.0);
-    QColor empty = palette().color(QPalette::WindowText);
-    empty.setAlpha(30);
+    const QRectF track = QRectF(rect()).adjusted(0, (height() - 10) / 2.0, 0, -(height() - 10) / 2.0);
+    QColor empty = OnboardingColors::secondaryLabel(*this);
+    empty.setAlphaF(empty.alphaF() * 0.2f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(empty);
-    painter.drawRoundedRect(track, 4, 4);
+    painter.drawRoundedRect(track, 5, 5);
     if (level_ <= 0) return;
     QRectF filled = track;
-    filled.setWidth(std::max(track.height(), track.width() * level_));
-    painter.setBrush(level_ > 0.85f ? OnboardingColors::warning(*this) : OnboardingColors::green(*this));
-    painter.drawRoundedRect(filled, 4, 4);
+    filled.setWidth(track.width() * level_);
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(filled, 5, 5);
 }
 
 }  // namespace quendra

@@ -1,6 +1,6 @@
 #pragma once
 // A meter drawing a microphone level from 0 to 1 (values outside are clamped): a rounded track
-// filled from the left, green while the level is low and moderate, amber near the top.
+// 10 pt high filled from the left, green from 0.35 (a voice) and grey below.
 #include <QWidget>
 
 namespace quendra {
@@ -9,9 +9,11 @@ class LevelMeter : public QWidget {
 public:
     explicit LevelMeter(QWidget* parent = nullptr);
 
+    static constexpr float voiceLevel = 0.35f;
     float level() const { return level_; }
+    QColor fillColor() const;
     void setLevel(float level);
-    QSize sizeHint() const override { return {160, 8}; }
+    QSize sizeHint() const override { return {160, 10}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
 
 namespace quendra {
@@ -98,6 +99,13 @@ void MicTest::tick() {
         level_ = 0;
     }
     changed();
+}
+
+std::string MicTest::deviceName(const std::string& choice) const {
+    const std::string uid = MicRouter::deviceUID(choice, hardware_, defaults_);
+    for (const auto& device : devices_)
+        if (device.id == uid) return device.name;
+    return defaultInputName(hardware_);
 }
 
 }  // namespace quendra

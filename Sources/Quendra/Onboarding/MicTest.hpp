@@ -51,6 +51,9 @@ public:
     double seconds() const { return seconds_; }
     const std::vector<Microphone>& devices() const { return devices_; }
     const std::string& uid() const { return uid_; }
+    // The name of the device a choice resolves to among the test's devices, else the system
+    // default input's name.
+    std::string deviceName(const std::string& choice) const;
 
     // Told at once after every change of the fields above.
     [[nodiscard]] foundation::Subscription subscribeChanges(std::function<void()> observer);

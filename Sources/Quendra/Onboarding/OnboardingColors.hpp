@@ -13,6 +13,10 @@ QColor green(const QWidget& widget);
 // The onboarding's warning colour: an amber that stays readable on both backgrounds.
 QColor warning(const QWidget& widget);
 QColor orange(const QWidget& widget);
+// The two tone colours of warnings and problem boxes: warnColor for `Warning` and a warn
+// `Problem`, badColor for a bad `Problem`.
+QColor warnColor(const QWidget& widget);
+QColor badColor(const QWidget& widget);
 QColor red(const QWidget& widget);
 // The "secondary label" colour: the text colour at about half strength.
 QColor secondaryLabel(const QWidget& widget);

@@ -12,7 +12,7 @@ namespace quendra {
 namespace {
 
 QColor toneColor(const QWidget& widget, Problem::Tone tone) {
-    return tone == Problem::Tone::bad ? OnboardingColors::red(widget) : OnboardingColors::orange(widget);
+    return tone == Problem::Tone::bad ? OnboardingColors::badColor(widget) : OnboardingColors::warnColor(widget);
 }
 
 QLabel* wrapping(const std::string& text, QWidget* parent) {

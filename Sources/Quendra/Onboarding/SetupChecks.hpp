@@ -6,6 +6,10 @@
 
 #include "Sources/Quendra/Settings/HotkeyChoice.hpp"
 
+namespace coreaudio {
+enum class AuthorizationStatus;
+}
+
 namespace quendra {
 
 namespace SpeechModel {
@@ -13,6 +17,9 @@ struct Places;
 }
 
 enum class PermissionState { notAsked, waiting, denied, granted };
+// The system's microphone answer as a page shows it: authorized granted, not determined not
+// asked, restricted or denied denied.
+PermissionState permissionState(coreaudio::AuthorizationStatus status);
 
 // Posted on the application's notification centre with no object; the application delegate
 // retries a failed speech model load and ignores it otherwise.

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Onboarding/Card.hpp"
 #include "Sources/Quendra/Onboarding/LevelMeter.hpp"
+#include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
 #include "Sources/Quendra/Onboarding/Problem.hpp"
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 #include "Sources/Quendra/Onboarding/WrappingCheck.hpp"
@@ -46,6 +47,10 @@ TEST(SharedWidgets, LevelMeterClampsToZeroToOne) {
         meter.setLevel(given);
         EXPECT_EQ(meter.level(), kept) << given;
     }
+    meter.setLevel(0.35f);
+    EXPECT_EQ(meter.fillColor(), OnboardingColors::green(meter));  // a voice from exactly 0.35
+    meter.setLevel(0.34f);
+    EXPECT_NE(meter.fillColor(), OnboardingColors::green(meter));
     Card card;
     card.resize(100, 40);
     EXPECT_FALSE(card.grab().isNull());

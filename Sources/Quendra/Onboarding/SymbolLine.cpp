@@ -69,7 +69,7 @@ Done::Done(const std::string& text, QWidget* parent)
 }
 
 Warning::Warning(const std::string& text, QWidget* parent)
-    : SymbolLine(text, "exclamationmark.triangle.fill", OnboardingColors::warning, parent) {}
+    : SymbolLine(text, "exclamationmark.triangle.fill", OnboardingColors::warnColor, parent) {}
 
 Working::Working(const std::string& text, QWidget* parent) : SymbolLine(text, {}, nullptr, parent) {}
 

@@ -30,13 +30,28 @@ bool isDark(const QWidget& widget) { return widget.palette().color(QPalette::Win
 QColor pick(const QWidget& widget, QColor light, QColor dark) { return isDark(widget) ? dark : light; }
 
 QColor accent(const QWidget& widget) { return widget.palette().color(QPalette::Highlight); }
-QColor secondaryText(const QWidget& w) { return pick(w, QColor::fromRgbF(0.2, 0.2, 0.2), QColor::fromRgbF(0.82, 0.82, 0.82)); }
-QColor separatorColor(const QWidget& w) { return pick(w, QColor::fromRgbF(0.816, 0.816, 0.831), QColor::fromRgbF(1, 1, 1, 0.16)); }
-QColor waitingColor(const QWidget& w) { return pick(w, QColor::fromRgbF(0.76, 0.486, 0.055), QColor::fromRgbF(0.96, 0.68, 0.2)); }
-QColor doneBadge(const QWidget& w) { return pick(w, QColor::fromRgbF(0.122, 0.541, 0.243), QColor::fromRgbF(0.2, 0.66, 0.33)); }
-QColor doneText(const QWidget& w) { return pick(w, QColor::fromRgbF(0.09, 0.44, 0.227), QColor::fromRgbF(0.42, 0.85, 0.52)); }
-QColor frameLine(const QWidget& w) { return pick(w, QColor::fromRgbF(0.84, 0.84, 0.855), QColor::fromRgbF(1, 1, 1, 0.14)); }
-QColor switchOff(const QWidget& w) { return pick(w, QColor::fromRgbF(0.83, 0.83, 0.85), QColor::fromRgbF(1, 1, 1, 0.25)); }
+// The panel's own colours, each a light and a dark shade.
+QColor secondaryText(const QWidget& w) {
+    return pick(w, QColor::fromRgbF(0.2, 0.2, 0.2), QColor::fromRgbF(0.82, 0.82, 0.82));
+}
+QColor separatorColor(const QWidget& w) {
+    return pick(w, QColor::fromRgbF(0.816, 0.816, 0.831), QColor::fromRgbF(1, 1, 1, 0.16));
+}
+QColor waitingColor(const QWidget& w) {
+    return pick(w, QColor::fromRgbF(0.76, 0.486, 0.055), QColor::fromRgbF(0.96, 0.68, 0.2));
+}
+QColor doneBadge(const QWidget& w) {
+    return pick(w, QColor::fromRgbF(0.122, 0.541, 0.243), QColor::fromRgbF(0.2, 0.66, 0.33));
+}
+QColor doneText(const QWidget& w) {
+    return pick(w, QColor::fromRgbF(0.09, 0.44, 0.227), QColor::fromRgbF(0.42, 0.85, 0.52));
+}
+QColor frameLine(const QWidget& w) {
+    return pick(w, QColor::fromRgbF(0.84, 0.84, 0.855), QColor::fromRgbF(1, 1, 1, 0.14));
+}
+QColor switchOff(const QWidget& w) {
+    return pick(w, QColor::fromRgbF(0.83, 0.83, 0.85), QColor::fromRgbF(1, 1, 1, 0.25));
+}
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
@@ -249,7 +264,8 @@ QWidget* numbered(int number, QWidget* body, const QWidget& owner) {
 GuidePanelView::GuidePanelView(GuideModel& model, PermissionGuide* guide, bool still, QWidget* parent)
     : QWidget(parent), model_(model), guide_(guide), still_(still) {
     setFixedWidth(static_cast<int>(PermissionGuide::panelWidth));
-    new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
     changes_ = model_.subscribeChanges([this] {
         // The model changes inside the controller's tick; redraw once it is over.
@@ -260,11 +276,11 @@ GuidePanelView::GuidePanelView(GuideModel& model, PermissionGuide* guide, bool s
 bool GuidePanelView::animates() const { return GuideAnimation::animates(still_, GuideAnimation::reduceMotion()); }
 
 void GuidePanelView::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // A fresh body each time: nested layouts would leave their widgets behind.
+    delete body_;
+    body_ = new QWidget(this);
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(body_);
+    auto* layout = new QVBoxLayout(body_);
     layout->setContentsMargins(16, 14, 16, 12);
     layout->setSpacing(0);
     const GuideText words = model_.text();
@@ -290,7 +306,8 @@ void GuidePanelView::rebuild() {
         auto* badge = new QLabel("✓");
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(28, 28);
-        badge->setStyleSheet("background: " + css(doneBadge(*this)) + "; color: white; border-radius: 14px; font-weight: bold;");
+        badge->setStyleSheet("background: " + css(doneBadge(*this)) +
+                             "; color: white; border-radius: 14px; font-weight: bold;");
         row->addWidget(badge);
         auto* column = new QVBoxLayout;
         column->setSpacing(1);
@@ -332,11 +349,17 @@ void GuidePanelView::rebuild() {
     auto* steps = new QVBoxLayout;
     steps->setSpacing(11);
     const bool trouble = model_.troubleOpen();
-    auto* first = new QWidget;
-    auto* firstColumn = new QVBoxLayout(first);
-    firstColumn->setContentsMargins(0, 0, 0, 0);
-    firstColumn->setSpacing(0);
-    firstColumn->addWidget(text(trouble ? words.step1Short : words.step1, 13 * 0.75, palette().color(QPalette::WindowText)));
+    // A step's column: its sentence, then (with the full steps) what shows how.
+    const auto stepColumn = [&](const std::string& sentence, QVBoxLayout*& column) {
+        auto* holder = new QWidget;
+        column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(text(sentence, 13 * 0.75, palette().color(QPalette::WindowText)));
+        return holder;
+    };
+    QVBoxLayout* firstColumn = nullptr;
+    QWidget* first = stepColumn(trouble ? words.step1Short : words.step1, firstColumn);
     if (!trouble) {
         firstColumn->addSpacing(6);
         firstColumn->addWidget(new SwitchDemo(animates()));
@@ -346,11 +369,8 @@ void GuidePanelView::rebuild() {
         }
     }
     steps->addWidget(numbered(1, first, *this));
-    auto* second = new QWidget;
-    auto* secondColumn = new QVBoxLayout(second);
-    secondColumn->setContentsMargins(0, 0, 0, 0);
-    secondColumn->setSpacing(0);
-    secondColumn->addWidget(text(trouble ? words.step2Short : words.step2, 13 * 0.75, palette().color(QPalette::WindowText)));
+    QVBoxLayout* secondColumn = nullptr;
+    QWidget* second = stepColumn(trouble ? words.step2Short : words.step2, secondColumn);
     if (!trouble) {
         secondColumn->addSpacing(6);
         secondColumn->addWidget(new DragBox(words, animates(), model_.listOnRight()));
@@ -367,7 +387,8 @@ void GuidePanelView::rebuild() {
     layout->addLayout(waiting);
     layout->addSpacing(8);
 
-    auto* troubleTitle = new QPushButton(QString(trouble ? "▾ " : "▸ ") + QString::fromStdString(words.troubleTitle));
+    auto* troubleTitle =
+        new QPushButton(QString(trouble ? "▾ " : "▸ ") + QString::fromStdString(words.troubleTitle));
     troubleTitle->setObjectName("troubleTitle");
     troubleTitle->setFlat(true);
     troubleTitle->setStyleSheet("text-align: left; border: none; color: " + css(accent(*this)) + ";");

@@ -28,6 +28,7 @@ private:
     GuideModel& model_;
     PermissionGuide* guide_;
     bool still_;
+    QWidget* body_ = nullptr;
     foundation::Subscription changes_;
 };
 

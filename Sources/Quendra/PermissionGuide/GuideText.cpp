@@ -30,8 +30,8 @@ GuideText GuideText::make(SystemSettingsPane pane, int version, bool listOnRight
     text.openAgain = "Open it again";
     text.step1 = "Find Quendra in the list and switch it on, like this:";
     text.step1Short = "Find Quendra in the list and switch it on.";
-    text.step2 = std::string("Not in the list? Drag this icon into the list on the ") + (listOnRight ? "right" : "left") +
-                 ", then switch it on.";
+    text.step2 = std::string("Not in the list? Drag this icon into the list on the ") +
+                 (listOnRight ? "right" : "left") + ", then switch it on.";
     text.step2Short = "Not in the list? Drag the icon into it, then switch it on.";
     if (!microphone) text.password = "Your Mac may ask for your password or Touch ID. That is normal.";
     text.dragTitle = "Drag me";

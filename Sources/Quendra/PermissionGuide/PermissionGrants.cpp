@@ -9,7 +9,10 @@ namespace quendra {
 PermissionGrants::PermissionGrants(coreaudio::AudioHardware& hardware,
                                    accessibility::AccessibilityService& accessibility,
                                    const appkit::KeyboardEvents* keyboard, std::function<void()> askKeyPosting)
-    : hardware_(hardware), accessibility_(accessibility), keyboard_(keyboard), askKeyPosting_(std::move(askKeyPosting)) {}
+    : hardware_(hardware),
+      accessibility_(accessibility),
+      keyboard_(keyboard),
+      askKeyPosting_(std::move(askKeyPosting)) {}
 
 coreaudio::AuthorizationStatus PermissionGrants::microphoneAuthorization() const {
     return hardware_.microphoneAuthorization();

@@ -127,8 +127,10 @@ TEST_F(GuideFixture, AGrantedPaneOpensTheSettingsButNoPanelAndANewGuideReplacesT
     EXPECT_TRUE(guideLines().empty());
 
     desk.accessibility().setTrusted(false);
+    desk.audioHardware().setAuthorization(coreaudio::AuthorizationStatus::notDetermined);
     guide().show(SystemSettingsPane::accessibility);
     guide().show(SystemSettingsPane::microphone);
+    ASSERT_NE(guide().model(), nullptr);
     EXPECT_EQ(guide().model()->pane(), SystemSettingsPane::microphone);
     EXPECT_EQ(desk.workspace().launched().back(), (std::vector<std::string>{"gnome-control-center", "sound"}));
     size_t shown = 0;

@@ -15,10 +15,11 @@ Fold::Fold(const std::string& title, KeyValueStore& store, std::string key, QWid
     header_->setCheckable(true);
     header_->setAutoRaise(true);
     header_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The whole title line answers a click, not only the arrow and the words.
+    header_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(header_);
-    top->addStretch();
+    top->addWidget(header_, 1);
     if (trailing) top->addWidget(trailing);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,6 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
-#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
@@ -14,16 +13,6 @@
 
 namespace quendra {
 namespace {
-
-PermissionState fromAuthorization(coreaudio::AuthorizationStatus status) {
-    switch (status) {
-    case coreaudio::AuthorizationStatus::authorized: return PermissionState::granted;
-    case coreaudio::AuthorizationStatus::notDetermined: return PermissionState::notAsked;
-    case coreaudio::AuthorizationStatus::restricted:
-    case coreaudio::AuthorizationStatus::denied: return PermissionState::denied;
-    }
-    return PermissionState::denied;
-}
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
@@ -60,6 +49,7 @@ OnboardingModel::OnboardingModel(Services services, SetupFlow flow, std::functio
 OnboardingModel::~OnboardingModel() {
     timer_.invalidate();
     advance_.invalidate();
+    returnUnlit_.invalidate();
     micTest_.stop();
 }
 
@@ -68,7 +58,7 @@ foundation::Subscription OnboardingModel::subscribeChanges(std::function<void()>
 }
 
 PermissionState OnboardingModel::systemMicrophone() const {
-    return fromAuthorization(services_.grants.microphoneAuthorization());
+    return permissionState(services_.grants.microphoneAuthorization());
 }
 
 void OnboardingModel::appeared() {
@@ -203,7 +193,8 @@ void OnboardingModel::finish() {
         if (!readingVoiceApplied_) applyReadingVoice();
         settings.onboarded = true;
         const bool mic = systemMicrophone() == PermissionState::granted;
-        appLog(std::string("setup finished (mic=") + boolText(mic) + " ax=" + boolText(services_.grants.isProcessTrusted()) +
+        const bool ax = services_.grants.isProcessTrusted();
+        appLog(std::string("setup finished (mic=") + boolText(mic) + " ax=" + boolText(ax) +
                " basics: held=" + boolText(practice_.held) + " tapped=" + boolText(practice_.tapped) +
                " sent=" + boolText(practice_.sentByPhrase) + " wake=" + boolText(practice_.wakeTried) +
                " listening=" + boolText(settings.listenTest.get()) + ")");
@@ -241,7 +232,16 @@ void OnboardingModel::delivered(const foundation::Notification& notification) {
         (handsFree ? practice_.tapped : practice_.held) = true;
         break;
     case SetupPage::sending:
-        if (!sent) practice_.note = Practice::SendNote::pastedNotSent;
+        if (!sent) {
+            practice_.note = Practice::SendNote::pastedNotSent;
+            break;
+        }
+        lastPhraseSend_ = services_.dispatcher.clock().now();
+        returnLit_ = true;
+        returnUnlit_ = services_.dispatcher.mainLoop().postAfter(grantAdvanceSeconds, [this] {
+            returnLit_ = false;
+            changed();
+        });
         break;
     case SetupPage::wake:
         if (!wake) return;
@@ -276,12 +276,6 @@ MicVerdict OnboardingModel::micVerdict() const {
                             micTest_.seconds());
 }
 
-std::string OnboardingModel::micName() const {
-    const std::string uid =
-        MicRouter::deviceUID(services_.settings.microphoneUID.get(), services_.hardware, services_.defaults);
-    for (const auto& device : micTest_.devices())
-        if (device.id == uid) return device.name;
-    return defaultInputName(services_.hardware);
-}
+std::string OnboardingModel::micName() const { return micTest_.deviceName(services_.settings.microphoneUID.get()); }
 
 }  // namespace quendra

@@ -99,6 +99,9 @@ public:
     PermissionState microphone() const { return microphone_; }
     PermissionState accessibility() const { return accessibility_; }
     const Practice& practice() const { return practice_; }
+    // For 0.8 s after a dictation on the sending page pressed Return by itself.
+    bool returnLit() const { return returnLit_; }
+    std::chrono::system_clock::time_point lastPhraseSend() const { return lastPhraseSend_; }
     bool askAtLogin() const { return askAtLogin_; }
     bool readingVoice() const;
     bool readingVoiceApplied() const { return readingVoiceApplied_; }
@@ -147,7 +150,9 @@ private:
     std::chrono::system_clock::time_point modelPageSince_, now_;
     bool readingVoiceApplied_ = false;
     MicTest micTest_;
-    foundation::TimerHandle timer_, advance_;
+    bool returnLit_ = false;
+    std::chrono::system_clock::time_point lastPhraseSend_{};
+    foundation::TimerHandle timer_, advance_, returnUnlit_;
     std::vector<foundation::Subscription> subscriptions_;
     foundation::ObserverToken deliveredToken_, activeToken_;
     foundation::ObserverList<> changes_;

@@ -66,8 +66,9 @@ private:
     void rebuild() {
         if (!model_) return;
         auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        // Never inside a handler of the content: changes redraw on the next turn of the loop.
         while (QLayoutItem* item = layout->takeAt(0)) {
-            if (item->widget()) item->widget()->deleteLater();
+            delete item->widget();
             delete item;
         }
         OnboardingModel& model = *model_;

@@ -86,7 +86,8 @@ void modelPage(OnboardingModel& model, QVBoxLayout* layout) {
     layout->addWidget(modelCheck(model));
     if (step == ModelStep::failed)
         layout->addWidget(new Warning("You can continue, but dictation won't work until the speech model is ready."));
-    if (model.modelWaitOver()) layout->addWidget(new Caption("You can continue now. It keeps downloading in the background."));
+    if (model.modelWaitOver())
+        layout->addWidget(new Caption("You can continue now. It keeps downloading in the background."));
     layout->addSpacing(4);
     auto* choices = new QWidget;
     auto* list = column(choices, 8);
@@ -190,8 +191,9 @@ void accessibilityPage(OnboardingModel& model, QVBoxLayout* layout) {
                                 "text you select for Command Mode. Nothing leaves your Mac."));
     switch (state) {
     case PermissionState::notAsked:
-        layout->addWidget(makeNextSteps("When you click Next:", {"macOS shows a notice. Click Open System Settings.",
-                                                                "Find Quendra in the list and switch it on, like this:"}));
+        layout->addWidget(makeNextSteps("When you click Next:",
+                                        {"macOS shows a notice. Click Open System Settings.",
+                                         "Find Quendra in the list and switch it on, like this:"}));
         layout->addWidget(indented(makeSettingsRowSketch(), 30));
         layout->addWidget(indented(new Caption("macOS may ask for your password or Touch ID. That's macOS confirming "
                                                "the change; Quendra never sees it."),

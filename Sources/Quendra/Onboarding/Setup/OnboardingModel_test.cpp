@@ -1,0 +1,183 @@
+#include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Desktop/MemoryDesktop.hpp"
+#include "Platform/ServiceManagement/LoginItem.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/Settings/SettingsFixture.hpp"
+#include "Sources/Quendra/Transcription/AppLogLines.hpp"
+
+namespace quendra {
+namespace {
+
+using coreaudio::AuthorizationStatus;
+
+class SetupFixture : public testing::SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        testing::offscreenQtApplication();
+        make();
+        desk.audioHardware().setAuthorization(AuthorizationStatus::notDetermined);
+        desk.accessibility().setTrusted(false);
+        noticeToken = center.addObserver(showNoticeNotification, [this](const foundation::Notification& n) {
+            if (auto* text = n.value<std::string>(noticeTextKey)) notices.push_back(*text);
+        });
+        grantedToken = center.addObserver(accessibilityGrantedNotification,
+                                          [this](const foundation::Notification&) { ++granted; });
+    }
+    void TearDown() override {
+        model.reset();
+        guide.reset();
+        SettingsFixture::TearDown();
+    }
+
+    OnboardingModel& open(SetupFlow flow) {
+        guide = std::make_unique<PermissionGuide>(PermissionGuide::Services{
+            desk.panels(), desk.workspace(), desk.application(), desk.dispatcher(), grants, "GNOME", {}});
+        model = std::make_unique<OnboardingModel>(
+            OnboardingModel::Services{*settings, desk.dispatcher(), desk.audioHardware(), store, grants, guide.get(),
+                                      desk.application(), center, loginItem, [this] { return onDisk; },
+                                      [this](bool on) { handedOn.push_back(on); }},
+            flow, [this] { ++closes; });
+        model->appeared();
+        return *model;
+    }
+    // Presses the main button until the window closes, noting its titles.
+    std::vector<std::string> clickThrough() {
+        std::vector<std::string> titles;
+        for (int presses = 0; closes == 0 && presses < 40; ++presses) {
+            titles.push_back(model->mainButtonTitle());
+            model->next();
+            desk.advance(0.5);
+        }
+        return titles;
+    }
+
+    desktop::MemoryDesktop desk;
+    foundation::NotificationCenter center;
+    PermissionGrants grants{desk.audioHardware(), desk.accessibility(), nullptr};
+    servicemanagement::MemoryLoginItem loginItem;
+    std::unique_ptr<PermissionGuide> guide;
+    std::unique_ptr<OnboardingModel> model;
+    bool onDisk = false;
+    std::vector<bool> handedOn;
+    std::vector<std::string> notices;
+    int granted = 0, closes = 0;
+    foundation::ObserverToken noticeToken, grantedToken;
+};
+
+TEST_F(SetupFixture, AClickThroughAsksOnceOnEachPermissionPageAndFinishesSetup) {
+    settings->modelStatus = ModelStatus::ready();
+    open(SetupFlow::setup);
+    EXPECT_EQ(model->stepLabel(), "Step 1 of 8");
+    const auto titles = clickThrough();
+    // The microphone and accessibility pages' first Next only ask.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Get Started", "Next", "Next", "Next", "Next", "Next", "Next",
+                                                "Next", "Next", "Done"}));
+    EXPECT_TRUE(settings->onboarded.get());
+    EXPECT_EQ(loginItem.status(), servicemanagement::LoginItemStatus::enabled);
+    EXPECT_EQ(notices, (std::vector<std::string>{"Setup finished. Hold Right ⌥ in any app."}));
+    EXPECT_EQ(handedOn, (std::vector<bool>{true}));
+    const auto lines = testing::appLogMessages();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "setup finished (mic=true ax=false basics: held=false tapped=false sent=false wake=false "
+                        "listening=false)"),
+              lines.end());
+}
+
+TEST_F(SetupFixture, PagesAndLabelsPerFlowAndTrust) {
+    desk.accessibility().setTrusted(true);
+    open(SetupFlow::setup);
+    EXPECT_EQ(model->pages().size(), 7u);
+    EXPECT_EQ(stepLabel(SetupFlow::setup, model->pages(), SetupPage::startStop), "Step 4 of 7");
+    EXPECT_EQ(stepLabel(SetupFlow::tour, setupPages(SetupFlow::tour, false), SetupPage::wake), "Quick tour 2 of 2");
+    const auto tips = setupPages(SetupFlow::tips, false);
+    EXPECT_EQ(stepLabel(SetupFlow::tips, tips, SetupPage::startStop), "Tips 1 of 4");
+    EXPECT_EQ(mainButtonTitle(SetupFlow::tips, tips, SetupPage::startStop), "Next");
+    EXPECT_EQ(mainButtonTitle(SetupFlow::tips, tips, SetupPage::done), "Finish");
+    EXPECT_EQ(mainButtonTitle(SetupFlow::tour, setupPages(SetupFlow::tour, false), SetupPage::wake), "Finish");
+}
+
+TEST_F(SetupFixture, TipsFinishWithoutStoringAndClosingEarlyLeavesSetupUndone) {
+    open(SetupFlow::tips);
+    EXPECT_TRUE(model->showsSkip());
+    clickThrough();
+    EXPECT_FALSE(settings->onboarded.get());
+    EXPECT_EQ(testing::appLogMessages().back(), "tips finished");
+    EXPECT_EQ(loginItem.status(), servicemanagement::LoginItemStatus::notRegistered);
+
+    open(SetupFlow::setup);
+    model->next();
+    model->disappeared();  // the close button
+    model.reset();
+    EXPECT_FALSE(settings->onboarded.get());
+}
+
+TEST_F(SetupFixture, TheModelPageHoldsNextForAMinuteWhileTheModelDownloads) {
+    open(SetupFlow::setup);
+    model->next();
+    ASSERT_EQ(model->page(), SetupPage::model);
+    EXPECT_EQ(model->modelStep(), ModelStep::downloading);
+    desk.advance(59.5);
+    EXPECT_FALSE(model->mainButtonEnabled());
+    EXPECT_FALSE(model->modelWaitOver());
+    desk.advance(0.5);
+    EXPECT_TRUE(model->mainButtonEnabled());
+    EXPECT_TRUE(model->modelWaitOver());
+    // Back and again: the minute starts over.
+    model->next();
+    model->back();
+    EXPECT_FALSE(model->mainButtonEnabled());
+    settings->modelStatus = ModelStatus::failed("offline");
+    EXPECT_TRUE(model->mainButtonEnabled());
+    EXPECT_FALSE(model->modelWaitOver());
+}
+
+TEST_F(SetupFixture, AGrantWhileWaitingOnTheAccessibilityPageMovesOnOnce) {
+    settings->modelStatus = ModelStatus::ready();
+    desk.audioHardware().setAuthorization(AuthorizationStatus::authorized);
+    open(SetupFlow::setup);
+    for (int i = 0; i < 3; ++i) model->next();
+    ASSERT_EQ(model->page(), SetupPage::accessibility);
+    model->next();
+    EXPECT_EQ(model->accessibility(), PermissionState::waiting);
+    EXPECT_EQ(testing::appLogMessages().back(), "setup: asked for accessibility");
+    EXPECT_EQ(model->openSettingsButton(), "Open System Settings Again");
+    desk.accessibility().setTrusted(true);
+    desk.advance(0.5);  // the next refresh sees it
+    EXPECT_EQ(model->accessibility(), PermissionState::granted);
+    EXPECT_EQ(granted, 1);
+    desk.advance(0.75);
+    EXPECT_EQ(model->page(), SetupPage::accessibility);  // "Accessibility allowed." for 0.8 s
+    desk.advance(0.1);
+    EXPECT_EQ(model->page(), SetupPage::startStop);
+    EXPECT_EQ(granted, 1);
+}
+
+TEST_F(SetupFixture, DeliveredDictationsMarkThePracticePages) {
+    open(SetupFlow::tips);
+    postDictationNotice(center, false, false, false);
+    postDictationNotice(center, true, false, true);  // started by the wake phrase: nothing
+    EXPECT_TRUE(model->practice().held);
+    EXPECT_FALSE(model->practice().tapped);
+    postDictationNotice(center, true, false, false);
+    EXPECT_TRUE(model->practice().tapped);
+    model->skip();
+    postDictationNotice(center, false, false, false);
+    EXPECT_EQ(model->practice().note, Practice::SendNote::pastedNotSent);
+    postDictationNotice(center, false, true, false);
+    EXPECT_TRUE(model->returnLit());
+    desk.advance(0.8);
+    EXPECT_FALSE(model->returnLit());
+    model->skip();
+    postDictationNotice(center, false, false, true);
+    EXPECT_TRUE(model->practice().wakeTried);
+}
+
+}  // namespace
+}  // namespace quendra

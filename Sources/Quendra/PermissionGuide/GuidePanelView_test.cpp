@@ -1,0 +1,71 @@
+#include "Sources/Quendra/PermissionGuide/GuidePanelView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/PermissionGuide/GuideAnimation.hpp"
+#include "Sources/Quendra/PermissionGuide/GuideModel.hpp"
+
+namespace quendra {
+namespace {
+
+bool shows(const QWidget& view, const std::string& text) {
+    for (const auto* label : view.findChildren<QLabel*>())
+        if (label->text().toStdString().find(text) != std::string::npos) return true;
+    return false;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+TEST(GuidePanelView, FoldsItsTroubleSectionAndTurnsIntoTheDoneNotice) {
+    testing::offscreenQtApplication();
+    GuideModel model(SystemSettingsPane::accessibility, 26, GuideDone::Step::waiting());
+    GuidePanelView view(model, nullptr, true);
+    EXPECT_EQ(view.width(), 310);
+    EXPECT_FALSE(view.animates());
+    const auto* path = view.findChild<QLabel*>("pathLine");
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->text().contains(QString("Open") + QChar(0x00A0) + "it" + QChar(0x00A0) + "again"));
+    EXPECT_TRUE(shows(view, "Find Quendra in the list and switch it on, like this:"));
+    EXPECT_TRUE(shows(view, "Your Mac may ask for your password or Touch ID. That is normal."));
+    const int folded = view.heightForWidth(310);
+
+    view.findChild<QPushButton*>("troubleTitle")->click();
+    settle();
+    EXPECT_TRUE(model.troubleOpen());
+    EXPECT_TRUE(shows(view, "Find Quendra in the list and switch it on."));
+    EXPECT_FALSE(shows(view, "That is normal."));  // the short steps have no note
+    EXPECT_TRUE(shows(view, "<b>Quendra</b>"));
+    EXPECT_GT(view.heightForWidth(310), folded);
+
+    model.setStep(GuideDone::Step::done({}));
+    settle();
+    EXPECT_TRUE(shows(view, "Permission to type is on"));
+    EXPECT_NE(view.findChild<QPushButton*>("guideOK"), nullptr);
+}
+
+TEST(GuideAnimation, PosesAndGhostAtTheirEdges) {
+    using namespace GuideAnimation;
+    EXPECT_NEAR(switchPose(0.42).pointerScale, 0.82, 1e-9);
+    EXPECT_FALSE(switchPose(0.43).switchOn);
+    EXPECT_TRUE(switchPose(0.44).switchOn);
+    EXPECT_EQ(switchPose(0.48).pointerScale, 1);
+    EXPECT_NEAR(switchPose(0.10).pointerX, 16 - 22 * (0.10 / 0.35), 1e-9);
+    EXPECT_NEAR(switchPose(0.10).pointerOpacity, 0.10 / 0.15, 1e-9);
+    EXPECT_EQ(switchPose(std::nullopt), (SwitchPose{true, -6, -4, 1, 1}));
+    EXPECT_EQ(dragGhost(0.85, 90).x, 90);
+    EXPECT_EQ(dragGhost(0.5, -90).opacity, 0.5);
+    EXPECT_EQ(dragGhost(std::nullopt, 90), (Ghost{0, 0}));
+    EXPECT_NEAR(pulseOpacity(0.5), 0.3, 1e-9);
+    EXPECT_EQ(pulseOpacity(std::nullopt), 1);
+    EXPECT_FALSE(phase(false, 3.2, std::chrono::system_clock::now()));
+}
+
+}  // namespace
+}  // namespace quendra

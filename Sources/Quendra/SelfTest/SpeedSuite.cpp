@@ -1,12 +1,49 @@
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 
+#include "Platform/Foundation/Folders.hpp"
 #include "Sources/Quendra/Capture/MicQualityMeter.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 #include "Sources/Quendra/Menu/StatusMenuSpeed.hpp"
+#include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsSearch.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 #include "Sources/Quendra/Speed/SpeakingClock.hpp"
 #include "Sources/Quendra/Speed/SpeedSelfTest.hpp"
 
+#include <algorithm>
+#include <unistd.h>
+
 namespace quendra::SelfTest {
+namespace {
+
+std::vector<std::string> sidebarTitles() {
+    std::vector<std::string> titles;
+    for (auto group : {std::span<const SettingsTab>(kSidebarFirstGroup), std::span<const SettingsTab>(kSidebarSecondGroup)})
+        for (SettingsTab tab : group) titles.emplace_back(title(tab));
+    return titles;
+}
+
+// The search runs on an index built from default settings held in memory; no setting is touched.
+std::vector<bool> speedSearchFindings() {
+    MemoryStore store;
+    SideFiles files(foundation::Folders::temporary() / ("quendra-speed-check-" + std::to_string(::getpid())));
+    Settings settings(store, files, [] { return false; });
+    const auto index = SettingsSearchItem::makeIndex(settings);
+    const auto finds = [&index](const std::string& query, auto&& wanted) {
+        const auto results = SettingsSearchItem::search(query, index);
+        return std::any_of(results.begin(), results.end(), wanted);
+    };
+    return {finds("typing speed", [](const SettingsSearchItem& item) { return item.tab == SettingsTab::speed; }),
+            finds("wpm",
+                  [](const SettingsSearchItem& item) {
+                      return item.label == "Show dictation speed" && item.tab == SettingsTab::general;
+                  }),
+            finds("speed totals", [](const SettingsSearchItem& item) { return item.tab == SettingsTab::privacy; })};
+}
+
+}  // namespace
 
 bool speedSuite() {
     SpeedCheckHooks hooks;
@@ -21,6 +58,8 @@ bool speedSuite() {
         state.speedSubtitle = std::move(subtitle);
         return StatusMenu::textLines(state);
     };
+    hooks.tabTitles = sidebarTitles;
+    hooks.searchFindings = speedSearchFindings;
     return speedChecks(hooks);
 }
 

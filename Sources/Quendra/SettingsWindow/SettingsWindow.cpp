@@ -16,14 +16,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <span>
 
 namespace quendra {
 namespace {
 
 constexpr int kTabRole = Qt::UserRole + 1;
-constexpr auto kFirstGroup = {SettingsTab::general, SettingsTab::microphone, SettingsTab::voice, SettingsTab::apps,
-                              SettingsTab::dictionary, SettingsTab::snippets, SettingsTab::speed};
-constexpr auto kSecondGroup = {SettingsTab::privacy, SettingsTab::agents, SettingsTab::troubleshooting};
 
 // The desktop theme's icon standing for the page's symbol.
 QIcon pageIcon(SettingsTab tab) {
@@ -126,17 +124,17 @@ QWidget* SettingsWindow::sidebar() {
     pageList_ = new QListWidget(sidebarStack_);
     pageList_->setFrameShape(QFrame::NoFrame);
     pageList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto addGroup = [this](std::initializer_list<SettingsTab> tabs) {
+    auto addGroup = [this](std::span<const SettingsTab> tabs) {
         for (SettingsTab tab : tabs) {
             auto* item = new QListWidgetItem(pageIcon(tab), qtext(title(tab)), pageList_);
             item->setData(kTabRole, static_cast<int>(tab));
         }
     };
-    addGroup(kFirstGroup);
+    addGroup(kSidebarFirstGroup);
     auto* gap = new QListWidgetItem(pageList_);
     gap->setFlags(Qt::NoItemFlags);
     gap->setSizeHint(QSize(0, 10));
-    addGroup(kSecondGroup);
+    addGroup(kSidebarSecondGroup);
     connect(pageList_, &QListWidget::itemSelectionChanged, this, [this] {
         if (selecting_) return;
         const auto selected = pageList_->selectedItems();

@@ -22,6 +22,7 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/Menu/StatusMenuFill.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
+#include "Sources/Quendra/Menu/StatusMenuSpeed.hpp"
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
@@ -29,6 +30,8 @@
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
+#include "Sources/Quendra/Speed/SpeedLog.hpp"
+#include "Sources/Quendra/Speed/SpeedStore.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
 
 namespace quendra {
@@ -59,6 +62,8 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
                                                    StatusMenu::quotedWakePhrase(state.wakePhrase, CommandWord::current(d_.defaults)), true);
     state.canCopy = HistoryFile(SideFiles::appFolder()).hasDictations();
     state.readAloudShown = d_.settings.readAloud.get() || d_.settings.readAloudPending.get();
+    StatusMenu::fillSpeedLine(state, SpeedStore::shared().log(), d_.settings.typingSpeeds.get(), d_.settings.trackSpeed.get(),
+                              std::chrono::system_clock::now(), speedCalendar());
     return state;
 }
 

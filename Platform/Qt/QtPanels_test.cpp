@@ -66,6 +66,9 @@ int answerWithXdotool(QtPanels& panels, const appkit::Alert& alert, const Gestur
     int answer = panels.runModal(alert);
     poll.invalidate();
     rescue.invalidate();
+    // The alert goes away on the key's press, and xdotool's release can miss the server then: the
+    // key would keep repeating into the next test's windows (a file dialog closed by Escape).
+    if (!gesture.key.empty()) QProcess::execute("xdotool", {"keyup", QString::fromStdString(gesture.key)});
     EXPECT_FALSE(timedOut) << "xdotool never answered the alert";
     return answer;
 }

@@ -175,12 +175,31 @@ int idOf(const LayoutNode& node, const QString& label) {
     return 0;
 }
 
+bool nameHasOwner(const QString& name) {
+    QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner");
+    ask << name;
+    const QDBusMessage reply = callAndWait(ask);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+}
+
 bool clickEntry(const QString& service, const QString& label) {
-    const int id = idOf(layoutOf(service).root, label);
+    // The click goes to the entry of a layout that has stood still for a moment, as one a person
+    // has read: an application still rebuilding its menu while its state settles gives the entry
+    // a new id, and a click on the old one is dropped without an error.
+    int id = 0;
+    waitUntil([&] {
+        const unsigned revision = layoutOf(service).revision;
+        waitUntil([] { return false; }, 0.3);
+        const ExportedMenu menu = layoutOf(service);
+        id = menu.revision == revision ? idOf(menu.root, label) : 0;
+        return id != 0;
+    }, 5);
     if (!id) return false;
     QDBusMessage click = QDBusMessage::createMethodCall(service, "/MenuBar", "com.canonical.dbusmenu", "Event");
     click << id << QString("clicked") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
-    return callAndWait(click).type() == QDBusMessage::ReplyMessage;
+    // An entry that ends the application (Quit) can take it off the bus before it replies.
+    return callAndWait(click).type() == QDBusMessage::ReplyMessage || !nameHasOwner(service);
 }
 
 }  // namespace qtdesktop::testing

@@ -54,7 +54,10 @@ ExportedMenu layoutOf(const QString& service);
 std::vector<std::string> shownLines(const QString& service);
 // The id of the entry with that label (submenus searched too); 0 for none.
 int idOf(const LayoutNode& node, const QString& label);
-// Clicks the entry with that label as a tray host does; false when there is none or the call failed.
+// Whether someone owns that name on the session bus.
+bool nameHasOwner(const QString& name);
+// Clicks the entry with that label as a tray host does, once the layout has stood still for
+// 0.3 s; false when there is none within 5 s or the click was refused.
 bool clickEntry(const QString& service, const QString& label);
 
 }  // namespace qtdesktop::testing

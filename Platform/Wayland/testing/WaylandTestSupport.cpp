@@ -88,13 +88,7 @@ QImage swayScreenshot() {
 
 namespace {
 
-bool portalOnBus() {
-    QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "NameHasOwner");
-    ask << QString("org.freedesktop.portal.Desktop");
-    const QDBusMessage reply = qtdesktop::testing::callAndWait(ask);
-    return !reply.arguments().isEmpty() && reply.arguments().first().toBool();
-}
+bool portalOnBus() { return qtdesktop::testing::nameHasOwner("org.freedesktop.portal.Desktop"); }
 
 }  // namespace
 

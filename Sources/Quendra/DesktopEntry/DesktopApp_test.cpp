@@ -21,18 +21,11 @@ namespace {
 
 using qtdesktop::testing::callAndWait;
 using qtdesktop::testing::mockCalls;
+using qtdesktop::testing::nameHasOwner;
 using qtdesktop::testing::shownLines;
 using qtdesktop::testing::waitUntil;
 
 const QString instanceName = "app.quendra.Quendra";
-
-bool nameOwned(const QString& name) {
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                       "org.freedesktop.DBus", "NameHasOwner");
-    call << name;
-    QDBusMessage reply = callAndWait(call);
-    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
-}
 
 uint processOf(const QString& busName) {
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -77,7 +70,7 @@ public:
     bool startFirst() {
         first_.setProcessEnvironment(environment_);
         first_.start(QUENDRA_EXECUTABLE, {});
-        return waitUntil([&] { return first_.state() == QProcess::NotRunning || nameOwned(instanceName); }, 10) &&
+        return waitUntil([&] { return first_.state() == QProcess::NotRunning || nameHasOwner(instanceName); }, 10) &&
                first_.state() == QProcess::Running;
     }
 
@@ -152,7 +145,7 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
     EXPECT_EQ(session.first().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(session.first().exitCode(), 0);
     EXPECT_TRUE(session.logHas("] quit\n"));
-    EXPECT_FALSE(nameOwned(instanceName));
+    EXPECT_FALSE(nameHasOwner(instanceName));
 }
 
 TEST(DesktopApp, TheSessionEndingWithSigtermQuitsAsAQuitFromTheMenuDoes) {

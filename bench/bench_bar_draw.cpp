@@ -1,7 +1,7 @@
 // The cost of drawing one frame of the recording bar while it records with live text and its
 // word count corner, as it does 30 times a second.
 #include "Platform/Foundation/Clock.hpp"
-#include "Sources/Quendra/Bar/OffscreenQtApplication.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Bar/OverlayView.hpp"
 
 #include <QImage>

@@ -45,8 +45,8 @@ HelpText* indented(HelpText* text) {
 }
 
 PanelFrame* evidenceRow(const EvidenceLine& line, QWidget* parent) {
-    auto* row = new PanelFrame(PanelStyle{HelpColor::evidenceFill, std::nullopt, 4, false, std::nullopt,
-                                          HelpColor::evidenceBar, 3, true},
+    auto* row = new PanelFrame(PanelStyle::rounded(HelpColor::evidenceFill, std::nullopt, 4)
+                                   .withLeading(HelpColor::evidenceBar, 3, true),
                                PanelFrame::Insets{9, 5}, 2, parent);
     auto* text = new HelpText(line.text, HelpTextStyle::logLine, HelpColor::primaryText, true, row);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -59,7 +59,7 @@ PanelFrame* evidenceRow(const EvidenceLine& line, QWidget* parent) {
 
 FixBox::FixBox(const std::vector<std::string>& steps, const std::optional<LogCheck::Short::Action>& action,
                const std::vector<std::string>& tips, CardActions& actions, QWidget* parent)
-    : PanelFrame(PanelStyle{HelpColor::fixFill, std::nullopt, 6, false, std::nullopt, HelpColor::fixBar},
+    : PanelFrame(PanelStyle::rounded(HelpColor::fixFill, std::nullopt, 6).withLeading(HelpColor::fixBar),
                  Insets{12, 10}, 7, parent),
       note_(nullptr) {
     column()->addWidget(new HelpText("HOW TO FIX IT", HelpTextStyle::kicker, HelpColor::primaryText, false, this));
@@ -74,7 +74,7 @@ FixBox::FixBox(const std::vector<std::string>& steps, const std::optional<LogChe
             stack->addWidget(step.first() ? new HelpText(*step.text, HelpTextStyle::firstStep, HelpColor::primaryText, true, this)
                                           : new HelpText(*step.text, HelpTextStyle::body, HelpColor::secondaryText, true, this));
         if (step.button) {
-            QPushButton* button = prominentButton(*step.button, false, this);
+            QAbstractButton* button = prominentButton(*step.button, false, this);
             onClick(button, [this, &actions, pressed = *action] { setNote(actions.run(pressed)); });
             stack->addWidget(button, 0, Qt::AlignLeft);
         }

@@ -33,7 +33,7 @@ FeedbackRow::FeedbackRow(std::function<void()> thanks, CardActions& actions, QWi
     row->setSpacing(10);
     QPushButton* fixed = pushButton("That fixed it", this);
     onClick(fixed, std::move(thanks));
-    QPushButton* stuck = linkButton("Still stuck? Ask our team", HelpTextStyle::body, this);
+    QAbstractButton* stuck = linkButton("Still stuck? Ask our team", HelpTextStyle::body, this);
     onClick(stuck, [&actions] { actions.stillStuck(); });
     row->addWidget(fixed);
     row->addWidget(stuck);

@@ -3,6 +3,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -39,7 +40,7 @@ void PanelFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
-    const double radius = style_.capsule ? bounds.height() / 2 : style_.radius;
+    const double radius = style_.radius;
     QPainterPath shape;
     shape.addRoundedRect(bounds, radius, radius);
     painter.fillPath(shape, HelpPalette::color(style_.fill));
@@ -69,7 +70,7 @@ void PanelFrame::paintEvent(QPaintEvent*) {
 
 Tinted::Tinted(HelpColor fill, HelpColor stroke, std::optional<HelpColor> top, std::optional<HelpColor> leading,
                int spacing, QWidget* parent)
-    : PanelFrame(PanelStyle{fill, stroke, 8, false, top, leading}, Insets{14, 12}, spacing, parent) {}
+    : PanelFrame(PanelStyle::rounded(fill, stroke, 8).withTop(top).withLeading(leading), Insets{14, 12}, spacing, parent) {}
 
 Kicker::Kicker(const std::string& text, HelpColor color, QWidget* parent)
     : QWidget(parent), shown_(unicode::uppercased(text)), color_(color) {
@@ -189,16 +190,61 @@ bool Disclosure::isOpen() const { return header_->isChecked(); }
 
 void Disclosure::setOpen(bool open) { header_->setChecked(open); }
 
-QPushButton* prominentButton(const std::string& title, bool large, QWidget* parent) {
-    auto* button = new QPushButton(qt(title), parent);
-    button->setFont(helpFont(HelpTextStyle::body, button));
-    const QString padding = large ? "6px 16px" : "3px 10px";
-    button->setStyleSheet("QPushButton { background-color: palette(highlight); color: palette(highlighted-text);"
-                          " border: none; border-radius: 5px; padding: " + padding + "; }"
-                          " QPushButton:pressed { background-color: palette(dark); }"
-                          " QPushButton:disabled { background-color: palette(midlight); color: palette(mid); }");
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return button;
+HelpButton::HelpButton(const std::string& title, Kind kind, HelpTextStyle style, QWidget* parent)
+    : QAbstractButton(parent), kind_(kind) {
+    setText(qt(title));
+    setFont(helpFont(style, this));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QMargins HelpButton::padding() const {
+    switch (kind_) {
+    case Kind::prominent: return {10, 3, 10, 3};
+    case Kind::prominentLarge: return {16, 6, 16, 6};
+    case Kind::link: return {};
+    }
+    return {};
+}
+
+QSize HelpButton::sizeHint() const {
+    const QFontMetricsF metrics(font(), this);
+    const QMargins pad = padding();
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + pad.left() + pad.right(),
+            static_cast<int>(std::ceil(metrics.height())) + pad.top() + pad.bottom()};
+}
+
+void HelpButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
+    const QPalette colors = QGuiApplication::palette();
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    if (kind_ == Kind::link) {
+        QColor link = colors.color(group, QPalette::Link);
+        if (isDown()) link = link.darker(130);
+        painter.setPen(link);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    } else {
+        QColor fill = isEnabled() ? colors.color(QPalette::Highlight) : colors.color(QPalette::Disabled, QPalette::Button);
+        if (isDown()) fill = fill.darker(120);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        painter.setPen(isEnabled() ? colors.color(QPalette::HighlightedText) : colors.color(QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(colors.color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+}
+
+QAbstractButton* prominentButton(const std::string& title, bool large, QWidget* parent) {
+    return new HelpButton(title, large ? HelpButton::Kind::prominentLarge : HelpButton::Kind::prominent,
+                          HelpTextStyle::body, parent);
 }
 
 QPushButton* pushButton(const std::string& title, QWidget* parent) {
@@ -208,23 +254,12 @@ QPushButton* pushButton(const std::string& title, QWidget* parent) {
     return button;
 }
 
-void styleAsLink(QPushButton& button, HelpTextStyle style) {
-    button.setFont(helpFont(style, &button));
-    button.setCursor(Qt::PointingHandCursor);
-    button.setFlat(true);
-    button.setStyleSheet("QPushButton { color: palette(link); border: none; padding: 0; text-align: left;"
-                         " background: transparent; }");
-    button.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+QAbstractButton* linkButton(const std::string& title, HelpTextStyle style, QWidget* parent) {
+    return new HelpButton(title, HelpButton::Kind::link, style, parent);
 }
 
-QPushButton* linkButton(const std::string& title, HelpTextStyle style, QWidget* parent) {
-    auto* button = new QPushButton(qt(title), parent);
-    styleAsLink(*button, style);
-    return button;
-}
-
-void onClick(QPushButton* button, std::function<void()> action) {
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+void onClick(QAbstractButton* button, std::function<void()> action) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] { action(); });
 }
 
 }  // namespace quendra::GetHelp

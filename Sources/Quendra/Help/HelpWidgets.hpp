@@ -29,11 +29,30 @@ struct PanelStyle {
     HelpColor fill = HelpColor::cardFill;
     std::optional<HelpColor> stroke;
     double radius = 8;
-    bool capsule = false;                // the radius is half the height
     std::optional<HelpColor> top;        // a strip 3 pt high along the top, inside the shape
     std::optional<HelpColor> leading;    // a bar along the leading edge, inside the shape
     double leadingWidth = 4;
     bool squareLeading = false;          // the bar keeps its square corners over the shape
+
+    static PanelStyle rounded(HelpColor fill, std::optional<HelpColor> stroke, double radius) {
+        PanelStyle style;
+        style.fill = fill;
+        style.stroke = stroke;
+        style.radius = radius;
+        return style;
+    }
+    PanelStyle withTop(std::optional<HelpColor> color) const {
+        PanelStyle style = *this;
+        style.top = color;
+        return style;
+    }
+    PanelStyle withLeading(std::optional<HelpColor> color, double width = 4, bool square = false) const {
+        PanelStyle style = *this;
+        style.leading = color;
+        style.leadingWidth = width;
+        style.squareLeading = square;
+        return style;
+    }
 };
 
 // A rounded panel painted behind its column of content.
@@ -138,15 +157,30 @@ private:
     QWidget* content_;
 };
 
-// A filled button in the accent colour; `large` is the large control size.
-QPushButton* prominentButton(const std::string& title, bool large = false, QWidget* parent = nullptr);
+// Get Help's own buttons, painted in the application palette's colours whenever they draw: filled
+// in the accent colour (prominent, in two sizes) or text only in the link colour without a frame.
+class HelpButton : public QAbstractButton {
+public:
+    enum class Kind { prominent, prominentLarge, link };
+    HelpButton(const std::string& title, Kind kind, HelpTextStyle style = HelpTextStyle::body, QWidget* parent = nullptr);
+    Kind kind() const { return kind_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QMargins padding() const;
+    Kind kind_;
+};
+
+QAbstractButton* prominentButton(const std::string& title, bool large = false, QWidget* parent = nullptr);
 // The standard push button.
 QPushButton* pushButton(const std::string& title, QWidget* parent = nullptr);
-// Text only, in the link colour, without a frame.
-void styleAsLink(QPushButton& button, HelpTextStyle style);
-QPushButton* linkButton(const std::string& title, HelpTextStyle style = HelpTextStyle::body, QWidget* parent = nullptr);
+QAbstractButton* linkButton(const std::string& title, HelpTextStyle style = HelpTextStyle::body, QWidget* parent = nullptr);
 
 // Runs `action` on a click of `button`.
-void onClick(QPushButton* button, std::function<void()> action);
+void onClick(QAbstractButton* button, std::function<void()> action);
 
 }  // namespace quendra::GetHelp

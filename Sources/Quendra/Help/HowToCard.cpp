@@ -13,7 +13,7 @@ namespace {
 // A rounded chip around one text.
 PanelFrame* chip(const std::string& text, HelpTextStyle style, HelpColor stroke, double radius, int horizontal,
                  QWidget* parent) {
-    auto* frame = new PanelFrame(PanelStyle{HelpColor::cardFill, stroke, radius}, PanelFrame::Insets{horizontal, 3}, 0, parent);
+    auto* frame = new PanelFrame(PanelStyle::rounded(HelpColor::cardFill, stroke, radius), PanelFrame::Insets{horizontal, 3}, 0, parent);
     frame->setObjectName("chip");
     frame->column()->addWidget(new HelpText(text, style, HelpColor::primaryText, false, frame));
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -27,8 +27,7 @@ HelpText* chipLabel(const char* text, QWidget* parent) {
 }  // namespace
 
 BackLink::BackLink(const std::string& text, std::function<void()> action, QWidget* parent)
-    : QPushButton(qt(backLinkTitle(text)), parent) {
-    styleAsLink(*this, HelpTextStyle::caption);
+    : HelpButton(backLinkTitle(text), Kind::link, HelpTextStyle::caption, parent) {
     onClick(this, std::move(action));
 }
 
@@ -57,7 +56,7 @@ HowToCard::HowToCard(const HowTo& entry, const std::optional<std::string>& back,
         column()->addWidget(new HelpText(step, HelpTextStyle::body, HelpColor::secondaryText, true, this));
     if (content.open) {
         column()->addSpacing(4);
-        QPushButton* open = prominentButton(content.open->label, false, this);
+        QAbstractButton* open = prominentButton(content.open->label, false, this);
         onClick(open, [&actions, page = content.open->page] { actions.openSettings(page); });
         column()->addWidget(open, 0, Qt::AlignLeft);
     }

@@ -6,7 +6,6 @@
 #include "Sources/Quendra/Help/AnswerCards.hpp"
 #include "Sources/Quendra/Help/HelpWidgets.hpp"
 
-#include <QPushButton>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +14,7 @@ namespace quendra::GetHelp {
 
 class CardActions;
 
-class BackLink final : public QPushButton {
+class BackLink final : public HelpButton {
 public:
     BackLink(const std::string& text, std::function<void()> action, QWidget* parent = nullptr);
 };

@@ -129,7 +129,7 @@ QWidget* websiteCard(CardActions& actions, QWidget* parent) {
     frame->column()->addWidget(new HelpText(text.title, HelpTextStyle::cardTitle, HelpColor::primaryText, true, frame));
     frame->column()->addWidget(new HelpText(text.body, HelpTextStyle::body, HelpColor::secondaryText, true, frame));
     frame->column()->addSpacing(4);
-    QPushButton* support = prominentButton("Get support", true, frame);
+    QAbstractButton* support = prominentButton("Get support", true, frame);
     onClick(support, [&actions] { actions.openSupport(); });
     frame->column()->addWidget(support, 0, Qt::AlignLeft);
     return frame;
@@ -137,14 +137,14 @@ QWidget* websiteCard(CardActions& actions, QWidget* parent) {
 
 QWidget* fineCard(CardActions& actions, QWidget* parent) {
     Tinted* frame = neutralCard(parent);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(new HelpText("Your log shows no problems either.", HelpTextStyle::body, HelpColor::secondaryText, true, frame), 0);
-    QPushButton* stuck = linkButton("Still stuck? Ask our team", HelpTextStyle::body, frame);
+    // The sentence and the link side by side, the link on a row of its own when the width runs out.
+    auto* row = new QWidget(frame);
+    auto* flow = new FlowLayout(4, row);
+    flow->addWidget(new HelpText("Your log shows no problems either.", HelpTextStyle::body, HelpColor::secondaryText, false, row));
+    QAbstractButton* stuck = linkButton("Still stuck? Ask our team", HelpTextStyle::body, row);
     onClick(stuck, [&actions] { actions.stillStuck(); });
-    row->addWidget(stuck);
-    row->addStretch();
-    frame->column()->addLayout(row);
+    flow->addWidget(stuck);
+    frame->column()->addWidget(row);
     return frame;
 }
 
@@ -156,7 +156,7 @@ QWidget* noLogCard(CardActions& actions, QWidget* parent) {
     frame->column()->addWidget(new HelpText(
         "Quendra writes its log while it runs. Try a dictation, then ask again, or ask our team online.",
         HelpTextStyle::body, HelpColor::secondaryText, true, frame));
-    QPushButton* online = linkButton("Online support", HelpTextStyle::body, frame);
+    QAbstractButton* online = linkButton("Online support", HelpTextStyle::body, frame);
     onClick(online, [&actions] { actions.openLogSupport(); });
     frame->column()->addWidget(online, 0, Qt::AlignLeft);
     return frame;

@@ -20,7 +20,7 @@ SettingCard::SettingCard(const SettingsFinding& finding, CardActions& actions, Q
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         row->setContentsMargins(0, 4, 0, 0);
-        QPushButton* button = prominentButton(fixButtonTitle(*finding.fix), true, this);
+        QAbstractButton* button = prominentButton(fixButtonTitle(*finding.fix), true, this);
         onClick(button, [this, &actions, fix = *finding.fix] { setNote(actions.fix(fix)); });
         row->addWidget(button);
         if (finding.hint) row->addWidget(new HelpText(*finding.hint, HelpTextStyle::caption, HelpColor::secondaryText, true, this), 1);
@@ -53,8 +53,8 @@ RightNow::RightNow(const LiveSettings& live, QWidget* parent) : QWidget(parent) 
     const double drop = QFontMetricsF(summary_->font(), summary_).ascent() - QFontMetricsF(kicker->font(), kicker).ascent();
     auto* kickerColumn = new QVBoxLayout;
     kickerColumn->setContentsMargins(0, std::max(0, static_cast<int>(std::lround(drop))), 0, 0);
+    kickerColumn->setAlignment(Qt::AlignTop);
     kickerColumn->addWidget(kicker);
-    kickerColumn->addStretch();
     row->addLayout(kickerColumn);
     row->addWidget(summary_, 1, Qt::AlignTop);
 }

@@ -29,12 +29,14 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setLineWrapMode(QTextEdit::WidgetWidth);
+        // The box behind shows through; only this role is set, so palette changes still arrive.
+        QPalette clear = palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        setPalette(clear);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet("QTextEdit { background: transparent; }");
         document()->setDocumentMargin(8);
         fill();
     }
-    const std::string& text() const { return text_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -59,8 +61,9 @@ private:
             cursor.insertText(qt(span.text), span.placeholder ? placeholderFormat : plainFormat);
         fitHeight();
     }
+    // As tall as the text laid out at the editor's width, up to the limit (then it scrolls).
     void fitHeight() {
-        document()->setTextWidth(viewport()->width());
+        document()->setTextWidth(width() - 2 * frameWidth());
         const int wanted = static_cast<int>(std::ceil(document()->size().height())) + 2 * frameWidth();
         const int height = std::min(kPreviewMaxHeight, wanted);
         if (height != this->height()) setFixedHeight(height);
@@ -108,7 +111,7 @@ void ShareCard::buildActions() {
     copy_ = prominentButton("Copy", false, actionsPart_);
     copy_->setEnabled(content_.canCopy());
     onClick(copy_, [this] { copy(); });
-    QPushButton* online = linkButton("Online support", HelpTextStyle::body, actionsPart_);
+    QAbstractButton* online = linkButton("Online support", HelpTextStyle::body, actionsPart_);
     onClick(online, [this] { actions_.openLogSupport(); });
     copiedLine_ = new HelpText("Copied.", HelpTextStyle::caption, HelpColor::secondaryText, false, actionsPart_);
     copiedLine_->setVisible(copied_);
@@ -124,14 +127,14 @@ void ShareCard::buildActions() {
         previewStack->setContentsMargins(0, 4, 0, 0);
         previewStack->setSpacing(6);
         if (content_.note) {
-            auto* box = new PanelFrame(PanelStyle{HelpColor::cardFill, std::nullopt, 6}, PanelFrame::Insets{9, 6}, 0, shown);
+            auto* box = new PanelFrame(PanelStyle::rounded(HelpColor::cardFill, std::nullopt, 6), PanelFrame::Insets{9, 6}, 0, shown);
             auto* note = new HelpText("", HelpTextStyle::body, HelpColor::primaryText, true, box);
             note->setTextFormat(Qt::RichText);
             note->setText("<b>Your note: </b>" + qt(*content_.note).toHtmlEscaped());
             box->column()->addWidget(note);
             previewStack->addWidget(box);
         }
-        auto* logBox = new PanelFrame(PanelStyle{HelpColor::logPreviewFill, HelpColor::cardStroke, 6},
+        auto* logBox = new PanelFrame(PanelStyle::rounded(HelpColor::logPreviewFill, HelpColor::cardStroke, 6),
                                       PanelFrame::Insets{1, 1}, 0, shown);
         log_ = new LogPreview(content_.texts->log, logBox);
         logBox->column()->addWidget(log_);

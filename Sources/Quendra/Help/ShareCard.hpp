@@ -6,7 +6,7 @@
 #include "Sources/Quendra/Help/CardContent.hpp"
 #include "Sources/Quendra/Help/HelpWidgets.hpp"
 
-class QPushButton;
+class QAbstractButton;
 class QTextEdit;
 
 namespace quendra::GetHelp {
@@ -21,7 +21,7 @@ public:
 
     const ShareCardContent& content() const { return content_; }
     bool copied() const { return copied_; }
-    QPushButton* copyButton() const { return copy_; }
+    QAbstractButton* copyButton() const { return copy_; }
     Disclosure* preview() const { return preview_; }  // none without texts
     QTextEdit* logView() const { return log_; }
 
@@ -34,7 +34,7 @@ private:
     ShareCardContent content_;
     bool copied_ = false;
     QWidget* actionsPart_ = nullptr;
-    QPushButton* copy_ = nullptr;
+    QAbstractButton* copy_ = nullptr;
     HelpText* copiedLine_ = nullptr;
     Disclosure* preview_ = nullptr;
     QTextEdit* log_ = nullptr;

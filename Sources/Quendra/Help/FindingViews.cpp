@@ -75,7 +75,7 @@ FixBox::FixBox(const std::vector<std::string>& steps, const std::optional<LogChe
                                           : new HelpText(*step.text, HelpTextStyle::body, HelpColor::secondaryText, true, this));
         if (step.button) {
             QAbstractButton* button = prominentButton(*step.button, false, this);
-            onClick(button, [this, &actions, pressed = *action] { setNote(actions.run(pressed)); });
+            onClick(button, [this, &actions, pressed = *action] { note_->setNote(actions.run(pressed)); });
             stack->addWidget(button, 0, Qt::AlignLeft);
         }
         row->addLayout(stack, 1);
@@ -83,18 +83,8 @@ FixBox::FixBox(const std::vector<std::string>& steps, const std::optional<LogChe
     }
     for (const std::string& tip : tips)
         column()->addWidget(indented(new HelpText(tip, HelpTextStyle::caption, HelpColor::secondaryText, true, this)));
-    note_ = indented(new HelpText("", HelpTextStyle::caption, HelpColor::secondaryText, true, this));
-    note_->setVisible(false);
-    column()->addWidget(note_);
-}
-
-std::optional<std::string> FixBox::note() const {
-    return note_->isVisibleTo(this) ? std::optional<std::string>(note_->textValue()) : std::nullopt;
-}
-
-void FixBox::setNote(const std::optional<std::string>& note) {
-    note_->setText(qt(note.value_or("")));
-    note_->setVisible(note.has_value());
+    note_ = new NoteText(this);
+    column()->addWidget(indented(note_));
 }
 
 Answer::Answer(const LogCheck::Finding& finding, bool titleShown, CardActions& actions, QWidget* parent) : QWidget(parent) {

@@ -19,11 +19,10 @@ public:
     FixBox(const std::vector<std::string>& steps, const std::optional<LogCheck::Short::Action>& action,
            const std::vector<std::string>& tips, CardActions& actions, QWidget* parent = nullptr);
     // The note under the tips, once the button has left one.
-    std::optional<std::string> note() const;
+    std::optional<std::string> note() const { return note_->note(); }
 
 private:
-    void setNote(const std::optional<std::string>& note);
-    HelpText* note_;
+    NoteText* note_;
 };
 
 class Answer final : public QWidget {

@@ -117,6 +117,19 @@ void HelpText::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+NoteText::NoteText(QWidget* parent) : HelpText("", HelpTextStyle::caption, HelpColor::secondaryText, true, parent) {
+    setVisible(false);
+}
+
+void NoteText::setNote(const std::optional<std::string>& note) {
+    setText(qt(note.value_or("")));
+    setVisible(note.has_value());
+}
+
+std::optional<std::string> NoteText::note() const {
+    return isVisibleTo(parentWidget()) ? std::optional<std::string>(textValue()) : std::nullopt;
+}
+
 RowButton::RowButton(QWidget* parent) : QAbstractButton(parent), row_(new QHBoxLayout(this)) {
     row_->setContentsMargins(0, 0, 0, 0);
     setCursor(Qt::PointingHandCursor);

@@ -141,6 +141,14 @@ private:
     QHBoxLayout* row_;
 };
 
+// The note a button leaves under it: hidden until there is one; none hides it again.
+class NoteText final : public HelpText {
+public:
+    explicit NoteText(QWidget* parent = nullptr);
+    void setNote(const std::optional<std::string>& note);
+    std::optional<std::string> note() const;
+};
+
 // A disclosure: its indicator and its label (wrapping) are one tap target that shows or hides
 // the content.
 class Disclosure final : public QWidget {

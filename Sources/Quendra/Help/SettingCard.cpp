@@ -21,7 +21,7 @@ SettingCard::SettingCard(const SettingsFinding& finding, CardActions& actions, Q
         row->setSpacing(10);
         row->setContentsMargins(0, 4, 0, 0);
         QAbstractButton* button = prominentButton(fixButtonTitle(*finding.fix), true, this);
-        onClick(button, [this, &actions, fix = *finding.fix] { setNote(actions.fix(fix)); });
+        onClick(button, [this, &actions, fix = *finding.fix] { note_->setNote(actions.fix(fix)); });
         row->addWidget(button);
         if (finding.hint) row->addWidget(new HelpText(*finding.hint, HelpTextStyle::caption, HelpColor::secondaryText, true, this), 1);
         else row->addStretch();
@@ -29,18 +29,8 @@ SettingCard::SettingCard(const SettingsFinding& finding, CardActions& actions, Q
     } else if (finding.hint) {
         column()->addWidget(new HelpText(*finding.hint, HelpTextStyle::caption, HelpColor::secondaryText, true, this));
     }
-    note_ = new HelpText("", HelpTextStyle::caption, HelpColor::secondaryText, true, this);
-    note_->setVisible(false);
+    note_ = new NoteText(this);
     column()->addWidget(note_);
-}
-
-std::optional<std::string> SettingCard::note() const {
-    return note_->isVisibleTo(this) ? std::optional<std::string>(note_->textValue()) : std::nullopt;
-}
-
-void SettingCard::setNote(const std::optional<std::string>& note) {
-    note_->setText(qt(note.value_or("")));
-    note_->setVisible(note.has_value());
 }
 
 RightNow::RightNow(const LiveSettings& live, QWidget* parent) : QWidget(parent) {

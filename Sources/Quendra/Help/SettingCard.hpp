@@ -14,11 +14,10 @@ class CardActions;
 class SettingCard final : public Tinted {
 public:
     SettingCard(const SettingsFinding& finding, CardActions& actions, QWidget* parent = nullptr);
-    std::optional<std::string> note() const;
+    std::optional<std::string> note() const { return note_->note(); }
 
 private:
-    void setNote(const std::optional<std::string>& note);
-    HelpText* note_;
+    NoteText* note_;
 };
 
 class RightNow final : public QWidget {

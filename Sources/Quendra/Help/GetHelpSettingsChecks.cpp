@@ -1,6 +1,7 @@
 // The settings group of the log checker's suite: which settings cards a question gets for a
 // snapshot, which questions are about Power listening, the "Right now" line, and the settings
 // line of the log with its read-back.
+#include "Sources/Quendra/Help/CardContent.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Help/GetHelpSelfTest.hpp"
@@ -11,18 +12,7 @@
 namespace quendra::GetHelp::SelfTestGroups {
 namespace {
 
-std::string buttonLabel(const std::optional<SettingsFix>& fix) {
-    if (!fix) return "no button";
-    switch (*fix) {
-    case SettingsFix::turnOnPower: return "Turn on Power listening";
-    case SettingsFix::openAccessibility: return "Open Accessibility Settings";
-    case SettingsFix::chooseMicrophone: return "Choose a Microphone";
-    case SettingsFix::showCommandsSetting: return "Show the Setting";
-    case SettingsFix::turnOnSounds: return "Turn on Sounds";
-    case SettingsFix::retryModel: return "Try Again";
-    }
-    return "no button";
-}
+std::string buttonLabel(const std::optional<SettingsFix>& fix) { return fix ? fixButtonTitle(*fix) : "no button"; }
 
 std::string wakeInForce() { return unicode::lowercased(commandWordDisplay(CommandWord::current())); }
 

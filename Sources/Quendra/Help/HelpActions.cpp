@@ -48,9 +48,8 @@ HelpServices applicationServices(Settings& settings, foundation::NotificationCen
         settings,
         notifications,
         std::move(toggleListening),
-        [](std::string_view page) {
-            if (auto tab = foundation::fromRawValue<SettingsTab>(page)) SettingsView::open(*tab);
-        },
+        // A name of no page opens the page shown last.
+        [](std::string_view page) { SettingsView::open(foundation::fromRawValue<SettingsTab>(page)); },
         [](std::string_view anchor, double seconds) { SettingsHighlight::shared().flash(std::string(anchor), seconds); },
         [&mainLoop](double seconds, std::function<void()> work) { mainLoop.postAfter(seconds, std::move(work)); },
         [&workspace](const std::string& url) { return workspace.open(url); },

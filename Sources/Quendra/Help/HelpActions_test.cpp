@@ -99,6 +99,9 @@ TEST_F(ApplicationServicesTest, OpenTheSettingsWindowHighlightAndFollowLinks) {
     HelpServices app = applicationServices(*settings, center, desktop.dispatcher().mainLoop(), desktop.workspace(), nullptr);
     EXPECT_FALSE(applyFix(SettingsFix::chooseMicrophone, app));
     EXPECT_EQ(SettingsView::lastRequested(), SettingsTab::microphone);
+    app.openSettingsPage("no-such-page");  // a how-to entry's page that names none: the last page
+    EXPECT_EQ(SettingsView::lastRequested(), std::nullopt);
+    EXPECT_TRUE(SettingsView::wasOpened());
     EXPECT_NE(SettingsHighlight::shared().target(), std::optional<std::string>("mic.choice"));
     desktop.advance(kFlashDelaySeconds);
     EXPECT_EQ(SettingsHighlight::shared().target(), std::optional<std::string>("mic.choice"));

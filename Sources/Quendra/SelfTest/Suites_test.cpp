@@ -101,10 +101,10 @@ TEST(SelfTestHarness, TheSpeedSuiteRunsInAnyZone) {
                                  "ok   speed: month boundaries go by the week's Thursday\n",
                                  "ok   speed: the 60 s recording with a 20 s silence is timed 39.9 s of speaking\n",
                                  "ok   speed: menu: the line sits after Paste Last Dictation, between separators\n",
-                                 "skip speed: the Your Speed tab comes right after Snippets"})
+                                 "ok   speed: the Your Speed tab comes right after Snippets\n",
+                                 "ok   speed: settings search finds the tab, the bar switch and the Privacy row\n"})
             EXPECT_NE(text.find(line), std::string::npos) << line;
-        EXPECT_EQ(text.find("ok   speed: the Your Speed tab"), std::string::npos);
-        EXPECT_EQ(text.find("ok   speed: settings search"), std::string::npos);
+        EXPECT_EQ(text.find("skip speed:"), std::string::npos);
     }
 }
 

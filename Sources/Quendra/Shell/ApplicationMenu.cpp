@@ -20,6 +20,7 @@
 #include "Sources/Quendra/Dictation/WakeListening.hpp"
 #include "Sources/Quendra/Help/SupportPages.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
+#include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Menu/StatusMenuFill.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 #include "Sources/Quendra/Menu/StatusMenuSpeed.hpp"
@@ -32,6 +33,7 @@
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 #include "Sources/Quendra/Speed/SpeedLog.hpp"
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
+#include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
 
 namespace quendra {
@@ -133,11 +135,11 @@ void ApplicationShell::perform(StatusMenu::Action action) {
         break;
     case Action::quit: d_.application.terminate(); break;
     case Action::retryDownloads: parts_->model->retryDownloads(); break;
-    // Dictation, history, transcription and reading aloud have no windows or controller here yet.
+    case Action::history: HistoryWindow::showWindow(); break;
+    case Action::transcribe: TranscribeWindow::showWindow(); break;
+    // Dictation and reading aloud have no controller here yet.
     case Action::allowAccessibility:
     case Action::pasteLast:
-    case Action::history:
-    case Action::transcribe:
     case Action::readAloud: break;
     }
 }

@@ -19,11 +19,13 @@
 #include "Sources/Quendra/Commands/SendPhraseOffer.hpp"
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Help/LiveSettingsLog.hpp"
+#include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/Menu/StatusMenuFill.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/FeatureWindows.hpp"
 #include "Sources/Quendra/Shell/InstallLocation.hpp"
 #include "Sources/Quendra/Shell/LaunchRoute.hpp"
 #include "Sources/Quendra/Shell/ShellMenus.hpp"
@@ -31,6 +33,7 @@
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Transcription/ModelCompare.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Sources/Quendra/Transcription/TranscriptionJob.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
 
 namespace quendra {
@@ -55,7 +58,10 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
         d_.settings, *parts_->delegate, *parts_->delegate);
 }
 
-ApplicationShell::~ApplicationShell() { SettingsView::setOpener(nullptr); }
+ApplicationShell::~ApplicationShell() {
+    FeatureWindows::forget();
+    SettingsView::setOpener(nullptr);
+}
 
 SpeechModel::Places ApplicationShell::modelPlaces() const {
     auto standard = SpeechModel::Places::standard();
@@ -76,6 +82,10 @@ void ApplicationShell::applicationDidFinishLaunching() {
     d_.application.setMainMenu(makeMainMenu(d_.application));
     parts_->dock = std::make_unique<DockWatcher>(d_.application, d_.panels, d_.defaults, loop);
     parts_->dock->start();
+    FeatureWindows::configure({History::shared(), d_.settings, d_.defaults, d_.pasteboard, d_.panels, loop,
+                               TranscriptionJob::shared(), [this] {
+                                   if (d_.openOnboarding) d_.openOnboarding(true);
+                               }});
 
     // The status item with its menu, rebuilt from a snapshot before it shows.
     parts_->item = d_.statusBar.makeStatusItem();

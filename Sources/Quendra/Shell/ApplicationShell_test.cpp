@@ -5,14 +5,20 @@
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Foundation/ProcessTable.hpp"
 #include "Platform/Foundation/SingleInstance.hpp"
+#include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
+#include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 
+#include <QApplication>
+#include <QWidget>
 #include <gmock/gmock.h>
 
 namespace quendra::testing {
@@ -198,6 +204,33 @@ TEST_F(ApplicationShellTest, ATaskBarQuitWithAWindowOpenClosesItAndSaysSoOnce) {
     desktop.advance(0);
     EXPECT_EQ(desktop.application().activationPolicy(), appkit::ActivationPolicy::accessory);
     EXPECT_TRUE(desktop.application().terminate(appkit::QuitEvent{"org.kde.plasmashell", std::nullopt}));
+}
+
+TEST_F(ApplicationShellTest, TheHistoryAndTranscribeRowsOpenTheirWindowsUntilTheShellEnds) {
+    offscreenQtApplication();
+    settings->onboarded.set(true);
+    launch();
+    ASSERT_EQ(HistoryWindow::window(), nullptr);
+    shell->perform(StatusMenu::Action::history);
+    QWidget* history = HistoryWindow::window();
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->isVisible());
+    EXPECT_EQ(history->windowTitle(), "Dictation History");
+    // Its frame is kept under its own name in the application's defaults.
+    history->setGeometry(40, 50, 620, 480);
+    QApplication::processEvents();
+    EXPECT_EQ(store.string("QuendraHistory"), SavedWindowFrame::encode(history->geometry()));
+
+    shell->perform(StatusMenu::Action::transcribe);
+    QWidget* transcribe = TranscribeWindow::window();
+    ASSERT_NE(transcribe, nullptr);
+    EXPECT_TRUE(transcribe->isVisible());
+    EXPECT_EQ(transcribe->windowTitle(), "Transcribe a File");
+
+    desktop.application().setDelegate(nullptr);
+    shell.reset();
+    EXPECT_EQ(HistoryWindow::window(), nullptr);
+    EXPECT_EQ(TranscribeWindow::window(), nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
 #include "Sources/Quendra/Onboarding/Migration.hpp"
@@ -82,7 +83,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                              foundation::NotificationCenter::defaultCenter(), LoginPrompt::agent(),
                              [] { return speechModelOnDisk(); },
                              [&settings](bool on) { settings.readingVoiceAtSetup.set(on); }});
-    SettingsPages::configure({});
+    SettingsPages::configure({.openHistory = &HistoryWindow::showWindow});
     SettingsView::setOpener(&SettingsPages::open);
     const int status = runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,

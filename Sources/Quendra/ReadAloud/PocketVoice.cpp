@@ -240,6 +240,17 @@ void PocketVoice::finishedReading(const Pack& pack, bool keepReady) {
     if (isLoaded && !PocketRead::missingClips(pack).empty()) later(*queue_, [this, pack] { makeClips(pack); });
 }
 
+bool PocketVoice::loadLogging(const Pack& pack, const char* purpose) {
+    try {
+        manager(pack);
+        return true;
+    } catch (...) {
+        appLog("natural voice: " + pack.language + " failed to load " + purpose + " (" +
+               describeError(std::current_exception()) + ")");
+        return false;
+    }
+}
+
 void PocketVoice::finishedLoadingOutsideARead(const Pack& pack) {
     later(dispatcher_.mainLoop(), [this, pack] {
         {
@@ -259,15 +270,9 @@ void PocketVoice::prewarm(const Pack& pack, const std::string& reason) {
         prewarms_[pack.language] = {reason, now(), std::nullopt};
     }
     appLog("natural voice: " + pack.language + " loading ahead of a read (" + reason + ")");
-    try {
-        manager(pack);
-    } catch (...) {
-        {
-            std::lock_guard lock(mutex_);
-            prewarms_.erase(pack.language);
-        }
-        appLog("natural voice: " + pack.language + " failed to load ahead of a read (" +
-               describeError(std::current_exception()) + ")");
+    if (!loadLogging(pack, "ahead of a read")) {
+        std::lock_guard lock(mutex_);
+        prewarms_.erase(pack.language);
         return;
     }
     {
@@ -282,27 +287,13 @@ void PocketVoice::prewarm(const Pack& pack, const std::string& reason) {
 void PocketVoice::keepReadyIfWanted(const Pack& pack) {
     if (!isAllowed() || !keepReadyOverride() || !isInstalled(pack)) return;
     later(*queue_, [this, pack] {
-        try {
-            manager(pack);
-        } catch (...) {
-            appLog("natural voice: " + pack.language + " failed to load ahead of a read (" +
-                   describeError(std::current_exception()) + ")");
-            return;
-        }
-        makeClips(pack);
+        if (loadLogging(pack, "ahead of a read")) makeClips(pack);
     });
 }
 
 void PocketVoice::loadForReply(const Pack& pack) {
     if (loaded(pack.language)) return;
-    try {
-        manager(pack);
-    } catch (...) {
-        appLog("natural voice: " + pack.language + " failed to load for a reply (" +
-               describeError(std::current_exception()) + ")");
-        return;
-    }
-    finishedLoadingOutsideARead(pack);
+    if (loadLogging(pack, "for a reply")) finishedLoadingOutsideARead(pack);
 }
 
 void PocketVoice::makeClips(const Pack& pack) {

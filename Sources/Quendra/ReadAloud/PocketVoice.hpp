@@ -161,6 +161,9 @@ private:
     using Loading = std::shared_future<std::shared_ptr<velomir::PocketTtsManager>>;
     static std::shared_ptr<velomir::PocketTtsManager> load(const Pack& pack);
     std::shared_ptr<velomir::PocketTtsManager> loaded(const std::string& language);
+    // Loads the engine; a failure is logged "natural voice: <language> failed to load <purpose>
+    // (<error>)" and answers false.
+    bool loadLogging(const Pack& pack, const char* purpose);
     // After a load outside a read: what finishedReading does, on the main loop.
     void finishedLoadingOutsideARead(const Pack& pack);
     double now() const;

@@ -307,6 +307,24 @@ TEST_F(PocketVoiceEngine, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
     EXPECT_TRUE(voice.loadedKeys().empty());
 }
 
+TEST_F(PocketVoiceEngine, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAllowedAndWanted) {
+    struct Case {
+        const char* allowed;
+        const char* keepReady;
+        bool loads;
+    };
+    for (const auto& [allowed, keepReady, loads] :
+         std::vector<Case>{{"0", "1", false}, {"1", "0", false}, {"1", "1", true}}) {
+        environment.set("QUENDRA_POCKET_VOICE", allowed);
+        environment.set("QUENDRA_KEEP_VOICE_READY", keepReady);
+        voice.keepReadyIfWanted(pack);
+        EXPECT_TRUE(voice.loadedKeys().empty());  // nothing before the queue runs
+        dispatcher.advance(1);
+        EXPECT_EQ(voice.loadedKeys().size(), loads ? 1u : 0u) << allowed << keepReady;
+    }
+    EXPECT_TRUE(PocketRead::missingClips(pack).empty());
+}
+
 TEST_F(PocketVoiceEngine, AFailedPrewarmOrReplyLoadIsOnlyLogged) {
     PocketVoice::deletePack(PocketTtsLanguage::english);
     voice.prewarm(pack, "hotkey");

@@ -70,16 +70,6 @@ void pruneLearnedClips(const PocketVoice::Pack& pack) {
     for (std::size_t i = 0; i + kKeptClipsPerPack < learned.size(); ++i) fs::remove(learned[i].second, ignored);
 }
 
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 }  // namespace
 
 fs::path clipFolder() {
@@ -131,8 +121,8 @@ void keepReplyClip(std::span<const float> samples, const PocketVoice::Pack& pack
     if (trimmed.size() < kMinimumClipSamples) return;
     try {
         saveClip(trimmed, pack, text);
-    } catch (...) {
-        appLog("read aloud voice: reply clip not kept (" + errorText(std::current_exception()) + ")");
+    } catch (const std::exception& failure) {
+        appLog("read aloud voice: reply clip not kept (" + std::string(failure.what()) + ")");
         return;
     }
     appLog("read aloud voice: reply clip kept (" + std::to_string(unicode::characterCount(text)) + " chars, " +

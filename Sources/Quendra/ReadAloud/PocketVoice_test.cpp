@@ -147,6 +147,11 @@ TEST_F(PocketVoiceDownload, ACheckedDownloadCountsItsNineFilesAndMarksThePackOnc
     EXPECT_EQ(hub->requests().size(), requests);
     EXPECT_EQ(progress, std::vector<double>{1.0});
 
+    // An empty required file counts as missing.
+    foundation::writeFileAtomically(packFolder() / "constants_bin" / "bos_emb.bin", std::string_view());
+    EXPECT_EQ(PocketVoice::missingFiles(PocketVoice::packsFolder(), PocketTtsLanguage::english, "azelma"),
+              std::vector<fs::path>{packFolder() / "constants_bin" / "bos_emb.bin"});
+
     // Every file there but no marker, or the marker but a file gone: not installed.
     fs::remove(packFolder() / ".quendra-azelma-complete");
     EXPECT_FALSE(PocketVoice::isInstalled(pack));

@@ -33,12 +33,13 @@ class ApplicationShellTest : public CaptureFixture {
 protected:
     void SetUp() override {
         CaptureFixture::SetUp();
+        offscreenQtApplication();  // the recording bar draws off screen
         store.set(DefaultsValue("v3"), "speechModel");  // no background upgrade unless a test wants it
     }
     ApplicationDesktop desktopFor(foundation::InstanceChannel& channel) {
-        return {desktop.application(), desktop.statusBar(), desktop.panels(), desktop.workspace(),
+        ApplicationDesktop made{desktop.application(), desktop.statusBar(), desktop.panels(), desktop.workspace(),
                 desktop.accessibility(), desktop.keyboard(), desktop.pasteboards().general(), hardware(),
-                desktop.dispatcher(), desktop.processInfo(), desktop.notifications(), channel, processes,
+                desktop.audioOutput(), desktop.dispatcher(), desktop.processInfo(), desktop.notifications(), channel, processes,
                 desktop.languages(), *settings, store, version,
                 [this](AsrModelVersion version) {
                     if (modelsFail) throw std::runtime_error("Couldn't download the speech model");
@@ -47,6 +48,8 @@ protected:
                 [](const std::filesystem::path&) { return false; }, [this] { return startWanted; },
                 [this](bool tips) { onboarding.push_back(tips ? "tips" : "setup"); },
                 [this](const std::optional<std::string>& from) { whatsNew.push_back(from.value_or("-")); }};
+        made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
+        return made;
     }
     // The first instance, launched and left running.
     void launch(std::vector<std::string> arguments = {"quendra"}) {
@@ -168,9 +171,12 @@ TEST_F(ApplicationShellTest, WhatsNewWaitsForTheDictationToEndThenGivesUp) {
     version = "1.0.5";
     store.set(DefaultsValue(true), "onboarded");
     store.set(DefaultsValue("1.0.4"), "lastSeenVersion");
+    // The session says whether it is busy at each change of its state: the model's load is the
+    // last one here, and from then on the flag stands for a dictation under way.
     auto& busy = DictationSession::dictationBusy();
-    busy = true;
     launch();
+    desktop.advance(0);
+    busy = true;
     desktop.advance(3 + 10 * 5);
     EXPECT_TRUE(whatsNew.empty());
     busy = false;
@@ -181,8 +187,9 @@ TEST_F(ApplicationShellTest, WhatsNewWaitsForTheDictationToEndThenGivesUp) {
     shell.reset();
     whatsNew.clear();
     store.set(DefaultsValue("1.0.4"), "lastSeenVersion");
-    busy = true;
     launch();
+    desktop.advance(0);
+    busy = true;
     desktop.advance(3 + 10 * 30 + 1);
     busy = false;
     desktop.advance(60);

@@ -53,6 +53,8 @@ void ApplicationShell::makeDictationParts() {
 
 DictationState ApplicationShell::dictationState() const { return parts_->delegate->state(); }
 
+const DictationBar& ApplicationShell::recordingBar() const { return *parts_->bar; }
+
 void ApplicationShell::startDictationSession() {
     auto& delegate = *parts_->delegate;
     auto& bar = *parts_->bar;

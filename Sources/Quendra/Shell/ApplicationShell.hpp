@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/AppKit/Application.hpp"
+#include "Sources/Quendra/Dictation/DictationBar.hpp"
 #include "Sources/Quendra/Dictation/DictationState.hpp"
 #include "Sources/Quendra/Menu/StatusMenuAction.hpp"
 #include "Sources/Quendra/Menu/StatusMenuState.hpp"
@@ -112,6 +113,7 @@ public:
     void showOptionAlternates();
     // The dictation's state (loading until the session exists and the model is ready).
     DictationState dictationState() const;
+    const DictationBar& recordingBar() const;
 
 private:
     // What's New 3 s on, then every 10 s while a dictation runs, given up after 30 more tries.

@@ -2,6 +2,7 @@
 // sequence's lines, the status menu it shows, its menu actions, quit and reopen.
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Foundation/ProcessTable.hpp"
 #include "Platform/Foundation/SingleInstance.hpp"
@@ -9,6 +10,7 @@
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
+#include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
@@ -28,6 +30,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using velomir::AsrModelVersion;
+using velomir::testing::Slot;
 
 class ApplicationShellTest : public CaptureFixture {
 protected:
@@ -82,6 +85,15 @@ protected:
         desktop.application().setDelegate(nullptr);
         shell.reset();
         CaptureFixture::TearDown();
+    }
+    // Right Option pressed or let go, as the desktop reports it.
+    void rightOption(bool down) {
+        appkit::Event event;
+        event.type = appkit::EventType::flagsChanged;
+        event.keyCode = 61;
+        event.modifierFlags = down ? 0x80000 | 0x40 : 0;
+        desktop.keyboard().simulate(event);
+        desktop.advance(0);
     }
     std::string version = "1.0.6";
     bool modelsFail = false;
@@ -238,6 +250,76 @@ TEST_F(ApplicationShellTest, TheHistoryAndTranscribeRowsOpenTheirWindowsUntilThe
     shell.reset();
     EXPECT_EQ(HistoryWindow::window(), nullptr);
     EXPECT_EQ(TranscribeWindow::window(), nullptr);
+}
+
+// The dictation key held over the microphone's words: the monitor reaches the session, which
+// records, recognizes with the generated set and pastes into the app in front; the menu's Paste
+// Last Dictation pastes the text again.
+TEST_F(ApplicationShellTest, TheDictationKeyDictatesIntoTheAppInFront) {
+    settings->onboarded.set(true);
+    settings->cleanup.set(CleanupLevel::light);
+    coreaudio::MicrophoneFeed feed;
+    feed.samples = velomir::testing::scriptedSamples(
+        32000, {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {15, Slot::fullStop}});
+    feed.totalFrames = feed.samples.size();
+    add(devices::builtIn, feed);
+    hardware().setDefaultInput(devices::builtIn.uid);
+    auto notes = desktop.launchApp(730, "org.gnome.Notes", "Notes", desktop::TextField{});
+    desktop.workspace().activate(notes.pid);
+    launch();
+    desktop.advance(0);
+    EXPECT_THAT(newLogLines(), Contains("ready for the first dictation in 0.0s (sounds 0 ms, Parakeet v3 ready 0.0s, "
+                                        "first run 0 ms)"));
+    EXPECT_EQ(shell->dictationState(), DictationState::idle());
+
+    rightOption(true);
+    EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+    desktop.advance(2);
+    rightOption(false);
+    desktop.advance(3);
+    EXPECT_EQ(desktop.field(notes.field).value, "Hello world.");
+    EXPECT_EQ(shell->dictationState(), DictationState::idle());
+
+    shell->perform(StatusMenu::Action::pasteLast);
+    desktop.advance(3);
+    EXPECT_EQ(desktop.field(notes.field).value, "Hello world.Hello world.");  // the text as it was pasted
+}
+
+// The setup's notices: a text goes on the bar while the dictation is idle and the bar is on;
+// the granted access starts the key monitor again.
+TEST_F(ApplicationShellTest, TheSetupsNoticesReachTheBarAndTheKeyMonitor) {
+    settings->onboarded.set(true);
+    launch();
+    desktop.advance(0);
+    settings->showOverlay.set(false);
+    desktop.notifications().post(showNoticeNotification, {{noticeTextKey, std::string("Setup finished.")}});
+    desktop.advance(0);
+    EXPECT_FALSE(shell->recordingBar().showsNotice());
+    settings->showOverlay.set(true);
+    desktop.notifications().post(showNoticeNotification, {{noticeTextKey, 42}});  // no text: nothing
+    desktop.advance(0);
+    EXPECT_FALSE(shell->recordingBar().isVisible());
+    desktop.notifications().post(showNoticeNotification, {{noticeTextKey, std::string("Setup finished.")}});
+    desktop.advance(0);
+    EXPECT_TRUE(shell->recordingBar().showsNotice());
+
+    newLogLines();
+    desktop.notifications().post(accessibilityGrantedNotification);
+    desktop.advance(0);
+    EXPECT_THAT(newLogLines(), Contains("accessibility switched on: hotkey listener restarted"));
+    rightOption(true);  // the monitor made again still hears the key
+    EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+}
+
+TEST_F(ApplicationShellTest, TheMenusListeningRowSwitchesWakeListening) {
+    settings->onboarded.set(true);
+    settings->listenTest.set(false);
+    launch();
+    desktop.advance(0);
+    shell->perform(StatusMenu::Action::toggleWake);
+    EXPECT_TRUE(settings->listenTest.get());
+    shell->perform(StatusMenu::Action::toggleWake);
+    EXPECT_FALSE(settings->listenTest.get());
 }
 
 }  // namespace

@@ -49,7 +49,13 @@ protected:
                     return velomir::testing::makeScriptedModelSet(home.root() / "set", version);
                 },
                 [](const std::filesystem::path&) { return false; }, [this] { return startWanted; },
-                [this](bool tips) { onboarding.push_back(tips ? "tips" : "setup"); },
+                [this](bool tips) {
+                    onboarding.push_back(tips ? "tips" : "setup");
+                    if (!openSetupWindow) return;
+                    settings->setupOpen.set(true);
+                    desktop.application().openWindow(
+                        {0, "Quendra Setup", true, true, false, false, true, {{300, 200}, {640, 560}}});
+                },
                 [this](const std::optional<std::string>& from) { whatsNew.push_back(from.value_or("-")); }};
         made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
         return made;
@@ -69,6 +75,17 @@ protected:
         for (const auto& item : items.back()->menu()->items())
             if (!item->hidden) titles.push_back(item->isSeparator ? "-" : item->title);
         return titles;
+    }
+    // Chooses the tray menu's item of that title as a click on it does; false when there is none.
+    bool chooseMenuItem(const std::string& title) {
+        auto items = desktop.statusBar().items();
+        if (items.empty() || !items.back()->menu()) return false;
+        for (const auto& item : items.back()->menu()->items())
+            if (item->title == title && !item->hidden && item->action) {
+                item->action();
+                return true;
+            }
+        return false;
     }
     std::vector<std::string> lines(const std::string& prefix) {
         std::vector<std::string> found;
@@ -98,6 +115,7 @@ protected:
     std::string version = "1.0.6";
     bool modelsFail = false;
     bool startWanted = true;
+    bool openSetupWindow = false;  // the setup hook opens a window as the setup does
     std::vector<std::string> onboarding, whatsNew;
 };
 
@@ -309,6 +327,21 @@ TEST_F(ApplicationShellTest, TheSetupsNoticesReachTheBarAndTheKeyMonitor) {
     EXPECT_THAT(newLogLines(), Contains("accessibility switched on: hotkey listener restarted"));
     rightOption(true);  // the monitor made again still hears the key
     EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+}
+
+// A first run: the setup window is open (a window of the application, so it is in the task
+// bar), and the tray's Quit ends the run all the same.
+TEST_F(ApplicationShellTest, TheTraysQuitEndsAFirstRunWithTheSetupWindowOpen) {
+    openSetupWindow = true;
+    launch();
+    desktop.advance(0);
+    ASSERT_EQ(desktop.application().windows().size(), 1u);
+    EXPECT_EQ(desktop.application().activationPolicy(), appkit::ActivationPolicy::regular);
+    newLogLines();
+    ASSERT_TRUE(chooseMenuItem("Quit Quendra"));
+    desktop.advance(0);
+    EXPECT_TRUE(desktop.application().isTerminated());
+    EXPECT_THAT(newLogLines(), Contains("quit"));
 }
 
 TEST_F(ApplicationShellTest, TheMenusListeningRowSwitchesWakeListening) {

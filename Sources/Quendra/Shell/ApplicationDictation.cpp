@@ -94,6 +94,19 @@ void ApplicationShell::startDictationSession() {
     delegate.startDictation(std::move(services), std::move(finishing));
     delegate.dictation()->setModelReady(parts_->model->ready());
     delegate.followListening();
+    // The bar switched off mid-dictation goes at once; an outcome on it hides itself.
+    parts_->barSwitch = d_.settings.showOverlay.subscribe(
+        [this](const bool& on) {
+            if (!on && parts_->bar->isVisible() && !parts_->bar->showsOutcome()) parts_->bar->hide();
+        },
+        foundation::Delivery::immediate);
+}
+
+void ApplicationShell::microphoneAnswered(bool granted) {
+    updateMenu();
+    if (!granted) return;
+    parts_->dictation->recorder.warmUp(d_.settings.microphoneUID.get());
+    parts_->delegate->followListening();
 }
 
 void ApplicationShell::startHotkey() {

@@ -113,8 +113,8 @@ void ApplicationShell::perform(StatusMenu::Action action) {
         break;
     case Action::allowMicrophone:
         if (d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::notDetermined)
-            d_.hardware.requestMicrophoneAccess([this](bool) {
-                d_.dispatcher.mainLoop().post([this] { updateMenu(); });
+            d_.hardware.requestMicrophoneAccess([this](bool granted) {
+                d_.dispatcher.mainLoop().post([this, granted] { microphoneAnswered(granted); });
             });
         else showPermissionGuide(SystemSettingsPane::microphone);
         break;

@@ -135,7 +135,9 @@ void ApplicationShell::applicationDidFinishLaunching() {
         const bool trusted = d_.accessibility.isProcessTrusted(true);
         appLog("launched pid=" + pid + " accessibility=" + (trusted ? "true" : "false"));
         if (d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::notDetermined)
-            d_.hardware.requestMicrophoneAccess([&loop, this](bool) { loop.post([this] { updateMenu(); }); });
+            d_.hardware.requestMicrophoneAccess([&loop, this](bool granted) {
+                loop.post([this, granted] { microphoneAnswered(granted); });
+            });
     } else {
         appLog("launched pid=" + pid + ", showing setup");
         if (d_.openOnboarding) d_.openOnboarding(false);

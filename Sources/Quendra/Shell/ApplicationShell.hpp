@@ -129,6 +129,9 @@ private:
     void observeNotices();
     void prepareFirstDictation();
     void switchToPreparedModel();
+    // Microphone access answered (on the main loop): the menu, and once granted the recorder
+    // warmed on the chosen microphone and the wake listener following.
+    void microphoneAnswered(bool granted);
 
     struct Parts;
     ApplicationDesktop d_;

@@ -62,7 +62,7 @@ struct ApplicationShell::Parts {
     bool firstUseReady = false;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<Hotkey> hotkey;  // its callbacks reach the delegate's session
-    foundation::Subscription hotkeyChoice;
+    foundation::Subscription hotkeyChoice, barSwitch;
     foundation::ObserverToken noticeWatch, accessibilityWatch;
     std::unique_ptr<LinkRouter> links;
     std::unique_ptr<LiveSettingsLog> settingsLine;

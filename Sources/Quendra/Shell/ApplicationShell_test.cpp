@@ -344,6 +344,22 @@ TEST_F(ApplicationShellTest, TheTraysQuitEndsAFirstRunWithTheSetupWindowOpen) {
     EXPECT_THAT(newLogLines(), Contains("quit"));
 }
 
+// The bar switched off in Settings during a recording goes at once; the recording goes on.
+TEST_F(ApplicationShellTest, SwitchingTheBarOffHidesItDuringARecording) {
+    settings->onboarded.set(true);
+    add(devices::builtIn);
+    hardware().setDefaultInput(devices::builtIn.uid);
+    launch();
+    desktop.advance(0);
+    rightOption(true);
+    desktop.advance(0.5);
+    ASSERT_TRUE(shell->recordingBar().isVisible());
+    settings->showOverlay.set(false);
+    desktop.advance(0.2);  // its fade
+    EXPECT_FALSE(shell->recordingBar().isVisible());
+    EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+}
+
 TEST_F(ApplicationShellTest, TheMenusListeningRowSwitchesWakeListening) {
     settings->onboarded.set(true);
     settings->listenTest.set(false);

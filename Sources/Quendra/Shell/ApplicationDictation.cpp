@@ -55,6 +55,8 @@ DictationState ApplicationShell::dictationState() const { return parts_->delegat
 
 const DictationBar& ApplicationShell::recordingBar() const { return *parts_->bar; }
 
+WordNoticeBoard& ApplicationShell::wordNotices() { return *parts_->notices; }
+
 void ApplicationShell::startDictationSession() {
     auto& delegate = *parts_->delegate;
     auto& bar = *parts_->bar;

@@ -20,6 +20,7 @@
 #include "Sources/Quendra/Dictation/DictationBar.hpp"
 #include "Sources/Quendra/Dictation/DictationState.hpp"
 #include "Sources/Quendra/Menu/StatusMenuAction.hpp"
+#include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
 #include "Sources/Quendra/Menu/StatusMenuState.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
@@ -114,6 +115,7 @@ public:
     // The dictation's state (loading until the session exists and the model is ready).
     DictationState dictationState() const;
     const DictationBar& recordingBar() const;
+    WordNoticeBoard& wordNotices();
 
 private:
     // What's New 3 s on, then every 10 s while a dictation runs, given up after 30 more tries.

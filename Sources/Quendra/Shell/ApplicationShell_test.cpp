@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
@@ -358,6 +359,39 @@ TEST_F(ApplicationShellTest, SwitchingTheBarOffHidesItDuringARecording) {
     desktop.advance(0.2);  // its fade
     EXPECT_FALSE(shell->recordingBar().isVisible());
     EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+}
+
+// The word notice board's hooks: a notice shows on the idle bar; it waits while a dictation
+// records, and with the bar switched off it is not shown.
+TEST_F(ApplicationShellTest, AWordNoticeShowsOnlyOnAQuietSwitchedOnBar) {
+    struct Row {
+        const char* when;
+        bool recording, barOn, shown;
+    };
+    for (const Row& row : {Row{"idle", false, true, true}, Row{"recording", true, true, false},
+                           Row{"bar off", false, false, false}}) {
+        SCOPED_TRACE(row.when);
+        settings->onboarded.set(true);
+        settings->showOverlay.set(row.barOn);
+        DictionaryEntry entry;
+        entry.term = "ZetaForm";
+        entry.soundsLike = "zeta form";
+        entry.autoAdded = true;
+        settings->dictionary = std::vector<DictionaryEntry>{entry};
+        launch();
+        desktop.advance(0);
+        if (row.recording) rightOption(true);
+        newLogLines();
+        shell->wordNotices().queue({{"ZetaForm", "zeta form", desktop.dispatcher().clock().now()}});
+        shell->wordNotices().scheduleLook(1, 0);
+        desktop.advance(0);
+        EXPECT_EQ(lines("word notice: ").size(), row.shown ? 1u : 0u);
+        EXPECT_EQ(shell->recordingBar().isVisible(), row.shown || row.recording);
+        if (row.recording) rightOption(false);
+        desktop.advance(5);
+        desktop.application().setDelegate(nullptr);
+        shell.reset();
+    }
 }
 
 TEST_F(ApplicationShellTest, TheMenusListeningRowSwitchesWakeListening) {

@@ -177,13 +177,15 @@ void ApplicationShell::observeNotices() {
     parts_->noticeWatch = d_.notifications.addObserver(showNoticeNotification, [this, &loop](const foundation::Notification& note) {
         const auto* text = note.value<std::string>(noticeTextKey);
         if (!text) return;  // only a text is shown
-        loop.post([this, text = *text] {
+        loop.post([this, alive = std::weak_ptr(parts_->alive), text = *text] {
+            if (alive.expired()) return;
             if (auto* dictation = parts_->delegate->dictation()) dictation->showNotice(text);
         });
     });
     parts_->accessibilityWatch =
         d_.notifications.addObserver(accessibilityGrantedNotification, [this, &loop](const foundation::Notification&) {
-            loop.post([this] {
+            loop.post([this, alive = std::weak_ptr(parts_->alive)] {
+                if (alive.expired()) return;
                 // Trusted now: monitors made again see the other apps' keys.
                 if (parts_->hotkey) parts_->hotkey->start();
                 appLog("accessibility switched on: hotkey listener restarted");
@@ -196,7 +198,8 @@ void ApplicationShell::prepareFirstDictation() {
     const double start = clock.monotonicSeconds();
     const FirstUse::Environment environment{d_.dispatcher.mainLoop(), clock, *parts_->firstUseQueue, *parts_->sounds};
     FirstUse::prepare(environment, parts_->transcriber.get(), d_.settings.soundStyle.get(),
-                      [this, &clock, start](FirstUse::Preparation prepared) {
+                      [this, &clock, start, alive = std::weak_ptr(parts_->alive)](FirstUse::Preparation prepared) {
+                          if (alive.expired()) return;
                           appLog("ready for the first dictation in " +
                                  foundation::fixedDecimal(clock.monotonicSeconds() - start, 1) + "s (" +
                                  prepared.summary() + ")");

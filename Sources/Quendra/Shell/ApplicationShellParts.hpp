@@ -60,6 +60,8 @@ struct ApplicationShell::Parts {
     NoReadingAloud speaker;
     std::shared_ptr<foundation::Executor> firstUseQueue;
     bool firstUseReady = false;
+    // Work posted for later holds this weakly: it does nothing once the shell is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<Hotkey> hotkey;  // its callbacks reach the delegate's session
     foundation::Subscription hotkeyChoice, barSwitch;

@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Dictation/FinishPipeline.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Insertion/BrowserAddressReader.hpp"
 #include "Sources/Quendra/Learner/Watcher.hpp"
 #include "Sources/Quendra/Shell/DictationControl.hpp"
@@ -29,7 +30,6 @@ class MainLoop;
 
 namespace quendra {
 
-class Listener;
 class Settings;
 
 class AppDelegate final : public DictationControl {
@@ -80,6 +80,21 @@ public:
     // router's wake microphone with the wake phrase, and follows their changes.
     Listener* listener() { return listener_.get(); }
     void followListening();
+
+    // What the voice detector of the wake listener failing to load changes outside the
+    // delegate: the menu's problem line (its text; none clears it) and a notice on the bar.
+    struct VoiceDetectorReports {
+        std::function<void(std::optional<std::string>)> problem;
+        std::function<void(const std::string&)> notice;
+    };
+    void reportVoiceDetector(VoiceDetectorReports reports) { voiceDetectorReports_ = std::move(reports); }
+    // The listener's detector; the bundled or downloaded one unless given.
+    void useVoiceDetectorLoader(Listener::DetectorLoader loader) { detectorLoader_ = std::move(loader); }
+    // The listener's load failure: it stops, and is tried again after 15, 30, 60, 120, 240, then
+    // every 300 s; the menu says so until the next start, the bar at the first failure only.
+    void voiceDetectorFailed(std::exception_ptr error);
+    // Try Download Again: the count starts afresh and the listener is tried at once.
+    void retryVoiceDetector();
     FinishPipeline* finishing() { return finishing_.get(); }
 
     State state() const override;
@@ -118,6 +133,10 @@ private:
     bool listeningPaused_ = false;  // on, without a microphone to listen on
     bool following_ = false;
     foundation::Subscription listenerWatch_, settingsWatch_;
+    Listener::DetectorLoader detectorLoader_;
+    VoiceDetectorReports voiceDetectorReports_;
+    int voiceDetectorAttempts_ = 0;
+    foundation::TimerHandle voiceDetectorRetry_;
 };
 
 }  // namespace quendra

@@ -1,16 +1,22 @@
 // The application delegate's wake listener: one for the run, made with the dictation session,
 // its checks answered by the session on the main loop, and started and stopped as wake
-// listening, the wake microphone and the wake phrase change.
+// listening, the wake microphone and the wake phrase change; a voice detector that fails to
+// load is tried again later.
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
 
 namespace quendra {
 
-AppDelegate::~AppDelegate() { pendingFollow_.invalidate(); }
+AppDelegate::~AppDelegate() {
+    pendingFollow_.invalidate();
+    voiceDetectorRetry_.invalidate();
+}
 
 void AppDelegate::makeListener(DictationSession::Services& services) {
     if (!listener_) wireListener(services);
@@ -48,6 +54,7 @@ void AppDelegate::wireListener(const DictationSession::Services& services) {
         return phrases;
     };
     listener.cpuSeconds = [] { return foundation::SystemProcessInfo::shared().cpuSeconds(); };
+    listener.onLoadFailed = [this](std::exception_ptr error) { voiceDetectorFailed(error); };
 }
 
 void AppDelegate::followListening() {
@@ -75,8 +82,30 @@ void AppDelegate::followListening() {
     listeningPaused_ = false;
     if (!wanted) return;
     listeningPhrase_ = phrase;
-    listener_->start(phrase, microphone);
+    // Each start tries the voice detector afresh: the menu's line waits for its next failure.
+    if (voiceDetectorReports_.problem) voiceDetectorReports_.problem(std::nullopt);
+    listener_->start(phrase, microphone, detectorLoader_);
     listeningPaused_ = !listener_->isRunning();
+}
+
+void AppDelegate::voiceDetectorFailed(std::exception_ptr) {
+    // The listener has logged the error itself.
+    listener_->stop();
+    const int attempt = ++voiceDetectorAttempts_;
+    const double delay = SpeechModelLoading::voiceDetectorRetryDelay(attempt);
+    appLog("wake word off: voice detector didn't load (attempt " + std::to_string(attempt) + "); trying again in " +
+           std::to_string(static_cast<long long>(delay)) + "s");
+    if (voiceDetectorReports_.problem) voiceDetectorReports_.problem("Wake word off: the voice detector didn't download");
+    if (attempt == 1 && voiceDetectorReports_.notice)
+        voiceDetectorReports_.notice("Wake word off: its voice detector didn't download. Try again from the menu bar.");
+    voiceDetectorRetry_.invalidate();
+    voiceDetectorRetry_ = mainLoop_->postAfter(delay, [this] { followListening(); });
+}
+
+void AppDelegate::retryVoiceDetector() {
+    voiceDetectorRetry_.invalidate();
+    voiceDetectorAttempts_ = 0;
+    followListening();
 }
 
 }  // namespace quendra

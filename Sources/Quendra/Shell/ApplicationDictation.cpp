@@ -95,6 +95,7 @@ void ApplicationShell::startDictationSession() {
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     delegate.startDictation(std::move(services), std::move(finishing));
     delegate.dictation()->setModelReady(parts_->model->ready());
+    reportVoiceDetector(delegate);
     delegate.followListening();
     // The bar switched off mid-dictation goes at once; an outcome on it hides itself.
     parts_->barSwitch = d_.settings.showOverlay.subscribe(
@@ -102,6 +103,21 @@ void ApplicationShell::startDictationSession() {
             if (!on && parts_->bar->isVisible() && !parts_->bar->showsOutcome()) parts_->bar->hide();
         },
         foundation::Delivery::immediate);
+}
+
+// The voice detector's failure is a line of the menu's problems (changed only when its text
+// does) and, the first time, the bar's notice.
+void ApplicationShell::reportVoiceDetector(AppDelegate& delegate) {
+    delegate.reportVoiceDetector(
+        {[this](std::optional<std::string> text) {
+             auto& problems = parts_->model->downloadProblems();
+             const auto found = problems.find(SpeechModelLoading::voiceDetectorProblem);
+             if (text ? found != problems.end() && found->second == *text : found == problems.end()) return;
+             if (text) problems[SpeechModelLoading::voiceDetectorProblem] = *text;
+             else problems.erase(found);
+             updateMenu();
+         },
+         [this](const std::string& text) { d_.notifications.post(showNoticeNotification, {{noticeTextKey, text}}); }});
 }
 
 void ApplicationShell::microphoneAnswered(bool granted) {

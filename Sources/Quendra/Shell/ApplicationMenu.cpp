@@ -140,7 +140,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
                                   "https://" + std::string(ProductHosts::website) + "/"});
         break;
     case Action::quit: d_.application.terminate(); break;
-    case Action::retryDownloads: parts_->model->retryDownloads(); break;
+    case Action::retryDownloads: parts_->model->retryDownloads([this] { parts_->delegate->retryVoiceDetector(); }); break;
     case Action::history: HistoryWindow::showWindow(); break;
     case Action::transcribe: TranscribeWindow::showWindow(); break;
     // Reading aloud has no controller here yet.

@@ -54,6 +54,7 @@ class ProcessInfo;
 
 namespace quendra {
 
+class AppDelegate;
 class KeyValueStore;
 class Settings;
 
@@ -126,6 +127,7 @@ private:
     // key monitor and the notices' observers, made at launch; the word notice board's hooks.
     void makeDictationParts();
     void startDictationSession();
+    void reportVoiceDetector(AppDelegate& delegate);
     void startHotkey();
     void connectWordNotices();
     void observeNotices();

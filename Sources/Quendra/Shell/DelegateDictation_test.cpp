@@ -8,7 +8,10 @@
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
 #include "Sources/Quendra/Shell/LinkRouter.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <gmock/gmock.h>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace quendra::testing {
@@ -80,6 +83,55 @@ TEST_F(DelegateDictationTest, TheWakeListenerFollowsWakeListening) {
     advance(0);
     EXPECT_FALSE(delegate().listener()->isRunning());
     EXPECT_THAT(lines("listen test: paused"), ElementsAre(paused));
+}
+
+// A voice detector that cannot load switches the wake word off: the menu says why until the
+// listener starts again, the bar says so at the first failure only, and the listener is tried
+// again 15 s on, then 30 s; Try Download Again starts the count afresh at once.
+TEST_F(DelegateDictationTest, AVoiceDetectorThatFailsToLoadIsTriedAgainLater) {
+    speakingMic(devices::builtIn);
+    settings->onboarded.set(true);
+    settings->listenTest.set(true);
+    std::atomic<int> loads = 0;
+    delegate().useVoiceDetectorLoader([&loads](std::string&) -> Listener::Detector {
+        ++loads;
+        throw std::runtime_error("no detector here");
+    });
+    std::vector<std::string> problems, notices;
+    delegate().reportVoiceDetector({[&](std::optional<std::string> text) { problems.push_back(text.value_or("none")); },
+                                    [&](const std::string& text) { notices.push_back(text); }});
+    delegate().startDictation(services());
+    newLogLines();
+    // The detector loads on the listener's own thread; its failure comes back on the main loop.
+    const auto failures = [&](size_t count) {
+        std::vector<std::string> found;
+        for (int tries = 0; tries < 500 && found.size() < count; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            advance(0);
+            for (auto& line : lines("wake word off")) found.push_back(line);
+        }
+        return found;
+    };
+    delegate().followListening();
+    EXPECT_THAT(failures(1), ElementsAre("wake word off: voice detector didn't load (attempt 1); trying again in 15s"));
+    EXPECT_FALSE(delegate().listener()->isRunning());
+    const std::string off = "Wake word off: the voice detector didn't download";
+    EXPECT_THAT(problems, ElementsAre("none", off));
+    EXPECT_THAT(notices, ElementsAre("Wake word off: its voice detector didn't download. Try again from the menu bar."));
+
+    advance(14);
+    EXPECT_EQ(loads, 1);
+    advance(1);
+    EXPECT_THAT(failures(1), ElementsAre("wake word off: voice detector didn't load (attempt 2); trying again in 30s"));
+    EXPECT_EQ(loads, 2);
+    EXPECT_THAT(notices, SizeIs(1));  // the bar told once
+    EXPECT_THAT(problems, ElementsAre("none", off, "none", off));
+
+    delegate().retryVoiceDetector();
+    EXPECT_THAT(failures(1), ElementsAre("wake word off: voice detector didn't load (attempt 1); trying again in 15s"));
+    advance(15);
+    EXPECT_THAT(failures(1), ElementsAre("wake word off: voice detector didn't load (attempt 2); trying again in 30s"));
+    EXPECT_EQ(loads, 4);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/AppKit/Application.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/AppKit/StatusItem.hpp"
+#include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
@@ -118,6 +119,21 @@ void ApplicationShell::reportVoiceDetector(AppDelegate& delegate) {
              updateMenu();
          },
          [this](const std::string& text) { d_.notifications.post(showNoticeNotification, {{noticeTextKey, text}}); }});
+}
+
+// After a sleep the microphones may have changed under the recorder and the listener: the
+// recorder is warmed again and the listener started afresh when it should run.
+void ApplicationShell::observeWake() {
+    auto& loop = d_.dispatcher.mainLoop();
+    parts_->wakeWatch = d_.workspace.notificationCenter().addObserver(
+        appkit::workspaceDidWakeNotification, [this, &loop](const foundation::Notification&) {
+            loop.post([this, alive = std::weak_ptr(parts_->alive)] {
+                if (alive.expired()) return;
+                parts_->dictation->recorder.warmUp(d_.settings.microphoneUID.get());
+                if (auto* listener = parts_->delegate->listener()) listener->stop();
+                parts_->delegate->followListening();
+            });
+        });
 }
 
 void ApplicationShell::microphoneAnswered(bool granted) {

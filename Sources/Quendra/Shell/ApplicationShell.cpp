@@ -134,6 +134,7 @@ void ApplicationShell::applicationDidFinishLaunching() {
     if (d_.settings.onboarded.get()) {
         const bool trusted = d_.accessibility.isProcessTrusted(true);
         appLog("launched pid=" + pid + " accessibility=" + (trusted ? "true" : "false"));
+        observeWake();
         if (d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::notDetermined)
             d_.hardware.requestMicrophoneAccess([&loop, this](bool granted) {
                 loop.post([this, granted] { microphoneAnswered(granted); });

@@ -136,6 +136,7 @@ private:
     // Microphone access answered (on the main loop): the menu, and once granted the recorder
     // warmed on the chosen microphone and the wake listener following.
     void microphoneAnswered(bool granted);
+    void observeWake();
 
     struct Parts;
     ApplicationDesktop d_;

@@ -65,7 +65,7 @@ struct ApplicationShell::Parts {
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<Hotkey> hotkey;  // its callbacks reach the delegate's session
     foundation::Subscription hotkeyChoice, barSwitch;
-    foundation::ObserverToken noticeWatch, accessibilityWatch;
+    foundation::ObserverToken noticeWatch, accessibilityWatch, wakeWatch;
     std::unique_ptr<LinkRouter> links;
     std::unique_ptr<LiveSettingsLog> settingsLine;
     std::unique_ptr<SendPhraseOffer> sendPhraseOffer;

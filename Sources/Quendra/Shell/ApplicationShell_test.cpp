@@ -146,6 +146,22 @@ TEST_F(ApplicationShellTest, OnboardedTheModelLoadsAndTheMenuIsReady) {
     EXPECT_TRUE(onboarding.empty());
 }
 
+// Waking from sleep warms the recorder again and starts the wake listener afresh.
+TEST_F(ApplicationShellTest, AfterASleepTheMicrophoneIsWarmedAndTheListenerStartsAgain) {
+    add(devices::builtIn, coreaudio::MicrophoneFeed{});
+    hardware().setDefaultInput(devices::builtIn.uid);
+    settings->onboarded.set(true);
+    settings->listenTest.set(true);
+    launch();
+    desktop.advance(0);
+    newLogLines();
+    desktop.workspace().wake();
+    desktop.advance(0);
+    auto log = newLogLines();
+    EXPECT_THAT(log, Contains(::testing::StartsWith("mic warm-up ")));
+    EXPECT_THAT(log, Contains(::testing::StartsWith("listen test: started")));
+}
+
 TEST_F(ApplicationShellTest, FailedLoadsShowTheirNoteAndTryDownloadAgainLogsTheProblems) {
     settings->onboarded.set(true);
     modelsFail = true;

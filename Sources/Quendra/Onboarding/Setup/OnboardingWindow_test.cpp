@@ -176,7 +176,11 @@ TEST_F(SetupWindowFixture, TheSendingPageOffersAPhraseAndSaysHowEachTryWent) {
 
     auto* field = named<QLineEdit>("chatField");
     ASSERT_NE(field, nullptr);
+    desk.advance(0.3);  // a quarter second after the page showed, the field has the keyboard
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field);
     deliver(false, false, false);
+    EXPECT_EQ(QApplication::focusWidget(), field);  // and keeps it across the redraw
     EXPECT_EQ(labelText("sendNote"),
               "Pasted, not sent. Without “power send”, your words wait in the box until you press Return.");
     field->setText("Yes, nearly.");

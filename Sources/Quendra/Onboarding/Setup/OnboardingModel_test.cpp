@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/AppKit/Application.hpp"
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
@@ -42,7 +44,7 @@ protected:
         model = std::make_unique<OnboardingModel>(
             OnboardingModel::Services{*settings, desk.dispatcher(), desk.audioHardware(), store, grants, guide.get(),
                                       desk.application(), center, loginItem, [this] { return onDisk; },
-                                      [this](bool on) { handedOn.push_back(on); }},
+                                      [this](bool on) { handedOn.push_back(on); }, &desk.keyboard()},
             flow, [this] { ++closes; });
         model->appeared();
         return *model;
@@ -259,6 +261,31 @@ TEST_F(SetupFixture, TheWarningOfThePracticePagesNamesAccessibilityFirst) {
               "The speech model is still getting ready (see below). Try again in a moment.");
     settings->modelStatus = ModelStatus::ready();
     EXPECT_EQ(model->practiceWarning(), std::nullopt);
+}
+
+TEST_F(SetupFixture, TheWrongKeyHintIsHeardOnlyOnTheStartAndStopPage) {
+    desk.application().activate();
+    desk.advance(0);
+    open(SetupFlow::tips);
+    model->setWindowFacts({[] { return true; }, [] { return false; }});
+    auto pressLeftOption = [this] {
+        appkit::Event event;
+        event.type = appkit::EventType::flagsChanged;
+        event.keyCode = 58;
+        event.modifierFlags = 0x80000 | 0x20;  // Option, the left one
+        desk.keyboard().simulate(event);
+        desk.advance(0);
+    };
+    pressLeftOption();
+    EXPECT_EQ(model->wrongKeyHint(), "You pressed Left Option. Quendra listens for Right Option. Try that one.");
+    postDictationNotice(center, false, false, false);  // a dictation that worked clears it
+    EXPECT_EQ(model->wrongKeyHint(), std::nullopt);
+    pressLeftOption();
+    desk.application().notificationCenter().post(appkit::windowDidResignKeyNotification);
+    EXPECT_EQ(model->wrongKeyHint(), std::nullopt);
+    model->skip();
+    pressLeftOption();
+    EXPECT_EQ(model->wrongKeyHint(), std::nullopt);  // not watched on the sending page
 }
 
 TEST_F(SetupFixture, APreviewIsAStillPictureOfItsState) {

@@ -143,6 +143,8 @@ public:
     void showProcessing(DictationBar::Stage stage) override;
     void markSelection() override;
     void markGettingReady() override;
+    // The first dictation's preparation finished: the getting-ready mark goes.
+    void clearGettingReady();
     void markMicReady() override;
     void setQuality(std::function<MicQualityMeter::Reading()> quality) override;
     void setSpeakingClock(std::function<double()> seconds) override;

@@ -374,6 +374,13 @@ void Overlay::markGettingReady() {
     fitStatus();
 }
 
+void Overlay::clearGettingReady() {
+    if (!view_->gettingReady) return;
+    view_->gettingReady = false;
+    redraw();
+    fitStatus();
+}
+
 void Overlay::markMicReady() {
     if (!view_->micReady) view_->micReadyAt = environment_.clock.now();
     view_->micReady = true;

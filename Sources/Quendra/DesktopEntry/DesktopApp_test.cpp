@@ -148,6 +148,24 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
     EXPECT_FALSE(nameHasOwner(instanceName));
 }
 
+TEST(DesktopApp, AFirstRunQuitsFromTheTrayWithTheSetupWindowOpen) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    ASSERT_TRUE(session.startFirst());
+    const QString item = session.trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
+    EXPECT_TRUE(session.logHas(", showing setup\n"));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(waitUntil([&] {
+        lines = shownLines(item);
+        return std::find(lines.begin(), lines.end(), "Quit Quendra [Control+Q]") != lines.end();
+    }));
+    ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
+    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10)) << session.log();
+    EXPECT_EQ(session.first().exitCode(), 0);
+    EXPECT_TRUE(session.logHas("] quit\n"));
+}
+
 TEST(DesktopApp, TheSessionEndingWithSigtermQuitsAsAQuitFromTheMenuDoes) {
     SKIP_WITHOUT_DESKTOP();
     Session session;

@@ -81,6 +81,12 @@ void DictationSession::showNoticeLayout(const std::optional<appkit::RunningAppli
     s_.bar.showAppIcon(barIcon(app));
 }
 
+void DictationSession::showNotice(const std::string& text) {
+    if (state != DictationState::idle() || !s_.settings.showOverlay.get()) return;
+    showNoticeLayout(s_.workspace.frontmostApplication());
+    s_.bar.finish(DictationBar::Outcome(DictationBar::Outcome::Kind::notice, text));
+}
+
 std::optional<appkit::Image> DictationSession::barIcon(const std::optional<appkit::RunningApplication>& app) const {
     return app ? s_.workspace.applicationIcon(*app, 32) : std::nullopt;
 }

@@ -92,25 +92,25 @@ public:
         ReadAloud::Speaker& speaker;
         CancelKeep& cancelKeep;
         // Blocking recognition of 16 kHz samples; throws when it fails. Run off the main loop.
-        std::function<std::string(const std::vector<float>&)> transcribe;
-        std::function<bool()> modelReady;
-        std::function<bool()> languageModelAvailable;  // the on-device rewrite model
-        std::function<void()> updateMenu;              // rebuilds the status menu with the note
-        std::function<void()> loadSpeechModel;         // a new load after a failed one
-        std::function<void(int style, bool listening)> setStatusIcon;  // 0 idle ... 3 processing
-        std::function<void()> showMicrophoneGuide;     // the permission guide's microphone page
-        std::function<void(FinishRequest)> finishDictation;
-        std::function<void(const std::string&)> pasteLastDictation;
-        std::function<std::optional<std::string>()> newestHistoryText;
-        std::function<void()> checkWatchedField;  // the correction learner's look at its field
-        std::function<bool()> shiftHeld;          // Shift held in the hotkey's machine now
-        std::function<void()> switchToPreparedModel;  // a newer speech model waiting, if any
+        std::function<std::string(const std::vector<float>&)> transcribe = {};
+        std::function<bool()> modelReady = {};
+        std::function<bool()> languageModelAvailable = {};  // the on-device rewrite model
+        std::function<void()> updateMenu = {};              // rebuilds the status menu with the note
+        std::function<void()> loadSpeechModel = {};         // a new load after a failed one
+        std::function<void(int style, bool listening)> setStatusIcon = {};  // 0 idle ... 3 processing
+        std::function<void()> showMicrophoneGuide = {};     // the permission guide's microphone page
+        std::function<void(FinishRequest)> finishDictation = {};
+        std::function<void(const std::string&)> pasteLastDictation = {};
+        std::function<std::optional<std::string>()> newestHistoryText = {};
+        std::function<void()> checkWatchedField = {};  // the correction learner's look at its field
+        std::function<bool()> shiftHeld = {};          // Shift held in the hotkey's machine now
+        std::function<void()> switchToPreparedModel = {};  // a newer speech model waiting, if any
         // False, with its log line, when a live line is in a language the user does not use.
-        std::function<bool(const std::string&)> liveLineFits;
-        std::function<void(const std::string& reason)> prewarmVoice;  // the natural voice, for a read
-        std::function<bool()> firstUseReady;  // the first dictation's preparation is done
+        std::function<bool(const std::string&)> liveLineFits = {};
+        std::function<void(const std::string& reason)> prewarmVoice = {};  // the natural voice, for a read
+        std::function<bool()> firstUseReady = {};  // the first dictation's preparation is done
         // The address reader's readForDictation: the browser's tree is switched on at the press.
-        std::function<void(int32_t pid)> primeBrowserAddress;
+        std::function<void(int32_t pid)> primeBrowserAddress = {};
         // The always-on wake listener, when there is one: a wake-started recording begins with
         // its audio, and it hears no wake in what was said before a dictation ended.
         Listener* listener = nullptr;
@@ -199,6 +199,9 @@ public:
     void updateBar(DictationState previous);
     void noteHeadsetDictation();
     void hideBarUnlessOutcome();
+    // A notice of the application on the bar (for the app in front), shown only while the
+    // dictation is idle and the bar is switched on; otherwise dropped.
+    void showNotice(const std::string& text);
     // The text Paste Last Dictation pastes: a delivered dictation's (not a kept cancel's).
     void rememberLastText(const std::string& text);
 

@@ -3,15 +3,9 @@
 // scripted transcriber and recording versions of the bar, the sounds, the word notices,
 // reading aloud and the keeper of cancelled recordings; each writes its calls down.
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
-#include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
-#include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/CancelKeep.hpp"
-#include "Sources/Quendra/Dictation/Delivery.hpp"
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
-#include "Sources/Quendra/Finishing/Cleaner.hpp"
-#include "Sources/Quendra/Insertion/BrowserFocus.hpp"
-#include "Sources/Quendra/Insertion/Paster.hpp"
+#include "Sources/Quendra/Dictation/DictationParts.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
@@ -151,20 +145,22 @@ protected:
     DictationSession::Services services(CancelKeep* keep = nullptr) {
         router->start();
         desktop.advance(0);
-        return {desktop.workspace(), desktop.application(), desktop.accessibility(), hardware(), desktop.dispatcher(),
-                *settings, recorder, *router, readCallHold, cleaner, paster, delivery, bar, sounds, notices, speaker,
-                keep ? *keep : cancelKeep,
-                [this](const std::vector<float>& samples) {
-                    transcribed.push_back(samples.size());
-                    if (failTranscription) throw std::runtime_error("no model");
-                    return heard;
-                },
-                [this] { return modelIsReady; }, [] { return false; }, [this] { ++menuUpdates; }, [] {},
-                [](int, bool) {}, [this] { ++guidesShown; },
-                [this](FinishRequest request) { finished.push_back(std::move(request)); },
-                [this](const std::string& text) { pastedLast.push_back(text); }, [] { return std::nullopt; }, {},
-                [] { return false; }, [] {}, [](const std::string&) { return true; }, [](const std::string&) {},
-                [] { return true; }, [this](int32_t pid) { primed.push_back(pid); }};
+        auto made = parts.services(*settings, *router, {bar, sounds, notices, speaker, keep ? *keep : cancelKeep});
+        made.transcribe = [this](const std::vector<float>& samples) {
+            transcribed.push_back(samples.size());
+            if (failTranscription) throw std::runtime_error("no model");
+            return heard;
+        };
+        made.modelReady = [this] { return modelIsReady; };
+        made.languageModelAvailable = [] { return false; };
+        made.updateMenu = [this] { ++menuUpdates; };
+        made.showMicrophoneGuide = [this] { ++guidesShown; };
+        made.finishDictation = [this](FinishRequest request) { finished.push_back(std::move(request)); };
+        made.pasteLastDictation = [this](const std::string& text) { pastedLast.push_back(text); };
+        made.liveLineFits = [](const std::string&) { return true; };
+        made.firstUseReady = [] { return true; };
+        made.primeBrowserAddress = [this](int32_t pid) { primed.push_back(pid); };
+        return made;
     }
     // A session of its own; the model counts as ready unless `modelIsReady` was cleared.
     DictationSession& start() {
@@ -198,18 +194,14 @@ protected:
         hardware().setDefaultInput(device.uid);
     }
 
-    Recorder recorder{hardware(), desktop.dispatcher(), store};
+    DictationParts parts{{desktop.workspace(), desktop.application(), desktop.accessibility(), desktop.keyboard(),
+                          desktop.pasteboards().general(), hardware(), desktop.dispatcher(), store,
+                          desktop::MemoryDesktop::ownPid,
+                          [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); },
+                          [](const std::string&) {}}};
+    Recorder& recorder = parts.recorder;
     std::unique_ptr<MicRouter> router;  // made once the settings are
-    MicKeepAlive readCallHold{hardware(), desktop.dispatcher(), "read call mode", "the read"};
-    Cleaner cleaner;
-    EnhancedAccessibility enhanced{desktop.accessibility(), desktop.workspace()};
-    Paster paster{{desktop.pasteboards().general(), desktop.keyboard(), desktop.accessibility(), desktop.workspace(),
-                   desktop.dispatcher(), [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); }},
-                  enhanced, [](const std::string&) {}};
-    BrowserFocus browserFocus{desktop.accessibility()};
-    Delivery delivery{{desktop.workspace(), desktop.accessibility(), desktop.pasteboards().general(),
-                       desktop.dispatcher(), desktop::MemoryDesktop::ownPid, [] { return false; }, [] {}, [] {}},
-                      paster, browserFocus, [](const std::string&) {}};
+    Delivery& delivery = parts.delivery;
     RecordingBar bar;
     RecordingSounds sounds;
     RecordingNotices notices;

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Help/PlainCards.hpp"
 
+#include "Sources/Quendra/Basics/PlainDivider.hpp"
 #include "Sources/Quendra/Help/CardActions.hpp"
 #include "Sources/Quendra/Help/CardContent.hpp"
 #include "Sources/Quendra/Help/FindingViews.hpp"
@@ -66,14 +67,6 @@ protected:
     }
 };
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
 }  // namespace
 
 FoundCard::FoundCard(const Cards::Found& card, CardActions& actions, QWidget* parent)
@@ -90,7 +83,7 @@ FoundCard::FoundCard(const Cards::Found& card, CardActions& actions, QWidget* pa
     }
     if (!card.others.empty()) {
         column()->addSpacing(4);
-        column()->addWidget(divider(this));
+        column()->addWidget(plainDivider(this));
         column()->addSpacing(4);
         for (const LogCheck::Finding& other : card.others) column()->addWidget(new AlsoFound(other, actions, this));
     }

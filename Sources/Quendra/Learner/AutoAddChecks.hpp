@@ -1,6 +1,7 @@
 #pragma once
 // The two halves of the auto-add suite, sharing its check line, failure count and fixed time.
 #include "Platform/Foundation/Dates.hpp"
+#include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
 
 #include <string>
 
@@ -12,7 +13,7 @@ foundation::Date selfTestNow();
 void selfTestCheck(const std::string& name, const std::string& got, const std::string& want, int& failures);
 
 void learningChecks(int& failures);  // counting, undo, older files, phrases
-void noticeChecks(int& failures);    // cadence, buttons, notice texts, settings
+void noticeChecks(int& failures, SettingsIndexLines indexLines);  // cadence, buttons, notice texts, settings
 void skipBarChecks();                // the bar's checks' "skip" lines, when no bar is given
 
 }  // namespace quendra::DictionaryAutoAdd

@@ -157,7 +157,7 @@ void textChecks(int& failures) {
     selfTestCheck("no em dashes in the notices", textList(dashed), "[]", failures);
 }
 
-void settingChecks(int& failures) {
+void settingChecks(int& failures, SettingsIndexLines indexLines) {
     auto storeWith = [](std::optional<foundation::DefaultsValue> value, const char* key) {
         MemoryStore store;
         if (value) store.set(value, key);
@@ -167,8 +167,12 @@ void settingChecks(int& failures) {
                   boolText(Settings::storedAutoAddWords(storeWith(std::nullopt, "autoAddWords"))), "true", failures);
     selfTestCheck("setting: saved on stays on", boolText(Settings::storedAutoAddWords(storeWith(true, "autoAddWords"))),
                   "true", failures);
-    SelfTest::print("skip auto-add: setting: Settings search finds Add corrected words automatically (every build): "
-                    "the settings search index is not built yet\n");
+    const std::string search = "setting: Settings search finds Add corrected words automatically (every build)";
+    if (indexLines)
+        selfTestCheck(search, textList(indexLines("dictionary.autoAdd")), "[\"Add corrected words automatically dictionary\"]",
+                      failures);
+    else
+        SelfTest::print("skip auto-add: " + search + ": the settings search index is not here\n");
     selfTestCheck("setting: saved off stays off", boolText(Settings::storedAutoAddWords(storeWith(false, "autoAddWords"))),
                   "false", failures);
     auto stored = [&](std::optional<foundation::DefaultsValue> value) {
@@ -192,10 +196,10 @@ void skipBarChecks() {
         SelfTest::print(std::string("skip auto-add: ") + name + ": no recording bar to check\n");
 }
 
-void noticeChecks(int& failures) {
+void noticeChecks(int& failures, SettingsIndexLines indexLines) {
     cadenceChecks(failures);
     textChecks(failures);
-    settingChecks(failures);
+    settingChecks(failures, indexLines);
 }
 
 }  // namespace quendra::DictionaryAutoAdd

@@ -13,10 +13,10 @@ void selfTestCheck(const std::string& name, const std::string& got, const std::s
     SelfTest::expectString("auto-add: " + name, got, want, failures);
 }
 
-bool selfTest(BarChecks barChecks) {
+bool selfTest(BarChecks barChecks, SettingsIndexLines indexLines) {
     int failures = 0;
     learningChecks(failures);
-    noticeChecks(failures);
+    noticeChecks(failures, indexLines);
     if (barChecks) barChecks(failures);
     else skipBarChecks();
     SelfTest::print(failures == 0 ? "Auto-add checks passed.\n"

@@ -1,6 +1,11 @@
 #include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
+#include "Sources/Quendra/Transcription/AppLogLines.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
@@ -9,7 +14,8 @@
 #include "tools/testhub/TestHub.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include <thread>
 
@@ -55,64 +61,285 @@ TEST(PocketVoicePacks, UnitsParseFromFourNamesOnlyAndTheDefaultReadsGpuGpuGpuCpu
     EXPECT_EQ(PocketVoice::unitsText({}), "all,all,all,cpu");
 }
 
+TEST(PocketVoicePacks, ListedPathsWithEmptyOrDotPartsNeverBelong) {
+    for (const char* path : {"v2.1/english/cond_prefill.mlmodelc/../../../../outside",
+                             "v2.1/english/cond_prefill.mlmodelc/./weights/weight.bin",
+                             "v2.1/english//cond_prefill.mlmodelc", "v2.1/english/constants_bin/..",
+                             "v2.1/english/", "v2.1/english/constants_bin//tokenizer.model"})
+        EXPECT_FALSE(PocketVoice::isPackFile(path, PocketTtsLanguage::english, "azelma")) << path;
+}
+
+TEST(PocketVoiceSwitches, OnlyAZeroTurnsTheVoiceOffAndKeepReadyFollowsItsVariableElseTheSetting) {
+    testing::TemporaryHome home;
+    testhub::ScopedEnvironment environment;
+    struct Case {
+        std::optional<std::string> value;
+        bool allowed, keptReady;
+    };
+    for (const auto& [value, allowed, keptReady] : std::vector<Case>{{std::nullopt, true, false},
+                                                                     {"0", false, false},
+                                                                     {"1", true, true},
+                                                                     {"", true, false},
+                                                                     {"no", true, false}}) {
+        environment.set("QUENDRA_POCKET_VOICE", value);
+        environment.set("QUENDRA_KEEP_VOICE_READY", value);
+        EXPECT_EQ(PocketVoice::isAllowed(), allowed) << value.value_or("(unset)");
+        EXPECT_EQ(PocketVoice::keepReadyOverride(), keptReady) << value.value_or("(unset)");
+    }
+}
+
+// The generated pack on a test hub, a private packs root, clip folder and application log.
 class PocketVoiceDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        mlbundle::writePocketBundles(folder.path() / "hub" / velomir::remotePath(velomir::Repo::pocketTts));
+        mlbundle::writePocketBundles(hubRepository());
         hub = std::make_unique<testhub::TestHub>(folder.path() / "hub");
         environment.set("QUENDRA_POCKET_DIR", (folder.path() / "packs").string());
+        environment.set("QUENDRA_CLIP_DIR", (folder.path() / "clips").string());
+        environment.set("QUENDRA_KEEP_VOICE_READY", "0");
         environment.set("HOME", (folder.path() / "home").string());
+        environment.set("XDG_STATE_HOME", (folder.path() / "state").string());
     }
-    PocketVoice::ModelSourceRunner sources() {
-        return [this](const std::string&, const PocketVoice::SourceAttempt& attempt) {
-            velomir::ModelRegistry::ScopedBaseURL base(hub->baseURL());
-            attempt({});
-        };
+    fs::path hubRepository() const { return folder.path() / "hub" / velomir::remotePath(velomir::Repo::pocketTts); }
+    ModelSources sources() const { return {hub->baseURL(), hub->baseURL()}; }
+    fs::path packFolder() const { return PocketVoice::folder(PocketVoice::english(), PocketVoice::packsFolder()); }
+    // The next `times` listings of the constants folder leave out tokenizer.model.
+    void listWithoutTheTokenizer(int times) {
+        const std::string folderPath = "v2.1/english/constants_bin";
+        nlohmann::json entries = nlohmann::json::array();
+        for (const auto& entry : fs::directory_iterator(hubRepository() / folderPath))
+            if (entry.is_regular_file() && entry.path().filename() != "tokenizer.model")
+                entries.push_back({{"type", "file"},
+                                   {"path", folderPath + "/" + entry.path().filename().string()},
+                                   {"size", fs::file_size(entry.path())}});
+        hub->script("/api/models/" + velomir::remotePath(velomir::Repo::pocketTts) + "/tree/main/" + folderPath,
+                    std::vector<testhub::Fault>(std::size_t(times), testhub::Fault::listingBody(entries.dump())));
+    }
+    static bool logged(const std::string& line) {
+        const auto messages = testing::appLogMessages();
+        return std::find(messages.begin(), messages.end(), line) != messages.end();
     }
     testhub::TemporaryFolder folder;
     testhub::ScopedEnvironment environment;
     std::unique_ptr<testhub::TestHub> hub;
+    const PocketVoice::Pack& pack = PocketVoice::english();
 };
 
-TEST_F(PocketVoiceDownload, ACheckedDownloadMarksThePackAndItsEngineLoadsOnceForConcurrentCallers) {
-    const auto& pack = PocketVoice::english();
+TEST_F(PocketVoiceDownload, ACheckedDownloadCountsItsNineFilesAndMarksThePackOnce) {
     EXPECT_FALSE(PocketVoice::isInstalled(pack));
-    EXPECT_THROW(PocketVoice::shared().manager(pack), velomir::PocketTTSError);
-    EXPECT_TRUE(PocketVoice::shared().loadedKeys().empty());
-
     std::vector<double> progress;
-    PocketVoice::download(pack, sources(), [&](double fraction) { progress.push_back(fraction); });
+    PocketVoice::download(pack, [&](double fraction) { progress.push_back(fraction); }, sources());
     EXPECT_TRUE(PocketVoice::isInstalled(pack));
     EXPECT_EQ(progress.back(), 1.0);
-    EXPECT_TRUE(fs::exists(PocketVoice::completionMarker(PocketVoice::packsFolder(), pack)));
-    EXPECT_FALSE(fs::exists(PocketVoice::folder(pack, PocketVoice::packsFolder()) / "flowlm_stepv2.mlmodelc"));
-    EXPECT_GT(PocketVoice::locatePack(pack), 0);
+    EXPECT_TRUE(fs::exists(packFolder() / ".quendra-azelma-complete"));
+    EXPECT_FALSE(fs::exists(packFolder() / "flowlm_stepv2.mlmodelc"));
+    EXPECT_FALSE(fs::exists(packFolder() / "constants_bin" / "other.safetensors"));
+    const auto messages = testing::appLogMessages();
+    EXPECT_THAT(messages, ::testing::Contains("natural voice: downloading en (v2.1/english)"));
+    EXPECT_THAT(messages, ::testing::Contains(::testing::MatchesRegex(
+                              "natural voice: en downloaded and checked \\(9 files\\), " +
+                              std::to_string(PocketVoice::locatePack(pack)) + " bytes in [0-9]+\\.[0-9]s")));
 
+    // An installed pack only reports that it is there.
     const auto requests = hub->requests().size();
-    PocketVoice::download(pack, sources());
+    progress.clear();
+    PocketVoice::download(pack, [&](double fraction) { progress.push_back(fraction); }, sources());
     EXPECT_EQ(hub->requests().size(), requests);
+    EXPECT_EQ(progress, std::vector<double>{1.0});
 
-    std::shared_ptr<velomir::PocketTtsManager> first, second;
-    std::thread other([&] { second = PocketVoice::shared().manager(pack); });
-    first = PocketVoice::shared().manager(pack);
-    other.join();
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(PocketVoice::shared().loadedKeys(), std::vector<std::string>{"en"});
-    PocketVoice::shared().unload("en", "test");
-    EXPECT_TRUE(PocketVoice::shared().loadedKeys().empty());
+    // An empty required file counts as missing.
+    foundation::writeFileAtomically(packFolder() / "constants_bin" / "bos_emb.bin", std::string_view());
+    EXPECT_EQ(PocketVoice::missingFiles(PocketVoice::packsFolder(), PocketTtsLanguage::english, "azelma"),
+              std::vector<fs::path>{packFolder() / "constants_bin" / "bos_emb.bin"});
 
-    // A required file gone makes the pack not installed again.
-    fs::remove(PocketVoice::folder(pack, PocketVoice::packsFolder()) / "constants_bin" / "tokenizer.model");
+    // Every file there but no marker, or the marker but a file gone: not installed.
+    fs::remove(packFolder() / ".quendra-azelma-complete");
+    EXPECT_FALSE(PocketVoice::isInstalled(pack));
+    foundation::writeFileAtomically(packFolder() / ".quendra-azelma-complete", std::string_view());
+    fs::remove(packFolder() / "constants_bin" / "tokenizer.model");
     EXPECT_FALSE(PocketVoice::isInstalled(pack));
 }
 
-TEST_F(PocketVoiceDownload, DeletingRemovesOnlyThePackFolderAndAMissingOneIsNoError) {
-    const auto pack = PocketVoice::folder(PocketVoice::english(), PocketVoice::packsFolder());
-    fs::create_directories(pack / "constants_bin");
+TEST_F(PocketVoiceDownload, AFileMissingAfterTheFirstAttemptIsFetchedAfreshOnceAndTwiceIsAnError) {
+    listWithoutTheTokenizer(1);
+    PocketVoice::download(pack, {}, sources());
+    EXPECT_TRUE(PocketVoice::isInstalled(pack));
+    EXPECT_TRUE(logged("natural voice: en incomplete after download (tokenizer.model); deleting it and "
+                       "downloading once more"));
+    EXPECT_TRUE(logged("natural voice: downloading en (v2.1/english), again"));
+
     PocketVoice::deletePack(PocketTtsLanguage::english);
-    EXPECT_FALSE(fs::exists(pack));
-    EXPECT_TRUE(fs::exists(pack.parent_path()));
+    listWithoutTheTokenizer(2);
+    try {
+        PocketVoice::download(pack, {}, sources());
+        ADD_FAILURE() << "a pack missing a file twice was accepted";
+    } catch (const PocketVoice::IncompleteDownload& error) {
+        EXPECT_EQ(error.files(), std::vector<std::string>{"tokenizer.model"});
+        EXPECT_STREQ(error.what(), "missing or empty after download: tokenizer.model");
+    }
+    EXPECT_FALSE(PocketVoice::isInstalled(pack));
+    EXPECT_FALSE(fs::exists(packFolder() / ".quendra-azelma-complete"));
+}
+
+TEST_F(PocketVoiceDownload, OurModelCopyAtAClosedPortFallsBackToTheHub) {
+    const std::string closed = "http://127.0.0.1:1";
+    environment.set("QUENDRA_MODELS", closed);
+    environment.set("QUENDRA_MODELS_FALLBACK", hub->baseURL());
+    const std::string processBase = velomir::ModelRegistry::baseURL();
+    PocketVoice::download(pack, {}, ModelSources::fromEnvironment());
+    EXPECT_TRUE(PocketVoice::isInstalled(pack));
+    EXPECT_THAT(testing::appLogMessages(),
+                ::testing::Contains(::testing::AllOf(
+                    ::testing::StartsWith("Natural voice: en: download from our model copy " + closed + " failed ("),
+                    ::testing::EndsWith("); trying " + hub->baseURL()))));
+    EXPECT_EQ(velomir::ModelRegistry::baseURL(), processBase);  // the process-wide base never moved
+}
+
+TEST_F(PocketVoiceDownload, DeletingRemovesOnlyThePackFolderAndNeverFollowsALinkOut) {
+    fs::create_directories(packFolder() / "constants_bin");
+    const fs::path outside = folder.path() / "outside";
+    foundation::writeFileAtomically(outside / "keep.txt", std::string_view("keep"));
+    fs::create_symlink(outside / "keep.txt", packFolder() / "constants_bin" / "link.txt");
+    PocketVoice::deletePack(PocketTtsLanguage::english);
+    EXPECT_FALSE(fs::exists(packFolder()));
+    EXPECT_TRUE(fs::exists(packFolder().parent_path()));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     PocketVoice::deletePack(PocketTtsLanguage::english);  // a missing folder is no error
+
+    // A Models link that leads out of the packs root: refused, and the folder it leads to stays.
+    const fs::path root = PocketVoice::packsFolder();
+    fs::remove_all(root / "Models");
+    fs::create_directories(outside / "Models" / "pocket-tts" / "v2.1" / "english");
+    fs::create_directory_symlink(outside / "Models", root / "Models");
+    try {
+        PocketVoice::deletePack(PocketTtsLanguage::english);
+        ADD_FAILURE() << "a pack folder outside the root was deleted";
+    } catch (const velomir::PocketTTSError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("refusing to delete " + (fs::canonical(outside) / "Models" /
+                                                                                "pocket-tts/v2.1/english").string()));
+    }
+    EXPECT_TRUE(fs::exists(outside / "Models" / "pocket-tts" / "v2.1" / "english"));
+}
+
+// The owner of the engines under a manual clock and main loop, with the pack installed.
+class PocketVoiceEngine : public PocketVoiceDownload {
+protected:
+    void SetUp() override {
+        PocketVoiceDownload::SetUp();
+        PocketVoice::download(pack, {}, sources());
+    }
+    foundation::ManualDispatcher dispatcher;
+    PocketVoice voice{dispatcher};
+};
+
+TEST_F(PocketVoiceEngine, ConcurrentCallersShareOneLoadAndAFailedLoadLeavesNothingBehind) {
+    PocketVoice::deletePack(PocketTtsLanguage::english);
+    EXPECT_THROW(voice.manager(pack), velomir::PocketTTSError);
+    EXPECT_TRUE(voice.loadedKeys().empty());
+    PocketVoice::download(pack, {}, sources());
+
+    std::shared_ptr<velomir::PocketTtsManager> first, second;
+    std::thread other([&] { second = voice.manager(pack); });
+    first = voice.manager(pack);
+    other.join();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
+    const auto messages = testing::appLogMessages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& line) { return line.starts_with("natural voice: en loaded in "); }),
+              1);
+    voice.unload("en", "test");
+    EXPECT_TRUE(voice.loadedKeys().empty());
+    EXPECT_TRUE(logged("natural voice: en unloaded (test)"));
+}
+
+TEST_F(PocketVoiceEngine, AnIdleMinuteAfterAReadUnloadsUnlessAReadStartsOrTheVoiceIsKeptReady) {
+    voice.manager(pack);
+    EXPECT_EQ(voice.warmReport("en"), "voice was already loaded (no prewarm needed)");
+    voice.finishedReading(pack, false);
+    dispatcher.advance(59);
+    EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
+    dispatcher.advance(1);
+    EXPECT_TRUE(voice.loadedKeys().empty());
+    EXPECT_TRUE(logged("natural voice: en unloaded (idle 60s)"));
+    EXPECT_EQ(voice.warmReport("en"), "voice cold (no prewarm), loading it now");
+
+    voice.manager(pack);
+    voice.finishedReading(pack, false);
+    dispatcher.advance(30);
+    voice.warmReport("en");  // a read within the minute
+    dispatcher.advance(120);
+    EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
+    voice.finishedReading(pack, true);
+    dispatcher.advance(120);
+    EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
+}
+
+TEST_F(PocketVoiceEngine, AReadsEndMakesTheMissingReadyMadeClipsWithTheLoadedVoice) {
+    voice.finishedReading(pack, false);  // no engine yet: nothing is made, nothing loaded
+    dispatcher.advance(1);
+    EXPECT_EQ(PocketRead::missingClips(pack).size(), 3u);
+    EXPECT_TRUE(voice.loadedKeys().empty());
+
+    voice.manager(pack);
+    voice.warmReport("en");
+    voice.finishedReading(pack, false);
+    dispatcher.advance(1);
+    EXPECT_TRUE(PocketRead::missingClips(pack).empty());
+    EXPECT_EQ(PocketRead::openingCue(pack), "clip");
+    EXPECT_THAT(testing::appLogMessages(),
+                ::testing::Contains(::testing::MatchesRegex(
+                    "natural voice: \"New tab\" clip made for en \\([0-9]+\\.[0-9][0-9]s\\)")));
+}
+
+TEST_F(PocketVoiceEngine, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
+    voice.prewarm(pack, "read phrase heard");
+    EXPECT_TRUE(logged("natural voice: en loading ahead of a read (read phrase heard)"));
+    EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
+    dispatcher.advance(2);
+    EXPECT_EQ(voice.warmReport("en"),
+              "voice was warm (prewarmed 2.0 s earlier on read phrase heard, ready 2.0 s before the read)");
+    // The record went with the read; the idle unload waits for the read's end.
+    EXPECT_EQ(voice.warmReport("en"), "voice was already loaded (no prewarm needed)");
+    dispatcher.advance(120);
+    EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
+
+    // A prewarm with no read after it starts the idle unload by itself.
+    voice.finishedReading(pack, true);
+    voice.unload("en", "test");
+    voice.prewarm(pack, "menu opened");
+    dispatcher.advance(61);
+    EXPECT_TRUE(voice.loadedKeys().empty());
+}
+
+TEST_F(PocketVoiceEngine, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAllowedAndWanted) {
+    struct Case {
+        const char* allowed;
+        const char* keepReady;
+        bool loads;
+    };
+    for (const auto& [allowed, keepReady, loads] :
+         std::vector<Case>{{"0", "1", false}, {"1", "0", false}, {"1", "1", true}}) {
+        environment.set("QUENDRA_POCKET_VOICE", allowed);
+        environment.set("QUENDRA_KEEP_VOICE_READY", keepReady);
+        voice.keepReadyIfWanted(pack);
+        EXPECT_TRUE(voice.loadedKeys().empty());  // nothing before the queue runs
+        dispatcher.advance(1);
+        EXPECT_EQ(voice.loadedKeys().size(), loads ? 1u : 0u) << allowed << keepReady;
+    }
+    EXPECT_TRUE(PocketRead::missingClips(pack).empty());
+}
+
+TEST_F(PocketVoiceEngine, AFailedPrewarmOrReplyLoadIsOnlyLogged) {
+    PocketVoice::deletePack(PocketTtsLanguage::english);
+    voice.prewarm(pack, "hotkey");
+    EXPECT_TRUE(logged("natural voice: en failed to load ahead of a read (Model natural voice en not downloaded "
+                       "not found)"));
+    EXPECT_EQ(voice.warmReport("en"), "voice cold (no prewarm), loading it now");
+    voice.loadForReply(pack);
+    EXPECT_TRUE(logged("natural voice: en failed to load for a reply (Model natural voice en not downloaded not "
+                       "found)"));
+    EXPECT_TRUE(voice.loadedKeys().empty());
 }
 
 }  // namespace

@@ -1,19 +1,15 @@
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 
-#include "Platform/Foundation/Folders.hpp"
 #include "Sources/Quendra/Capture/MicQualityMeter.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 #include "Sources/Quendra/Menu/StatusMenuSpeed.hpp"
-#include "Sources/Quendra/Settings/KeyValueStore.hpp"
-#include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/SelfTest/SettingsIndexOfDefaults.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsSearch.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 #include "Sources/Quendra/Speed/SpeakingClock.hpp"
 #include "Sources/Quendra/Speed/SpeedSelfTest.hpp"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace quendra::SelfTest {
 namespace {
@@ -25,12 +21,8 @@ std::vector<std::string> sidebarTitles() {
     return titles;
 }
 
-// The search runs on an index built from default settings held in memory; no setting is touched.
 std::vector<bool> speedSearchFindings() {
-    MemoryStore store;
-    SideFiles files(foundation::Folders::temporary() / ("quendra-speed-check-" + std::to_string(::getpid())));
-    Settings settings(store, files, [] { return false; });
-    const auto index = SettingsSearchItem::makeIndex(settings);
+    const auto index = settingsIndexOfDefaults();
     const auto finds = [&index](const std::string& query, auto&& wanted) {
         const auto results = SettingsSearchItem::search(query, index);
         return std::any_of(results.begin(), results.end(), wanted);

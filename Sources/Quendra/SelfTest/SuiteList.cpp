@@ -18,6 +18,7 @@
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuideSelfTest.hpp"
+#include "Sources/Quendra/SelfTest/SettingsIndexOfDefaults.hpp"
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/SettingsWindow/MicrophonePageSelfTest.hpp"
@@ -59,7 +60,7 @@ const std::vector<Suite>& selfTestSuites() {
         PowerWords::livePreviewSelfTest,      // 9. the live preview of spoken formatting (Dictation)
                                               // 10. nothing reads another application's files
                                               //     (OwnerFixes): no checks of its own, kept empty
-        [] { return DictionaryAutoAdd::selfTest(barClickChecks); },  // 11. automatic dictionary additions (Learner)
+        [] { return DictionaryAutoAdd::selfTest(barClickChecks, settingsIndexLines); },  // 11. automatic dictionary additions (Learner)
         BrowserFocus::selfTest,               // 12. browser focus (Insertion)
         NoticeBar::layoutSelfTest,            // 13. the notice bar's layout (Bar)
         ShortcutSheet::selfTest,              // 14. the shortcut sheet (VoiceCommands)

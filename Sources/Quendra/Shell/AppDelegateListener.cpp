@@ -63,7 +63,8 @@ void AppDelegate::followListening() {
             },
             foundation::Delivery::immediate);
     }
-    const bool wanted = settings_.listenTestActive();
+    // Before setup is finished the listener runs only while the setup window is open.
+    const bool wanted = settings_.listenTestActive() && (settings_.onboarded.get() || settings_.setupOpen.get());
     const auto& microphone = router_->power();
     const std::string phrase = settings_.wakePhrase.get();
     const bool current = listener_->isRunning() && microphone && listener_->deviceUID() == microphone->uid &&

@@ -25,6 +25,7 @@
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 #include "Sources/Quendra/Menu/StatusMenuSpeed.hpp"
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -112,14 +113,19 @@ void ApplicationShell::perform(StatusMenu::Action action) {
         break;
     case Action::allowMicrophone:
         if (d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::notDetermined)
-            d_.hardware.requestMicrophoneAccess([this](bool) {
-                d_.dispatcher.mainLoop().post([this] { updateMenu(); });
+            d_.hardware.requestMicrophoneAccess([this](bool granted) {
+                d_.dispatcher.mainLoop().post([this, granted] { microphoneAnswered(granted); });
             });
+        else showPermissionGuide(SystemSettingsPane::microphone);
+        break;
+    case Action::allowAccessibility: showPermissionGuide(SystemSettingsPane::accessibility); break;
+    case Action::pasteLast:
+        if (auto* dictation = parts_->delegate->dictation()) dictation->pasteLast();
         break;
     case Action::copyLast: copyLastDictation(); break;
     case Action::openLog: d_.workspace.open(AppLog::shareableCopy().string()); break;
     case Action::openFullLog: d_.workspace.open(appLogFile().string()); break;
-    case Action::toggleWake: d_.settings.listenTest.set(!d_.settings.listenTest.get()); break;
+    case Action::toggleWake: parts_->delegate->toggleListening(DictationControl::ListenSource::menu); break;
     case Action::settings: SettingsView::open(std::nullopt); break;
     case Action::troubleshooting: SettingsView::open(SettingsTab::troubleshooting); break;
     case Action::yourSpeed: SettingsView::open(SettingsTab::speed); break;
@@ -137,9 +143,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
     case Action::retryDownloads: parts_->model->retryDownloads(); break;
     case Action::history: HistoryWindow::showWindow(); break;
     case Action::transcribe: TranscribeWindow::showWindow(); break;
-    // Dictation and reading aloud have no controller here yet.
-    case Action::allowAccessibility:
-    case Action::pasteLast:
+    // Reading aloud has no controller here yet.
     case Action::readAloud: break;
     }
 }

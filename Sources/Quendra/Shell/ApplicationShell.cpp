@@ -48,8 +48,18 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
             [models = d_.models](AsrModelVersion version) { return std::make_shared<Transcriber>(version, models); },
             [this] { return ModelCompare::model(d_.defaults.string("speechModel")); },
             [this](AsrModelVersion version) { return modelPlaces().filesPresent(version); },
-            [this] { updateMenu(); }},
+            [this] { updateMenu(); },
+            [this](const std::shared_ptr<Transcriber>& transcriber) {
+                parts_->transcriber.set(transcriber);
+                if (auto* dictation = parts_->delegate->dictation()) dictation->setModelReady(true);
+            },
+            [this](const std::shared_ptr<Transcriber>& transcriber) { parts_->transcriber.set(transcriber); },
+            [this] {
+                if (parts_->delegate->state().isAtRest()) switchToPreparedModel();
+            }},
         std::make_shared<Transcriber>(chosenSpeechModel(modelPlaces()), d_.models));
+    parts_->transcriber.set(parts_->model->transcriber());
+    makeDictationParts();
     // Links reach the link commands; the dictation they start joins once the session exists.
     parts_->delegate = std::make_unique<AppDelegate>(d_.settings, d_.dispatcher.mainLoop(), d_.languages);
     parts_->links = std::make_unique<LinkRouter>(
@@ -115,19 +125,26 @@ void ApplicationShell::applicationDidFinishLaunching() {
             {d_.application, d_.panels, d_.workspace, d_.process.executablePath(), d_.readOnlyVolume}))
         return;
 
+    connectWordNotices();
     parts_->router->onChange = [this](bool, bool) { updateMenu(); };
     parts_->router->start();
+    startDictationSession();
 
     const std::string pid = std::to_string(d_.process.processIdentifier());
     if (d_.settings.onboarded.get()) {
         const bool trusted = d_.accessibility.isProcessTrusted(true);
         appLog("launched pid=" + pid + " accessibility=" + (trusted ? "true" : "false"));
         if (d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::notDetermined)
-            d_.hardware.requestMicrophoneAccess([&loop, this](bool) { loop.post([this] { updateMenu(); }); });
+            d_.hardware.requestMicrophoneAccess([&loop, this](bool granted) {
+                loop.post([this, granted] { microphoneAnswered(granted); });
+            });
     } else {
         appLog("launched pid=" + pid + ", showing setup");
         if (d_.openOnboarding) d_.openOnboarding(false);
     }
+
+    startHotkey();
+    observeNotices();
 
     // Any settings change may change what the menu says: one rebuild on the next loop turn.
     parts_->settingsWatch = d_.settings.subscribeWillChange(
@@ -145,6 +162,7 @@ void ApplicationShell::applicationDidFinishLaunching() {
     parts_->retries = answerSpeechModelRetries(d_.notifications, d_.settings, [this] { parts_->model->load(); });
     // No update framework exists here: Check for Updates only brings the application forward.
     parts_->model->load();
+    prepareFirstDictation();
 }
 
 void ApplicationShell::scheduleWhatsNew(std::optional<std::string> from, int attempt) {

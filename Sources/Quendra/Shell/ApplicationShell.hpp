@@ -4,7 +4,8 @@
 // the task-bar watch, the status item and its menu, the launch route with What's New or the
 // send-phrase offer, the install location check, the microphone router, the setup or the
 // permission checks, the settings subscriptions, the settings line 10 s later and hourly, the
-// retry requests, the speech model's load); then it answers the status menu's rows, quit
+// retry requests, the speech model's load, the dictation session with its key monitor and the
+// first dictation's preparation); then it answers the status menu's rows, quit
 // requests (a quit from the task bar while a window is open only closes the windows) and reopen
 // (Settings). It works on the platform interfaces only, so the in-memory desktop runs it whole;
 // the windows that belong to other folders above it come in as hooks.
@@ -16,7 +17,10 @@
 #include <vector>
 
 #include "Platform/AppKit/Application.hpp"
+#include "Sources/Quendra/Dictation/DictationBar.hpp"
+#include "Sources/Quendra/Dictation/DictationState.hpp"
 #include "Sources/Quendra/Menu/StatusMenuAction.hpp"
+#include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
 #include "Sources/Quendra/Menu/StatusMenuState.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
@@ -33,6 +37,9 @@ class StatusBar;
 class StatusItem;
 class Workspace;
 }  // namespace appkit
+namespace avfoundation {
+class AudioOutput;
+}
 namespace coreaudio {
 class AudioHardware;
 }
@@ -60,6 +67,7 @@ struct ApplicationDesktop {
     appkit::KeyboardEvents& keyboard;
     appkit::Pasteboard& pasteboard;
     coreaudio::AudioHardware& hardware;
+    avfoundation::AudioOutput& audioOutput;  // the sounds
     foundation::Dispatcher& dispatcher;
     foundation::ProcessInfo& process;
     foundation::NotificationCenter& notifications;  // the application's own notices
@@ -78,6 +86,8 @@ struct ApplicationDesktop {
     std::function<void(bool tips)> openOnboarding = {};  // the setup window, or its tips
     std::function<void(const std::optional<std::string>& from)> showWhatsNew = {};
     std::function<void()> showShortcuts = {};
+    // The paster's short waits (empty: the thread sleeps).
+    std::function<void(double seconds)> sleep = {};
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {
@@ -102,12 +112,28 @@ public:
     const std::shared_ptr<appkit::Menu>& statusMenu() const;
     // Shows the Option rows exactly while Option is held (every 0.1 s while the menu is open).
     void showOptionAlternates();
+    // The dictation's state (loading until the session exists and the model is ready).
+    DictationState dictationState() const;
+    const DictationBar& recordingBar() const;
+    WordNoticeBoard& wordNotices();
 
 private:
     // What's New 3 s on, then every 10 s while a dictation runs, given up after 30 more tries.
     void scheduleWhatsNew(std::optional<std::string> from, int attempt);
     void copyLastDictation();
     SpeechModel::Places modelPlaces() const;  // the models of the defaults given
+    // The dictation (ApplicationDictation.cpp): its parts, made with the shell; the session, its
+    // key monitor and the notices' observers, made at launch; the word notice board's hooks.
+    void makeDictationParts();
+    void startDictationSession();
+    void startHotkey();
+    void connectWordNotices();
+    void observeNotices();
+    void prepareFirstDictation();
+    void switchToPreparedModel();
+    // Microphone access answered (on the main loop): the menu, and once granted the recorder
+    // warmed on the chosen microphone and the wake listener following.
+    void microphoneAnswered(bool granted);
 
     struct Parts;
     ApplicationDesktop d_;

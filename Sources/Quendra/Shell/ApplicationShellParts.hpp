@@ -2,16 +2,48 @@
 // What the shell's launch makes; it lives as long as the shell. Private to the shell's files.
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
+#include "Sources/Quendra/Bar/Overlay.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Commands/SendPhraseOffer.hpp"
+#include "Sources/Quendra/Dictation/DictationParts.hpp"
 #include "Sources/Quendra/Help/LiveSettingsLog.hpp"
+#include "Sources/Quendra/Hotkey/Hotkey.hpp"
+#include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 #include "Sources/Quendra/Shell/LinkRouter.hpp"
 #include "Sources/Quendra/Shell/ShellMenus.hpp"
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
+#include "Sources/Quendra/Sounds/BarWordNoticeBoard.hpp"
+#include "Sources/Quendra/Sounds/SoundPlayback.hpp"
+
+#include <mutex>
 
 namespace quendra {
+
+// The transcriber in use, read by recognitions off the main loop while the main loop may
+// replace it.
+class TranscriberInUse {
+public:
+    std::shared_ptr<Transcriber> get() const {
+        std::lock_guard lock(mutex_);
+        return transcriber_;
+    }
+    void set(std::shared_ptr<Transcriber> transcriber) {
+        std::lock_guard lock(mutex_);
+        transcriber_ = std::move(transcriber);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<Transcriber> transcriber_;
+};
+
+// Reading aloud has no controller in the application yet: nothing is ever being read.
+struct NoReadingAloud final : ReadAloud::Speaker {
+    bool isReading() const override { return false; }
+    void stop() override {}
+};
 
 struct ApplicationShell::Parts {
     std::shared_ptr<appkit::StatusItem> item;
@@ -19,7 +51,21 @@ struct ApplicationShell::Parts {
     std::shared_ptr<StatusMenuWatch> menuWatch;
     std::unique_ptr<MicRouter> router;
     std::unique_ptr<SpeechModelLoading> model;
+    TranscriberInUse transcriber;
+    // The dictation's parts and views; the session the delegate owns works with them.
+    std::unique_ptr<DictationParts> dictation;
+    std::unique_ptr<Overlay> bar;
+    std::unique_ptr<SoundPlayback> sounds;
+    std::unique_ptr<BarWordNoticeBoard> notices;
+    NoReadingAloud speaker;
+    std::shared_ptr<foundation::Executor> firstUseQueue;
+    bool firstUseReady = false;
+    // Work posted for later holds this weakly: it does nothing once the shell is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<Hotkey> hotkey;  // its callbacks reach the delegate's session
+    foundation::Subscription hotkeyChoice, barSwitch;
+    foundation::ObserverToken noticeWatch, accessibilityWatch;
     std::unique_ptr<LinkRouter> links;
     std::unique_ptr<LiveSettingsLog> settingsLine;
     std::unique_ptr<SendPhraseOffer> sendPhraseOffer;

@@ -2,6 +2,7 @@
 // sequence's lines, the status menu it shows, its menu actions, quit and reopen.
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Foundation/ProcessTable.hpp"
 #include "Platform/Foundation/SingleInstance.hpp"
@@ -9,6 +10,8 @@
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
+#include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
@@ -28,25 +31,35 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using velomir::AsrModelVersion;
+using velomir::testing::Slot;
 
 class ApplicationShellTest : public CaptureFixture {
 protected:
     void SetUp() override {
         CaptureFixture::SetUp();
+        offscreenQtApplication();  // the recording bar draws off screen
         store.set(DefaultsValue("v3"), "speechModel");  // no background upgrade unless a test wants it
     }
     ApplicationDesktop desktopFor(foundation::InstanceChannel& channel) {
-        return {desktop.application(), desktop.statusBar(), desktop.panels(), desktop.workspace(),
+        ApplicationDesktop made{desktop.application(), desktop.statusBar(), desktop.panels(), desktop.workspace(),
                 desktop.accessibility(), desktop.keyboard(), desktop.pasteboards().general(), hardware(),
-                desktop.dispatcher(), desktop.processInfo(), desktop.notifications(), channel, processes,
+                desktop.audioOutput(), desktop.dispatcher(), desktop.processInfo(), desktop.notifications(), channel, processes,
                 desktop.languages(), *settings, store, version,
                 [this](AsrModelVersion version) {
                     if (modelsFail) throw std::runtime_error("Couldn't download the speech model");
                     return velomir::testing::makeScriptedModelSet(home.root() / "set", version);
                 },
                 [](const std::filesystem::path&) { return false; }, [this] { return startWanted; },
-                [this](bool tips) { onboarding.push_back(tips ? "tips" : "setup"); },
+                [this](bool tips) {
+                    onboarding.push_back(tips ? "tips" : "setup");
+                    if (!openSetupWindow) return;
+                    settings->setupOpen.set(true);
+                    desktop.application().openWindow(
+                        {0, "Quendra Setup", true, true, false, false, true, {{300, 200}, {640, 560}}});
+                },
                 [this](const std::optional<std::string>& from) { whatsNew.push_back(from.value_or("-")); }};
+        made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
+        return made;
     }
     // The first instance, launched and left running.
     void launch(std::vector<std::string> arguments = {"quendra"}) {
@@ -64,6 +77,17 @@ protected:
             if (!item->hidden) titles.push_back(item->isSeparator ? "-" : item->title);
         return titles;
     }
+    // Chooses the tray menu's item of that title as a click on it does; false when there is none.
+    bool chooseMenuItem(const std::string& title) {
+        auto items = desktop.statusBar().items();
+        if (items.empty() || !items.back()->menu()) return false;
+        for (const auto& item : items.back()->menu()->items())
+            if (item->title == title && !item->hidden && item->action) {
+                item->action();
+                return true;
+            }
+        return false;
+    }
     std::vector<std::string> lines(const std::string& prefix) {
         std::vector<std::string> found;
         for (auto& line : newLogLines())
@@ -80,9 +104,19 @@ protected:
         shell.reset();
         CaptureFixture::TearDown();
     }
+    // Right Option pressed or let go, as the desktop reports it.
+    void rightOption(bool down) {
+        appkit::Event event;
+        event.type = appkit::EventType::flagsChanged;
+        event.keyCode = 61;
+        event.modifierFlags = down ? 0x80000 | 0x40 : 0;
+        desktop.keyboard().simulate(event);
+        desktop.advance(0);
+    }
     std::string version = "1.0.6";
     bool modelsFail = false;
     bool startWanted = true;
+    bool openSetupWindow = false;  // the setup hook opens a window as the setup does
     std::vector<std::string> onboarding, whatsNew;
 };
 
@@ -168,9 +202,12 @@ TEST_F(ApplicationShellTest, WhatsNewWaitsForTheDictationToEndThenGivesUp) {
     version = "1.0.5";
     store.set(DefaultsValue(true), "onboarded");
     store.set(DefaultsValue("1.0.4"), "lastSeenVersion");
+    // The session says whether it is busy at each change of its state: the model's load is the
+    // last one here, and from then on the flag stands for a dictation under way.
     auto& busy = DictationSession::dictationBusy();
-    busy = true;
     launch();
+    desktop.advance(0);
+    busy = true;
     desktop.advance(3 + 10 * 5);
     EXPECT_TRUE(whatsNew.empty());
     busy = false;
@@ -181,8 +218,9 @@ TEST_F(ApplicationShellTest, WhatsNewWaitsForTheDictationToEndThenGivesUp) {
     shell.reset();
     whatsNew.clear();
     store.set(DefaultsValue("1.0.4"), "lastSeenVersion");
-    busy = true;
     launch();
+    desktop.advance(0);
+    busy = true;
     desktop.advance(3 + 10 * 30 + 1);
     busy = false;
     desktop.advance(60);
@@ -231,6 +269,140 @@ TEST_F(ApplicationShellTest, TheHistoryAndTranscribeRowsOpenTheirWindowsUntilThe
     shell.reset();
     EXPECT_EQ(HistoryWindow::window(), nullptr);
     EXPECT_EQ(TranscribeWindow::window(), nullptr);
+}
+
+// The dictation key held over the microphone's words: the monitor reaches the session, which
+// records, recognizes with the generated set and pastes into the app in front; the menu's Paste
+// Last Dictation pastes the text again.
+TEST_F(ApplicationShellTest, TheDictationKeyDictatesIntoTheAppInFront) {
+    settings->onboarded.set(true);
+    settings->cleanup.set(CleanupLevel::light);
+    coreaudio::MicrophoneFeed feed;
+    feed.samples = velomir::testing::scriptedSamples(
+        32000, {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {15, Slot::fullStop}});
+    feed.totalFrames = feed.samples.size();
+    add(devices::builtIn, feed);
+    hardware().setDefaultInput(devices::builtIn.uid);
+    auto notes = desktop.launchApp(730, "org.gnome.Notes", "Notes", desktop::TextField{});
+    desktop.workspace().activate(notes.pid);
+    launch();
+    desktop.advance(0);
+    EXPECT_THAT(newLogLines(), Contains("ready for the first dictation in 0.0s (sounds 0 ms, Parakeet v3 ready 0.0s, "
+                                        "first run 0 ms)"));
+    EXPECT_EQ(shell->dictationState(), DictationState::idle());
+
+    rightOption(true);
+    EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+    desktop.advance(2);
+    rightOption(false);
+    desktop.advance(3);
+    EXPECT_EQ(desktop.field(notes.field).value, "Hello world.");
+    EXPECT_EQ(shell->dictationState(), DictationState::idle());
+
+    shell->perform(StatusMenu::Action::pasteLast);
+    desktop.advance(3);
+    EXPECT_EQ(desktop.field(notes.field).value, "Hello world.Hello world.");  // the text as it was pasted
+}
+
+// The setup's notices: a text goes on the bar while the dictation is idle and the bar is on;
+// the granted access starts the key monitor again.
+TEST_F(ApplicationShellTest, TheSetupsNoticesReachTheBarAndTheKeyMonitor) {
+    settings->onboarded.set(true);
+    launch();
+    desktop.advance(0);
+    settings->showOverlay.set(false);
+    desktop.notifications().post(showNoticeNotification, {{noticeTextKey, std::string("Setup finished.")}});
+    desktop.advance(0);
+    EXPECT_FALSE(shell->recordingBar().showsNotice());
+    settings->showOverlay.set(true);
+    desktop.notifications().post(showNoticeNotification, {{noticeTextKey, 42}});  // no text: nothing
+    desktop.advance(0);
+    EXPECT_FALSE(shell->recordingBar().isVisible());
+    desktop.notifications().post(showNoticeNotification, {{noticeTextKey, std::string("Setup finished.")}});
+    desktop.advance(0);
+    EXPECT_TRUE(shell->recordingBar().showsNotice());
+
+    newLogLines();
+    desktop.notifications().post(accessibilityGrantedNotification);
+    desktop.advance(0);
+    EXPECT_THAT(newLogLines(), Contains("accessibility switched on: hotkey listener restarted"));
+    rightOption(true);  // the monitor made again still hears the key
+    EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+}
+
+// A first run: the setup window is open (a window of the application, so it is in the task
+// bar), and the tray's Quit ends the run all the same.
+TEST_F(ApplicationShellTest, TheTraysQuitEndsAFirstRunWithTheSetupWindowOpen) {
+    openSetupWindow = true;
+    launch();
+    desktop.advance(0);
+    ASSERT_EQ(desktop.application().windows().size(), 1u);
+    EXPECT_EQ(desktop.application().activationPolicy(), appkit::ActivationPolicy::regular);
+    newLogLines();
+    ASSERT_TRUE(chooseMenuItem("Quit Quendra"));
+    desktop.advance(0);
+    EXPECT_TRUE(desktop.application().isTerminated());
+    EXPECT_THAT(newLogLines(), Contains("quit"));
+}
+
+// The bar switched off in Settings during a recording goes at once; the recording goes on.
+TEST_F(ApplicationShellTest, SwitchingTheBarOffHidesItDuringARecording) {
+    settings->onboarded.set(true);
+    add(devices::builtIn);
+    hardware().setDefaultInput(devices::builtIn.uid);
+    launch();
+    desktop.advance(0);
+    rightOption(true);
+    desktop.advance(0.5);
+    ASSERT_TRUE(shell->recordingBar().isVisible());
+    settings->showOverlay.set(false);
+    desktop.advance(0.2);  // its fade
+    EXPECT_FALSE(shell->recordingBar().isVisible());
+    EXPECT_EQ(shell->dictationState(), DictationState::recording(false));
+}
+
+// The word notice board's hooks: a notice shows on the idle bar; it waits while a dictation
+// records, and with the bar switched off it is not shown.
+TEST_F(ApplicationShellTest, AWordNoticeShowsOnlyOnAQuietSwitchedOnBar) {
+    struct Row {
+        const char* when;
+        bool recording, barOn, shown;
+    };
+    for (const Row& row : {Row{"idle", false, true, true}, Row{"recording", true, true, false},
+                           Row{"bar off", false, false, false}}) {
+        SCOPED_TRACE(row.when);
+        settings->onboarded.set(true);
+        settings->showOverlay.set(row.barOn);
+        DictionaryEntry entry;
+        entry.term = "ZetaForm";
+        entry.soundsLike = "zeta form";
+        entry.autoAdded = true;
+        settings->dictionary = std::vector<DictionaryEntry>{entry};
+        launch();
+        desktop.advance(0);
+        if (row.recording) rightOption(true);
+        newLogLines();
+        shell->wordNotices().queue({{"ZetaForm", "zeta form", desktop.dispatcher().clock().now()}});
+        shell->wordNotices().scheduleLook(1, 0);
+        desktop.advance(0);
+        EXPECT_EQ(lines("word notice: ").size(), row.shown ? 1u : 0u);
+        EXPECT_EQ(shell->recordingBar().isVisible(), row.shown || row.recording);
+        if (row.recording) rightOption(false);
+        desktop.advance(5);
+        desktop.application().setDelegate(nullptr);
+        shell.reset();
+    }
+}
+
+TEST_F(ApplicationShellTest, TheMenusListeningRowSwitchesWakeListening) {
+    settings->onboarded.set(true);
+    settings->listenTest.set(false);
+    launch();
+    desktop.advance(0);
+    shell->perform(StatusMenu::Action::toggleWake);
+    EXPECT_TRUE(settings->listenTest.get());
+    shell->perform(StatusMenu::Action::toggleWake);
+    EXPECT_FALSE(settings->listenTest.get());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Shell/Bench.hpp"
 #include "Sources/Quendra/Shell/CleanupTestModes.hpp"
+#include "Sources/Quendra/Shell/FirstUse.hpp"
 #include "Sources/Quendra/Shell/ClipboardProbes.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
@@ -123,6 +124,8 @@ const std::vector<ModeRow>& modeTable() {
         singleSuiteRow("--selftest-speed", SelfTest::speedSuite),
         singleSuiteRow("--selftest-rollback", SelfTest::rollbackChecks),
         singleSuiteRow("--selftest-history", SelfTest::historyChecks),
+        {{"--first-use-check"}, [](size_t count) { return count == 2; },
+         [](const std::vector<std::string>&) { return FirstUse::runFirstUseCheckMode(); }},
         {{"--sound-check"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
         {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},

@@ -57,7 +57,8 @@ TEST_F(DelegateDictationTest, ALinkStartsAndStopsAHandsFreeDictation) {
 }
 
 // The session shares the delegate's wake listener, which follows wake listening once the launch
-// asked it to: without a wake microphone it only says it is paused.
+// asked it to: without a wake microphone it only says it is paused. Before setup is finished it
+// listens only while the setup window is open.
 TEST_F(DelegateDictationTest, TheWakeListenerFollowsWakeListening) {
     settings->listenTest.set(false);
     delegate().startDictation(services());
@@ -65,13 +66,20 @@ TEST_F(DelegateDictationTest, TheWakeListenerFollowsWakeListening) {
     EXPECT_EQ(delegate().dictation()->services().listener, delegate().listener());
     delegate().followListening();
     EXPECT_FALSE(delegate().listener()->isRunning());
+    const std::string paused =
+        "listen test: paused: no microphone Power can use (lid closed, headphones kept off, or none connected)";
     newLogLines();
-    settings->listenTest.set(true);
+    settings->listenTest.set(true);  // neither onboarded nor in setup: not asked to listen
+    advance(0);
+    EXPECT_TRUE(lines("listen test: paused").empty());
+    settings->setupOpen.set(true);
+    advance(0);
+    EXPECT_THAT(lines("listen test: paused"), ElementsAre(paused));
+    settings->setupOpen.set(false);
+    settings->onboarded.set(true);
     advance(0);
     EXPECT_FALSE(delegate().listener()->isRunning());
-    EXPECT_THAT(lines("listen test: paused"),
-                ElementsAre("listen test: paused: no microphone Power can use (lid closed, headphones kept off, or "
-                            "none connected)"));
+    EXPECT_THAT(lines("listen test: paused"), ElementsAre(paused));
 }
 
 }  // namespace

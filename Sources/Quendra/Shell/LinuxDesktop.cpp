@@ -7,6 +7,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/CoreAudio/AudioHardware.hpp"
+#include "Platform/CoreAudio/SystemSound.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
@@ -90,7 +91,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     const int status = runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,
                            *services.accessibility, *services.keyboard, *services.pasteboard,
-                           coreaudio::systemAudioHardware(), foundation::systemDispatcher(),
+                           coreaudio::systemAudioHardware(), coreaudio::systemAudioOutput(), foundation::systemDispatcher(),
                            foundation::SystemProcessInfo::shared(), foundation::NotificationCenter::defaultCenter(),
                            instance, foundation::SystemProcessTable::shared(), languages, Settings::shared(),
                            UserDefaultsStore::standard(), {}, {}, {},

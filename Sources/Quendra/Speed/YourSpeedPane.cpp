@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Speed/YourSpeedPane.hpp"
 
+#include "Sources/Quendra/Basics/PlainDivider.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -26,14 +27,6 @@ namespace {
 
 QLabel* text(const std::string& words, double points, QFont::Weight weight, QWidget* parent, bool secondary = false) {
     return SpeedPaneParts::label(words, points, weight, parent, secondary);
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 // A leading column of a title and its caption, one point apart.
@@ -156,7 +149,7 @@ void YourSpeedPane::rebuild() {
     trackColumn->setContentsMargins(0, 0, 0, 0);
     trackColumn->setSpacing(10);
     trackColumn->addWidget(trackingRow(track));
-    trackColumn->addWidget(divider(track));
+    trackColumn->addWidget(plainDivider(track));
     column->addWidget(track);
 
     switch (model_.shows()) {
@@ -273,7 +266,7 @@ void YourSpeedPane::addNumbers(QVBoxLayout* column, QWidget* parent) {
     }
     column->addWidget(new SpeedChart(model_.chart(), parent));
     column->addWidget(typingRow(true, parent));
-    column->addWidget(divider(parent));
+    column->addWidget(plainDivider(parent));
     column->addWidget(resetRow(parent));
     const std::string explanation = YourSpeedPaneModel::explanation();
     const std::string lead = "How this is counted: ";

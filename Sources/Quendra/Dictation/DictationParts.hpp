@@ -1,0 +1,78 @@
+#pragma once
+// The parts of a dictation session that the desktop alone makes: the recorder, the microphone
+// hold of a read call, the cleaner, the paster with its enhanced accessibility, the browser
+// focus check and the delivery; and a session's services over them, the settings, the router
+// and the views the caller gives (the bar, the sounds, the word notices, reading aloud, the
+// keeper of cancelled recordings). The application and the tests make their sessions with it;
+// the caller then sets the function services it has (each one left empty is skipped).
+#include "Sources/Quendra/Capture/MicKeepAlive.hpp"
+#include "Sources/Quendra/Capture/Recorder.hpp"
+#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Insertion/BrowserFocus.hpp"
+#include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
+#include "Sources/Quendra/Insertion/Paster.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace appkit {
+class KeyboardEvents;
+class Pasteboard;
+}  // namespace appkit
+
+namespace quendra {
+
+class KeyValueStore;
+
+// What the parts read of the desktop; all must outlive them.
+struct DictationDesktop {
+    appkit::Workspace& workspace;
+    appkit::Application& application;
+    accessibility::AccessibilityService& accessibility;
+    appkit::KeyboardEvents& keyboard;
+    appkit::Pasteboard& pasteboard;  // the general one
+    coreaudio::AudioHardware& hardware;
+    foundation::Dispatcher& dispatcher;
+    const KeyValueStore& defaults;  // the recorder's stored choices
+    int32_t ownProcessIdentifier;
+    std::function<void(double seconds)> sleep;         // the paster's short waits
+    std::function<void(const std::string&)> log;       // the paster's and the delivery's lines
+    std::function<bool()> isSettingsWindowKey = [] { return false; };
+    std::function<void()> raiseSettingsWindow = [] {};
+    std::function<void()> updateMenu = [] {};  // the status menu, after the delivery's note changed
+};
+
+// What a session shows and plays; all must outlive it.
+struct DictationViews {
+    DictationBar& bar;
+    Sounds& sounds;
+    WordNoticeBoard& notices;
+    ReadAloud::Speaker& speaker;
+    CancelKeep& cancelKeep;
+};
+
+class DictationParts {
+public:
+    explicit DictationParts(DictationDesktop desktop);
+    DictationParts(const DictationParts&) = delete;
+    DictationParts& operator=(const DictationParts&) = delete;
+
+    // A session's services over these parts; every function service is left empty.
+    DictationSession::Services services(Settings& settings, MicRouter& router, const DictationViews& views);
+
+    Recorder recorder;
+    MicKeepAlive readCallHold;
+    Cleaner cleaner;
+    EnhancedAccessibility enhanced;
+    Paster paster;
+    BrowserFocus browserFocus;
+    Delivery delivery;
+
+private:
+    DictationDesktop d_;
+};
+
+}  // namespace quendra

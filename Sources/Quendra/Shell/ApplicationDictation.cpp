@@ -1,0 +1,215 @@
+// The running application's dictation: the session the delegate owns, over the desktop's parts,
+// the recording bar, the sounds, the word-notice board, no reading aloud and the delegate's
+// keeper of cancelled recordings, finishing through the delegate's pipeline; the dictation
+// key's monitor wired to it (started again once accessibility is granted); the board's three
+// hooks; the notices the setup posts for the bar; and the first dictation's preparation.
+#include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/Shell/ApplicationShellParts.hpp"
+
+#include "Platform/AppKit/Application.hpp"
+#include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/AppKit/StatusItem.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
+#include "Sources/Quendra/Bar/MenuBarIcon.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/History/History.hpp"
+#include "Sources/Quendra/History/HistoryFile.hpp"
+#include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
+#include "Sources/Quendra/Shell/FirstUse.hpp"
+#include "Sources/Quendra/Shell/WordNoticeViews.hpp"
+#include "Sources/Quendra/Transcription/Transcriber.hpp"
+
+#include <chrono>
+#include <thread>
+
+namespace quendra {
+
+void ApplicationShell::makeDictationParts() {
+    auto& loop = d_.dispatcher.mainLoop();
+    auto sleep = d_.sleep ? d_.sleep : [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    };
+    parts_->dictation = std::make_unique<DictationParts>(DictationDesktop{
+        d_.workspace, d_.application, d_.accessibility, d_.keyboard, d_.pasteboard, d_.hardware, d_.dispatcher,
+        d_.defaults, d_.process.processIdentifier(), std::move(sleep), [](const std::string& line) { appLog(line); },
+        [] { return false; }, [] {}, [this] { updateMenu(); }});
+    parts_->bar = std::make_unique<Overlay>(Overlay::Environment{
+        d_.panels, [this] { return d_.application.screens(); }, loop, d_.dispatcher.clock()});
+    parts_->bar->readSettings(d_.settings);
+    parts_->bar->readMicrophone(d_.settings, d_.hardware, d_.defaults);
+    parts_->sounds = std::make_unique<SoundPlayback>(d_.dispatcher, d_.audioOutput);
+    parts_->notices =
+        std::make_unique<BarWordNoticeBoard>(loop, d_.dispatcher.clock(), d_.settings, SideFiles::shared());
+    parts_->firstUseQueue = d_.dispatcher.makeSerialQueue("Quendra.first-use");
+}
+
+DictationState ApplicationShell::dictationState() const { return parts_->delegate->state(); }
+
+const DictationBar& ApplicationShell::recordingBar() const { return *parts_->bar; }
+
+WordNoticeBoard& ApplicationShell::wordNotices() { return *parts_->notices; }
+
+void ApplicationShell::startDictationSession() {
+    auto& delegate = *parts_->delegate;
+    auto& bar = *parts_->bar;
+    auto services = parts_->dictation->services(
+        d_.settings, *parts_->router,
+        {bar, *parts_->sounds, *parts_->notices, parts_->speaker, delegate.cancelKeep(bar, d_.dispatcher)});
+    services.transcribe = [this](const std::vector<float>& samples) {
+        return parts_->transcriber.get()->transcribeScored(samples).first;
+    };
+    services.modelReady = [this] { return parts_->model->ready(); };
+    services.languageModelAvailable = [] { return false; };  // no on-device rewrite model here
+    services.updateMenu = [this] { updateMenu(); };
+    services.loadSpeechModel = [this] { parts_->model->load(); };
+    services.setStatusIcon = [this](int style, bool listening) {
+        if (auto image = menuBarIcon(MenuBarIconStyle(style), listening)) parts_->item->setImage(*image);
+    };
+    services.showMicrophoneGuide = [] { showPermissionGuide(SystemSettingsPane::microphone); };
+    services.newestHistoryText = [] () -> std::optional<std::string> {
+        auto history = HistoryFile(SideFiles::appFolder()).load();
+        if (history.items.empty()) return std::nullopt;
+        return history.items.front().text;
+    };
+    services.shiftHeld = [this] { return parts_->hotkey && parts_->hotkey->machine.shiftHeld; };
+    services.switchToPreparedModel = [this] { switchToPreparedModel(); };
+    services.liveLineFits = [&delegate](const std::string& line) { return delegate.liveLineFits(line); };
+    services.firstUseReady = [this] { return parts_->firstUseReady; };
+    FinishPipeline::Services finishing{
+        d_.pasteboard, d_.notifications,
+        [this](const std::vector<float>& samples) {
+            auto [text, scores] = parts_->transcriber.get()->transcribeScored(samples);
+            return FinishPipeline::Recognition{text, scores};
+        },
+        parts_->transcriber.get()->version() == velomir::AsrModelVersion::ultra ? "ultra" : "v3",
+        [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
+        [](HistoryItem item) { History::shared().append(std::move(item)); },
+        {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    delegate.startDictation(std::move(services), std::move(finishing));
+    delegate.dictation()->setModelReady(parts_->model->ready());
+    delegate.followListening();
+    // The bar switched off mid-dictation goes at once; an outcome on it hides itself.
+    parts_->barSwitch = d_.settings.showOverlay.subscribe(
+        [this](const bool& on) {
+            if (!on && parts_->bar->isVisible() && !parts_->bar->showsOutcome()) parts_->bar->hide();
+        },
+        foundation::Delivery::immediate);
+}
+
+void ApplicationShell::microphoneAnswered(bool granted) {
+    updateMenu();
+    if (!granted) return;
+    parts_->dictation->recorder.warmUp(d_.settings.microphoneUID.get());
+    parts_->delegate->followListening();
+}
+
+void ApplicationShell::startHotkey() {
+    auto& delegate = *parts_->delegate;
+    auto session = [&delegate] { return delegate.dictation(); };
+    parts_->hotkey = std::make_unique<Hotkey>(
+        Hotkey::Desktop{d_.keyboard, d_.workspace, d_.processes, d_.process.processIdentifier()},
+        d_.settings.hotkey.get(), Hotkey::tracingSwitchedOn(d_.defaults),
+        [session] {
+            if (auto* dictation = session()) dictation->hotkeyPressed();
+        },
+        [session] {
+            if (auto* dictation = session()) dictation->hotkeyReleased();
+        },
+        [session] {
+            if (auto* dictation = session()) dictation->hotkeyCancelled();
+        });
+    auto& hotkey = *parts_->hotkey;
+    hotkey.start();
+    hotkey.onEscape = [session] {
+        if (auto* dictation = session()) dictation->escapePressed();
+    };
+    hotkey.describeState = [session] {
+        auto* dictation = session();
+        return dictation ? dictation->hotkeyStateDescription() : std::string();
+    };
+    hotkey.onToggleListening = [&delegate] { delegate.toggleListening(DictationControl::ListenSource::shortcut); };
+    hotkey.onPasteLast = [session] {
+        if (auto* dictation = session()) dictation->pasteLast();
+    };
+    // A new key lets go of the old one (a recording held with it is cancelled).
+    parts_->hotkeyChoice = d_.settings.hotkey.subscribe(
+        [this](const HotkeyChoice& choice) {
+            if (parts_->hotkey) parts_->hotkey->changeChoice(choice);
+            updateMenu();
+        },
+        foundation::Delivery::immediate);
+}
+
+void ApplicationShell::connectWordNotices() {
+    auto& board = *parts_->notices;
+    connectWordNoticeViews(board, SettingsHighlight::shared());
+    board.hooks.isBusy = [this] {
+        const auto& delegate = *parts_->delegate;
+        if (!delegate.state().isAtRest() || parts_->speaker.isReading()) return true;
+        if (const auto* dictation = parts_->delegate->dictation(); dictation && dictation->waitingRead) return true;
+        return parts_->bar->isVisible();
+    };
+    board.hooks.present = [this](const WordNotices::Content& content, BarWordNoticeBoard::ButtonHandler pressed) {
+        if (!d_.settings.showOverlay.get()) return false;
+        parts_->bar->showWordNotice(content, [this, pressed = std::move(pressed)](WordNotices::Button button) {
+            pressed(button);
+            if (button != WordNotices::Button::undo || !d_.settings.showOverlay.get()) return;
+            parts_->bar->showRecording(std::nullopt, "", false, std::nullopt, std::nullopt, [] { return 0.0f; });
+            parts_->bar->finish(DictationBar::Outcome(DictationBar::Outcome::Kind::notice, "Undone"), 1.2);
+        });
+        return true;
+    };
+    board.hooks.turnOnListening = [this] {
+        if (!d_.settings.listenTest.get()) parts_->delegate->toggleListening(DictationControl::ListenSource::other);
+    };
+}
+
+void ApplicationShell::observeNotices() {
+    auto& loop = d_.dispatcher.mainLoop();
+    parts_->noticeWatch = d_.notifications.addObserver(showNoticeNotification, [this, &loop](const foundation::Notification& note) {
+        const auto* text = note.value<std::string>(noticeTextKey);
+        if (!text) return;  // only a text is shown
+        loop.post([this, alive = std::weak_ptr(parts_->alive), text = *text] {
+            if (alive.expired()) return;
+            if (auto* dictation = parts_->delegate->dictation()) dictation->showNotice(text);
+        });
+    });
+    parts_->accessibilityWatch =
+        d_.notifications.addObserver(accessibilityGrantedNotification, [this, &loop](const foundation::Notification&) {
+            loop.post([this, alive = std::weak_ptr(parts_->alive)] {
+                if (alive.expired()) return;
+                // Trusted now: monitors made again see the other apps' keys.
+                if (parts_->hotkey) parts_->hotkey->start();
+                appLog("accessibility switched on: hotkey listener restarted");
+            });
+        });
+}
+
+void ApplicationShell::prepareFirstDictation() {
+    const auto& clock = d_.dispatcher.clock();
+    const double start = clock.monotonicSeconds();
+    const FirstUse::Environment environment{d_.dispatcher.mainLoop(), clock, *parts_->firstUseQueue, *parts_->sounds};
+    FirstUse::prepare(environment, parts_->transcriber.get(), d_.settings.soundStyle.get(),
+                      [this, &clock, start, alive = std::weak_ptr(parts_->alive)](FirstUse::Preparation prepared) {
+                          if (alive.expired()) return;
+                          appLog("ready for the first dictation in " +
+                                 foundation::fixedDecimal(clock.monotonicSeconds() - start, 1) + "s (" +
+                                 prepared.summary() + ")");
+                          parts_->firstUseReady = true;
+                          parts_->bar->clearGettingReady();
+                      });
+}
+
+void ApplicationShell::switchToPreparedModel() {
+    if (auto ultra = parts_->model->takeReadyUltra()) parts_->model->useTranscriber(std::move(ultra));
+}
+
+}  // namespace quendra

@@ -69,14 +69,21 @@ void ShortcutRecorder::start() {
         });
     for (const char* name : {appkit::applicationDidResignActiveNotification, appkit::windowDidResignKeyNotification})
         observers_.push_back(applicationCenter_.addObserver(name, [this](const foundation::Notification&) { stop(); }));
+    changes_.notify();
+}
+
+foundation::Subscription ShortcutRecorder::subscribeChanges(std::function<void()> observer) {
+    return changes_.subscribe(std::move(observer), foundation::Delivery::immediate);
 }
 
 void ShortcutRecorder::stop() {
     monitor_.reset();
     observers_.clear();
+    const bool changed = recording_ || refusal_;
     if (recording_) isActive = false;
     recording_ = false;
     refusal_.reset();
+    if (changed) changes_.notify();
 }
 
 bool ShortcutRecorder::handle(const appkit::Event& event) {
@@ -100,6 +107,7 @@ void ShortcutRecorder::act(const Verdict& verdict) {
         save_(accept->choice);
     } else if (auto* refuse = std::get_if<Refuse>(&verdict)) {
         refusal_ = refuse->reason;
+        changes_.notify();
     } else if (std::holds_alternative<StopWithoutChoice>(verdict)) {
         stop();
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Settings/HotkeyChoice.hpp"
 
 namespace appkit {
@@ -58,6 +59,8 @@ public:
 
     bool recording() const { return recording_; }
     const std::optional<std::string>& refusal() const { return refusal_; }
+    // Told at once whenever `recording` or `refusal` changes.
+    [[nodiscard]] foundation::Subscription subscribeChanges(std::function<void()> observer);
 
     static Verdict judgeKeyDown(int64_t keyCode, std::string_view characters, bool isRepeat);
     static Verdict judgeModifier(int64_t keyCode, uint64_t flags);
@@ -72,6 +75,7 @@ private:
     std::optional<std::string> refusal_;
     std::optional<foundation::ObserverToken> monitor_;
     std::vector<foundation::ObserverToken> observers_;
+    foundation::ObserverList<> changes_;
 };
 
 }  // namespace quendra

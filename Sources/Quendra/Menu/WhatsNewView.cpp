@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
 
 #include "Sources/Quendra/Menu/WhatsNew.hpp"
+#include "Sources/Quendra/Onboarding/PreviewPalette.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -187,15 +188,7 @@ void previewStates(const Context& context, const std::filesystem::path& folder, 
         Preview preview;
     } images[] = {{"whats-new", "1.0.4", {WhatsNew::previewWakePhrase(word), false}},
                   {"whats-new-existing-no-version", std::nullopt, {"hey quendra", true}}};
-    QPalette palette = QApplication::palette();
-    if (appearance == "dark") {
-        palette.setColor(QPalette::Window, QColor(30, 30, 30));
-        palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-        palette.setColor(QPalette::Base, QColor(45, 45, 45));
-        palette.setColor(QPalette::Text, QColor(235, 235, 235));
-        palette.setColor(QPalette::Button, QColor(60, 60, 60));
-        palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    }
+    const QPalette palette = previewPalette(appearance == "dark");
     for (const auto& image : images) {
         auto view = make(context, image.from, image.preview, {});
         view->setPalette(palette);

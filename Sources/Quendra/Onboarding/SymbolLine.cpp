@@ -34,6 +34,7 @@ SymbolLine::SymbolLine(const std::string& text, std::string symbolName, Shade sh
     symbol_->setAccessibleName(QString::fromStdString(symbolName_));
     layout->addWidget(symbol_, 0, Qt::AlignTop);
     text_ = new QLabel(QString::fromStdString(text), this);
+    text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(text_, 1);

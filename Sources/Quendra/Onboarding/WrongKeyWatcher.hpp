@@ -44,6 +44,7 @@ public:
 
     void start();  // nothing while watching
     void stop();   // also clears the hint
+    void clearHint();  // cancels the pending clear too
     bool watching() const { return monitor_.has_value(); }
     void handle(const appkit::Event& event);
 
@@ -59,7 +60,6 @@ public:
 
 private:
     void setHint(std::optional<std::string> hint);
-    void clearHint();
 
     appkit::KeyboardEvents& keyboard_;
     foundation::MainLoop& mainLoop_;

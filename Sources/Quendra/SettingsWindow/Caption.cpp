@@ -8,6 +8,7 @@ namespace quendra {
 
 Caption::Caption(const std::string& text, QWidget* parent) : QLabel(QString::fromStdString(text), parent) {
     setObjectName("caption");
+    setTextFormat(Qt::PlainText);  // shown as typed: a phrase holding "<" is no markup
     setWordWrap(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont small = font();

@@ -1,11 +1,13 @@
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 
+#include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/Onboarding/KeyCap.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Sounds/SoundStyleTexts.hpp"
 #include "Sources/Quendra/SettingsWindow/BarPositionRow.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/Fold.hpp"
+#include "Sources/Quendra/SettingsWindow/HotkeyPicker.hpp"
 #include "Sources/Quendra/SettingsWindow/SegmentedControl.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsDisclosure.hpp"
@@ -135,9 +137,19 @@ QWidget* GeneralSettings::dictationSection() {
     auto* line = new QHBoxLayout(shortcut);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(labelled("Dictation Shortcut", kShortcutCaption, shortcut), 1);
-    shortcutName_ = new KeyCap("", shortcut);
-    line->addWidget(shortcutName_, 0, Qt::AlignTop);
+    if (services_.keyboard && services_.applicationCenter) {
+        Settings& settings = settings_;
+        recorder_ = std::make_unique<ShortcutRecorder>(*services_.keyboard, *services_.applicationCenter,
+                                                       [&settings](HotkeyChoice choice) { settings.hotkey = choice; });
+        recorderChanges_ = recorder_->subscribeChanges([this] { refreshSoon_.request(); });
+    }
+    shortcutPicker_ = new HotkeyPicker(settings_, recorder_.get(), std::nullopt, shortcut);
+    line->addWidget(shortcutPicker_, 0, Qt::AlignTop);
     layoutOf(box)->addWidget(anchored("general.shortcut", shortcut));
+    if (recorder_) {
+        recordingLine_ = new HotkeyRecordingLine(*recorder_, box);
+        layoutOf(box)->addWidget(recordingLine_);
+    }
     shortcutNote_ = new Caption("", box);
     layoutOf(box)->addWidget(shortcutNote_);
 
@@ -265,11 +277,12 @@ QWidget* GeneralSettings::startupSection() {
 
 void GeneralSettings::refresh() {
     refreshing_ = true;
-    const HotkeyChoice& hotkey = settings_.hotkey.get();
-    shortcutName_->setText(QString::fromStdString(hotkey.displayName()));
-    const std::optional<std::string> note = hotkey.caveat();
+    // Under the picker: the recording line while recording, else the shortcut's note if any.
+    const bool recording = recorder_ && recorder_->recording();
+    if (recordingLine_) recordingLine_->setVisible(recording);
+    const std::optional<std::string> note = settings_.hotkey.get().caveat();
     shortcutNote_->setTextValue(note.value_or(""));
-    shortcutNote_->setVisible(note.has_value());
+    shortcutNote_->setVisible(!recording && note.has_value());
 
     const CleanupLevel level = settings_.cleanup.get();
     for (int i = 0; i < 4; ++i)

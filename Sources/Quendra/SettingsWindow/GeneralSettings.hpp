@@ -20,13 +20,23 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace appkit {
+class KeyboardEvents;
+}
+namespace foundation {
+class NotificationCenter;
+}
+
 namespace quendra {
 
 class Caption;
+class HotkeyPicker;
+class HotkeyRecordingLine;
 class KeyValueStore;
 class SegmentedControl;
 class Settings;
 class SettingsHighlight;
+class ShortcutRecorder;
 
 // Which rows of the dictation window section can be changed now.
 struct DictationWindowRows {
@@ -46,6 +56,10 @@ public:
         std::function<void(bool)> setAskAtLogin;      // writes or removes it
         std::string version;                          // the installed version ("0" when none)
         std::function<std::unique_ptr<QWidget>()> shortcutSheetLink;  // none: no last section
+        // The keys and window news the page's shortcut recorder follows; without both the
+        // shortcut can only be picked from the menu.
+        appkit::KeyboardEvents* keyboard = nullptr;
+        foundation::NotificationCenter* applicationCenter = nullptr;
     };
     static std::string cleanupCaption(CleanupLevel level);
     static constexpr const char* kShortcutCaption =
@@ -58,6 +72,10 @@ public:
     // The row carrying the anchor id, if any.
     QWidget* row(const std::string& anchorID) const;
     QCheckBox* toggle(const std::string& anchorID) const;
+    HotkeyPicker* shortcutPicker() const { return shortcutPicker_; }
+    HotkeyRecordingLine* recordingLine() const { return recordingLine_; }
+    Caption* shortcutNote() const { return shortcutNote_; }
+    ShortcutRecorder* shortcutRecorder() const { return recorder_.get(); }
     QComboBox* soundPicker() const { return soundPicker_; }
     QPushButton* previewButton() const { return preview_; }
     QWidget* soundRow() const { return soundRow_; }
@@ -78,7 +96,9 @@ private:
     Services services_;
     Settings& settings_;
     std::vector<std::pair<std::string, QWidget*>> rows_;
-    QLabel* shortcutName_ = nullptr;
+    std::unique_ptr<ShortcutRecorder> recorder_;
+    HotkeyPicker* shortcutPicker_ = nullptr;
+    HotkeyRecordingLine* recordingLine_ = nullptr;
     Caption* shortcutNote_ = nullptr;
     SegmentedControl* cleanup_ = nullptr;
     Caption* cleanupCaption_ = nullptr;
@@ -91,6 +111,7 @@ private:
     RedrawSoon refreshSoon_{this, [this] { refresh(); }};
     foundation::Subscription settingsChanges_;
     foundation::Subscription styleChanges_;
+    foundation::Subscription recorderChanges_;
 };
 
 }  // namespace quendra

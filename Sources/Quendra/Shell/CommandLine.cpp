@@ -6,6 +6,7 @@
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/History/HistorySelfTest.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
+#include "Sources/Quendra/Onboarding/Setup/SetupPreviewRenderer.hpp"
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Shell/Bench.hpp"
@@ -128,6 +129,8 @@ const std::vector<ModeRow>& modeTable() {
         {{"--sound-check"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
         {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},
+        {{"--render-setup"}, [](size_t count) { return count == 3; },
+         [](const std::vector<std::string>& arguments) { return SetupPreviewRenderer::runMode(arguments[2]); }},
         {{"--pocket-test"}, [](size_t count) { return count >= 2; }, PocketTest::run},
     };
     return rows;

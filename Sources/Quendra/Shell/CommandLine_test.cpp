@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -89,6 +90,8 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         {{"--correction-bench", "abc"}, 2, "", "Unknown option --correction-bench; not starting the app.\n"},
         {{"--paragraph-bench"}, 2, "", "Unknown option --paragraph-bench; not starting the app.\n"},
         {{"--paragraph-bench", "-3"}, 2, "", "Unknown option --paragraph-bench; not starting the app.\n"},
+        {{"--render-setup"}, 2, "", "Unknown option --render-setup; not starting the app.\n"},
+        {{"--render-setup", "a", "b"}, 2, "", "Unknown option --render-setup; not starting the app.\n"},
     };
     for (const auto& row : rows) {
         auto result = runQuendra(row.arguments);
@@ -160,6 +163,48 @@ TEST(CommandLine, WithoutAModeAndWithoutADisplaySaysItNeedsAGraphicalSession) {
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError, "Quendra needs a graphical session (no display found).\n");
     }
+}
+
+// Without a display: every image into a new nested folder, nothing printed, no setting
+// written; a second run replaces them; a folder under a plain file fails with status 1.
+TEST(CommandLine, RenderSetupDrawsEveryScreenWithoutADisplay) {
+    testing::TemporaryHome home;
+    struct NoDisplay {
+        std::optional<std::string> x11, wayland;
+        NoDisplay() {
+            for (auto [name, kept] : {std::pair{"DISPLAY", &x11}, std::pair{"WAYLAND_DISPLAY", &wayland}}) {
+                if (const char* value = std::getenv(name)) *kept = value;
+                ::unsetenv(name);
+            }
+        }
+        ~NoDisplay() {
+            if (x11) ::setenv("DISPLAY", x11->c_str(), 1);
+            if (wayland) ::setenv("WAYLAND_DISPLAY", wayland->c_str(), 1);
+        }
+    } noDisplay;
+    const auto folder = home.root() / "shots" / "a" / "b";
+    auto result = runQuendra({"--render-setup", folder.string()});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "");
+    size_t images = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) images += file.path().extension() == ".png";
+    EXPECT_EQ(images, 66u);
+    for (const char* name : {"1-welcome.png", "1-welcome-dark.png", "tips-4-done-dark.png", "guide-panel.png",
+                             "whats-new-existing-no-version-dark.png"})
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(home.root() / "config" / "Quendra"));
+
+    foundation::writeFileAtomically(folder / "1-welcome.png", std::string("not a picture"));
+    EXPECT_EQ(runQuendra({"--render-setup", folder.string()}).exitStatus, 0);
+    EXPECT_NE(foundation::readFileText(folder / "1-welcome.png").substr(1, 3), "ot ");
+    EXPECT_EQ(foundation::readFileText(folder / "1-welcome.png").substr(1, 3), "PNG");
+
+    foundation::writeFileAtomically(home.root() / "plain", std::string("a file"));
+    auto failed = runQuendra({"--render-setup", (home.root() / "plain" / "shots").string()});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_EQ(failed.standardOutput, "");
+    EXPECT_NE(failed.standardError.find("could not make the folder"), std::string::npos);
 }
 
 }  // namespace

@@ -83,8 +83,10 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                              PermissionGuide::shared(), desktop.application(),
                              foundation::NotificationCenter::defaultCenter(), LoginPrompt::agent(),
                              [] { return speechModelOnDisk(); },
-                             [&settings](bool on) { settings.readingVoiceAtSetup.set(on); }});
-    SettingsPages::configure({.openHistory = &HistoryWindow::showWindow});
+                             [&settings](bool on) { settings.readingVoiceAtSetup.set(on); }, services.keyboard.get()});
+    SettingsPages::configure({.applicationCenter = &desktop.application().notificationCenter(),
+                              .keyboard = services.keyboard.get(),
+                              .openHistory = &HistoryWindow::showWindow});
     SettingsView::setOpener(&SettingsPages::open);
     const int status = runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,

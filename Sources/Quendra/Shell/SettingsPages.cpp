@@ -97,7 +97,7 @@ std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
             if (preview) preview->play();
         },
         [] { return LoginPrompt::isOn(); }, [](bool on) { LoginPrompt::setAskAtLogin(on); }, Updater::appVersion(),
-        [] { return std::make_unique<ShortcutSheetLink>(); }});
+        [] { return std::make_unique<ShortcutSheetLink>(); }, s.keyboard, s.applicationCenter});
 }
 
 // The Privacy page over its model, with the permission rows when the grants are known.

@@ -13,6 +13,7 @@ namespace accessibility {
 class AccessibilityService;
 }
 namespace appkit {
+class KeyboardEvents;
 class Panels;
 class Pasteboard;
 class Workspace;
@@ -55,6 +56,7 @@ struct Services {
     appkit::Workspace* workspace = nullptr;
     appkit::Pasteboard* pasteboard = nullptr;  // the general pasteboard
     foundation::NotificationCenter* applicationCenter = nullptr;  // window news, dictations heard
+    appkit::KeyboardEvents* keyboard = nullptr;  // this application's keys: the General page's shortcut recorder
     Sounds* sounds = nullptr;
     WordNoticeBoard* board = nullptr;
     PermissionGrants* grants = nullptr;  // none: made over the hardware and accessibility when both are given

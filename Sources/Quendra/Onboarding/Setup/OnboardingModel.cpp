@@ -4,11 +4,16 @@
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+#include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
+#include "Sources/Quendra/Onboarding/Setup/SetupPageTexts.hpp"
+#include "Sources/Quendra/PermissionGuide/GuideText.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 namespace quendra {
@@ -23,19 +28,48 @@ bool flag(const foundation::Notification& notification, const char* key) {
 
 }  // namespace
 
-OnboardingModel::OnboardingModel(Services services, SetupFlow flow, std::function<void()> close)
+OnboardingModel::OnboardingModel(Services services, SetupFlow flow, std::function<void()> close,
+                                 std::optional<SetupPreview> preview)
     : services_(std::move(services)),
+      preview_(std::move(preview)),
       flow_(flow),
       close_(std::move(close)),
-      microphone_(systemMicrophone()),
-      accessibility_(services_.grants.isProcessTrusted() ? PermissionState::granted : PermissionState::notAsked),
+      microphone_(preview_ ? preview_->permission : systemMicrophone()),
+      accessibility_(preview_ ? preview_->permission
+                     : services_.grants.isProcessTrusted() ? PermissionState::granted
+                                                            : PermissionState::notAsked),
       micTest_(services_.hardware, services_.dispatcher, services_.defaults) {
+    now_ = modelPageSince_ = services_.dispatcher.clock().now();
+    if (preview_) {
+        // Every page of the flow, the preview's page and practice; nothing observed.
+        pages_ = setupPages(flow_, false);
+        page_ = preview_->page;
+        practice_ = preview_->practice;
+        return;
+    }
     pages_ = setupPages(flow_, accessibility_ == PermissionState::granted);
     page_ = pages_.front();
-    now_ = modelPageSince_ = services_.dispatcher.clock().now();
+    if (services_.keyboard) {
+        Settings& settings = services_.settings;
+        recorder_ = std::make_unique<ShortcutRecorder>(*services_.keyboard, services_.application.notificationCenter(),
+                                                       [&settings](HotkeyChoice choice) { settings.hotkey = choice; });
+        subscriptions_.push_back(recorder_->subscribeChanges([this] { changed(); }));
+        wrongKey_ = std::make_unique<WrongKeyWatcher>(
+            *services_.keyboard, services_.dispatcher.mainLoop(), services_.settings,
+            WrongKeyWatcher::Windows{[this] { return windows_.setupWindowIsKey && windows_.setupWindowIsKey(); },
+                                     [this] { return windows_.textFieldHasFocus && windows_.textFieldHasFocus(); }});
+        subscriptions_.push_back(wrongKey_->subscribeChanges([this] { changed(); }));
+        // Another window taking the keyboard ends a wrong-key hint.
+        resignKeyToken_ = services_.application.notificationCenter().addObserver(
+            appkit::windowDidResignKeyNotification, [this](const foundation::Notification&) { wrongKey_->clearHint(); });
+    }
     subscriptions_.push_back(micTest_.subscribeChanges([this] { changed(); }));
-    subscriptions_.push_back(services_.settings.modelStatus.subscribe([this](auto&&) { changed(); },
-                                                                       foundation::Delivery::immediate));
+    auto redraw = [this](auto&&) { changed(); };
+    subscriptions_.push_back(services_.settings.modelStatus.subscribe(redraw, foundation::Delivery::immediate));
+    subscriptions_.push_back(services_.settings.hotkey.subscribe(redraw, foundation::Delivery::immediate));
+    subscriptions_.push_back(services_.settings.sendPhrase.subscribe(redraw, foundation::Delivery::immediate));
+    subscriptions_.push_back(services_.settings.wakePhrase.subscribe(redraw, foundation::Delivery::immediate));
+    subscriptions_.push_back(services_.settings.listenTest.subscribe(redraw, foundation::Delivery::immediate));
     subscriptions_.push_back(services_.settings.microphoneUID.subscribe(
         [this](const std::string& uid) {
             if (micTest_.running()) micTest_.start(uid);
@@ -50,6 +84,7 @@ OnboardingModel::~OnboardingModel() {
     timer_.invalidate();
     advance_.invalidate();
     returnUnlit_.invalidate();
+    focusSoon_.invalidate();
     micTest_.stop();
 }
 
@@ -57,24 +92,37 @@ foundation::Subscription OnboardingModel::subscribeChanges(std::function<void()>
     return changes_.subscribe(std::move(observer), foundation::Delivery::immediate);
 }
 
+foundation::Subscription OnboardingModel::subscribeFocus(std::function<void(const PracticeField&)> observer) {
+    return focusChanges_.subscribe(std::move(observer), foundation::Delivery::immediate);
+}
+
 PermissionState OnboardingModel::systemMicrophone() const {
     return permissionState(services_.grants.microphoneAuthorization());
 }
 
 void OnboardingModel::appeared() {
+    if (preview_) return;
     if (!timer_.isValid())
         timer_ = services_.dispatcher.mainLoop().scheduleRepeating(refreshSeconds, [this] { refresh(); });
     pageShown();
 }
 
 void OnboardingModel::disappeared() {
+    if (preview_) return;
     if (services_.guide) services_.guide->close();
     timer_.invalidate();
     advance_.invalidate();
+    focusSoon_.invalidate();
     micTest_.stop();
+    if (wrongKey_) wrongKey_->stop();
+    if (recorder_) recorder_->stop();
 }
 
 void OnboardingModel::refresh() {
+    if (preview_) return;
+    // Only a change of what the window shows redraws it, so the practice boxes keep the keyboard.
+    const bool enabledBefore = mainButtonEnabled(), waitOverBefore = modelWaitOver();
+    const PermissionState microphoneBefore = microphone_, accessibilityBefore = accessibility_;
     now_ = services_.dispatcher.clock().now();
     if (page_ == SetupPage::microphone && !micTest_.running()) micTest_.refreshDevices();
     PermissionGuide* guide = services_.guide;
@@ -103,7 +151,9 @@ void OnboardingModel::refresh() {
             advance(grantAdvanceSeconds);
         }
     }
-    changed();
+    if (enabledBefore != mainButtonEnabled() || waitOverBefore != modelWaitOver() ||
+        microphoneBefore != microphone_ || accessibilityBefore != accessibility_)
+        changed();
 }
 
 void OnboardingModel::goTo(SetupPage page) {
@@ -126,7 +176,7 @@ void OnboardingModel::advance(double afterSeconds) {
 }
 
 void OnboardingModel::next() {
-    if (!mainButtonEnabled()) return;
+    if (preview_ || !mainButtonEnabled()) return;
     if (page_ == SetupPage::accessibility && accessibility_ == PermissionState::notAsked) {
         accessibility_ = PermissionState::waiting;
         changed();
@@ -169,6 +219,7 @@ std::optional<std::string> OnboardingModel::openSettingsButton() const {
 bool OnboardingModel::readingVoice() const { return services_.settings.readingVoiceAtSetup.get(); }
 
 void OnboardingModel::setReadingVoice(bool on) {
+    if (preview_) return;
     services_.settings.readingVoiceAtSetup = on;
     appLog(std::string("setup: reading voice ") + (on ? "ticked" : "unticked"));
     if (readingVoiceApplied_ && services_.applyReadingVoice) services_.applyReadingVoice(on);
@@ -181,7 +232,40 @@ void OnboardingModel::applyReadingVoice() {
     if (services_.applyReadingVoice) services_.applyReadingVoice(readingVoice());
 }
 
-void OnboardingModel::chooseMicrophone(const std::string& uid) { services_.settings.microphoneUID = uid; }
+void OnboardingModel::chooseMicrophone(const std::string& uid) {
+    if (!preview_) services_.settings.microphoneUID = uid;
+}
+
+void OnboardingModel::sendDraft() {
+    const std::string text = unicode::trimmedWhitespace(practice_.draft);
+    if (text.empty()) return;
+    practice_.messages.push_back(text);
+    practice_.draft.clear();
+    const double since = std::chrono::duration<double>(services_.dispatcher.clock().now() - lastPhraseSend_).count();
+    if (since < phraseSendWindowSeconds) {
+        practice_.sentByPhrase = true;
+        practice_.note = Practice::SendNote::sentByPhrase;
+    } else {
+        practice_.note = Practice::SendNote::sentByHand;
+    }
+    changed();
+}
+
+std::string OnboardingModel::offeredSendPhrase() const {
+    return SetupTexts::offeredSendPhrase(CommandWord::current(services_.defaults));
+}
+
+void OnboardingModel::useOfferedSendPhrase() {
+    if (preview_) return;
+    services_.settings.sendPhrase = offeredSendPhrase();
+    appLog("send phrase set from setup");
+}
+
+void OnboardingModel::setListening(bool on) {
+    if (preview_) return;
+    services_.settings.listenTest = on;
+    appLog(std::string("wake phrase listening ") + (on ? "on" : "off") + " (setup page)");
+}
 
 void OnboardingModel::finish() {
     if (flow_ != SetupFlow::setup) {
@@ -206,6 +290,19 @@ void OnboardingModel::finish() {
 }
 
 void OnboardingModel::pageShown() {
+    if (preview_) return;
+    focusSoon_.invalidate();
+    std::optional<PracticeField> field;
+    if (page_ == SetupPage::startStop) field = PracticeField::startStop;
+    if (page_ == SetupPage::sending) field = PracticeField::chat;
+    if (page_ == SetupPage::wake) field = PracticeField::wake;
+    if (field)
+        focusSoon_ = services_.dispatcher.mainLoop().postAfter(focusDelaySeconds,
+                                                               [this, field] { focusChanges_.notify(*field); });
+    if (wrongKey_) {
+        if (page_ == SetupPage::startStop) wrongKey_->start();
+        else wrongKey_->stop();
+    }
     syncMicTest();
     if (page_ == SetupPage::model) {
         now_ = modelPageSince_ = services_.dispatcher.clock().now();
@@ -215,6 +312,7 @@ void OnboardingModel::pageShown() {
 }
 
 void OnboardingModel::syncMicTest() {
+    if (preview_) return;
     if (page_ == SetupPage::microphone && microphone_ == PermissionState::granted) {
         if (!micTest_.running()) micTest_.start(services_.settings.microphoneUID.get());
         return;
@@ -229,6 +327,7 @@ void OnboardingModel::delivered(const foundation::Notification& notification) {
     switch (page_) {
     case SetupPage::startStop:
         if (wake) return;
+        if (wrongKey_) wrongKey_->clearHint();
         (handsFree ? practice_.tapped : practice_.held) = true;
         break;
     case SetupPage::sending:
@@ -238,7 +337,7 @@ void OnboardingModel::delivered(const foundation::Notification& notification) {
         }
         lastPhraseSend_ = services_.dispatcher.clock().now();
         returnLit_ = true;
-        returnUnlit_ = services_.dispatcher.mainLoop().postAfter(grantAdvanceSeconds, [this] {
+        returnUnlit_ = services_.dispatcher.mainLoop().postAfter(returnLitSeconds, [this] {
             returnLit_ = false;
             changed();
         });
@@ -257,6 +356,8 @@ double OnboardingModel::secondsOnModelPage() const {
 }
 
 ModelStep OnboardingModel::modelStep() const {
+    if (preview_)
+        return decideModelStep(preview_->model.value_or(services_.settings.modelStatus.get()), preview_->modelOnDisk);
     return decideModelStep(services_.settings.modelStatus.get(), modelOnDisk_);
 }
 
@@ -268,14 +369,57 @@ bool OnboardingModel::modelWaitOver() const {
 bool OnboardingModel::mainButtonEnabled() const {
     if (page_ != SetupPage::model) return true;
     const ModelStep step = modelStep();
-    return step == ModelStep::ready || step == ModelStep::failed || secondsOnModelPage() >= modelWaitSeconds;
+    if (step == ModelStep::ready || step == ModelStep::failed) return true;
+    return !preview_ && secondsOnModelPage() >= modelWaitSeconds;
 }
 
 MicVerdict OnboardingModel::micVerdict() const {
+    if (preview_) {
+        const MicPreview& mic = preview_->mic;
+        return decideMicVerdict(mic.devices, microphone_, mic.levels, mic.anySound, mic.seconds);
+    }
     return decideMicVerdict(micTest_.devices(), microphone_, micTest_.levels(), micTest_.anySound(),
                             micTest_.seconds());
 }
 
-std::string OnboardingModel::micName() const { return micTest_.deviceName(services_.settings.microphoneUID.get()); }
+std::string OnboardingModel::micName() const {
+    if (!preview_) return micTest_.deviceName(services_.settings.microphoneUID.get());
+    const auto& devices = preview_->mic.devices;
+    for (const auto& device : devices)
+        if (device.id == preview_->mic.uid) return device.name;
+    return devices.empty() ? "Your microphone" : devices.front().name;
+}
+
+const std::vector<Microphone>& OnboardingModel::micDevices() const {
+    return preview_ ? preview_->mic.devices : micTest_.devices();
+}
+
+std::string OnboardingModel::micChoice() const { return preview_ ? preview_->mic.uid : micTest_.uid(); }
+
+float OnboardingModel::micLevel() const { return preview_ ? preview_->mic.level : micTest_.level(); }
+
+const HotkeyChoice& OnboardingModel::hotkey() const { return services_.settings.hotkey.get(); }
+
+std::string OnboardingModel::sendPhrase() const {
+    return preview_ ? preview_->send : services_.settings.sendPhrase.get();
+}
+
+std::string OnboardingModel::wakePhrase() const {
+    return preview_ ? preview_->wake : services_.settings.wakePhrase.get();
+}
+
+bool OnboardingModel::listening() const { return preview_ ? preview_->powerOn : services_.settings.listenTest.get(); }
+
+std::optional<std::string> OnboardingModel::wrongKeyHint() const {
+    if (preview_) return preview_->wrongKey;
+    return wrongKey_ ? wrongKey_->hint() : std::nullopt;
+}
+
+std::optional<std::string> OnboardingModel::practiceWarning() const {
+    if (preview_) return std::nullopt;
+    const bool accessibilityOff = accessibility_ != PermissionState::granted && !services_.grants.isProcessTrusted();
+    const bool modelNotReady = services_.settings.modelStatus.get().kind != ModelStatus::Kind::ready;
+    return SetupTexts::practiceWarning(accessibilityOff, modelNotReady, accessibilityPaneName(guideSystemVersion()));
+}
 
 }  // namespace quendra

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/AppKit/Application.hpp"
+#include "Platform/AppKit/Events.hpp"
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/ServiceManagement/LoginItem.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
@@ -42,7 +44,7 @@ protected:
         model = std::make_unique<OnboardingModel>(
             OnboardingModel::Services{*settings, desk.dispatcher(), desk.audioHardware(), store, grants, guide.get(),
                                       desk.application(), center, loginItem, [this] { return onDisk; },
-                                      [this](bool on) { handedOn.push_back(on); }},
+                                      [this](bool on) { handedOn.push_back(on); }, &desk.keyboard()},
             flow, [this] { ++closes; });
         model->appeared();
         return *model;
@@ -177,6 +179,149 @@ TEST_F(SetupFixture, DeliveredDictationsMarkThePracticePages) {
     model->skip();
     postDictationNotice(center, false, false, true);
     EXPECT_TRUE(model->practice().wakeTried);
+}
+
+TEST_F(SetupFixture, ThePracticeChatCountsASendByThePhraseWithinThreeSeconds) {
+    open(SetupFlow::tour);
+    settings->sendPhrase = "";
+    {
+        CommandWord::ScopedOverride quenny("Quenny");
+        EXPECT_EQ(model->offeredSendPhrase(), "quenny send");
+    }
+    CommandWord::ScopedOverride power("Power");
+    EXPECT_EQ(model->offeredSendPhrase(), "power send");
+    model->useOfferedSendPhrase();
+    EXPECT_EQ(settings->sendPhrase.get(), "power send");
+    EXPECT_NE(logText().find("send phrase set from setup"), std::string::npos);
+
+    postDictationNotice(center, false, false, false);
+    EXPECT_EQ(model->practice().note, Practice::SendNote::pastedNotSent);
+    model->setDraft(" \n ");
+    model->sendDraft();  // a blank draft changes nothing
+    EXPECT_EQ(model->practice().note, Practice::SendNote::pastedNotSent);
+    EXPECT_TRUE(model->practice().messages.empty());
+    model->setDraft(" Yes, nearly. ");
+    model->sendDraft();
+    EXPECT_EQ(model->practice().note, Practice::SendNote::sentByHand);
+    EXPECT_EQ(model->practice().messages, std::vector<std::string>{"Yes, nearly."});
+    EXPECT_EQ(model->practice().draft, "");
+    EXPECT_FALSE(model->practice().sentByPhrase);
+
+    postDictationNotice(center, false, true, false);
+    desk.advance(2.9);
+    model->setDraft("Yes, the draft is ready.");
+    model->sendDraft();
+    EXPECT_EQ(model->practice().note, Practice::SendNote::sentByPhrase);
+    EXPECT_TRUE(model->practice().sentByPhrase);
+    postDictationNotice(center, false, true, false);
+    desk.advance(3.1);
+    model->setDraft("Too late for the phrase.");
+    model->sendDraft();
+    EXPECT_EQ(model->practice().note, Practice::SendNote::sentByHand);
+    EXPECT_TRUE(model->practice().sentByPhrase);  // never goes back
+}
+
+TEST_F(SetupFixture, TheWakeSwitchLogsOnlyWhenThePageChangesIt) {
+    open(SetupFlow::tour);
+    int changes = 0;
+    auto subscription = model->subscribeChanges([&changes] { ++changes; });
+    model->setListening(true);
+    EXPECT_TRUE(settings->listenTest.get());
+    EXPECT_NE(logText().find("wake phrase listening on (setup page)"), std::string::npos);
+    const int before = changes;
+    settings->listenTest = false;  // Ctrl+Alt+L, or the menu
+    EXPECT_FALSE(model->listening());
+    EXPECT_GT(changes, before);
+    EXPECT_EQ(logText().find("wake phrase listening off"), std::string::npos);
+}
+
+TEST_F(SetupFixture, APracticeBoxTakesTheKeyboardAQuarterSecondAfterItsPageShows) {
+    open(SetupFlow::tips);
+    std::vector<PracticeField> focused;
+    auto subscription = model->subscribeFocus([&focused](const PracticeField& field) { focused.push_back(field); });
+    model->skip();
+    desk.advance(0.2);
+    EXPECT_TRUE(focused.empty());
+    desk.advance(0.1);
+    EXPECT_EQ(focused, std::vector<PracticeField>{PracticeField::chat});
+    model->skip();
+    model->skip();  // the done page takes no box
+    desk.advance(1);
+    EXPECT_EQ(focused, std::vector<PracticeField>{PracticeField::chat});
+}
+
+TEST_F(SetupFixture, TheWarningOfThePracticePagesNamesAccessibilityFirst) {
+    open(SetupFlow::tips);
+    settings->modelStatus = ModelStatus::loading();
+    EXPECT_EQ(model->practiceWarning(),
+              "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in System Settings, or "
+              "skip this for now.");
+    desk.accessibility().setTrusted(true);
+    EXPECT_EQ(model->practiceWarning(),
+              "The speech model is still getting ready (see below). Try again in a moment.");
+    settings->modelStatus = ModelStatus::ready();
+    EXPECT_EQ(model->practiceWarning(), std::nullopt);
+}
+
+TEST_F(SetupFixture, TheWrongKeyHintIsHeardOnlyOnTheStartAndStopPage) {
+    desk.application().activate();
+    desk.advance(0);
+    open(SetupFlow::tips);
+    model->setWindowFacts({[] { return true; }, [] { return false; }});
+    auto pressLeftOption = [this] {
+        appkit::Event event;
+        event.type = appkit::EventType::flagsChanged;
+        event.keyCode = 58;
+        event.modifierFlags = 0x80000 | 0x20;  // Option, the left one
+        desk.keyboard().simulate(event);
+        desk.advance(0);
+    };
+    pressLeftOption();
+    EXPECT_EQ(model->wrongKeyHint(), "You pressed Left Option. Quendra listens for Right Option. Try that one.");
+    postDictationNotice(center, false, false, false);  // a dictation that worked clears it
+    EXPECT_EQ(model->wrongKeyHint(), std::nullopt);
+    pressLeftOption();
+    desk.application().notificationCenter().post(appkit::windowDidResignKeyNotification);
+    EXPECT_EQ(model->wrongKeyHint(), std::nullopt);
+    model->skip();
+    pressLeftOption();
+    EXPECT_EQ(model->wrongKeyHint(), std::nullopt);  // not watched on the sending page
+}
+
+TEST_F(SetupFixture, APreviewIsAStillPictureOfItsState) {
+    const auto entries = SetupPreviews::entries([] { return std::string("Power"); });
+    const auto find = [&entries](const std::string& name) {
+        for (const auto& entry : entries)
+            if (entry.name == name) return entry.preview;
+        return SetupPreview{};
+    };
+    desk.accessibility().setTrusted(true);  // a preview keeps the accessibility page all the same
+    OnboardingModel::Services services{*settings, desk.dispatcher(), desk.audioHardware(), store, grants, nullptr,
+                                       desk.application(), center, loginItem, {}, {}, &desk.keyboard()};
+    OnboardingModel silent(services, SetupFlow::setup, {}, find("3e-microphone-silent"));
+    silent.appeared();
+    EXPECT_EQ(silent.pages().size(), 8u);
+    EXPECT_EQ(silent.page(), SetupPage::microphone);
+    EXPECT_EQ(silent.micVerdict(), MicVerdict::silent);
+    EXPECT_EQ(silent.micName(), "AirPods");
+    EXPECT_FALSE(silent.micTest().running());
+    EXPECT_EQ(silent.shortcutRecorder(), nullptr);
+
+    OnboardingModel checking(services, SetupFlow::setup, {}, find("2-model-checking"));
+    checking.appeared();
+    desk.advance(120);
+    EXPECT_EQ(checking.modelStep(), ModelStep::checking);
+    EXPECT_FALSE(checking.mainButtonEnabled());  // no minute runs out in a still
+
+    settings->sendPhrase = "";
+    OnboardingModel sent(services, SetupFlow::setup, {}, find("6b-basic2-sent"));
+    EXPECT_EQ(sent.sendPhrase(), "power send");
+    EXPECT_EQ(sent.practice().messages, std::vector<std::string>{"Yes, the draft is ready."});
+    EXPECT_EQ(sent.practiceWarning(), std::nullopt);
+    sent.setListening(true);
+    sent.useOfferedSendPhrase();
+    EXPECT_FALSE(settings->listenTest.get());
+    EXPECT_EQ(settings->sendPhrase.get(), "");
 }
 
 }  // namespace

@@ -1,20 +1,18 @@
 #include "Sources/Quendra/Onboarding/Setup/OnboardingView.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QPushButton>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "Platform/AppKit/Application.hpp"
-#include "Sources/Quendra/Onboarding/Setup/SetupBlocks.hpp"
-#include "Sources/Quendra/Onboarding/Setup/SetupPageViews.hpp"
+#include "Sources/Quendra/Onboarding/Setup/SetupContent.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 namespace quendra::OnboardingView {
 namespace {
@@ -42,8 +40,13 @@ public:
         model_ = std::make_unique<OnboardingModel>(services_, flow, [this] {
             QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         });
-        changes_ = model_->subscribeChanges([this] { redrawSoon_.request(); });
-        rebuild();
+        model_->setWindowFacts({[this] { return isActiveWindow(); }, [] {
+                                    QWidget* focused = QApplication::focusWidget();
+                                    return qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused) ||
+                                           qobject_cast<QTextEdit*>(focused);
+                                }});
+        content_ = new SetupContent(*model_, this);
+        layout()->addWidget(content_);
         model_->appeared();
     }
 
@@ -58,73 +61,16 @@ protected:
 private:
     void endRun() {
         if (!model_) return;
-        changes_ = {};
+        delete content_;
+        content_ = nullptr;
         model_->disappeared();
         model_.reset();
-    }
-
-    void rebuild() {
-        if (!model_) return;
-        auto* layout = static_cast<QVBoxLayout*>(this->layout());
-        // Never inside a handler of the content: changes redraw on the next turn of the loop.
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        OnboardingModel& model = *model_;
-        auto* area = new QWidget;
-        auto* column = new QVBoxLayout(area);
-        column->setContentsMargins(36, 14, 36, 0);
-        column->setSpacing(0);
-        column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        column->addWidget(new StepBar(static_cast<int>(model.stepIndex()), static_cast<int>(model.pages().size()),
-                                      model.stepLabel()));
-        column->addSpacing(16);
-        column->addWidget(makeSetupPageBody(model, area));
-        column->addStretch();
-        layout->addWidget(area, 1);
-
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Sunken);
-        layout->addWidget(divider);
-        auto* footer = new QWidget;
-        footer->setObjectName("footer");
-        auto* row = new QHBoxLayout(footer);
-        row->setContentsMargins(20, 14, 20, 14);
-        row->setSpacing(12);
-        if (model.showsBack()) row->addWidget(button("Back", [&model] { model.back(); }));
-        if (model.showsModelStatusLine()) row->addWidget(makeModelStatusLine(services_.settings.modelStatus.get()));
-        row->addStretch();
-        if (auto title = model.openSettingsButton())
-            row->addWidget(button(*title, [&model] { model.openSystemSettings(); }));
-        if (model.showsSkip()) {
-            auto* skip = button("Skip", [&model] { model.skip(); });
-            skip->setFlat(true);
-            skip->setStyleSheet("text-decoration: underline;");
-            row->addWidget(skip);
-        }
-        auto* main = button(model.mainButtonTitle(), [&model] { model.next(); });
-        main->setObjectName("mainButton");
-        main->setEnabled(model.mainButtonEnabled());
-        main->setDefault(model.mainButtonIsDefault());
-        main->setAutoDefault(model.mainButtonIsDefault());
-        row->addWidget(main);
-        layout->addWidget(footer);
-    }
-
-    QPushButton* button(const std::string& title, std::function<void()> action) {
-        auto* button = new QPushButton(QString::fromStdString(title));
-        // The model may end the run (and this window's content) inside its action.
-        connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-        return button;
     }
 
     OnboardingModel::Services services_;
     SetupFlow flow_ = SetupFlow::setup;
     std::unique_ptr<OnboardingModel> model_;
-    foundation::Subscription changes_;
-    RedrawSoon redrawSoon_{this, [this] { rebuild(); }};
+    SetupContent* content_ = nullptr;
 };
 
 std::optional<OnboardingModel::Services>& services() {

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Sources/Quendra/Onboarding/Card.hpp"
 #include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
+#include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 
@@ -27,6 +30,10 @@ QString glyph(const std::string& symbol) {
     if (symbol == "mic.fill") return "🎙";
     if (symbol == "keyboard") return "⌨";
     if (symbol == "waveform") return "〰";
+    if (symbol == "hand.raised.fill") return "☝";
+    if (symbol == "paperplane.fill") return "➤";
+    if (symbol == "bolt.fill") return "⚡";
+    if (symbol == "lock") return "🔒";
     return "•";
 }
 
@@ -219,5 +226,91 @@ QWidget* makeModelStatusLine(const ModelStatus& status, QWidget* parent) {
     row->addWidget(new Caption(text, line), 1);
     return line;
 }
+
+QLabel* makeStyledLabel(const std::string& html, QWidget* parent) {
+    auto* label = new QLabel(QString::fromStdString(html), parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
+TaskRow::TaskRow(int number, bool done, const std::string& html, QWidget* parent)
+    : Card(parent), number_(number), done_(done) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 7, 10, 7);
+    row->setSpacing(10);
+    auto* badge = new QLabel(done ? "✓" : QString::number(number), this);
+    badge->setObjectName("taskBadge");
+    badge->setFixedSize(20, 20);
+    badge->setAlignment(Qt::AlignCenter);
+    const QColor fill = done ? OnboardingColors::green(*this) : faded(OnboardingColors::secondaryLabel(*this), 0.18);
+    badge->setStyleSheet("QLabel#taskBadge { border-radius: 10px; font-weight: bold; background: " +
+                         OnboardingColors::styleColor(fill) + "; color: " +
+                         (done ? QString("white") : OnboardingColors::styleColor(palette().color(QPalette::WindowText))) +
+                         "; }");
+    row->addWidget(badge);
+    text_ = makeStyledLabel(html, this);
+    row->addWidget(text_, 1);
+}
+
+std::string TaskRow::text() const { return text_->text().toStdString(); }
+
+RecapRow::RecapRow(const std::string& symbol, const std::string& html, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(12);
+    auto* tile = new QLabel(glyph(symbol), this);
+    tile->setObjectName("recapTile");
+    tile->setFixedSize(28, 28);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet("QLabel#recapTile { border-radius: 8px; background: " +
+                        OnboardingColors::styleColor(faded(accent(*this), 0.14)) +
+                        "; color: " + OnboardingColors::styleColor(accent(*this)) + "; }");
+    row->addWidget(tile);
+    text_ = makeStyledLabel(html, this);
+    row->addWidget(text_, 1);
+}
+
+std::string RecapRow::text() const { return text_->text().toStdString(); }
+
+MiniMenu::MiniMenu(const std::string& wakePhrase, bool on, QWidget* parent) : QFrame(parent) {
+    setObjectName("miniMenu");
+    setStyleSheet("QFrame#miniMenu { border-radius: 6px; background: " +
+                  OnboardingColors::styleColor(palette().color(QPalette::Window)) + "; border: 1px solid " +
+                  OnboardingColors::styleColor(faded(OnboardingColors::secondaryLabel(*this), 0.35)) + "; }");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(3, 3, 3, 3);
+    column->setSpacing(1);
+    auto item = [this, column](const QString& check, const QString& title, const QString& shortcut, bool lit) {
+        auto* line = new QWidget(this);
+        line->setObjectName(lit ? "miniMenuLit" : "miniMenuItem");
+        if (lit)
+            line->setStyleSheet("QWidget#miniMenuLit { border-radius: 3px; background: " +
+                                OnboardingColors::styleColor(accent(*this)) + "; } QLabel { color: white; }");
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(4, 1, 4, 1);
+        auto* mark = new QLabel(check, line);
+        mark->setFixedWidth(10);
+        row->addWidget(mark);
+        auto* text = new QLabel(title, line);
+        text->setTextFormat(Qt::PlainText);
+        row->addWidget(text);
+        row->addStretch();
+        if (!shortcut.isEmpty()) row->addWidget(new QLabel(shortcut, line));
+        for (auto* label : line->findChildren<QLabel*>()) {
+            QFont font = label->font();
+            font.setPointSizeF(font.pointSizeF() - 2);
+            label->setFont(font);
+        }
+        column->addWidget(line);
+        return text;
+    };
+    wakeItem_ = item(on ? "✓" : " ", "Enable wake word " + QString::fromStdString(StatusMenu::quotedWakePhrase(wakePhrase, CommandWord::current())),
+                     "⌃⌥L", true);
+    item(" ", "Quick Start…", "", false);
+}
+
+std::string MiniMenu::wakeItem() const { return wakeItem_->text().toStdString(); }
 
 }  // namespace quendra

@@ -7,12 +7,20 @@
 // - `Prose`: a wrapping paragraph in the secondary colour;
 // - `NextSteps`: a title over numbered steps;
 // - `SettingsRowSketch`: the picture of Quendra's row in the settings list, its switch on;
-// - `ModelStatusLine`: the speech model's state in one line under 330 pt.
+// - `ModelStatusLine`: the speech model's state in one line under 330 pt;
+// - `TaskRow`: a numbered practice task on a card (a green check once done);
+// - `RecapRow`: one line of the done page's recap beside its symbol tile;
+// - `MiniMenu`: the picture of the menu-bar menu's wake item under the pointer.
+// Styled texts are rich text made by `SetupTexts::styledText`.
+#include <QFrame>
 #include <QWidget>
 #include <string>
 #include <vector>
 
+#include "Sources/Quendra/Onboarding/Card.hpp"
 #include "Sources/Quendra/Settings/ModelStatus.hpp"
+
+class QLabel;
 
 namespace quendra {
 
@@ -44,5 +52,39 @@ QWidget* makeProse(const std::string& text, QWidget* parent = nullptr);
 QWidget* makeNextSteps(const std::string& title, const std::vector<std::string>& steps, QWidget* parent = nullptr);
 QWidget* makeSettingsRowSketch(QWidget* parent = nullptr);
 QWidget* makeModelStatusLine(const ModelStatus& status, QWidget* parent = nullptr);
+
+// A wrapping label of rich text (`SetupTexts::styledText`).
+QLabel* makeStyledLabel(const std::string& html, QWidget* parent = nullptr);
+
+class TaskRow final : public Card {
+public:
+    TaskRow(int number, bool done, const std::string& html, QWidget* parent = nullptr);
+    int number() const { return number_; }
+    bool done() const { return done_; }
+    std::string text() const;  // the rich text shown
+
+private:
+    int number_;
+    bool done_;
+    QLabel* text_ = nullptr;
+};
+
+class RecapRow final : public QWidget {
+public:
+    RecapRow(const std::string& symbol, const std::string& html, QWidget* parent = nullptr);
+    std::string text() const;
+
+private:
+    QLabel* text_ = nullptr;
+};
+
+class MiniMenu final : public QFrame {
+public:
+    MiniMenu(const std::string& wakePhrase, bool on, QWidget* parent = nullptr);
+    std::string wakeItem() const;  // "Enable wake word “…”"
+
+private:
+    QLabel* wakeItem_ = nullptr;
+};
 
 }  // namespace quendra

@@ -14,6 +14,7 @@
 #include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
 #include "Sources/Quendra/Onboarding/Problem.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/Onboarding/Setup/PracticePageViews.hpp"
 #include "Sources/Quendra/Onboarding/Setup/SetupBlocks.hpp"
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
@@ -125,16 +126,16 @@ QWidget* micCheck(OnboardingModel& model) {
     auto* picker = new QComboBox;
     picker->setObjectName("micPicker");
     picker->addItem("Automatic", "auto");
-    for (const auto& device : model.micTest().devices())
+    for (const auto& device : model.micDevices())
         picker->addItem(QString::fromStdString(device.name), QString::fromStdString(device.id));
-    const int chosen = picker->findData(QString::fromStdString(model.micTest().uid()));
+    const int chosen = picker->findData(QString::fromStdString(model.micChoice()));
     picker->setCurrentIndex(chosen < 0 ? 0 : chosen);
     QObject::connect(picker, &QComboBox::activated, [&model, picker](int index) {
         model.chooseMicrophone(picker->itemData(index).toString().toStdString());
     });
     layout->addWidget(picker);
     auto* meter = new LevelMeter;
-    meter->setLevel(model.micTest().level());
+    meter->setLevel(model.micLevel());
     layout->addWidget(meter);
     const MicVerdict verdict = model.micVerdict();
     if (verdict == MicVerdict::noDevice) {
@@ -212,7 +213,7 @@ void accessibilityPage(OnboardingModel& model, QVBoxLayout* layout) {
 
 }  // namespace
 
-QWidget* makeSetupPageBody(OnboardingModel& model, QWidget* parent) {
+QWidget* makeSetupPageBody(OnboardingModel& model, PracticeInputs& inputs, QWidget* parent) {
     auto* body = new QWidget(parent);
     body->setObjectName("pageBody");
     switch (model.page()) {
@@ -220,7 +221,10 @@ QWidget* makeSetupPageBody(OnboardingModel& model, QWidget* parent) {
     case SetupPage::model: modelPage(model, column(body, 14)); break;
     case SetupPage::microphone: microphonePage(model, column(body, 12)); break;
     case SetupPage::accessibility: accessibilityPage(model, column(body, 14)); break;
-    default: column(body, 10); break;
+    case SetupPage::startStop: startStopPage(model, inputs, column(body, 10)); break;
+    case SetupPage::sending: sendingPage(model, inputs, column(body, 8)); break;
+    case SetupPage::wake: wakePage(model, inputs, column(body, 8)); break;
+    case SetupPage::done: donePage(model, column(body, 12)); break;
     }
     return body;
 }

@@ -1,11 +1,18 @@
-// The owner of the loaded natural-voice engines, and the compute units they run on.
+// The owner of the loaded natural-voice engines (loading, reads, prewarm, the idle unload, the
+// ready-made clips), its switches and the compute units the engines run on.
 #include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 
 #include "Platform/Foundation/AsciiText.hpp"
+#include "Platform/Foundation/Clock.hpp"
+#include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 
 #include <array>
 #include <chrono>
@@ -44,7 +51,23 @@ std::string unitsName(const std::optional<MLComputeUnits>& units, const char* ot
     return otherwise;
 }
 
+constexpr float kTemperature = 0.7f;
+
+std::string seconds(double value) { return foundation::fixedDecimal(value, 1); }
+
 }  // namespace
+
+bool PocketVoice::isAllowed() {
+    const char* value = std::getenv("QUENDRA_POCKET_VOICE");
+    return !(value && std::string_view(value) == "0");
+}
+
+bool PocketVoice::keepReadyOverride() {
+    const char* value = std::getenv("QUENDRA_KEEP_VOICE_READY");
+    if (value && std::string_view(value) == "0") return false;
+    if (value && std::string_view(value) == "1") return true;
+    return Settings::shared().keepVoiceReady.get();
+}
 
 std::optional<PocketTtsComputeUnits> PocketVoice::parseUnits(const std::string& text) {
     std::vector<MLComputeUnits> units;
@@ -76,9 +99,29 @@ std::string PocketVoice::unitsText(const PocketTtsComputeUnits& units) {
            unitsName(units.flowDecoder, "all") + "," + unitsName(units.mimiDecoder, "cpu");
 }
 
+PocketVoice::PocketVoice(foundation::Dispatcher& dispatcher)
+    : dispatcher_(dispatcher), queue_(dispatcher.makeSerialQueue("natural voice")) {}
+
+PocketVoice::~PocketVoice() {
+    *alive_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [language, timer] : idleUnload_) timer.invalidate();
+    }
+    queue_.reset();  // a real queue finishes its work here
+}
+
 PocketVoice& PocketVoice::shared() {
-    static PocketVoice voice;
-    return voice;
+    static PocketVoice* const voice = new PocketVoice(foundation::systemDispatcher());
+    return *voice;
+}
+
+double PocketVoice::now() const { return dispatcher_.clock().monotonicSeconds(); }
+
+void PocketVoice::later(foundation::Executor& executor, std::function<void()> work) {
+    executor.post([alive = alive_, work = std::move(work)] {
+        if (*alive) work();
+    });
 }
 
 std::shared_ptr<velomir::PocketTtsManager> PocketVoice::load(const Pack& pack) {
@@ -135,6 +178,12 @@ void PocketVoice::unload(const std::string& language, const std::string& reason)
         if (found == managers_.end()) return;
         dropped = std::move(found->second);
         managers_.erase(found);
+        // An idle unload still waiting would drop the next engine of this pack early.
+        if (const auto idle = idleUnload_.find(language); idle != idleUnload_.end()) {
+            idle->second.invalidate();
+            idleUnload_.erase(idle);
+        }
+        prewarms_.erase(language);
     }
     appLog("natural voice: " + language + " unloaded (" + reason + ")");
 }
@@ -144,6 +193,146 @@ std::vector<std::string> PocketVoice::loadedKeys() {
     std::vector<std::string> keys;
     for (const auto& [language, manager] : managers_) keys.push_back(language);
     return keys;
+}
+
+std::shared_ptr<velomir::PocketTtsManager> PocketVoice::loaded(const std::string& language) {
+    std::lock_guard lock(mutex_);
+    const auto found = managers_.find(language);
+    return found == managers_.end() ? nullptr : found->second;
+}
+
+std::string PocketVoice::warmReport(const std::string& language) {
+    std::lock_guard lock(mutex_);
+    if (const auto idle = idleUnload_.find(language); idle != idleUnload_.end()) {
+        idle->second.invalidate();
+        idleUnload_.erase(idle);
+    }
+    reading_.insert(language);
+    const auto record = prewarms_.find(language);
+    if (record == prewarms_.end())
+        return managers_.contains(language) ? "voice was already loaded (no prewarm needed)"
+                                            : "voice cold (no prewarm), loading it now";
+    const Prewarm prewarm = record->second;
+    prewarms_.erase(record);
+    const double at = now();
+    if (prewarm.ready)
+        return "voice was warm (prewarmed " + seconds(at - prewarm.started) + " s earlier on " + prewarm.reason +
+               ", ready " + seconds(at - *prewarm.ready) + " s before the read)";
+    return "voice still loading (prewarm on " + prewarm.reason + " started " + seconds(at - prewarm.started) +
+           " s earlier)";
+}
+
+void PocketVoice::finishedReading(const Pack& pack, bool keepReady) {
+    bool isLoaded;
+    {
+        std::lock_guard lock(mutex_);
+        reading_.erase(pack.language);
+        isLoaded = managers_.contains(pack.language);
+        if (isLoaded && !keepReady) {
+            if (const auto idle = idleUnload_.find(pack.language); idle != idleUnload_.end())
+                idle->second.invalidate();
+            idleUnload_[pack.language] = dispatcher_.mainLoop().postAfter(
+                kIdleUnloadSeconds, [this, alive = alive_, language = pack.language] {
+                    if (*alive) unload(language, "idle " + std::to_string(kIdleUnloadSeconds) + "s");
+                });
+        }
+    }
+    if (isLoaded && !PocketRead::missingClips(pack).empty()) later(*queue_, [this, pack] { makeClips(pack); });
+}
+
+void PocketVoice::finishedLoadingOutsideARead(const Pack& pack) {
+    later(dispatcher_.mainLoop(), [this, pack] {
+        {
+            std::lock_guard lock(mutex_);
+            if (reading_.contains(pack.language)) return;
+        }
+        finishedReading(pack, keepReadyOverride());
+    });
+}
+
+void PocketVoice::prewarm(const Pack& pack, const std::string& reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (managers_.contains(pack.language) || loading_.contains(pack.language) ||
+            prewarms_.contains(pack.language) || reading_.contains(pack.language))
+            return;
+        prewarms_[pack.language] = {reason, now(), std::nullopt};
+    }
+    appLog("natural voice: " + pack.language + " loading ahead of a read (" + reason + ")");
+    try {
+        manager(pack);
+    } catch (...) {
+        {
+            std::lock_guard lock(mutex_);
+            prewarms_.erase(pack.language);
+        }
+        appLog("natural voice: " + pack.language + " failed to load ahead of a read (" +
+               describeError(std::current_exception()) + ")");
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        const auto record = prewarms_.find(pack.language);
+        if (record == prewarms_.end()) return;  // a read took it
+        record->second.ready = now();
+    }
+    finishedLoadingOutsideARead(pack);
+}
+
+void PocketVoice::keepReadyIfWanted(const Pack& pack) {
+    if (!isAllowed() || !keepReadyOverride() || !isInstalled(pack)) return;
+    later(*queue_, [this, pack] {
+        try {
+            manager(pack);
+        } catch (...) {
+            appLog("natural voice: " + pack.language + " failed to load ahead of a read (" +
+                   describeError(std::current_exception()) + ")");
+            return;
+        }
+        makeClips(pack);
+    });
+}
+
+void PocketVoice::loadForReply(const Pack& pack) {
+    if (loaded(pack.language)) return;
+    try {
+        manager(pack);
+    } catch (...) {
+        appLog("natural voice: " + pack.language + " failed to load for a reply (" +
+               describeError(std::current_exception()) + ")");
+        return;
+    }
+    finishedLoadingOutsideARead(pack);
+}
+
+void PocketVoice::makeClips(const Pack& pack) {
+    const auto texts = PocketRead::missingClips(pack);
+    if (texts.empty()) return;
+    const auto engine = loaded(pack.language);
+    if (!engine) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!makingClip_.insert(pack.language).second) return;
+    }
+    for (const auto& text : texts) {
+        try {
+            const auto session = engine->makeSession(pack.voice, std::nullopt, kTemperature);
+            session->send(text);
+            session->finishInput();
+            std::vector<float> samples;
+            while (const auto frame = session->frames().next())
+                samples.insert(samples.end(), frame->samples.begin(), frame->samples.end());
+            const auto trimmed = PocketRead::trimSilence(samples);
+            PocketRead::saveClip(trimmed, pack, text);
+            appLog("natural voice: \"" + text + "\" clip made for " + pack.language + " (" +
+                   foundation::fixedDecimal(double(trimmed.size()) / PocketRead::kClipSampleRate, 2) + "s)");
+        } catch (...) {
+            appLog("natural voice: \"" + text + "\" clip not made (" + describeError(std::current_exception()) +
+                   ")");
+        }
+    }
+    std::lock_guard lock(mutex_);
+    makingClip_.erase(pack.language);
 }
 
 }  // namespace quendra

@@ -2,13 +2,17 @@
 // The natural voice's packs and loaded engines. A pack (one language, one voice) lives under the
 // packs root (QUENDRA_POCKET_DIR, else the synthesis cache folder) as
 // Models/pocket-tts/<repoPath>/ with four model bundles and five constants files; it counts as
-// installed only once its completion marker was written after a checked download. The shared
-// owner loads an installed pack's engine once (concurrent callers share one load) and drops it
-// on unload. Lines go to the application log.
-#include "Velomir/ModelHub/DownloadProgress.hpp"
+// installed only once its completion marker was written after a checked download. The owner
+// loads an installed pack's engine once (concurrent callers share one load), is told when reads
+// start and end, loads ahead of a read (prewarm), makes the missing ready-made reply clips after
+// a read, and drops an engine 60 s after the last read ended (a main-loop timer) unless the voice
+// is kept ready. Its tables sit behind one mutex, so any thread may call it; the operations that
+// load block their caller and belong off the main loop. Lines go to the application log.
+#include "Platform/Foundation/TimerHandle.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsComputeUnits.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,11 +26,17 @@
 #include <string>
 #include <vector>
 
+namespace foundation {
+class Dispatcher;
+class Executor;
+}  // namespace foundation
 namespace velomir {
 class PocketTtsManager;
 }
 
 namespace quendra {
+
+struct ModelSources;
 
 class PocketVoice {
 public:
@@ -48,11 +58,12 @@ public:
         std::vector<std::string> files_;
     };
 
-    // One attempt of a download body against a model source, with the progress to pass on.
-    using SourceAttempt = std::function<void(const velomir::DownloadProgressHandler& progress)>;
-    // Runs an attempt against the application's model sources (its own copy, then the fallback),
-    // naming the download by `label` in its lines.
-    using ModelSourceRunner = std::function<void(const std::string& label, const SourceAttempt& attempt)>;
+    // A load started ahead of a read and not yet taken by one (times on the owner's clock).
+    struct Prewarm {
+        std::string reason;
+        double started = 0;
+        std::optional<double> ready;  // when the engine finished loading
+    };
 
     // The one row: "en", english, "azelma", 371,548,535 bytes.
     static const std::map<std::string, Pack>& packs();
@@ -79,35 +90,93 @@ public:
     // Whether a repository path belongs to the pack (other voices and variants do not).
     static bool isPackFile(const std::string& repositoryPath, velomir::PocketTtsLanguage language,
                            const std::string& voice);
-    // Fetches the pack's files through `sources` when not installed, checks them, writes the
-    // marker; an incomplete first attempt is deleted and fetched once more. Blocks.
-    static void download(const Pack& pack, const ModelSourceRunner& sources,
-                         const std::function<void(double)>& progress = {});
-    // Removes the pack folder, only below the packs root; a missing folder is no error.
+    // Fetches the pack's files when not installed ("Natural voice: <language>" through
+    // withModelSources: our model copy, then the fallback, each attempt with a base of its own),
+    // checks them and writes the marker (never after a cancellation); an incomplete first attempt
+    // is deleted and fetched once more. `progress` gets fractions 0...1. Blocks.
+    static void download(const Pack& pack, const std::function<void(double)>& progress = {});
+    static void download(const Pack& pack, const std::function<void(double)>& progress, const ModelSources& sources);
+    // Removes the pack folder when its canonical path lies below the canonical packs root and ends
+    // in the pack's repository path, else throws downloadFailed "refusing to delete <path>"; links
+    // inside it are removed, never followed. A missing folder is no error.
     static void deletePack(velomir::PocketTtsLanguage language);
+
+    // False only when QUENDRA_POCKET_VOICE is "0".
+    static bool isAllowed();
+    // QUENDRA_KEEP_VOICE_READY "1" or "0", else the keepVoiceReady setting. Main loop only.
+    static bool keepReadyOverride();
 
     // QUENDRA_POCKET_UNITS ("cpu|gpu|ane|all" × 4) when it parses, else the GPU-preferred set.
     static velomir::PocketTtsComputeUnits computeUnits();
     static std::optional<velomir::PocketTtsComputeUnits> parseUnits(const std::string& text);
     static std::string unitsText(const velomir::PocketTtsComputeUnits& units);
 
+    static constexpr int kIdleUnloadSeconds = 60;
+
+    // Times with the dispatcher's clock; the idle unload is a timer of its main loop, clip making
+    // and keep-ready loads run on a serial queue of its own.
+    explicit PocketVoice(foundation::Dispatcher& dispatcher);
+    ~PocketVoice();
+    PocketVoice(const PocketVoice&) = delete;
+    PocketVoice& operator=(const PocketVoice&) = delete;
+    // The process's owner, on the system dispatcher; never destroyed.
     static PocketVoice& shared();
 
     // The loaded engine of the pack's language, or the one load in flight, or a new load
     // ("natural voice: <language> loaded in <s>s (units <units>)"). A pack not installed is
     // modelNotFound "natural voice <language> not downloaded". Blocks.
     std::shared_ptr<velomir::PocketTtsManager> manager(const Pack& pack);
-    // Drops a loaded engine ("natural voice: <language> unloaded (<reason>)"); nothing otherwise.
+    // Drops a loaded engine ("natural voice: <language> unloaded (<reason>)") with its pending
+    // idle unload and prewarm record; nothing when it is not loaded.
     void unload(const std::string& language, const std::string& reason);
+    // The loaded packs' languages, sorted.
     std::vector<std::string> loadedKeys();
+
+    // A read of the pack starts: cancels its idle unload, takes its prewarm record and returns the
+    // note for the log ("voice was warm (prewarmed 2.0 s earlier on <reason>, ready 1.0 s before
+    // the read)", "voice still loading (...)", "voice was already loaded (no prewarm needed)",
+    // "voice cold (no prewarm), loading it now").
+    std::string warmReport(const std::string& language);
+    // A read of the pack ended: makes its missing ready-made clips (on the owner's queue) when
+    // the engine is loaded, and unless `keepReady` restarts the idle unload ("natural voice: en
+    // unloaded (idle 60s)" 60 s later on the main loop).
+    void finishedReading(const Pack& pack, bool keepReady);
+    // Loads ahead of a read ("natural voice: <language> loading ahead of a read (<reason>)"),
+    // unless the engine is loaded or loading, a prewarm waits or a read goes on; once loaded, and
+    // with no read going on, the idle unload starts (on the main loop). A failure is logged
+    // ("... failed to load ahead of a read (<error>)"). Blocks.
+    void prewarm(const Pack& pack, const std::string& reason);
+    // When the natural voice is allowed, kept ready and installed: loads the engine and makes the
+    // missing clips on the owner's queue. Returns at once. Main loop only.
+    void keepReadyIfWanted(const Pack& pack);
+    // Loads the engine so that a reply clip can be made; a failure is logged ("... failed to load
+    // for a reply (<error>)"). Blocks.
+    void loadForReply(const Pack& pack);
+    // Makes the pack's missing ready-made clips with its loaded engine (never loads it; one
+    // maker per pack at a time): `natural voice: "<text>" clip made for <language> (<s>s)` or
+    // `natural voice: "<text>" clip not made (<error>)`. Blocks.
+    void makeClips(const Pack& pack);
 
 private:
     using Loading = std::shared_future<std::shared_ptr<velomir::PocketTtsManager>>;
     static std::shared_ptr<velomir::PocketTtsManager> load(const Pack& pack);
+    std::shared_ptr<velomir::PocketTtsManager> loaded(const std::string& language);
+    // After a load outside a read: what finishedReading does, on the main loop.
+    void finishedLoadingOutsideARead(const Pack& pack);
+    double now() const;
+    // Runs `work` on `executor` unless this owner is gone by then.
+    void later(foundation::Executor& executor, std::function<void()> work);
 
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    foundation::Dispatcher& dispatcher_;
+    std::shared_ptr<foundation::Executor> queue_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<velomir::PocketTtsManager>> managers_;
     std::map<std::string, Loading> loading_;
+    std::map<std::string, foundation::TimerHandle> idleUnload_;
+    std::set<std::string> makingClip_;
+    std::map<std::string, Prewarm> prewarms_;
+    std::set<std::string> reading_;
 };
 
 }  // namespace quendra

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/ModelHub/SubfolderDownload.hpp"
@@ -47,11 +48,16 @@ fs::path packFolder(const fs::path& root, PocketTtsLanguage language) {
     return repositoryFolder(root) / velomir::repoPath(language);
 }
 
-std::vector<std::string> split(const std::string& path) {
+// The parts of a path below the pack ("/a/b" gives a, b); nothing when a part is empty, "." or
+// "..", so no listed path can name a place outside the pack or two names for one file.
+std::optional<std::vector<std::string>> safeParts(const std::string& rest) {
     std::vector<std::string> parts;
-    for (std::size_t start = 0; start <= path.size();) {
-        const auto slash = std::min(path.find('/', start), path.size());
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
+    if (rest.empty()) return parts;
+    for (std::size_t start = 1; start <= rest.size();) {
+        const auto slash = std::min(rest.find('/', start), rest.size());
+        std::string part = rest.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+        parts.push_back(std::move(part));
         start = slash + 1;
     }
     return parts;
@@ -136,7 +142,9 @@ std::int64_t PocketVoice::locatePack(const Pack& pack) { return bytesOnDisk(pack
 bool PocketVoice::isPackFile(const std::string& repositoryPath, PocketTtsLanguage language, const std::string& voice) {
     const std::string base(velomir::repoPath(language));
     if (repositoryPath != base && !repositoryPath.starts_with(base + "/")) return false;
-    const auto parts = split(repositoryPath.substr(base.size()));
+    const auto safe = safeParts(repositoryPath.substr(base.size()));
+    if (!safe) return false;
+    const auto& parts = *safe;
     if (parts.empty()) return true;
     const auto bundles = modelBundles();
     if (std::find(bundles.begin(), bundles.end(), parts[0]) != bundles.end()) return true;
@@ -145,8 +153,12 @@ bool PocketVoice::isPackFile(const std::string& repositoryPath, PocketTtsLanguag
     return parts.size() == 2 && constantsFiles(voice).contains(parts[1]);
 }
 
-void PocketVoice::download(const Pack& pack, const ModelSourceRunner& sources,
-                           const std::function<void(double)>& progress) {
+void PocketVoice::download(const Pack& pack, const std::function<void(double)>& progress) {
+    download(pack, progress, ModelSources::shared());
+}
+
+void PocketVoice::download(const Pack& pack, const std::function<void(double)>& progress,
+                           const ModelSources& sources) {
     if (isInstalled(pack)) {
         if (progress) progress(1.0);
         return;
@@ -166,7 +178,7 @@ void PocketVoice::download(const Pack& pack, const ModelSourceRunner& sources,
     for (int round = 0;; ++round) {
         fs::create_directories(repositoryFolder(root));
         appLog("natural voice: downloading " + pack.language + " (" + repoPath + ")" + (round ? ", again" : ""));
-        sources("Natural voice: " + pack.language, attempt);
+        withModelSources("Natural voice: " + pack.language, attempt, sources);
         const auto missing = missingFiles(root, pack.pocket, pack.voice);
         if (missing.empty()) break;
         std::vector<std::string> names;

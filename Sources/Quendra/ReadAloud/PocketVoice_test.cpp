@@ -1,6 +1,7 @@
 #include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
@@ -63,12 +64,7 @@ protected:
         environment.set("QUENDRA_POCKET_DIR", (folder.path() / "packs").string());
         environment.set("HOME", (folder.path() / "home").string());
     }
-    PocketVoice::ModelSourceRunner sources() {
-        return [this](const std::string&, const PocketVoice::SourceAttempt& attempt) {
-            velomir::ModelRegistry::ScopedBaseURL base(hub->baseURL());
-            attempt({});
-        };
-    }
+    ModelSources sources() const { return {hub->baseURL(), hub->baseURL()}; }
     testhub::TemporaryFolder folder;
     testhub::ScopedEnvironment environment;
     std::unique_ptr<testhub::TestHub> hub;
@@ -81,7 +77,7 @@ TEST_F(PocketVoiceDownload, ACheckedDownloadMarksThePackAndItsEngineLoadsOnceFor
     EXPECT_TRUE(PocketVoice::shared().loadedKeys().empty());
 
     std::vector<double> progress;
-    PocketVoice::download(pack, sources(), [&](double fraction) { progress.push_back(fraction); });
+    PocketVoice::download(pack, [&](double fraction) { progress.push_back(fraction); }, sources());
     EXPECT_TRUE(PocketVoice::isInstalled(pack));
     EXPECT_EQ(progress.back(), 1.0);
     EXPECT_TRUE(fs::exists(PocketVoice::completionMarker(PocketVoice::packsFolder(), pack)));
@@ -89,7 +85,7 @@ TEST_F(PocketVoiceDownload, ACheckedDownloadMarksThePackAndItsEngineLoadsOnceFor
     EXPECT_GT(PocketVoice::locatePack(pack), 0);
 
     const auto requests = hub->requests().size();
-    PocketVoice::download(pack, sources());
+    PocketVoice::download(pack, {}, sources());
     EXPECT_EQ(hub->requests().size(), requests);
 
     std::shared_ptr<velomir::PocketTtsManager> first, second;

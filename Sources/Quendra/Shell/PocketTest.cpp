@@ -9,7 +9,6 @@
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
-#include "Sources/Quendra/Transcription/ModelSource.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
@@ -99,9 +98,7 @@ int runMode(const Options& options) {
     print("folder " + PocketVoice::folder(pack, PocketVoice::packsFolder()).string());
     const bool wasInstalled = PocketVoice::isInstalled(pack);
     auto start = Clock::now();
-    PocketVoice::download(pack, [](const std::string& label, const PocketVoice::SourceAttempt& attempt) {
-        withModelSources(label, attempt);
-    });
+    PocketVoice::download(pack);
     print(std::string("download ") + (wasInstalled ? "(already there)" : "done in") + " " +
           fixedDecimal(secondsSince(start), 1) + "s, " + std::to_string(PocketVoice::locatePack(pack)) +
           " bytes on disk");

@@ -10,7 +10,7 @@
 #include "Sources/Quendra/ReadAloud/EngineOutput.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
-#include "Sources/Quendra/ReadAloud/AwaitedVoiceParts.hpp"
+#include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
@@ -62,22 +62,16 @@ void Speaker::readWithNaturalVoice(const std::string& text, const PocketVoice::P
     pocketRun_ = run;
     pocketPack_ = pack;
     runStopped_ = std::make_shared<std::atomic<bool>>(false);
-    services_.voiceQueue->post([this, alive = std::weak_ptr<int>(alive_), &voice = services_.voice, language = pack.language,
-                                &loop = services_.mainLoop] {
-        const std::string report = awaited::warmReport(voice, language);
-        loop.post([this, alive, report] {
-            if (alive.lock()) log("read aloud: " + report);
-        });
-    });
+    log("read aloud: " + services_.voice.warmReport(pack.language));
     auto read = std::make_shared<NaturalRead>();
     read->text = text;
     read->pack = pack;
     const auto pieces = PocketRead::pieces(text, PocketRead::readingWeight);
     read->pieces = pieces.size();
     read->start = services_.clock.monotonicSeconds();
-    player_->speed = awaited::readingSpeedMultiplier(speed());
-    read->keepsClip = keepClip && pieces.size() == 1 && awaited::isClipText(pieces.front()) &&
-                      !awaited::existingClip(pack, pieces.front());
+    player_->speed = multiplier(speed());
+    read->keepsClip = keepClip && pieces.size() == 1 && PocketRead::isClipText(pieces.front()) &&
+                      !PocketRead::existingClip(pack, pieces.front());
 
     const auto completion = [this, alive = std::weak_ptr<int>(alive_), run, start = read->start] {
         if (!alive.lock() || !current(run)) return;
@@ -147,7 +141,7 @@ void Speaker::readWithNaturalVoice(const std::string& text, const PocketVoice::P
             log(line);
         }
         if (read->keepsClip && read->sayCalls == 1 && result.restarts == 0 && result.skipped.empty())
-            awaited::keepReplyClip(read->collected, read->pack, read->text);
+            PocketRead::keepReplyClip(read->collected, read->pack, read->text);
         player_->allScheduled = true;
         if (player_->speed > 1) output_->setRate(player_->speed);
         player_->finishIfDone();

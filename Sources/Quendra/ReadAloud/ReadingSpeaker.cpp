@@ -12,7 +12,7 @@
 #include "Sources/Quendra/ReadAloud/EngineOutput.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
-#include "Sources/Quendra/ReadAloud/AwaitedVoiceParts.hpp"
+#include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 namespace quendra {
@@ -61,7 +61,7 @@ bool Speaker::isReading() const {
 }
 
 Speaker::Choice Speaker::naturalVoiceChoice(std::string_view text) const {
-    if (!awaited::isAllowed()) return {std::nullopt, "natural voice off", false, std::nullopt};
+    if (!PocketVoice::isAllowed()) return {std::nullopt, "natural voice off", false, std::nullopt};
     const std::string code = ReadAloud::language(
         text, ReadAloud::preferredLanguageCode(services_.preferences, services_.synthesizer.currentLanguageCode()));
     const auto& packs = PocketVoice::packs();
@@ -85,8 +85,8 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
     lastChoice_ = choice;
     const std::optional<PocketVoice::Pack> pack = choice.waits ? std::nullopt : choice.pack;
 
-    if (!announce && pack && awaited::isClipText(text))
-        if (auto clip = awaited::existingClip(*pack, text); clip && playClip(std::move(*clip), {})) {
+    if (!announce && pack && PocketRead::isClipText(text))
+        if (auto clip = PocketRead::existingClip(*pack, text); clip && playClip(std::move(*clip), {})) {
             log("read aloud voice: said from its clip (" + std::to_string(unicode::characterCount(text)) +
                 " chars), no voice to load");
             return;
@@ -98,11 +98,11 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
     std::optional<PocketVoice::Pack> clipPack;
     if (announce) {
         if (pack) {
-            plan = awaited::existingClip(*pack, kReading) ? Plan::clip : Plan::silent;
+            plan = PocketRead::existingClip(*pack, kReading) ? Plan::clip : Plan::silent;
             clipPack = pack;
-        } else if (const auto& english = PocketVoice::english(); choice.noVoiceFor && awaited::isAllowed() &&
+        } else if (const auto& english = PocketVoice::english(); choice.noVoiceFor && PocketVoice::isAllowed() &&
                                                                   PocketVoice::isInstalled(english) &&
-                                                                  awaited::existingClip(english, kReading)) {
+                                                                  PocketRead::existingClip(english, kReading)) {
             plan = Plan::clip;
             clipPack = english;
         } else {
@@ -122,7 +122,7 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
 
     if (!pack) {
         if (plan == Plan::clip)
-            if (auto clip = awaited::existingClip(*clipPack, kReading);
+            if (auto clip = PocketRead::existingClip(*clipPack, kReading);
                 clip && playClip(std::move(*clip), [this, alive = std::weak_ptr<int>(alive_), text] {
                     if (alive.lock()) sayWithMacVoice(text);
                 }))
@@ -132,15 +132,13 @@ void Speaker::speak(const std::string& text, bool announce, bool keepClip) {
         return;
     }
     std::optional<std::vector<float>> announcement;
-    if (plan == Plan::clip) announcement = awaited::existingClip(*pack, kReading);
+    if (plan == Plan::clip) announcement = PocketRead::existingClip(*pack, kReading);
     readWithNaturalVoice(text, *pack, std::move(announcement), keepClip);
 }
 
 void Speaker::finishedWith(std::optional<PocketVoice::Pack>& pack) {
     if (!pack) return;
-    services_.voiceQueue->post([&voice = services_.voice, pack = *pack] {
-        awaited::finishedReading(voice, pack, awaited::keepReadyOverride());
-    });
+    services_.voice.finishedReading(*pack, PocketVoice::keepReadyOverride());
     pack.reset();
 }
 
@@ -162,7 +160,7 @@ void Speaker::stop() {
 bool Speaker::playClip(std::vector<float> samples, std::function<void()> then) {
     const long long run = ++runs_;
     pocketRun_ = run;
-    player_->speed = awaited::readingSpeedMultiplier(speed());
+    player_->speed = multiplier(speed());
     try {
         player_->begin([this, alive = std::weak_ptr<int>(alive_), run, then = std::move(then)] {
             if (!alive.lock() || !current(run)) return;
@@ -189,7 +187,7 @@ void Speaker::sayWithMacVoice(const std::string& text) {
     utterance.text = text;
     if (const auto voice = ReadAloud::Speaker::macVoice(text, services_.synthesizer, services_.preferences))
         utterance.voiceIdentifier = voice->identifier;
-    if (const auto rate = awaited::utteranceRate(speed())) utterance.rate = *rate;
+    if (const auto rate = systemRate(speed())) utterance.rate = *rate;
     macUtterances_.push_back(std::move(utterance));
     if (macUtterances_.size() == 1 && !services_.synthesizer.isSpeaking()) sayNextUtterance();
 }

@@ -24,6 +24,20 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// The test's loop as the main loop, for the voice owner's idle timers.
+class LoopDispatcher final : public foundation::Dispatcher {
+public:
+    explicit LoopDispatcher(foundation::MainLoop& loop) : loop_(loop) {}
+    foundation::Clock& clock() override { return foundation::SystemClock::shared(); }
+    foundation::MainLoop& mainLoop() override { return loop_; }
+    std::shared_ptr<foundation::Executor> makeSerialQueue(std::string label) override {
+        return std::make_shared<foundation::SerialQueue>(std::move(label));
+    }
+
+private:
+    foundation::MainLoop& loop_;
+};
+
 class ReadingSpeakerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,6 +45,7 @@ protected:
         environment.set("QUENDRA_CLIP_DIR", (folder.path() / "clips").string());
         environment.set("QUENDRA_POCKET_VOICE", std::nullopt);
         environment.set("QUENDRA_SILENT", std::nullopt);
+        environment.set("QUENDRA_KEEP_VOICE_READY", "0");
         const auto& pack = PocketVoice::english();
         const fs::path root = PocketVoice::packsFolder();
         mlbundle::writePocketBundles(root / "Models" / velomir::folderName(velomir::Repo::pocketTts));
@@ -67,7 +82,8 @@ protected:
     MemoryStore store;
     SideFiles sideFiles{folder.path() / "side"};
     Settings settings{store, sideFiles, [] { return false; }};
-    PocketVoice voice;
+    LoopDispatcher dispatcher{loop};
+    PocketVoice voice{dispatcher};
     std::shared_ptr<foundation::SerialQueue> queue = std::make_shared<foundation::SerialQueue>("test.naturalVoice");
     std::unique_ptr<Speaker> speaker;
     std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
+#include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
@@ -14,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <fstream>
 #include <regex>
 
@@ -138,6 +140,50 @@ TEST_F(ReadingSpeakerTest, WithTheNaturalVoiceOffOrNoneForTheLanguageTheSystemVo
         EXPECT_EQ(spoken[1].voiceIdentifier, voiceIdentifier);
         EXPECT_TRUE(audio.playerLog().empty());
     }
+}
+
+std::vector<float> tone(std::size_t samples) {
+    std::vector<float> out(samples);
+    for (std::size_t index = 0; index < samples; ++index) out[index] = 0.4f * std::sin(0.05f * float(index));
+    return out;
+}
+
+TEST_F(ReadingSpeakerTest, ClipsAnswerShortTextsAndOpenReadsWithoutLoadingTheVoiceForThem) {
+    const auto& english = PocketVoice::english();
+    PocketRead::saveClip(tone(4800), english, "Chrome");
+    PocketRead::saveClip(tone(4800), english, "Reading.");
+    auto& reader = make();
+
+    reader.speak("chrome.", false, false);
+    ASSERT_TRUE(runUntilEnds(1));
+    EXPECT_THAT(linesMatching("read aloud voice: said from its clip \\(7 chars\\), no voice to load"), ::testing::SizeIs(1));
+    EXPECT_THAT(voice.loadedKeys(), IsEmpty());
+
+    // A text without a natural voice: the English clip opens, then the system voice reads.
+    const std::string german = "Das ist ein Satz, den die Stimme auf Deutsch vorliest, und nicht auf Englisch.";
+    reader.speak(german, true, false);
+    EXPECT_THAT(linesMatching("read aloud: \"Reading\\.\" from the natural voice's clip, then the Mac's voice reads"),
+                ::testing::SizeIs(1));
+    EXPECT_THAT(synthesizer.spoken(), IsEmpty());  // not before the clip has played
+    ASSERT_TRUE(loop.runUntil([&] { return !synthesizer.spoken().empty(); }, 5));
+    EXPECT_EQ(synthesizer.spoken().front().text, german);
+    ASSERT_TRUE(runUntilEnds(2));
+
+    reader.speak("Read Aloud now speaks with the natural voice.", true, false);
+    EXPECT_THAT(linesMatching("read aloud: \"Reading\\.\" from the natural voice's clip"), ::testing::SizeIs(1));
+    ASSERT_TRUE(runUntilEnds(3, 20));
+    ASSERT_FALSE(audio.playerLog().empty());
+    EXPECT_EQ(audio.playerLog()[2].sampleCount, 4800u);  // after the two clips, "Reading." opens the read
+}
+
+TEST_F(ReadingSpeakerTest, AOnePieceReadKeepsItsReplyClipWhenAsked) {
+    auto& reader = make();
+    reader.speak("Slack", false, true);
+    ASSERT_TRUE(runUntilEnds(1));
+    EXPECT_TRUE(PocketRead::existingClip(PocketVoice::english(), "slack"));
+    reader.speak("Open the tab", false, false);
+    ASSERT_TRUE(runUntilEnds(2));
+    EXPECT_FALSE(PocketRead::existingClip(PocketVoice::english(), "Open the tab"));
 }
 
 TEST_F(ReadingSpeakerTest, AStopDuringANaturalVoiceReadEndsItOnceWithoutTheFinishedLine) {

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
 
+#include <sstream>
+
 namespace pulsedesktop {
 namespace {
 
@@ -111,7 +113,11 @@ TEST_F(PulseAudioOutputTest, AMovedStreamInterruptsThePlayer) {
     loop.runFor(0.4);
     const auto inputs = soundtesting::pactl({"list", "short", "sink-inputs"});
     ASSERT_EQ(inputs.exitStatus, 0);
-    const std::string index = inputs.standardOutput.substr(0, inputs.standardOutput.find('\t'));
+    // Ours is the one stream in 24 kHz float (the test microphone's feed plays too).
+    std::string index;
+    std::istringstream lines(inputs.standardOutput);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("float32le 1ch 24000Hz") != std::string::npos) index = line.substr(0, line.find('\t'));
     ASSERT_FALSE(index.empty()) << inputs.standardOutput;
     EXPECT_EQ(soundtesting::pactl({"move-sink-input", index, other}).exitStatus, 0);
     EXPECT_TRUE(loop.runUntil([&] { return interrupted == 1; }, 3));

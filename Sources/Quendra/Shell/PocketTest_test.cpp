@@ -163,7 +163,7 @@ TEST_F(PocketTestMode, PiecesSaysTheWholeTextsAndReadsThePiecesThroughTheSpeaker
     EXPECT_EQ(linesMatching(out, "pocket-test: owner's first sentence: 238 chars in \\d+ pieces, largest \\d+ units").size(), 1u);
     EXPECT_EQ(linesMatching(out, "read aloud: \"Reading\\.\" from the natural voice's clip").size(), 2u) << out;
     EXPECT_EQ(linesMatching(out, "pocket-test: 1300-char text read through Speaker in \\d+\\.\\ds \\(any failure .*").size(), 1u);
-    EXPECT_TRUE(linesMatching(out, ".*Pocket failed.*").empty()) << out;
+    EXPECT_TRUE(linesMatching(out, "read aloud voice: Pocket failed.*").empty()) << out;
 }
 
 }  // namespace

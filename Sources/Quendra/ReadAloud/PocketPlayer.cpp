@@ -80,8 +80,8 @@ void PocketPlayer::schedule(std::vector<float> samples, std::function<void()> pl
 }
 
 void PocketPlayer::hand(int id, const std::vector<float>& samples) {
-    output_.schedule(samples, [this, alive = std::weak_ptr<int>(alive_), id, run = run_, epoch = epoch_] {
-        mainLoop_.post([this, alive, id, run, epoch] {
+    output_.schedule(samples, [this, &loop = mainLoop_, alive = std::weak_ptr<int>(alive_), id, run = run_, epoch = epoch_] {
+        loop.post([this, alive, id, run, epoch] {
             if (alive.lock()) bufferPlayed(id, run, epoch);
         });
     });

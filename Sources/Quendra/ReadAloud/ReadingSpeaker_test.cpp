@@ -186,6 +186,25 @@ TEST_F(ReadingSpeakerTest, AOnePieceReadKeepsItsReplyClipWhenAsked) {
     EXPECT_FALSE(PocketRead::existingClip(PocketVoice::english(), "Open the tab"));
 }
 
+TEST_F(ReadingSpeakerTest, TheSystemVoiceTakesTheReadingSpeedsRateAndLeavesNormalAlone) {
+    environment.set("QUENDRA_POCKET_VOICE", "0");
+    auto& reader = make();
+    struct Case {
+        ReadingSpeed speed;
+        float rate;
+    };
+    for (const auto& [speed, rate] : std::vector<Case>{{ReadingSpeed::slower, 0.36f},
+                                                       {ReadingSpeed::normal, avfoundation::Utterance{}.rate},
+                                                       {ReadingSpeed::fast, 0.53f},
+                                                       {ReadingSpeed::fastest, 0.55f}}) {
+        reader.speedOverride = speed;
+        const int before = ends;
+        reader.speak("Read this.", false, false);
+        ASSERT_TRUE(runUntilEnds(before + 1));
+        EXPECT_EQ(synthesizer.spoken().back().rate, rate) << int(speed);
+    }
+}
+
 TEST_F(ReadingSpeakerTest, AStopDuringANaturalVoiceReadEndsItOnceWithoutTheFinishedLine) {
     auto& reader = make();
     std::string text;

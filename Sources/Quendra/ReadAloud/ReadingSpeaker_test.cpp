@@ -223,6 +223,34 @@ TEST_F(ReadingSpeakerTest, AStopDuringANaturalVoiceReadEndsItOnceWithoutTheFinis
     EXPECT_THAT(linesMatching("read aloud voice: Pocket stopped"), ::testing::SizeIs(1));
 }
 
+TEST_F(ReadingSpeakerTest, ASecondReadStopsTheFirstBeforeItsChoiceIsLogged) {
+    auto& reader = make();
+    std::string text;
+    for (int index = 0; index < 12; ++index) text += "Sentence number " + std::to_string(index) + " goes on a little. ";
+    reader.speak(text, false, false);
+    ASSERT_TRUE(loop.runUntil([&] { return !linesMatching("read aloud voice: Pocket first audio.*").empty(); }, 20));
+    lines.clear();
+    reader.speak("Read Aloud now speaks with the natural voice.", false, false);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "read aloud voice: Pocket stopped");
+    EXPECT_EQ(lines[1], "read aloud voice: pocket (en)");
+    ASSERT_TRUE(runUntilEnds(2));
+    EXPECT_THAT(linesMatching("read aloud voice: Pocket finished in .*"), ::testing::SizeIs(1));
+}
+
+TEST_F(ReadingSpeakerTest, APlayerThatCannotStartTwiceReadsNothingAndSaysAllWereSkipped) {
+    audio.setPlayerStartFailure("no sound server answers");
+    auto& reader = make();
+    reader.speak("One sentence here. And a second one.", false, false);
+    EXPECT_THAT(lines, ::testing::IsSupersetOf({
+                           "read aloud voice: Pocket player didn't start (no sound server answers); trying once more",
+                           "read aloud voice: Pocket player failed (no sound server answers); nothing read"}));
+    EXPECT_EQ(notes, std::vector{Speaker::Note::skipped(2)});
+    EXPECT_FALSE(reader.isReading());
+    ASSERT_TRUE(runUntilEnds(1, 2));
+    EXPECT_THAT(synthesizer.spoken(), IsEmpty());
+}
+
 TEST_F(ReadingSpeakerTest, AVoiceThatCannotLoadSkipsTheReadAndNeverFallsBackToTheSystemVoice) {
     const auto model = PocketVoice::folder(PocketVoice::english(), PocketVoice::packsFolder()) / "cond_prefill.mlmodelc";
     for (const auto& entry : fs::recursive_directory_iterator(model))

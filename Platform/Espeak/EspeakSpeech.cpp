@@ -18,6 +18,13 @@ int espeakPitch(float pitchMultiplier) {
     return int(std::lround(std::clamp(50 * m, 0.0, 100.0)));
 }
 
+std::string languageOfLocale(const std::string& localeName) {
+    std::string language = localeName.substr(0, localeName.find_first_of(".@"));
+    if (language == "C" || language == "POSIX") return {};
+    for (char& c : language) c = c == '_' ? '-' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    return language;
+}
+
 std::string languageTag(const std::string& espeakLanguage) {
     std::string tag;
     size_t part = 0;

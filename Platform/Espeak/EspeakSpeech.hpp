@@ -23,6 +23,9 @@ struct Synthesis {
 
 int wordsPerMinute(float rate);
 int espeakPitch(float pitchMultiplier);
+// espeak-ng's language of a locale name: "de_AT.UTF-8" → "de-at"; empty for C and POSIX, with
+// or without a codeset ("C.UTF-8"), and for an empty name.
+std::string languageOfLocale(const std::string& localeName);
 // "en-us" → "en-US", "de" → "de", "cmn-latn-pinyin" → "cmn-Latn-pinyin".
 std::string languageTag(const std::string& espeakLanguage);
 // The bytes of `length` code points from code point `position` (1-based) of `text`.

@@ -22,6 +22,16 @@ TEST(EspeakSpeech, LanguageTags) {
 }
 
 // Its positions count code points from 1; ours are bytes of the UTF-8 text.
+TEST(EspeakSpeech, LocaleNamesGiveTheirLanguageAndTheCLocaleNone) {
+    struct Case {
+        const char* locale;
+        const char* language;
+    };
+    for (const auto& [locale, language] : std::vector<Case>{
+             {"de_AT.UTF-8@euro", "de-at"}, {"en_US", "en-us"}, {"fr", "fr"}, {"C", ""}, {"C.UTF-8", ""}, {"POSIX", ""}, {"", ""}})
+        EXPECT_EQ(languageOfLocale(locale), language) << locale;
+}
+
 TEST(EspeakSpeech, CharacterPositionsBecomeByteRanges) {
     const std::string text = "Grüße aus Köln";
     EXPECT_EQ(byteRange(text, 1, 5), (avfoundation::SpokenWord{0, 7}));

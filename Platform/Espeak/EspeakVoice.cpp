@@ -41,11 +41,8 @@ int initializedSampleRate() {
 std::string environmentLanguage() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (!value || !*value || std::string(value) == "C" || std::string(value) == "POSIX") continue;
-        std::string language(value);
-        language = language.substr(0, language.find_first_of(".@"));
-        for (char& c : language) c = c == '_' ? '-' : (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-        return language;
+        if (!value) continue;
+        if (std::string language = languageOfLocale(value); !language.empty()) return language;
     }
     return "en";
 }

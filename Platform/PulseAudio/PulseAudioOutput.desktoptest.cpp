@@ -5,6 +5,8 @@
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
 
+#include <sstream>
+
 namespace pulsedesktop {
 namespace {
 
@@ -82,6 +84,50 @@ TEST_F(PulseAudioOutputTest, StoppingThePlayerDropsWhatIsQueued) {
     player->stop();
     EXPECT_FALSE(player->isPlaying());
     ASSERT_TRUE(loop.runUntil([&] { return done == 2; }, 2));
+}
+
+TEST_F(PulseAudioOutputTest, AtVolumeZeroThePlayerIsSilentAndStillCompletes) {
+    auto player = output->makePlayer();
+    player->setVolume(0);
+    int done = 0;
+    auto heard = soundtesting::recordMonitor(soundtesting::speakers(), 0.3, [&] {
+        player->schedule(tone(0.4, 24000), [&] { ++done; });
+        player->start();
+        EXPECT_TRUE(player->isRunning());
+        loop.runUntil([&] { return done == 1; }, 10);
+    });
+    EXPECT_EQ(done, 1);
+    EXPECT_LT(toneSeconds(heard), 0.05);
+}
+
+// The stream moved to another output: the player stops by itself, drops what it had queued
+// without completions and says so on the main loop.
+TEST_F(PulseAudioOutputTest, AMovedStreamInterruptsThePlayer) {
+    const std::string other = "moved_" + std::to_string(::getpid());
+    const auto module = soundtesting::loadModule({"module-null-sink", "sink_name=" + other});
+    auto player = output->makePlayer();
+    int interrupted = 0, done = 0;
+    player->setInterrupted([&] { ++interrupted; });
+    player->schedule(tone(4.0, 24000), [&] { ++done; });
+    player->start();
+    loop.runFor(0.4);
+    const auto inputs = soundtesting::pactl({"list", "short", "sink-inputs"});
+    ASSERT_EQ(inputs.exitStatus, 0);
+    // Ours is the one stream in 24 kHz float (the test microphone's feed plays too).
+    std::string index;
+    std::istringstream lines(inputs.standardOutput);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("float32le 1ch 24000Hz") != std::string::npos) index = line.substr(0, line.find('\t'));
+    ASSERT_FALSE(index.empty()) << inputs.standardOutput;
+    EXPECT_EQ(soundtesting::pactl({"move-sink-input", index, other}).exitStatus, 0);
+    EXPECT_TRUE(loop.runUntil([&] { return interrupted == 1; }, 3));
+    EXPECT_FALSE(player->isRunning());
+    loop.runFor(0.2);
+    EXPECT_EQ(done, 0);
+    player->schedule(tone(0.3, 24000), [&] { ++done; });
+    player->start();
+    EXPECT_TRUE(loop.runUntil([&] { return done == 1; }, 5));
+    soundtesting::pactl({"unload-module", module});
 }
 
 // A WAVE file of a 440 Hz tone in 16-bit samples, as the start and stop sounds are made.

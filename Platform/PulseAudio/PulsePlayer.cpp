@@ -23,6 +23,7 @@ void PulsePlayer::closePlayerStream() {
     if (tick_) pa_threaded_mainloop_get_api(connection_->loop())->time_free(tick_);
     tick_ = nullptr;
     closeStream(stream_);
+    streamLost_ = false;
     stretcher_.reset();
     framesWritten_ = 0;
     flushed_ = true;
@@ -33,6 +34,7 @@ void PulsePlayer::finish(std::function<void()> completion) {
 }
 
 bool PulsePlayer::openStream() {
+    if (streamLost_) closePlayerStream();
     if (stream_) return true;
     if (queue_.empty() || !connection_->isReady()) return false;
     const auto& first = queue_.front().buffer;
@@ -55,6 +57,15 @@ bool PulsePlayer::openStream() {
                 self->finish(std::move(self->endings_.front().completion));
                 self->endings_.pop_front();
             }
+        },
+        this);
+    pa_stream_set_moved_callback(
+        stream_, [](pa_stream*, void* userdata) { static_cast<PulsePlayer*>(userdata)->stoppedByItself(); }, this);
+    pa_stream_set_state_callback(
+        stream_,
+        [](pa_stream* stream, void* userdata) {
+            if (const auto state = pa_stream_get_state(stream); state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+                static_cast<PulsePlayer*>(userdata)->stoppedByItself();
         },
         this);
     pa_buffer_attr attributes;
@@ -114,6 +125,8 @@ void PulsePlayer::fill(size_t bytes) {
         stretcher_->flush();  // the queue ran dry: let the stretcher's tail out
         flushed_ = true;
     }
+    if (volume_ != 1)
+        for (size_t index = 0; index < produced; ++index) out[index] *= volume_;
     if (produced > 0) {
         pa_stream_write(stream_, out.data(), produced * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
         framesWritten_ += double(produced) / channels_;
@@ -157,6 +170,47 @@ void PulsePlayer::setPitch(float cents) {
     if (!std::isfinite(cents)) return;
     cents_ = cents;
     if (stretcher_) stretcher_->setPitch(cents);
+}
+
+void PulsePlayer::setVolume(float volume) {
+    PulseConnection::Lock lock(*connection_);
+    if (std::isfinite(volume)) volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void PulsePlayer::start() {
+    {
+        PulseConnection::Lock lock(*connection_);
+        if (!connection_->isReady()) throw avfoundation::OutputError("no sound server answers");
+    }
+    play();
+}
+
+bool PulsePlayer::isRunning() const {
+    PulseConnection::Lock lock(*connection_);
+    return playing_;
+}
+
+void PulsePlayer::setInterrupted(std::function<void()> interrupted) {
+    PulseConnection::Lock lock(*connection_);
+    interrupted_ = std::move(interrupted);
+}
+
+// On the connection's thread, in a callback of the stream: the stream is closed later, on the
+// main loop, since a stream may not be taken apart inside its own callback.
+void PulsePlayer::stoppedByItself() {
+    if (!interrupted_ || !playing_) return;
+    playing_ = false;
+    streamLost_ = true;
+    queue_.clear();
+    endings_.clear();
+    mainLoop_.post([this, alive = std::weak_ptr<int>(alive_), interrupted = interrupted_] {
+        if (!alive.lock()) return;
+        {
+            PulseConnection::Lock lock(*connection_);
+            if (streamLost_) closePlayerStream();
+        }
+        interrupted();
+    });
 }
 
 void PulsePlayer::play() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace avfoundation {
@@ -20,6 +21,12 @@ struct AudioBuffer {
     bool operator==(const AudioBuffer&) const = default;
 };
 
+// Why an output cannot play (no sound server, a stream the server refused).
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class TimePitchPlayer {
 public:
     virtual ~TimePitchPlayer() = default;
@@ -28,10 +35,19 @@ public:
     virtual void schedule(AudioBuffer buffer, std::function<void()> completion = {}) = 0;
     virtual void setRate(float rate) = 0;    // 1 is normal speed
     virtual void setPitch(float cents) = 0;  // 0 is unchanged
+    virtual void setVolume(float volume) = 0;  // 0 to 1; buffers still play and complete at 0
     virtual void play() = 0;
+    // play(), or OutputError when the output cannot play; nothing runs then.
+    virtual void start() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;  // drops what is queued
-    virtual bool isPlaying() const = 0;
+    virtual bool isPlaying() const = 0;  // running with something queued
+    // From play() or start() until pause(), stop() or the output stopping by itself.
+    virtual bool isRunning() const = 0;
+    // Set: when the output stops by itself (its device changed or went away), `interrupted`
+    // runs on the main loop and what was queued is dropped without its completions. Unset, a
+    // device change goes unnoticed and playing goes on where the server plays now.
+    virtual void setInterrupted(std::function<void()> interrupted) = 0;
 };
 
 // One sound made from WAVE file bytes, played from its start. One thread at a time may use it;

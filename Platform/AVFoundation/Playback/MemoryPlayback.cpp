@@ -9,15 +9,32 @@
 #include "Platform/Foundation/Executor.hpp"
 
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace avfoundation {
+namespace {
+class MemoryTimePitchPlayer;
+}  // namespace
+
+struct MemoryAudioOutput::Players {
+    std::vector<MemoryTimePitchPlayer*> live;
+    std::optional<std::string> startFailure;
+};
+
 namespace {
 
 class MemoryTimePitchPlayer final : public TimePitchPlayer {
 public:
-    MemoryTimePitchPlayer(foundation::MainLoop& loop, std::shared_ptr<std::vector<PlayedBuffer>> log)
-        : loop_(loop), log_(std::move(log)) {}
-    ~MemoryTimePitchPlayer() override { timer_.invalidate(); }
+    MemoryTimePitchPlayer(foundation::MainLoop& loop, std::shared_ptr<std::vector<PlayedBuffer>> log,
+                          std::shared_ptr<MemoryAudioOutput::Players> players)
+        : loop_(loop), log_(std::move(log)), players_(std::move(players)) {
+        players_->live.push_back(this);
+    }
+    ~MemoryTimePitchPlayer() override {
+        timer_.invalidate();
+        std::erase(players_->live, this);
+    }
 
     void schedule(AudioBuffer buffer, std::function<void()> completion) override {
         queue_.push_back({std::move(buffer), std::move(completion)});
@@ -25,9 +42,14 @@ public:
     }
     void setRate(float rate) override { rate_ = rate > 0 ? rate : 1; }
     void setPitch(float cents) override { pitch_ = cents; }
+    void setVolume(float volume) override { volume_ = volume; }
     void play() override {
         playing_ = true;
         if (!timer_.isValid()) playNext();
+    }
+    void start() override {
+        if (players_->startFailure) throw OutputError(*players_->startFailure);
+        play();
     }
     void pause() override {
         // The buffer in play starts again from its beginning on play(); enough for tests.
@@ -42,6 +64,17 @@ public:
         for (auto& entry : dropped) finish(entry, false);
     }
     bool isPlaying() const override { return playing_; }
+    bool isRunning() const override { return playing_; }
+    void setInterrupted(std::function<void()> interrupted) override { interrupted_ = std::move(interrupted); }
+
+    void changeDevice() {
+        if (!interrupted_) return;
+        playing_ = false;
+        timer_.invalidate();
+        for (auto& entry : queue_) log_->push_back({entry.buffer.samples.size(), rate_, pitch_, false, volume_});
+        queue_.clear();
+        loop_.post(interrupted_);
+    }
 
 private:
     struct Entry {
@@ -50,7 +83,7 @@ private:
     };
 
     void finish(Entry& entry, bool played) {
-        log_->push_back({entry.buffer.samples.size(), rate_, pitch_, played});
+        log_->push_back({entry.buffer.samples.size(), rate_, pitch_, played, volume_});
         if (entry.completion) loop_.post(std::move(entry.completion));
     }
 
@@ -67,9 +100,11 @@ private:
 
     foundation::MainLoop& loop_;
     std::shared_ptr<std::vector<PlayedBuffer>> log_;
+    std::shared_ptr<MemoryAudioOutput::Players> players_;
     std::deque<Entry> queue_;
     foundation::TimerHandle timer_;
-    float rate_ = 1, pitch_ = 0;
+    std::function<void()> interrupted_;
+    float rate_ = 1, pitch_ = 0, volume_ = 1;
     bool playing_ = false;
 };
 
@@ -118,7 +153,9 @@ MemoryAudioOutput::MemoryAudioOutput(foundation::MainLoop& loop)
     : MemoryAudioOutput(loop, foundation::SystemClock::shared()) {}
 
 MemoryAudioOutput::MemoryAudioOutput(foundation::MainLoop& loop, const foundation::Clock& clock)
-    : loop_(loop), clock_(clock), waveLog_(std::make_shared<WaveLog>()) {}
+    : loop_(loop), clock_(clock), waveLog_(std::make_shared<WaveLog>()), players_(std::make_shared<Players>()) {}
+
+MemoryAudioOutput::~MemoryAudioOutput() = default;
 
 std::unique_ptr<WavePlayer> MemoryAudioOutput::makeWavePlayer(std::span<const uint8_t> wave) {
     if (wavePlayers_ == WavePlayers::none) return nullptr;
@@ -164,7 +201,13 @@ void MemoryAudioOutput::stopSounds() {
 }
 
 std::unique_ptr<TimePitchPlayer> MemoryAudioOutput::makePlayer() {
-    return std::make_unique<MemoryTimePitchPlayer>(loop_, playerLog_);
+    return std::make_unique<MemoryTimePitchPlayer>(loop_, playerLog_, players_);
+}
+
+void MemoryAudioOutput::setPlayerStartFailure(std::optional<std::string> why) { players_->startFailure = std::move(why); }
+
+void MemoryAudioOutput::changeDevice() {
+    for (auto* player : std::vector(players_->live)) player->changeDevice();
 }
 
 struct MemorySpeechSynthesizer::Speaking {

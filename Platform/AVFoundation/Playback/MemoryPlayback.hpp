@@ -7,6 +7,7 @@
 // per character and reaches each word (a run without blanks) at its character's time.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct PlayedBuffer {
     size_t sampleCount = 0;
     float rate = 1, pitch = 0;
     bool finished = false;  // played to the end, not dropped
+    float volume = 1;
     bool operator==(const PlayedBuffer&) const = default;
 };
 
@@ -32,6 +34,7 @@ class MemoryAudioOutput final : public AudioOutput {
 public:
     explicit MemoryAudioOutput(foundation::MainLoop& loop);
     MemoryAudioOutput(foundation::MainLoop& loop, const foundation::Clock& clock);
+    ~MemoryAudioOutput() override;
     using AudioOutput::playSound;
     void playSound(const AudioBuffer& sound, float volume, std::function<void(bool played)> finished) override;
     void stopSounds() override;
@@ -40,6 +43,12 @@ public:
 
     enum class WavePlayers { starting, neverStarting, none };
     void setWavePlayers(WavePlayers kind) { wavePlayers_ = kind; }
+    // Players made here fail start() with this reason (none: they start).
+    void setPlayerStartFailure(std::optional<std::string> why);
+    // The device changes: every player that asked to hear of it stops by itself, drops what it
+    // had queued (logged as not finished, no completions) and is told on the loop.
+    void changeDevice();
+    struct Players;  // shared with the players, which may outlive the output
     struct PlayedWave {
         size_t sampleCount;
         float volume;
@@ -62,6 +71,7 @@ private:
     const foundation::Clock& clock_;
     WavePlayers wavePlayers_ = WavePlayers::starting;
     std::shared_ptr<WaveLog> waveLog_;
+    std::shared_ptr<Players> players_;
     std::vector<PlayedSound> sounds_;
     struct PlayingSound;
     std::shared_ptr<std::vector<std::shared_ptr<PlayingSound>>> playing_ =

@@ -81,6 +81,15 @@ std::optional<std::string> formatRelativeDateShortTime(Date date, std::string_vi
     return utf8(text);
 }
 
+std::optional<std::string> languageDisplayName(std::string_view languageCode, std::string_view localeName) {
+    if (languageCode.empty()) return std::nullopt;
+    icu::UnicodeString name;
+    locale(languageCode).getDisplayLanguage(locale(localeName), name);
+    std::string text = utf8(name);
+    if (text.empty() || text == languageCode) return std::nullopt;
+    return text;
+}
+
 std::optional<std::string> formatDecimal(int64_t value, std::string_view localeName) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale(localeName), status));

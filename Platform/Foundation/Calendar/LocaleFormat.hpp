@@ -17,6 +17,10 @@ namespace foundation {
 // for none, "C" or "POSIX".
 std::string currentFormattingLocale();
 
+// The name of a language ("de") in a locale ("German" in "en_US"); nothing when the locale's
+// data has no name for it.
+std::optional<std::string> languageDisplayName(std::string_view languageCode, std::string_view locale);
+
 // Nothing when the locale or the skeleton cannot make a pattern.
 std::optional<std::string> formatDateSkeleton(Date date, std::string_view skeleton, std::string_view locale,
                                               const TimeZone& timeZone);

@@ -12,6 +12,13 @@ TEST(LocaleFormat, GroupsWholeNumbersTheLocalesWay) {
     EXPECT_EQ(formatDecimal(1234, "de_DE"), "1.234");
 }
 
+TEST(LocaleFormat, LanguagesAreNamedInTheLocalesOwnWords) {
+    EXPECT_EQ(languageDisplayName("de", "en_US"), "German");
+    EXPECT_EQ(languageDisplayName("de", "fr_FR"), "allemand");
+    EXPECT_EQ(languageDisplayName("qx", "en_US"), std::nullopt);
+    EXPECT_EQ(languageDisplayName("", "en_US"), std::nullopt);
+}
+
 TEST(LocaleFormat, DatesFollowTheLocalesPatternForASkeleton) {
     Date date = *parseISO8601("2026-11-05T15:04:00Z");
     EXPECT_EQ(formatDateSkeleton(date, "dMMMyyyy", "en_US", TimeZone::utc()), "Nov 5, 2026");

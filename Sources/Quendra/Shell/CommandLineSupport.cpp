@@ -1,6 +1,8 @@
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 
+#include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -71,6 +73,15 @@ std::string micChoiceLabel(int which, const std::vector<MicInput>& inputs, MicRo
     auto chosen = MicRoute::route(inputs, request);
     if (chosen) return chosen->name;
     return which == 1 ? "paused" : "system default";
+}
+
+void readThroughSpeaker(Speaker& speaker, foundation::MainLoop& loop, const std::string& text, bool cue, double seconds) {
+    auto ended = std::make_shared<bool>(false);
+    loop.post([&speaker, ended, text, cue] {
+        speaker.onEnd = [ended] { *ended = true; };
+        speaker.speak(text, cue, false);
+    });
+    loop.runUntil([ended] { return *ended; }, seconds);
 }
 
 }  // namespace quendra

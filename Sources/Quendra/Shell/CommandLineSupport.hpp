@@ -11,7 +11,13 @@
 #include <utility>
 #include <vector>
 
+namespace foundation {
+class MainLoop;
+}
+
 namespace quendra {
+
+class Speaker;
 
 bool hasOption(const std::vector<std::string>& arguments, const std::string& option);
 // The position of the first argument equal to `option`.
@@ -34,6 +40,12 @@ std::optional<long long> intAfterOption(size_t index, const std::vector<std::str
 
 // "%.2fs" of the seconds; none stays none.
 std::optional<std::string> secondsText(std::optional<double> seconds);
+
+// Reads `text` through the speaker (`cue`: "Reading." first, no reply clip kept) and returns at
+// the first end the speaker reports, running `loop` meanwhile (the speaker's end callback is
+// replaced). Gives up after `seconds`.
+void readThroughSpeaker(Speaker& speaker, foundation::MainLoop& loop, const std::string& text, bool cue,
+                        double seconds = 600);
 
 // The error a command-line check fails with: domain "Quendra", code 1, the message as its
 // description.

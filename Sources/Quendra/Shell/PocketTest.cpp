@@ -5,10 +5,16 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Platform/Foundation/RunLoop.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
 #include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
+#include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSession.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsSynthesizerLog.hpp"
@@ -40,6 +46,21 @@ const char* const kLongMessage =
     "for any reason, Quendra falls back to the desktop's own voice and says so in the log. You can stop a read at "
     "any time by pressing the dictation hotkey or the Escape key, and the next read starts with a fresh voice. "
     "Tell us how it sounds and whether anything is read in a way you did not expect.";
+
+// A chat reply on one line: a header (desk and assistant, message number, time and zone, a
+// reply arrow to an earlier message and a handle), then a question about two builds.
+const char* const kOwnersFirstSentence =
+    "Build desk \u00b7 Quendra assistant #5123 09:41 CET \u21aa #5120 @mira: could you tell me whether build "
+    "202610281151 or build 202610281152 is the one that passed the signing check this morning, and which of them "
+    "we should hand to the testers, Anna?";
+// One run-on sentence of build numbers, message numbers and times.
+const char* const kLongSentence =
+    "Message #5120 at 09:41 CET said build 202610281151 passed, message #5121 at 09:42 CET said build 202610281152 "
+    "failed, message #5122 at 09:43 CET said build 202610281151 was signed again, message #5123 at 09:44 CET asked "
+    "whether build 202610281152 could be rebuilt, message #5124 at 09:45 CET said build 202610281151 would ship, "
+    "message #5125 at 09:46 CET said build 202610281152 would wait, message #5126 at 09:47 CET asked about build "
+    "202610281151 once more, message #5127 at 09:48 CET asked about build 202610281152 again, and message #5128 at "
+    "09:49 CEST said that build 202610281152 would be looked at later this evening.";
 
 void print(const std::string& line) { writeAll(STDOUT_FILENO, "pocket-test: " + line + "\n"); }
 
@@ -93,6 +114,79 @@ void runText(const NamedText& named, velomir::PocketTtsManager& manager, long lo
     }
 }
 
+foundation::MainLoop& mainLoop() { return foundation::RunLoop::main(); }
+
+void readAloud(const std::string& text, bool cue) { readThroughSpeaker(Speaker::shared(), mainLoop(), text, cue); }
+
+// The largest layer offset of the voice's cache snapshot, its sequence length without layers,
+// its prompt length and one without a snapshot.
+std::int64_t conditioningPositions(const velomir::PocketTtsVoiceData& voice) {
+    if (!voice.cacheSnapshot) return voice.promptLength + 1;
+    if (voice.cacheSnapshot->layers.empty()) return voice.cacheSnapshot->cacheSeqLen;
+    std::int64_t largest = 0;
+    for (const auto& layer : voice.cacheSnapshot->layers) largest = std::max(largest, layer.offset);
+    return largest;
+}
+
+void sayWhole(const std::string& name, const std::string& text, velomir::PocketTtsManager& manager) {
+    const std::string size = std::to_string(unicode::characterCount(text)) + " chars, " +
+                             std::to_string(PocketRead::weight(text)) + " units";
+    std::size_t samples = 0;
+    try {
+        auto session = manager.makeSession(std::string(kVoice), std::nullopt, kTemperature);
+        session->send(text);
+        session->finishInput();
+        while (auto frame = session->frames().next()) samples += frame->samples.size();
+    } catch (const std::exception& error) {
+        print("whole " + name + " (" + size + "): FAILED after " + fixedDecimal(double(samples) / kSampleRate, 1) +
+              "s of audio: " + error.what());
+        return;
+    }
+    print("whole " + name + " (" + size + "): ok, " + fixedDecimal(double(samples) / kSampleRate, 1) + "s of audio");
+}
+
+void runPieces(const PocketVoice::Pack& pack, velomir::PocketTtsManager& manager) {
+    const auto folder = PocketVoice::folder(pack, PocketVoice::packsFolder());
+    const auto voice = velomir::PocketTtsConstantsLoader::loadVoice(kVoice, folder);
+    print(std::string("voice ") + kVoice + " conditioning takes " + std::to_string(conditioningPositions(voice)) +
+          " of 512 cache positions");
+    sayWhole("owner's first sentence", kOwnersFirstSentence, manager);
+    sayWhole("600-char sentence", kLongSentence, manager);
+    PocketVoice::shared().makeClips(pack);
+    const auto clip = PocketRead::existingClip(pack, "Reading.");
+    print("reading clip " + PocketRead::clipURL(pack, "Reading.").string() + ": " +
+          (clip ? fixedDecimal(double(clip->size()) / kSampleRate, 2) + "s" : std::string("missing")));
+    for (const auto& [name, text] : std::vector<NamedText>{{"owner's first sentence", kOwnersFirstSentence},
+                                                           {"1300-char text", PocketRead::sampleText()}}) {
+        const auto pieces = PocketRead::pieces(text, PocketRead::readingWeight);
+        int largest = 0;
+        for (const auto& piece : pieces) largest = std::max(largest, PocketRead::weight(piece));
+        print(name + ": " + std::to_string(unicode::characterCount(text)) + " chars in " + std::to_string(pieces.size()) +
+              " pieces, largest " + std::to_string(largest) + " units");
+        const auto start = Clock::now();
+        readAloud(text, true);
+        print(name + " read through Speaker in " + fixedDecimal(secondsSince(start), 1) +
+              "s (any failure is logged above as \"Pocket failed\")");
+    }
+}
+
+std::string loadedKeysText() {
+    std::string text = "[";
+    for (const auto& key : PocketVoice::shared().loadedKeys()) text += (text.size() > 1 ? ", \"" : "\"") + key + "\"";
+    return text + "]";
+}
+
+void idleCheck(const PocketVoice::Pack& pack) {
+    PocketVoice::shared().manager(pack);
+    readAloud(kOneSentence, false);
+    print(std::string("idle: read done, keep ready ") + (PocketVoice::keepReadyOverride() ? "true" : "false") +
+          ", loaded " + loadedKeysText());
+    mainLoop().runFor(50);
+    print("idle: after 50s loaded " + loadedKeysText());
+    mainLoop().runFor(15);
+    print("idle: after 65s loaded " + loadedKeysText());
+}
+
 int runMode(const Options& options) {
     const auto& pack = PocketVoice::english();
     print("folder " + PocketVoice::folder(pack, PocketVoice::packsFolder()).string());
@@ -108,8 +202,17 @@ int runMode(const Options& options) {
     const auto manager = PocketVoice::shared().manager(pack);
     print("load " + fixedDecimal(secondsSince(start), 2) + "s");
     if (options.memory) printMemory("loaded, idle");
+    if (options.pieces) {
+        runPieces(pack, *manager);
+        return 0;
+    }
     for (const auto& named : textsToRun(options)) {
         runText(named, *manager, options.runs);
+        if (options.speak) {
+            const auto spoken = Clock::now();
+            readAloud(named.text, false);
+            print(named.name + " read through Speaker in " + fixedDecimal(secondsSince(spoken), 2) + "s");
+        }
         if (options.memory) printMemory("after making " + named.name);
     }
     if (options.memory) {
@@ -119,6 +222,9 @@ int runMode(const Options& options) {
         std::this_thread::sleep_for(std::chrono::seconds(12));
         printMemory("unloaded 15s");
     }
+    if (!options.idleTest) return 0;
+    idleCheck(pack);
+    if (options.memory) printMemory("after idle unload");
     return 0;
 }
 
@@ -174,16 +280,10 @@ std::string memoryLine(const std::string& label, std::uint64_t residentBytes, st
 
 int run(const std::vector<std::string>& arguments) {
     const auto options = parseOptions(arguments);
-    for (const auto* waiting : {"--pieces", "--speak", "--idle-test"})
-        if (hasOption(arguments, waiting)) {
-            writeAll(STDERR_FILENO, std::string("pocket-test: ") + waiting +
-                                        " needs the read-aloud speaker, which this build does not have yet\n");
-            return 2;
-        }
     if (options.runs < 1) {
         writeAll(STDERR_FILENO,
                  "Usage: quendra --pocket-test [--runs N (1 or more)] [--memory] [--download-only] "
-                 "[--loud] [text...]\n");
+                 "[--loud] [--speak] [--pieces] [--idle-test] [text...]\n");
         return 2;
     }
     ::setenv("QUENDRA_POCKET_VOICE", "1", 1);

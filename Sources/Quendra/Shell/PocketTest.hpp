@@ -1,8 +1,9 @@
 #pragma once
 // "--pocket-test": fetches the English voice pack when missing, loads the natural voice and
 // times whole-text runs through streaming sessions (first audio, real-time factor, processor
-// use), with memory lines and saved audio on request. Every line it prints starts with
-// "pocket-test: ".
+// use), with memory lines, saved audio, reads through the application's speaker (--speak) and
+// an idle-unload check (--idle-test) on request; --pieces instead checks whole texts and how
+// texts are cut into pieces and read. Every line it prints starts with "pocket-test: ".
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -133,14 +133,37 @@ TEST_F(PocketTestMode, DownloadsLoadsAndTimesEachRunThenFindsThePackThereTheSeco
     EXPECT_EQ(shared_->hub->requests().size(), requests);
 }
 
-TEST_F(PocketTestMode, NoRunsAndTheSpeakerModifiersAreRefusedWithStatusTwo) {
-    for (const auto& words : std::vector<std::vector<std::string>>{{"--runs", "0", "hi"}, {"--pieces"}, {"--speak", "hi"},
-                                                                    {"--idle-test"}}) {
-        const auto result = run(words);
-        EXPECT_EQ(result.exitStatus, 2) << words.front();
-        EXPECT_EQ(result.standardOutput, "") << words.front();
-        EXPECT_NE(result.standardError, "") << words.front();
-    }
+TEST_F(PocketTestMode, NoRunsIsAUsageError) {
+    const auto result = run({"--runs", "0", "hi"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_THAT(result.standardError, ::testing::StartsWith("Usage: quendra --pocket-test"));
+}
+
+TEST_F(PocketTestMode, SpeakReadsEachTextThroughTheSpeakerAfterItsRuns) {
+    const auto result = run({"--runs", "1", "--speak", "hello", "there"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError << result.standardOutput;
+    const std::string& out = result.standardOutput;
+    EXPECT_EQ(linesMatching(out, "read aloud voice: pocket \\(en\\)").size(), 1u) << out;
+    EXPECT_EQ(linesMatching(out, "read aloud voice: Pocket finished in \\d+\\.\\ds").size(), 1u) << out;
+    EXPECT_EQ(linesMatching(out, "pocket-test: text read through Speaker in \\d+\\.\\d\\ds").size(), 1u) << out;
+}
+
+TEST_F(PocketTestMode, PiecesSaysTheWholeTextsAndReadsThePiecesThroughTheSpeaker) {
+    const auto result = run({"--pieces"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError << result.standardOutput;
+    const std::string& out = result.standardOutput;
+    EXPECT_EQ(linesMatching(out, "pocket-test: voice azelma conditioning takes \\d+ of 512 cache positions").size(), 1u) << out;
+    EXPECT_EQ(linesMatching(out, "pocket-test: whole owner's first sentence \\(238 chars, \\d+ units\\): ok, \\d+\\.\\ds of audio")
+                  .size(),
+              1u)
+        << out;
+    EXPECT_EQ(linesMatching(out, "pocket-test: whole 600-char sentence \\(624 chars, \\d+ units\\): ok, .*").size(), 1u);
+    EXPECT_EQ(linesMatching(out, "pocket-test: reading clip .*/en-azelma-reading\\.f32: \\d+\\.\\d\\ds").size(), 1u) << out;
+    EXPECT_EQ(linesMatching(out, "pocket-test: owner's first sentence: 238 chars in \\d+ pieces, largest \\d+ units").size(), 1u);
+    EXPECT_EQ(linesMatching(out, "read aloud: \"Reading\\.\" from the natural voice's clip").size(), 2u) << out;
+    EXPECT_EQ(linesMatching(out, "pocket-test: 1300-char text read through Speaker in \\d+\\.\\ds \\(any failure .*").size(), 1u);
+    EXPECT_TRUE(linesMatching(out, "read aloud voice: Pocket failed.*").empty()) << out;
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ public:
         const foundation::NotificationCenter& notifications;
         // Blocking recognition of 16 kHz samples (loading the model first); throws when it fails.
         std::function<Recognition(const std::vector<float>&)> transcribe;
-        std::string modelLabel;              // "ultra" or "v3"
+        std::function<std::string()> modelLabel;  // the model in use now: "ultra" or "v3"
         std::function<uint64_t()> memoryBytes;  // the process's resident memory
         std::function<void(HistoryItem)> appendHistory;  // on the main loop
         CommandHandler handleCommand;                    // answers on the main loop

@@ -32,6 +32,7 @@ protected:
         records = center.addObserver("", [this](const foundation::Notification& note) { posted.push_back(note); });
     }
 
+    std::string modelInUse = "v3";  // what the pipeline reads as the model of each recognition
     FinishPipeline& pipeline() {
         if (!made)
             made = std::make_unique<FinishPipeline>(
@@ -44,7 +45,7 @@ protected:
                         auto text = heardTexts.empty() ? heard : heardTexts.at(transcribedSizes.size() - 1);
                         return FinishPipeline::Recognition{text, HeardScores{0.9, {}, -20, false}};
                     },
-                    "v3", [] { return uint64_t(150) << 20; },
+                    [this] { return modelInUse; }, [] { return uint64_t(150) << 20; },
                     [this](HistoryItem item) { history.push_back(std::move(item)); }, handler,
                     [this](const std::string& kind, const std::string& phrase, const std::string& text) {
                         hits.push_back(kind + "|" + phrase + "|" + text);
@@ -457,13 +458,16 @@ TEST_F(FinishPipelineTest, SpeedAndTheModelComparisonGetTheDictation) {
     EXPECT_THAT(speeds, ElementsAre("Hello world.|6.0|4.0"));
     EXPECT_THAT(bar.calls, Contains("finish pasted speed 30 wpm"));  // 2 words over the 4 s spoken
     EXPECT_THAT(compared, ElementsAre("96000|v3|Hello world.|Notes"));
+    modelInUse = "ultra";  // the newer model switched in between two dictations
+    finish(spoken);
+    EXPECT_THAT(compared, ElementsAre("96000|v3|Hello world.|Notes", "96000|ultra|Hello world.|Notes"));
 
     settings->keepHistory.set(false);
     failTranscription = true;
     finish(spoken);
     failTranscription = false;
     finish(spoken);
-    EXPECT_THAT(compared, SizeIs(1));  // neither a failure nor without history
+    EXPECT_THAT(compared, SizeIs(2));  // neither a failure nor without history
 }
 
 // A kept cancelled recording is finished for its app: the end phrase goes first, the read phrase

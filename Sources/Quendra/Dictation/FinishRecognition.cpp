@@ -70,7 +70,7 @@ void FinishPipeline::recognize(const RunPtr& run) {
     if (q.givenText) {
         r.recognition = {*q.givenText, std::nullopt};
         r.recognized = true;
-        r.asrLabel = s_.modelLabel + " (live text)";
+        r.asrLabel = s_.modelLabel() + " (live text)";
     } else {
         if (!recognizeOnce(run, q.samples)) return;
         if (q.startedByWake && q.wakeAudioCount > 0 &&
@@ -79,7 +79,7 @@ void FinishPipeline::recognize(const RunPtr& run) {
             const size_t skip = std::min(q.wakeAudioCount, q.samples.size());
             if (!recognizeOnce(run, std::vector<float>(q.samples.begin() + ptrdiff_t(skip), q.samples.end()))) return;
         }
-        r.asrLabel = s_.modelLabel;
+        r.asrLabel = s_.modelLabel();
     }
     r.asrSeconds = std::chrono::duration<double>(now() - r.start).count();
     r.heardText = applyDictionary(r.recognition.text, q.dictionary);

@@ -90,7 +90,8 @@ void ApplicationShell::startDictationSession() {
             auto [text, scores] = parts_->transcriber.get()->transcribeScored(samples);
             return FinishPipeline::Recognition{text, scores};
         },
-        parts_->transcriber.get()->version() == velomir::AsrModelVersion::ultra ? "ultra" : "v3",
+        // Read at each recognition: a switch to the newer model shows in the next dictation's lines.
+        [this] { return std::string(parts_->transcriber.get()->version() == velomir::AsrModelVersion::ultra ? "ultra" : "v3"); },
         [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
         [](HistoryItem item) { History::shared().append(std::move(item)); },
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};

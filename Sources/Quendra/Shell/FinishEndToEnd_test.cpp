@@ -67,7 +67,7 @@ protected:
         auto& keeper = delegate->cancelKeep(bar, desktop.dispatcher());
         delegate->startDictation(
             services(&keeper),
-            FinishPipeline::Services{desktop.pasteboards().general(), center, std::move(recognize), "ultra",
+            FinishPipeline::Services{desktop.pasteboards().general(), center, std::move(recognize), [] { return std::string("ultra"); },
                                      [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
                                      [this](HistoryItem item) { history->append(std::move(item)); },
                                      {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});

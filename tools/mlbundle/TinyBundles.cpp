@@ -84,13 +84,9 @@ std::vector<float> toneProjection(const RecognizerBundles& layout, bool sine) {
     return weights;
 }
 
-void writeToneEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
-    BundleBuilder b("main", layout.opset);
-    const auto F = layout.frameSamples, H = layout.hiddenSize, T = layout.defaultSamples / F;
-    auto mel = b.input("mel", DataType::float32, {1, F, kFlexible}, {1, F, T});
-    auto melLength = b.input("mel_length", DataType::int32, {1});
-    auto perm = b.integers("perm", {0, 2, 1});
-    auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
+// The tone encoder's rows: each frame's energy at the row's tone (cosine and sine parts squared).
+std::string toneEnergy(BundleBuilder& b, const std::string& frames, const RecognizerBundles& layout) {
+    const auto F = layout.frameSamples, H = layout.hiddenSize;
     std::string parts[2];
     for (bool sine : {false, true}) {
         const std::string name = sine ? "sine" : "cosine";
@@ -98,12 +94,17 @@ void writeToneEncoder(const std::filesystem::path& folder, const RecognizerBundl
         auto projected = b.op("linear", {{"x", frames}, {"weight", weight}}, {name, DataType::float32, {1, kFlexible, H}});
         parts[sine] = b.op("mul", {{"x", projected}, {"y", projected}}, {name + "_squared", DataType::float32, {1, kFlexible, H}});
     }
-    auto energy = b.op("add", {{"x", parts[0]}, {"y", parts[1]}}, {"energy", DataType::float32, {1, kFlexible, H}});
-    auto encoder = b.op("transpose", {{"x", energy}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
-    auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
-    b.output(encoder, {1, H, T});
-    b.output(encoderLength);
-    b.write(folder / "Encoder.mlmodelc");
+    return b.op("add", {{"x", parts[0]}, {"y", parts[1]}}, {"energy", DataType::float32, {1, kFlexible, H}});
+}
+
+// The scripted encoder's rows: each frame's first H samples, through an identity weight.
+std::string identityProjection(BundleBuilder& b, const std::string& frames, const RecognizerBundles& layout) {
+    const auto F = layout.frameSamples, H = layout.hiddenSize;
+    std::vector<float> identity(static_cast<std::size_t>(H * F), 0.0f);
+    for (std::int64_t k = 0; k < H; ++k) identity[static_cast<std::size_t>(k * F + k)] = 1.0f;
+    auto weight = layout.compressedWeights ? b.affineWeight("projection", DataType::float16, {H, F}, identity, 0)
+                                           : b.weight("projection", DataType::float16, {H, F}, identity);
+    return b.op("linear", {{"x", frames}, {"weight", weight}}, {"projected", DataType::float32, {1, kFlexible, H}});
 }
 
 void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
@@ -113,12 +114,8 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     auto melLength = b.input("mel_length", DataType::int32, {1});
     auto perm = b.integers("perm", {0, 2, 1});
     auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
-    std::vector<float> identity(static_cast<std::size_t>(H * F), 0.0f);
-    for (std::int64_t k = 0; k < H; ++k) identity[static_cast<std::size_t>(k * F + k)] = 1.0f;
-    auto weight = layout.compressedWeights ? b.affineWeight("projection", DataType::float16, {H, F}, identity, 0)
-                                           : b.weight("projection", DataType::float16, {H, F}, identity);
-    auto projected = b.op("linear", {{"x", frames}, {"weight", weight}}, {"projected", DataType::float32, {1, kFlexible, H}});
-    auto encoder = b.op("transpose", {{"x", projected}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
+    auto rows = layout.tones.empty() ? identityProjection(b, frames, layout) : toneEnergy(b, frames, layout);
+    auto encoder = b.op("transpose", {{"x", rows}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
     auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
     b.output(encoder, {1, H, T});
     b.output(encoderLength);
@@ -262,7 +259,6 @@ void writeRecognizerBundles(const std::filesystem::path& folder, const Recognize
                                     "frames and model, and plain weights");
     writePreprocessor(folder, layout);
     if (layout.encoderLayers > 0) writeConformerRecognizerEncoder(folder, layout);
-    else if (!layout.tones.empty()) writeToneEncoder(folder, layout);
     else writeEncoder(folder, layout);
     writeDecoder(folder, layout);
     writeJoint(folder, layout);

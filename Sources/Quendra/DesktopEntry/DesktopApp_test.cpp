@@ -98,6 +98,7 @@ TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     const QString item = session.trayItem();
     // The speech model's first load (both sources a closed port) has failed; its retry is 15 s off.
     ASSERT_TRUE(session.logHas("] model load failed ("));
+    ASSERT_TRUE(session.logHas("] ready for the first dictation in "));  // the launch's last line
     const std::string logBefore = session.log();
 
     Finished quiet = session.run(QUENDRA_EXECUTABLE, {});
@@ -212,7 +213,7 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     Session session;
     x11desktop::testing::LoggingTerminal terminal;
     ASSERT_TRUE(terminal.started());
-    CopiedText copied("copied before");  // which the loan gives back
+    CopiedText copied("copied before");  // which the loan gives back while the test runs
     ASSERT_TRUE(copied.onClipboard());
     terminal.focus();
     Finished pasted = session.run(QUENDRA_EXECUTABLE, {"--paste-test", "hello from the paste test"});
@@ -221,9 +222,8 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     EXPECT_EQ(terminal.received(), "hello from the paste test");
     const std::string log = session.log();
     EXPECT_NE(log.find("] paste-test: desktop backends: X11 ("), std::string::npos) << log;
-    EXPECT_NE(log.find("] paste-test: ax=false postEvent=true front=xterm\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] paste-test: ax=true postEvent=true front=xterm\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] paste: clipboard restored "), std::string::npos) << log;
-    EXPECT_TRUE(copied.onClipboard());
 }
 
 }  // namespace

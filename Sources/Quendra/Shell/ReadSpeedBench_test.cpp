@@ -1,15 +1,12 @@
-// "--read-speed-test": its options, the system voice's measure, and the mode through the program,
-// without a voice pack and with the test hub's generated one.
+// "--read-speed-test": its options, the system voice's measure, the sections on a recorded reading
+// path, and the mode through the program.
 #include "Sources/Quendra/Shell/ReadSpeedBench.hpp"
 
 #include "Platform/AVFoundation/Playback/SpeechSynthesizer.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "Sources/Quendra/Settings/ReadingSpeed.hpp"
-#include "Velomir/ModelHub/Repo.hpp"
-#include "tools/mlbundle/PocketBundles.hpp"
-#include "tools/testhub/TestHub.hpp"
-#include "tools/testhub/TestSupport.hpp"
+#include "Sources/Quendra/Basics/TemporaryHome.hpp"
 
 #include <gmock/gmock.h>
 
@@ -18,8 +15,6 @@
 
 namespace quendra {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(ReadSpeedBenchOptions, NoSectionRunsAllFourAndTheRunsAreTheWholeNumberAfterRuns) {
     struct Case {
@@ -189,42 +184,18 @@ TEST(ReadSpeedBenchSections, WithoutThePackSpeedsAndConfirmOnlySaySo) {
     EXPECT_THAT(recorded.calls, ::testing::IsEmpty());
 }
 
-// The program in a home of its own; its temporary folder is a test folder, so what it leaves
-// there is seen.
-class ReadSpeedTestMode : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        shared_ = std::make_unique<Shared>();
-        mlbundle::writePocketBundles(shared_->folder.path() / "hub" / velomir::remotePath(velomir::Repo::pocketTts));
-        shared_->hub = std::make_unique<testhub::TestHub>(shared_->folder.path() / "hub");
-    }
-    static void TearDownTestSuite() { shared_.reset(); }
+// The program in a home of its own, with no voice pack.
+foundation::ProcessResult runReadSpeedTest(std::vector<std::string> words) {
+    testing::TemporaryHome home;
+    words.insert(words.begin(), {QUENDRA_EXECUTABLE, "--read-speed-test"});
+    return foundation::runProcess(
+        words, {.standardInput = {},
+                .workingDirectory = {},
+                .environment = {{"QUENDRA_POCKET_DIR", (home.root() / "packs").string()}}});
+}
 
-    foundation::ProcessResult run(const std::string& packs, std::vector<std::string> words) const {
-        const fs::path base = shared_->folder.path();
-        fs::create_directories(base / "tmp");
-        std::vector<std::string> command = {"env",
-                                            "HOME=" + (base / "home").string(),
-                                            "XDG_DATA_HOME=" + (base / "data").string(),
-                                            "XDG_STATE_HOME=" + (base / "state").string(),
-                                            "XDG_CONFIG_HOME=" + (base / "config").string(),
-                                            "TMPDIR=" + (base / "tmp").string(),
-                                            "QUENDRA_MODELS=" + shared_->hub->baseURL(),
-                                            "QUENDRA_MODELS_FALLBACK=" + shared_->hub->baseURL(),
-                                            "QUENDRA_POCKET_DIR=" + (base / packs).string(),
-                                            QUENDRA_EXECUTABLE};
-        command.insert(command.end(), words.begin(), words.end());
-        return foundation::runProcess(command);
-    }
-    struct Shared {
-        testhub::TemporaryFolder folder;
-        std::unique_ptr<testhub::TestHub> hub;
-    };
-    static inline std::unique_ptr<Shared> shared_;
-};
-
-TEST_F(ReadSpeedTestMode, StretchPrintsTheFourSpeedsLengthsOfHalfASecond) {
-    const auto result = run("no-packs", {"--read-speed-test", "--stretch"});
+TEST(ReadSpeedTestMode, StretchPrintsTheFourSpeedsLengthsOfHalfASecond) {
+    const auto result = runReadSpeedTest({"--stretch"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     const std::regex line(
         "read-speed-test: stretch (\\w+) \\((\\d\\.\\d\\d)\u00d7\\): 0\\.5 s plays in (\\d\\.\\d{3}) s, first sound "
@@ -249,13 +220,13 @@ TEST_F(ReadSpeedTestMode, StretchPrintsTheFourSpeedsLengthsOfHalfASecond) {
     }
 }
 
-TEST_F(ReadSpeedTestMode, WithoutThePackSpeedsAndConfirmSaySoAndNoRunsIsAUsageError) {
-    const auto result = run("no-packs", {"--read-speed-test", "--confirm", "--speeds"});
+TEST(ReadSpeedTestMode, WithoutThePackSpeedsAndConfirmSaySoAndNoRunsIsAUsageError) {
+    const auto result = runReadSpeedTest({"--confirm", "--speeds"});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardOutput,
               "read-speed-test: speeds: the natural voice isn't downloaded\n"
               "read-speed-test: confirm: the natural voice isn't downloaded\n");
-    const auto none = run("no-packs", {"--read-speed-test", "--speeds", "--runs", "0"});
+    const auto none = runReadSpeedTest({"--speeds", "--runs", "0"});
     EXPECT_EQ(none.exitStatus, 2);
     EXPECT_THAT(none.standardError, ::testing::StartsWith("Usage: quendra --read-speed-test"));
     EXPECT_EQ(none.standardOutput, "");

@@ -19,5 +19,10 @@ bool isReadPhrase(std::string_view heard, std::string_view readPhrase, bool incl
 bool isCommandRead(std::string_view heard, std::string_view readPhrase);
 // What was said after the wake phrase (among the first two words) is a read request.
 bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::string_view readPhrase);
+// Whether a dictation's live text already asks for a read, so the natural voice starts loading:
+// never while the read phrase is off or before a word was heard; after the wake word a read
+// request, else the read phrase (built-in ones too).
+bool asksToWarmVoice(std::string_view heard, bool readPhraseActive, bool startedByWake, std::string_view wakePhrase,
+                     std::string_view readPhrase);
 
 }  // namespace quendra::ReadAloud

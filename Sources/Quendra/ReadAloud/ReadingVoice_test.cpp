@@ -1,19 +1,17 @@
-// The reading voice's download state over a scripted downloader whose work waits on a held queue
-// until the test runs it, a manual main loop and clock, and in-memory alerts.
+// The reading voice's download state over a scripted downloader, a manual main loop and clock,
+// and in-memory alerts.
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 
 #include "Platform/Desktop/MemoryAppKit.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
-#include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/ReadAloud/PercentGate.hpp"
+#include "Sources/Quendra/ReadAloud/ScriptedReadingVoice.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <deque>
-#include <map>
 
 namespace quendra {
 namespace {
@@ -24,44 +22,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Kind = ReadingVoice::Kind;
 using State = ReadingVoice::State;
-
-// Work posted to it waits until the test runs it.
-class HeldQueue final : public foundation::Executor {
-public:
-    void post(std::function<void()> work) override { work_.push_back(std::move(work)); }
-    foundation::TimerHandle postAfter(double, std::function<void()> work) override {
-        post(std::move(work));
-        return {};
-    }
-    size_t waiting() const { return work_.size(); }
-    void runNext() {
-        auto work = std::move(work_.front());
-        work_.pop_front();
-        work();
-    }
-
-private:
-    std::deque<std::function<void()>> work_;
-};
-
-// A manual main loop and clock, and a held queue per label.
-class HeldDispatcher final : public foundation::Dispatcher {
-public:
-    foundation::Clock& clock() override { return clock_; }
-    foundation::MainLoop& mainLoop() override { return loop_; }
-    std::shared_ptr<foundation::Executor> makeSerialQueue(std::string label) override {
-        auto& queue = queues_[label];
-        if (!queue) queue = std::make_shared<HeldQueue>();
-        return queue;
-    }
-    HeldQueue& queue(const std::string& label) { return *queues_.at(label); }
-    foundation::ManualRunLoop& loop() { return loop_; }
-
-private:
-    foundation::ManualClock clock_;
-    foundation::ManualRunLoop loop_{clock_};
-    std::map<std::string, std::shared_ptr<HeldQueue>> queues_;
-};
 
 class ReadingVoiceTest : public testing::SettingsFixture {
 protected:
@@ -74,56 +34,31 @@ protected:
     }
 
     ReadingVoice& makeVoice() {
-        voice = std::make_unique<ReadingVoice>(ReadingVoice::Services{
-            .dispatcher = dispatcher,
-            .settings = *settings,
-            .voice = pocket,
-            .stopReading = [this] { ++stops; },
-            .isInstalled = [this](const PocketVoice::Pack&) { return installed; },
-            .download =
-                [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
-                    EXPECT_EQ(pack, PocketVoice::english());
-                    const int call = downloads++;
-                    if (call < static_cast<int>(scripts.size()) && scripts[call]) scripts[call](progress);
-                },
-            .deletePack = [this](velomir::PocketTtsLanguage language) {
-                EXPECT_EQ(language, velomir::PocketTtsLanguage::english);
-                if (deleteError) throw std::runtime_error(*deleteError);
-                installed = false;
-            },
-            .removeClips = [this](const PocketVoice::Pack&) { ++clipRemovals; },
-            .naturalVoiceAllowed = [this] { return allowed; },
-            .keepReady = [] { return false; },
-            .log = [this](const std::string& line) { lines.push_back(line); },
-            .panels = alerts,
-        });
+        voice = std::make_unique<ReadingVoice>(fake.services(*settings, alerts));
         return *voice;
     }
-    HeldQueue& downloadQueue() { return dispatcher.queue("Quendra.reading-voice"); }
-    // Runs the main loop, then the download queue's first piece of work, then the loop again.
-    void runDownload() {
-        dispatcher.loop().runPending();
-        ASSERT_GE(downloadQueue().waiting(), 1u);
-        downloadQueue().runNext();
-        dispatcher.loop().runPending();
-    }
-    void settle() { dispatcher.loop().runPending(); }
+    testing::HeldQueue& downloadQueue() { return fake.downloadQueue(); }
+    void runDownload() { fake.runDownload(); }
+    void settle() { fake.settle(); }
     std::vector<bool> waitForVoice() {
         voice->addWaiter([this](bool ready) { answers.push_back(ready); });
         return answers;
     }
 
     testhub::ScopedEnvironment environment;
-    HeldDispatcher dispatcher;
-    PocketVoice pocket{dispatcher};
+    testing::ScriptedReadingVoice fake;
+    testing::HeldDispatcher& dispatcher = fake.dispatcher;
     desktop::MemoryPanels panels;
     desktop::MemoryPanels* alerts = &panels;
     std::unique_ptr<ReadingVoice> voice;
-    bool installed = false, allowed = true;
-    std::optional<std::string> deleteError;
-    int downloads = 0, stops = 0, clipRemovals = 0;
-    std::vector<std::function<void(const std::function<void(double)>&)>> scripts;
-    std::vector<std::string> lines;
+    bool& installed = fake.installed;
+    bool& allowed = fake.allowed;
+    std::optional<std::string>& deleteError = fake.deleteError;
+    size_t& downloads = fake.downloads;
+    int& stops = fake.stops;
+    int& clipRemovals = fake.clipRemovals;
+    std::vector<testing::ScriptedReadingVoice::Script>& scripts = fake.scripts;
+    std::vector<std::string>& lines = fake.lines;
     std::vector<bool> answers;
 };
 

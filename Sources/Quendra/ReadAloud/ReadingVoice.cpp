@@ -9,31 +9,13 @@
 #include "Sources/Quendra/ReadAloud/PercentGate.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/RetryPolicy.hpp"
 
 #include <algorithm>
 
 namespace quendra {
 namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const foundation::CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 bool modelReady(const Settings& settings) { return settings.modelStatus.get().kind == ModelStatus::Kind::ready; }
 
@@ -208,8 +190,8 @@ void ReadingVoice::downloadEnded(std::int64_t generation, std::exception_ptr err
         prepareDownloadedVoice();
         return;
     }
-    if (isCancellation(error) || (task && task->token.isCancelled())) return;
-    log("reading voice: download failed (" + errorText(error) + "); Read Aloud stays as it was");
+    if (velomir::RetryPolicy::isCancellation(error) || (task && task->token.isCancelled())) return;
+    log("reading voice: download failed (" + velomir::describeError(error) + "); Read Aloud stays as it was");
     setState(State::failed());
     setTurnOnWhenReady(false);
     finishWaiting(false);
@@ -222,7 +204,7 @@ void ReadingVoice::prepareDownloadedVoice() {
         try {
             voice.manager(pack);
         } catch (...) {
-            const std::string reason = errorText(std::current_exception());
+            const std::string reason = velomir::describeError(std::current_exception());
             loop.post([this, alive, reason] {
                 if (*alive) log("reading voice: downloaded but didn't load for its clip (" + reason + ")");
             });
@@ -275,7 +257,7 @@ void ReadingVoice::remove() {
             s_.removeClips(pack_);
             log("reading voice: removed (" + std::to_string(megabytes()) + " MB freed), Read Aloud off");
         } catch (...) {
-            log("reading voice: remove failed (" + errorText(std::current_exception()) + ")");
+            log("reading voice: remove failed (" + velomir::describeError(std::current_exception()) + ")");
         }
         refreshInstalled();
     });

@@ -7,40 +7,57 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace quendra {
 namespace {
 
-// A label, the picker at its natural width and the caption, 6 points apart.
-QVBoxLayout* pickerColumn(QWidget* row, const char* label, SegmentedControl* picker, Caption* caption) {
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(new QLabel(label, row));
-    column->addWidget(picker, 0, Qt::AlignLeft);
-    column->addWidget(caption);
-    return column;
+// The cases' titles, and the case at a segment's position (none outside them).
+template <class Choice>
+std::vector<std::string> titlesOf() {
+    std::vector<std::string> titles;
+    for (Choice choice : foundation::allCases<Choice>()) titles.emplace_back(title(choice));
+    return titles;
+}
+
+template <class Choice>
+std::optional<Choice> choiceAt(int index) {
+    const auto cases = foundation::allCases<Choice>();
+    if (index < 0 || index >= static_cast<int>(cases.size())) return std::nullopt;
+    return cases[index];
 }
 
 }  // namespace
 
-ReadingStyleRow::ReadingStyleRow(Settings& settings, QWidget* parent)
+ReadingPickerRow::ReadingPickerRow(Choices choices, QWidget* parent)
     : QWidget(parent),
-      settings_(settings),
-      picker_(new SegmentedControl("Reading",
-                                   [this](int index) {
-                                       const auto styles = foundation::allCases<ReadingStyle>();
-                                       if (index >= 0 && index < static_cast<int>(styles.size()))
-                                           settings_.setReadingStyle(styles[index]);
-                                   },
-                                   this)),
+      choices_(std::move(choices)),
+      picker_(new SegmentedControl(choices_.label, choices_.choose, this)),
       caption_(new Caption("", this)) {
-    std::vector<std::string> titles;
-    for (ReadingStyle style : foundation::allCases<ReadingStyle>()) titles.emplace_back(title(style));
-    picker_->setSegments(titles);
-    picker_->setMaximumWidth(220);
-    pickerColumn(this, "Reading", picker_, caption_);
-    watch_ = settings_.skipNonSpeech.subscribe([this](const bool&) { refresh(); }, foundation::Delivery::immediate);
+    picker_->setSegments(choices_.titles);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new QLabel(choices_.label, this));
+    column->addWidget(picker_, 0, Qt::AlignLeft);
+    column->addWidget(caption_);
+}
+
+void ReadingPickerRow::refresh() {
+    picker_->setSelected(choices_.selected());
+    caption_->setTextValue(choices_.captionText());
+}
+
+ReadingStyleRow::ReadingStyleRow(Settings& settings, QWidget* parent)
+    : ReadingPickerRow({"Reading", titlesOf<ReadingStyle>(),
+                        [&settings](int index) {
+                            if (auto style = choiceAt<ReadingStyle>(index)) settings.setReadingStyle(*style);
+                        },
+                        [&settings] { return static_cast<int>(settings.readingStyle()); },
+                        [&settings] { return styleCaption(settings.readingStyle()); }},
+                       parent) {
+    picker()->setMaximumWidth(220);
+    watch_ = settings.skipNonSpeech.subscribe([this](const bool&) { refresh(); }, foundation::Delivery::immediate);
     refresh();
 }
 
@@ -50,35 +67,17 @@ std::string ReadingStyleRow::styleCaption(ReadingStyle style) {
     return "Reads everything as written, ids and codes included; a link is said as its site.";
 }
 
-void ReadingStyleRow::refresh() {
-    const ReadingStyle style = settings_.readingStyle();
-    picker_->setSelected(static_cast<int>(style));
-    caption_->setTextValue(styleCaption(style));
-}
-
 ReadingSpeedRow::ReadingSpeedRow(Settings& settings, QWidget* parent)
-    : QWidget(parent),
-      settings_(settings),
-      picker_(new SegmentedControl("Reading speed",
-                                   [this](int index) {
-                                       const auto speeds = foundation::allCases<ReadingSpeed>();
-                                       if (index >= 0 && index < static_cast<int>(speeds.size()))
-                                           settings_.readingSpeed = speeds[index];
-                                   },
-                                   this)),
-      caption_(new Caption("", this)) {
-    std::vector<std::string> titles;
-    for (ReadingSpeed speed : foundation::allCases<ReadingSpeed>()) titles.emplace_back(title(speed));
-    picker_->setSegments(titles);
-    pickerColumn(this, "Reading speed", picker_, caption_);
-    watch_ = settings_.readingSpeed.subscribe([this](const ReadingSpeed&) { refresh(); }, foundation::Delivery::immediate);
+    : ReadingPickerRow({"Reading speed", titlesOf<ReadingSpeed>(),
+                        [&settings](int index) {
+                            if (auto speed = choiceAt<ReadingSpeed>(index)) settings.readingSpeed = *speed;
+                        },
+                        [&settings] { return static_cast<int>(settings.readingSpeed.get()); },
+                        [&settings] { return quendra::caption(settings.readingSpeed.get()); }},
+                       parent) {
+    watch_ = settings.readingSpeed.subscribe([this](const ReadingSpeed&) { refresh(); },
+                                             foundation::Delivery::immediate);
     refresh();
-}
-
-void ReadingSpeedRow::refresh() {
-    const ReadingSpeed speed = settings_.readingSpeed.get();
-    picker_->setSelected(static_cast<int>(speed));
-    caption_->setTextValue(quendra::caption(speed));
 }
 
 }  // namespace quendra

@@ -6,7 +6,9 @@
 #include "Sources/Quendra/Settings/ReadingStyle.hpp"
 
 #include <QWidget>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace quendra {
 
@@ -14,38 +16,41 @@ class Caption;
 class SegmentedControl;
 class Settings;
 
-class ReadingStyleRow final : public QWidget {
+// The label, the picker and the caption, 6 points apart; redrawn by `refresh`.
+class ReadingPickerRow : public QWidget {
+public:
+    SegmentedControl* picker() const { return picker_; }
+    Caption* caption() const { return caption_; }
+
+protected:
+    struct Choices {
+        const char* label;
+        std::vector<std::string> titles;
+        std::function<void(int)> choose;         // a segment was clicked
+        std::function<int()> selected;           // the setting's segment
+        std::function<std::string()> captionText;
+    };
+    ReadingPickerRow(Choices choices, QWidget* parent);
+    void refresh();
+
+    foundation::Subscription watch_;  // the setting the row follows
+
+private:
+    Choices choices_;
+    SegmentedControl* picker_;
+    Caption* caption_;
+};
+
+class ReadingStyleRow final : public ReadingPickerRow {
 public:
     explicit ReadingStyleRow(Settings& settings, QWidget* parent = nullptr);
     // What the style does, under the picker.
     static std::string styleCaption(ReadingStyle style);
-
-    SegmentedControl* picker() const { return picker_; }
-    Caption* caption() const { return caption_; }
-
-private:
-    void refresh();
-
-    Settings& settings_;
-    SegmentedControl* picker_;
-    Caption* caption_;
-    foundation::Subscription watch_;
 };
 
-class ReadingSpeedRow final : public QWidget {
+class ReadingSpeedRow final : public ReadingPickerRow {
 public:
     explicit ReadingSpeedRow(Settings& settings, QWidget* parent = nullptr);
-
-    SegmentedControl* picker() const { return picker_; }
-    Caption* caption() const { return caption_; }
-
-private:
-    void refresh();
-
-    Settings& settings_;
-    SegmentedControl* picker_;
-    Caption* caption_;
-    foundation::Subscription watch_;
 };
 
 }  // namespace quendra

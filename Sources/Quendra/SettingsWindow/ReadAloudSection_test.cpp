@@ -90,6 +90,8 @@ TEST_F(ReadAloudSectionTest, TheVoiceRowShowsTheStateWithItsButtons) {
     EXPECT_EQ(shown->status()->text().toStdString(), "English (default), installed, 372 MB");
     EXPECT_FALSE(shows(shown->progressBar(), *shown));
     EXPECT_THAT(titles(*shown), ElementsAre("Play Sample", "Remove"));
+    const auto png = std::filesystem::current_path() / "read-aloud-section.png";
+    EXPECT_TRUE(shown->grab().save(QString::fromStdString(png.string()), "PNG")) << png;
     shown->buttons()[0]->click();
     EXPECT_THAT(spoken, ElementsAre(ReadAloudSectionModel::kSample));
 

@@ -7,10 +7,16 @@
 #include "Sources/Quendra/ReadAloud/PercentGate.hpp"
 #include "Sources/Quendra/ReadAloud/ScriptedReadingVoice.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
+#include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
+#include "Sources/Quendra/Transcription/ModelSource.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+#include "tools/mlbundle/PocketBundles.hpp"
+#include "tools/testhub/TestHub.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quendra {
@@ -403,6 +409,79 @@ TEST_F(ReadingVoiceTest, TheHintNamesTheUsersPhrases) {
         EXPECT_THAT(text, ::testing::Not(HasSubstr(PocketVoice::english().voice)));
         EXPECT_THAT(text, ::testing::Not(HasSubstr("\u2014")));
     }
+}
+
+}  // namespace
+}  // namespace quendra
+
+namespace quendra {
+namespace {
+
+// The real pack download from the generated pack on a local test hub, on the held queue.
+class ReadingVoiceDownload : public testing::SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        make();
+        mlbundle::writePocketBundles(folder.path() / "hub" / velomir::remotePath(velomir::Repo::pocketTts));
+        hub = std::make_unique<testhub::TestHub>(folder.path() / "hub");
+        environment.set("QUENDRA_POCKET_DIR", (folder.path() / "packs").string());
+        environment.set("QUENDRA_CLIP_DIR", (folder.path() / "clips").string());
+        environment.set("QUENDRA_POCKET_VOICE", std::nullopt);
+        auto services = fake.services(*settings);
+        services.isInstalled = &PocketVoice::isInstalled;
+        services.download = [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+            const ModelSources sources{hub->baseURL(), hub->baseURL()};
+            const std::function<void(double)> report = [&](double fraction) {
+                progress(fraction);
+                if (duringDownload) duringDownload();
+            };
+            PocketVoice::download(pack, report, sources);
+        };
+        voice = std::make_unique<ReadingVoice>(services);
+    }
+
+    testhub::TemporaryFolder folder;
+    testhub::ScopedEnvironment environment;
+    std::unique_ptr<testhub::TestHub> hub;
+    testing::ScriptedReadingVoice fake;
+    std::unique_ptr<ReadingVoice> voice;
+    std::function<void()> duringDownload;  // after each progress report
+};
+
+TEST_F(ReadingVoiceDownload, TheSwitchDownloadsThePackTurnsReadAloudOnAndMakesItsClips) {
+    voice->applyReadAloudSwitch(true, "Settings \u203A General");
+    std::vector<double> seen;
+    voice->addProgressWatcher(foundation::UUID(), [&](double fraction) { seen.push_back(fraction); });
+    fake.runDownload();
+    EXPECT_EQ(voice->state(), ReadingVoice::State::installed());
+    EXPECT_TRUE(PocketVoice::isInstalled(PocketVoice::english()));
+    EXPECT_TRUE(settings->readAloud.get());
+    EXPECT_LE(seen.size(), 101u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 0.99);
+    // Loaded once for its ready-made clips.
+    fake.downloadQueue().runNext();
+    fake.settle();
+    EXPECT_THAT(fake.lines, ::testing::Not(Contains(HasSubstr("didn't load"))));
+    EXPECT_THAT(PocketRead::missingClips(PocketVoice::english()), IsEmpty());
+    fake.pocket.unload("en", "test over");
+}
+
+TEST_F(ReadingVoiceDownload, ACancelDuringTheDownloadStopsItWithoutAFailure) {
+    voice->requestDownload(false, "a read");
+    voice->addWaiter([&](bool ready) { EXPECT_FALSE(ready); });
+    // The cancel comes in the middle of the download's reports, as the main loop would run it.
+    bool cancelled = false;
+    duringDownload = [&] {
+        if (!std::exchange(cancelled, true)) voice->cancelDownload("Settings \u203A General");
+    };
+    fake.runDownload();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(voice->state(), ReadingVoice::State::notInstalled());
+    EXPECT_FALSE(PocketVoice::isInstalled(PocketVoice::english()));
+    EXPECT_THAT(fake.lines, ::testing::Not(Contains(HasSubstr("download failed"))));
+    EXPECT_EQ(fake.lines.back(), "reading voice: download cancelled (Settings \u203A General)");
 }
 
 }  // namespace

@@ -470,7 +470,8 @@ TEST_F(ReadingVoiceDownload, TheSwitchDownloadsThePackTurnsReadAloudOnAndMakesIt
 
 TEST_F(ReadingVoiceDownload, ACancelDuringTheDownloadStopsItWithoutAFailure) {
     voice->requestDownload(false, "a read");
-    voice->addWaiter([&](bool ready) { EXPECT_FALSE(ready); });
+    std::vector<bool> answers;
+    voice->addWaiter([&](bool ready) { answers.push_back(ready); });
     // The cancel comes in the middle of the download's reports, as the main loop would run it.
     bool cancelled = false;
     duringDownload = [&] {
@@ -478,6 +479,7 @@ TEST_F(ReadingVoiceDownload, ACancelDuringTheDownloadStopsItWithoutAFailure) {
     };
     fake.runDownload();
     EXPECT_TRUE(cancelled);
+    EXPECT_THAT(answers, ElementsAre(false));
     EXPECT_EQ(voice->state(), ReadingVoice::State::notInstalled());
     EXPECT_FALSE(PocketVoice::isInstalled(PocketVoice::english()));
     EXPECT_THAT(fake.lines, ::testing::Not(Contains(HasSubstr("download failed"))));

@@ -83,7 +83,8 @@ State& state() {
 
 // The services with the shared ones filled in.
 Services completed(Services services) {
-    if (!services.readingVoice && !services.settings) services.readingVoice = &ReadingVoice::shared();
+    if (!services.readingVoice && (!services.settings || services.settings->isShared()))
+        services.readingVoice = &ReadingVoice::shared();
     if (!services.settings) services.settings = &Settings::shared();
     if (!services.defaults) services.defaults = &UserDefaultsStore::standard();
     if (!services.dispatcher) services.dispatcher = &foundation::systemDispatcher();

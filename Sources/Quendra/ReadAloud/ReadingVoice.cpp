@@ -5,35 +5,16 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
-#include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
 #include "Sources/Quendra/ReadAloud/PercentGate.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/RetryPolicy.hpp"
 
 #include <algorithm>
 
 namespace quendra {
 namespace {
-
-std::string errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const foundation::CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 bool modelReady(const Settings& settings) { return settings.modelStatus.get().kind == ModelStatus::Kind::ready; }
 
@@ -208,8 +189,8 @@ void ReadingVoice::downloadEnded(std::int64_t generation, std::exception_ptr err
         prepareDownloadedVoice();
         return;
     }
-    if (isCancellation(error) || (task && task->token.isCancelled())) return;
-    log("reading voice: download failed (" + errorText(error) + "); Read Aloud stays as it was");
+    if (velomir::RetryPolicy::isCancellation(error) || (task && task->token.isCancelled())) return;
+    log("reading voice: download failed (" + velomir::describeError(error) + "); Read Aloud stays as it was");
     setState(State::failed());
     setTurnOnWhenReady(false);
     finishWaiting(false);
@@ -222,7 +203,7 @@ void ReadingVoice::prepareDownloadedVoice() {
         try {
             voice.manager(pack);
         } catch (...) {
-            const std::string reason = errorText(std::current_exception());
+            const std::string reason = velomir::describeError(std::current_exception());
             loop.post([this, alive, reason] {
                 if (*alive) log("reading voice: downloaded but didn't load for its clip (" + reason + ")");
             });
@@ -275,7 +256,7 @@ void ReadingVoice::remove() {
             s_.removeClips(pack_);
             log("reading voice: removed (" + std::to_string(megabytes()) + " MB freed), Read Aloud off");
         } catch (...) {
-            log("reading voice: remove failed (" + errorText(std::current_exception()) + ")");
+            log("reading voice: remove failed (" + velomir::describeError(std::current_exception()) + ")");
         }
         refreshInstalled();
     });
@@ -338,57 +319,6 @@ void ReadingVoice::addProgressWatcher(const foundation::UUID& id, std::function<
 }
 
 void ReadingVoice::removeProgressWatcher(const foundation::UUID& id) { progressWatchers_.erase(id); }
-
-std::string ReadingVoice::statusLine() const {
-    const bool systemVoiceInUse = s_.settings.appleVoiceUntilDownload.get() && s_.settings.readAloud.get();
-    return statusText(state_, megabytes(), systemVoiceInUse);
-}
-
-std::string ReadingVoice::statusText(const State& state, int megabytes, bool systemVoiceInUse) {
-    const std::string size = std::to_string(megabytes) + " MB";
-    switch (state.kind) {
-    case Kind::downloading:
-        return "Downloading\u2026 " + std::to_string(PercentGate::wholePercent(state.fraction)) + "% of " + size;
-    case Kind::notInstalled:
-        return "Not downloaded yet, " + size + (systemVoiceInUse ? ". Read Aloud uses the basic voice until then." : "");
-    case Kind::queued:
-        return "Downloads after the speech model, " + size;
-    case Kind::failed:
-        return "Couldn't download the reading voice. Check your connection.";
-    case Kind::installed:
-        return "English (default), installed, " + size;
-    }
-    return {};
-}
-
-std::string ReadingVoice::readyText(double fraction) {
-    return "Getting the reading voice ready\u2026 " + std::to_string(PercentGate::wholePercent(fraction)) + "%";
-}
-
-std::string ReadingVoice::readAloudHint() const { return readAloudHint(turnOnWhenReady_, s_.settings); }
-
-std::string ReadingVoice::readAloudHint(bool turnOnWhenReady, const Settings& settings) {
-    if (turnOnWhenReady) return "Turns on when the reading voice is ready";
-    if (settings.readAloud.get())
-        return "Press the shortcut or Esc to stop, or say \u201C" + VoiceCommands::phrase(VoiceCommand::wake, settings) +
-               " stop\u201D.";
-    return "Say \u201C" + VoiceCommands::phrase(VoiceCommand::read, settings) +
-           "\u201D to hear the selected text or the newest reply.";
-}
-
-std::string ReadingVoice::offerText(int megabytes) {
-    return "Read Aloud now uses a natural voice. It sounds natural and runs on your Mac; nothing you read is sent "
-           "anywhere. " +
-           std::to_string(megabytes) + " MB, one-time download.";
-}
-
-std::string ReadingVoice::missingText(int megabytes) {
-    return "The reading voice is no longer on this Mac, so Read Aloud has been switched off. Download it again (" +
-           std::to_string(megabytes) + " MB) to switch Read Aloud back on.";
-}
-
-std::string ReadingVoice::offerText() const { return offerText(megabytes()); }
-std::string ReadingVoice::missingText() const { return missingText(megabytes()); }
 
 bool ReadingVoice::askDownload(const std::string& title, const std::string& informative) {
     if (!s_.panels) return false;

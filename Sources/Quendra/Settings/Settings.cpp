@@ -290,6 +290,12 @@ bool Settings::listenTestActive() const { return listenTest || practicing.get() 
 
 bool Settings::formattingActive() const { return commandModeActive(); }
 
+ReadingStyle Settings::readingStyle() const {
+    return skipNonSpeech.get() ? ReadingStyle::optimized : ReadingStyle::literal;
+}
+
+void Settings::setReadingStyle(ReadingStyle style) { skipNonSpeech = style == ReadingStyle::optimized; }
+
 bool Settings::commandModeActive() const { return commandMode || practicing.get() == VoiceCommand::command; }
 
 }  // namespace quendra

@@ -16,6 +16,7 @@
 #include "Sources/Quendra/Settings/ModelStatus.hpp"
 #include "Sources/Quendra/Settings/Published.hpp"
 #include "Sources/Quendra/Settings/ReadingSpeed.hpp"
+#include "Sources/Quendra/Settings/ReadingStyle.hpp"
 #include "Sources/Quendra/Settings/SiteProfile.hpp"
 #include "Sources/Quendra/Settings/Snippet.hpp"
 #include "Sources/Quendra/Settings/SoundStyle.hpp"
@@ -144,6 +145,9 @@ public:
     bool formattingActive() const;
     // Spoken commands are on, or the command word is being practised.
     bool commandModeActive() const;
+    // The reading style `skipNonSpeech` stands for (on: optimized); setting it writes the key.
+    ReadingStyle readingStyle() const;
+    void setReadingStyle(ReadingStyle style);
 
     // Writes `micOrder` under its key again, as the kinds' names in order.
     void saveMicOrder();

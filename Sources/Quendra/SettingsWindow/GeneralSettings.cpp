@@ -7,6 +7,7 @@
 #include "Sources/Quendra/SettingsWindow/BarPositionRow.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/Fold.hpp"
+#include "Sources/Quendra/SettingsWindow/ReadAloudSection.hpp"
 #include "Sources/Quendra/SettingsWindow/HotkeyPicker.hpp"
 #include "Sources/Quendra/SettingsWindow/SegmentedControl.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
@@ -81,6 +82,13 @@ GeneralSettings::GeneralSettings(Services services, QWidget* parent)
     page->addWidget(dictationSection());
     page->addWidget(advancedSection());
     page->addWidget(dictationWindowSection());
+    if (services_.readingVoice) {
+        readAloud_ = new ReadAloudSection(
+            ReadAloudSectionModel(settings_, *services_.readingVoice, services_.speak), settings_,
+            services_.highlight, this);
+        rows_.insert(rows_.end(), readAloud_->rows().begin(), readAloud_->rows().end());
+        page->addWidget(readAloud_);
+    }
     page->addWidget(startupSection());
     if (services_.shortcutSheetLink) {
         if (std::unique_ptr<QWidget> link = services_.shortcutSheetLink()) page->addWidget(link.release());

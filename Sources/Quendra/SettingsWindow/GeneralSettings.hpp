@@ -1,9 +1,10 @@
 #pragma once
 // The General page: the dictation shortcut and the text cleanup, the advanced dictation options
 // (Shift to press Return, in a remembered fold), the dictation window's options with the start
-// and stop sounds, asking to open at login, the update checks with the installed version, and
-// the link to every shortcut. Each control writes its setting at once; rows the search finds
-// carry their anchor ids, and the page follows every settings change.
+// and stop sounds, Read Aloud (when the services give the reading voice), asking to open at
+// login, the update checks with the installed version, and the link to every shortcut. Each
+// control writes its setting at once; rows the search finds carry their anchor ids, and the
+// page follows every settings change.
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Settings/CleanupLevel.hpp"
 #include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
@@ -33,6 +34,8 @@ class Caption;
 class HotkeyPicker;
 class HotkeyRecordingLine;
 class KeyValueStore;
+class ReadAloudSection;
+class ReadingVoice;
 class SegmentedControl;
 class Settings;
 class SettingsHighlight;
@@ -60,6 +63,9 @@ public:
         // shortcut can only be picked from the menu.
         appkit::KeyboardEvents* keyboard = nullptr;
         foundation::NotificationCenter* applicationCenter = nullptr;
+        // The Read Aloud section's voice and what reads its sample; no voice: no section.
+        ReadingVoice* readingVoice = nullptr;
+        std::function<void(const std::string&)> speak = {};
     };
     static std::string cleanupCaption(CleanupLevel level);
     static constexpr const char* kShortcutCaption =
@@ -83,6 +89,7 @@ public:
     Caption* cleanupCaptionLabel() const { return cleanupCaption_; }
     QComboBox* updatePicker() const { return updates_; }
     QLabel* versionLine() const { return version_; }
+    ReadAloudSection* readAloudSection() const { return readAloud_; }
 
 private:
     QWidget* anchored(const std::string& anchorID, QWidget* row);
@@ -107,6 +114,7 @@ private:
     QPushButton* preview_ = nullptr;
     QComboBox* updates_ = nullptr;
     QLabel* version_ = nullptr;
+    ReadAloudSection* readAloud_ = nullptr;
     bool refreshing_ = false;
     RedrawSoon refreshSoon_{this, [this] { refresh(); }};
     foundation::Subscription settingsChanges_;

@@ -23,6 +23,7 @@
 #include "Sources/Quendra/Menu/StatusMenuFill.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/FeatureWindows.hpp"
@@ -52,6 +53,8 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
             [this](const std::shared_ptr<Transcriber>& transcriber) {
                 parts_->transcriber.set(transcriber);
                 if (auto* dictation = parts_->delegate->dictation()) dictation->setModelReady(true);
+                if (d_.readingVoice && !std::exchange(parts_->readingVoiceReconciled, true))
+                    d_.readingVoice->reconcileAtLaunch();
             },
             [this](const std::shared_ptr<Transcriber>& transcriber) { parts_->transcriber.set(transcriber); },
             [this] {

@@ -56,6 +56,7 @@ namespace quendra {
 
 class AppDelegate;
 class KeyValueStore;
+class ReadingVoice;
 class Settings;
 
 // What the application runs on: the desktop's services and the windows of other folders.
@@ -89,6 +90,8 @@ struct ApplicationDesktop {
     std::function<void()> showShortcuts = {};
     // The paster's short waits (empty: the thread sleeps).
     std::function<void(double seconds)> sleep = {};
+    // Checked against the disk once, when the speech model is first ready (none: no check).
+    ReadingVoice* readingVoice = nullptr;
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {

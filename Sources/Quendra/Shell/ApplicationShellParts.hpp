@@ -51,6 +51,7 @@ struct ApplicationShell::Parts {
     std::shared_ptr<StatusMenuWatch> menuWatch;
     std::unique_ptr<MicRouter> router;
     std::unique_ptr<SpeechModelLoading> model;
+    bool readingVoiceReconciled = false;  // its launch check ran
     TranscriberInUse transcriber;
     // The dictation's parts and views; the session the delegate owns works with them.
     std::unique_ptr<DictationParts> dictation;

@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
@@ -59,6 +60,7 @@ protected:
                 },
                 [this](const std::optional<std::string>& from) { whatsNew.push_back(from.value_or("-")); }};
         made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
+        made.readingVoice = readingVoice.get();
         return made;
     }
     // The first instance, launched and left running.
@@ -118,6 +120,7 @@ protected:
     bool startWanted = true;
     bool openSetupWindow = false;  // the setup hook opens a window as the setup does
     std::vector<std::string> onboarding, whatsNew;
+    std::unique_ptr<ReadingVoice> readingVoice;
 };
 
 TEST_F(ApplicationShellTest, AFreshHomeRoutesToSetupAndTheMenuIsGettingReady) {
@@ -175,6 +178,31 @@ TEST_F(ApplicationShellTest, FailedLoadsShowTheirNoteAndTryDownloadAgainLogsTheP
     auto log = newLogLines();
     EXPECT_THAT(log, Contains("menu: try download again ()"));
     EXPECT_THAT(log, Contains("speech model ready (Parakeet v3) in 0.0s"));  // the failed load started again
+}
+
+// Read Aloud on with its voice gone: the check waits for the speech model to be ready.
+TEST_F(ApplicationShellTest, TheReadingVoiceIsCheckedOnceTheSpeechModelIsReady) {
+    settings->onboarded.set(true);
+    settings->readAloud.set(true);
+    settings->hasOfferedDownload.set(true);
+    PocketVoice pocket(desktop.dispatcher());
+    readingVoice = std::make_unique<ReadingVoice>(ReadingVoice::Services{
+        .dispatcher = desktop.dispatcher(), .settings = *settings, .voice = pocket,
+        .isInstalled = [](const PocketVoice::Pack&) { return false; },
+        .naturalVoiceAllowed = [] { return true; }});
+    modelsFail = true;
+    launch();
+    desktop.advance(0);
+    EXPECT_TRUE(settings->readAloud.get());
+    EXPECT_THAT(lines("reading voice: "), ::testing::IsEmpty());
+    modelsFail = false;
+    shell->perform(StatusMenu::Action::retryDownloads);
+    desktop.advance(0);
+    EXPECT_THAT(lines("reading voice: "),
+                ElementsAre("reading voice: missing at launch with Read Aloud on; Read Aloud switched off, warning shown"));
+    EXPECT_FALSE(settings->readAloud.get());
+    shell.reset();
+    readingVoice.reset();
 }
 
 TEST_F(ApplicationShellTest, ASecondStartHandsItsLinkOverAndABareOneOpensSettings) {

@@ -17,6 +17,7 @@
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Commands/ReadAloudSwitch.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
@@ -26,6 +27,7 @@
 #include "Sources/Quendra/Onboarding/Setup/OnboardingView.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -83,7 +85,10 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                              PermissionGuide::shared(), desktop.application(),
                              foundation::NotificationCenter::defaultCenter(), LoginPrompt::agent(),
                              [] { return speechModelOnDisk(); },
-                             [&settings](bool on) { settings.readingVoiceAtSetup.set(on); }, services.keyboard.get()});
+                             [](bool on) { ReadingVoice::shared().applySetupChoice(on); }, services.keyboard.get()});
+    // The reading voice: its alerts on this desktop, and the voice-commands page's switch.
+    ReadingVoice::shared().showAlertsOn(desktop.panels(), desktop.application());
+    ReadAloudSwitch::install([](bool on, std::string_view source) { ReadingVoice::shared().applyReadAloudSwitch(on, source); });
     SettingsPages::configure({.applicationCenter = &desktop.application().notificationCenter(),
                               .keyboard = services.keyboard.get(),
                               .openHistory = &HistoryWindow::showWindow});
@@ -104,7 +109,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                WhatsNewView::showWindow({Settings::shared(), UserDefaultsStore::standard(), {}}, from,
                                                         false);
                            },
-                           [] { ShortcutSheetView::showWindow(); }});
+                           [] { ShortcutSheetView::showWindow(); }, {}, &ReadingVoice::shared()});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

@@ -13,6 +13,8 @@
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
@@ -81,6 +83,8 @@ State& state() {
 
 // The services with the shared ones filled in.
 Services completed(Services services) {
+    if (!services.readingVoice && (!services.settings || services.settings->isShared()))
+        services.readingVoice = &ReadingVoice::shared();
     if (!services.settings) services.settings = &Settings::shared();
     if (!services.defaults) services.defaults = &UserDefaultsStore::standard();
     if (!services.dispatcher) services.dispatcher = &foundation::systemDispatcher();
@@ -97,7 +101,8 @@ std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
             if (preview) preview->play();
         },
         [] { return LoginPrompt::isOn(); }, [](bool on) { LoginPrompt::setAskAtLogin(on); }, Updater::appVersion(),
-        [] { return std::make_unique<ShortcutSheetLink>(); }, s.keyboard, s.applicationCenter});
+        [] { return std::make_unique<ShortcutSheetLink>(); }, s.keyboard, s.applicationCenter, s.readingVoice,
+        [](const std::string& text) { Speaker::shared().speak(text, false, false); }});
 }
 
 // The Privacy page over its model, with the permission rows when the grants are known.

@@ -33,6 +33,7 @@ class History;
 class KeyValueStore;
 class PermissionGrants;
 class MicRouter;
+class ReadingVoice;
 class Settings;
 class SettingsHighlight;
 class SettingsWindow;
@@ -60,6 +61,7 @@ struct Services {
     Sounds* sounds = nullptr;
     WordNoticeBoard* board = nullptr;
     PermissionGrants* grants = nullptr;  // none: made over the hardware and accessibility when both are given
+    ReadingVoice* readingVoice = nullptr;  // none: the shared one over the shared settings, else no Read Aloud section
     appkit::Panels* panels = nullptr;    // the file panels and questions of the vocabulary pages
     std::string ownIdentifier{};         // this application's desktop-file id, never offered as an app
     // The learner's Add and Ignore of a suggested dictionary word.

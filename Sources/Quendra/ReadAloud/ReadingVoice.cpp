@@ -329,14 +329,14 @@ bool ReadingVoice::askDownload(const std::string& title, const std::string& info
 
 void ReadingVoice::showMissingWarning() {
     if (!s_.panels) return;
-    const bool download = askDownload("Read Aloud is off", missingText());
+    const bool download = askDownload(kMissingTitle, missingText());
     log(std::string("reading voice missing warning: ") + (download ? "Download" : "Not now"));
     if (download) applyReadAloudSwitch(true, "voice missing warning");
 }
 
 void ReadingVoice::showOffer() {
     if (!s_.panels) return;
-    const bool download = askDownload("A better reading voice is here", offerText());
+    const bool download = askDownload(kOfferTitle, offerText());
     log(std::string("reading voice offer: ") + (download ? "Download" : "Not now"));
     if (download) fetch("update offer");
 }

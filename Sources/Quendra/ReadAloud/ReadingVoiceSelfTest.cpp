@@ -124,21 +124,19 @@ void shownTextChecks(int& failures, const std::filesystem::path& folder) {
     using State = ReadingVoice::State;
     OwnSettings own(folder / "settings");
     const int megabytes = ReadingVoice::megabytes(PocketVoice::english().downloadBytes);
-    const std::string sample = "This is the reading voice. It sounds natural, and it runs on your Mac.";
-    std::vector<std::string> texts = {"A better reading voice is here",
+    std::vector<std::string> texts = {ReadingVoice::kOfferTitle,
                                       ReadingVoice::offerText(megabytes),
-                                      "Read Aloud is off",
+                                      ReadingVoice::kMissingTitle,
                                       ReadingVoice::missingText(megabytes),
-                                      "Couldn't download the reading voice. Check your connection.",
-                                      sample,
+                                      ReadingVoice::kSampleText,
                                       ReadingVoice::readyText(1.0),
                                       ReadingVoice::readAloudHint(false, own.settings),
-                                      "Turns on when the reading voice is ready"};
+                                      ReadingVoice::readAloudHint(true, own.settings)};
     for (const auto& state :
          {State::notInstalled(), State::queued(), State::downloading(0.5), State::failed(), State::installed()})
         for (const bool basicVoiceNote : {false, true})
             texts.push_back(ReadingVoice::statusText(state, 372, basicVoiceNote));
-    readTestCheckString("reading voice UI: the sample says natural, not a person", sample,
+    readTestCheckString("reading voice UI: the sample says natural, not a person", ReadingVoice::kSampleText,
                         "This is the reading voice. It sounds natural, and it runs on your Mac.", failures);
     readTestCheckInt("reading voice UI: the name check finds the name (control)",
                      static_cast<long long>(voiceNameMentions({"Read by Azelma"}).size()), 1, failures);

@@ -44,7 +44,7 @@ void ReadAloudSectionModel::press(Action action) {
     case Action::cancel: voice_.cancelDownload(kReason); return;
     case Action::tryAgain: voice_.fetch(std::string(kReason) + ", Try Again"); return;
     case Action::playSample:
-        if (speak_) speak_(kSample);
+        if (speak_) speak_(ReadingVoice::kSampleText);
         return;
     case Action::remove: voice_.remove(); return;
     }

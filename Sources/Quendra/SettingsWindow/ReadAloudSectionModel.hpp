@@ -24,7 +24,6 @@ public:
         bool operator==(const Button&) const = default;
     };
     static constexpr const char* kReason = "Settings \u203A General";
-    static constexpr const char* kSample = "This is the reading voice. It sounds natural, and it runs on your Mac.";
     static constexpr const char* kVoiceTitle = "Reading voice (English)";
 
     // `speak` reads a text aloud (the sample).

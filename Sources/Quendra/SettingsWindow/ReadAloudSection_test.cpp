@@ -93,7 +93,7 @@ TEST_F(ReadAloudSectionTest, TheVoiceRowShowsTheStateWithItsButtons) {
     const auto png = std::filesystem::current_path() / "read-aloud-section.png";
     EXPECT_TRUE(shown->grab().save(QString::fromStdString(png.string()), "PNG")) << png;
     shown->buttons()[0]->click();
-    EXPECT_THAT(spoken, ElementsAre(ReadAloudSectionModel::kSample));
+    EXPECT_THAT(spoken, ElementsAre(ReadingVoice::kSampleText));
 
     // Removed: the checkmark goes and Download comes on the next turn of the loop.
     shown->buttons()[1]->click();

@@ -131,4 +131,6 @@ bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::str
     return isReadPhrase(std::string(wakePhrase) + " " + rest, readPhrase, true);
 }
 
+std::string offMessage() { return commandWordDisplay(CommandWord::current()) + " Read is off. Turn it on in Settings."; }
+
 }  // namespace quendra::ReadAloud

@@ -56,7 +56,9 @@ namespace quendra {
 
 class AppDelegate;
 class KeyValueStore;
+class ReadingVoiceWait;
 class Settings;
+class Speaker;
 
 // What the application runs on: the desktop's services and the windows of other folders.
 struct ApplicationDesktop {
@@ -89,6 +91,10 @@ struct ApplicationDesktop {
     std::function<void()> showShortcuts = {};
     // The paster's short waits (empty: the thread sleeps).
     std::function<void(double seconds)> sleep = {};
+    // The reader of Read Aloud (none: Speaker::shared(), on the system's sound output and voice).
+    Speaker* reader = nullptr;
+    // The reading voice's download state a read waits for (none: a read never waits).
+    ReadingVoiceWait* readingVoice = nullptr;
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {

@@ -150,7 +150,6 @@ void DictationSession::readWhenVoiceReady(const foundation::UUID& read, bool sho
 
 void DictationSession::readNow(const std::string& prepared) {
     s_.delivery.statusNote = "Reading aloud: press " + s_.settings.hotkey.get().compactName() + " or Esc to stop";
-    if (s_.updateMenu) s_.updateMenu();
     holdHeadsetForReading();
     s_.speaker.onEnd = [weak = std::weak_ptr(self_)] {
         if (auto self = weak.lock(); self && *self) (*self)->readAloudEnded();
@@ -159,6 +158,8 @@ void DictationSession::readNow(const std::string& prepared) {
         if (auto self = weak.lock(); self && *self) (*self)->readAloudNote(note);
     };
     s_.speaker.speak(prepared, true, false);
+    // Built once the reader has begun: the Read Aloud item then reads "Stop Reading".
+    if (s_.updateMenu) s_.updateMenu();
 }
 
 void DictationSession::holdHeadsetForReading() {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace quendra::ReadingVoice {
+namespace quendra::ReadAloudSwitch {
 namespace {
 
-ReadAloudSwitch& installed() {
-    static ReadAloudSwitch handler;
+Handler& installed() {
+    static Handler handler;
     return handler;
 }
 
@@ -26,11 +26,11 @@ void switchPlainly(bool on, std::string_view source) {
 
 }  // namespace
 
-void applyReadAloudSwitch(bool on, std::string_view source) {
+void apply(bool on, std::string_view source) {
     if (installed()) installed()(on, source);
     else switchPlainly(on, source);
 }
 
-void setReadAloudSwitch(ReadAloudSwitch handler) { installed() = std::move(handler); }
+void install(Handler handler) { installed() = std::move(handler); }
 
-}  // namespace quendra::ReadingVoice
+}  // namespace quendra::ReadAloudSwitch

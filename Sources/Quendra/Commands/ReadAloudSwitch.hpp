@@ -6,12 +6,12 @@
 #include <functional>
 #include <string_view>
 
-namespace quendra::ReadingVoice {
+namespace quendra::ReadAloudSwitch {
 
-using ReadAloudSwitch = std::function<void(bool on, std::string_view source)>;
+using Handler = std::function<void(bool on, std::string_view source)>;
 
-void applyReadAloudSwitch(bool on, std::string_view source);
+void apply(bool on, std::string_view source);
 // None puts the plain form back.
-void setReadAloudSwitch(ReadAloudSwitch handler);
+void install(Handler handler);
 
-}  // namespace quendra::ReadingVoice
+}  // namespace quendra::ReadAloudSwitch

@@ -79,7 +79,7 @@ void setOn(VoiceCommand command, bool on, Settings& settings) {
         if (on) fillBlankPhrase(command, settings);
         // The application's own settings go through the reading voice, which may wait for its
         // download; any other settings object (tests, self-tests) is switched directly.
-        if (settings.isShared()) ReadingVoice::applyReadAloudSwitch(on, kReadAloudSwitchSource);
+        if (settings.isShared()) ReadAloudSwitch::apply(on, kReadAloudSwitchSource);
         else settings.readAloud = on;
         return;
     default:

@@ -97,7 +97,7 @@ void DictationSession::waitForReadingVoice(const std::string& prepared) {
 void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared) {
     auto& voice = *s_.readingVoice;
     voice.refreshInstalled();
-    if (voice.state() == ReadingVoiceWait::State::installed) {
+    if (voice.state().is(ReadingVoice::Kind::installed)) {
         readWhenVoiceReady(read, *shown, prepared, true);
         return;
     }
@@ -108,15 +108,16 @@ void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<
     voice.addProgressWatcher(foundation::UUID(), [weak = std::weak_ptr(self_), read, shown](double fraction) {
         if (auto self = weak.lock(); self && *self) (*self)->readingVoiceProgress(read, *shown, fraction);
     });
-    readingVoiceProgress(read, *shown, voice.downloadFraction());
     const auto state = voice.state();
-    if (state == ReadingVoiceWait::State::notInstalled || state == ReadingVoiceWait::State::failed)
+    readingVoiceProgress(read, *shown, state.is(ReadingVoice::Kind::downloading) ? state.fraction : 0);
+    // A download queued or under way is the one this read waits for.
+    if (state.is(ReadingVoice::Kind::notInstalled) || state.is(ReadingVoice::Kind::failed))
         voice.requestDownload("a read");
 }
 
 void DictationSession::readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction) {
     if (waitingRead != read || !s_.settings.showOverlay.get()) return;
-    const std::string text = s_.readingVoice->readyText(fraction);
+    const std::string text = ReadingVoice::readyText(fraction);
     if (shown) {
         s_.bar.updateNotice(text);
         return;
@@ -137,7 +138,7 @@ void DictationSession::readWhenVoiceReady(const foundation::UUID& read, bool sho
     if (ready) {
         if (shown) {
             showReadingLayout(std::nullopt);
-            s_.bar.finish({DictationBar::Outcome::Kind::notice, s_.readingVoice->readyText(1.0)}, kReadyHold);
+            s_.bar.finish({DictationBar::Outcome::Kind::notice, ReadingVoice::readyText(1.0)}, kReadyHold);
         }
         appLog("read aloud: the reading voice is ready; reading");
         readNow(prepared);

@@ -17,38 +17,31 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using State = ReadingVoiceWait::State;
+using State = ReadingVoice::State;
 
 // The reading voice's download, moved on by the test.
 struct ScriptedReadingVoice final : ReadingVoiceWait {
-    State now = State::notInstalled;
-    double fraction = 0;
+    State now = State::notInstalled();
     std::vector<std::function<void(bool)>> waiters;
     std::map<foundation::UUID, std::function<void(double)>> watchers;
     std::vector<std::string> downloads;
-    int refreshes = 0;
 
-    void refreshInstalled() override { ++refreshes; }
+    void refreshInstalled() override {}
     State state() const override { return now; }
-    double downloadFraction() const override { return now == State::downloading ? fraction : 0; }
     void addWaiter(std::function<void(bool)> waiter) override { waiters.push_back(std::move(waiter)); }
-    void addProgressWatcher(foundation::UUID key, std::function<void(double)> watcher) override {
+    void addProgressWatcher(const foundation::UUID& key, std::function<void(double)> watcher) override {
         watchers[key] = std::move(watcher);
     }
     void requestDownload(const std::string& reason) override {
         downloads.push_back(reason);
-        now = State::downloading;
-    }
-    std::string readyText(double x) const override {
-        return "Getting the reading voice ready\u2026 " + std::to_string(int(x * 100)) + "%";
+        now = State::downloading(0);
     }
     void progress(double x) {
-        now = State::downloading;
-        fraction = x;
+        now = State::downloading(x);
         for (auto& [key, watcher] : watchers) watcher(x);
     }
     void done(bool ready) {
-        now = ready ? State::installed : State::failed;
+        now = ready ? State::installed() : State::failed();
         auto taken = std::exchange(waiters, {});
         watchers.clear();
         for (auto& waiter : taken) waiter(ready);
@@ -131,8 +124,7 @@ TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
 TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
     startReading();
     speaker.waits = true;
-    voice.now = State::downloading;
-    voice.fraction = 0.42;
+    voice.now = State::downloading(0.42);
     session->startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection",
@@ -153,7 +145,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
 
     // Not on the machine, the bar switched off: the read asks for it and shows nothing.
     settings->showOverlay.set(false);
-    voice.now = State::notInstalled;
+    voice.now = State::notInstalled();
     bar.calls.clear();
     session->startRead("Again", "selection");
     advance(0);
@@ -167,7 +159,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
 TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
     startReading();
     speaker.waits = true;
-    voice.now = State::failed;
+    voice.now = State::failed();
     session->startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(voice.downloads, ElementsAre("a read"));
@@ -179,7 +171,7 @@ TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
     EXPECT_FALSE(note());
 
     // The dictation key stops the wait: the voice coming later reads nothing.
-    voice.now = State::downloading;
+    voice.now = State::downloading(0.1);
     session->startRead("Hello there", "selection");
     advance(0);
     session->hotkeyPressed();

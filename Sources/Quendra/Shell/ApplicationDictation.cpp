@@ -51,6 +51,7 @@ void ApplicationShell::makeDictationParts() {
         std::make_unique<BarWordNoticeBoard>(loop, d_.dispatcher.clock(), d_.settings, SideFiles::shared());
     parts_->firstUseQueue = d_.dispatcher.makeSerialQueue("Quendra.first-use");
     parts_->reader = d_.reader ? d_.reader : &Speaker::shared();
+    parts_->readingVoice = std::make_unique<ReadingVoiceLink>(d_.readingVoice ? *d_.readingVoice : ReadingVoice::shared());
 }
 
 DictationState ApplicationShell::dictationState() const { return parts_->delegate->state(); }
@@ -85,7 +86,7 @@ void ApplicationShell::startDictationSession() {
     services.switchToPreparedModel = [this] { switchToPreparedModel(); };
     services.liveLineFits = [&delegate](const std::string& line) { return delegate.liveLineFits(line); };
     services.firstUseReady = [this] { return parts_->firstUseReady; };
-    services.readingVoice = d_.readingVoice;
+    services.readingVoice = parts_->readingVoice.get();
     FinishPipeline::Services finishing{
         d_.pasteboard, d_.notifications,
         [this](const std::vector<float>& samples) {

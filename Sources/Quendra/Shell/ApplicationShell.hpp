@@ -56,7 +56,7 @@ namespace quendra {
 
 class AppDelegate;
 class KeyValueStore;
-class ReadingVoiceWait;
+class ReadingVoice;
 class Settings;
 class Speaker;
 
@@ -93,8 +93,8 @@ struct ApplicationDesktop {
     std::function<void(double seconds)> sleep = {};
     // The reader of Read Aloud (none: Speaker::shared(), on the system's sound output and voice).
     Speaker* reader = nullptr;
-    // The reading voice's download state a read waits for (none: a read never waits).
-    ReadingVoiceWait* readingVoice = nullptr;
+    // The reading voice's download state a read waits for (none: ReadingVoice::shared()).
+    ReadingVoice* readingVoice = nullptr;
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {

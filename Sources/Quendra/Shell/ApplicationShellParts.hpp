@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Commands/SendPhraseOffer.hpp"
 #include "Sources/Quendra/Dictation/DictationParts.hpp"
+#include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
 #include "Sources/Quendra/Help/LiveSettingsLog.hpp"
 #include "Sources/Quendra/Hotkey/Hotkey.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
@@ -52,6 +53,7 @@ struct ApplicationShell::Parts {
     std::unique_ptr<SoundPlayback> sounds;
     std::unique_ptr<BarWordNoticeBoard> notices;
     Speaker* reader = nullptr;  // Read Aloud's
+    std::unique_ptr<ReadingVoiceLink> readingVoice;  // what a read for the natural voice waits for
     std::shared_ptr<foundation::Executor> firstUseQueue;
     bool firstUseReady = false;
     // Work posted for later holds this weakly: it does nothing once the shell is gone.

@@ -12,6 +12,7 @@
 #include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
@@ -45,6 +46,13 @@ protected:
         reader = std::make_unique<Speaker>(Speaker::Services{
             dispatcher.mainLoop(), dispatcher.clock(), dispatcher.makeSerialQueue("Quendra.naturalVoice"),
             desktop.audioOutput(), desktop.systemVoice(), desktop.languages(), *settings, voices, {}});
+        // The reading voice never comes from the network here: a test says how its download goes.
+        ReadingVoice::Services voiceServices{dispatcher, *settings, voices};
+        voiceServices.download = [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+            if (!downloadVoice) throw std::runtime_error("offline");
+            downloadVoice(pack, progress);
+        };
+        readingVoice = std::make_unique<ReadingVoice>(std::move(voiceServices));
     }
     ApplicationDesktop desktopFor(foundation::InstanceChannel& channel) {
         ApplicationDesktop made{desktop.application(), desktop.statusBar(), desktop.panels(), desktop.workspace(),
@@ -66,6 +74,7 @@ protected:
                 [this](const std::optional<std::string>& from) { whatsNew.push_back(from.value_or("-")); }};
         made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
         made.reader = reader.get();
+        made.readingVoice = readingVoice.get();
         return made;
     }
     // The first instance, launched and left running.
@@ -105,6 +114,8 @@ protected:
     foundation::MemoryProcessTable processes;
     PocketVoice voices{desktop.dispatcher()};
     std::unique_ptr<Speaker> reader;  // on the desktop's sound output and system voice
+    std::unique_ptr<ReadingVoice> readingVoice;
+    ReadingVoice::Download downloadVoice;  // none: the download fails
     std::shared_ptr<foundation::MemoryInstanceRegistry> registry = foundation::MemoryInstanceRegistry::make();
     std::unique_ptr<foundation::MemoryInstanceChannel> channel;
     std::unique_ptr<ApplicationShell> shell;
@@ -436,6 +447,7 @@ TEST_F(ApplicationShellTest, TheMenusListeningRowSwitchesWakeListening) {
 TEST_F(ApplicationShellTest, TheMenusReadAloudItemReadsTheSelectionAndStopsTheRead) {
     settings->onboarded.set(true);
     settings->readAloud.set(true);
+    settings->appleVoiceUntilDownload.set(true);  // the system voice reads until the natural one is here
     desktop::TextField selected;
     selected.role = "AXTextArea";
     selected.value = "Hello there";

@@ -20,11 +20,7 @@
 
 namespace {
 
-using qtdesktop::testing::clickEntry;
-using qtdesktop::testing::mockCalls;
-using qtdesktop::testing::nameHasOwner;
-using qtdesktop::testing::shownLines;
-using qtdesktop::testing::waitUntil;
+using namespace qtdesktop::testing;  // the session bus, the fake tray host, the Qt main loop
 
 // The accessibility tests' GTK window with one focused field, all of its text selected.
 class SelectedTextWindow {

@@ -144,6 +144,13 @@ struct X11Keyboard::Impl : QObject {
 
     void dispatchGlobal(const Event& event) { monitors.dispatchGlobal(event); }
 
+    // A question to the server reads whatever came before its answer into Xlib's queue, where
+    // the socket notifier never sees it: such events are handled on the next loop turn.
+    void drainQueuedLater() {
+        if (XEventsQueued(display, QueuedAlready) > 0)
+            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    }
+
     bool waitForUsersModifiers() const {
         const auto deadline = std::chrono::steady_clock::now() + kModifierWait;
         while (flagsOf(heldKeys()) & appkit::ModifierFlag::deviceIndependentMask) {
@@ -182,22 +189,30 @@ struct X11Keyboard::Impl : QObject {
 X11Keyboard::X11Keyboard() : impl_(std::make_shared<Impl>()) {}
 X11Keyboard::~X11Keyboard() = default;
 
-uint64_t X11Keyboard::modifierFlags() const { return impl_->flagsOf(impl_->heldKeys()); }
+uint64_t X11Keyboard::modifierFlags() const {
+    const uint64_t flags = impl_->flagsOf(impl_->heldKeys());
+    impl_->drainQueuedLater();
+    return flags;
+}
 
 bool X11Keyboard::canPostEvents() const { return impl_->haveTest; }
 
 bool X11Keyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) {
     if (!impl_->haveTest) return false;
-    // XTest reaches whatever has the focus: only the target in front may get the key.
-    Display* display = impl_->display;
-    auto front = frontWindow(display);
-    if (processIdentifier && (!front || windowPid(display, *front) != *processIdentifier)) return false;
-    const bool terminal = front && appkit::isTerminalApplication(windowClass(display, *front));
-    auto chord = appkit::linuxChord(keyCode, flags, terminal);
-    if (!chord) return false;
-    if (!keyDown) return true;  // the chord was posted whole with its key down
-    if (!impl_->waitForUsersModifiers()) return false;
-    return impl_->postChord(*chord);
+    const bool posted = [&] {
+        // XTest reaches whatever has the focus: only the target in front may get the key.
+        Display* display = impl_->display;
+        auto front = frontWindow(display);
+        if (processIdentifier && (!front || windowPid(display, *front) != *processIdentifier)) return false;
+        const bool terminal = front && appkit::isTerminalApplication(windowClass(display, *front));
+        auto chord = appkit::linuxChord(keyCode, flags, terminal);
+        if (!chord) return false;
+        if (!keyDown) return true;  // the chord was posted whole with its key down
+        if (!impl_->waitForUsersModifiers()) return false;
+        return impl_->postChord(*chord);
+    }();
+    impl_->drainQueuedLater();
+    return posted;
 }
 
 foundation::ObserverToken X11Keyboard::addGlobalMonitor(appkit::EventMask mask,

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "Platform/Foundation/Process.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 
@@ -157,6 +158,21 @@ TEST_F(X11KeyboardTest, ModifierStateNowTellsTheSides) {
     EXPECT_EQ(held & (control | command), 0u);
     runTool("xdotool", {"keyup", "Alt_R", "keyup", "Shift_L"});
     EXPECT_EQ(recorder->keyboard.modifierFlags(), 0u);
+}
+
+// A question to the server (the held modifiers, as a menu asks while it is built) reads the
+// events that came before its answer off the socket: they still reach the monitors, although
+// nothing more arrives to wake the loop.
+TEST_F(X11KeyboardTest, AKeyReadAlongWithTheAnswerToAQuestionStillReachesTheMonitors) {
+    recorder->settle();
+    recorder->events.clear();
+    // Sent while no event loop runs, so the press waits unread on the socket.
+    ASSERT_EQ(foundation::runProcess({"/usr/bin/xdotool", "keydown", "Alt_R"}).exitStatus, 0);
+    EXPECT_EQ(recorder->keyboard.modifierFlags() & option, option);
+    EXPECT_TRUE(waitUntil([&] { return recorder->eventsOfKey(61).size() == 1u; }, 2)) << "the press never came";
+    runTool("xdotool", {"keyup", "Alt_R"});
+    recorder->settle();
+    EXPECT_EQ(recorder->eventsOfKey(61).size(), 2u);
 }
 
 TEST_F(X11KeyboardTest, SideButtonsAreOtherMouseButtonsAndTheLeftOneIsNot) {

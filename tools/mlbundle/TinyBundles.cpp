@@ -2,6 +2,7 @@
 
 #include "tools/mlbundle/ConformerLayers.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace mlbundle {
@@ -70,6 +71,42 @@ void writePreprocessor(const std::filesystem::path& folder, const RecognizerBund
     b.write(folder / "Preprocessor.mlmodelc");
 }
 
+// Row k of a tone encoder: the frame against the cosine (or sine) of the row's tone, scaled so
+// that a whole-frame tone of amplitude A gives A cos(phase) and A sin(phase).
+std::vector<float> toneProjection(const RecognizerBundles& layout, bool sine) {
+    const auto F = layout.frameSamples, H = layout.hiddenSize;
+    std::vector<float> weights(static_cast<std::size_t>(H * F), 0.0f);
+    for (std::size_t k = 0; k < layout.tones.size() && std::int64_t(k) < H; ++k)
+        for (std::int64_t n = 0; layout.tones[k] > 0 && n < F; ++n) {
+            const double angle = 2.0 * M_PI * double(layout.tones[k]) * double(n) / double(F);
+            weights[k * std::size_t(F) + std::size_t(n)] = float(2.0 / double(F) * (sine ? std::sin(angle) : std::cos(angle)));
+        }
+    return weights;
+}
+
+// The tone encoder's rows: each frame's energy at the row's tone (cosine and sine parts squared).
+std::string toneEnergy(BundleBuilder& b, const std::string& frames, const RecognizerBundles& layout) {
+    const auto F = layout.frameSamples, H = layout.hiddenSize;
+    std::string parts[2];
+    for (bool sine : {false, true}) {
+        const std::string name = sine ? "sine" : "cosine";
+        auto weight = b.weight(name + "_projection", DataType::float16, {H, F}, toneProjection(layout, sine));
+        auto projected = b.op("linear", {{"x", frames}, {"weight", weight}}, {name, DataType::float32, {1, kFlexible, H}});
+        parts[sine] = b.op("mul", {{"x", projected}, {"y", projected}}, {name + "_squared", DataType::float32, {1, kFlexible, H}});
+    }
+    return b.op("add", {{"x", parts[0]}, {"y", parts[1]}}, {"energy", DataType::float32, {1, kFlexible, H}});
+}
+
+// The scripted encoder's rows: each frame's first H samples, through an identity weight.
+std::string identityProjection(BundleBuilder& b, const std::string& frames, const RecognizerBundles& layout) {
+    const auto F = layout.frameSamples, H = layout.hiddenSize;
+    std::vector<float> identity(static_cast<std::size_t>(H * F), 0.0f);
+    for (std::int64_t k = 0; k < H; ++k) identity[static_cast<std::size_t>(k * F + k)] = 1.0f;
+    auto weight = layout.compressedWeights ? b.affineWeight("projection", DataType::float16, {H, F}, identity, 0)
+                                           : b.weight("projection", DataType::float16, {H, F}, identity);
+    return b.op("linear", {{"x", frames}, {"weight", weight}}, {"projected", DataType::float32, {1, kFlexible, H}});
+}
+
 void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b("main", layout.opset);
     const auto F = layout.frameSamples, H = layout.hiddenSize, T = layout.defaultSamples / F;
@@ -77,12 +114,8 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     auto melLength = b.input("mel_length", DataType::int32, {1});
     auto perm = b.integers("perm", {0, 2, 1});
     auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
-    std::vector<float> identity(static_cast<std::size_t>(H * F), 0.0f);
-    for (std::int64_t k = 0; k < H; ++k) identity[static_cast<std::size_t>(k * F + k)] = 1.0f;
-    auto weight = layout.compressedWeights ? b.affineWeight("projection", DataType::float16, {H, F}, identity, 0)
-                                           : b.weight("projection", DataType::float16, {H, F}, identity);
-    auto projected = b.op("linear", {{"x", frames}, {"weight", weight}}, {"projected", DataType::float32, {1, kFlexible, H}});
-    auto encoder = b.op("transpose", {{"x", projected}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
+    auto rows = layout.tones.empty() ? identityProjection(b, frames, layout) : toneEnergy(b, frames, layout);
+    auto encoder = b.op("transpose", {{"x", rows}, {"perm", perm}}, {"encoder", DataType::float32, {1, H, kFlexible}});
     auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
     b.output(encoder, {1, H, T});
     b.output(encoderLength);
@@ -181,7 +214,17 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
     auto tokenProb = b.op("reduce_max", {{"x", probabilities}, {"axes", lastAxes}, {"keep_dims", keep}},
                           {"token_prob", DataType::float32, one});
     auto duration = b.op("reduce_argmax", {{"x", durationValues}, {"axis", last}, {"keep_dims", keep}},
-                         {"duration", DataType::int32, one});
+                         {layout.tones.empty() ? "duration" : "tone_duration", DataType::int32, one});
+    if (!layout.tones.empty()) {
+        // A tone spans frames at any offset, so a frame that only partly holds a word's tones
+        // decodes as blank while still hearing its duration tone: the blank then always advances
+        // one frame (bin 0; the decoder moves a blank on by at least one), or it would skip the
+        // whole frame where the word is heard.
+        auto blankSlot = b.constant("blank_slot", DataType::int32, one, {double(V)});
+        auto isBlank = b.op("equal", {{"x", tokenId}, {"y", blankSlot}}, {"is_blank", DataType::boolean, one});
+        auto firstBin = b.constant("first_bin", DataType::int32, one, {0.0});
+        duration = b.op("select", {{"cond", isBlank}, {"a", firstBin}, {"b", duration}}, {"duration", DataType::int32, one});
+    }
     auto k = b.integer("k", layout.topK);
     auto best = b.op("topk", {{"x", logits}, {"k", k}, {"axis", last}},
                      std::vector<Output>{{"top_k_logits", DataType::float32, {1, 1, layout.topK}},
@@ -228,6 +271,20 @@ std::vector<float> scriptedAudio(const RecognizerBundles& layout, const std::vec
         samples[base + static_cast<std::size_t>(frames[f].token)] = 1.0f;
         samples[base + static_cast<std::size_t>(layout.vocabularySize + 1 + frames[f].durationBin)] = 1.0f;
     }
+    return samples;
+}
+
+std::vector<float> scriptedToneAudio(const RecognizerBundles& layout, const std::vector<ScriptedFrame>& frames,
+                                     std::int64_t spanFrames, std::int64_t gapFrames, double amplitude) {
+    const auto F = layout.frameSamples;
+    const std::size_t step = std::size_t((spanFrames + gapFrames) * F);
+    std::vector<float> samples(frames.size() * step, 0.0f);
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        for (std::int64_t row : {frames[f].token, layout.vocabularySize + 1 + frames[f].durationBin}) {
+            const auto tone = double(layout.tones.at(std::size_t(row)));
+            for (std::int64_t n = 0; n < spanFrames * F; ++n)
+                samples[f * step + std::size_t(n)] += float(amplitude * std::cos(2.0 * M_PI * tone * double(n) / double(F)));
+        }
     return samples;
 }
 

@@ -77,6 +77,11 @@ struct RecognizerBundles {
     bool compressedWeights = false;
     std::int64_t encoderLayers = 0;
     ConformerBlock encoderBlock = {};
+    // Cycles per frame of each hidden row's tone: with any, the encoder gives each row the
+    // frame's energy at its tone (an amplitude A whole-frame tone reads A squared, whatever its
+    // phase) in place of the frame's own samples; a row of 0 reads nothing. The joint then
+    // moves a blank on by one frame whatever the duration rows hear.
+    std::vector<std::int64_t> tones;
 };
 struct ScriptedFrame {
     std::int64_t token;        // 0..V (V = blank)
@@ -85,6 +90,11 @@ struct ScriptedFrame {
 // Writes Preprocessor.mlmodelc, Encoder.mlmodelc, Decoder.mlmodelc and JointDecision.mlmodelc.
 void writeRecognizerBundles(const std::filesystem::path& folder, const RecognizerBundles& layout = {});
 std::vector<float> scriptedAudio(const RecognizerBundles& layout, const std::vector<ScriptedFrame>& frames);
+// Audio for a tone encoder, heard the same from any starting sample: each scripted frame as
+// `spanFrames` frames of its token's and its duration bin's tones (`amplitude` each), then
+// `gapFrames` frames of silence.
+std::vector<float> scriptedToneAudio(const RecognizerBundles& layout, const std::vector<ScriptedFrame>& frames,
+                                     std::int64_t spanFrames, std::int64_t gapFrames, double amplitude);
 // The decoder's embedding value for token `token` at position `index`.
 float decoderEmbedding(std::int64_t token, std::int64_t index);
 

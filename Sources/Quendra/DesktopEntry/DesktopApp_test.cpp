@@ -15,118 +15,19 @@
 #include <memory>
 
 #include "Platform/Qt/testing/QtTestSupport.hpp"
+#include "Sources/Quendra/DesktopEntry/DesktopAppSession.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 
 namespace {
 
-using qtdesktop::testing::callAndWait;
-using qtdesktop::testing::mockCalls;
-using qtdesktop::testing::nameHasOwner;
+using namespace quendra::desktoptesting;
 using qtdesktop::testing::shownLines;
-using qtdesktop::testing::waitUntil;
-
-const QString instanceName = "app.quendra.Quendra";
-
-uint processOf(const QString& busName) {
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                       "org.freedesktop.DBus", "GetConnectionUnixProcessID");
-    call << busName;
-    return callAndWait(call).arguments().value(0).toUInt();
-}
-
-struct Finished {
-    int status = -1;
-    std::string standardOutput, standardError;
-};
-
-// A home of its own, the running instance started in it, and later starts in the same session.
-class Session {
-public:
-    Session() {
-        environment_ = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            environment_.insert(name, folder(name));
-        environment_.insert("XDG_DATA_DIRS", folder("XDG_DATA_DIRS"));
-        // The speech model's load never leaves the machine: both model sources are a closed port.
-        environment_.insert("QUENDRA_MODELS", "http://127.0.0.1:9/");
-        environment_.insert("QUENDRA_MODELS_FALLBACK", "http://127.0.0.1:9/");
-    }
-    ~Session() {
-        if (first_.state() != QProcess::NotRunning) {
-            first_.terminate();
-            first_.waitForFinished(5000);
-        }
-    }
-
-    QString folder(const QString& name) const {
-        QString path = home_.filePath(name.toLower());
-        QDir().mkpath(path);
-        return path;
-    }
-    QProcessEnvironment& environment() { return environment_; }
-    QProcess& first() { return first_; }
-
-    // Starts the running instance; true once it owns the instance name on the bus.
-    bool startFirst() {
-        first_.setProcessEnvironment(environment_);
-        first_.start(QUENDRA_EXECUTABLE, {});
-        return waitUntil([&] { return first_.state() == QProcess::NotRunning || nameHasOwner(instanceName); }, 10) &&
-               first_.state() == QProcess::Running;
-    }
-
-    Finished run(const QString& program, const QStringList& arguments) {
-        QProcess later;
-        later.setProcessEnvironment(environment_);
-        later.start(program, arguments);
-        Finished finished;
-        if (!waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20)) {
-            later.kill();
-            later.waitForFinished();
-            ADD_FAILURE() << program.toStdString() << " did not end";
-            return finished;
-        }
-        finished.status = later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
-        finished.standardOutput = later.readAllStandardOutput().toStdString();
-        finished.standardError = later.readAllStandardError().toStdString();
-        return finished;
-    }
-
-    std::string log() const {
-        QFile file(QDir(folder("XDG_STATE_HOME")).filePath("Quendra/Quendra.log"));
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return file.readAll().toStdString();
-    }
-    bool logHas(const std::string& text) {
-        return waitUntil([&] { return log().find(text) != std::string::npos; }, 10);
-    }
-
-    // The bus name of the tray item the running instance registered; empty for none.
-    QString trayItem() {
-        QString found;
-        waitUntil([&] {
-            for (const auto& call : mockCalls("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                              "RegisterStatusNotifierItem"))
-                if (processOf(call.value(0).toString()) == uint(first_.processId())) found = call.value(0).toString();
-            return !found.isEmpty();
-        }, 10);
-        return found;
-    }
-
-private:
-    QTemporaryDir home_;
-    QProcessEnvironment environment_;
-    QProcess first_;
-};
 
 TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFromIt) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
     // A user past the setup, so no setup window stands open beside the tray.
-    QDir().mkpath(session.folder("XDG_CONFIG_HOME") + "/Quendra");
-    QFile defaults(session.folder("XDG_CONFIG_HOME") + "/Quendra/defaults.json");
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-    defaults.write("{\"onboarded\": true}");
-    defaults.close();
+    session.writeDefaults("{\"onboarded\": true}");
     ASSERT_TRUE(session.startFirst());
     const QString item = session.trayItem();
     ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
@@ -197,6 +98,7 @@ TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     const QString item = session.trayItem();
     // The speech model's first load (both sources a closed port) has failed; its retry is 15 s off.
     ASSERT_TRUE(session.logHas("] model load failed ("));
+    ASSERT_TRUE(session.logHas("] ready for the first dictation in "));  // the launch's last line
     const std::string logBefore = session.log();
 
     Finished quiet = session.run(QUENDRA_EXECUTABLE, {});
@@ -214,19 +116,9 @@ TEST(DesktopApp, ALaterStartWithoutAModeEndsQuietlyAndOneWithALinkHandsItOver) {
     EXPECT_EQ(session.log().find("launch route", logBefore.size()), std::string::npos);  // no second launch
 }
 
-// Installs the build tree's desktop entry into the session's own data folder, starts the
-// instance and opens the start and stop links with xdg-open: both reach it, in order.
+// Installs the build tree's desktop entry, starts the instance and opens the start and stop links with xdg-open: both reach it, in order.
 void expectXdgOpenHandsTheLinksOver(Session& session) {
-    const QString applications = QDir(session.folder("XDG_DATA_HOME")).filePath("applications");
-    QDir().mkpath(applications);
-    ASSERT_TRUE(QFile::copy(QString(QUENDRA_BUILD_TREE_APPLICATIONS) + "/quendra.desktop",
-                            applications + "/quendra.desktop"));
-    EXPECT_EQ(session.run("desktop-file-validate", {applications + "/quendra.desktop"}).status, 0);
-    EXPECT_EQ(session.run("update-desktop-database", {applications}).status, 0);
-    EXPECT_EQ(session.run("xdg-mime", {"default", "quendra.desktop", "x-scheme-handler/quendra"}).status, 0);
-    Finished handler = session.run("xdg-mime", {"query", "default", "x-scheme-handler/quendra"});
-    EXPECT_EQ(handler.standardOutput, "quendra.desktop\n");
-
+    session.installDesktopEntry();
     ASSERT_TRUE(session.startFirst());
     for (const QString link : {"quendra://start", "quendra://stop"}) {
         Finished opened = session.run("xdg-open", {link});
@@ -321,12 +213,8 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     Session session;
     x11desktop::testing::LoggingTerminal terminal;
     ASSERT_TRUE(terminal.started());
-    QProcess copied;  // what the user had copied before, which the loan gives back
-    copied.start("xclip", {"-selection", "clipboard", "-quiet"});
-    ASSERT_TRUE(copied.waitForStarted());
-    copied.write("copied before");
-    copied.closeWriteChannel();
-    ASSERT_TRUE(waitUntil([] { return x11desktop::testing::readClipboard("UTF8_STRING") == "copied before"; }));
+    CopiedText copied("copied before");  // which the loan gives back while the test runs
+    ASSERT_TRUE(copied.onClipboard());
     terminal.focus();
     Finished pasted = session.run(QUENDRA_EXECUTABLE, {"--paste-test", "hello from the paste test"});
     EXPECT_EQ(pasted.status, 0) << pasted.standardError;
@@ -334,10 +222,8 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     EXPECT_EQ(terminal.received(), "hello from the paste test");
     const std::string log = session.log();
     EXPECT_NE(log.find("] paste-test: desktop backends: X11 ("), std::string::npos) << log;
-    EXPECT_NE(log.find("] paste-test: ax=false postEvent=true front=xterm\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] paste-test: ax=true postEvent=true front=xterm\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] paste: clipboard restored "), std::string::npos) << log;
-    copied.kill();
-    copied.waitForFinished();
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "Sources/Quendra/Hotkey/LiveWakePreview.hpp"
 #include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
 #include "Sources/Quendra/Speed/WordCount.hpp"
 #include "Sources/Quendra/Vocabulary/DictionaryReplacement.hpp"
@@ -263,10 +262,9 @@ void DictationSession::takeWakeAudio() {
 
 void DictationSession::warmVoiceIfReadPhrase(const std::string& text) {
     auto& settings = s_.settings;
-    if (readWarmAsked || !settings.readPhraseActive() || splitWords(text).empty()) return;
-    bool read = startedByWake ? ReadAloud::isReadRequest(text, settings.wakePhrase.get(), settings.readPhrase.get())
-                              : ReadAloud::isReadPhrase(text, settings.readPhrase.get(), true);
-    if (!read) return;
+    if (readWarmAsked || !ReadAloud::asksToWarmVoice(text, settings.readPhraseActive(), startedByWake,
+                                                     settings.wakePhrase.get(), settings.readPhrase.get()))
+        return;
     readWarmAsked = true;
     if (s_.prewarmVoice)
         s_.prewarmVoice("the read phrase in live text " + fixedDecimal(secondsSince(pressedAt), 1) +

@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
+#include "Sources/Quendra/ReadAloud/ReadCallMode.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 namespace quendra {
 namespace {
 
-constexpr double kReadCallHoldSeconds = 8;
 constexpr double kFirstLookAfterReady = 4;
 constexpr double kLookAfterDictation = 2;
 
@@ -92,7 +92,8 @@ void DictationSession::noteHeadsetDictation() {
         return;
     }
     lastHeadsetDictation = HeadsetDictation{*uid, input->name, now()};
-    if (readWarmAsked && s_.settings.readPhraseActive()) s_.readCallHold.hold(*uid, input->name, kReadCallHoldSeconds);
+    if (ReadCallMode::bridgesToRead(true, readWarmAsked, s_.settings.readPhraseActive()))
+        s_.readCallHold.hold(*uid, input->name, ReadCallMode::kBridgeSeconds);
 }
 
 }  // namespace quendra

@@ -120,16 +120,16 @@ std::vector<std::string> pieces(std::string_view text, int maxWeight) {
 
 std::string sampleText() {
     std::string text =
-        "Build desk, Quendra assistant #4127 14:32 CET @mira\n"
-        "Here is where the nightly build stands after this morning's review. "
-        "The run on build 202610281151 finished, but the second run, the one that was started again after the cache "
-        "was cleared, stopped at the packaging step, and the log shows that the signing key was read, that the "
-        "archive was written, that the checksum file was made, that the upload began, that it paused for a while, "
-        "that it went on again, that it reached the mirror, that the mirror answered, that the answer was slow, that "
-        "the retry came, that the second answer was fine, that the index was updated, that the notice went out, "
-        "that the notice was read, that the reader asked about build 202610281152, that nobody had an answer yet, "
-        "that the question was filed, and that the thread was left open for the evening shift: so please look at it "
-        "before you start the next run. ";
+        "Mira Lindqvist #5123 09:41:27 CET replying to #5120 @mira_l\n"
+        "Here is where the nightly build stands after this morning's review. The candidate is still build "
+        "202610281151 (the one from last night). Build 202610281152 waits in the queue. The signing check passed on "
+        "both of them this morning. "
+        "The first run on build 202610281151 finished at 09:41:27, but the second run, the one that was started again "
+        "after the cache was cleared, stopped at the packaging step, and the log shows that the signing key was read, "
+        "that the archive was written, that the checksum file was made, that the upload began, that it went on again, "
+        "that it reached the mirror, that the mirror answered, that ticket #5120 was updated, that ticket #5121 was "
+        "closed, that the reader asked about build 202610281152, that nobody had an answer yet, and that the thread "
+        "was left open for the evening shift: so please check it before the next run starts. ";
     static constexpr std::array<const char*, 6> kShort = {
         "The tests passed again.", "The mirror is fast today.", "Nothing else is waiting.",
         "The next run starts at six.", "Ask if anything looks wrong.", "Thanks for checking."};

@@ -18,9 +18,11 @@ int weight(std::string_view text);
 std::vector<std::string> pieces(std::string_view text, int maxWeight);
 // The pieces of one sentence.
 std::vector<std::string> cut(std::string_view sentence, int maxWeight);
-// A built-in text of 1,300 characters or more: a chat header, a stamp with its zone and a
-// mention, prose with a run-on sentence of 600 characters or more full of commas, then six
-// short sentences in turn.
+// A built-in text of 1,300 characters or more: a chat header line (a sender, a message number,
+// a time with seconds and its zone, "replying to" another message and a handle), short
+// sentences with two 12-digit build numbers (one in parentheses), a 624-character run-on
+// sentence of commas and one colon with both numbers, a time and two "#" numbers, then six short
+// sentences in turn.
 std::string sampleText();
 
 }  // namespace quendra::PocketRead

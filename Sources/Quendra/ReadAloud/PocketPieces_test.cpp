@@ -2,6 +2,7 @@
 #include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/ReadAloud/PocketReadScenarios.hpp"
 #include "Sources/Quendra/ReadAloud/ReadLanguage.hpp"
 
 #include <gmock/gmock.h>
@@ -83,59 +84,15 @@ TEST(PocketPieces, TheSampleTextKeepsEveryWordInPiecesWithinTheLimit) {
         EXPECT_THAT(std::string(",:.").find(piece.back()), ::testing::Ne(std::string::npos)) << piece;
 }
 
-// A voice that says queued pieces in order and fails where the script says.
-struct ScriptedVoice {
-    // Whether saying `piece` fails now (`restarts` so far).
-    std::function<bool(const Piece& piece, int restarts)> fails = [](const Piece&, int) { return false; };
-    int startFailures = 0;  // the first calls that cannot start
-    int calls = 0, restarts = 0;
-    std::vector<std::string> said, logs, skippedNow;
-
-    ReadSteps steps() {
-        return {[this](const std::vector<Piece>& queue, std::function<void(Outcome)> answer) {
-                    if (calls++ < startFailures) return answer(Outcome::notStarted("no engine"));
-                    for (std::size_t index = 0; index < queue.size(); ++index) {
-                        if (fails(queue[index], restarts)) return answer(Outcome::failed(int(index), "frame error"));
-                        said.push_back(queue[index].text);
-                    }
-                    answer(Outcome::finished());
-                },
-                [this](std::function<void()> done) {
-                    ++restarts;
-                    done();
-                },
-                [this](const std::string& text) { skippedNow.push_back(text); },
-                [this](const std::string& message) { logs.push_back(message); }};
-    }
-    ReadResult read(const std::vector<std::string>& pieces) {
-        ReadResult result;
-        bool finished = false;
-        PocketRead::read(pieces, steps(), [&](ReadResult got) {
-            result = std::move(got);
-            finished = true;
-        });
-        EXPECT_TRUE(finished);
-        return result;
-    }
-};
-
-std::vector<std::string> eightSentences() {
-    std::vector<std::string> all;
-    for (int number = 0; number < 8; ++number)
-        all.push_back("Piece number " + std::to_string(number) +
-                      " has a few words in it, and then some more words after the comma, so it can be cut.");
-    return all;
-}
-
 bool ofFourth(const Piece& piece) { return piece.text.find("number 3") != std::string::npos || piece.retries > 0; }
 
 TEST(PieceReader, AFailedPieceIsSaidAgainInSmallerPiecesAndNothingBeforeItAgain) {
     ScriptedVoice voice;
     voice.fails = [](const Piece& piece, int) { return piece.text.starts_with("Piece number 3") && piece.retries == 0; };
-    const auto result = voice.read(eightSentences());
+    const auto result = voice.read(testPieces());
     EXPECT_EQ(result.restarts, 0);
     EXPECT_TRUE(result.skipped.empty());
-    EXPECT_EQ(wordsOf(voice.said), wordsOf(eightSentences()));
+    EXPECT_EQ(wordsOf(voice.said), wordsOf(testPieces()));
     EXPECT_EQ(voice.said.size(), 10u);  // three whole, three smaller, four whole
     EXPECT_THAT(voice.logs, ElementsAre("Pocket failed in a piece (frame error); saying it again in 3 smaller pieces"));
 }
@@ -145,10 +102,10 @@ TEST(PieceReader, APieceThatFailsUntilTheVoiceStartsAfreshIsSaidOnceAfterOneRest
     voice.fails = [](const Piece& piece, int restarts) {
         return restarts == 0 && (piece.text.starts_with("Piece number 3") && piece.retries <= 1);
     };
-    const auto result = voice.read(eightSentences());
+    const auto result = voice.read(testPieces());
     EXPECT_EQ(result.restarts, 1);
     EXPECT_TRUE(result.skipped.empty());
-    EXPECT_EQ(wordsOf(voice.said), wordsOf(eightSentences()));
+    EXPECT_EQ(wordsOf(voice.said), wordsOf(testPieces()));
     ASSERT_EQ(voice.logs.size(), 2u);
     EXPECT_THAT(voice.logs[1], HasSubstr("Pocket failed in a piece again (frame error); starting the voice afresh"));
 }
@@ -156,12 +113,12 @@ TEST(PieceReader, APieceThatFailsUntilTheVoiceStartsAfreshIsSaidOnceAfterOneRest
 TEST(PieceReader, PartsThatKeepFailingAreSkippedAtOnceAndTheRestIsRead) {
     ScriptedVoice voice;
     voice.fails = [](const Piece& piece, int) { return ofFourth(piece); };
-    const auto result = voice.read(eightSentences());
+    const auto result = voice.read(testPieces());
     EXPECT_EQ(result.restarts, 1);
     EXPECT_THAT(result.skipped, ElementsAre("Piece number 3 has a few words in it,", "and then some more words after the",
                                             "comma,", "so it can be cut."));
     EXPECT_EQ(voice.skippedNow, result.skipped);
-    auto others = eightSentences();
+    auto others = testPieces();
     others.erase(others.begin() + 3);
     EXPECT_EQ(voice.said, others);
     EXPECT_THAT(voice.logs.back(), HasSubstr("skipped it (17 chars), Pocket reads on with 4 more"));
@@ -179,7 +136,7 @@ TEST(PieceReader, AVoiceThatCannotStartIsStartedAfreshOnceThenTheRestIsSkipped) 
                            {99, 1, 8, "Pocket could not start again (no engine); skipped the last 8 of 8 pieces"}}) {
         ScriptedVoice voice;
         voice.startFailures = startFailures;
-        const auto result = voice.read(eightSentences());
+        const auto result = voice.read(testPieces());
         EXPECT_EQ(result.restarts, restarts) << startFailures;
         EXPECT_EQ(result.skipped.size(), skipped);
         EXPECT_EQ(voice.skippedNow.size(), skipped);

@@ -3,6 +3,7 @@
 
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/ReadAloud/FakeOutput.hpp"
+#include "Sources/Quendra/ReadAloud/PocketReadScenarios.hpp"
 
 #include <gmock/gmock.h>
 
@@ -111,36 +112,17 @@ TEST_F(PocketPlayerTest, ARouteChangeGoesBackToTheStartOfTheCutSentenceOnly) {
 
 // One whole sentence of 12 played, a second one of 6 waiting, then the output goes: the first
 // sentence ended within the last 1.5 s, so it plays again.
-TEST_F(PocketPlayerTest, AChangeRightAfterASentenceEndedPlaysItAgainAndTheReadStillEnds) {
-    enum class Change { notice, silent, deadOutput };
-    for (const auto change : {Change::notice, Change::silent, Change::deadOutput}) {
-        SCOPED_TRACE(int(change));
-        FakeOutput fresh(loop);
-        PocketPlayer trial(fresh, loop, clock, [](const std::string&) {});
-        bool ended = false;
-        trial.begin([&] { ended = true; });
-        for (int index = 0; index < 12; ++index) trial.schedule(buffer(1), {}, index == 0);
-        fresh.playAll();
-        drain();
-        for (int index = 0; index < 6; ++index) trial.schedule(buffer(2), {}, index == 0);
-        trial.allScheduled = true;
-        drain();
-        const double changedAt = clock.monotonicSeconds();
-        if (change == Change::notice)
-            fresh.deviceChange();
-        else
-            fresh.silentStop();
-        if (change == Change::deadOutput) fresh.swallow = true;
-        while (!ended && clock.monotonicSeconds() - changedAt < 40) {
-            clock.advance(0.25);
-            if (change != Change::deadOutput) fresh.playAll();
-            trial.checkProgress();
-            drain();
-        }
-        EXPECT_TRUE(ended);
-        EXPECT_LT(clock.monotonicSeconds() - changedAt, 3);
-        if (change != Change::deadOutput) {
-            EXPECT_EQ(fresh.played, 30);
+TEST(PocketPlayerTrials, AChangeRightAfterASentenceEndedPlaysItAgainAndTheReadStillEnds) {
+    struct Case {
+        bool notice, deadOutput;
+    };
+    for (const auto& [notice, deadOutput] : std::vector<Case>{{true, false}, {false, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(notice ? "notice" : "silent") + (deadOutput ? ", dead output" : ""));
+        const auto trial = pocketDeviceChangeTrial(notice, deadOutput, pocketTestBuffer(0.1f));
+        EXPECT_TRUE(trial.ended);
+        EXPECT_LT(trial.secondsAfter, 3);
+        if (!deadOutput) {
+            EXPECT_EQ(trial.played, 30);
         }
     }
 }

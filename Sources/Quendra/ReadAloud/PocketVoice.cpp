@@ -209,17 +209,21 @@ std::string PocketVoice::warmReport(const std::string& language) {
     }
     reading_.insert(language);
     const auto record = prewarms_.find(language);
-    if (record == prewarms_.end())
-        return managers_.contains(language) ? "voice was already loaded (no prewarm needed)"
-                                            : "voice cold (no prewarm), loading it now";
+    if (record == prewarms_.end()) return managers_.contains(language) ? kLoadedNote : kColdNote;
     const Prewarm prewarm = record->second;
     prewarms_.erase(record);
     const double at = now();
-    if (prewarm.ready)
-        return "voice was warm (prewarmed " + seconds(at - prewarm.started) + " s earlier on " + prewarm.reason +
-               ", ready " + seconds(at - *prewarm.ready) + " s before the read)";
-    return "voice still loading (prewarm on " + prewarm.reason + " started " + seconds(at - prewarm.started) +
-           " s earlier)";
+    if (prewarm.ready) return warmNote(at - prewarm.started, prewarm.reason, at - *prewarm.ready);
+    return stillLoadingNote(prewarm.reason, at - prewarm.started);
+}
+
+std::string PocketVoice::warmNote(double prewarmedSecondsAgo, const std::string& reason, double readySecondsAgo) {
+    return "voice was warm (prewarmed " + seconds(prewarmedSecondsAgo) + " s earlier on " + reason + ", ready " +
+           seconds(readySecondsAgo) + " s before the read)";
+}
+
+std::string PocketVoice::stillLoadingNote(const std::string& reason, double startedSecondsAgo) {
+    return "voice still loading (prewarm on " + reason + " started " + seconds(startedSecondsAgo) + " s earlier)";
 }
 
 void PocketVoice::finishedReading(const Pack& pack, bool keepReady) {

@@ -137,6 +137,11 @@ public:
     // the read)", "voice still loading (...)", "voice was already loaded (no prewarm needed)",
     // "voice cold (no prewarm), loading it now").
     std::string warmReport(const std::string& language);
+    // Its four notes.
+    static std::string warmNote(double prewarmedSecondsAgo, const std::string& reason, double readySecondsAgo);
+    static std::string stillLoadingNote(const std::string& reason, double startedSecondsAgo);
+    static constexpr const char* kLoadedNote = "voice was already loaded (no prewarm needed)";
+    static constexpr const char* kColdNote = "voice cold (no prewarm), loading it now";
     // A read of the pack ended: makes its missing ready-made clips (on the owner's queue) when
     // the engine is loaded, and unless `keepReady` restarts the idle unload ("natural voice: en
     // unloaded (idle 60s)" 60 s later on the main loop).

@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Commands/BuiltInReadPhrases.hpp"
 #include "Sources/Quendra/ReadAloud/PhraseWords.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
+#include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Vocabulary/CommandWordMatching.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseMatcher.hpp"
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
@@ -129,6 +130,12 @@ bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::str
     if (wordsOf(rest).empty()) return false;
     if (isReadPhrase(rest, readPhrase, true)) return true;
     return isReadPhrase(std::string(wakePhrase) + " " + rest, readPhrase, true);
+}
+
+bool asksToWarmVoice(std::string_view heard, bool readPhraseActive, bool startedByWake, std::string_view wakePhrase,
+                     std::string_view readPhrase) {
+    if (!readPhraseActive || splitWords(unicode::lowercased(heard)).empty()) return false;
+    return startedByWake ? isReadRequest(heard, wakePhrase, readPhrase) : isReadPhrase(heard, readPhrase, true);
 }
 
 std::string offMessage() { return commandWordDisplay(CommandWord::current()) + " Read is off. Turn it on in Settings."; }

@@ -18,6 +18,8 @@
 #include "Sources/Quendra/Insertion/InsertionSelfTest.hpp"
 #include "Sources/Quendra/Learner/AutoAddSelfTest.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuideSelfTest.hpp"
+#include "Sources/Quendra/ReadAloud/PocketReadSelfTest.hpp"
+#include "Sources/Quendra/ReadAloud/ReadAloudSelfTest.hpp"
 #include "Sources/Quendra/SelfTest/SettingsIndexOfDefaults.hpp"
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
@@ -40,6 +42,8 @@ const std::vector<InlineGroup>& inlineGroups() {
         enhancedAccessibilityChecks,
         LiveWakePreview::liveSendReplayTest,
         DockPolicy::selfTest,
+        ReadAloud::callModeSelfTest,
+        ReadAloud::warmSelfTest,
     };
     return groups;
 }
@@ -68,7 +72,7 @@ const std::vector<Suite>& selfTestSuites() {
         CancelKeeper::selfTest,               // 16. keeping a cancelled dictation (Dictation)
         WordCount::selfTest,                  // 17. the word count (Bar)
         LivePreviewLanguageFilter::selfTest,  // 18. the live preview's language filter (Bar)
-                                              // 19. reading aloud piece by piece (ReadAloud): not here yet
+        PocketRead::selfTest,                 // 19. reading aloud with the natural voice (ReadAloud)
         GetHelp::logCheckSuite,               // 20. the log checker and Get Help (LogCheck, Help)
         speedSuite,                           // 21. the speed checks (Speed)
         rollbackChecks,                       // 22. the rollback checks (Updates)

@@ -24,6 +24,7 @@
 #include "Sources/Quendra/Shell/ReadAloudAudit.hpp"
 #include "Sources/Quendra/Shell/ReadProbe.hpp"
 #include "Sources/Quendra/Shell/PocketTest.hpp"
+#include "Sources/Quendra/Shell/ReadSpeedBench.hpp"
 #include "Sources/Quendra/Shell/SoundCommands.hpp"
 #include "Sources/Quendra/Shell/TranscribeCommand.hpp"
 #include "Sources/Quendra/Transcription/AgentSkill.hpp"
@@ -132,6 +133,7 @@ const std::vector<ModeRow>& modeTable() {
         {{"--render-setup"}, [](size_t count) { return count == 3; },
          [](const std::vector<std::string>& arguments) { return SetupPreviewRenderer::runMode(arguments[2]); }},
         {{"--pocket-test"}, [](size_t count) { return count >= 2; }, PocketTest::run},
+        {{"--read-speed-test"}, [](size_t count) { return count >= 2; }, ReadSpeedBench::runMode},
     };
     return rows;
 }

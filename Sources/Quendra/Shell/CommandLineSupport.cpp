@@ -75,11 +75,12 @@ std::string micChoiceLabel(int which, const std::vector<MicInput>& inputs, MicRo
     return which == 1 ? "paused" : "system default";
 }
 
-void readThroughSpeaker(Speaker& speaker, foundation::MainLoop& loop, const std::string& text, bool cue, double seconds) {
+void readThroughSpeaker(Speaker& speaker, foundation::MainLoop& loop, const std::string& text, bool cue, double seconds,
+                        bool keepClip) {
     auto ended = std::make_shared<bool>(false);
-    loop.post([&speaker, ended, text, cue] {
+    loop.post([&speaker, ended, text, cue, keepClip] {
         speaker.onEnd = [ended] { *ended = true; };
-        speaker.speak(text, cue, false);
+        speaker.speak(text, cue, keepClip);
     });
     loop.runUntil([ended] { return *ended; }, seconds);
 }

@@ -41,11 +41,11 @@ std::optional<long long> intAfterOption(size_t index, const std::vector<std::str
 // "%.2fs" of the seconds; none stays none.
 std::optional<std::string> secondsText(std::optional<double> seconds);
 
-// Reads `text` through the speaker (`cue`: "Reading." first, no reply clip kept) and returns at
-// the first end the speaker reports, running `loop` meanwhile (the speaker's end callback is
-// replaced). Gives up after `seconds`.
+// Reads `text` through the speaker (`cue`: "Reading." first; `keepClip`: a short text's audio
+// kept as its reply clip) and returns at the first end the speaker reports, running `loop`
+// meanwhile (the speaker's end callback is replaced). Gives up after `seconds`.
 void readThroughSpeaker(Speaker& speaker, foundation::MainLoop& loop, const std::string& text, bool cue,
-                        double seconds = 600);
+                        double seconds = 600, bool keepClip = false);
 
 // The error a command-line check fails with: domain "Quendra", code 1, the message as its
 // description.

@@ -40,8 +40,9 @@ struct Word {
 };
 
 // The probability the scripted joint gives a token frame: logit 10 against 1 for the blank and
-// 0 for the four other slots.
-const float kTokenConfidence = float(std::exp(10.0) / (std::exp(10.0) + std::exp(1.0) + 4.0));
+// 0 for every other slot.
+const float kTokenConfidence = float(
+    std::exp(10.0) / (std::exp(10.0) + std::exp(1.0) + double(testing::scriptedVocabulary().size() - 1)));
 
 TEST_F(TranscriptionTest, AWindowGivesTheScriptedTextTimingsAndConfidence) {
     struct Row {

@@ -23,10 +23,11 @@ namespace velomir::testing {
 // Slot k of the script decodes as scriptedTokenIds[k]; the last entry is the blank.
 inline const std::vector<std::pair<std::int64_t, std::string>>& scriptedVocabulary() {
     static const std::vector<std::pair<std::int64_t, std::string>> pieces = {
-        {100, "\u2581Hel"}, {101, "lo"}, {102, "\u2581world"}, {103, "."}, {104, "\u2581again"}};
+        {100, "\u2581Hel"}, {101, "lo"}, {102, "\u2581world"}, {103, "."}, {104, "\u2581again"},
+        {105, "\u2581Power"}, {106, "\u2581send"}, {107, "\u2581cancel"}};
     return pieces;
 }
-enum Slot : std::int64_t { hel, lo, world, fullStop, again, blank };
+enum Slot : std::int64_t { hel, lo, world, fullStop, again, power, send, cancel, blank };
 
 inline mlbundle::RecognizerBundles scriptedLayout(std::int64_t lengthHop = 0) {
     mlbundle::RecognizerBundles layout;
@@ -39,6 +40,27 @@ inline mlbundle::RecognizerBundles scriptedLayout(std::int64_t lengthHop = 0) {
     layout.tokenIds.push_back(8192);
     layout.lengthHop = lengthHop;
     return layout;
+}
+
+// The scripted set heard through a sound server: its encoder hears tones (each slot and each
+// duration bin a tone of its own, the blank none) rather than single samples, so the script
+// survives resampling and a recording that starts at any sample. See scriptedToneSamples.
+inline mlbundle::RecognizerBundles toneLayout() {
+    auto layout = scriptedLayout();
+    for (std::int64_t slot = 0; slot < layout.vocabularySize; ++slot) layout.tones.push_back(8 * (slot + 1));
+    layout.tones.push_back(0);  // the blank
+    for (std::int64_t bin = 0; bin < layout.durationBins; ++bin)
+        layout.tones.push_back(8 * (layout.vocabularySize + 2 + bin));
+    return layout;
+}
+
+// The script of `words` as tones for the tone layout, at 16 kHz: each slot two frames of its
+// tone and the tone of a duration of two frames (so exactly one frame of the span is heard,
+// wherever the recording's frames start), then two frames of silence.
+inline std::vector<float> scriptedToneSamples(const std::vector<Slot>& words) {
+    std::vector<mlbundle::ScriptedFrame> frames;
+    for (Slot word : words) frames.push_back({word, 2});
+    return mlbundle::scriptedToneAudio(toneLayout(), frames, 2, 2, 0.4);
 }
 
 // The scripted set with an encoder of the real recognizer's size in place of the identity: 24

@@ -1,0 +1,245 @@
+// Whole dictations as a user makes them, on the servers of scripts/desktop-test: the local test
+// hub serves the generated speech models, a terminal has the focus, `quendra` runs as the desktop
+// application in a fresh home past its setup, and the test microphone plays words the generated
+// recognizer knows while the dictation key (Right Alt) is held with xdotool, tapped twice, or a
+// quendra: link starts and stops the recording.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <gmock/gmock.h>
+
+#include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+#include "Platform/Wayland/testing/WaylandTestSupport.hpp"
+#include "Platform/X11/testing/X11TestSupport.hpp"
+#include "Sources/Quendra/DesktopEntry/DesktopAppSession.hpp"
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+#include "tools/mlbundle/TinyBundles.hpp"
+#include "tools/testhub/TestHub.hpp"
+
+namespace {
+
+using namespace quendra::desktoptesting;
+using velomir::testing::Slot;
+using x11desktop::testing::runTool;
+
+// The lines of `text` that hold `piece`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& piece) {
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find(piece) != std::string::npos) found.push_back(line);
+        start = end + 1;
+    }
+    return found;
+}
+
+void writeWav(const QString& path, const std::vector<float>& samples) {
+    avfoundation::WAVFileWriter writer(path.toStdString(), 16000, 1, avfoundation::WAVFileWriter::SampleFormat::float32);
+    writer.write(samples);
+    writer.close();
+}
+
+// How a dictation is started and ended.
+enum class Road { heldKey, tappedKey, links };
+
+class DesktopDictation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SKIP_WITHOUT_DESKTOP();
+        SKIP_WITHOUT_SOUND_SERVER();
+        // Both speech model versions, heard through the sound server, and the voice detector.
+        const auto served = std::filesystem::path(scratch.path().toStdString()) / "hub";
+        for (auto version : {velomir::AsrModelVersion::ultra, velomir::AsrModelVersion::v3})
+            velomir::testing::writeRepository(served / velomir::remotePath(velomir::repo(version)), version,
+                                              velomir::testing::toneLayout());
+        mlbundle::writeVoiceActivityBundle(served / velomir::remotePath(velomir::Repo::vad) /
+                                           velomir::testing::kVadBundle);
+        hub = std::make_unique<testhub::TestHub>(served);
+        session = std::make_unique<Session>();
+        session->environment().insert("QUENDRA_MODELS", QString::fromStdString(hub->baseURL()));
+        session->environment().insert("QUENDRA_MODELS_FALLBACK", QString::fromStdString(hub->baseURL()));
+        // Past the setup, with the phrases a new user's first launch stores.
+        session->writeDefaults("{\"onboarded\": true, \"sendPhrase\": \"power send\"}");
+        // A room is never quite silent: faint noise, so the microphone hears its first sound as
+        // soon as it is open, as a real one does.
+        std::vector<float> room(16000 * 30);
+        std::uint32_t seed = 12345;
+        for (float& sample : room) {
+            seed = seed * 1664525u + 1013904223u;
+            sample = 0.002f * (float(seed >> 8) / float(1u << 24) - 0.5f);
+        }
+        writeWav(scratch.filePath("room.wav"), room);
+        // What the microphone heard, kept with a red run.
+        heard.start("parec", {"-d", QString::fromStdString(soundtesting::microphoneFeed()) + ".monitor",
+                              "--file-format=wav", "--rate=16000", "--channels=1", scratch.filePath("heard.wav")});
+    }
+    // A red run keeps the application's log, the screen and what the microphone heard in the
+    // build folder.
+    void TearDown() override {
+        if (heard.state() != QProcess::NotRunning) {
+            heard.terminate();
+            heard.waitForFinished(5000);
+        }
+        if (!session || !HasFailure()) return;
+        const QString name = QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QFile log(QDir::current().absoluteFilePath(name + ".log"));
+        if (log.open(QIODevice::WriteOnly)) log.write(QByteArray::fromStdString(session->log()));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).toImage().save(QDir::current().absoluteFilePath(name + ".png"));
+        QFile::remove(QDir::current().absoluteFilePath(name + ".wav"));
+        QFile::copy(scratch.filePath("heard.wav"), QDir::current().absoluteFilePath(name + ".wav"));
+    }
+
+    // Starts the application and waits until its speech model is ready.
+    bool startReady() {
+        return session->startFirst() && session->logHas("] speech model ready (", 60);
+    }
+
+    // Speaks `words` to the test microphone in a dictation started and ended along `road`.
+    void dictate(const std::vector<Slot>& words, Road road) {
+        const QString wav = scratch.filePath("words.wav");
+        writeWav(wav, velomir::testing::scriptedToneSamples(words));
+        const size_t logBefore = session->log().size();
+        QProcess room;
+        room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
+        ASSERT_TRUE(room.waitForStarted());
+        start(road);
+        EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; }, 10))
+            << "no microphone start";
+        runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
+        waitUntil([] { return false; }, 0.3);
+        end(road);
+        room.kill();
+        room.waitForFinished();
+    }
+    void start(Road road) {
+        switch (road) {
+        case Road::heldKey: runTool("xdotool", {"keydown", "Alt_R"}); break;
+        case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
+        case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://start"}).status, 0); break;
+        }
+    }
+    void end(Road road) {
+        switch (road) {
+        case Road::heldKey: runTool("xdotool", {"keyup", "Alt_R"}); break;
+        case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
+        case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://stop"}).status, 0); break;
+        }
+    }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<testhub::TestHub> hub;
+    std::unique_ptr<Session> session;
+    QProcess heard;
+};
+
+TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheClipboardBackAndKeepsTheDictation) {
+    x11desktop::testing::LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    CopiedText copied("copied before");
+    ASSERT_TRUE(copied.onClipboard());
+    terminal.focus();
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+
+    // Heard: "again world world." (three words decided) The rules give the sentence its capital
+    // and drop the repeat.
+    dictate({Slot::again, Slot::world, Slot::world, Slot::fullStop}, Road::heldKey);
+
+    EXPECT_TRUE(terminal.waitForReceived("Again world.", 20)) << terminal.received();
+    EXPECT_EQ(terminal.received(), "Again world.");
+    EXPECT_TRUE(copied.onClipboard(10)) << x11desktop::testing::readClipboard("UTF8_STRING").value_or("(nothing)");
+    ASSERT_TRUE(session->logHas("] paste: clipboard restored ", 10));
+    const std::string log = session->log();
+    const auto micStarts = linesWith(log, "] mic start: Test-Microphone (");
+    ASSERT_EQ(micStarts.size(), 1u) << log;
+    EXPECT_THAT(micStarts[0], ::testing::HasSubstr(" after key-down"));
+    EXPECT_THAT(micStarts[0], ::testing::Not(::testing::HasSubstr("no sound within 5 s")));
+    const auto timings = linesWith(log, " words=");
+    ASSERT_EQ(timings.size(), 1u) << log;
+    EXPECT_THAT(timings[0], ::testing::MatchesRegex(".*\\] mic=[0-9.]+s live=[0-9.]+s audio=[0-9.]+s asr=[0-9]+ms "
+                                                    "cleanup=[0-9]+ms via=rules level=[a-z]+ app=xterm words=3 "
+                                                    "mem=[0-9]+MB"));
+    EXPECT_EQ(linesWith(log, "] paste: ax=").size(), 1u) << log;
+    QFile history(session->folder("XDG_DATA_HOME") + "/Quendra/history.jsonl");
+    ASSERT_TRUE(waitUntil([&] { return history.exists(); }, 10));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = history.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_NE(lines[0].indexOf("\"text\":\"Again world.\""), -1) << lines[0].toStdString();
+    EXPECT_NE(lines[0].indexOf("\"raw\":\"again world world.\""), -1) << lines[0].toStdString();
+}
+
+TEST_F(DesktopDictation, TheSendPhrasePressesReturnAndTheCancelPhraseTypesNothing) {
+    x11desktop::testing::LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    terminal.focus();
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::power, Slot::send}, Road::heldKey);
+    EXPECT_TRUE(terminal.waitForReceived("\r", 20)) << terminal.received();
+    EXPECT_EQ(terminal.received(), "Hello world\r");
+    EXPECT_TRUE(session->logHas("] pressed Return (send after dictating)"));
+
+    const std::string before = terminal.received();
+    const size_t logBefore = session->log().size();
+    dictate({Slot::again, Slot::power, Slot::cancel}, Road::heldKey);
+    EXPECT_TRUE(waitUntil([&] {
+        return session->log().find("] discarded by \"power cancel\" (", logBefore) != std::string::npos;
+    }, 20))
+        << session->log().substr(logBefore);
+    waitUntil([] { return false; }, 1);
+    EXPECT_EQ(terminal.received(), before);
+    EXPECT_EQ(session->log().find("] paste: ax=", logBefore), std::string::npos);
+}
+
+// A key held under 0.35 s starts a hands-free dictation that a second press ends; the links
+// are the key-less road of desktops without global keys.
+class DesktopDictationRoads : public DesktopDictation, public ::testing::WithParamInterface<Road> {};
+
+TEST_P(DesktopDictationRoads, TheRecordingStartedAndEndedThisWayIsTyped) {
+    if (GetParam() == Road::links) session->installDesktopEntry();
+    x11desktop::testing::LoggingTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    terminal.focus();
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, GetParam());
+    EXPECT_TRUE(terminal.waitForReceived("Hello world.", 20)) << terminal.received();
+    EXPECT_EQ(terminal.received(), "Hello world.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DesktopDictationRoads, ::testing::Values(Road::tappedKey, Road::links),
+                         [](const auto& info) { return info.param == Road::tappedKey ? "TappedKey" : "Links"; });
+
+// On a Wayland session without XWayland: the instance is a native client of headless sway,
+// the links start and end the recording, and a Wayland terminal gets the words.
+TEST_F(DesktopDictation, OnWaylandTheLinksRecordAndTheWordsReachAWaylandTerminal) {
+    SKIP_WITHOUT_SWAY();
+    session->environment().remove("DISPLAY");
+    session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
+    session->environment().insert("QT_QPA_PLATFORM", "wayland");
+    session->installDesktopEntry();
+    waylanddesktop::testing::SwayTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::links);
+    EXPECT_TRUE(terminal.waitForReceived("Hello world.", 20)) << terminal.received();
+    EXPECT_EQ(waylanddesktop::testing::swayFocusedAppId(), "foot");
+    EXPECT_EQ(terminal.received(), "Hello world.");
+    EXPECT_TRUE(session->logHas("] desktop backends: desktop probe: Wayland "));
+}
+
+}  // namespace

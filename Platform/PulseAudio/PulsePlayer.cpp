@@ -155,7 +155,9 @@ void PulsePlayer::schedule(avfoundation::AudioBuffer buffer, std::function<void(
     if (buffer.samples.empty()) return finish(std::move(completion));
     if (stream_ && (buffer.sampleRate != sampleRate_ || buffer.channels != channels_)) return finish(std::move(completion));
     queue_.push_back({std::move(buffer), 0, std::move(completion)});
-    if (playing_ && openStream() && pa_stream_writable_size(stream_) > 0) fill(pa_stream_writable_size(stream_));
+    if (!playing_ || !openStream()) return;
+    // (size_t)-1 while the stream is still being set up: its write callback asks once it is ready.
+    if (size_t writable = pa_stream_writable_size(stream_); writable > 0 && writable != size_t(-1)) fill(writable);
 }
 
 void PulsePlayer::setRate(float rate) {

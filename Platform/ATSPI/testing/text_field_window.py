@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # A GTK window for the accessibility tests holding one focused text field: "hello world" with
-# "world" selected, or with --password a password field holding "secret words". Prints "ready"
+# "world" selected, with --text TEXT that text all selected, or with --password a password field
+# holding "secret words". Prints "ready"
 # on its standard output once the field has the keyboard focus with that selection. The field's
 # accessible description is "Message text".
 import sys
@@ -11,11 +12,12 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
 password = "--password" in sys.argv[1:]
+text = sys.argv[sys.argv.index("--text") + 1] if "--text" in sys.argv[1:-1] else None
 window = Gtk.Window(title="Quendra accessibility test")
 entry = Gtk.Entry()
 if password:
     entry.set_visibility(False)
-entry.set_text("secret words" if password else "hello world")
+entry.set_text("secret words" if password else text or "hello world")
 entry.get_accessible().set_description("Message text")
 window.add(entry)
 announced = False
@@ -25,7 +27,10 @@ def select_and_announce():
     global announced
     if not entry.has_focus():
         return True  # the window has no focus yet: look again
-    entry.select_region(6, 11)
+    if text:
+        entry.select_region(0, -1)
+    else:
+        entry.select_region(6, 11)
     if not announced:
         announced = True
         print("ready", flush=True)

@@ -161,7 +161,7 @@ public:
     // Fits the bar's size to the status line; callers call it after changing the view's phase.
     void fitStatus();
     // A progress message replaced in place while a notice shows.
-    void updateNotice(const std::string& text);
+    void updateNotice(const std::string& text) override;
     // One redraw step (every 1/30 s while shown): the speed, the quality, the level.
     void tick();
 

@@ -40,6 +40,8 @@ public:
     // The done phase; hidden after `hideAfter` seconds, or the outcome's own time.
     virtual void finish(const Outcome& outcome, std::optional<double> hideAfter = std::nullopt) = 0;
     virtual void showLiveText(const std::string& text, int kind) = 0;
+    // A progress message replaced in place while a notice shows.
+    virtual void updateNotice(const std::string& text) = 0;
     // The recording phase of the recording shown (the switch to hands-free).
     virtual void showRecordingPhase(bool handsFree) = 0;
     // The processing phase; its clock starts when the bar was still recording.

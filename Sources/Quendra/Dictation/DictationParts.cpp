@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Dictation/DictationParts.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
+
 namespace quendra {
 
 DictationParts::DictationParts(DictationDesktop desktop)
@@ -14,12 +16,14 @@ DictationParts::DictationParts(DictationDesktop desktop)
                 desktop.ownProcessIdentifier, desktop.isSettingsWindowKey, desktop.raiseSettingsWindow,
                 desktop.updateMenu},
                paster, browserFocus, desktop.log),
+      newestReply({desktop.accessibility, enhanced,
+                   [&clock = desktop.dispatcher.clock()] { return clock.monotonicSeconds(); }, desktop.sleep}),
       d_(std::move(desktop)) {}
 
 DictationSession::Services DictationParts::services(Settings& settings, MicRouter& router, const DictationViews& views) {
     return {d_.workspace, d_.application, d_.accessibility, d_.hardware, d_.dispatcher, settings, recorder, router,
             readCallHold, cleaner, paster, delivery, views.bar, views.sounds, views.notices, views.speaker,
-            views.cancelKeep};
+            views.cancelKeep, newestReply};
 }
 
 }  // namespace quendra

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of a dictation session that the desktop alone makes: the recorder, the microphone
 // hold of a read call, the cleaner, the paster with its enhanced accessibility, the browser
-// focus check and the delivery; and a session's services over them, the settings, the router
+// focus check, the delivery and the newest reply's finder; and a session's services over them, the settings, the router
 // and the views the caller gives (the bar, the sounds, the word notices, reading aloud, the
 // keeper of cancelled recordings). The application and the tests make their sessions with it;
 // the caller then sets the function services it has (each one left empty is skipped).
@@ -13,6 +13,7 @@
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
+#include "Sources/Quendra/ReadAloud/NewestReply.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,7 @@ public:
     Paster paster;
     BrowserFocus browserFocus;
     Delivery delivery;
+    ReadAloud::NewestReply newestReply;
 
 private:
     DictationDesktop d_;

@@ -13,6 +13,7 @@
 // wake listener's side: a wake-started hands-free dictation, its watch, and the busy reason).
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
+#include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/Capture/InputDevices.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Dictation/DictationBar.hpp"
@@ -23,6 +24,7 @@
 #include "Sources/Quendra/Hotkey/DictationCancel.hpp"
 #include "Sources/Quendra/Hotkey/HandsFreeWatch.hpp"
 #include "Sources/Quendra/Hotkey/LiveCommand.hpp"
+#include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/CleanupLevel.hpp"
 #include "Sources/Quendra/Sounds/StartCue.hpp"
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
@@ -60,9 +62,10 @@ class MicKeepAlive;
 class Paster;
 class Recorder;
 class Settings;
+class ReadingVoiceWait;
 class Sounds;
 namespace ReadAloud {
-class Speaker;
+class NewestReply;
 }
 
 class DictationSession {
@@ -91,6 +94,7 @@ public:
         WordNoticeBoard& notices;
         ReadAloud::Speaker& speaker;
         CancelKeep& cancelKeep;
+        ReadAloud::NewestReply& newestReply;  // what a read without a selection reads
         // Blocking recognition of 16 kHz samples; throws when it fails. Run off the main loop.
         std::function<std::string(const std::vector<float>&)> transcribe = {};
         std::function<bool()> modelReady = {};
@@ -115,6 +119,9 @@ public:
         // its audio, and it hears no wake in what was said before a dictation ended.
         Listener* listener = nullptr;
         std::function<void(HistoryItem)> appendHistory = {};  // the text a hands-free watch kept
+        // The natural reading voice's download state, which a read for that voice waits for;
+        // without one such a read starts at once.
+        ReadingVoiceWait* readingVoice = nullptr;
     };
 
     explicit DictationSession(Services services);
@@ -193,6 +200,17 @@ public:
     // Plays the wake variant of the start sound when asked and sounds are on; true when it played.
     bool playWakeCue(bool wanted);
 
+    // Reading aloud (DictationRead.cpp): the menu's Read Aloud item (a read, or the stop of the
+    // one going on), the one start of every read (a known text, else the selection asked on the
+    // selection queue, else the newest reply), the read phrase while reading aloud is off.
+    void toggleReading();
+    void startRead(std::optional<std::string> text, std::string label);
+    void readFoundText(const std::optional<std::string>& text, const std::string& label);
+    void readCommandWhileOff(bool barShown);
+    // The wake listener's read phrase (DictationWake.cpp), with reading aloud on or off.
+    void readPhraseHeard();
+    void readOffHeard();
+
     // Bar and status (DictationRefresh.cpp).
     void refreshBar(DictationState previous);
     void refreshStatusIcon();
@@ -262,7 +280,7 @@ public:
     foundation::TimerHandle handsFreeTimer;
     LiveCommand liveCommand;
     std::optional<LiveCommand::Intent> livePending, liveCommandDone;
-    std::optional<std::string> waitingRead;  // a read request waiting to start
+    std::optional<foundation::UUID> waitingRead;  // the read waiting for the reading voice
 
 private:
     // State changes, each followed by the refresh.
@@ -288,6 +306,17 @@ private:
     std::optional<appkit::Image> barIcon(const std::optional<appkit::RunningApplication>& app) const;
     MicRouter::WakeState wakeState() const;
     std::string hotkeySymbol() const;
+    // The waiting read (DictationRead.cpp): `shown` says whether the bar shows its progress.
+    void waitForReadingVoice(const std::string& prepared);
+    void watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared);
+    void readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction);
+    void readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared, bool ready);
+    void readNow(const std::string& prepared);
+    void readAloudEnded();
+    void readAloudNote(const ReadAloud::Speaker::Note& note);
+    void holdHeadsetForReading();
+    // The bar with no app under the name "Reading aloud" (with a plain live line when given).
+    void showReadingLayout(const std::optional<std::string>& line);
 
     Services s_;
     std::shared_ptr<foundation::Executor> transcriptions_;

@@ -48,6 +48,10 @@ struct RecordingBar final : DictationBar {
     void showLiveText(const std::string& text, int kind) override {
         calls.push_back("live " + text + " (" + std::to_string(kind) + ")");
     }
+    void updateNotice(const std::string& text) override {
+        if (showsNotice()) outcome->text = text;
+        calls.push_back("notice " + text);
+    }
     void showRecordingPhase(bool handsFree) override { calls.push_back(handsFree ? "hands-free" : "held"); }
     void showProcessing(Stage stage) override {
         calls.push_back(stage == Stage::transcribing ? "processing transcribing" : "processing loading model");
@@ -110,10 +114,24 @@ struct RecordingNotices final : WordNoticeBoard {
 struct RecordingSpeaker final : ReadAloud::Speaker {
     bool reading = false;
     int stops = 0;
+    bool waits = false;        // the natural voice a text needs is not downloaded yet
+    bool systemVoice = true;   // a system voice exists for the text's language
+    std::vector<std::string> spoken;
     bool isReading() const override { return reading; }
     void stop() override {
         reading = false;
         ++stops;
+    }
+    void speak(const std::string& text, bool announce, bool) override {
+        spoken.push_back(announce ? "Reading. " + text : text);
+        reading = true;
+    }
+    bool waitsForNaturalVoice(std::string_view) const override { return waits; }
+    bool canSayNow(std::string_view) const override { return !reading && systemVoice; }
+    // The read comes to its end, reported as the reader does.
+    void finishReading() {
+        reading = false;
+        if (onEnd) onEnd();
     }
 };
 

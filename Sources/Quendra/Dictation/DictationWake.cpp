@@ -1,6 +1,8 @@
 // The wake listener's side of the dictation: the wake phrase starts a hands-free dictation that
 // begins with the audio the listener heard; a watch ends it after a minute without new words or
-// at ten minutes, and keeps what was said for Copy Last Dictation instead of pasting it.
+// at ten minutes, and keeps what was said for Copy Last Dictation instead of pasting it. The
+// read phrase heard by the listener reads the selection after the wake cue, or says that
+// reading aloud is off.
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
@@ -9,6 +11,7 @@
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
+#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
@@ -21,6 +24,7 @@ namespace quendra {
 namespace {
 
 constexpr double kWatchInterval = 1.0;
+constexpr double kReadAfterCue = 0.3;
 constexpr const char* kKeptNotice = "Hands-free stopped: not pasted, kept for Copy Last Dictation";
 
 std::string trimmed(std::string_view text) {
@@ -66,6 +70,33 @@ void DictationSession::wakeHeardWhileRecording() {
     if (sounds) s_.sounds.playStart(s_.settings.soundStyle, false, false);
     appLog(std::string("hands-free: wake phrase heard while recording, ") +
            (sounds ? "cue played" : "no cue (sounds are off)"));
+}
+
+void DictationSession::readPhraseHeard() {
+    if (state != DictationState::idle() || s_.speaker.isReading()) return;
+    appLog("wake: read phrase, reading aloud");
+    auto& settings = s_.settings;
+    if (settings.readPhraseActive() && PocketVoice::isAllowed() && PocketVoice::isInstalled(PocketVoice::english()) &&
+        s_.prewarmVoice)
+        s_.prewarmVoice("\"" + settings.readPhrase.get() + "\" heard by the listener");
+    if (!playWakeCue(true)) {
+        startRead(std::nullopt, "selection");
+        return;
+    }
+    // The cue first: the read begins once it has sounded, if nothing began meanwhile.
+    s_.dispatcher.mainLoop().postAfter(kReadAfterCue, [weak = std::weak_ptr(self_)] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        auto& session = **self;
+        if (session.state == DictationState::idle() && !session.s_.speaker.isReading())
+            session.startRead(std::nullopt, "selection");
+    });
+}
+
+void DictationSession::readOffHeard() {
+    if (state != DictationState::idle()) return;
+    playWakeCue(true);
+    readCommandWhileOff(false);
 }
 
 bool DictationSession::playWakeCue(bool wanted) {

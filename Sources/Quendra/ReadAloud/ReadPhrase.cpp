@@ -138,4 +138,6 @@ bool asksToWarmVoice(std::string_view heard, bool readPhraseActive, bool started
     return startedByWake ? isReadRequest(heard, wakePhrase, readPhrase) : isReadPhrase(heard, readPhrase, true);
 }
 
+std::string offMessage() { return commandWordDisplay(CommandWord::current()) + " Read is off. Turn it on in Settings."; }
+
 }  // namespace quendra::ReadAloud

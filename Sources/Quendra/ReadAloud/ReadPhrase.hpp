@@ -1,7 +1,8 @@
 #pragma once
 // Whether what was heard is a request to read aloud ("power read", "read it out", "say last
 // post" and their misheard forms) rather than dictation: the whole text must be made of read
-// phrases and fillers. Pure apart from reading the command word in force.
+// phrases and fillers; whether live text asks for the voice to warm up; and the answer when
+// reading aloud is off. Pure apart from reading the command word in force.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,8 @@ bool isReadRequest(std::string_view heard, std::string_view wakePhrase, std::str
 // request, else the read phrase (built-in ones too).
 bool asksToWarmVoice(std::string_view heard, bool readPhraseActive, bool startedByWake, std::string_view wakePhrase,
                      std::string_view readPhrase);
+// The answer to a read phrase while reading aloud is off: "Power Read is off. Turn it on in
+// Settings." with the command word in force.
+std::string offMessage();
 
 }  // namespace quendra::ReadAloud

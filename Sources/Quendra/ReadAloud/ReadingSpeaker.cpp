@@ -60,6 +60,10 @@ bool Speaker::isReading() const {
     return pocketRun_.has_value() || !macUtterances_.empty() || services_.synthesizer.isSpeaking();
 }
 
+bool Speaker::canSayNow(std::string_view text) const {
+    return !isReading() && ReadAloud::Speaker::macVoice(text, services_.synthesizer, services_.preferences).has_value();
+}
+
 Speaker::Choice Speaker::naturalVoiceChoice(std::string_view text) const {
     if (!PocketVoice::isAllowed()) return {std::nullopt, "natural voice off", false, std::nullopt};
     const std::string code = ReadAloud::language(

@@ -52,16 +52,6 @@ public:
         // "pocket (en)", "wait for the natural voice (en): <reason>", "apple (<reason>)"
         std::string logText() const;
     };
-    // Notes for the recording bar.
-    struct Note {
-        enum class Kind { basicVoice, skipped };
-        Kind kind = Kind::basicVoice;
-        std::string language;  // basicVoice: the language's name
-        int count = 0;         // skipped: pieces the natural voice failed to say in this read
-        static Note basicVoice(std::string language) { return {Kind::basicVoice, std::move(language), 0}; }
-        static Note skipped(int count) { return {Kind::skipped, {}, count}; }
-        bool operator==(const Note&) const = default;
-    };
     struct Services {
         foundation::MainLoop& mainLoop;
         const foundation::Clock& clock;
@@ -84,13 +74,12 @@ public:
 
     // Reads `text`; `announce` says "Reading." first, `keepClip` keeps a single short piece's
     // audio as its reply clip when none exists yet. The end comes through `onEnd`.
-    void speak(const std::string& text, bool announce, bool keepClip);
+    void speak(const std::string& text, bool announce, bool keepClip) override;
     void stop() override;
     bool isReading() const override;
+    bool waitsForNaturalVoice(std::string_view text) const override { return naturalVoiceChoice(text).waits; }
+    bool canSayNow(std::string_view text) const override;
     Choice naturalVoiceChoice(std::string_view text) const;
-
-    std::function<void()> onEnd;
-    std::function<void(const Note&)> onNote;
     std::optional<ReadingSpeed> speedOverride;  // instead of the setting, for both voices
 
     // The latest speak's text and where in it (UTF-16 units) the voice is now; kept after the read.

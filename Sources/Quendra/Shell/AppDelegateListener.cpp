@@ -43,6 +43,12 @@ void AppDelegate::wireListener(const DictationSession::Services& services) {
     listener.onWakeWhileBusy = [this] {
         if (dictation_) dictation_->wakeHeardWhileRecording();
     };
+    listener.onRead = [this] {
+        if (dictation_) dictation_->readPhraseHeard();
+    };
+    listener.onReadOff = [this] {
+        if (dictation_) dictation_->readOffHeard();
+    };
     listener.phrases = [this] {
         Listener::Phrases phrases;
         phrases.others = {settings_.finishPhrase.get(), settings_.sendPhrase.get(), settings_.readPhrase.get()};

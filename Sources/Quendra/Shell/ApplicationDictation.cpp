@@ -1,6 +1,6 @@
 // The running application's dictation: the session the delegate owns, over the desktop's parts,
-// the recording bar, the sounds, the word-notice board, no reading aloud and the delegate's
-// keeper of cancelled recordings, finishing through the delegate's pipeline; the dictation
+// the recording bar, the sounds, the word-notice board, the reader of Read Aloud and the
+// delegate's keeper of cancelled recordings, finishing through the delegate's pipeline; the dictation
 // key's monitor wired to it (started again once accessibility is granted); the board's three
 // hooks; the notices the setup posts for the bar; and the first dictation's preparation.
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
@@ -50,6 +50,8 @@ void ApplicationShell::makeDictationParts() {
     parts_->notices =
         std::make_unique<BarWordNoticeBoard>(loop, d_.dispatcher.clock(), d_.settings, SideFiles::shared());
     parts_->firstUseQueue = d_.dispatcher.makeSerialQueue("Quendra.first-use");
+    parts_->reader = d_.reader ? d_.reader : &Speaker::shared();
+    parts_->readingVoice = std::make_unique<ReadingVoiceLink>(d_.readingVoice ? *d_.readingVoice : ReadingVoice::shared());
 }
 
 DictationState ApplicationShell::dictationState() const { return parts_->delegate->state(); }
@@ -63,7 +65,7 @@ void ApplicationShell::startDictationSession() {
     auto& bar = *parts_->bar;
     auto services = parts_->dictation->services(
         d_.settings, *parts_->router,
-        {bar, *parts_->sounds, *parts_->notices, parts_->speaker, delegate.cancelKeep(bar, d_.dispatcher)});
+        {bar, *parts_->sounds, *parts_->notices, *parts_->reader, delegate.cancelKeep(bar, d_.dispatcher)});
     services.transcribe = [this](const std::vector<float>& samples) {
         return parts_->transcriber.get()->transcribeScored(samples).first;
     };
@@ -84,6 +86,7 @@ void ApplicationShell::startDictationSession() {
     services.switchToPreparedModel = [this] { switchToPreparedModel(); };
     services.liveLineFits = [&delegate](const std::string& line) { return delegate.liveLineFits(line); };
     services.firstUseReady = [this] { return parts_->firstUseReady; };
+    services.readingVoice = parts_->readingVoice.get();
     FinishPipeline::Services finishing{
         d_.pasteboard, d_.notifications,
         [this](const std::vector<float>& samples) {
@@ -186,7 +189,7 @@ void ApplicationShell::connectWordNotices() {
     connectWordNoticeViews(board, SettingsHighlight::shared());
     board.hooks.isBusy = [this] {
         const auto& delegate = *parts_->delegate;
-        if (!delegate.state().isAtRest() || parts_->speaker.isReading()) return true;
+        if (!delegate.state().isAtRest() || parts_->reader->isReading()) return true;
         if (const auto* dictation = parts_->delegate->dictation(); dictation && dictation->waitingRead) return true;
         return parts_->bar->isVisible();
     };

@@ -51,7 +51,10 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     else if (!micAllowed) state.readiness = StatusMenu::Readiness::needsMicrophone();
     else if (!d_.accessibility.isProcessTrusted(false)) state.readiness = StatusMenu::Readiness::needsAccessibility();
     else state.readiness = StatusMenu::Readiness::ready();
-    state.note = model.statusNote();
+    // The dictation's note (a read going on, a hands-free hint) before the model's.
+    const auto* dictation = parts_->delegate->dictation();
+    state.note = dictation && dictation->services().delivery.statusNote ? dictation->services().delivery.statusNote
+                                                                       : model.statusNote();
     state.hotkey = d_.settings.hotkey.get();
     state.firstDictationDone = d_.settings.firstDictationDone.get();
     state.wakeOn = d_.settings.listenTest.get();
@@ -65,6 +68,7 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
                                                    StatusMenu::quotedWakePhrase(state.wakePhrase, CommandWord::current(d_.defaults)), true);
     state.canCopy = HistoryFile(SideFiles::appFolder()).hasDictations();
     state.readAloudShown = d_.settings.readAloud.get() || d_.settings.readAloudPending.get();
+    state.speaking = parts_->reader->isReading();
     StatusMenu::fillSpeedLine(state, SpeedStore::shared().log(), d_.settings.typingSpeeds.get(), d_.settings.trackSpeed.get(),
                               std::chrono::system_clock::now(), speedCalendar());
     return state;
@@ -143,8 +147,9 @@ void ApplicationShell::perform(StatusMenu::Action action) {
     case Action::retryDownloads: parts_->model->retryDownloads([this] { parts_->delegate->retryVoiceDetector(); }); break;
     case Action::history: HistoryWindow::showWindow(); break;
     case Action::transcribe: TranscribeWindow::showWindow(); break;
-    // Reading aloud has no controller here yet.
-    case Action::readAloud: break;
+    case Action::readAloud:
+        if (auto* dictation = parts_->delegate->dictation()) dictation->toggleReading();
+        break;
     }
 }
 

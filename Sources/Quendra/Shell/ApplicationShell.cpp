@@ -117,7 +117,8 @@ void ApplicationShell::applicationDidFinishLaunching() {
     if (decision.route == LaunchRoute::whatsNew) scheduleWhatsNew(decision.lastSeen, 0);
     if (decision.route == LaunchRoute::nothing && shouldOfferSendPhrase(d_.defaults)) {
         parts_->sendPhraseOffer = std::make_unique<SendPhraseOffer>(
-            loop, [this] { return parts_->model->ready() && d_.settings.setupOpen.get() != true; },
+            loop,
+            [this] { return dictationState() == DictationState::idle() && d_.settings.setupOpen.get() != true; },
             [this] {
                 SendPhrasePrompt::ask(d_.panels, d_.defaults, d_.settings, [this] { d_.application.activate(); });
             });

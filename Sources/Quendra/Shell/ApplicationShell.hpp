@@ -58,6 +58,7 @@ class AppDelegate;
 class KeyValueStore;
 class ReadingVoice;
 class Settings;
+class Speaker;
 
 // What the application runs on: the desktop's services and the windows of other folders.
 struct ApplicationDesktop {
@@ -90,7 +91,10 @@ struct ApplicationDesktop {
     std::function<void()> showShortcuts = {};
     // The paster's short waits (empty: the thread sleeps).
     std::function<void(double seconds)> sleep = {};
-    // Checked against the disk once, when the speech model is first ready (none: no check).
+    // The reader of Read Aloud (none: Speaker::shared(), on the system's sound output and voice).
+    Speaker* reader = nullptr;
+    // The reading voice's download state: a read waits for it (none: ReadingVoice::shared()), and
+    // it is checked against the disk once, when the speech model is first ready (none: no check).
     ReadingVoice* readingVoice = nullptr;
 };
 

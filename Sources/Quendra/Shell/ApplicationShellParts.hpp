@@ -6,9 +6,10 @@
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Commands/SendPhraseOffer.hpp"
 #include "Sources/Quendra/Dictation/DictationParts.hpp"
+#include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
 #include "Sources/Quendra/Help/LiveSettingsLog.hpp"
 #include "Sources/Quendra/Hotkey/Hotkey.hpp"
-#include "Sources/Quendra/ReadAloud/Speaker.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
 #include "Sources/Quendra/Shell/LinkRouter.hpp"
@@ -39,12 +40,6 @@ private:
     std::shared_ptr<Transcriber> transcriber_;
 };
 
-// Reading aloud has no controller in the application yet: nothing is ever being read.
-struct NoReadingAloud final : ReadAloud::Speaker {
-    bool isReading() const override { return false; }
-    void stop() override {}
-};
-
 struct ApplicationShell::Parts {
     std::shared_ptr<appkit::StatusItem> item;
     std::shared_ptr<appkit::Menu> menu = std::make_shared<appkit::Menu>("Quendra");
@@ -58,7 +53,8 @@ struct ApplicationShell::Parts {
     std::unique_ptr<Overlay> bar;
     std::unique_ptr<SoundPlayback> sounds;
     std::unique_ptr<BarWordNoticeBoard> notices;
-    NoReadingAloud speaker;
+    Speaker* reader = nullptr;  // Read Aloud's
+    std::unique_ptr<ReadingVoiceLink> readingVoice;  // what a read for the natural voice waits for
     std::shared_ptr<foundation::Executor> firstUseQueue;
     bool firstUseReady = false;
     // Work posted for later holds this weakly: it does nothing once the shell is gone.

@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -31,6 +32,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using velomir::AsrModelVersion;
 using velomir::testing::Slot;
 
@@ -40,6 +42,17 @@ protected:
         CaptureFixture::SetUp();
         offscreenQtApplication();  // the recording bar draws off screen
         store.set(DefaultsValue("v3"), "speechModel");  // no background upgrade unless a test wants it
+        auto& dispatcher = desktop.dispatcher();
+        reader = std::make_unique<Speaker>(Speaker::Services{
+            dispatcher.mainLoop(), dispatcher.clock(), dispatcher.makeSerialQueue("Quendra.naturalVoice"),
+            desktop.audioOutput(), desktop.systemVoice(), desktop.languages(), *settings, voices, {}});
+        // The reading voice never comes from the network here: a test says how its download goes.
+        ReadingVoice::Services voiceServices{dispatcher, *settings, voices};
+        voiceServices.download = [this](const PocketVoice::Pack& pack, const std::function<void(double)>& progress) {
+            if (!downloadVoice) throw std::runtime_error("offline");
+            downloadVoice(pack, progress);
+        };
+        readingVoice = std::make_unique<ReadingVoice>(std::move(voiceServices));
     }
     ApplicationDesktop desktopFor(foundation::InstanceChannel& channel) {
         ApplicationDesktop made{desktop.application(), desktop.statusBar(), desktop.panels(), desktop.workspace(),
@@ -60,6 +73,7 @@ protected:
                 },
                 [this](const std::optional<std::string>& from) { whatsNew.push_back(from.value_or("-")); }};
         made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
+        made.reader = reader.get();
         made.readingVoice = readingVoice.get();
         return made;
     }
@@ -98,6 +112,10 @@ protected:
     }
 
     foundation::MemoryProcessTable processes;
+    PocketVoice voices{desktop.dispatcher()};
+    std::unique_ptr<Speaker> reader;  // on the desktop's sound output and system voice
+    std::unique_ptr<ReadingVoice> readingVoice;
+    ReadingVoice::Download downloadVoice;  // none: the download fails
     std::shared_ptr<foundation::MemoryInstanceRegistry> registry = foundation::MemoryInstanceRegistry::make();
     std::unique_ptr<foundation::MemoryInstanceChannel> channel;
     std::unique_ptr<ApplicationShell> shell;
@@ -120,7 +138,6 @@ protected:
     bool startWanted = true;
     bool openSetupWindow = false;  // the setup hook opens a window as the setup does
     std::vector<std::string> onboarding, whatsNew;
-    std::unique_ptr<ReadingVoice> readingVoice;
 };
 
 TEST_F(ApplicationShellTest, AFreshHomeRoutesToSetupAndTheMenuIsGettingReady) {
@@ -447,6 +464,71 @@ TEST_F(ApplicationShellTest, TheMenusListeningRowSwitchesWakeListening) {
     EXPECT_TRUE(settings->listenTest.get());
     shell->perform(StatusMenu::Action::toggleWake);
     EXPECT_FALSE(settings->listenTest.get());
+}
+
+// Read Aloud from the tray's menu: "Hello there" selected in Notes is read by the system voice
+// with the menu's note naming the dictation key; chosen again, the read stops; the dictation key
+// stops a read too; with no app in front there is nothing to read.
+TEST_F(ApplicationShellTest, TheMenusReadAloudItemReadsTheSelectionAndStopsTheRead) {
+    settings->onboarded.set(true);
+    settings->readAloud.set(true);
+    settings->appleVoiceUntilDownload.set(true);  // the system voice reads until the natural one is here
+    desktop::TextField selected;
+    selected.role = "AXTextArea";
+    selected.value = "Hello there";
+    selected.selectionLength = selected.value.size();
+    auto notes = desktop.launchApp(730, "org.gnome.Notes", "Notes", selected);
+    desktop.workspace().activate(notes.pid);
+    launch();
+    desktop.advance(0);
+    newLogLines();
+    ASSERT_TRUE(chooseMenuItem("Read Aloud"));
+    desktop.advance(0);
+    EXPECT_THAT(lines("read aloud: "), Contains("read aloud: 11 chars from selection"));
+    EXPECT_THAT(menuTitles(), Contains("Reading aloud: press Right \u2325 or Esc to stop"));
+    EXPECT_THAT(menuTitles(), Contains("Stop Reading"));
+    ASSERT_TRUE(chooseMenuItem("Stop Reading"));
+    EXPECT_THAT(lines("read aloud: "), ElementsAre("read aloud: stopped (menu)"));
+    desktop.advance(1);
+    EXPECT_THAT(menuTitles(), Contains("Read Aloud"));
+    EXPECT_THAT(menuTitles(), Not(Contains(HasSubstr("Reading aloud"))));
+
+    ASSERT_TRUE(chooseMenuItem("Read Aloud"));
+    desktop.advance(0.2);
+    ASSERT_TRUE(reader->isReading());
+    rightOption(true);  // the dictation key stops the read and records nothing
+    rightOption(false);
+    EXPECT_THAT(lines("read aloud: stopped"), ElementsAre("read aloud: stopped (hotkey)"));
+    EXPECT_EQ(shell->dictationState(), DictationState::idle());
+
+    desktop.model().quit(notes.pid);
+    desktop.advance(1);
+    newLogLines();
+    ASSERT_TRUE(chooseMenuItem("Read Aloud"));
+    desktop.advance(0);
+    EXPECT_THAT(lines("read aloud: "), ElementsAre("read aloud: nothing to read (no front app)"));
+    EXPECT_FALSE(reader->isReading());
+}
+
+// The one-time send-phrase offer is not asked while a dictation records: it is tried again
+// every 10 s and asked once the dictation is over.
+TEST_F(ApplicationShellTest, TheSendPhraseOfferWaitsForTheDictationToEnd) {
+    settings->onboarded.set(true);
+    store.set(DefaultsValue(true), "onboarded");
+    store.set(DefaultsValue(version), "lastSeenVersion");
+    store.set(DefaultsValue("send it"), "sendPhrase");
+    add(devices::builtIn);
+    hardware().setDefaultInput(devices::builtIn.uid);
+    launch();
+    desktop.advance(0);
+    rightOption(true);
+    desktop.advance(5 + 10 * 2);
+    EXPECT_TRUE(desktop.panels().alertsShown().empty());
+    desktop.panels().scriptAnswer(1);  // keep "send it"
+    rightOption(false);
+    desktop.advance(10);
+    ASSERT_EQ(desktop.panels().alertsShown().size(), 1u);
+    EXPECT_THAT(desktop.panels().alertsShown()[0].messageText, HasSubstr(" send\u201d to send."));
 }
 
 }  // namespace

@@ -134,5 +134,19 @@ TEST_F(DelegateDictationTest, AVoiceDetectorThatFailsToLoadIsTriedAgainLater) {
     EXPECT_EQ(loads, 4);
 }
 
+// The listener's read phrase reaches the session: a read, or the answer that reading is off.
+TEST_F(DelegateDictationTest, TheListenersReadPhrasesReachTheSession) {
+    delegate().startDictation(services());
+    delegate().dictation()->setModelReady(true);
+    newLogLines();
+    ASSERT_TRUE(delegate().listener()->onRead && delegate().listener()->onReadOff);
+    delegate().listener()->onRead();
+    EXPECT_THAT(lines("wake: read phrase"), ElementsAre("wake: read phrase, reading aloud"));
+    advance(1);
+    EXPECT_THAT(lines("read aloud: nothing to read"), SizeIs(1));
+    delegate().listener()->onReadOff();
+    EXPECT_THAT(lines("read command heard"), ElementsAre("read command heard but Power Read is off: said so"));
+}
+
 }  // namespace
 }  // namespace quendra::testing

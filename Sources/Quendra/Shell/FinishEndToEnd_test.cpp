@@ -211,5 +211,29 @@ TEST_F(FinishEndToEnd, TenSecondsCancelledKeepNothing) {
     EXPECT_FALSE(delegate->dictation()->lastText);
 }
 
+// The read phrase at the end of a dictation reads the selection aloud, nothing pasted; with Read
+// Aloud off it says how to turn it on instead.
+TEST_F(FinishEndToEnd, TheReadPhraseReadsTheSelectionOrSaysReadAloudIsOff) {
+    auto& text = desktop.field(notes.field);
+    text.value = "Hello there";
+    text.selectionLength = text.value.size();
+    const std::string said = settings->readPhrase.get() + ".";
+    startDelegate(2, {}, [said](const std::vector<float>&) { return FinishPipeline::Recognition{said, {}}; });
+    settings->readAloud.set(true);
+    newLogLines();
+    hold(2);
+    EXPECT_THAT(lines("read aloud: "), ElementsAre("read aloud: 11 chars from selection"));
+    EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
+    EXPECT_THAT(outcomes, ElementsAre("read-aloud"));
+    EXPECT_EQ(field(), "Hello there");
+    speaker.finishReading();
+
+    settings->readAloud.set(false);
+    hold(2);
+    EXPECT_THAT(lines("read command heard"), ElementsAre("read command heard but Power Read is off: said so"));
+    EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there", "Power Read is off. Turn it on in Settings."));
+    EXPECT_EQ(field(), "Hello there");
+}
+
 }  // namespace
 }  // namespace quendra::testing

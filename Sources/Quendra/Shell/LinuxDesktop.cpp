@@ -109,7 +109,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                WhatsNewView::showWindow({Settings::shared(), UserDefaultsStore::standard(), {}}, from,
                                                         false);
                            },
-                           [] { ShortcutSheetView::showWindow(); }, {}, &ReadingVoice::shared()});
+                           [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared()});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

@@ -1,0 +1,131 @@
+// Read Aloud of the whole application on the servers of scripts/desktop-test: a GTK window holds
+// "Hello there" selected, the built executable runs in a fresh home with Read Aloud on and the
+// generated natural-voice pack on a local test hub, and the tray's Read Aloud entry is clicked as
+// a tray host does. The read waits for the reading voice's download, then the natural voice says
+// the selection on the sound server, whose speakers' monitor is recorded with parec.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+#include "tools/mlbundle/PocketBundles.hpp"
+#include "tools/testhub/TestHub.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+using namespace qtdesktop::testing;  // the session bus, the fake tray host, the Qt main loop
+
+// The accessibility tests' GTK window with one focused field, all of its text selected.
+class SelectedTextWindow {
+public:
+    explicit SelectedTextWindow(const QString& text) {
+        process_.start("/usr/bin/python3",
+                       {QString(QUENDRA_SOURCE_TREE) + "/Platform/ATSPI/testing/text_field_window.py", "--text", text});
+    }
+    ~SelectedTextWindow() {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    bool waitUntilReady() {
+        return waitUntil([this] {
+            output_ += process_.readAllStandardOutput();
+            return output_.contains("ready") || process_.state() == QProcess::NotRunning;
+        }, 30) && output_.contains("ready");
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+// The tray item some running process registered with the fake tray host: the newest whose bus
+// name still has an owner (earlier tests' items went with their processes).
+QString liveTrayItem() {
+    QString found;
+    waitUntil([&] {
+        for (const auto& call : mockCalls("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                          "RegisterStatusNotifierItem"))
+            if (nameHasOwner(call.value(0).toString())) found = call.value(0).toString();
+        return !found.isEmpty();
+    }, 10);
+    return found;
+}
+
+TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFromTheHub) {
+    SKIP_WITHOUT_DESKTOP();
+    SKIP_WITHOUT_SOUND_SERVER();
+
+    QTemporaryDir scratch;
+    const std::filesystem::path hubFolder = std::filesystem::path(scratch.path().toStdString()) / "hub";
+    mlbundle::writePocketBundles(hubFolder / velomir::remotePath(velomir::Repo::pocketTts));
+    testhub::TestHub hub(hubFolder);
+
+    SelectedTextWindow window("Hello there");
+    ASSERT_TRUE(window.waitUntilReady()) << "the text window did not take the focus";
+
+    // A fresh home past the setup, Read Aloud on, every model from the hub.
+    auto environment = QProcessEnvironment::systemEnvironment();
+    auto folder = [&](const QString& name) {
+        const QString path = scratch.filePath("home/" + name.toLower());
+        QDir().mkpath(path);
+        return path;
+    };
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        environment.insert(name, folder(name));
+    environment.insert("QUENDRA_MODELS", QString::fromStdString(hub.baseURL()));
+    environment.insert("QUENDRA_MODELS_FALLBACK", QString::fromStdString(hub.baseURL()));
+    for (const char* name : {"QUENDRA_POCKET_DIR", "QUENDRA_POCKET_VOICE", "QUENDRA_SILENT", "QUENDRA_CLIP_DIR"})
+        environment.remove(name);
+    QDir().mkpath(folder("XDG_CONFIG_HOME") + "/Quendra");
+    QFile defaults(folder("XDG_CONFIG_HOME") + "/Quendra/defaults.json");
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("{\"onboarded\": true, \"readAloud\": true}");
+    defaults.close();
+    auto log = [&] {
+        QFile file(folder("XDG_STATE_HOME") + "/Quendra/Quendra.log");
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    auto logHas = [&](const std::string& text, double seconds) {
+        return waitUntil([&] { return log().find(text) != std::string::npos; }, seconds);
+    };
+
+    QProcess quendra;
+    quendra.setProcessEnvironment(environment);
+    quendra.start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(logHas("] launched pid=", 20)) << log();
+    const QString item = liveTrayItem();
+    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto lines = shownLines(item);
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Read Aloud", 0) == 0; });
+    }, 10)) << "no Read Aloud entry";
+
+    bool finished = false;
+    const auto heard = soundtesting::recordMonitor(soundtesting::speakers(), 0.5, [&] {
+        ASSERT_TRUE(clickEntry(item, "Read Aloud"));
+        finished = logHas("read aloud voice: Pocket finished in", 90);
+    });
+    quendra.terminate();
+    quendra.waitForFinished(5000);
+
+    const std::string text = log();
+    ASSERT_TRUE(finished) << text;
+    EXPECT_NE(text.find("] read aloud: 11 chars from selection\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] read aloud: waiting for the reading voice to download\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] read aloud: the reading voice is ready; reading\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] read aloud voice: pocket (en)\n"), std::string::npos) << text;
+    EXPECT_FALSE(hub.requests().empty());
+    // The voice was heard on the speakers: the recording is not silence.
+    const float peak = std::accumulate(heard.begin(), heard.end(), 0.0f,
+                                       [](float most, float sample) { return std::max(most, std::fabs(sample)); });
+    EXPECT_GT(peak, 0.01f) << heard.size() << " samples recorded";
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Reading aloud from the menu, the dictation key's stop, the read phrase and the wake listener:
+// the one start of every read, the search for its text on the selection queue, nothing to read,
+// the read that waits for the natural reading voice with its progress on the bar, the read
+// itself with the menu's note, the reader's notes and its end; and the answer to a read phrase
+// while reading aloud is switched off.
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+
+#include "Platform/Foundation/Calendar/TimeZone.hpp"
+#include "Platform/Foundation/Executor.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Capture/MicKeepAlive.hpp"
+#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
+#include "Sources/Quendra/Hotkey/Listener.hpp"
+#include "Sources/Quendra/Insertion/Paster.hpp"
+#include "Sources/Quendra/ReadAloud/NewestReply.hpp"
+#include "Sources/Quendra/ReadAloud/ReadPhrase.hpp"
+#include "Sources/Quendra/ReadAloud/SpeechPreparation.hpp"
+#include "Sources/Quendra/ReadAloud/WhatToRead.hpp"
+#include "Sources/Quendra/Settings/CommandWord.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+
+namespace quendra {
+namespace {
+
+constexpr const char* kReadingAloud = "Reading aloud";
+constexpr double kProgressHold = 3600;   // the waiting read's notice stays up while the voice comes
+constexpr double kReadyHold = 0.8;       // the 100 percent notice before the read
+constexpr double kFailedHold = 4;
+constexpr double kNoteHold = 3;
+constexpr double kOffMessageHold = 3;
+constexpr double kHeadsetGraceSeconds = 3;  // a headset dictation's call mode outlasts its end this long
+constexpr double kHeadsetHoldSeconds = 900;
+
+}  // namespace
+
+void DictationSession::toggleReading() {
+    if (!s_.speaker.isReading()) startRead(std::nullopt, "selection");
+    else stopReading("menu");
+}
+
+void DictationSession::startRead(std::optional<std::string> text, std::string label) {
+    s_.delivery.statusNote = "Finding text to read\u2026";
+    if (s_.updateMenu) s_.updateMenu();
+    // Another app's selection may take seconds to answer: it is asked off the main loop.
+    selectionQueue_->post([weak = std::weak_ptr(self_), text = std::move(text), label = std::move(label),
+                           &paster = s_.paster, &newestReply = s_.newestReply, &workspace = s_.workspace,
+                           &mainLoop = s_.dispatcher.mainLoop()]() mutable {
+        std::optional<ReadAloud::TextToRead> found;
+        if (text) found = ReadAloud::TextToRead{std::move(*text), std::move(label)};
+        else
+            found = ReadAloud::textToRead([&paster](float wait) { return paster.readSelection(wait); },
+                                          [&] { return newestReply.latestReplyLine(workspace); },
+                                          [](const std::string& line) { appLog(line); });
+        mainLoop.post([weak, found = std::move(found)] {
+            auto self = weak.lock();
+            if (!self || !*self) return;
+            if (found) (*self)->readFoundText(found->text, found->label);
+            else (*self)->readFoundText(std::nullopt, "");
+        });
+    });
+}
+
+void DictationSession::readFoundText(const std::optional<std::string>& text, const std::string& label) {
+    auto& settings = s_.settings;
+    if (!text) {
+        s_.readCallHold.release("nothing to read");
+        const std::string miss = s_.newestReply.lastStatus();
+        appLog("read aloud: nothing to read" + (miss.empty() ? "" : " (" + miss + ")"));
+        if (modelReady()) {
+            s_.delivery.statusNote.reset();
+            if (s_.updateMenu) s_.updateMenu();
+        }
+        showNoticeLayout(s_.workspace.frontmostApplication());
+        s_.bar.finish({DictationBar::Outcome::Kind::failed, "Nothing to read here"});
+        return;
+    }
+    const bool skip = settings.skipNonSpeech;
+    const std::string prepared = ReadAloud::prepareForSpeech(*text, skip, !skip, foundation::TimeZone::current(), now());
+    std::string line = "read aloud: " + std::to_string(unicode::characterCount(prepared)) + " chars from " + label;
+    if (settings.logDictatedText) line += "\n  text: " + prepared;
+    appLog(line);
+    if (s_.readingVoice && s_.speaker.waitsForNaturalVoice(prepared)) waitForReadingVoice(prepared);
+    else readNow(prepared);
+}
+
+void DictationSession::waitForReadingVoice(const std::string& prepared) {
+    const foundation::UUID read;
+    waitingRead = read;
+    appLog("read aloud: waiting for the reading voice to download");
+    s_.delivery.statusNote = "Getting the reading voice ready\u2026";
+    if (s_.updateMenu) s_.updateMenu();
+    watchReadingVoice(read, std::make_shared<bool>(false), prepared);
+}
+
+void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared) {
+    auto& voice = *s_.readingVoice;
+    voice.refreshInstalled();
+    if (voice.state().is(ReadingVoice::Kind::installed)) {
+        readWhenVoiceReady(read, *shown, prepared, true);
+        return;
+    }
+    // A waiter or watcher of an older read, or one left after the session, does nothing.
+    voice.addWaiter([weak = std::weak_ptr(self_), read, shown, prepared](bool ready) {
+        if (auto self = weak.lock(); self && *self) (*self)->readWhenVoiceReady(read, *shown, prepared, ready);
+    });
+    voice.addProgressWatcher(foundation::UUID(), [weak = std::weak_ptr(self_), read, shown](double fraction) {
+        if (auto self = weak.lock(); self && *self) (*self)->readingVoiceProgress(read, *shown, fraction);
+    });
+    const auto state = voice.state();
+    readingVoiceProgress(read, *shown, state.is(ReadingVoice::Kind::downloading) ? state.fraction : 0);
+    // A download queued or under way is the one this read waits for.
+    if (state.is(ReadingVoice::Kind::notInstalled) || state.is(ReadingVoice::Kind::failed))
+        voice.requestDownload("a read");
+}
+
+void DictationSession::readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction) {
+    if (waitingRead != read || !s_.settings.showOverlay.get()) return;
+    const std::string text = ReadingVoice::readyText(fraction);
+    if (shown) {
+        s_.bar.updateNotice(text);
+        return;
+    }
+    shown = true;
+    showReadingLayout(std::nullopt);
+    s_.bar.finish({DictationBar::Outcome::Kind::notice, text}, kProgressHold);
+}
+
+void DictationSession::readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared,
+                                          bool ready) {
+    if (waitingRead != read) return;
+    waitingRead.reset();
+    if (modelReady()) {
+        s_.delivery.statusNote.reset();
+        if (s_.updateMenu) s_.updateMenu();
+    }
+    if (ready) {
+        if (shown) {
+            showReadingLayout(std::nullopt);
+            s_.bar.finish({DictationBar::Outcome::Kind::notice, ReadingVoice::readyText(1.0)}, kReadyHold);
+        }
+        appLog("read aloud: the reading voice is ready; reading");
+        readNow(prepared);
+        return;
+    }
+    if (!s_.settings.showOverlay.get()) return;
+    showReadingLayout("Couldn't download the reading voice. Check your connection.");
+    s_.bar.finish({DictationBar::Outcome::Kind::failed, "Couldn't download"}, kFailedHold);
+}
+
+void DictationSession::readNow(const std::string& prepared) {
+    s_.delivery.statusNote = "Reading aloud: press " + s_.settings.hotkey.get().compactName() + " or Esc to stop";
+    holdHeadsetForReading();
+    s_.speaker.onEnd = [weak = std::weak_ptr(self_)] {
+        if (auto self = weak.lock(); self && *self) (*self)->readAloudEnded();
+    };
+    s_.speaker.onNote = [weak = std::weak_ptr(self_)](const ReadAloud::Speaker::Note& note) {
+        if (auto self = weak.lock(); self && *self) (*self)->readAloudNote(note);
+    };
+    s_.speaker.speak(prepared, true, false);
+    // Built once the reader has begun: the Read Aloud item then reads "Stop Reading".
+    if (s_.updateMenu) s_.updateMenu();
+}
+
+void DictationSession::holdHeadsetForReading() {
+    if (!lastHeadsetDictation) {
+        s_.readCallHold.release("no headset dictation");
+        return;
+    }
+    const auto& headset = *lastHeadsetDictation;
+    const bool stillInCallMode = s_.readCallHold.deviceUID() == headset.uid ||
+                                 (s_.listener && s_.listener->isRunning() && s_.listener->deviceUID() == headset.uid);
+    const double since = secondsSince(headset.endedAt);
+    if (stillInCallMode || (since >= 0 && since <= kHeadsetGraceSeconds))
+        s_.readCallHold.hold(headset.uid, headset.name, kHeadsetHoldSeconds);
+    else
+        s_.readCallHold.release("headset already back in music mode");
+}
+
+// The reader reports an end per utterance and per natural-voice run: only the last one counts.
+void DictationSession::readAloudEnded() {
+    if (s_.speaker.isReading()) return;
+    s_.readCallHold.release("read ended");
+    if (modelReady()) {
+        s_.delivery.statusNote.reset();
+        if (s_.updateMenu) s_.updateMenu();
+    }
+}
+
+void DictationSession::readAloudNote(const ReadAloud::Speaker::Note& note) {
+    if (!s_.settings.showOverlay.get()) return;
+    using Kind = ReadAloud::Speaker::Note::Kind;
+    if (note.kind == Kind::skipped) {
+        showReadingLayout("Couldn't say it. It's in the log.");
+        s_.bar.finish({DictationBar::Outcome::Kind::notice, "Skipped " + std::to_string(note.count) + " sentence" +
+                                                                (note.count == 1 ? "" : "s")},
+                      kNoteHold);
+    } else {
+        showReadingLayout("No natural " + note.language + " voice yet");
+        s_.bar.finish({DictationBar::Outcome::Kind::notice, "Basic voice"}, kNoteHold);
+    }
+}
+
+void DictationSession::showReadingLayout(const std::optional<std::string>& line) {
+    s_.bar.showRecording(kReadingAloud, "", line.has_value(), std::nullopt, std::nullopt, [] { return 0.0f; });
+    s_.bar.showAppIcon(std::nullopt);
+    if (line) s_.bar.showLiveText(*line, DictationBar::plainTextKind);
+}
+
+void DictationSession::readCommandWhileOff(bool barShown) {
+    const std::string message = ReadAloud::offMessage();
+    const bool said = s_.speaker.canSayNow(message);
+    appLog("read command heard but " + commandWordDisplay(CommandWord::current()) + " Read is off: " +
+           (said ? "said so" : "shown in the bar"));
+    if (said) s_.speaker.speak(message, false, false);
+    const DictationBar::Outcome notice{DictationBar::Outcome::Kind::notice, message};
+    if (barShown) {
+        s_.bar.finish(notice, kOffMessageHold);
+        return;
+    }
+    // Spoken, the bar follows its setting; unspoken, the message must be seen.
+    if (said && !s_.settings.showOverlay.get()) return;
+    s_.bar.showRecording(std::nullopt, "", false, std::nullopt, std::nullopt, [] { return 0.0f; });
+    s_.bar.finish(notice, kOffMessageHold);
+}
+
+}  // namespace quendra

@@ -1,0 +1,283 @@
+// Reading aloud through the dictation session on the in-memory desktop: the text a read finds,
+// nothing to read, the read that waits for the reading voice with its progress on the bar, the
+// reader's notes and ends, the headset kept in call mode, the wake listener's read phrase and
+// the answer to a read phrase while reading aloud is off.
+#include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
+#include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quendra::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using State = ReadingVoice::State;
+
+// The reading voice's download, moved on by the test.
+struct ScriptedReadingVoice final : ReadingVoiceWait {
+    State now = State::notInstalled();
+    std::vector<std::function<void(bool)>> waiters;
+    std::map<foundation::UUID, std::function<void(double)>> watchers;
+    std::vector<std::string> downloads;
+
+    void refreshInstalled() override {}
+    State state() const override { return now; }
+    void addWaiter(std::function<void(bool)> waiter) override { waiters.push_back(std::move(waiter)); }
+    void addProgressWatcher(const foundation::UUID& key, std::function<void(double)> watcher) override {
+        watchers[key] = std::move(watcher);
+    }
+    void requestDownload(const std::string& reason) override {
+        downloads.push_back(reason);
+        now = State::downloading(0);
+    }
+    void progress(double x) {
+        now = State::downloading(x);
+        for (auto& [key, watcher] : watchers) watcher(x);
+    }
+    void done(bool ready) {
+        now = ready ? State::installed() : State::failed();
+        auto taken = std::exchange(waiters, {});
+        watchers.clear();
+        for (auto& waiter : taken) waiter(ready);
+    }
+};
+
+// A text area holding "Hello there", all of it selected.
+desktop::TextField selectedHelloThere() {
+    desktop::TextField field;
+    field.role = "AXTextArea";
+    field.value = "Hello there";
+    field.selectionLength = field.value.size();
+    return field;
+}
+
+class DictationReadTest : public DictationFixture {
+protected:
+    DictationSession& startReading() {
+        auto made = services();
+        made.readingVoice = &voice;
+        session = std::make_unique<DictationSession>(std::move(made));
+        session->setModelReady(true);
+        newLogLines();
+        bar.calls.clear();
+        return *session;
+    }
+    std::optional<std::string> note() const { return delivery.statusNote; }
+    ScriptedReadingVoice voice;
+};
+
+// A known text is read at once with "Reading." before it; the menu's note names the dictation
+// key; the menu item stops it; the note goes once the reader's last end has come.
+TEST_F(DictationReadTest, AKnownTextIsReadAndTheMenuItemStopsIt) {
+    startReading();
+    session->startRead("Hello there", "selection");
+    EXPECT_EQ(note(), "Finding text to read\u2026");
+    advance(0);
+    EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
+    EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
+    EXPECT_EQ(note(), "Reading aloud: press Right \u2325 or Esc to stop");
+
+    session->toggleReading();  // reading: the item stops it
+    EXPECT_EQ(speaker.stops, 1);
+    EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: stopped (menu)"));
+    speaker.reading = true;  // an end while a voice still speaks changes nothing
+    if (speaker.onEnd) speaker.onEnd();
+    EXPECT_TRUE(note());
+    speaker.finishReading();
+    EXPECT_FALSE(note());
+
+    // With the text logged, it follows the count on a line of its own.
+    settings->logDictatedText.set(true);
+    session->startRead("**Bold** words", "selection");
+    advance(0);
+    EXPECT_THAT(logText(), ::testing::HasSubstr("] read aloud: 10 chars from selection\n  text: Bold words\n"));
+}
+
+TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
+    auto notes = desktop.launchApp(730, "org.gnome.Notes", "Notes", selectedHelloThere());
+    desktop.workspace().activate(notes.pid);
+    startReading();
+    session->toggleReading();
+    advance(0);
+    EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
+    EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
+    speaker.finishReading();
+
+    desktop.model().quit(notes.pid);
+    bar.calls.clear();
+    session->toggleReading();
+    advance(0);
+    EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: nothing to read (no front app)"));
+    EXPECT_THAT(bar.calls, Contains("finish failed Nothing to read here"));
+    EXPECT_FALSE(note());
+    EXPECT_THAT(speaker.spoken, ::testing::SizeIs(1));
+}
+
+// The voice still downloading: the bar shows its progress, replaced in place, then 100 percent
+// for 0.8 s and the read; a read of a voice not on the machine asks for it.
+TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
+    startReading();
+    speaker.waits = true;
+    voice.now = State::downloading(0.42);
+    session->startRead("Hello there", "selection");
+    advance(0);
+    EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection",
+                                                 "read aloud: waiting for the reading voice to download"));
+    EXPECT_EQ(note(), "Getting the reading voice ready\u2026");
+    EXPECT_THAT(voice.downloads, IsEmpty());  // one is under way
+    EXPECT_THAT(bar.calls, ElementsAre("recording Reading aloud ", "finish notice Getting the reading voice ready\u2026 42% after 360"));
+    voice.progress(0.5);
+    EXPECT_EQ(bar.outcome->text, "Getting the reading voice ready\u2026 50%");
+    EXPECT_THAT(speaker.spoken, IsEmpty());
+    bar.calls.clear();
+    voice.done(true);
+    EXPECT_THAT(bar.calls, ElementsAre("recording Reading aloud ", "finish notice Getting the reading voice ready\u2026 100% after 0.8"));
+    EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: the reading voice is ready; reading"));
+    EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
+    EXPECT_EQ(note(), "Reading aloud: press Right \u2325 or Esc to stop");
+    speaker.finishReading();
+
+    // Not on the machine, the bar switched off: the read asks for it and shows nothing.
+    settings->showOverlay.set(false);
+    voice.now = State::notInstalled();
+    bar.calls.clear();
+    session->startRead("Again", "selection");
+    advance(0);
+    EXPECT_THAT(voice.downloads, ElementsAre("a read"));
+    voice.progress(0.7);
+    voice.done(true);
+    EXPECT_THAT(bar.calls, IsEmpty());
+    EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there", "Reading. Again"));
+}
+
+TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
+    startReading();
+    speaker.waits = true;
+    voice.now = State::failed();
+    session->startRead("Hello there", "selection");
+    advance(0);
+    EXPECT_THAT(voice.downloads, ElementsAre("a read"));
+    bar.calls.clear();
+    voice.done(false);
+    EXPECT_THAT(bar.calls, ElementsAre("recording Reading aloud  live",
+                                       "live Couldn't download the reading voice. Check your connection. (2)",
+                                       "finish failed Couldn't download after 4.0"));
+    EXPECT_FALSE(note());
+
+    // The dictation key stops the wait: the voice coming later reads nothing.
+    voice.now = State::downloading(0.1);
+    session->startRead("Hello there", "selection");
+    advance(0);
+    session->hotkeyPressed();
+    EXPECT_THAT(lines("read aloud: stopped"), ElementsAre("read aloud: stopped (hotkey)"));
+    EXPECT_EQ(session->state, DictationState::idle());
+    voice.done(true);
+    EXPECT_THAT(speaker.spoken, IsEmpty());
+    EXPECT_TRUE(lines("read aloud: the reading voice is ready").empty());
+}
+
+TEST_F(DictationReadTest, TheReadersNotesShowOnTheBar) {
+    struct Case {
+        ReadAloud::Speaker::Note note;
+        std::vector<std::string> calls;
+    };
+    startReading();
+    session->startRead("Hello there", "selection");
+    advance(0);
+    for (const auto& [note, calls] : std::vector<Case>{
+             {ReadAloud::Speaker::Note::skipped(2),
+              {"recording Reading aloud  live", "live Couldn't say it. It's in the log. (2)",
+               "finish notice Skipped 2 sentences after 3.0"}},
+             {ReadAloud::Speaker::Note::skipped(1),
+              {"recording Reading aloud  live", "live Couldn't say it. It's in the log. (2)",
+               "finish notice Skipped 1 sentence after 3.0"}},
+             {ReadAloud::Speaker::Note::basicVoice("German"),
+              {"recording Reading aloud  live", "live No natural German voice yet (2)", "finish notice Basic voice after 3.0"}}}) {
+        bar.calls.clear();
+        speaker.onNote(note);
+        EXPECT_EQ(bar.calls, calls);
+    }
+    settings->showOverlay.set(false);
+    bar.calls.clear();
+    speaker.onNote(ReadAloud::Speaker::Note::skipped(2));
+    EXPECT_THAT(bar.calls, IsEmpty());
+}
+
+// Two seconds after a dictation on a headset its microphone stays open for the read; five
+// seconds after, with nothing else holding it, it is back in music mode.
+TEST_F(DictationReadTest, AReadSoonAfterAHeadsetDictationKeepsTheHeadsetInCallMode) {
+    add(devices::airPods);
+    startReading();
+    session->lastHeadsetDictation = DictationSession::HeadsetDictation{devices::airPods.uid, "AirPods Pro",
+                                                                       desktop.dispatcher().clock().now()};
+    advance(2);
+    session->startRead("Hello there", "selection");
+    advance(0);
+    EXPECT_EQ(parts.readCallHold.deviceUID(), devices::airPods.uid);
+    speaker.finishReading();
+    EXPECT_FALSE(parts.readCallHold.deviceUID());
+
+    advance(3);
+    session->startRead("Hello there", "selection");
+    advance(0);
+    EXPECT_FALSE(parts.readCallHold.deviceUID());
+}
+
+TEST_F(DictationReadTest, TheListenersReadPhraseReadsTheSelectionAfterTheWakeCue) {
+    auto notes = desktop.launchApp(730, "org.gnome.Notes", "Notes", selectedHelloThere());
+    desktop.workspace().activate(notes.pid);
+    settings->playSounds.set(true);
+    startReading();
+    session->readPhraseHeard();
+    EXPECT_THAT(lines("wake:"), ElementsAre("wake: read phrase, reading aloud"));
+    EXPECT_THAT(sounds.calls, ElementsAre("start wake"));
+    advance(0.29);
+    EXPECT_THAT(speaker.spoken, IsEmpty());
+    advance(0.01);
+    EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
+
+    session->readPhraseHeard();  // something is being read: nothing more
+    EXPECT_THAT(sounds.calls, ::testing::SizeIs(1));
+}
+
+// The read-off message: spoken when the system voice is free, on the bar when it cannot be said
+// or the bar is up; from the wake listener with the bar off, spoken only.
+TEST_F(DictationReadTest, AReadPhraseWhileReadingAloudIsOffSaysHowToTurnItOn) {
+    startReading();
+    const std::string message = "Power Read is off. Turn it on in Settings.";
+    bar.visible = true;  // the dictation's bar is up
+    session->readCommandWhileOff(true);
+    EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: said so"));
+    EXPECT_THAT(speaker.spoken, ElementsAre(message));
+    EXPECT_THAT(bar.calls, ElementsAre("finish notice " + message + " after 3.0"));
+
+    bar.calls.clear();
+    speaker.spoken.clear();  // still speaking the message: the next one goes on the bar
+    session->readCommandWhileOff(false);
+    EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: shown in the bar"));
+    EXPECT_THAT(speaker.spoken, IsEmpty());
+    EXPECT_THAT(bar.calls, ElementsAre("recording - ", "finish notice " + message + " after 3.0"));
+
+    speaker.reading = false;
+    settings->showOverlay.set(false);
+    bar.calls.clear();
+    session->readOffHeard();
+    EXPECT_THAT(speaker.spoken, ElementsAre(message));
+    EXPECT_THAT(bar.calls, IsEmpty());
+
+    CommandWord::override() = "Quenny";
+    speaker.systemVoice = false;
+    session->readCommandWhileOff(false);
+    EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: said so",
+                                                   "read command heard but Quenny Read is off: shown in the bar"));
+    EXPECT_EQ(bar.outcome->text, "Quenny Read is off. Turn it on in Settings.");
+}
+
+}  // namespace
+}  // namespace quendra::testing

@@ -3,13 +3,12 @@
 // generated natural-voice pack on a local test hub, and the tray's Read Aloud entry is clicked as
 // a tray host does. The read waits for the reading voice's download, then the natural voice says
 // the selection on the sound server, whose speakers' monitor is recorded with parec.
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "Platform/PulseAudio/testing/SoundServerTesting.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
+#include "Sources/Quendra/DesktopEntry/DesktopAppSession.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/testhub/TestHub.hpp"
@@ -45,19 +44,6 @@ private:
     QByteArray output_;
 };
 
-// The tray item some running process registered with the fake tray host: the newest whose bus
-// name still has an owner (earlier tests' items went with their processes).
-QString liveTrayItem() {
-    QString found;
-    waitUntil([&] {
-        for (const auto& call : mockCalls("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                          "RegisterStatusNotifierItem"))
-            if (nameHasOwner(call.value(0).toString())) found = call.value(0).toString();
-        return !found.isEmpty();
-    }, 10);
-    return found;
-}
-
 TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFromTheHub) {
     SKIP_WITHOUT_DESKTOP();
     SKIP_WITHOUT_SOUND_SERVER();
@@ -71,36 +57,15 @@ TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFrom
     ASSERT_TRUE(window.waitUntilReady()) << "the text window did not take the focus";
 
     // A fresh home past the setup, Read Aloud on, every model from the hub.
-    auto environment = QProcessEnvironment::systemEnvironment();
-    auto folder = [&](const QString& name) {
-        const QString path = scratch.filePath("home/" + name.toLower());
-        QDir().mkpath(path);
-        return path;
-    };
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        environment.insert(name, folder(name));
-    environment.insert("QUENDRA_MODELS", QString::fromStdString(hub.baseURL()));
-    environment.insert("QUENDRA_MODELS_FALLBACK", QString::fromStdString(hub.baseURL()));
+    quendra::desktoptesting::Session session;
+    session.environment().insert("QUENDRA_MODELS", QString::fromStdString(hub.baseURL()));
+    session.environment().insert("QUENDRA_MODELS_FALLBACK", QString::fromStdString(hub.baseURL()));
     for (const char* name : {"QUENDRA_POCKET_DIR", "QUENDRA_POCKET_VOICE", "QUENDRA_SILENT", "QUENDRA_CLIP_DIR"})
-        environment.remove(name);
-    QDir().mkpath(folder("XDG_CONFIG_HOME") + "/Quendra");
-    QFile defaults(folder("XDG_CONFIG_HOME") + "/Quendra/defaults.json");
-    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-    defaults.write("{\"onboarded\": true, \"readAloud\": true}");
-    defaults.close();
-    auto log = [&] {
-        QFile file(folder("XDG_STATE_HOME") + "/Quendra/Quendra.log");
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-    };
-    auto logHas = [&](const std::string& text, double seconds) {
-        return waitUntil([&] { return log().find(text) != std::string::npos; }, seconds);
-    };
+        session.environment().remove(name);
+    session.writeDefaults("{\"onboarded\": true, \"readAloud\": true}");
 
-    QProcess quendra;
-    quendra.setProcessEnvironment(environment);
-    quendra.start(QUENDRA_EXECUTABLE, {});
-    ASSERT_TRUE(logHas("] launched pid=", 20)) << log();
-    const QString item = liveTrayItem();
+    ASSERT_TRUE(session.startFirst()) << session.log();
+    const QString item = session.trayItem();
     ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
     ASSERT_TRUE(waitUntil([&] {
         const auto lines = shownLines(item);
@@ -110,12 +75,9 @@ TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFrom
     bool finished = false;
     const auto heard = soundtesting::recordMonitor(soundtesting::speakers(), 0.5, [&] {
         ASSERT_TRUE(clickEntry(item, "Read Aloud"));
-        finished = logHas("read aloud voice: Pocket finished in", 90);
+        finished = session.logHas("read aloud voice: Pocket finished in", 90);
     });
-    quendra.terminate();
-    quendra.waitForFinished(5000);
-
-    const std::string text = log();
+    const std::string text = session.log();
     ASSERT_TRUE(finished) << text;
     EXPECT_NE(text.find("] read aloud: 11 chars from selection\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] read aloud: waiting for the reading voice to download\n"), std::string::npos) << text;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Clock.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -78,7 +79,7 @@ void ClipboardLoan::begin(double sentAt) {
     {
         std::lock_guard lock(mutex_);
         if (sentAt_ || outcome_) return;
-        sentAt_ = sentAt;
+        sentAt_ = readAt_ ? std::min(sentAt, *readAt_) : sentAt;
         commandSeenUp_ = !down;  // Command still held from the shortcut is no press
         timer_ = mainLoop_.scheduleRepeating(checkInterval, [weak] {
             if (auto loan = weak.lock()) loan->tick();
@@ -87,16 +88,22 @@ void ClipboardLoan::begin(double sentAt) {
     mainLoop_.postAfter(fallback, [self = shared_from_this()] { self->tick(); });
 }
 
+void ClipboardLoan::keyPosting() {
+    std::lock_guard lock(mutex_);
+    keyPosting_ = true;
+}
+
 void ClipboardLoan::provideData(appkit::PasteboardItem& item, const std::string& type) {
     item.setString(type, text_);
     std::lock_guard lock(mutex_);
-    if (!sentAt_) {
+    if (!sentAt_ && !keyPosting_) {
         readBeforeSent_ = true;
         return;
     }
     if (readAt_) return;
     readAt_ = clock_.monotonicSeconds();
-    mainLoop_.postAfter(readMargin, [self = shared_from_this()] { self->tick(); });
+    // Before begin() the watch's own checks follow the read.
+    if (sentAt_) mainLoop_.postAfter(readMargin, [self = shared_from_this()] { self->tick(); });
 }
 
 void ClipboardLoan::tick() {
@@ -110,7 +117,7 @@ void ClipboardLoan::tick() {
         if (!down) commandSeenUp_ = true;
         if (readAt_ && now - *readAt_ >= readMargin - epsilon) {
             reason = formatted("%.2fs after the app read it (read %.2fs after ⌘V)", now - *readAt_,
-                               *readAt_ - *sentAt_);
+                               std::max(0.0, *readAt_ - *sentAt_));
         } else if (down && commandSeenUp_ && (readAt_ || elapsed >= earliestCommandRestore - epsilon)) {
             reason = formatted("when you pressed ⌘, %.2fs after our ⌘V", elapsed) +
                      (readAt_ ? formatted(" (app read it %.2fs after ⌘V)", *readAt_ - *sentAt_)

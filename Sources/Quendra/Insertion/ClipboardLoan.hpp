@@ -44,6 +44,9 @@ public:
                                                std::function<void(const std::string&)> log,
                                                foundation::Dispatcher& dispatcher);
 
+    // The paste key is about to be posted: a read from now on is the target's answer to it, even
+    // one that comes before begin() (a fast app reads while the key is still being posted).
+    void keyPosting();
     // Starts the watch; `sentAt` is the clock's monotonic seconds when the paste key was posted.
     void begin(double sentAt);
     // The paste key could not be posted: the dictation stays on the clipboard as plain text.
@@ -81,6 +84,7 @@ private:
     std::optional<double> sentAt_;
     std::optional<double> readAt_;
     bool readBeforeSent_ = false;
+    bool keyPosting_ = false;
     bool commandSeenUp_ = false;
     foundation::TimerHandle timer_;
     std::optional<std::string> outcome_;

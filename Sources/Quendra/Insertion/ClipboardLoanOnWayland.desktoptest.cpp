@@ -36,6 +36,7 @@ TEST(ClipboardLoanOnWayland, TheTerminalPastesTheDictationAndTheOwnersTextComesB
     auto loan = ClipboardLoan::lend(
         *services.pasteboard, "hello from wayland", [] { return false; },
         [&](const std::string& line) { log.push_back(line); }, dispatcher);
+    loan->keyPosting();
     ASSERT_TRUE(services.keyboard->postKey(std::nullopt, appkit::KeyCode::v, true, appkit::ModifierFlag::command));
     ASSERT_TRUE(services.keyboard->postKey(std::nullopt, appkit::KeyCode::v, false, appkit::ModifierFlag::command));
     loan->begin(dispatcher.clock().monotonicSeconds());

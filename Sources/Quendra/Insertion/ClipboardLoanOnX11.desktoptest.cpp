@@ -49,6 +49,7 @@ TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack)
             pasteboard, "hello from the loan",
             [&] { return (keyboard.modifierFlags() & appkit::ModifierFlag::command) != 0; },
             [&](const std::string& line) { log.push_back(line); }, dispatcher);
+        loan->keyPosting();
         ASSERT_TRUE(keyboard.postKey(terminal.pid(), appkit::KeyCode::v, true, appkit::ModifierFlag::command));
         ASSERT_TRUE(keyboard.postKey(terminal.pid(), appkit::KeyCode::v, false, appkit::ModifierFlag::command));
         loan->begin(dispatcher.clock().monotonicSeconds());

@@ -24,6 +24,7 @@ struct LoanCase {
     const char* outcome = "";
     double finishedAt = 0;
     const char* clipboardAfter = "";  // "" for an empty clipboard
+    bool readWhileTheKeyIsPosted = false;  // after keyPosting(), before begin()
 };
 
 void PrintTo(const LoanCase& c, std::ostream* os) { *os << c.name; }
@@ -71,6 +72,8 @@ TEST_P(ClipboardLoanTest, GivesTheClipboardBackAtTheRightMoment) {
     if (c.commandHeldFromShortcut) loop.postAfter(0.05, [&] { commandDown = false; });
     if (c.outsideCopyAt) loop.postAfter(*c.outsideCopyAt, [&] { pasteboard.setString("copied elsewhere"); });
 
+    loan->keyPosting();
+    if (c.readWhileTheKeyIsPosted) read();
     loan->begin(clock.monotonicSeconds());
     dispatcher.advance(1.5);
 
@@ -97,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoanCase{"NoRead", true, {}, {}, false, {}, "restored after 1.0s, no read seen", 1.0, "before"},
         LoanCase{"ReadBeforeTheKeyOnly", true, {-1}, {}, false, {},
                  "restored after 1.0s, no read seen (read before our ⌘V: a clipboard manager?)", 1.0, "before"},
+        LoanCase{"ReadWhileTheKeyIsPosted", true, {}, {}, false, {},
+                 "restored 0.25s after the app read it (read 0.00s after ⌘V)", 0.25, "before", true},
         LoanCase{"OutsideCopy", true, {}, {}, false, {0.1}, "left alone (something was copied since)", 1.0,
                  "copied elsewhere"},
         LoanCase{"EmptyOwner", false, {0.05}, {}, false, {},

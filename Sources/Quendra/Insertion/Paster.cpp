@@ -59,6 +59,7 @@ bool Paster::paste(const std::string& text) {
     waitForModifiersUp(modifiersBeforePaste, pasteModifierWait);
     std::optional<int32_t> front;
     if (auto app = desktop_.workspace.frontmostApplication()) front = app->processIdentifier;
+    loan->keyPosting();
     if (!postKeyPair(front, appkit::KeyCode::v, ModifierFlag::command)) {
         loan->keepText();
         return false;

@@ -1,7 +1,8 @@
 // Reading aloud through the dictation session on the in-memory desktop: the text a read finds,
 // nothing to read, the read that waits for the reading voice with its progress on the bar, the
-// reader's notes and ends, the headset kept in call mode, the wake listener's read phrase and
-// the answer to a read phrase while reading aloud is off.
+// reader's notes and ends, the headset kept in call mode, the wake listener's read phrase (with
+// the natural voice warmed for it), its stop phrase while a text is read, and the answer to a read
+// phrase while reading aloud is off.
 #include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
 #include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -62,6 +63,7 @@ protected:
     DictationSession& startReading() {
         auto made = services();
         made.readingVoice = &voice;
+        made.prewarmVoice = [this](const std::string& reason) { prewarms.push_back(reason); };
         session = std::make_unique<DictationSession>(std::move(made));
         session->setModelReady(true);
         newLogLines();
@@ -70,6 +72,7 @@ protected:
     }
     std::optional<std::string> note() const { return delivery.statusNote; }
     ScriptedReadingVoice voice;
+    std::vector<std::string> prewarms;
 };
 
 // A known text is read at once with "Reading." before it; the menu's note names the dictation
@@ -244,6 +247,58 @@ TEST_F(DictationReadTest, TheListenersReadPhraseReadsTheSelectionAfterTheWakeCue
 
     session->readPhraseHeard();  // something is being read: nothing more
     EXPECT_THAT(sounds.calls, ::testing::SizeIs(1));
+    EXPECT_THAT(prewarms, IsEmpty());  // the read phrase is not in force
+}
+
+// With the read phrase in force the natural voice is asked to get ready before the read starts.
+TEST_F(DictationReadTest, TheListenersReadPhraseWarmsTheNaturalVoiceFirst) {
+    settings->readAloud.set(true);
+    settings->readPhrase.set("power read");
+    startReading();
+    session->readPhraseHeard();
+    EXPECT_THAT(prewarms, ElementsAre("\"power read\" heard by the listener"));
+    EXPECT_THAT(speaker.spoken, IsEmpty());  // the selection is still being looked for
+}
+
+// A stop phrase heard while a text is read stops it as "voice"; the same words in the text near
+// where the voice is are its own echo and only logged (with what was heard when dictated text
+// may be logged); nothing else heard, and nothing while no text is read, does anything.
+TEST_F(DictationReadTest, AStopPhraseWhileReadingStopsTheReadUnlessItIsTheTextsEcho) {
+    startReading();
+    session->heardWhileReading("Power stop.");
+    EXPECT_EQ(speaker.stops, 0);  // nothing is being read
+
+    const std::string echoing = "To end a read, say power stop. It stops at once.";
+    const std::string echoLine = "read aloud: the stop phrase was in the text being read, not stopping";
+    struct Case {
+        std::string text, heard;
+        std::optional<long long> at;
+        bool logText;
+        std::vector<std::string> logged;
+        int stops;
+    };
+    std::string longer = echoing;
+    for (int i = 0; i < 20; ++i) longer += " The weather stays mild over the weekend.";
+    for (const auto& [text, heard, at, logText, logged, stops] : std::vector<Case>{
+             {"Hello there", "Power stop please.", std::nullopt, false, {"read aloud: stopped (voice)"}, 1},
+             {"Hello there", "Hello there", std::nullopt, false, {}, 0},
+             {echoing, "say Power stop.", 10, false, {echoLine}, 0},
+             {echoing, "say Power stop.", 10, true, {echoLine, "  heard: say Power stop."}, 0},
+             // Far past the words: the user said it.
+             {longer, "Power stop.", long(longer.size()) - 20, false, {"read aloud: stopped (voice)"}, 1},
+         }) {
+        settings->logDictatedText.set(logText);
+        speaker.stops = 0;
+        speaker.speak(text, false, false);
+        speaker.readPosition = at;
+        newLogLines();
+        session->heardWhileReading(heard);
+        std::vector<std::string> seen;  // the log's lines, a continuation on a line of its own
+        for (auto& line : newLogLines())
+            if (line.starts_with("read aloud:") || line.starts_with("  heard: ")) seen.push_back(line);
+        EXPECT_EQ(seen, logged) << heard;
+        EXPECT_EQ(speaker.stops, stops) << heard;
+    }
 }
 
 // The read-off message: spoken when the system voice is free, on the bar when it cannot be said

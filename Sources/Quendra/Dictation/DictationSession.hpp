@@ -111,7 +111,8 @@ public:
         std::function<void()> switchToPreparedModel = {};  // a newer speech model waiting, if any
         // False, with its log line, when a live line is in a language the user does not use.
         std::function<bool(const std::string&)> liveLineFits = {};
-        std::function<void(const std::string& reason)> prewarmVoice = {};  // the natural voice, for a read
+        // Loads the natural reading voice ahead of a likely read, when it is allowed and installed.
+        std::function<void(const std::string& reason)> prewarmVoice = {};
         std::function<bool()> firstUseReady = {};  // the first dictation's preparation is done
         // The address reader's readForDictation: the browser's tree is switched on at the press.
         std::function<void(int32_t pid)> primeBrowserAddress = {};
@@ -210,6 +211,9 @@ public:
     // The wake listener's read phrase (DictationWake.cpp), with reading aloud on or off.
     void readPhraseHeard();
     void readOffHeard();
+    // What the wake listener heard while a text is read (DictationWake.cpp): a stop phrase stops
+    // the read, unless it is the reading voice heard saying the words of the text near where it is.
+    void heardWhileReading(const std::string& heard);
 
     // Bar and status (DictationRefresh.cpp).
     void refreshBar(DictationState previous);

@@ -117,6 +117,8 @@ struct RecordingSpeaker final : ReadAloud::Speaker {
     bool waits = false;        // the natural voice a text needs is not downloaded yet
     bool systemVoice = true;   // a system voice exists for the text's language
     std::vector<std::string> spoken;
+    std::optional<std::string> readText;  // the latest read's text, as the reader keeps it
+    std::optional<long long> readPosition;  // where in it the voice is
     bool isReading() const override { return reading; }
     void stop() override {
         reading = false;
@@ -125,9 +127,13 @@ struct RecordingSpeaker final : ReadAloud::Speaker {
     void speak(const std::string& text, bool announce, bool) override {
         spoken.push_back(announce ? "Reading. " + text : text);
         reading = true;
+        readText = text;
+        readPosition.reset();
     }
     bool waitsForNaturalVoice(std::string_view) const override { return waits; }
     bool canSayNow(std::string_view) const override { return !reading && systemVoice; }
+    const std::optional<std::string>& text() const override { return readText; }
+    std::optional<long long> readAt() const override { return readPosition; }
     // The read comes to its end, reported as the reader does.
     void finishReading() {
         reading = false;

@@ -2,7 +2,7 @@
 // begins with the audio the listener heard; a watch ends it after a minute without new words or
 // at ten minutes, and keeps what was said for Copy Last Dictation instead of pasting it. The
 // read phrase heard by the listener reads the selection after the wake cue, or says that
-// reading aloud is off.
+// reading aloud is off; a stop phrase it hears while a text is read stops the read.
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
@@ -11,8 +11,8 @@
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
-#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
+#include "Sources/Quendra/ReadAloud/StopPhrase.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SplitWords.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
@@ -76,8 +76,7 @@ void DictationSession::readPhraseHeard() {
     if (state != DictationState::idle() || s_.speaker.isReading()) return;
     appLog("wake: read phrase, reading aloud");
     auto& settings = s_.settings;
-    if (settings.readPhraseActive() && PocketVoice::isAllowed() && PocketVoice::isInstalled(PocketVoice::english()) &&
-        s_.prewarmVoice)
+    if (settings.readPhraseActive() && s_.prewarmVoice)
         s_.prewarmVoice("\"" + settings.readPhrase.get() + "\" heard by the listener");
     if (!playWakeCue(true)) {
         startRead(std::nullopt, "selection");
@@ -97,6 +96,21 @@ void DictationSession::readOffHeard() {
     if (state != DictationState::idle()) return;
     playWakeCue(true);
     readCommandWhileOff(false);
+}
+
+void DictationSession::heardWhileReading(const std::string& heard) {
+    const auto& reader = s_.speaker;
+    if (!reader.isReading() || !reader.text()) return;
+    const auto command = ReadAloud::stopCommand(heard, s_.settings.wakePhrase.get());
+    if (!command) return;
+    const auto at = reader.readAt();
+    if (ReadAloud::isEcho(*command, *reader.text(), at ? std::optional<long>(*at) : std::nullopt)) {
+        std::string line = "read aloud: the stop phrase was in the text being read, not stopping";
+        if (s_.settings.logDictatedText) line += "\n  heard: " + heard;
+        appLog(line);
+        return;
+    }
+    stopReading("voice");
 }
 
 bool DictationSession::playWakeCue(bool wanted) {

@@ -288,6 +288,11 @@ void PocketVoice::prewarm(const Pack& pack, const std::string& reason) {
     finishedLoadingOutsideARead(pack);
 }
 
+void PocketVoice::prewarmIfInstalled(const Pack& pack, const std::string& reason) {
+    if (!isAllowed() || !isInstalled(pack)) return;
+    later(*queue_, [this, pack, reason] { prewarm(pack, reason); });
+}
+
 void PocketVoice::keepReadyIfWanted(const Pack& pack) {
     if (!isAllowed() || !keepReadyOverride() || !isInstalled(pack)) return;
     later(*queue_, [this, pack] {

@@ -151,6 +151,9 @@ public:
     // with no read going on, the idle unload starts (on the main loop). A failure is logged
     // ("... failed to load ahead of a read (<error>)"). Blocks.
     void prewarm(const Pack& pack, const std::string& reason);
+    // When the natural voice is allowed and the pack installed: the prewarm on the owner's queue.
+    // Returns at once.
+    void prewarmIfInstalled(const Pack& pack, const std::string& reason);
     // When the natural voice is allowed, kept ready and installed: loads the engine and makes the
     // missing clips on the owner's queue. Returns at once. Main loop only.
     void keepReadyIfWanted(const Pack& pack);

@@ -312,6 +312,28 @@ TEST_F(PocketVoiceEngine, APrewarmLoadsAheadAndTheReadFindsTheVoiceWarm) {
     EXPECT_TRUE(voice.loadedKeys().empty());
 }
 
+// The prewarm asked by a dictation waits for the owner's queue, and needs the natural voice
+// allowed and its pack installed.
+TEST_F(PocketVoiceEngine, APrewarmIfInstalledLoadsOnTheOwnersQueueOnlyWhenAllowedAndInstalled) {
+    environment.set("QUENDRA_POCKET_VOICE", "0");
+    voice.prewarmIfInstalled(pack, "not allowed");
+    dispatcher.advance(1);
+    EXPECT_TRUE(voice.loadedKeys().empty());
+
+    environment.set("QUENDRA_POCKET_VOICE", "1");
+    voice.prewarmIfInstalled(pack, "\"power read\" heard by the listener");
+    EXPECT_TRUE(voice.loadedKeys().empty());  // nothing before the queue runs
+    dispatcher.advance(1);
+    EXPECT_TRUE(logged("natural voice: en loading ahead of a read (\"power read\" heard by the listener)"));
+    EXPECT_EQ(voice.loadedKeys(), std::vector<std::string>{"en"});
+
+    voice.unload("en", "test");
+    PocketVoice::deletePack(PocketTtsLanguage::english);
+    voice.prewarmIfInstalled(pack, "not installed");
+    dispatcher.advance(1);
+    EXPECT_FALSE(logged("natural voice: en loading ahead of a read (not installed)"));
+}
+
 TEST_F(PocketVoiceEngine, KeepingTheVoiceReadyLoadsItOnTheOwnersQueueOnlyWhenAllowedAndWanted) {
     struct Case {
         const char* allowed;

@@ -82,10 +82,10 @@ public:
     Choice naturalVoiceChoice(std::string_view text) const;
     std::optional<ReadingSpeed> speedOverride;  // instead of the setting, for both voices
 
-    // The latest speak's text and where in it (UTF-16 units) the voice is now; kept after the read.
-    const std::optional<std::string>& text() const { return text_; }
-    std::optional<long long> readAt() const { return readAt_; }
+    const std::optional<std::string>& text() const override { return text_; }
+    std::optional<long long> readAt() const override { return readAt_; }
     const std::optional<Choice>& lastChoice() const { return lastChoice_; }
+    PocketVoice& voice() const { return services_.voice; }  // the natural voice's packs and engines
     PocketPlayer& player() { return *player_; }
 
 private:

@@ -2,8 +2,8 @@
 // What a dictation asks of reading aloud: whether a read is going on (the system voice speaking
 // or a natural-voice run), a read of a prepared text with its end and its notes for the bar,
 // whether the natural voice it would take is still to be downloaded, whether a short message can
-// be said now, and stopping. Main loop only. Also which of the system's voices reads a text
-// (`macVoice`, pure; any thread).
+// be said now, the text being read with the position spoken, and stopping. Main loop only.
+// Also which of the system's voices reads a text (`macVoice`, pure; any thread).
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +43,9 @@ public:
     virtual bool waitsForNaturalVoice(std::string_view text) const = 0;
     // True when nothing is being read and a system voice exists for `text`'s language.
     virtual bool canSayNow(std::string_view text) const = 0;
+    // The latest read's text and where in it (UTF-16 units) the voice is now; kept after the read.
+    virtual const std::optional<std::string>& text() const = 0;
+    virtual std::optional<long long> readAt() const = 0;
 
     std::function<void()> onEnd;
     std::function<void(const Note&)> onNote;

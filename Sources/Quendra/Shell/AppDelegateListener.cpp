@@ -49,6 +49,9 @@ void AppDelegate::wireListener(const DictationSession::Services& services) {
     listener.onReadOff = [this] {
         if (dictation_) dictation_->readOffHeard();
     };
+    listener.onHeardWhileReading = [this](const std::string& heard) {
+        if (dictation_) dictation_->heardWhileReading(heard);
+    };
     listener.phrases = [this] {
         Listener::Phrases phrases;
         phrases.others = {settings_.finishPhrase.get(), settings_.sendPhrase.get(), settings_.readPhrase.get()};

@@ -87,6 +87,9 @@ void ApplicationShell::startDictationSession() {
     services.liveLineFits = [&delegate](const std::string& line) { return delegate.liveLineFits(line); };
     services.firstUseReady = [this] { return parts_->firstUseReady; };
     services.readingVoice = parts_->readingVoice.get();
+    services.prewarmVoice = [&voice = parts_->reader->voice()](const std::string& reason) {
+        voice.prewarmIfInstalled(PocketVoice::english(), reason);
+    };
     FinishPipeline::Services finishing{
         d_.pasteboard, d_.notifications,
         [this](const std::vector<float>& samples) {

@@ -134,7 +134,8 @@ TEST_F(DelegateDictationTest, AVoiceDetectorThatFailsToLoadIsTriedAgainLater) {
     EXPECT_EQ(loads, 4);
 }
 
-// The listener's read phrase reaches the session: a read, or the answer that reading is off.
+// The listener's read phrase reaches the session: a read, or the answer that reading is off; so
+// does its stop phrase while something is read.
 TEST_F(DelegateDictationTest, TheListenersReadPhrasesReachTheSession) {
     delegate().startDictation(services());
     delegate().dictation()->setModelReady(true);
@@ -146,6 +147,11 @@ TEST_F(DelegateDictationTest, TheListenersReadPhrasesReachTheSession) {
     EXPECT_THAT(lines("read aloud: nothing to read"), SizeIs(1));
     delegate().listener()->onReadOff();
     EXPECT_THAT(lines("read command heard"), ElementsAre("read command heard but Power Read is off: said so"));
+
+    // The read-off message is being said: a stop phrase heard now stops it.
+    ASSERT_TRUE(delegate().listener()->onHeardWhileReading);
+    delegate().listener()->onHeardWhileReading("Power stop.");
+    EXPECT_THAT(lines("read aloud: stopped"), ElementsAre("read aloud: stopped (voice)"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace quendra::testing {
@@ -29,7 +30,11 @@ public:
             if (value) ::setenv(name.c_str(), value->c_str(), 1);
             else ::unsetenv(name.c_str());
         }
-        std::filesystem::remove_all(root_);
+        // A file a background write still renames inside may come and go during the walk: try
+        // again rather than throw from a destructor.
+        std::error_code error;
+        for (int attempt = 0; attempt < 5; ++attempt)
+            if (std::filesystem::remove_all(root_, error) != static_cast<std::uintmax_t>(-1)) break;
     }
     TemporaryHome(const TemporaryHome&) = delete;
     TemporaryHome& operator=(const TemporaryHome&) = delete;

@@ -8,6 +8,7 @@
 #include "Sources/Quendra/Settings/ReadingSpeed.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 
+#include <charconv>
 #include <gmock/gmock.h>
 
 #include <regex>
@@ -216,7 +217,10 @@ TEST(ReadSpeedTestMode, StretchPrintsTheFourSpeedsLengthsOfHalfASecond) {
         ASSERT_TRUE(std::regex_match(lines[index], match, line)) << lines[index];
         EXPECT_EQ(match[1].str(), wants[index].label);
         EXPECT_EQ(match[2].str(), wants[index].factor);
-        EXPECT_NEAR(std::stod(match[3].str()), wants[index].seconds, 0.05) << lines[index];
+        const std::string plays = match[3].str();
+        double seconds = -1;
+        std::from_chars(plays.data(), plays.data() + plays.size(), seconds);
+        EXPECT_NEAR(seconds, wants[index].seconds, 0.05) << lines[index];
     }
 }
 

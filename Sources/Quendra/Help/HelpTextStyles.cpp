@@ -10,20 +10,20 @@ namespace {
 constexpr double kBody = 13, kCallout = 12, kCaption = 10;
 constexpr const char* kMonospacedFamily = "DejaVu Sans Mono";
 
-QFont::Weight qtWeight(HelpFontSpec::Weight weight) {
+QFont::Weight qtWeight(HelpFontTraits::Weight weight) {
     switch (weight) {
-    case HelpFontSpec::Weight::regular: return QFont::Normal;
-    case HelpFontSpec::Weight::medium: return QFont::Medium;
-    case HelpFontSpec::Weight::semibold: return QFont::DemiBold;
-    case HelpFontSpec::Weight::bold: return QFont::Bold;
+    case HelpFontTraits::Weight::regular: return QFont::Normal;
+    case HelpFontTraits::Weight::medium: return QFont::Medium;
+    case HelpFontTraits::Weight::semibold: return QFont::DemiBold;
+    case HelpFontTraits::Weight::bold: return QFont::Bold;
     }
     return QFont::Normal;
 }
 
 }  // namespace
 
-HelpFontSpec helpFontSpec(HelpTextStyle style) {
-    using W = HelpFontSpec::Weight;
+HelpFontTraits helpFontTraits(HelpTextStyle style) {
+    using W = HelpFontTraits::Weight;
     switch (style) {
     case HelpTextStyle::body: return {kBody, W::regular};
     case HelpTextStyle::callout: return {kCallout, W::regular};
@@ -46,14 +46,14 @@ HelpFontSpec helpFontSpec(HelpTextStyle style) {
 }
 
 QFont helpFont(HelpTextStyle style, const QPaintDevice* device) {
-    const HelpFontSpec spec = helpFontSpec(style);
-    QFont font = BarPainting::qFont(BarFont{spec.size, BarFont::Weight::regular}, device);
-    font.setWeight(qtWeight(spec.weight));
-    if (spec.monospaced) {
+    const HelpFontTraits traits = helpFontTraits(style);
+    QFont font = BarPainting::qFont(BarFont{traits.size, BarFont::Weight::regular}, device);
+    font.setWeight(qtWeight(traits.weight));
+    if (traits.monospaced) {
         font.setFamily(kMonospacedFamily);
         font.setStyleHint(QFont::Monospace);
     }
-    if (spec.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spec.letterSpacing);
+    if (traits.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, traits.letterSpacing);
     return font;
 }
 

@@ -13,16 +13,16 @@ enum class HelpTextStyle {
     status, option, optionTrailing, thanks,
 };
 
-struct HelpFontSpec {
+struct HelpFontTraits {
     enum class Weight { regular, medium, semibold, bold };
     double size = 13;
     Weight weight = Weight::regular;
     bool monospaced = false;
     double letterSpacing = 0;  // points added after every character
-    bool operator==(const HelpFontSpec&) const = default;
+    bool operator==(const HelpFontTraits&) const = default;
 };
 
-HelpFontSpec helpFontSpec(HelpTextStyle style);
+HelpFontTraits helpFontTraits(HelpTextStyle style);
 // The style's font for `device` (a widget: its screen's resolution).
 QFont helpFont(HelpTextStyle style, const QPaintDevice* device);
 

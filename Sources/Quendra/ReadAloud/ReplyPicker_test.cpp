@@ -10,47 +10,47 @@ namespace {
 
 // A tree of fixture nodes, added under their parents; ids from 1 (the window).
 struct Fixture {
-    struct Spec {
+    struct NodeFacts {
         std::string role = "AXGroup";
         std::optional<std::string> subrole = {}, value = {}, label = {};
         std::optional<appkit::Rect> frame = {};
         std::vector<std::string> classes = {};
         std::vector<uint64_t> children = {};
     };
-    std::map<uint64_t, Spec> nodes{{1, Spec{"AXWindow"}}};
+    std::map<uint64_t, NodeFacts> nodes{{1, NodeFacts{"AXWindow"}}};
 
-    uint64_t add(uint64_t parent, Spec spec) {
+    uint64_t add(uint64_t parent, NodeFacts facts) {
         const uint64_t id = nodes.size() + 1;
-        nodes[id] = std::move(spec);
+        nodes[id] = std::move(facts);
         nodes[parent].children.push_back(id);
         return id;
     }
     uint64_t group(uint64_t parent, std::vector<std::string> classes = {}, std::optional<appkit::Rect> frame = {}) {
-        Spec spec;
-        spec.classes = std::move(classes);
-        spec.frame = frame;
-        return add(parent, std::move(spec));
+        NodeFacts facts;
+        facts.classes = std::move(classes);
+        facts.frame = frame;
+        return add(parent, std::move(facts));
     }
     uint64_t text(uint64_t parent, std::string value) {
-        Spec spec{"AXStaticText"};
-        spec.value = std::move(value);
-        return add(parent, std::move(spec));
+        NodeFacts facts{"AXStaticText"};
+        facts.value = std::move(value);
+        return add(parent, std::move(facts));
     }
     Tree tree() const {
-        const auto spec = [this](const Node& node) -> const Spec& { return nodes.at(node.id()); };
+        const auto facts = [this](const Node& node) -> const NodeFacts& { return nodes.at(node.id()); };
         return Tree{
-            [spec](const Node& n) { return spec(n).role; },
-            [spec](const Node& n) { return spec(n).subrole; },
-            [spec](const Node& n) { return spec(n).value; },
-            [spec](const Node& n) { return spec(n).label; },
-            [spec](const Node& n) {
+            [facts](const Node& n) { return facts(n).role; },
+            [facts](const Node& n) { return facts(n).subrole; },
+            [facts](const Node& n) { return facts(n).value; },
+            [facts](const Node& n) { return facts(n).label; },
+            [facts](const Node& n) {
                 std::vector<Node> children;
-                for (uint64_t id : spec(n).children) children.push_back(Node(7, id));
+                for (uint64_t id : facts(n).children) children.push_back(Node(7, id));
                 return children;
             },
             [](const Node& a, const Node& b) { return a == b; },
-            [spec](const Node& n) { return spec(n).frame; },
-            [spec](const Node& n) { return spec(n).classes; },
+            [facts](const Node& n) { return facts(n).frame; },
+            [facts](const Node& n) { return facts(n).classes; },
         };
     }
     std::optional<PickedReply> pick(std::optional<uint64_t> composer = {}) const {
@@ -63,11 +63,11 @@ appkit::Rect rect(double x, double width) { return {{x, 0}, {width, 600}}; }
 // A forum page: posts with a meta row, a body and chips, a side dock beside them and a footer.
 Fixture forum(bool withList, bool withClasses, bool withDock, bool withFooter) {
     Fixture page;
-    Fixture::Spec web{"AXWebArea"};
+    Fixture::NodeFacts web{"AXWebArea"};
     const uint64_t area = page.add(1, web);
     const uint64_t main = page.group(area, {}, rect(0, 800));
     uint64_t posts = main;
-    if (withList) posts = page.add(main, Fixture::Spec{"AXList"});
+    if (withList) posts = page.add(main, Fixture::NodeFacts{"AXList"});
     const auto post = [&](const char* meta, std::vector<const char*> body) {
         const uint64_t item = page.group(posts);
         page.text(page.group(item, withClasses ? std::vector<std::string>{"post-meta"} : std::vector<std::string>{}), meta);
@@ -104,7 +104,7 @@ TEST(ReplyPicker, ReadsTheNewestForumPostFromItsBody) {
 
 TEST(ReplyPicker, ChatListsTitlesAndSkippedParts) {
     Fixture chat;
-    Fixture::Spec list{"AXList"};
+    Fixture::NodeFacts list{"AXList"};
     list.label = "Messages in #general";
     const uint64_t messages = chat.add(1, list);
     const uint64_t first = chat.group(messages);
@@ -113,7 +113,7 @@ TEST(ReplyPicker, ChatListsTitlesAndSkippedParts) {
     const uint64_t last = chat.group(messages);
     chat.text(chat.group(last), "Eli 09:14");
     chat.text(chat.group(last), "Great, shipping it now.");
-    Fixture::Spec toolbar{"AXToolbar"};
+    Fixture::NodeFacts toolbar{"AXToolbar"};
     chat.text(chat.add(1, toolbar), "A toolbar text that is long enough to be read");
     auto picked = chat.pick();
     ASSERT_TRUE(picked);
@@ -127,7 +127,7 @@ TEST(ReplyPicker, ChatListsTitlesAndSkippedParts) {
     EXPECT_EQ(titled.pick()->text, "Release notes The new build reads replies aloud.");
 
     Fixture nothing;
-    Fixture::Spec button{"AXButton"};
+    Fixture::NodeFacts button{"AXButton"};
     nothing.text(nothing.add(nothing.group(1), button), "A button label that is long enough");
     EXPECT_FALSE(nothing.pick());
 }
@@ -136,7 +136,7 @@ TEST(ReplyPicker, ATerminalGivesItsNewestLinesAndTheComposerIsNeverRead) {
     Fixture terminal;
     std::string output;
     for (int i = 0; i < 100; ++i) output += "build step " + std::to_string(i) + " finished without errors\n";
-    Fixture::Spec area{"AXTextArea"};
+    Fixture::NodeFacts area{"AXTextArea"};
     area.value = output;
     terminal.add(terminal.group(1), area);
     terminal.text(terminal.group(1), "Shell title bar text");
@@ -150,7 +150,7 @@ TEST(ReplyPicker, ATerminalGivesItsNewestLinesAndTheComposerIsNeverRead) {
 
     Fixture typing;
     typing.text(typing.group(1), "The reply that came in a moment ago.");
-    Fixture::Spec composer{"AXTextArea"};
+    Fixture::NodeFacts composer{"AXTextArea"};
     composer.value = std::string(500, 'w');
     const uint64_t field = typing.add(typing.group(1), composer);
     EXPECT_EQ(typing.pick(field)->text, "The reply that came in a moment ago.");

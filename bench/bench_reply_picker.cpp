@@ -13,23 +13,23 @@ namespace {
 using quendra::ReadAloud::Node;
 
 struct Page {
-    struct Spec {
+    struct NodeFacts {
         std::string role = "AXGroup";
         std::optional<std::string> value = {};
         std::optional<appkit::Rect> frame = {};
         std::vector<uint64_t> children = {};
     };
-    std::vector<Spec> nodes{Spec{"AXWindow"}};
+    std::vector<NodeFacts> nodes{NodeFacts{"AXWindow"}};
 
-    uint64_t add(uint64_t parent, Spec spec) {
-        nodes.push_back(std::move(spec));
+    uint64_t add(uint64_t parent, NodeFacts facts) {
+        nodes.push_back(std::move(facts));
         nodes[parent].children.push_back(nodes.size() - 1);
         return nodes.size() - 1;
     }
     uint64_t text(uint64_t parent, std::string value) {
-        Spec spec{"AXStaticText"};
-        spec.value = std::move(value);
-        return add(parent, std::move(spec));
+        NodeFacts facts{"AXStaticText"};
+        facts.value = std::move(value);
+        return add(parent, std::move(facts));
     }
 };
 
@@ -56,19 +56,19 @@ Page forumPage(size_t nodes) {
 }
 
 quendra::ReadAloud::Tree treeOf(const Page& page) {
-    const auto spec = [&page](const Node& node) -> const Page::Spec& { return page.nodes[node.id()]; };
+    const auto facts = [&page](const Node& node) -> const Page::NodeFacts& { return page.nodes[node.id()]; };
     return {
-        [spec](const Node& n) { return spec(n).role; },
+        [facts](const Node& n) { return facts(n).role; },
         [](const Node&) { return std::optional<std::string>(); },
-        [spec](const Node& n) { return spec(n).value; },
+        [facts](const Node& n) { return facts(n).value; },
         [](const Node&) { return std::optional<std::string>(); },
-        [spec](const Node& n) {
+        [facts](const Node& n) {
             std::vector<Node> children;
-            for (uint64_t id : spec(n).children) children.emplace_back(9, id);
+            for (uint64_t id : facts(n).children) children.emplace_back(9, id);
             return children;
         },
         [](const Node& a, const Node& b) { return a == b; },
-        [spec](const Node& n) { return spec(n).frame; },
+        [facts](const Node& n) { return facts(n).frame; },
         [](const Node&) { return std::vector<std::string>(); },
     };
 }

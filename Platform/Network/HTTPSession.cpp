@@ -83,8 +83,11 @@ struct Transfer {
     bool calledOff = false;
     Clock::time_point lastActivity = Clock::now();
 
-    static bool isInterim(const HTTPResponse& r) {
+    bool followsRedirects = true;
+
+    bool isInterim(const HTTPResponse& r) const {
         if (r.statusCode >= 100 && r.statusCode < 200) return true;
+        if (!followsRedirects) return false;
         bool redirect = r.statusCode == 301 || r.statusCode == 302 || r.statusCode == 303 ||
                         r.statusCode == 307 || r.statusCode == 308;
         return redirect && r.headers.value("Location").has_value();
@@ -166,6 +169,7 @@ HTTPResponse HTTPSession::perform(const HTTPRequest& request, const Handlers& ha
     if (!easy) throw urlError(Code::badServerResponse, "could not start a transfer");
     Transfer transfer;
     transfer.handlers = &handlers;
+    transfer.followsRedirects = request.followsRedirects;
     char errorText[CURL_ERROR_SIZE] = {};
     std::string proxy = proxyFor(configuration_, request.url);
 
@@ -174,12 +178,19 @@ HTTPResponse HTTPSession::perform(const HTTPRequest& request, const Handlers& ha
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         headerList.reset(curl_slist_append(headerList.release(), line.c_str()));
     }
+    // No "Expect: 100-continue" wait before a body: servers that never answer it would cost
+    // a second per request.
+    if (request.body) headerList.reset(curl_slist_append(headerList.release(), "Expect:"));
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, request.url.absoluteString().c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followsRedirects ? 1L : 0L);
+    if (request.body) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body->data());
+    }
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -41,7 +41,8 @@ public:
     explicit HTTPSession(SessionConfiguration configuration = {});
     const SessionConfiguration& configuration() const noexcept { return configuration_; }
 
-    // Runs one GET to its end and returns the final reply. Throws foundation::Error of the URL
+    // Runs one request (a GET, or a POST of the request's body) to its end and returns the
+    // final reply. Throws foundation::Error of the URL
     // domain on transport failures; a transfer called off by `cancellation` or by a handler
     // fails with URLErrorCode::cancelled.
     HTTPResponse perform(const HTTPRequest& request, const Handlers& handlers,

@@ -5,14 +5,6 @@
 namespace foundationmodels {
 namespace {
 
-class UnavailableLanguageModel final : public LanguageModel {
-public:
-    Availability availability() const override { return Availability::deviceNotEligible; }
-    std::unique_ptr<LanguageModelSession> makeSession(const std::string&) override {
-        throw LanguageModelError("No on-device language model is available on this system.");
-    }
-};
-
 class ScriptedSession final : public LanguageModelSession {
 public:
     ScriptedSession(std::shared_ptr<ScriptedLanguageModel::Shared> shared, std::string instructions)
@@ -58,11 +50,6 @@ private:
 };
 
 }  // namespace
-
-LanguageModel& systemLanguageModel() {
-    static UnavailableLanguageModel model;
-    return model;
-}
 
 ScriptedLanguageModel::ScriptedLanguageModel(Formatter formatter, Behaviour behaviour, Availability availability)
     : availability_(availability), shared_(std::make_shared<Shared>()) {

@@ -1,8 +1,8 @@
 #pragma once
 // The on-device language model used for the cleanup rewrite: whether one is available, a
-// session with instructions, prewarming, and a blocking respond that honours cancellation. No
-// such model ships on Linux: systemLanguageModel() reports itself unavailable until a backend
-// is configured. ScriptedLanguageModel stands in for tests.
+// session with instructions, prewarming, and a blocking respond that honours cancellation. On
+// Linux the system's model is a model server on this computer that speaks the OpenAI-compatible
+// chat API (LocalServerModel.hpp). ScriptedLanguageModel stands in for tests.
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -31,6 +31,7 @@ public:
 class LanguageModelSession {
 public:
     virtual ~LanguageModelSession() = default;
+    // Gets the model ready for the session's instructions; returns at once.
     virtual void prewarm() = 0;
     // Blocks until the answer is there; throws LanguageModelError, or foundation's
     // CancellationError when the token is cancelled first.
@@ -43,9 +44,13 @@ public:
     virtual ~LanguageModel() = default;
     virtual Availability availability() const = 0;
     virtual std::unique_ptr<LanguageModelSession> makeSession(const std::string& instructions) = 0;
+    // Which model answers, or why none does, in a few words for logs and reports (as of the
+    // latest availability).
+    virtual std::string description() const = 0;
 };
 
-// The Linux default: unavailable (the device is not eligible); a session cannot be made.
+// The model of this computer: the local model server (LocalServerModel.hpp's
+// localServerModel()), at llama-server's default address until it is configured.
 LanguageModel& systemLanguageModel();
 
 // Answers with `formatter(instructions, prompt)`. The slow variant holds each answer until
@@ -59,6 +64,7 @@ public:
                                    Availability availability = Availability::available);
     Availability availability() const override { return availability_; }
     std::unique_ptr<LanguageModelSession> makeSession(const std::string& instructions) override;
+    std::string description() const override { return "a scripted model"; }
 
     void release();  // lets the slow answers through
     std::vector<std::string> prompts() const;

@@ -1,0 +1,39 @@
+#pragma once
+// The two exchanges with a local model server, over Platform/Network's HTTPSession: the model
+// list (GET <base>/v1/models) and one streamed answer (POST <base>/v1/chat/completions). Neither
+// follows a redirect (the text must not reach another server) nor uses a proxy. A cancelled
+// answer stops at once and its connection is closed.
+#include "Platform/FoundationModels/ChatCompletions.hpp"
+#include "Platform/FoundationModels/LanguageModel.hpp"
+#include "Platform/Network/URL.hpp"
+
+#include <string>
+#include <vector>
+
+namespace foundation {
+class CancellationToken;
+}
+namespace network {
+class HTTPSession;
+}
+
+namespace foundationmodels {
+
+// What GET /v1/models found.
+struct ServerListing {
+    enum class Outcome { models, noAnswer, notAModelServer };
+    Outcome outcome = Outcome::noAnswer;
+    std::vector<std::string> models;  // with `models`: the ids, maybe none
+    std::string problem;              // otherwise: what went wrong, in a few words
+};
+
+// Blocks for at most about `seconds` (connecting included).
+ServerListing listModels(const network::HTTPSession& http, const network::URL& base, double seconds);
+
+// Blocks until the whole answer is there. Throws foundation::CancellationError when `token` is
+// cancelled first, LanguageModelError for everything else (no connection, an HTTP error, a
+// reply not of the API's shape, an answer over the bound, nothing for `idleSeconds`).
+std::string streamAnswer(const network::HTTPSession& http, const network::URL& base, const chat::Request& request,
+                         const foundation::CancellationToken& token, double idleSeconds);
+
+}  // namespace foundationmodels

@@ -1,0 +1,348 @@
+#include "tools/fakechat/FakeChatServer.hpp"
+
+#include "Platform/Foundation/AsciiText.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace fakechat {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kLargestHead = 64 * 1024;
+constexpr size_t kLargestBody = 1024 * 1024;
+constexpr long kCreated = 1766016000;
+const char* const kLlamaModel = "qwen2.5-1.5b-instruct-q4_k_m.gguf";
+const char* const kOllamaModel = "qwen2.5:1.5b";
+
+std::vector<std::string> cut(const std::string& body, size_t bytes) {
+    std::vector<std::string> pieces;
+    bytes = std::max<size_t>(bytes, 1);
+    for (size_t at = 0; at < body.size(); at += bytes) pieces.push_back(body.substr(at, bytes));
+    return pieces;
+}
+
+// Whole characters, a few at a time, as a model's tokens come.
+std::vector<std::string> tokens(const std::string& answer) {
+    std::vector<std::string> out;
+    std::string token;
+    int characters = 0;
+    for (size_t i = 0; i < answer.size(); ++i) {
+        token += answer[i];
+        bool continues = i + 1 < answer.size() && (static_cast<unsigned char>(answer[i + 1]) & 0xc0) == 0x80;
+        if (!continues && ++characters == 3) {
+            out.push_back(std::move(token));
+            token.clear();
+            characters = 0;
+        }
+    }
+    if (!token.empty()) out.push_back(std::move(token));
+    return out;
+}
+
+std::string event(const json& data) { return "data: " + data.dump() + "\n\n"; }
+
+json llamaChunk(json delta, json finishReason) {
+    return {{"choices", json::array({{{"finish_reason", finishReason}, {"index", 0}, {"delta", delta}}})},
+            {"created", kCreated},
+            {"id", "chatcmpl-fake"},
+            {"model", kLlamaModel},
+            {"system_fingerprint", "b6000-fake"},
+            {"object", "chat.completion.chunk"}};
+}
+
+json ollamaChunk(const std::string& content, json finishReason) {
+    return {{"id", "chatcmpl-417"},
+            {"object", "chat.completion.chunk"},
+            {"created", kCreated},
+            {"model", kOllamaModel},
+            {"system_fingerprint", "fp_ollama"},
+            {"choices", json::array({{{"index", 0},
+                                      {"delta", {{"role", "assistant"}, {"content", content}}},
+                                      {"finish_reason", finishReason}}})}};
+}
+
+std::string message(const Request& request, const char* role) {
+    json body = json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body["messages"].is_array()) return {};
+    for (const auto& entry : body["messages"])
+        if (entry.is_object() && entry.value("role", "") == role && entry["content"].is_string())
+            return entry["content"].get<std::string>();
+    return {};
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+const char* reason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+}  // namespace
+
+Reply Reply::json(int status, std::string body) {
+    Reply reply;
+    reply.status = status;
+    reply.pieces.push_back(std::move(body));
+    return reply;
+}
+
+Reply Reply::llamaModels(const std::string& id) {
+    nlohmann::json meta = {{"vocab_type", 2}, {"n_vocab", 151936}, {"n_ctx_train", 32768},
+                           {"n_embd", 1536},  {"n_params", 1543714304}, {"size", 1117320736}};
+    nlohmann::json list = {
+        {"models", nlohmann::json::array({{{"name", id}, {"model", id}, {"type", "model"}, {"capabilities", {"completion"}}}})},
+        {"object", "list"},
+        {"data", nlohmann::json::array({{{"id", id}, {"object", "model"}, {"created", kCreated}, {"owned_by", "llamacpp"},
+                                         {"meta", meta}}})}};
+    return json(200, list.dump());
+}
+
+Reply Reply::ollamaModels(const std::vector<std::string>& ids) {
+    nlohmann::json data = nlohmann::json::array();
+    for (const auto& id : ids)
+        data.push_back({{"id", id}, {"object", "model"}, {"created", kCreated}, {"owned_by", "library"}});
+    return json(200, nlohmann::json{{"object", "list"}, {"data", data}}.dump());
+}
+
+Reply Reply::events(const std::string& body, size_t bytes) {
+    Reply reply;
+    reply.contentType = "text/event-stream";
+    reply.pieces = cut(body, bytes);
+    return reply;
+}
+
+Reply Reply::llamaStream(const std::string& answer, size_t bytes) {
+    std::string body = event(llamaChunk({{"role", "assistant"}, {"content", nullptr}}, nullptr));
+    for (const auto& token : tokens(answer)) body += event(llamaChunk({{"content", token}}, nullptr));
+    nlohmann::json last = llamaChunk(nlohmann::json::object(), "stop");
+    last["usage"] = {{"completion_tokens", 12}, {"prompt_tokens", 310}, {"total_tokens", 322}};
+    last["timings"] = {{"prompt_n", 310}, {"prompt_ms", 120.5}, {"predicted_n", 12}, {"predicted_ms", 240.25}};
+    body += event(last);
+    body += "data: [DONE]\n\n";
+    return events(body, bytes);
+}
+
+Reply Reply::ollamaStream(const std::string& answer, size_t bytes) {
+    std::string body;
+    for (const auto& token : tokens(answer)) body += event(ollamaChunk(token, nullptr));
+    body += event(ollamaChunk("", "stop"));
+    body += "data: [DONE]\n\n";
+    return events(body, bytes);
+}
+
+Reply Reply::stalledStream() {
+    Reply reply = events(event(llamaChunk({{"role", "assistant"}, {"content", nullptr}}, nullptr)), 1 << 20);
+    reply.stall = true;
+    return reply;
+}
+
+std::string systemMessage(const Request& request) { return message(request, "system"); }
+std::string userMessage(const Request& request) { return message(request, "user"); }
+
+struct FakeChatServer::Impl {
+    Responder responder;
+    Limits limits;
+    int listenFd = -1;
+    int port = 0;
+    Clock::time_point started = Clock::now();
+    std::atomic<bool> stopping{false};
+    std::thread acceptor;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<std::thread> connections;
+    std::vector<Request> recorded;
+    std::vector<bool> closedEarly;
+
+    bool expired() const {
+        return stopping || Clock::now() - started > std::chrono::duration<double>(limits.seconds);
+    }
+
+    void acceptLoop() {
+        size_t accepted = 0;
+        while (!expired() && accepted < limits.connections) {
+            pollfd waiting{listenFd, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            ++accepted;
+            int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            std::lock_guard lock(mutex);
+            connections.emplace_back([this, fd] {
+                serve(fd);
+                ::close(fd);
+            });
+        }
+    }
+
+    // Waits up to `seconds` for the client to close; true when it did (recorded for `index`).
+    bool clientClosed(int fd, size_t index, double seconds) {
+        auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!expired() && Clock::now() < until) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0) continue;
+            char byte;
+            if (::recv(fd, &byte, 1, MSG_DONTWAIT) > 0) continue;  // a client sends nothing more; ignore
+            std::lock_guard lock(mutex);
+            closedEarly[index] = true;
+            changed.notify_all();
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<Request> readRequest(int fd) {
+        std::string data;
+        char buffer[8192];
+        size_t headEnd = std::string::npos;
+        size_t length = 0;
+        for (;;) {
+            if (headEnd == std::string::npos) {
+                headEnd = data.find("\r\n\r\n");
+                if (headEnd != std::string::npos) {
+                    std::string head = foundation::asciiLowercased(data.substr(0, headEnd));
+                    if (auto at = head.find("\r\ncontent-length:"); at != std::string::npos)
+                        length = std::strtoul(head.c_str() + at + 17, nullptr, 10);
+                    if (length > kLargestBody) return std::nullopt;
+                    if (head.find("\r\nexpect: 100-continue") != std::string::npos &&
+                        !sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+                        return std::nullopt;
+                } else if (data.size() > kLargestHead) {
+                    return std::nullopt;
+                }
+            }
+            if (headEnd != std::string::npos && data.size() >= headEnd + 4 + length) break;
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 2000) <= 0 || expired()) return std::nullopt;
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return std::nullopt;
+            data.append(buffer, static_cast<size_t>(n));
+        }
+        Request request;
+        std::string line = data.substr(0, data.find("\r\n"));
+        size_t space = line.find(' ');
+        request.method = line.substr(0, space);
+        request.path = line.substr(space + 1, line.find(' ', space + 1) - space - 1);
+        request.body = data.substr(headEnd + 4, length);
+        return request;
+    }
+
+    void serve(int fd) {
+        auto request = readRequest(fd);
+        if (!request) return;
+        size_t index;
+        {
+            std::lock_guard lock(mutex);
+            index = recorded.size();
+            recorded.push_back(*request);
+            closedEarly.push_back(false);
+            changed.notify_all();
+        }
+        Reply reply = responder ? responder(*request) : Reply::json(404, R"({"error":"no responder"})");
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n" +
+                           "Content-Type: " + reply.contentType + "\r\n" +
+                           "Transfer-Encoding: chunked\r\nConnection: close\r\nServer: fakechat\r\n\r\n";
+        if (!sendAll(fd, head)) return;
+        for (size_t i = 0; i < reply.pieces.size(); ++i) {
+            if (i > 0 && reply.pause > 0 && clientClosed(fd, index, reply.pause)) return;
+            const std::string& piece = reply.pieces[i];
+            if (piece.empty()) continue;
+            char size[20];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            if (!sendAll(fd, size + piece + "\r\n")) return;
+        }
+        if (reply.stall) {
+            clientClosed(fd, index, limits.seconds);
+            return;
+        }
+        sendAll(fd, "0\r\n\r\n");
+        ::shutdown(fd, SHUT_WR);
+    }
+};
+
+FakeChatServer::FakeChatServer(Responder responder, Limits limits) : impl_(std::make_unique<Impl>()) {
+    impl_->responder = std::move(responder);
+    impl_->limits = limits;
+    impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (impl_->listenFd < 0 || ::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(impl_->listenFd, 64) != 0 ||
+        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (impl_->listenFd >= 0) ::close(impl_->listenFd);
+        throw std::runtime_error("fake chat server: cannot listen on 127.0.0.1");
+    }
+    impl_->port = ntohs(address.sin_port);
+    impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
+}
+
+FakeChatServer::~FakeChatServer() {
+    impl_->stopping = true;
+    impl_->acceptor.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(impl_->mutex);
+        connections.swap(impl_->connections);
+    }
+    for (auto& connection : connections) connection.join();
+    ::close(impl_->listenFd);
+}
+
+std::string FakeChatServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+std::vector<Request> FakeChatServer::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->recorded;
+}
+
+bool FakeChatServer::waitForRequests(size_t count, double seconds) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                   [&] { return impl_->recorded.size() >= count; });
+}
+
+bool FakeChatServer::waitForClose(size_t index, double seconds) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+        return index < impl_->closedEarly.size() && impl_->closedEarly[index];
+    });
+}
+
+}  // namespace fakechat

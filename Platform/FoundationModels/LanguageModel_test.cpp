@@ -15,11 +15,6 @@ std::string upper(const std::string& instructions, const std::string& prompt) {
     return out;
 }
 
-TEST(LanguageModel, LinuxHasNoOnDeviceModel) {
-    EXPECT_EQ(systemLanguageModel().availability(), Availability::deviceNotEligible);
-    EXPECT_THROW(systemLanguageModel().makeSession("clean up"), LanguageModelError);
-}
-
 TEST(LanguageModel, ScriptedModelAnswersFailsAndIsUnavailableAsScripted) {
     ScriptedLanguageModel model(upper);
     auto session = model.makeSession("fix");

@@ -32,10 +32,11 @@ LocalModelAddress checkLocalModelAddress(std::string_view text) {
     if (text.empty()) return refused("No address is given. Give the model server's address" + example + ".");
     if (text.size() > kLongestAddress) return refused("The address is too long.");
     auto url = network::URL::parse(std::string(text));
-    if (!url || url->host().empty())
-        return refused("This is not a web address. Give the model server's address" + example + ".");
+    if (!url) return refused("This is not a web address. Give the model server's address" + example + ".");
     if (url->scheme() != "http" && url->scheme() != "https")
         return refused("The address must start with http:// or https://.");
+    if (url->host().empty())
+        return refused("This is not a web address. Give the model server's address" + example + ".");
     if (url->hasUserInfo()) return refused("The address may not hold a user name or password.");
     if (!url->query().empty() || text.find_first_of("?#") != std::string_view::npos)
         return refused("The address may not hold a query or fragment: give only the server's base" + example + ".");

@@ -46,7 +46,7 @@ LocalServerModel::Status statusOf(const ServerListing& listing, const network::U
     case ServerListing::Outcome::noAnswer:
         return {Availability::notEnabled, {}, listing.problem};
     case ServerListing::Outcome::notAModelServer:
-        return {Availability::modelNotReady, {}, "the server at " + address + " gives no model list: " + listing.problem};
+        return {Availability::modelNotReady, {}, "the server at " + address + " " + listing.problem};
     case ServerListing::Outcome::models:
         break;
     }

@@ -50,15 +50,15 @@ ServerListing listModels(const network::HTTPSession& http, const network::URL& b
     try {
         response = http.perform(request, handlers, foundation::CancellationToken());
     } catch (const foundation::Error& error) {
-        if (tooLarge) return {ServerListing::Outcome::notAModelServer, {}, "its model list is over 1 MiB"};
+        if (tooLarge) return {ServerListing::Outcome::notAModelServer, {}, "sent a model list over 1 MiB"};
         return {ServerListing::Outcome::noAnswer, {}, unanswered(error, base)};
     }
     if (response.statusCode != 200)
-        return {ServerListing::Outcome::notAModelServer, {}, "it answered " + chat::describeErrorReply(response.statusCode, body)};
+        return {ServerListing::Outcome::notAModelServer, {}, "answered " + chat::describeErrorReply(response.statusCode, body)};
     try {
         return {ServerListing::Outcome::models, chat::modelIDs(body), {}};
-    } catch (const LanguageModelError& error) {
-        return {ServerListing::Outcome::notAModelServer, {}, error.what()};
+    } catch (const LanguageModelError&) {
+        return {ServerListing::Outcome::notAModelServer, {}, "sent no model list (" + chat::excerpt(body) + ")"};
     }
 }
 

@@ -24,7 +24,9 @@ struct ServerListing {
     enum class Outcome { models, noAnswer, notAModelServer };
     Outcome outcome = Outcome::noAnswer;
     std::vector<std::string> models;  // with `models`: the ids, maybe none
-    std::string problem;              // otherwise: what went wrong, in a few words
+    // Otherwise what went wrong: "no model server answers at <base>" (no answer), or what the
+    // server did ("answered HTTP 503: Loading model").
+    std::string problem;
 };
 
 // Blocks for at most about `seconds` (connecting included).

@@ -104,6 +104,7 @@ const char* reason(int status) {
     switch (status) {
     case 200: return "OK";
     case 400: return "Bad Request";
+    case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -218,11 +219,22 @@ struct FakeChatServer::Impl {
             if (::poll(&waiting, 1, 20) <= 0) continue;
             char byte;
             if (::recv(fd, &byte, 1, MSG_DONTWAIT) > 0) continue;  // a client sends nothing more; ignore
-            std::lock_guard lock(mutex);
-            closedEarly[index] = true;
-            changed.notify_all();
+            noteClosed(index);
             return true;
         }
+        return false;
+    }
+
+    void noteClosed(size_t index) {
+        std::lock_guard lock(mutex);
+        closedEarly[index] = true;
+        changed.notify_all();
+    }
+
+    // A write that fails finds the client gone.
+    bool send(int fd, size_t index, const std::string& bytes) {
+        if (sendAll(fd, bytes)) return true;
+        noteClosed(index);
         return false;
     }
 
@@ -275,16 +287,17 @@ struct FakeChatServer::Impl {
         }
         Reply reply = responder ? responder(*request) : Reply::json(404, R"({"error":"no responder"})");
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n" +
-                           "Content-Type: " + reply.contentType + "\r\n" +
-                           "Transfer-Encoding: chunked\r\nConnection: close\r\nServer: fakechat\r\n\r\n";
-        if (!sendAll(fd, head)) return;
+                           "Content-Type: " + reply.contentType + "\r\n";
+        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+        head += "Transfer-Encoding: chunked\r\nConnection: close\r\nServer: fakechat\r\n\r\n";
+        if (!send(fd, index, head)) return;
         for (size_t i = 0; i < reply.pieces.size(); ++i) {
             if (i > 0 && reply.pause > 0 && clientClosed(fd, index, reply.pause)) return;
             const std::string& piece = reply.pieces[i];
             if (piece.empty()) continue;
             char size[20];
             std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-            if (!sendAll(fd, size + piece + "\r\n")) return;
+            if (!send(fd, index, size + piece + "\r\n")) return;
         }
         if (reply.stall) {
             clientClosed(fd, index, limits.seconds);

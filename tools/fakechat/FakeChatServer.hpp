@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fakechat {
@@ -24,6 +25,7 @@ struct Request {
 struct Reply {
     int status = 200;
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;  // more headers ("Location")
     std::vector<std::string> pieces;  // the body, written piece after piece as chunks
     double pause = 0;                 // seconds between two pieces
     bool stall = false;               // after the pieces, nothing more until the client goes

@@ -1,0 +1,226 @@
+#include "Platform/FoundationModels/LocalServerModel.hpp"
+
+#include "Platform/Foundation/Cancellation.hpp"
+#include "tools/fakechat/FakeChatServer.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace foundationmodels {
+namespace {
+
+using fakechat::FakeChatServer;
+using fakechat::Reply;
+using fakechat::Request;
+using ::testing::HasSubstr;
+
+const std::string answer = "Grüße, 東京 😀";
+
+network::URL urlOf(const std::string& text) { return *network::URL::parse(text); }
+
+// An address where nothing listens: a port the system gave out and took back.
+std::string refusingAddress() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// A server with `models` on its list whose chat answers come from `chat`.
+fakechat::Responder serving(Reply models, std::function<Reply(const Request&)> chat) {
+    return [models, chat](const Request& request) {
+        if (request.method == "GET" && request.path == "/v1/models") return models;
+        if (request.method == "POST" && request.path == "/v1/chat/completions") return chat(request);
+        return Reply::json(404, R"({"error":{"code":404,"message":"File Not Found","type":"not_found_error"}})");
+    };
+}
+
+std::vector<Request> chatRequests(const FakeChatServer& server) {
+    std::vector<Request> chats;
+    for (const auto& request : server.requests())
+        if (request.path == "/v1/chat/completions") chats.push_back(request);
+    return chats;
+}
+
+TEST(LocalServerModel, AvailabilityFollowsWhatTheServerLists) {
+    const struct {
+        const char* name;
+        std::optional<Reply> models;  // none: no server
+        std::string wanted;
+        Availability availability;
+        std::string model, description;
+    } cases[] = {
+        {"no server", std::nullopt, "", Availability::notEnabled, "", "no model server answers at "},
+        {"llama-server's one model", Reply::llamaModels("qwen.gguf"), "", Availability::available, "qwen.gguf",
+         "qwen.gguf at "},
+        {"Ollama's first model", Reply::ollamaModels({"qwen2.5:1.5b", "llama3.2:3b"}), "", Availability::available,
+         "qwen2.5:1.5b", "qwen2.5:1.5b at "},
+        {"the model named", Reply::ollamaModels({"qwen2.5:1.5b", "llama3.2:3b"}), "llama3.2:3b",
+         Availability::available, "llama3.2:3b", "llama3.2:3b at "},
+        {"a model not there", Reply::ollamaModels({"qwen2.5:1.5b", "llama3.2:3b"}), "phi4", Availability::modelNotReady, "",
+         "has no model named phi4 (it has qwen2.5:1.5b, llama3.2:3b)"},
+        {"no model", Reply::ollamaModels({}), "", Availability::modelNotReady, "", "lists no model"},
+        {"a model loading",
+         Reply::json(503, R"({"error":{"code":503,"message":"Loading model","type":"unavailable_error"}})"), "",
+         Availability::modelNotReady, "", "answered HTTP 503: Loading model"},
+        {"a server of another kind", Reply::json(200, "<html><body>It works!</body></html>"), "",
+         Availability::modelNotReady, "", "sent no model list (<html><body>It works!</body></html>)"},
+    };
+    for (const auto& c : cases) {
+        std::optional<FakeChatServer> server;
+        if (c.models) server.emplace(serving(*c.models, [](const Request&) { return Reply::json(500, "{}"); }));
+        std::string base = server ? server->baseURL() : refusingAddress();
+        LocalServerModel model(urlOf(base), c.wanted);
+        LocalServerModel::Status status = model.status();
+        EXPECT_EQ(status.availability, c.availability) << c.name;
+        EXPECT_EQ(status.model, c.model) << c.name;
+        EXPECT_THAT(status.description, HasSubstr(c.description)) << c.name;
+        EXPECT_EQ(model.description(), status.description) << c.name;
+        if (c.availability != Availability::available) {
+            EXPECT_THROW(model.makeSession("x"), LanguageModelError) << c.name;
+        }
+    }
+}
+
+TEST(LocalServerModel, SeveralAsksShareOneAnswerAndChangesAreReported) {
+    FakeChatServer first(serving(Reply::llamaModels("a.gguf"), [](const Request&) { return Reply::json(500, "{}"); }));
+    FakeChatServer second(serving(Reply::ollamaModels({"b"}), [](const Request&) { return Reply::json(500, "{}"); }));
+    LocalServerModel model(urlOf(first.baseURL()));
+    std::vector<std::string> reported;
+    model.setStatusObserver([&](const LocalServerModel::Status& status) { reported.push_back(status.description); });
+
+    EXPECT_EQ(model.description(), "the model server at " + first.baseURL() + " was not asked yet");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(model.availability(), Availability::available);
+    EXPECT_EQ(first.requests().size(), 1u);
+
+    model.configure(urlOf(first.baseURL()), "");  // the same: nothing to ask again
+    model.availability();
+    EXPECT_EQ(first.requests().size(), 1u);
+
+    model.configure(urlOf(second.baseURL()), "b");
+    EXPECT_EQ(model.status().model, "b");
+    EXPECT_EQ(second.requests().size(), 1u);
+    EXPECT_EQ(reported, (std::vector<std::string>{"a.gguf at " + first.baseURL(), "b at " + second.baseURL()}));
+}
+
+TEST(LocalServerModel, AnswersAsLlamaServerAndOllamaStreamThem) {
+    for (auto stream : {&Reply::llamaStream, &Reply::ollamaStream})
+        for (size_t bytes : {size_t(1), size_t(2), size_t(5), size_t(64), size_t(100000)}) {
+            FakeChatServer server(serving(Reply::ollamaModels({"qwen2.5:1.5b"}),
+                                          [&](const Request&) { return stream(answer, bytes); }));
+            LocalServerModel model(urlOf(server.baseURL()));
+            auto session = model.makeSession("Clean up the dictation.");
+            GenerationOptions options;
+            options.temperature = 0;
+            EXPECT_EQ(session->respond("App: Notes\n\nDictation:\nhi", options, foundation::CancellationToken()), answer)
+                << "pieces of " << bytes;
+
+            auto chats = chatRequests(server);
+            ASSERT_EQ(chats.size(), 1u);
+            EXPECT_EQ(chats[0].method, "POST");
+            EXPECT_EQ(fakechat::systemMessage(chats[0]), "Clean up the dictation.");
+            EXPECT_EQ(fakechat::userMessage(chats[0]), "App: Notes\n\nDictation:\nhi");
+            auto body = nlohmann::json::parse(chats[0].body);
+            EXPECT_EQ(body["model"], "qwen2.5:1.5b");
+            EXPECT_EQ(body["temperature"], 0.0);
+            EXPECT_EQ(body["stream"], true);
+            EXPECT_FALSE(body.contains("max_tokens"));
+        }
+}
+
+TEST(LocalServerModel, FailuresAreLanguageModelErrorsNamingWhatCameBack) {
+    FakeChatServer elsewhere(serving(Reply::ollamaModels({"m"}), [](const Request&) { return Reply::ollamaStream("x"); }));
+    std::string huge;
+    for (int i = 0; i < 70; ++i) huge += std::string(1000, 'y');
+    const struct {
+        const char* name;
+        Reply reply;
+        std::string error;
+    } cases[] = {
+        {"an HTTP error",
+         Reply::json(400, R"({"error":{"code":400,"message":"the request exceeds the available context size","type":"exceed_context_size_error"}})"),
+         "answered HTTP 400: the request exceeds the available context size"},
+        {"a 200 of another shape", Reply::json(200, R"({"result":"Hi."})"), "a reply of another shape: {\"result\":\"Hi.\"}"},
+        {"an error in the stream",
+         Reply::events("data: {\"error\":{\"message\":\"llama runner process has terminated\"}}\n\ndata: [DONE]\n\n"),
+         "reported an error: llama runner process has terminated"},
+        {"a stream cut short", Reply::events("data: {\"choices\":[{\"delta\":{\"content\":\"Hi\"}}]}\n\n"),
+         "ended before it was complete"},
+        {"an answer over 64 KiB", Reply::llamaStream(huge, 4096), "answer is over 64 KiB"},
+        {"a redirect elsewhere",
+         [&] {
+             Reply moved = Reply::json(307, "{}");
+             moved.headers.emplace_back("Location", elsewhere.baseURL() + "/v1/chat/completions");
+             return moved;
+         }(),
+         "answered HTTP 307"},
+    };
+    for (const auto& c : cases) {
+        FakeChatServer server(serving(Reply::ollamaModels({"m"}), [&](const Request&) { return c.reply; }));
+        LocalServerModel model(urlOf(server.baseURL()));
+        try {
+            model.makeSession("i")->respond("p", {}, foundation::CancellationToken());
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const LanguageModelError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.error)) << c.name;
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());  // the text never went where the redirect pointed
+}
+
+TEST(LocalServerModel, ACancelledAnswerClosesItsConnectionAtOnce) {
+    FakeChatServer server(serving(Reply::llamaModels("m.gguf"), [](const Request&) { return Reply::stalledStream(); }));
+    LocalServerModel model(urlOf(server.baseURL()));
+    auto session = model.makeSession("i");
+    foundation::CancellationToken token;
+    std::atomic<bool> cancelledError{false};
+    std::thread answering([&] {
+        try {
+            session->respond("p", {}, token);
+        } catch (const foundation::CancellationError&) {
+            cancelledError = true;
+        }
+    });
+    ASSERT_TRUE(server.waitForRequests(2, 10));  // the model list, then the answer
+    token.cancel();
+    answering.join();
+    EXPECT_TRUE(cancelledError);
+    EXPECT_TRUE(server.waitForClose(1, 5));
+}
+
+TEST(LocalServerModel, PrewarmSendsTheInstructionsForOneTokenWithoutWaiting) {
+    FakeChatServer server(serving(Reply::llamaModels("m.gguf"), [](const Request&) { return Reply::stalledStream(); }));
+    LocalServerModel model(urlOf(server.baseURL()));
+    auto session = model.makeSession("Clean up.");
+    session->prewarm();  // returns although the server never finishes
+    session->prewarm();  // one warm-up per session
+    ASSERT_TRUE(server.waitForRequests(2, 10));
+    auto chats = chatRequests(server);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(fakechat::systemMessage(chats[0]), "Clean up.");
+    EXPECT_EQ(nlohmann::json::parse(chats[0].body)["max_tokens"], 1);
+    session.reset();  // a session dropped ends its warm-up
+    EXPECT_TRUE(server.waitForClose(1, 5));
+}
+
+TEST(LocalServerModel, TheSystemModelIsTheLocalServerAtLlamaServersDefault) {
+    EXPECT_EQ(&systemLanguageModel(), &localServerModel());
+    EXPECT_EQ(localServerModel().base().absoluteString(), "http://127.0.0.1:8080");
+    EXPECT_EQ(localServerModel().modelName(), "");
+}
+
+}  // namespace
+}  // namespace foundationmodels

@@ -26,14 +26,14 @@ private:
 struct HTTPRequest {
     URL url;
     HTTPHeaders headers;
+    // Idle limit in seconds: the request fails with "timed out" when nothing arrives for this
+    // long (connecting included). It never limits a transfer that keeps moving. 0: no limit.
+    double timeoutInterval = 60;
     // A request with a body is a POST of those bytes (give its "Content-Type"); without, a GET.
     std::optional<std::string> body;
     // False: a redirect is the reply itself, never followed (for requests whose body must not
     // reach another server).
     bool followsRedirects = true;
-    // Idle limit in seconds: the request fails with "timed out" when nothing arrives for this
-    // long (connecting included). It never limits a transfer that keeps moving. 0: no limit.
-    double timeoutInterval = 60;
 };
 
 struct HTTPResponse {

@@ -64,7 +64,9 @@ public:
                                    Availability availability = Availability::available);
     Availability availability() const override { return availability_; }
     std::unique_ptr<LanguageModelSession> makeSession(const std::string& instructions) override;
-    std::string description() const override { return "a scripted model"; }
+    std::string description() const override {
+        return availability_ == Availability::available ? "a scripted model" : "the scripted model is unavailable";
+    }
 
     void release();  // lets the slow answers through
     std::vector<std::string> prompts() const;

@@ -7,10 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <thread>
 
@@ -25,19 +21,6 @@ using ::testing::HasSubstr;
 const std::string answer = "Grüße, 東京 😀";
 
 network::URL urlOf(const std::string& text) { return *network::URL::parse(text); }
-
-// An address where nothing listens: a port the system gave out and took back.
-std::string refusingAddress() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
 
 // A server with `models` on its list whose chat answers come from `chat`.
 fakechat::Responder serving(Reply models, std::function<Reply(const Request&)> chat) {
@@ -82,7 +65,7 @@ TEST(LocalServerModel, AvailabilityFollowsWhatTheServerLists) {
     for (const auto& c : cases) {
         std::optional<FakeChatServer> server;
         if (c.models) server.emplace(serving(*c.models, [](const Request&) { return Reply::json(500, "{}"); }));
-        std::string base = server ? server->baseURL() : refusingAddress();
+        std::string base = server ? server->baseURL() : fakechat::refusingAddress();
         LocalServerModel model(urlOf(base), c.wanted);
         LocalServerModel::Status status = model.status();
         EXPECT_EQ(status.availability, c.availability) << c.name;

@@ -171,6 +171,18 @@ Reply Reply::stalledStream() {
     return reply;
 }
 
+std::string refusingAddress() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
 std::string systemMessage(const Request& request) { return message(request, "system"); }
 std::string userMessage(const Request& request) { return message(request, "user"); }
 

@@ -49,6 +49,9 @@ struct Reply {
 std::string systemMessage(const Request& request);
 std::string userMessage(const Request& request);
 
+// An address on 127.0.0.1 where nothing listens (a port the system gave out and took back).
+std::string refusingAddress();
+
 using Responder = std::function<Reply(const Request&)>;
 
 struct Limits {

@@ -2,6 +2,7 @@
 // decisions need, and each property bound to the writer of its key or side file.
 #include "Sources/Quendra/Settings/Settings.hpp"
 
+#include "Platform/FoundationModels/LocalModelAddress.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
@@ -94,6 +95,8 @@ Settings::Settings(KeyValueStore& defaults, SideFiles& files, HistoryProbe histo
 
     hotkey.initialize(storedHotkey(d));
     cleanup.initialize(storedCleanup(d));
+    localModelURL.initialize(textRead(d, "localModelURL", std::string(foundationmodels::kDefaultLocalModelAddress)));
+    localModelName.initialize(textRead(d, "localModelName", ""));
     microphoneUID.initialize(settleMicrophoneChoice(d));
     micOrder.initialize(MicKindOrder::order(textList(d, "micOrder")));
     headphonesForPower.initialize(objectBool(d, "headphonesForPower", true));
@@ -189,6 +192,8 @@ void Settings::bindWriters() {
     hotkey.bind(&willChange_);
     hotkey.writer_ = [&d](const HotkeyChoice& v) { d.set(DefaultsValue(v.storageValue()), "hotkey"); };
     enumKey(cleanup, "cleanup");
+    textKey(localModelURL, "localModelURL");
+    textKey(localModelName, "localModelName");
     textKey(microphoneUID, "microphoneUID");
     micOrder.bind(&willChange_);
     micOrder.writer_ = [&d](const std::vector<MicKind>& kinds) {

@@ -73,6 +73,11 @@ private:
 public:
     Property<HotkeyChoice> hotkey;
     Property<CleanupLevel> cleanup;
+    // The model server on this computer that rewrites at the model levels, and the model asked
+    // for (empty: the server's first). An address the server check refuses is kept as stored and
+    // ignored where it is used.
+    Property<std::string> localModelURL;
+    Property<std::string> localModelName;
     Property<std::string> microphoneUID;
     Property<std::vector<MicKind>> micOrder;
     Property<bool> headphonesForPower;

@@ -54,6 +54,9 @@ std::vector<KeyCase> keyCases() {
     return {
         {"hotkey", READ(hotkey), "modifier:55", "modifier:55", 61, "rightOption"},
         {"cleanup", READ(cleanup), "paragraphs", "paragraphs", true, "light"},
+        {"localModelURL", READ(localModelURL), "http://localhost:11434", "http://localhost:11434", 8080,
+         "http://127.0.0.1:8080"},
+        {"localModelName", READ(localModelName), "qwen2.5:3b", "qwen2.5:3b", 1, ""},
         {"microphoneUID", READ(microphoneUID), "usb-mic-1", "usb-mic-1", 3, "auto"},
         {"micOrder", READ(micOrder), DefaultsList{DefaultsValue("usb"), DefaultsValue("usb"), DefaultsValue("banana")},
          "usb headphones display builtIn ", "usb", "headphones usb display builtIn "},

@@ -9,6 +9,7 @@
 #include "Sources/Quendra/SettingsWindow/Fold.hpp"
 #include "Sources/Quendra/SettingsWindow/ReadAloudSection.hpp"
 #include "Sources/Quendra/SettingsWindow/HotkeyPicker.hpp"
+#include "Sources/Quendra/SettingsWindow/LocalModelRows.hpp"
 #include "Sources/Quendra/SettingsWindow/SegmentedControl.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsAnchor.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsDisclosure.hpp"
@@ -179,6 +180,8 @@ QWidget* GeneralSettings::dictationSection() {
     cleanupCaption_ = new Caption("", cleanup);
     column->addWidget(cleanupCaption_);
     layoutOf(box)->addWidget(anchored("general.cleanup", cleanup));
+    localModel_ = new LocalModelRows(settings_, box);
+    layoutOf(box)->addWidget(anchored("general.localModel", localModel_));
     return box;
 }
 
@@ -296,6 +299,7 @@ void GeneralSettings::refresh() {
     for (int i = 0; i < 4; ++i)
         if (kLevels[i] == level) cleanup_->setSelected(i);
     cleanupCaption_->setTextValue(cleanupCaption(level));
+    localModel_->refresh();
 
     const std::pair<const char*, bool> switches[] = {
         {"general.bar", settings_.showOverlay.get()},      {"general.micOnBar", settings_.showMicOnBar.get()},

@@ -1,10 +1,10 @@
 #pragma once
-// The General page: the dictation shortcut and the text cleanup, the advanced dictation options
-// (Shift to press Return, in a remembered fold), the dictation window's options with the start
-// and stop sounds, Read Aloud (when the services give the reading voice), asking to open at
-// login, the update checks with the installed version, and the link to every shortcut. Each
-// control writes its setting at once; rows the search finds carry their anchor ids, and the
-// page follows every settings change.
+// The General page: the dictation shortcut and the text cleanup with its model server, the
+// advanced dictation options (Shift to press Return, in a remembered fold), the dictation
+// window's options with the start and stop sounds, Read Aloud (when the services give the
+// reading voice), asking to open at login, the update checks with the installed version, and
+// the link to every shortcut. Each control writes its setting at once; rows the search finds
+// carry their anchor ids, and the page follows every settings change.
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Settings/CleanupLevel.hpp"
 #include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
@@ -34,6 +34,7 @@ class Caption;
 class HotkeyPicker;
 class HotkeyRecordingLine;
 class KeyValueStore;
+class LocalModelRows;
 class ReadAloudSection;
 class ReadingVoice;
 class SegmentedControl;
@@ -87,6 +88,7 @@ public:
     QWidget* soundRow() const { return soundRow_; }
     SegmentedControl* cleanupPicker() const { return cleanup_; }
     Caption* cleanupCaptionLabel() const { return cleanupCaption_; }
+    LocalModelRows* localModelRows() const { return localModel_; }
     QComboBox* updatePicker() const { return updates_; }
     QLabel* versionLine() const { return version_; }
     ReadAloudSection* readAloudSection() const { return readAloud_; }
@@ -109,6 +111,7 @@ private:
     Caption* shortcutNote_ = nullptr;
     SegmentedControl* cleanup_ = nullptr;
     Caption* cleanupCaption_ = nullptr;
+    LocalModelRows* localModel_ = nullptr;
     QWidget* soundRow_ = nullptr;
     QComboBox* soundPicker_ = nullptr;
     QPushButton* preview_ = nullptr;

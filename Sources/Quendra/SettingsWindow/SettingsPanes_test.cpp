@@ -14,6 +14,7 @@
 #include "Sources/Quendra/SettingsWindow/BarPositionRow.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
+#include "Sources/Quendra/SettingsWindow/LocalModelRows.hpp"
 #include "Sources/Quendra/SettingsWindow/PermissionRows.hpp"
 #include "Sources/Quendra/SettingsWindow/PrivacyPage.hpp"
 #include "Sources/Quendra/SettingsWindow/PrivacySettings.hpp"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -152,6 +154,42 @@ TEST_F(GeneralPageTest, TheCleanupCaptionFollowsTheLevelAndTheVersionLineNamesTh
     EXPECT_EQ(general->versionLine()->text().toStdString(), "You have version 1.2.3.");
     emit general->updatePicker()->activated(2);
     EXPECT_EQ(store.string("updateChecks"), "never");
+}
+
+TEST_F(GeneralPageTest, TheModelServerRowsTakeOnlyAServerOnThisComputer) {
+    auto general = page();
+    LocalModelRows* rows = general->localModelRows();
+    auto enter = [&](QLineEdit* field, const char* text) {
+        field->setText(text);
+        emit field->editingFinished();
+        settle();
+    };
+    EXPECT_EQ(rows->addressField()->text().toStdString(), "http://127.0.0.1:8080");
+    EXPECT_FALSE(rows->problemLine()->isVisibleTo(rows));
+
+    enter(rows->addressField(), "http://192.168.1.20:8080");
+    EXPECT_FALSE(store.contains("localModelURL"));
+    EXPECT_TRUE(rows->problemLine()->isVisibleTo(rows));
+    EXPECT_EQ(rows->problemLine()->textValue().rfind("Not saved: Only a model server on this computer can be used", 0), 0u);
+    settings->playSounds = false;  // a redraw keeps the refused entry in view
+    settle();
+    EXPECT_EQ(rows->addressField()->text().toStdString(), "http://192.168.1.20:8080");
+
+    enter(rows->addressField(), "  http://localhost:11434/v1 ");
+    EXPECT_EQ(store.string("localModelURL"), "http://localhost:11434/v1");
+    EXPECT_FALSE(rows->problemLine()->isVisibleTo(rows));
+    enter(rows->nameField(), "qwen2.5:3b");
+    EXPECT_EQ(store.string("localModelName"), "qwen2.5:3b");
+    enter(rows->addressField(), "");
+    EXPECT_EQ(store.string("localModelURL"), "http://127.0.0.1:8080");
+
+    // An address stored by other means shows with the reason it is not used.
+    store.values["localModelURL"] = "https://api.example.com/v1";
+    make();
+    auto again = page();
+    EXPECT_EQ(again->localModelRows()->addressField()->text().toStdString(), "https://api.example.com/v1");
+    EXPECT_EQ(again->localModelRows()->problemLine()->textValue().rfind("Not used: Only a model server on this computer", 0),
+              0u);
 }
 
 // Bar position row

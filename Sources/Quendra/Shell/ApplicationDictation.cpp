@@ -15,6 +15,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/FoundationModels/LanguageModel.hpp"
 #include "Sources/Quendra/Bar/MenuBarIcon.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/History.hpp"
@@ -70,7 +71,9 @@ void ApplicationShell::startDictationSession() {
         return parts_->transcriber.get()->transcribeScored(samples).first;
     };
     services.modelReady = [this] { return parts_->model->ready(); };
-    services.languageModelAvailable = [] { return false; };  // no on-device rewrite model here
+    services.languageModelAvailable = [] {
+        return foundationmodels::systemLanguageModel().availability() == foundationmodels::Availability::available;
+    };
     services.updateMenu = [this] { updateMenu(); };
     services.loadSpeechModel = [this] { parts_->model->load(); };
     services.setStatusIcon = [this](int style, bool listening) {

@@ -132,6 +132,7 @@ void ApplicationShell::applicationDidFinishLaunching() {
     connectWordNotices();
     parts_->router->onChange = [this](bool, bool) { updateMenu(); };
     parts_->router->start();
+    parts_->localModel = std::make_unique<LocalModelLink>(d_.settings);
     startDictationSession();
 
     const std::string pid = std::to_string(d_.process.processIdentifier());

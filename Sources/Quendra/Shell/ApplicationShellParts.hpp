@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Commands/SendPhraseOffer.hpp"
 #include "Sources/Quendra/Dictation/DictationParts.hpp"
 #include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
+#include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
 #include "Sources/Quendra/Help/LiveSettingsLog.hpp"
 #include "Sources/Quendra/Hotkey/Hotkey.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
@@ -64,6 +65,7 @@ struct ApplicationShell::Parts {
     foundation::Subscription hotkeyChoice, barSwitch;
     foundation::ObserverToken noticeWatch, accessibilityWatch, wakeWatch;
     std::unique_ptr<LinkRouter> links;
+    std::unique_ptr<LocalModelLink> localModel;  // the rewrite's model server, as the settings choose it
     std::unique_ptr<LiveSettingsLog> settingsLine;
     std::unique_ptr<SendPhraseOffer> sendPhraseOffer;
     std::unique_ptr<DockWatcher> dock;

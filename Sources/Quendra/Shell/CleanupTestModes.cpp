@@ -2,8 +2,10 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
@@ -23,6 +25,14 @@ double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
 }
 
 void printLine(const std::string& line) { foundation::writeAll(STDOUT_FILENO, line + "\n"); }
+
+// The settings' model server, and which model it serves (or why none).
+void printLanguageModel() {
+    useLocalModel(LocalModelChoice::of(Settings::shared()));
+    auto& model = foundationmodels::systemLanguageModel();
+    model.availability();
+    printLine("language model: " + model.description());
+}
 
 }  // namespace
 
@@ -51,6 +61,7 @@ int runTestMode(const std::vector<std::string>& arguments) {
     Transcriber transcriber(chosenSpeechModel());
     Cleaner cleaner;
     transcriber.load();
+    printLanguageModel();
     runCleanupLevels([&] { return transcriber.transcribe(samples); }, cleaner, app,
                      [] { std::this_thread::sleep_for(std::chrono::seconds(3)); }, printLine);
     return 0;
@@ -59,6 +70,7 @@ int runTestMode(const std::vector<std::string>& arguments) {
 int runCommandTestMode(const std::vector<std::string>& arguments) {
     const std::string& instruction = arguments[2];
     printLine(std::string("is instruction: ") + (Cleaner::isEditInstruction(instruction) ? "true" : "false"));
+    printLanguageModel();
     const auto started = Clock::now();
     Cleaner cleaner;
     const auto edited = cleaner.edit(arguments[3], instruction);

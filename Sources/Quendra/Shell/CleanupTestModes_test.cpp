@@ -1,9 +1,13 @@
 #include "Sources/Quendra/Shell/CleanupTestModes.hpp"
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
+#include "tools/fakechat/FakeChatServer.hpp"
+
+#include <filesystem>
 
 #include <gmock/gmock.h>
 
@@ -27,7 +31,9 @@ struct LevelsRun {
 
 LevelsRun runLevels(const std::string& app) {
     LevelsRun run;
-    Cleaner cleaner;  // the system model: unavailable here
+    foundationmodels::ScriptedLanguageModel absent(nullptr, foundationmodels::ScriptedLanguageModel::Behaviour::answers,
+                                                   foundationmodels::Availability::notEnabled);
+    Cleaner cleaner(absent);
     runCleanupLevels([&] { run.events.push_back("transcribe"); return kLongDictation; }, cleaner, app,
                      [&] { run.events.push_back("pause"); }, [&](const std::string& line) { run.printed.push_back(line); });
     return run;
@@ -65,11 +71,21 @@ foundation::ProcessResult runProgram(const audiofixtures::TemporaryFolder& folde
     return foundation::runProcess(command);
 }
 
+// The settings the program reads: the model server at `address`.
+void useModelServer(const audiofixtures::TemporaryFolder& folder, const std::string& address) {
+    std::filesystem::create_directories(folder.path() / "Quendra");
+    foundation::writeFileAtomically(folder.path() / "Quendra" / "defaults.json",
+                                    "{\"localModelURL\": \"" + address + "\", \"localModelName\": \"\"}");
+}
+
 TEST(CleanupTestModes, CommandTestWithoutAModelPrintsFailed) {
     const audiofixtures::TemporaryFolder folder;
+    useModelServer(folder, fakechat::refusingAddress());
     const auto result = runProgram(folder, {"--command-test", "make this shorter", "Some text."});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_THAT(result.standardOutput, MatchesRegex("is instruction: true\nrewrite=[0-9]+ms\n\\(failed\\)\n"));
+    EXPECT_THAT(result.standardOutput,
+                MatchesRegex("is instruction: true\nlanguage model: no model server answers at http://127.0.0.1:[0-9]+\n"
+                             "rewrite=[0-9]+ms\n\\(failed\\)\n"));
     const auto plain = runProgram(folder, {"--command-test", "hello there", "Some text."});
     EXPECT_EQ(plain.standardOutput.rfind("is instruction: false\n", 0), 0u) << plain.standardOutput;
     for (const std::vector<std::string>& tooFew : {std::vector<std::string>{"--command-test", "make this shorter"},
@@ -78,6 +94,21 @@ TEST(CleanupTestModes, CommandTestWithoutAModelPrintsFailed) {
         EXPECT_EQ(usage.exitStatus, 2) << tooFew[0];
         EXPECT_EQ(usage.standardError, "Unknown option " + tooFew[0] + "; not starting the app.\n");
     }
+}
+
+TEST(CleanupTestModes, CommandTestEditsWithTheConfiguredServerAndNamesItsModel) {
+    fakechat::FakeChatServer server([](const fakechat::Request& request) {
+        if (request.path == "/v1/models") return fakechat::Reply::ollamaModels({"qwen2.5:1.5b"});
+        return fakechat::Reply::ollamaStream("Short text.");
+    });
+    const audiofixtures::TemporaryFolder folder;
+    useModelServer(folder, server.baseURL() + "/v1");
+    const auto result = runProgram(folder, {"--command-test", "make this shorter", "Some longer text."});
+    EXPECT_THAT(result.standardOutput,
+                MatchesRegex("is instruction: true\nlanguage model: qwen2.5:1.5b at " + server.baseURL() +
+                             "\nrewrite=[0-9]+ms\nShort text.\n"));
+    ASSERT_EQ(server.requests().size(), 2u);  // the list, then the edit
+    EXPECT_EQ(fakechat::userMessage(server.requests()[1]), "Instruction: make this shorter\n\nText:\nSome longer text.");
 }
 
 }  // namespace

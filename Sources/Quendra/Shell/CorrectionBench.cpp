@@ -58,6 +58,7 @@ void correctionBench(long count, CleanupLevel level, const Environment& environm
     environment.write("correction bench: " + std::to_string(texts.size()) +
                       " History dictations with a correction, level " + std::string(foundation::rawValue(level)) +
                       ", no time limit\n");
+    environment.write(modelLine(environment));
     setTimeLimitOverride(0);
     std::vector<double> wholeTimes, windowTimes;
     for (size_t index = 0; index < texts.size(); ++index) {

@@ -76,8 +76,11 @@ struct Pass {
 std::vector<Pass> historyPasses(const std::string& text);
 
 // True when the model (or a test formatter) can format; otherwise prints the "not available"
-// line.
+// line, which says why and how to start a model server.
 bool modelAvailable(const Environment& environment);
+// "language model: <which model answers>" and a line feed, printed under a run's header; nothing
+// when a test formatter stands in for the model.
+std::string modelLine(const Environment& environment);
 
 // The runs; each prints its lines and returns when done. Throws what ends the run.
 void run(long count, const std::string& source, CleanupLevel level, const Environment& environment);

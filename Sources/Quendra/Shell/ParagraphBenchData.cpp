@@ -17,6 +17,7 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
+#include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
 #include "Sources/Quendra/Finishing/ModelPassDecision.hpp"
 #include "Sources/Quendra/Finishing/ParagraphCache.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
@@ -190,8 +191,13 @@ bool modelAvailable(const Environment& environment) {
     if (Cleaner::hasTestFormatter() ||
         environment.languageModel().availability() == foundationmodels::Availability::available)
         return true;
-    environment.write("Apple's on-device model is not available on this Mac.\n");
+    environment.write(modelUnavailableText(environment.languageModel()) + "\n");
     return false;
+}
+
+std::string modelLine(const Environment& environment) {
+    if (Cleaner::hasTestFormatter()) return {};
+    return "language model: " + environment.languageModel().description() + "\n";
 }
 
 }  // namespace quendra::ParagraphBench

@@ -6,6 +6,8 @@
 #include <exception>
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Shell/ParagraphBench.hpp"
 #include "Sources/Quendra/Shell/ParagraphDemo.hpp"
@@ -47,12 +49,14 @@ int runParagraphBenchMode(const std::vector<std::string>& arguments) {
     long count = countArgument(arguments.at(2)).value_or(0);
     std::string source = arguments.size() > 3 ? arguments[3] : "history";
     CleanupLevel level = levelArgument(arguments, 4, CleanupLevel::smart);
+    useLocalModel(LocalModelChoice::of(Settings::shared()));
     return measured("--paragraph-bench", [&] { run(count, source, level, Environment{}); });
 }
 
 int runCorrectionBenchMode(const std::vector<std::string>& arguments) {
     long count = countArgument(arguments.at(2)).value_or(0);
     CleanupLevel level = levelArgument(arguments, 3, CleanupLevel::paragraphs);
+    useLocalModel(LocalModelChoice::of(Settings::shared()));
     return measured("--correction-bench", [&] { correctionBench(count, level, Environment{}); });
 }
 
@@ -60,6 +64,7 @@ int runParagraphDemoMode(const std::vector<std::string>& arguments) {
     double speed = 1.0;
     if (arguments.size() >= 3)
         if (auto read = doubleFromWholeText(arguments[2])) speed = *read;
+    useLocalModel(LocalModelChoice::of(Settings::shared()));
     demo(speed, [](const std::string& text) { foundation::writeAll(STDOUT_FILENO, text); });
     return 0;
 }

@@ -130,6 +130,7 @@ void run(long count, const std::string& source, CleanupLevel level, const Enviro
     environment.write("paragraph bench: " + number(long(items.size())) + " " + source +
                       " dictations over 500 chars, level " + std::string(foundation::rawValue(level)) +
                       ", no time limit\n");
+    environment.write(modelLine(environment));
     setTimeLimitOverride(0);
     Recognize recognize;
     if (source == "recordings")

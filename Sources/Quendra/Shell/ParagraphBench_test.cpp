@@ -9,10 +9,12 @@
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/Process.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/testdata/TwelveSentences.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
+#include "tools/fakechat/FakeChatServer.hpp"
 
 namespace quendra::ParagraphBench {
 namespace {
@@ -127,12 +129,13 @@ TEST_F(ParagraphBenchTest, SimilarityMediansAndPasses) {
 
 TEST_F(ParagraphBenchTest, WithoutAModelOnlyTheNoticeIsPrinted) {
     ScriptedLanguageModel absent(nullptr, ScriptedLanguageModel::Behaviour::answers,
-                                 foundationmodels::Availability::deviceNotEligible);
+                                 foundationmodels::Availability::notEnabled);
     run(5, "history", CleanupLevel::smart, environment(absent));
     correctionBench(5, CleanupLevel::paragraphs, environment(absent));
-    EXPECT_EQ(output,
-              "Apple's on-device model is not available on this Mac.\n"
-              "Apple's on-device model is not available on this Mac.\n");
+    const std::string notice = "No language model is available: the scripted model is unavailable. Start a model server "
+                               "on this computer (llama-server with an instruction-tuned GGUF model, or Ollama) or set its "
+                               "address in Settings, General.\n";
+    EXPECT_EQ(output, notice + notice);
 }
 
 TEST_F(ParagraphBenchTest, ParagraphRunReusesTheBackgroundChunks) {
@@ -164,6 +167,7 @@ TEST_F(ParagraphBenchTest, AnEmptyRunSumsUpToNothing) {
     run(3, "mine", CleanupLevel::paragraphs, environment(echo));
     EXPECT_EQ(output,
               "paragraph bench: 0 mine dictations over 500 chars, level paragraphs, no time limit\n"
+              "language model: a scripted model\n"
               "SUMMARY mine n=0 level=paragraphs\n"
               "  median end wait: whole nan ms, paragraph-at-a-time nan ms (ratio nan); mean whole 0 ms, mean "
               "paragraph 0 ms\n"
@@ -229,6 +233,7 @@ TEST_F(ParagraphBenchTest, CorrectionBenchTimesWholeTextAndWindows) {
     writeHistory({record("a", first), record("b", "Nothing to correct here."), record("c", "I mean, it is Sunday.")});
     correctionBench(5, CleanupLevel::paragraphs, environment(echo));
     std::regex lines(R"(correction bench: 2 History dictations with a correction, level paragraphs, no time limit
+language model: a scripted model
 \[1\] words=5 \| whole +\d+ ms \(ai=y\) \| windows +\d+ ms \(ai=y\) \| .*
 \[2\] words=\d+ \| whole +\d+ ms \(ai=y\) \| windows +\d+ ms \(ai=y\) \| sent .*
 SUMMARY median whole \d+ ms, windows \d+ ms
@@ -244,7 +249,51 @@ SUMMARY median whole \d+ ms, windows \d+ ms
     correctionBench(5, CleanupLevel::light, environment(echo));
     EXPECT_EQ(output,
               "correction bench: 0 History dictations with a correction, level light, no time limit\n"
+              "language model: a scripted model\n"
               "SUMMARY median whole nan ms, windows nan ms\n");
+}
+
+// The program on the user's history, against the model server its settings name: it says which
+// model it used, takes the answers the fact guard lets through and keeps the rules text where a
+// model answer changed a number.
+TEST(ParagraphBenchProgram, RunsAgainstTheConfiguredServerAndNamesItsModel) {
+    fakechat::FakeChatServer server([](const fakechat::Request& request) {
+        if (request.path == "/v1/models") return fakechat::Reply::llamaModels("qwen2.5-1.5b-instruct-q4_k_m.gguf");
+        std::string text = dictationOf(fakechat::userMessage(request));
+        if (text.find("cobalt") != std::string::npos) text += " 42";
+        return fakechat::Reply::llamaStream(text, 5);
+    });
+    testing::TemporaryHome home;
+    std::string calm = testdata::twelveSentences(), tripping = calm;
+    calm.replace(calm.find("cobalt"), 6, "copper");
+    std::string other = calm;
+    other.replace(other.find("alpine"), 6, "autumn");
+    std::filesystem::create_directories(home.root() / "data" / "Quendra");
+    foundation::writeFileAtomically(home.root() / "data" / "Quendra" / "history.jsonl",
+                                    record("aaaa", calm) + "\n" + record("bbbb", tripping) + "\n" + record("cccc", other) + "\n");
+    std::filesystem::create_directories(home.root() / "config" / "Quendra");
+    foundation::writeFileAtomically(home.root() / "config" / "Quendra" / "defaults.json",
+                                    "{\"localModelURL\": \"" + server.baseURL() + "\"}");
+
+    auto result = foundation::runProcess({QUENDRA_EXECUTABLE, "--paragraph-bench", "3"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::string& output = result.standardOutput;
+    EXPECT_EQ(output.rfind("paragraph bench: 3 history dictations over 500 chars, level smart, no time limit\n"
+                           "language model: qwen2.5-1.5b-instruct-q4_k_m.gguf at " + server.baseURL() + "\n",
+                           0),
+              0u)
+        << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n') > 3, true);
+    EXPECT_NE(output.find("bbbb chars=983 talk=72s passes=4 | whole"), std::string::npos) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(aaaa chars=983 talk=72s passes=4 \| whole +\d+ ms \(ai=y\))")))
+        << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(bbbb chars=983 talk=72s passes=4 \| whole +\d+ ms \(ai=n\))")))
+        << output;
+    EXPECT_NE(output.find("  model failures (refusals/errors): 0\n"
+                          "  fact guard: 1 of 9 stretches got rules text, in 1 of 3 dictations; whole-text path tripped "
+                          "on 1 of 3\n"),
+              std::string::npos)
+        << output;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ bool demo(double speed, const std::function<void(const std::string&)>& print) {
     cache.reset();
     auto words = unicode::splitOmittingEmpty(demoText(), ' ');
     double rate = wordsPerSecond * speed;
-    print(demoHeader(words.size(), speed) + "\n");
+    print(demoHeader(words.size(), speed) + "\n" + modelLine(environment));
 
     auto start = Clock::now();
     size_t printed = 0;

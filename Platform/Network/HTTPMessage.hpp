@@ -30,7 +30,7 @@ struct HTTPRequest {
     // long (connecting included). It never limits a transfer that keeps moving. 0: no limit.
     double timeoutInterval = 60;
     // A request with a body is a POST of those bytes (give its "Content-Type"); without, a GET.
-    std::optional<std::string> body;
+    std::optional<std::string> body = std::nullopt;
     // False: a redirect is the reply itself, never followed (for requests whose body must not
     // reach another server).
     bool followsRedirects = true;

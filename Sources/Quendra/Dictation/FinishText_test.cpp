@@ -79,7 +79,7 @@ TEST_F(FinishTextTest, ParagraphsAreAddedButNotForATerminal) {
 TEST_F(FinishTextTest, HowNamesTheCleanersNote) {
     auto busy = input("Meet on Tuesday, no wait, Thursday.");
     busy.busy = true;
-    EXPECT_EQ(finishText(busy, cleaner).how, "rules (ai skipped, Mac busy; wanted for \"no wait\")");
+    EXPECT_EQ(finishText(busy, cleaner).how, "rules (ai skipped, computer busy; wanted for \"no wait\")");
     Cleaner unavailable;
     EXPECT_EQ(finishText(input("Meet on Tuesday, no wait, Thursday."), unavailable).how, "rules");
 }

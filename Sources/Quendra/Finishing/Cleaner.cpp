@@ -122,7 +122,7 @@ CleanResult Cleaner::clean(std::string_view text, CleanupLevel level, std::strin
     bool atSmart = level == CleanupLevel::smart;
     auto reason = aiReason(rules, atSmart, true);
     if (!reason) return {rules, false, std::nullopt};
-    if (busy) return {rules, false, "skipped, Mac busy; wanted for " + *reason};
+    if (busy) return {rules, false, "skipped, computer busy; wanted for " + *reason};
     aiReasonUsed_ = reason;
     std::string appName(app);
     if (!wholeTextOnlyValue) {

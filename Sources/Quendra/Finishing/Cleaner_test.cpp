@@ -75,7 +75,7 @@ TEST_F(CleanerTest, BusyComputerSkipsTheModelAndSaysWhy) {
     ScriptedLanguageModel model(echo());
     Cleaner cleaner(model);
     auto result = cleaner.clean(correction, CleanupLevel::light, "Notes", true);
-    EXPECT_EQ(result.note, "skipped, Mac busy; wanted for \"no wait\"");
+    EXPECT_EQ(result.note, "skipped, computer busy; wanted for \"no wait\"");
     EXPECT_EQ(result.text, applyRules(correction));
     EXPECT_TRUE(model.prompts().empty());
 }

@@ -5,8 +5,12 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Platform/FoundationModels/LocalModelAddress.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+#include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
+#include "Sources/Quendra/Finishing/RulePass.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/Shell/AppDelegate.hpp"
 #include "Sources/Quendra/Transcription/ModelSource.hpp"
@@ -14,11 +18,14 @@
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
+#include "tools/fakechat/FakeChatServer.hpp"
 #include "tools/testhub/TestHub.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <atomic>
 
 namespace quendra::testing {
 namespace {
@@ -136,6 +143,47 @@ TEST_F(FinishEndToEnd, HeldTwoSecondsTheWordsArePastedIntoNotes) {
     hold(2);  // the same words again: no second first dictation
     EXPECT_THAT(newLogLines(), Not(Contains("first successful dictation")));
     EXPECT_EQ(field(), "Hello world. Hello world.");
+}
+
+// At the Smart level with a model server on this computer: the log names its model, the rewrite
+// the fact guard lets through is pasted and one that adds a number is not. With no server the
+// rules' text is pasted at once.
+TEST_F(FinishEndToEnd, AtSmartTheModelServersRewriteIsPastedWhenTheFactGuardTakesIt) {
+    settings->cleanup.set(CleanupLevel::smart);
+    std::atomic<bool> addNumber = false;  // read on the server's thread
+    fakechat::FakeChatServer server([&addNumber](const fakechat::Request& request) {
+        if (request.path == "/v1/models") return fakechat::Reply::ollamaModels({"qwen2.5:3b"});
+        std::string text = fakechat::userMessage(request);  // empty for the warm-up
+        if (auto at = text.find("Dictation:\n"); at != std::string::npos) text.erase(0, at + 11);
+        text = unicode::replacingOccurrences(text, "Tuesday, no wait, ", "");
+        return fakechat::Reply::ollamaStream(addNumber ? unicode::replacingOccurrences(text, "the cafe", "cafe 12") : text);
+    });
+    settings->localModelURL.set(server.baseURL());
+    const std::string said = "Let's meet on Tuesday, no wait, Thursday at the cafe.";
+    const std::string rewrite = "Let's meet on Thursday at the cafe.";
+    startDelegate(2, {}, [said](const std::vector<float>&) { return FinishPipeline::Recognition{said, {}}; });
+    {
+        LocalModelLink link(*settings);
+        newLogLines();
+        hold(2);
+        EXPECT_EQ(field(), rewrite);
+        auto log = newLogLines();
+        EXPECT_THAT(log, Contains("language model: qwen2.5:3b at " + server.baseURL()));
+        EXPECT_THAT(log, Contains(HasSubstr("via=ai for \"no wait\"")));
+
+        addNumber = true;
+        hold(2);  // each paste goes after the one before
+        EXPECT_EQ(field(), rewrite + " " + applyRules(said));
+        EXPECT_THAT(newLogLines(), Contains(HasSubstr("via=rules (ai facts changed (number)) level=smart")));
+
+        settings->localModelURL.set(fakechat::refusingAddress());
+        hold(2);
+        EXPECT_EQ(field(), rewrite + " " + applyRules(said) + " " + applyRules(said));
+        log = newLogLines();
+        EXPECT_THAT(log, Contains(MatchesRegex("language model: no model server answers at http://127.0.0.1:[0-9]+")));
+        EXPECT_THAT(log, Contains(HasSubstr("via=rules level=smart")));
+    }
+    useLocalModel(LocalModelChoice::from(foundationmodels::kDefaultLocalModelAddress, ""));
 }
 
 // The privacy command said after the command word, switched on: listening goes off, the command

@@ -296,5 +296,19 @@ TEST(ParagraphBenchProgram, RunsAgainstTheConfiguredServerAndNamesItsModel) {
         << output;
 }
 
+TEST(ParagraphBenchProgram, WithNoServerItSaysSoAndHowToStartOne) {
+    testing::TemporaryHome home;
+    std::filesystem::create_directories(home.root() / "config" / "Quendra");
+    const std::string address = fakechat::refusingAddress();
+    foundation::writeFileAtomically(home.root() / "config" / "Quendra" / "defaults.json",
+                                    "{\"localModelURL\": \"" + address + "\"}");
+    auto result = foundation::runProcess({QUENDRA_EXECUTABLE, "--paragraph-bench", "3"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "No language model is available: no model server answers at " + address +
+                                         ". Start a model server on this computer (llama-server with an "
+                                         "instruction-tuned GGUF model, or Ollama) or set its address in Settings, "
+                                         "General.\n");
+}
+
 }  // namespace
 }  // namespace quendra::ParagraphBench

@@ -61,6 +61,8 @@ TEST(LocalServerModel, AvailabilityFollowsWhatTheServerLists) {
          Availability::modelNotReady, "", "answered HTTP 503: Loading model"},
         {"a server of another kind", Reply::json(200, "<html><body>It works!</body></html>"), "",
          Availability::modelNotReady, "", "sent no model list (<html><body>It works!</body></html>)"},
+        {"a list without end", Reply::ollamaModels(std::vector<std::string>(20000, std::string(60, 'm'))), "",
+         Availability::modelNotReady, "", "sent a model list over 1 MiB"},
     };
     for (const auto& c : cases) {
         std::optional<FakeChatServer> server;

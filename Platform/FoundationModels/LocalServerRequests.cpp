@@ -38,11 +38,10 @@ std::string unanswered(const foundation::Error& error, const network::URL& base)
 ServerListing listModels(const network::HTTPSession& http, const network::URL& base, double seconds) {
     network::HTTPRequest request = requestTo(base, "/v1/models", seconds);
     request.headers.set("Accept", "application/json");
+    request.maximumBodyLength = chat::kLargestListing;
     std::string body;
-    bool tooLarge = false;
     network::HTTPSession::Handlers handlers;
     handlers.onData = [&](const char* bytes, size_t length) {
-        if (body.size() + length > chat::kLargestListing) return !(tooLarge = true);
         body.append(bytes, length);
         return true;
     };
@@ -50,7 +49,8 @@ ServerListing listModels(const network::HTTPSession& http, const network::URL& b
     try {
         response = http.perform(request, handlers, foundation::CancellationToken());
     } catch (const foundation::Error& error) {
-        if (tooLarge) return {ServerListing::Outcome::notAModelServer, {}, "sent a model list over 1 MiB"};
+        if (error.code() == Code::dataLengthExceedsMaximum)
+            return {ServerListing::Outcome::notAModelServer, {}, "sent a model list over 1 MiB"};
         return {ServerListing::Outcome::noAnswer, {}, unanswered(error, base)};
     }
     if (response.statusCode != 200)
@@ -68,6 +68,7 @@ std::string streamAnswer(const network::HTTPSession& http, const network::URL& b
     request.headers.set("Content-Type", "application/json");
     request.headers.set("Accept", "text/event-stream");
     request.body = chat::requestBody(chatRequest);
+    request.maximumBodyLength = chat::kLargestStream;
 
     int status = 0;
     bool streamed = false;
@@ -102,6 +103,9 @@ std::string streamAnswer(const network::HTTPSession& http, const network::URL& b
     } catch (const foundation::Error& error) {
         if (failure) std::rethrow_exception(failure);
         if (error.code() == Code::cancelled && token.isCancelled()) throw foundation::CancellationError();
+        if (error.code() == Code::dataLengthExceedsMaximum)
+            throw LanguageModelError("The model server's reply is over " +
+                                     std::to_string(chat::kLargestStream / 1024 / 1024) + " MiB.");
         if (!done && !documentCut && error.code() == Code::timedOut)
             throw LanguageModelError("The model server at " + base.absoluteString() + " sent nothing for " +
                                      std::to_string(static_cast<long>(idleSeconds)) + " s.");

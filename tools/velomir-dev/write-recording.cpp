@@ -1,0 +1,42 @@
+// write-recording: the scripted recordings the generated sets decode, as 16 kHz WAV files.
+#include "tools/mlbundle/ScriptedRecordings.hpp"
+#include "tools/velomir-dev/CommandGroup.hpp"
+
+#include <iostream>
+
+namespace velomirdev {
+namespace {
+
+std::string recordingNames() {
+    std::string names;
+    for (const auto& recording : mlbundle::scriptedRecordings())
+        names += (names.empty() ? "" : ", ") + std::string(recording.name);
+    return names;
+}
+
+void runWriteRecording(commandline::CommandArguments& arguments) {
+    const auto seconds = arguments.number("--seconds", 0, mlbundle::kLongestScriptedRecordingSeconds);
+    const auto name = arguments.positional("NAME (one of " + recordingNames() + ")");
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    const auto* recording = mlbundle::findScriptedRecording(name);
+    if (!recording) throw commandline::UsageError("unknown recording '" + name + "' (one of " + recordingNames() + ")");
+    mlbundle::writeScriptedRecording(*recording, file, seconds);
+    std::cout << file.string() << "\n";
+}
+
+CommandUsage recordingUsage() {
+    std::string summary = "writes the recording NAME as a 16 kHz mono WAV file:";
+    for (const auto& recording : mlbundle::scriptedRecordings())
+        summary += "\n        " + std::string(recording.name) + ": " + std::string(recording.description);
+    return {"write-recording NAME FILE [--seconds N]", summary};
+}
+
+}  // namespace
+
+CommandGroup writeRecordingGroup() {
+    return {"write-recording", "writes a scripted recording that the generated sets decode",
+            {recordingUsage()}, runWriteRecording};
+}
+
+}  // namespace velomirdev

@@ -14,20 +14,20 @@ namespace {
 
 using velomir::testing::Slot;
 
-std::size_t sampleCount(double seconds) { return static_cast<std::size_t>(std::llround(seconds * kScriptedRecordingRate)); }
+std::size_t recordingSampleCount(double seconds) { return static_cast<std::size_t>(std::llround(seconds * kScriptedRecordingRate)); }
 
 // "Hello world again." in the recognizer set's script, the last token in frame 41 (3.36 s).
 std::vector<float> talkSamples(double seconds) {
     return velomir::testing::scriptedSamples(
-        sampleCount(seconds),
+        recordingSampleCount(seconds),
         {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {40, Slot::again}, {41, Slot::fullStop}});
 }
 
-std::vector<float> silenceSamples(double seconds) { return std::vector<float>(sampleCount(seconds), 0.0f); }
+std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
 // The diarizer set's voices (-1 silence, 0 voice A, 1 voice B) as turns of equal length.
 std::vector<float> equalTurns(double seconds, const std::vector<int>& voices) {
-    const double turn = static_cast<double>(sampleCount(seconds) / voices.size()) / kScriptedRecordingRate;
+    const double turn = static_cast<double>(recordingSampleCount(seconds) / voices.size()) / kScriptedRecordingRate;
     std::vector<VoiceTurn> turns;
     for (const int voice : voices) turns.push_back({voice, turn});
     turns.back().seconds = seconds - turn * static_cast<double>(voices.size() - 1);

@@ -13,7 +13,7 @@ bool looksLikeOption(std::string_view word) {
 }
 
 // The shortest text that reads back as `value`, whatever the process locale.
-std::string shortestText(double value) {
+std::string shortestNumberText(double value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
@@ -84,8 +84,8 @@ std::optional<double> CommandArguments::number(std::string_view name, double low
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), parsed);
     if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(parsed) || parsed < lowest ||
         parsed > highest)
-        throw UsageError("the option " + std::string(name) + " takes a number from " + shortestText(lowest) + " to " +
-                         shortestText(highest) + ", not '" + *text + "'");
+        throw UsageError("the option " + std::string(name) + " takes a number from " + shortestNumberText(lowest) + " to " +
+                         shortestNumberText(highest) + ", not '" + *text + "'");
     return parsed;
 }
 

@@ -41,7 +41,7 @@ const CommandGroup& groupNamed(const std::string& name) {
     return *group;
 }
 
-int run(std::vector<std::string> words) {
+int runDriver(std::vector<std::string> words) {
     CommandArguments arguments(std::move(words));
     const bool debug = arguments.flag("--debug");
     const bool help = arguments.flag("--help");
@@ -65,7 +65,7 @@ int run(std::vector<std::string> words) {
 
 int main(int argc, char** argv) {
     try {
-        const int status = run(std::vector<std::string>(argv + 1, argv + argc));
+        const int status = runDriver(std::vector<std::string>(argv + 1, argv + argc));
         std::cout.flush();
         return std::cout ? status : 1;
     } catch (const UsageError& error) {

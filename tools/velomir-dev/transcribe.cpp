@@ -23,7 +23,7 @@ std::string versionNames() {
 
 // A vocabulary piece in JSON quotes: its spaces stay visible and no control byte reaches the
 // terminal (the vocabulary is a downloaded file).
-std::string quoted(const std::string& piece) {
+std::string quotedPiece(const std::string& piece) {
     return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -42,7 +42,7 @@ void runTranscribe(commandline::CommandArguments& arguments) {
     std::cout << result.text << "\n";
     for (const auto& token : result.tokenTimings.value_or(std::vector<velomir::TokenTiming>{}))
         std::cout << "token " << fixedDecimal(token.startTime, 2) << " " << fixedDecimal(token.endTime, 2) << " "
-                  << token.tokenId << " " << fixedDecimal(token.confidence, 3) << " " << quoted(token.token) << "\n";
+                  << token.tokenId << " " << fixedDecimal(token.confidence, 3) << " " << quotedPiece(token.token) << "\n";
 }
 
 }  // namespace

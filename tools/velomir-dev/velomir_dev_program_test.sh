@@ -53,6 +53,11 @@ velomir 2 transcribe --model v9 "$work/talk.wav"
 expect_in err "'v9'" "an unknown model version"
 velomir 0 write-bundles --list
 for set in parakeet diarizer vad pocket; do expect_in out "^$set  " "write-bundles --list"; done
+# The hub refuses a set nobody writes, naming it.
+status=0
+"$hub_program" --set vad --set nosuch "$scratch/refused" < /dev/null > /dev/null 2> "$scratch/err" || status=$?
+[ "$status" = 2 ] && grep -q "'nosuch'" "$scratch/err" && [ ! -e "$scratch/refused" ] ||
+  fail "quendra-testhub --set nosuch: exit $status, $(cat "$scratch/err")"
 # The hub holds the named sets and nothing else.
 [ "$(ls "$work/hub/Tessolin" | tr '\n' ' ')" = "parakeet-ultra-coreml silero-vad-coreml " ] ||
   fail "the hub's repositories: $(ls "$work/hub/Tessolin")"

@@ -1,4 +1,5 @@
 // write-recording: the scripted recordings the generated sets decode, as 16 kHz WAV files.
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -28,7 +29,9 @@ void runWriteRecording(commandline::CommandArguments& arguments) {
 CommandUsage recordingUsage() {
     std::string summary = "writes the recording NAME as a 16 kHz mono WAV file:";
     for (const auto& recording : mlbundle::scriptedRecordings())
-        summary += "\n        " + std::string(recording.name) + ": " + std::string(recording.description);
+        summary += "\n        " + std::string(recording.name) + " (" +
+                   foundation::fixedDecimal(recording.defaultSeconds, 0) + " s unless --seconds): " +
+                   std::string(recording.description);
     return {"write-recording NAME FILE [--seconds N]", summary};
 }
 

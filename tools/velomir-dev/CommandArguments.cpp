@@ -77,15 +77,13 @@ std::optional<std::string> CommandArguments::value(std::string_view name) {
     return found.back();
 }
 
-std::optional<double> CommandArguments::number(std::string_view name, double lowest, double highest) {
-    const auto text = value(name);
-    if (!text) return std::nullopt;
+double numberOption(const std::string& text, std::string_view name, double lowest, double highest) {
     double parsed = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), parsed);
-    if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(parsed) || parsed < lowest ||
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || parsed < lowest ||
         parsed > highest)
-        throw UsageError("the option " + std::string(name) + " takes a number from " + shortestNumberText(lowest) + " to " +
-                         shortestNumberText(highest) + ", not '" + *text + "'");
+        throw UsageError("the option " + std::string(name) + " takes a number from " + shortestNumberText(lowest) +
+                         " to " + shortestNumberText(highest) + ", not '" + text + "'");
     return parsed;
 }
 

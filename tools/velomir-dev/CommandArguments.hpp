@@ -21,6 +21,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The value `text` of the option `name` as a number within [lowest, highest], read in the C
+// locale; UsageError for anything else.
+double numberOption(const std::string& text, std::string_view name, double lowest, double highest);
+
 class CommandArguments {
 public:
     explicit CommandArguments(std::vector<std::string> words);
@@ -31,8 +35,6 @@ public:
     std::optional<std::string> value(std::string_view name);
     // Every value of a repeatable option, in order.
     std::vector<std::string> values(std::string_view name);
-    // A number within [lowest, highest]; UsageError for anything else.
-    std::optional<double> number(std::string_view name, double lowest, double highest);
 
     // The next positional word; UsageError naming `what` when there is none.
     std::string positional(std::string_view what);

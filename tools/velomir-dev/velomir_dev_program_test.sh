@@ -49,6 +49,9 @@ velomir 2 vad --nosuch "$work/talk.wav"
 expect_in err "unknown option --nosuch" "an unknown option"
 velomir 2 write-recording talk "$scratch/x.wav" --seconds soon
 expect_in err "seconds" "a length that is no number"
+velomir 2 write-recording --seconds 2 talk "$scratch/x.wav"
+expect_in err "from 3.4 to 600, not '2'" "a recording shorter than its script"
+[ ! -e "$scratch/x.wav" ] || fail "a refused recording was written"
 velomir 2 transcribe --model v9 "$work/talk.wav"
 expect_in err "'v9'" "an unknown model version"
 velomir 0 write-bundles --list

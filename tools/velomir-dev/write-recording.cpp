@@ -16,12 +16,16 @@ std::string recordingNames() {
 }
 
 void runWriteRecording(commandline::CommandArguments& arguments) {
-    const auto seconds = arguments.number("--seconds", 0, mlbundle::kLongestScriptedRecordingSeconds);
+    const auto secondsText = arguments.value("--seconds");
     const auto name = arguments.positional("NAME (one of " + recordingNames() + ")");
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
     const auto* recording = mlbundle::findScriptedRecording(name);
     if (!recording) throw commandline::UsageError("unknown recording '" + name + "' (one of " + recordingNames() + ")");
+    std::optional<double> seconds;
+    if (secondsText)
+        seconds = commandline::numberOption(*secondsText, "--seconds", recording->shortestSeconds,
+                                            mlbundle::kLongestScriptedRecordingSeconds);
     mlbundle::writeScriptedRecording(*recording, file, seconds);
     std::cout << file.string() << "\n";
 }

@@ -109,6 +109,11 @@ velomir 0 write-bundles pocket "$work/hub"
 velomir 0 write-recording two-voices "$scratch/two.wav"
 velomir 0 diarize "$scratch/two.wav"
 [ "$(awk '$1 == "speaker" { print $2 }' "$scratch/out" | sort -u | wc -l)" = 2 ] || fail "two voices: $(cat "$scratch/out")"
+# The package's log on standard error: its informational lines, its debug lines with --debug.
+grep -q '\[INFO\] \[Velomir\.OfflineDiarizer\]' "$scratch/err" && ! grep -q '\[DEBUG\]' "$scratch/err" ||
+  fail "the diarizer's log: $(cat "$scratch/err")"
+velomir 0 diarize --debug "$scratch/two.wav"
+expect_in err '\[DEBUG\] \[Velomir\.' "the diarizer's log with --debug"
 velomir 0 say "Hello there." -o "$scratch/said.wav"
 [ "$(head -c 4 "$scratch/said.wav")" = RIFF ] && [ "$(wc -c < "$scratch/said.wav")" -gt 1000 ] ||
   fail "say wrote no speech: $(ls -l "$scratch")"

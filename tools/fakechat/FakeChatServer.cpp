@@ -1,8 +1,8 @@
 #include "tools/fakechat/FakeChatServer.hpp"
 
 #include "Platform/Foundation/AsciiText.hpp"
+#include "tools/loopback/LoopbackListener.hpp"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -172,15 +172,9 @@ Reply Reply::stalledStream() {
 }
 
 std::string refusingAddress() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    loopback::Listener listener = loopback::listenOnLoopback("fake chat server");
+    ::close(listener.fd);
+    return "http://127.0.0.1:" + std::to_string(listener.port);
 }
 
 std::string systemMessage(const Request& request) { return message(request, "system"); }
@@ -323,18 +317,9 @@ struct FakeChatServer::Impl {
 FakeChatServer::FakeChatServer(Responder responder, Limits limits) : impl_(std::make_unique<Impl>()) {
     impl_->responder = std::move(responder);
     impl_->limits = limits;
-    impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (impl_->listenFd < 0 || ::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(impl_->listenFd, 64) != 0 ||
-        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (impl_->listenFd >= 0) ::close(impl_->listenFd);
-        throw std::runtime_error("fake chat server: cannot listen on 127.0.0.1");
-    }
-    impl_->port = ntohs(address.sin_port);
+    loopback::Listener listener = loopback::listenOnLoopback("fake chat server");
+    impl_->listenFd = listener.fd;
+    impl_->port = listener.port;
     impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
 }
 

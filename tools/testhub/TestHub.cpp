@@ -1,10 +1,9 @@
 #include "tools/testhub/TestHub.hpp"
 
 #include "Platform/Foundation/AsciiText.hpp"
+#include "tools/loopback/LoopbackListener.hpp"
 #include "tools/testhub/TestHubFiles.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -270,16 +269,17 @@ struct TestHub::Impl {
                     std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
         head += "Connection: close\r\n\r\n";
         if (reply.generated > 0) {
-            if (!sendAll(fd, head.data(), head.size())) return;
+            if (!sendAll(fd, head.data(), head.size())) return 0;
             std::string block(64 * 1024, 'q');
-            for (size_t sent = 0; sent < reply.generated && !stopping;) {
+            size_t sent = 0;
+            while (sent < reply.generated && !stopping) {
                 size_t n = std::min(block.size(), reply.generated - sent);
-                if (!sendAll(fd, block.data(), n)) return;
+                if (!sendAll(fd, block.data(), n)) return sent;
                 sent += n;
             }
             end.finish();
             ::shutdown(fd, SHUT_WR);
-            return;
+            return sent;
         }
         size_t limit = std::min(reply.body.size(), reply.cutAfter.value_or(reply.body.size()));
         // The reply's very last byte goes out under the lock (see FileReplyEnd).
@@ -433,20 +433,9 @@ struct TestHub::Impl {
 
 TestHub::TestHub(fs::path root) : impl_(std::make_unique<Impl>()) {
     impl_->root = std::move(root);
-    impl_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (impl_->listenFd < 0 ||
-        ::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(impl_->listenFd, 64) != 0 ||
-        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (impl_->listenFd >= 0) ::close(impl_->listenFd);
-        throw std::runtime_error("test hub: cannot listen on 127.0.0.1");
-    }
-    impl_->port = ntohs(address.sin_port);
+    loopback::Listener listener = loopback::listenOnLoopback("test hub");
+    impl_->listenFd = listener.fd;
+    impl_->port = listener.port;
     impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
 }
 

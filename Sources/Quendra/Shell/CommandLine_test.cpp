@@ -71,7 +71,11 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         std::string standardError;
     };
     const std::string usage = usageText() + "\n";
-    const std::string noModel = "Apple's on-device model is not available on this Mac.\n";
+    // Nothing listens on the model server's default address here.
+    const std::string noModel =
+        "No language model is available: no model server answers at http://127.0.0.1:8080. Start a model server "
+        "on this computer (llama-server with an instruction-tuned GGUF model, or Ollama) or set its address in "
+        "Settings, General.\n";
     const Row rows[] = {
         {{"--help"}, 0, usage, ""},
         {{"-h", "anything", "--more"}, 0, usage, ""},

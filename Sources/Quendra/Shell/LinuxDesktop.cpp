@@ -32,6 +32,7 @@
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/Shell/SpellChecking.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
 namespace quendra {
@@ -72,6 +73,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     appLog("desktop backends: " + services.description);
     desktop.useFloatingPanels(services.floatingPanels);
     foundation::EnvironmentLanguagePreferences languages;
+    const auto spellChecker = makeSpellChecker(languages);
     Settings& settings = Settings::shared();
     auto& hardware = coreaudio::systemAudioHardware();
     auto& dispatcher = foundation::systemDispatcher();
@@ -109,7 +111,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                WhatsNewView::showWindow({Settings::shared(), UserDefaultsStore::standard(), {}}, from,
                                                         false);
                            },
-                           [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared()});
+                           [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared(),
+                           spellChecker.get()});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

@@ -100,6 +100,8 @@ struct ApplicationDesktop {
     // The correction learner's everyday words (none: only numbers and capitals make a typed word
     // special).
     const appkit::SpellChecker* spellChecker = nullptr;
+    // The menu's Check for Updates…: the check's window (empty: the application only comes forward).
+    std::function<void()> checkForUpdates = {};
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {

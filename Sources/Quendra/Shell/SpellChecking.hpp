@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AppKit/SpellChecker.hpp"
 #include "Sources/Quendra/Learning/Corrections.hpp"
 
-namespace appkit {
-class SpellChecker;
-}
 namespace foundation {
 class LanguagePreferences;
 }

@@ -30,6 +30,9 @@ constexpr Replacement kTable[] = {
     {"Dock", "taskbar"},
     {"the menu bar", "the tray"},
     {"menu bar", "tray"},
+    {"the menu-bar icon", "the tray icon"},
+    {"the menu-bar menu", "the tray menu"},
+    {"menu-bar", "tray"},
 };
 
 constexpr std::string_view kSettingsApp = "System Settings";
@@ -92,7 +95,7 @@ std::vector<std::string> otherPlatformWords(std::string_view text) {
         if (std::find(found.begin(), found.end(), word) == found.end()) found.emplace_back(word);
     };
     if (settingsApp() != kSettingsApp && replacedWholeWords(text, kSettingsApp, "") != text) note(kSettingsApp);
-    for (std::string_view word : {"Mac", "macOS", "MacBook", "Finder", "Dock", "menu bar"})
+    for (std::string_view word : {"Mac", "macOS", "MacBook", "Finder", "Dock", "menu bar", "menu-bar"})
         if (replacedWholeWords(text, word, "") != text) note(word);
     return found;
 }

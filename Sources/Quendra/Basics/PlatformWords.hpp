@@ -2,10 +2,11 @@
 // The other platform's words and Linux's in their place, for texts a user sees (never log keys,
 // settings keys or file names): "this Mac" is "this computer", "macOS" names the system as
 // "your system", "Finder" is the file manager ("Files"), the "Dock" the taskbar, the "menu bar"
-// the tray, a "MacBook" a laptop, and the desktop's settings app is named as the desktop found
-// at start names it ("System Settings" on KDE Plasma, "Settings" on GNOME and the others). The
-// texts are written in Linux's words; the table is what the self-test reads them against, and
-// `onLinux` words the texts that name the settings app, which only the running desktop knows.
+// (or "menu-bar") the tray, a "MacBook" a laptop, and the desktop's settings app is named as the
+// desktop found at start names it ("System Settings" on KDE Plasma, "Settings" on GNOME and the
+// others). The texts are written in Linux's words; the table is what the self-test reads them
+// against, and `onLinux` words the texts that name the settings app, which only the running
+// desktop knows.
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ std::string settingsAppFor(std::string_view currentDesktop);
 std::string onLinux(std::string_view text);
 
 // The other platform's words left in `text`, as whole words ("Mac", "macOS", "Finder", "Dock",
-// "menu bar", "MacBook", and "System Settings" unless the desktop calls its app so), each once.
+// "menu bar"/"menu-bar", "MacBook", and "System Settings" unless the desktop calls its app so), each once.
 std::vector<std::string> otherPlatformWords(std::string_view text);
 // The texts of `texts` that hold any, each with its words: "<text> [Mac, Finder]".
 std::vector<std::string> textsWithOtherPlatformWords(const std::vector<std::string>& texts);

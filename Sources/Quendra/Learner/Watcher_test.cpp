@@ -219,11 +219,11 @@ TEST_F(WatcherTest, WithTheSpellCheckerEverydayFixesAreOnlyLogged) {
 TEST_F(WatcherTest, ALowerCaseFixIsLearnedThroughTheSpellChecker) {
     auto checker = enchantdesktop::EnchantSpellChecker::make({"en-US"});
     if (!checker) GTEST_SKIP() << "no en_US dictionary (hunspell-en-us) for Enchant";
+    auto& field = notesWith("");
     for (const bool withChecker : {false, true}) {
-        settings->suggestions = {};
+        settings->suggestions = std::vector<DictionarySuggestion>{};
         if (withChecker) watchWith([&](const std::string& word) { return checker->isSpelledCorrectly(word); });
         else watchWith([](const std::string&) { return true; });
-        auto& field = notesWith("");
         paste(field, "Then run cube cuddle apply in the shell.");
         desktop.advance(1.5);
         field.value = "Then run kubectl apply in the shell.";

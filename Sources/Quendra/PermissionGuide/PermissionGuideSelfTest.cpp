@@ -52,7 +52,7 @@ std::string wantedTexts(bool microphone, const std::string& paneName) {
         "Click Quendra in the list so it turns blue.",
         "Click the − button under the list.",
         "Drag this icon into the list again, then switch it on.",
-        "Still not working after that? Quit Quendra from the menu-bar icon and open it again.",
+        "Still not working after that? Quit Quendra from its tray icon and open it again.",
         "Quendra",
         microphone ? "Microphone is on" : "Permission to type is on",
         "You can close " + PlatformWords::settingsApp() + ".",

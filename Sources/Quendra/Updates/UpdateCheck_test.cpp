@@ -143,7 +143,9 @@ TEST_F(UpdateCheckOnAFeed, CheckNowOnTheGeneralPageShowsLastChecked) {
                         [&] { return check->lastChecked(); },
                         [&](std::function<void()> observer) { return check->onChange(std::move(observer)); }};
     GeneralSettings page(GeneralSettings::Services{.settings = *settings, .defaults = store, .highlight = highlight,
-                                                   .version = "1.0.21", .updateChecks = checks});
+                                                   .previewSound = {}, .askAtLoginIsOn = {}, .setAskAtLogin = {},
+                                                   .version = "1.0.21", .shortcutSheetLink = {},
+                                                   .updateChecks = checks});
     EXPECT_EQ(page.versionLine()->text().toStdString(), "You have version 1.0.21.");
     serve(R"({"version":"1.0.21"})");
     page.findChild<QPushButton*>("general.checkNow")->click();

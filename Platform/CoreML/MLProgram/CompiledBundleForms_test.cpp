@@ -129,12 +129,12 @@ std::vector<FlexibleForm> flexibleForms() {
     return {
         {"program(1.0), enumerated", typedEnumerated.c_str(), enumerated, {{1, 2}, {1, 4}}, {{1, 3}, {1, 1}}},
         {"program(1.3), enumerated in another order", bareEnumerated.c_str(), enumerated, {{1, 2}, {1, 4}}, {{1, 3}}},
-        {"program(1.0), enumerated in model.mil alone", typedEnumerated.c_str(), R"("shapeFlexibility": "1 × 2 | 1 × 4")",
-         {{1, 2}, {1, 4}}, {{1, 3}}},
         {"program(1.0), ranges", typedRange.c_str(), R"("shapeRange": "[[1, 1], [2, 3]]", "shapeFlexibility": "1 × 2...3")",
          {{1, 2}, {1, 3}}, {{1, 4}, {1, 1}}},
         {"program(1.3), open range", bareOpenRange.c_str(), R"("shapeRange": [[1, 1], [2, -1]], "shapeFlexibility": "1 × 2...")",
          {{1, 2}, {1, 700}}, {{1, 1}}},
+        {"program(1.0), enumerated in model.mil alone", typedEnumerated.c_str(), R"("shapeFlexibility": "1 × 2 | 1 × 4")",
+         {{1, 2}, {1, 4}}, {{1, 3}}},
     };
 }
 

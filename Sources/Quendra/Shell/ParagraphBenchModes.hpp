@@ -1,6 +1,6 @@
 #pragma once
 // The developer modes that measure the language-model formatting: --paragraph-bench,
-// --correction-bench and --paragraph-demo. Without an on-device model each says so and ends
+// --correction-bench and --paragraph-demo. Without a model server each says so and ends
 // with status 0; a benchmark that cannot go on (an unreadable history, a recording that does
 // not convert) says why on standard error, status 1.
 #include <optional>

@@ -15,6 +15,7 @@ constexpr int kMaximumDepth = 64;
 // The content of a compound value (dict, tuple, list): texts and numbers in nested lists.
 struct CompoundNode {
     std::optional<std::string> text;
+    std::optional<double> number;
     std::vector<CompoundNode> items;
 };
 
@@ -193,6 +194,75 @@ private:
         return result;
     }
 
+    // `[FlexibleShapeInformation = tuple<...>(...)]` after a function's signature; other
+    // attributes are read for form.
+    FlexibleShapes functionAttributes() {
+        FlexibleShapes shapes;
+        if (!accept("[")) return shapes;
+        while (!accept("]")) {
+            const auto name = identifier("an attribute name");
+            expect("=");
+            const int line = current_.line;
+            CompoundNode content;
+            literal(0, &content);
+            if (name == "FlexibleShapeInformation") readFlexibleShapes(content, line, shapes);
+            if (!isSymbol("]")) expect(",");
+        }
+        return shapes;
+    }
+
+    // The sections ("DefaultShapes", {...}) wherever the tuples nest them.
+    void readFlexibleShapes(const CompoundNode& node, int line, FlexibleShapes& into) const {
+        if (node.items.size() == 2 && node.items[0].text) {
+            const std::string& section = *node.items[0].text;
+            const CompoundNode& table = node.items[1];
+            if (section == "DefaultShapes") {
+                for (const auto& [input, shape] : entries(table, line)) into.defaults[input] = sizes(*shape, line, false);
+                return;
+            }
+            if (section == "RangeDims") {
+                for (const auto& [input, ranges] : entries(table, line))
+                    for (const auto& range : ranges->items) {
+                        const Shape bounds = sizes(range, line, true);
+                        if (bounds.size() != 2 || bounds[0] < 0 || (bounds[1] != -1 && bounds[1] < bounds[0]))
+                            failAt(line, "a [lower, upper] range of " + input + " in FlexibleShapeInformation", "another list");
+                        into.ranges[input].emplace_back(bounds[0], bounds[1]);
+                    }
+                return;
+            }
+            if (section == "EnumeratedShapes") {
+                for (const auto& [key, shapes] : entries(table, line))
+                    for (const auto& [input, shape] : entries(*shapes, line))
+                        into.enumerated[input].push_back(sizes(*shape, line, false));
+                return;
+            }
+        }
+        for (const auto& item : node.items) readFlexibleShapes(item, line, into);
+    }
+
+    // {{"name", value}, ...} as (name, value) pairs.
+    std::vector<std::pair<std::string, const CompoundNode*>> entries(const CompoundNode& table, int line) const {
+        std::vector<std::pair<std::string, const CompoundNode*>> result;
+        for (const auto& entry : table.items) {
+            if (entry.items.size() != 2 || !entry.items[0].text)
+                failAt(line, "a {\"name\", value} entry in FlexibleShapeInformation", "another value");
+            result.emplace_back(*entry.items[0].text, &entry.items[1]);
+        }
+        return result;
+    }
+
+    // [1, 80, 3000]: whole sizes (and -1 where an upper bound may be open).
+    Shape sizes(const CompoundNode& list, int line, bool openBound) const {
+        Shape result;
+        for (const auto& item : list.items) {
+            const double value = item.number.value_or(-2);
+            if (value != std::floor(value) || value < (openBound ? -1 : 0) || value > double(1LL << 40))
+                failAt(line, "a size in FlexibleShapeInformation", "another value");
+            result.push_back(static_cast<std::int64_t>(value));
+        }
+        return result;
+    }
+
     Function function() {
         Function result;
         result.line = current_.line;
@@ -211,8 +281,7 @@ private:
             result.inputs.push_back(std::move(input));
             if (!isSymbol(")")) expect(",");
         }
-        // Shape ranges and the like; the bundle's metadata describes the inputs for us.
-        attributes();
+        result.flexibleShapes = functionAttributes();
         expect("{");
         while (!accept("}")) result.operations.push_back(operation());
         expect("->");
@@ -317,10 +386,18 @@ private:
             // A typed element inside a compound value (program(1.0) writes them in build info).
             CompoundNode inner;
             const Literal element = literal(depth + 1, &inner);
-            if (element.texts.size() == 1) node.text = element.texts[0];
-            else node = std::move(inner);
+            if (element.texts.size() == 1) {
+                node.text = element.texts[0];
+            } else if (element.type.kind == ValueType::Kind::tensor && element.type.shape.empty() &&
+                       element.numbers.size() == 1) {
+                node.number = element.numbers[0];
+            } else if (element.type.kind == ValueType::Kind::tensor) {
+                for (double value : element.numbers) node.items.push_back({std::nullopt, value, {}});
+            } else {
+                node = std::move(inner);
+            }
         } else {
-            number();
+            node.number = number();
         }
         return node;
     }

@@ -69,6 +69,10 @@ TEST(ProgramParser, BothDialectsReadToTheSameProgram) {
         const Function& main = program.functions[0];
         ASSERT_EQ(main.inputs.size(), 2u);
         EXPECT_EQ(typeText(main.inputs[0].type), "tensor<fp32, [1, ?]>");
+        EXPECT_EQ(main.flexibleShapes.defaults, (std::map<std::string, Shape>{{"x", {1, 3}}}));
+        EXPECT_THAT(main.flexibleShapes.ranges.at("x"), ElementsAre(std::pair<std::int64_t, std::int64_t>{1, 1},
+                                                                    std::pair<std::int64_t, std::int64_t>{1, 32}));
+        EXPECT_TRUE(main.flexibleShapes.enumerated.empty());
 
         EXPECT_THAT(constantOf(main, "pad").texts, ElementsAre("valid"));
         EXPECT_EQ(constantOf(main, "pad").type.kind, ValueType::Kind::string);

@@ -23,6 +23,16 @@ constexpr int kMaximumDepth = 64;
 // The largest dimension a program may declare, as the program text's parser takes it.
 constexpr std::uint64_t kMaximumDimension = 1ULL << 40;
 
+// The schema names operation sets as coremltools does ("CoreML5" for iOS 15 ... "CoreML8" for
+// iOS 18); the program text names them "ios15" ... "ios18".
+std::string textOpset(const std::string& opset) {
+    const std::string prefix = "CoreML";
+    if (opset.rfind(prefix, 0) != 0 || opset.size() != prefix.size() + 1) return opset;
+    const char digit = opset.back();
+    if (digit < '3' || digit > '9') return opset;
+    return "ios" + std::to_string(digit - '0' + 10);
+}
+
 class Converter {
 public:
     explicit Converter(std::string source) : source_(std::move(source)) {}
@@ -51,7 +61,7 @@ private:
     mlprogram::Function function(const std::string& name, const mil::Function& proto) {
         mlprogram::Function result;
         result.name = name;
-        result.opset = proto.opset();
+        result.opset = textOpset(proto.opset());
         const std::string where = "the function " + name;
         for (const auto& input : proto.inputs()) {
             mlprogram::NamedType parameter{input.name(), valueType(input.type(), 0, where)};
@@ -155,9 +165,18 @@ private:
                 result.kind = ValueType::Kind::state;
                 return result;
             }
+            // dict, tuple and list types: their members are checked for form (and nesting), not kept.
             case mil::ValueType::kListType:
+                valueType(proto.listtype().type(), depth + 1, where);
+                result.kind = ValueType::Kind::compound;
+                return result;
             case mil::ValueType::kTupleType:
+                for (const auto& member : proto.tupletype().types()) valueType(member, depth + 1, where);
+                result.kind = ValueType::Kind::compound;
+                return result;
             case mil::ValueType::kDictionaryType:
+                valueType(proto.dictionarytype().keytype(), depth + 1, where);
+                valueType(proto.dictionarytype().valuetype(), depth + 1, where);
                 result.kind = ValueType::Kind::compound;
                 return result;
             default: fail(where + " has a value without a type.");

@@ -5,36 +5,36 @@
 // front alone (one input channel: 258 kernels of 256 taps at a hop of 128 over the 4160 samples of
 // a chunk with its context, the convolution a real 256 ms call spends most of its time in), and
 // a whole generated detector network of that front (129 bins, conv encoder of 128 channels, lstm
-// of 128) through the manager.
+// of 128) through the manager, each on one thread and on all cores.
 #include "Velomir/VAD/ScriptedVadModel.hpp"
 #include "Velomir/VAD/VadManager.hpp"
 
+#include "bench/RecognizerLayer.hpp"
+
 #include "Platform/CoreML/MLModel.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
+#include "tools/mlbundle/NetworkWriter.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr std::int64_t kChunkWithContext = 4160;
 
-// Writes a bundle with `write`, loads it and removes the files (the loaded model keeps what it
-// needs).
+// Writes a bundle with `write` and loads it; the files go with the folder (the loaded model
+// keeps what it needs).
 template <typename Write>
 std::shared_ptr<coreml::MLModel> generatedModel(Write write) {
-    char pattern[] = "/tmp/bench-vad-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const bench::ScratchFolder folder("bench-vad");
     mlbundle::BundleBuilder builder("main", "ios17");
     write(builder);
-    builder.write(folder / "Model.mlmodelc");
-    auto model = coreml::MLModel::load(folder / "Model.mlmodelc");
-    std::filesystem::remove_all(folder);
-    return model;
+    builder.write(folder.path() / "Model.mlmodelc");
+    return coreml::MLModel::load(folder.path() / "Model.mlmodelc");
 }
 
 mlbundle::VoiceDetectorNetwork realSizeDetector() {
@@ -56,8 +56,9 @@ std::vector<float> speechLikeChunk(int k) {
     return chunk;
 }
 
-void BM_VadProcessChunk_ToyModel(benchmark::State& state) {
-    velomir::VadManager manager({0.5f}, energyModel());
+// One speech-like chunk after another through the per-chunk step, the state carried along.
+void processChunks(benchmark::State& state, const std::shared_ptr<coreml::MLModel>& model) {
+    velomir::VadManager manager({0.5f}, model);
     const auto chunk = speechLikeChunk(8);
     std::optional<velomir::VadState> carried;
     for (auto _ : state) {
@@ -68,6 +69,8 @@ void BM_VadProcessChunk_ToyModel(benchmark::State& state) {
     state.counters["chunks_per_second"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_VadProcessChunk_ToyModel(benchmark::State& state) { processChunks(state, energyModel()); }
 
 void BM_VadStreamingChunk_ToyModel(benchmark::State& state) {
     velomir::VadManager manager({0.5f}, energyModel());
@@ -85,7 +88,8 @@ void BM_VadStreamingChunk_ToyModel(benchmark::State& state) {
 }
 
 // The Fourier front of a real-size detector: [1, 1, 4160] against [258, 1, 256] at stride 128.
-void BM_VadFourierFront_RealSize(benchmark::State& state) {
+void fourierFront(benchmark::State& state, int threads) {
+    bench::useComputeThreads(threads);
     const auto layout = realSizeDetector();
     auto model = generatedModel([&](mlbundle::BundleBuilder& b) {
         mlbundle::NetworkDescription description{.kind = "fourier_front", .computeType = mlbundle::DataType::float32,
@@ -102,26 +106,33 @@ void BM_VadFourierFront_RealSize(benchmark::State& state) {
     const double multiplyAdds = double(2 * layout.bins * layout.window * ((layout.samples - layout.window) / layout.hop + 1));
     state.counters["GFLOP/s"] = benchmark::Counter(2 * multiplyAdds * double(state.iterations()) / 1e9,
                                                    benchmark::Counter::kIsRate);
+    bench::useComputeThreads(bench::allCoreThreads());
 }
 
 // A whole 256 ms call of a detector network of the real size through the manager.
-void BM_VadProcessChunk_RealSize(benchmark::State& state) {
-    auto model = generatedModel([](mlbundle::BundleBuilder& b) { mlbundle::writeVoiceDetectorNetwork(b, realSizeDetector()); });
-    velomir::VadManager manager({0.5f}, model);
-    const auto chunk = speechLikeChunk(8);
-    std::optional<velomir::VadState> carried;
-    for (auto _ : state) {
-        auto result = manager.processChunk(chunk, carried);
-        carried = result.outputState;
-        benchmark::DoNotOptimize(result.probability);
-    }
-    state.counters["chunks_per_second"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+void detectorNetwork(benchmark::State& state, int threads) {
+    bench::useComputeThreads(threads);
+    processChunks(state, generatedModel([](mlbundle::BundleBuilder& b) {
+                      mlbundle::writeVoiceDetectorNetwork(b, realSizeDetector());
+                  }));
+    bench::useComputeThreads(bench::allCoreThreads());
 }
+
+[[maybe_unused]] const bool registered = [] {
+    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
+    for (const auto& [label, threads] : variants) {
+        benchmark::RegisterBenchmark(("VadFourierFront_RealSize/threads:" + label).c_str(), fourierFront, threads)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("VadProcessChunk_RealSize/threads:" + label).c_str(), detectorNetwork, threads)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 }  // namespace
 
 BENCHMARK(BM_VadProcessChunk_ToyModel);
 BENCHMARK(BM_VadStreamingChunk_ToyModel);
-BENCHMARK(BM_VadFourierFront_RealSize)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VadProcessChunk_RealSize)->Unit(benchmark::kMicrosecond);
+

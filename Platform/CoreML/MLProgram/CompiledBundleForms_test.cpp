@@ -133,6 +133,8 @@ std::vector<FlexibleForm> flexibleForms() {
          {{1, 2}, {1, 3}}, {{1, 4}, {1, 1}}},
         {"program(1.3), open range", bareOpenRange.c_str(), R"("shapeRange": [[1, 1], [2, -1]], "shapeFlexibility": "1 × 2...")",
          {{1, 2}, {1, 700}}, {{1, 1}}},
+        {"program(1.0), enumerated in model.mil alone", typedEnumerated.c_str(), R"("shapeFlexibility": "1 × 2 | 1 × 4")",
+         {{1, 2}, {1, 4}}, {{1, 3}}},
     };
 }
 
@@ -174,7 +176,11 @@ TEST_F(CompiledBundleForms, DeclaredShapesThatDisagreeFailTheLoad) {
              R"(tuple<tuple<string, dict<string, tensor<int32, [?]>>>, tuple<string, dict<string, dict<string, tensor<int32, [?]>>>>>((("DefaultShapes", {{"x", [1, 2]}}), ("EnumeratedShapes", {{"a", {{"x", [1, 2]}}}, {"b", {{"x", [1, 2, 1]}}}}))))",
              R"(tensor<fp16, [1, ?]> y = relu(x = x)[name = string("y")];)"),
          "", "include [1, 2, 1]"},
-        {"a default shape outside the ranges", forms[2].program, R"("shapeRange": "[[1, 1], [3, 3]]")", "list other shape ranges"},
+        {"a default shape outside the ranges metadata.json alone gives",
+         "program(1.3)\n{\n    func main<ios18>(tensor<fp16, [1, ?]> x) {\n            "
+         R"(tensor<fp16, [1, ?]> y = relu(x = x)[name = string("y")];)"
+         "\n    } -> (y);\n}\n",
+         R"("shapeRange": "[[1, 1], [3, 3]]")", "leave out its default shape [1, 2]"},
         {"a shape range that is no range", forms[3].program, R"("shapeRange": "[[1, 1], [4, 2]]")", "not a range of sizes"},
     };
     for (const auto& c : cases) {

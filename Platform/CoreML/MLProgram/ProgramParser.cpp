@@ -202,65 +202,76 @@ private:
         while (!accept("]")) {
             const auto name = identifier("an attribute name");
             expect("=");
-            const int line = current_.line;
             CompoundNode content;
             literal(0, &content);
-            if (name == "FlexibleShapeInformation") readFlexibleShapes(content, line, shapes);
+            if (name == "FlexibleShapeInformation") readFlexibleShapes(content, shapes);
             if (!isSymbol("]")) expect(",");
         }
         return shapes;
     }
 
-    // The sections ("DefaultShapes", {...}) wherever the tuples nest them.
-    void readFlexibleShapes(const CompoundNode& node, int line, FlexibleShapes& into) const {
+    // The sections ("DefaultShapes", {...}) wherever the tuples nest them. A section of another
+    // form than these is passed over (metadata.json declares the same shapes).
+    static void readFlexibleShapes(const CompoundNode& node, FlexibleShapes& into) {
         if (node.items.size() == 2 && node.items[0].text) {
             const std::string& section = *node.items[0].text;
             const CompoundNode& table = node.items[1];
             if (section == "DefaultShapes") {
-                for (const auto& [input, shape] : entries(table, line)) into.defaults[input] = sizes(*shape, line, false);
+                FlexibleShapes read;
+                if (eachEntry(table, [&](const std::string& input, const CompoundNode& shape) {
+                        return sizes(shape, false, read.defaults[input]);
+                    }))
+                    into.defaults = std::move(read.defaults);
                 return;
             }
             if (section == "RangeDims") {
-                for (const auto& [input, ranges] : entries(table, line))
-                    for (const auto& range : ranges->items) {
-                        const Shape bounds = sizes(range, line, true);
-                        if (bounds.size() != 2 || bounds[0] < 0 || (bounds[1] != -1 && bounds[1] < bounds[0]))
-                            failAt(line, "a [lower, upper] range of " + input + " in FlexibleShapeInformation", "another list");
-                        into.ranges[input].emplace_back(bounds[0], bounds[1]);
-                    }
+                FlexibleShapes read;
+                if (eachEntry(table, [&](const std::string& input, const CompoundNode& ranges) {
+                        for (const auto& range : ranges.items) {
+                            Shape bounds;
+                            if (!sizes(range, true, bounds) || bounds.size() != 2 || bounds[0] < 0 ||
+                                (bounds[1] != -1 && bounds[1] < bounds[0]))
+                                return false;
+                            read.ranges[input].emplace_back(bounds[0], bounds[1]);
+                        }
+                        return !ranges.items.empty();
+                    }))
+                    into.ranges = std::move(read.ranges);
                 return;
             }
             if (section == "EnumeratedShapes") {
-                for (const auto& [key, shapes] : entries(table, line))
-                    for (const auto& [input, shape] : entries(*shapes, line))
-                        into.enumerated[input].push_back(sizes(*shape, line, false));
+                FlexibleShapes read;
+                if (eachEntry(table, [&](const std::string&, const CompoundNode& shapes) {
+                        return eachEntry(shapes, [&](const std::string& input, const CompoundNode& shape) {
+                            return sizes(shape, false, read.enumerated[input].emplace_back());
+                        });
+                    }))
+                    into.enumerated = std::move(read.enumerated);
                 return;
             }
         }
-        for (const auto& item : node.items) readFlexibleShapes(item, line, into);
+        for (const auto& item : node.items) readFlexibleShapes(item, into);
     }
 
-    // {{"name", value}, ...} as (name, value) pairs.
-    std::vector<std::pair<std::string, const CompoundNode*>> entries(const CompoundNode& table, int line) const {
-        std::vector<std::pair<std::string, const CompoundNode*>> result;
-        for (const auto& entry : table.items) {
-            if (entry.items.size() != 2 || !entry.items[0].text)
-                failAt(line, "a {\"name\", value} entry in FlexibleShapeInformation", "another value");
-            result.emplace_back(*entry.items[0].text, &entry.items[1]);
-        }
-        return result;
+    // Calls `read(name, value)` for each entry of {{"name", value}, ...}; false when an entry has
+    // another form or `read` refuses it.
+    template <typename Read>
+    static bool eachEntry(const CompoundNode& table, Read read) {
+        for (const auto& entry : table.items)
+            if (entry.items.size() != 2 || !entry.items[0].text || !read(*entry.items[0].text, entry.items[1]))
+                return false;
+        return true;
     }
 
-    // [1, 80, 3000]: whole sizes (and -1 where an upper bound may be open).
-    Shape sizes(const CompoundNode& list, int line, bool openBound) const {
-        Shape result;
+    // [1, 80, 3000]: whole sizes (and -1 where an upper bound may be open) into `into`.
+    static bool sizes(const CompoundNode& list, bool openBound, Shape& into) {
+        if (list.text || list.number) return false;
         for (const auto& item : list.items) {
             const double value = item.number.value_or(-2);
-            if (value != std::floor(value) || value < (openBound ? -1 : 0) || value > double(1LL << 40))
-                failAt(line, "a size in FlexibleShapeInformation", "another value");
-            result.push_back(static_cast<std::int64_t>(value));
+            if (value != std::floor(value) || value < (openBound ? -1 : 0) || value > double(1LL << 40)) return false;
+            into.push_back(static_cast<std::int64_t>(value));
         }
-        return result;
+        return true;
     }
 
     Function function() {

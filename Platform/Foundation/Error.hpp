@@ -26,6 +26,7 @@ inline constexpr long dnsLookupFailed = -1006;
 inline constexpr long notConnectedToInternet = -1009;
 inline constexpr long badServerResponse = -1011;
 inline constexpr long cannotDecodeContentData = -1016;
+inline constexpr long dataLengthExceedsMaximum = -1103;
 inline constexpr long resourceUnavailable = -1008;
 inline constexpr long secureConnectionFailed = -1200;
 }  // namespace URLErrorCode

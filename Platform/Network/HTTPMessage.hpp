@@ -29,6 +29,10 @@ struct HTTPRequest {
     // Idle limit in seconds: the request fails with "timed out" when nothing arrives for this
     // long (connecting included). It never limits a transfer that keeps moving. 0: no limit.
     double timeoutInterval = 60;
+    // The most body bytes this call takes; 0: no limit. A reply announcing a longer body
+    // ("Content-Length") fails before any of it arrives, one sending more fails at the chunk
+    // that passes the limit; both with URLErrorCode::dataLengthExceedsMaximum.
+    uint64_t maximumBodyLength = 0;
 };
 
 struct HTTPResponse {

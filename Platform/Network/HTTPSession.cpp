@@ -1,5 +1,6 @@
 #include "Platform/Network/HTTPSession.hpp"
 
+#include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Error.hpp"
 
 #include <curl/curl.h>
@@ -75,12 +76,22 @@ struct Waker {
     }
 };
 
+foundation::Error tooLarge(uint64_t maximum) {
+    return urlError(Code::dataLengthExceedsMaximum,
+                    "The server's reply is larger than the " +
+                        foundation::formatByteCountBinary(maximum) + " (" +
+                        std::to_string(maximum) + " bytes) this request takes.");
+}
+
 struct Transfer {
     const HTTPSession::Handlers* handlers = nullptr;
+    uint64_t maximumBodyLength = 0;  // 0: no limit
+    uint64_t bodyLength = 0;         // body bytes of the final reply delivered so far
     HTTPResponse block;  // the header block being read
     bool inBlock = false;
     bool delivered = false;  // onResponse ran for the final reply
     bool calledOff = false;
+    bool overLimit = false;
     Clock::time_point lastActivity = Clock::now();
 
     static bool isInterim(const HTTPResponse& r) {
@@ -106,6 +117,10 @@ struct Transfer {
         if (line.empty()) {
             inBlock = false;
             if (isInterim(block)) return true;
+            int64_t announced = block.expectedContentLength();
+            if (maximumBodyLength > 0 && announced > 0 &&
+                static_cast<uint64_t>(announced) > maximumBodyLength)
+                return overLimit = true, false;
             delivered = true;
             if (handlers->onResponse && !handlers->onResponse(block)) return calledOff = true, false;
             return true;
@@ -122,7 +137,11 @@ struct Transfer {
 
     bool data(const char* bytes, size_t length) {
         lastActivity = Clock::now();
-        if (!delivered || !handlers->onData) return true;
+        if (!delivered) return true;
+        if (maximumBodyLength > 0 && length > maximumBodyLength - bodyLength)
+            return overLimit = true, false;
+        bodyLength += length;
+        if (!handlers->onData) return true;
         if (!handlers->onData(bytes, length)) return calledOff = true, false;
         return true;
     }
@@ -166,6 +185,7 @@ HTTPResponse HTTPSession::perform(const HTTPRequest& request, const Handlers& ha
     if (!easy) throw urlError(Code::badServerResponse, "could not start a transfer");
     Transfer transfer;
     transfer.handlers = &handlers;
+    transfer.maximumBodyLength = request.maximumBodyLength;
     char errorText[CURL_ERROR_SIZE] = {};
     std::string proxy = proxyFor(configuration_, request.url);
 
@@ -229,6 +249,7 @@ HTTPResponse HTTPSession::perform(const HTTPRequest& request, const Handlers& ha
     curl_multi_remove_handle(multi, e);
     curl_multi_cleanup(multi);
 
+    if (transfer.overLimit) throw tooLarge(request.maximumBodyLength);
     if (cancelled || transfer.calledOff)
         throw urlError(Code::cancelled, "cancelled");
     if (timedOut) throw urlError(Code::timedOut, "The request timed out.");
@@ -244,7 +265,10 @@ HTTPResponse HTTPSession::perform(const HTTPRequest& request, const Handlers& ha
     return response;
 }
 
-std::pair<std::vector<uint8_t>, HTTPResponse> HTTPSession::data(const HTTPRequest& request) const {
+std::pair<std::vector<uint8_t>, HTTPResponse> HTTPSession::data(const HTTPRequest& original,
+                                                                uint64_t maximumLength) const {
+    HTTPRequest request = original;
+    request.maximumBodyLength = maximumLength;
     std::vector<uint8_t> body;
     Handlers handlers;
     handlers.onData = [&](const char* bytes, size_t length) {

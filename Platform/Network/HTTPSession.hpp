@@ -3,7 +3,8 @@
 // any thread through a cancellation token, stops after its idle limit, follows redirects (an
 // "Authorization" header never goes to another host, port or scheme) and uses the session's
 // proxy for the request's scheme only; the process environment's proxy variables are not read
-// here (callers decide which proxies apply).
+// here (callers decide which proxies apply). Every reply body is bounded by the request's
+// `maximumBodyLength`.
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Network/HTTPMessage.hpp"
 
@@ -41,14 +42,19 @@ public:
     explicit HTTPSession(SessionConfiguration configuration = {});
     const SessionConfiguration& configuration() const noexcept { return configuration_; }
 
-    // Runs one GET to its end and returns the final reply. Throws foundation::Error of the URL
-    // domain on transport failures; a transfer called off by `cancellation` or by a handler
-    // fails with URLErrorCode::cancelled.
+    // Runs one GET to its end and returns the final reply: the streamed read, whose body goes
+    // to `onData` chunk by chunk as it arrives. Throws foundation::Error of the URL domain on
+    // transport failures; a transfer called off by `cancellation` or by a handler fails with
+    // URLErrorCode::cancelled, and one whose body passes the request's `maximumBodyLength`
+    // with URLErrorCode::dataLengthExceedsMaximum (no chunk past the limit is delivered).
     HTTPResponse perform(const HTTPRequest& request, const Handlers& handlers,
                          const foundation::CancellationToken& cancellation) const;
 
-    // The whole body and the reply, under the current thread's cancellation token.
-    std::pair<std::vector<uint8_t>, HTTPResponse> data(const HTTPRequest& request) const;
+    // The whole body and the reply, under the current thread's cancellation token. The body
+    // is held in memory, so every such read names its limit: `maximumLength` bytes (it
+    // replaces the request's own).
+    std::pair<std::vector<uint8_t>, HTTPResponse> data(const HTTPRequest& request,
+                                                       uint64_t maximumLength) const;
 
 private:
     SessionConfiguration configuration_;

@@ -44,17 +44,29 @@ void transferToFile(const Descriptor& descriptor, const network::HTTPSession& se
                                                        &std::fclose);
     if (!file) ModelHub::throwIfFileError(std::error_code(errno, std::generic_category()),
                                           "Cannot create the file", temporary);
-    bool writeFailed = false;
+    int writeErrno = 0;  // the failed write's reason, which wins over the transfer called off
     network::HTTPSession::Handlers handlers;
     handlers.onData = [&](const char* bytes, size_t length) {
-        writeFailed = std::fwrite(bytes, 1, length, file.get()) != length;
-        return !writeFailed;
+        errno = 0;
+        if (std::fwrite(bytes, 1, length, file.get()) == length) return true;
+        writeErrno = errno ? errno : EIO;
+        return false;
     };
-    auto response = session.perform(plainRequest(descriptor.remoteURL), handlers,
-                                    foundation::CancellationToken::current());
-    if (std::fclose(file.release()) != 0 || writeFailed)
-        ModelHub::throwIfFileError(std::error_code(EIO, std::generic_category()),
+    network::HTTPRequest request = plainRequest(descriptor.remoteURL);
+    request.maximumBodyLength = descriptor.maximumLength;
+    auto throwWriteError = [&](int code) {
+        ModelHub::throwIfFileError(std::error_code(code, std::generic_category()),
                                    "Cannot write the file", temporary);
+    };
+    network::HTTPResponse response;
+    try {
+        response = session.perform(request, handlers, foundation::CancellationToken::current());
+    } catch (const std::exception&) {
+        if (writeErrno) throwWriteError(writeErrno);
+        throw;
+    }
+    if (std::fclose(file.release()) != 0) throwWriteError(errno ? errno : EIO);
+    if (writeErrno) throwWriteError(writeErrno);
     requireSuccess(response, descriptor.description);
     std::get<FileMode>(descriptor.transferMode).handler(temporary, descriptor.destinationURL);
 }
@@ -94,7 +106,8 @@ fs::path ensure(const Descriptor& descriptor, const network::HTTPSession& sessio
                                descriptor.destinationURL.parent_path());
     logger.info("Downloading " + descriptor.description + "\u2026");
     if (const auto* mode = std::get_if<DataMode>(&descriptor.transferMode)) {
-        auto [body, response] = session.data(plainRequest(descriptor.remoteURL));
+        auto [body, response] = session.data(plainRequest(descriptor.remoteURL),
+                                             descriptor.maximumLength);
         requireSuccess(response, descriptor.description);
         mode->handler(body, descriptor.destinationURL);
     } else {
@@ -105,9 +118,10 @@ fs::path ensure(const Descriptor& descriptor, const network::HTTPSession& sessio
 }
 
 std::vector<uint8_t> fetchData(const network::URL& address, const std::string& description,
-                               const network::HTTPSession& session, const AppLogger& logger) {
+                               const network::HTTPSession& session, const AppLogger& logger,
+                               uint64_t maximumLength) {
     logger.debug("Fetching " + description + " from " + address.absoluteString());
-    auto [body, response] = session.data(plainRequest(address));
+    auto [body, response] = session.data(plainRequest(address), maximumLength);
     requireSuccess(response, description);
     return std::move(body);
 }

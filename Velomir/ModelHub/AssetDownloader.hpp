@@ -32,12 +32,16 @@ struct FileMode {
 };
 using TransferMode = std::variant<DataMode, FileMode>;
 
+// The most bytes of one resource unless its descriptor names another limit.
+inline constexpr uint64_t kDefaultMaximumLength = uint64_t{64} << 20;
+
 struct Descriptor {
     std::string description;  // names the file in log lines and errors
     network::URL remoteURL;
     std::filesystem::path destinationURL;
     bool skipIfExists;
     TransferMode transferMode;
+    uint64_t maximumLength = kDefaultMaximumLength;  // a longer body fails the transfer
 };
 
 class Error : public std::runtime_error {
@@ -65,7 +69,8 @@ std::filesystem::path ensure(const Descriptor& descriptor, const network::HTTPSe
 
 // The body of `address`; throws like ensure.
 std::vector<uint8_t> fetchData(const network::URL& address, const std::string& description,
-                               const network::HTTPSession& session, const AppLogger& logger);
+                               const network::HTTPSession& session, const AppLogger& logger,
+                               uint64_t maximumLength = kDefaultMaximumLength);
 
 }  // namespace AssetDownloader
 }  // namespace velomir

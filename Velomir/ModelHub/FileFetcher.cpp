@@ -13,6 +13,8 @@ namespace velomir {
 namespace {
 
 constexpr double kRequestTimeout = 1800;
+// The most bytes of a hub file held in memory (vocabularies and configurations are far smaller).
+constexpr uint64_t kWholeFileLimit = uint64_t{16} << 20;
 
 const AppLogger& logger() { return downloadLogger(); }
 
@@ -21,7 +23,7 @@ const AppLogger& logger() { return downloadLogger(); }
 std::vector<uint8_t> fetchFile(const std::string& path, const network::HTTPSession& session,
                                const network::HTTPRequest& request) {
     if (ModelHub::offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + path + ")");
-    auto [body, response] = session.data(request);
+    auto [body, response] = session.data(request, kWholeFileLimit);
     int status = response.statusCode;
     throwIfRateLimited(response, "fetching " + path, RetryHint::read);
     if (status < 200 || status > 299)
@@ -47,7 +49,7 @@ std::pair<std::vector<uint8_t>, network::HTTPResponse> ModelHub::fetchWithAuth(
     const network::URL& address) {
     if (offlineMode())
         throw DownloadError::networkDisabled("fetchWithAuth(" + address.absoluteString() + ")");
-    return hubSession().data(hubRequest(address, kRequestTimeout));
+    return hubSession().data(hubRequest(address, kRequestTimeout), kWholeFileLimit);
 }
 
 }  // namespace velomir

@@ -1,6 +1,6 @@
 #pragma once
 // Small hub files fetched whole into memory, with the reply checks of the file download but
-// no resume and no stall watch.
+// no resume and no stall watch; a body past 16 MiB is refused.
 #include "Platform/Network/HTTPSession.hpp"
 
 #include <cstdint>

@@ -21,6 +21,8 @@ namespace {
 using nlohmann::json;
 
 constexpr double kPageTimeout = 1800;
+// No listing page is read past this; a real page of 1000 entries is a few hundred KB.
+constexpr uint64_t kPageLimit = uint64_t{8} << 20;
 
 const AppLogger& logger() {
     static const AppLogger value("HFTreeLister");
@@ -173,7 +175,7 @@ std::pair<std::vector<uint8_t>, network::HTTPResponse> requestTreePage(
     const network::URL& address, const network::HTTPSession& session) {
     if (ModelHub::offlineMode())
         throw DownloadError::networkDisabled("listTree(" + address.path() + ")");
-    return session.data(hubRequest(address, kPageTimeout));
+    return session.data(hubRequest(address, kPageTimeout), kPageLimit);
 }
 
 void ensureNotHTML(std::span<const uint8_t> body, const std::string& path) {

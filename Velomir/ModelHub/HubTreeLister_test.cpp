@@ -1,5 +1,6 @@
 #include "Velomir/ModelHub/HubTreeLister.hpp"
 
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
@@ -210,6 +211,20 @@ TEST_F(HubTreeListerTest, FailuresEndTheWholeListing) {
     }
     hub.script(kRoot, {Fault::of(Fault::Kind::emptyBody)});
     EXPECT_THROW(list(), std::exception);
+}
+
+// A listing page is read up to 8 MiB and no further, whether it announces its length or not.
+TEST_F(HubTreeListerTest, APagePast8MiBFailsWithTheSizeReason) {
+    for (const Fault& fault : {Fault::generated(9 << 20, 9 << 20), Fault::generated(9 << 20)}) {
+        hub.script(kRoot, {fault});
+        try {
+            list();
+            ADD_FAILURE() << "a 9 MiB page was read";
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(error.code(), foundation::URLErrorCode::dataLengthExceedsMaximum);
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("(8388608 bytes)"));
+        }
+    }
 }
 
 TEST_F(HubTreeListerTest, EntriesAreReadDefensively) {

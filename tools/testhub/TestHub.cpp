@@ -53,6 +53,12 @@ Fault Fault::listingBody(std::string json) {
     fault.text = std::move(json);
     return fault;
 }
+Fault Fault::generated(size_t bytes, std::optional<uint64_t> announcedLength) {
+    Fault fault = of(Kind::generated);
+    fault.bytes = bytes;
+    fault.announced = announcedLength;
+    return fault;
+}
 Fault Fault::redirect(std::string location) {
     Fault fault = of(Kind::redirect);
     fault.text = std::move(location);
@@ -69,6 +75,8 @@ struct Reply {
     size_t chunk = 0;                       // send the body this many bytes at a time
     double delay = 0;                       // seconds between chunks
     std::optional<size_t> cutAfter;         // close the connection after this many body bytes
+    size_t generated = 0;                   // body bytes made while sending, `body` unused
+    bool lengthUnannounced = false;         // no Content-Length: the body ends with the connection
 };
 
 const char* reason(int status) {
@@ -247,9 +255,22 @@ struct TestHub::Impl {
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                            reason(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-        head += "Content-Length: " +
-                std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
+        if (!reply.lengthUnannounced)
+            head += "Content-Length: " +
+                    std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (reply.generated > 0) {
+            if (!sendAll(fd, head.data(), head.size())) return;
+            std::string block(64 * 1024, 'q');
+            for (size_t sent = 0; sent < reply.generated && !stopping;) {
+                size_t n = std::min(block.size(), reply.generated - sent);
+                if (!sendAll(fd, block.data(), n)) return;
+                sent += n;
+            }
+            end.finish();
+            ::shutdown(fd, SHUT_WR);
+            return;
+        }
         size_t limit = std::min(reply.body.size(), reply.cutAfter.value_or(reply.body.size()));
         // The reply's very last byte goes out under the lock (see FileReplyEnd).
         auto sendPart = [&](const char* data, size_t length, bool last) {
@@ -289,6 +310,14 @@ struct TestHub::Impl {
             return reply;
         }
         if (fault.kind == Fault::Kind::emptyBody) return Reply();
+        if (fault.kind == Fault::Kind::generated) {
+            Reply reply;
+            reply.headers.emplace_back("Content-Type", "application/octet-stream");
+            reply.generated = fault.bytes;
+            reply.lengthUnannounced = !fault.announced;
+            reply.announcedLength = fault.announced;
+            return reply;
+        }
         if (fault.kind == Fault::Kind::listingBody) return jsonReply(200, fault.text.value_or("[]"));
         auto parts = split(request.path, '/');  // "", owner, name, ...
         for (auto& part : parts) part = percentDecoded(part);

@@ -144,7 +144,7 @@ Outcome fetch(const network::HTTPSession& session, const KeyValueStore& defaults
     std::optional<int> status;
     Outcome result = Offline{};
     try {
-        auto [body, response] = session.data(request);
+        auto [body, response] = session.data(request, Updater::kServiceReplyLimit);
         status = response.statusCode;
         result = outcome(status, std::string(body.begin(), body.end()), running.version);
     } catch (const std::exception& error) {

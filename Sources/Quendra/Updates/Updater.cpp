@@ -154,7 +154,7 @@ network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts) {
 Release latestRelease(const network::HTTPSession& session, KeyValueStore& defaults, bool shareUsageCounts) {
     network::HTTPRequest request{latestReleaseURL(defaults, shareUsageCounts), {}, 20};
     request.headers.set("User-Agent", "Quendra/" + appVersion());
-    auto [body, response] = session.data(request);
+    auto [body, response] = session.data(request, kServiceReplyLimit);
     auto release = response.statusCode == 200 ? decodeRelease(std::string(body.begin(), body.end())) : std::nullopt;
     if (!release)
         throw foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,

@@ -5,6 +5,7 @@
 // service themselves.
 #include "Platform/Network/URL.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,9 @@ network::URL serviceURL(const KeyValueStore& defaults, const std::string& path);
 // made and stored under "installNumber" on first use.
 inline constexpr const char* kInstallNumberKey = "installNumber";
 std::string installNumber(KeyValueStore& defaults);
+
+// The most bytes read of any update-service reply (the version check, the previous-version list).
+inline constexpr uint64_t kServiceReplyLimit = uint64_t{1} << 20;
 
 // The reply of "v1/version".
 struct Release {

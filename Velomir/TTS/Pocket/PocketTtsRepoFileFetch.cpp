@@ -1,5 +1,5 @@
 // The single-file fetch of the Pocket downloader: backfills and voices come one request each.
-#include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/AssetDownloader.hpp"
@@ -9,13 +9,15 @@
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsResourceDownloader.hpp"
 
+#include <tuple>
+
 namespace velomir::PocketTtsResourceDownloader {
 
 namespace {
 
 // Larger than any pack file (a 24-layer voice is about 100 MB); a body past it is refused
 // rather than held in memory.
-constexpr std::size_t maximumBodyBytes = std::size_t{512} << 20;
+constexpr std::uint64_t maximumBodyBytes = std::uint64_t{512} << 20;
 constexpr double requestTimeout = 1800;
 
 const AppLogger& logger() {
@@ -37,22 +39,14 @@ std::size_t fetchRepoFile(const std::string& repoPath, const std::filesystem::pa
     request.url = *address;
     request.timeoutInterval = requestTimeout;
     std::vector<std::uint8_t> body;
-    bool tooLarge = false;
-    network::HTTPSession::Handlers handlers;
-    handlers.onData = [&](const char* bytes, std::size_t length) {
-        if (body.size() + length > maximumBodyBytes) return !(tooLarge = true);
-        body.insert(body.end(), bytes, bytes + length);
-        return true;
-    };
     network::HTTPResponse response;
     try {
-        response = hubSession().perform(request, handlers, foundation::CancellationToken::current());
-    } catch (const std::exception&) {
-        if (!tooLarge) throw;
-    }
-    if (tooLarge)
+        std::tie(body, response) = hubSession().data(request, maximumBodyBytes);
+    } catch (const foundation::Error& error) {
+        if (error.code() != foundation::URLErrorCode::dataLengthExceedsMaximum) throw;
         throw PocketTTSError::downloadFailed(description + " is larger than " +
                                              std::to_string(maximumBodyBytes >> 20) + " MiB");
+    }
     const int status = response.statusCode == 0 ? -1 : response.statusCode;
     if (status < 200 || status > 299) throw AssetDownloader::Error::invalidResponse(description, status);
     foundation::writeFileAtomically(destination, body);

@@ -2,7 +2,6 @@
 
 #include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Network/HTTPSession.hpp"
@@ -10,7 +9,6 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Updates/UpdateBuildSettings.hpp"
 
-#include <nlohmann/json.hpp>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -133,18 +131,6 @@ std::string installNumber(KeyValueStore& defaults) {
     return made;
 }
 
-std::optional<Release> decodeRelease(const std::string& body) {
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    try {
-        return Release{foundation::jsonread::optionalString(json, "version"),
-                       foundation::jsonread::optionalString(json, "notes"),
-                       foundation::jsonread::optionalString(json, "url")};
-    } catch (const foundation::JSONReadError&) {
-        return std::nullopt;
-    }
-}
-
 network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts) {
     std::vector<QueryItem> items = {{"version", appVersion()}, {"build", appBuild()}, {"os", operatingSystem()}};
     if (shareUsageCounts) items.emplace_back("install", installNumber(defaults));
@@ -156,10 +142,15 @@ Release latestRelease(const network::HTTPSession& session, KeyValueStore& defaul
     request.headers.set("User-Agent", "Quendra/" + appVersion());
     auto [body, response] = session.data(request, kServiceReplyLimit);
     auto release = response.statusCode == 200 ? decodeRelease(std::string(body.begin(), body.end())) : std::nullopt;
+    auto refused = [](const std::string& why) {
+        return foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
+                                 "The update service answered HTTP " + why);
+    };
     if (!release)
-        throw foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
-                                "The update service answered HTTP " + std::to_string(response.statusCode) +
-                                    (response.statusCode == 200 ? " with a reply it couldn't read." : "."));
+        throw refused(std::to_string(response.statusCode) +
+                      (response.statusCode == 200 ? " with a reply it couldn't read." : "."));
+    if (auto problem = releaseProblem(*release))
+        throw refused("200 with a release it won't use: " + *problem + ".");
     return *release;
 }
 

@@ -4,6 +4,7 @@
 // installed behind the user's back; `--check-update` and the previous-version flow ask the
 // service themselves.
 #include "Platform/Network/URL.hpp"
+#include "Sources/Quendra/Updates/ReleaseFeed.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -52,20 +53,13 @@ std::string installNumber(KeyValueStore& defaults);
 // The most bytes read of any update-service reply (the version check, the previous-version list).
 inline constexpr uint64_t kServiceReplyLimit = uint64_t{1} << 20;
 
-// The reply of "v1/version".
-struct Release {
-    std::optional<std::string> version, notes, url;
-    bool operator==(const Release&) const = default;
-};
-// Nothing when `body` is not a JSON object or a listed key has another type (null is absent).
-std::optional<Release> decodeRelease(const std::string& body);
-
 // The address of the newest-release check: "v1/version" with the items version, build, os and,
 // only while `shareUsageCounts`, install.
 network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts);
 
-// GET of the newest release; blocks. Throws foundation::Error for transport failures and for a
-// status other than 200 or a reply that does not decode (bad server response).
+// GET of the newest release; blocks. Throws foundation::Error for transport failures, for a
+// reply past kServiceReplyLimit, and for a status other than 200 or a reply that does not
+// decode or has a releaseProblem (bad server response).
 Release latestRelease(const network::HTTPSession& session, KeyValueStore& defaults,
                       bool shareUsageCounts);
 

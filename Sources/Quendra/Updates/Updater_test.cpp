@@ -92,13 +92,13 @@ TEST_F(CheckUpdate, AHostileFeedIsRefusedWithACleanLine) {
     const struct {
         std::string reply, reason;
     } rows[] = {
-        {R"({"version":"99.0\u001b]0;owned\u0007\r\nupdate available: https://evil","url":"https://x/1"})",
+        {R"j({"version":"99.0\u001b]0;owned\u0007\r\nupdate available: https://evil","url":"https://x/1"})j",
          "a version that isn't 1 to 64 letters"},
-        {R"({"version":"99.0","url":"javascript:alert(1)"})", "an address that isn't https"},
-        {R"({"version":"99.0","url":"file:///etc/passwd"})", "an address that isn't https"},
-        {R"({"version":"99.0","url":"http://quendra.app/99"})", "an address that isn't https"},
-        {R"({"version":"99.0","url":"https://x/\u001b[2J"})", "an address that isn't https"},
-        {R"({"version":")" + std::string(65, '9') + R"("})", "a version that isn't 1 to 64 letters"},
+        {R"j({"version":"99.0","url":"javascript:alert(1)"})j", "an address that isn't https"},
+        {R"j({"version":"99.0","url":"file:///etc/passwd"})j", "an address that isn't https"},
+        {R"j({"version":"99.0","url":"http://quendra.app/99"})j", "an address that isn't https"},
+        {R"j({"version":"99.0","url":"https://x/\u001b[2J"})j", "an address that isn't https"},
+        {"{\"version\":\"" + std::string(65, '9') + "\"}", "a version that isn't 1 to 64 letters"},
     };
     for (const auto& row : rows) {
         auto refused = run(false, row.reply);

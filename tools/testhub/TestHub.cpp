@@ -270,16 +270,17 @@ struct TestHub::Impl {
                     std::to_string(reply.announcedLength.value_or(reply.body.size())) + "\r\n";
         head += "Connection: close\r\n\r\n";
         if (reply.generated > 0) {
-            if (!sendAll(fd, head.data(), head.size())) return;
+            if (!sendAll(fd, head.data(), head.size())) return 0;
             std::string block(64 * 1024, 'q');
-            for (size_t sent = 0; sent < reply.generated && !stopping;) {
+            size_t sent = 0;
+            while (sent < reply.generated && !stopping) {
                 size_t n = std::min(block.size(), reply.generated - sent);
-                if (!sendAll(fd, block.data(), n)) return;
+                if (!sendAll(fd, block.data(), n)) return sent;
                 sent += n;
             }
             end.finish();
             ::shutdown(fd, SHUT_WR);
-            return;
+            return sent;
         }
         size_t limit = std::min(reply.body.size(), reply.cutAfter.value_or(reply.body.size()));
         // The reply's very last byte goes out under the lock (see FileReplyEnd).

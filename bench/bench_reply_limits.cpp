@@ -54,11 +54,20 @@ void BM_CheckUpdateAgainstAnEndlessFeed(benchmark::State& state) {
     testhub::TestHub hub(home.path / "hub");
     foundation::UserDefaults(home.path / "config" / "Quendra" / "defaults.json")
         .set("updateFeedURL", hub.baseURL() + "/o/r/resolve/main/");
+    const std::vector<std::pair<std::string, fs::path>> folders = {
+        {"HOME", home.path},
+        {"XDG_CONFIG_HOME", home.path / "config"},
+        {"XDG_DATA_HOME", home.path / "data"},
+        {"XDG_STATE_HOME", home.path / "state"},
+        {"XDG_CACHE_HOME", home.path / "cache"}};
     std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        environment.push_back(std::string(name) + "=" +
-                              (home.path / (std::string(name) == "HOME" ? "" : std::string(name).substr(4))).string());
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable(*entry);
+        bool replaced = false;
+        for (const auto& [name, path] : folders) replaced = replaced || variable.starts_with(name + "=");
+        if (!replaced) environment.push_back(variable);
+    }
+    for (const auto& [name, path] : folders) environment.push_back(name + "=" + path.string());
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

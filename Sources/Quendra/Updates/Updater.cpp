@@ -131,6 +131,13 @@ std::string installNumber(KeyValueStore& defaults) {
     return made;
 }
 
+std::optional<network::URL> httpsAddress(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    auto url = network::URL::parse(*text);
+    if (!url || url->scheme() != "https" || url->host().empty()) return std::nullopt;
+    return url;
+}
+
 network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts) {
     std::vector<QueryItem> items = {{"version", appVersion()}, {"build", appBuild()}, {"os", operatingSystem()}};
     if (shareUsageCounts) items.emplace_back("install", installNumber(defaults));

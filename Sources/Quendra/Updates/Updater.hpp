@@ -53,6 +53,10 @@ std::string installNumber(KeyValueStore& defaults);
 // The most bytes read of any update-service reply (the version check, the previous-version list).
 inline constexpr uint64_t kServiceReplyLimit = uint64_t{1} << 20;
 
+// An address from the feed as one the application may open: only an absolute https address with
+// a host; anything else (http, file, javascript, text that is no address) is none.
+std::optional<network::URL> httpsAddress(const std::optional<std::string>& text);
+
 // The address of the newest-release check: "v1/version" with the items version, build, os and,
 // only while `shareUsageCounts`, install.
 network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts);

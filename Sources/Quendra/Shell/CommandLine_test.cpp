@@ -173,6 +173,7 @@ TEST(CommandLine, ALaunchRemovesTheCopiesThatKilledSavesLeft) {
     const auto folder = home.root() / "config" / "Quendra";
     const auto file = folder / "defaults.json";
     std::filesystem::create_directories(folder);
+    foundation::UserDefaults(file).set("count", int64_t(-1));
     auto leftovers = [&] {
         std::vector<std::filesystem::path> found;
         for (const auto& entry : std::filesystem::directory_iterator(folder))

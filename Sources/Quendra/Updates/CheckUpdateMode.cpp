@@ -16,6 +16,8 @@ int runCheckUpdateMode(const std::vector<std::string>&) {
     try {
         const bool share = Settings::shared().shareUsageCounts.get();
         auto release = Updater::latestRelease(network::HTTPSession(), UserDefaultsStore::standard(), share);
+        // Printed for a person to open: only an address updates may come from.
+        if (auto problem = Updater::releaseProblem(release)) throw Updater::unusableRelease(*problem);
         const auto line = Updater::checkUpdateLine(Updater::appVersion(), release);
         foundation::writeAll(STDOUT_FILENO, unicode::replacingControlCharacters(line) + "\n");
         return 0;

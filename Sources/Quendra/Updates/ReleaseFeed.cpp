@@ -33,9 +33,14 @@ bool isTrustedAddress(const network::URL& url) {
     return url.scheme() == "https" || (url.scheme() == "http" && url.isLoopback());
 }
 
-std::optional<std::string> releaseProblem(const Release& release) {
+std::optional<std::string> versionProblem(const Release& release) {
     if (release.version && !isSafeVersion(*release.version))
         return "a version that isn't 1 to 64 letters, digits, \".\", \"_\" or \"-\"";
+    return std::nullopt;
+}
+
+std::optional<std::string> releaseProblem(const Release& release) {
+    if (auto problem = versionProblem(release)) return problem;
     if (!release.url) return std::nullopt;
     auto url = network::URL::parse(*release.url);
     if (!url || !isTrustedAddress(*url)) return std::string("an address that isn't https");

@@ -20,7 +20,10 @@ struct Release {
 };
 // Nothing when `body` is not a JSON object or a listed key has another type (null is absent).
 std::optional<Release> decodeRelease(const std::string& body);
-// Why the release may not be used: a version that isn't safe, an address that isn't trusted.
+// Why no part of the release may be used: a version that isn't safe.
+std::optional<std::string> versionProblem(const Release& release);
+// Why the release may not be offered as an update to fetch: its versionProblem, or an address
+// that isn't trusted.
 std::optional<std::string> releaseProblem(const Release& release);
 
 }  // namespace quendra::Updater

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Network/HTTPSession.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/ProductHosts.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Updates/UpdateBuildSettings.hpp"
@@ -149,23 +150,24 @@ Release latestRelease(const network::HTTPSession& session, KeyValueStore& defaul
     request.headers.set("User-Agent", "Quendra/" + appVersion());
     auto [body, response] = session.data(request, kServiceReplyLimit);
     auto release = response.statusCode == 200 ? decodeRelease(std::string(body.begin(), body.end())) : std::nullopt;
-    auto refused = [](const std::string& why) {
-        return foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
-                                 "The update service answered HTTP " + why);
-    };
     if (!release)
-        throw refused(std::to_string(response.statusCode) +
-                      (response.statusCode == 200 ? " with a reply it couldn't read." : "."));
-    if (auto problem = releaseProblem(*release))
-        throw refused("200 with a release it won't use: " + *problem + ".");
+        throw foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
+                                "The update service answered HTTP " + std::to_string(response.statusCode) +
+                                    (response.statusCode == 200 ? " with a reply it couldn't read." : "."));
+    if (auto problem = versionProblem(*release)) throw unusableRelease(*problem);
     return *release;
+}
+
+foundation::Error unusableRelease(const std::string& problem) {
+    return foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
+                             "The update service answered HTTP 200 with a release it won't use: " + problem + ".");
 }
 
 std::string checkUpdateLine(const std::string& thisVersion, const std::optional<Release>& release) {
     const bool published = release && release->version;
     std::string line = "this build " + thisVersion + "; newest " + (published ? *release->version : "none published") + "; ";
     if (published && isNewer(*release->version, thisVersion))
-        return line + "update available: " + release->url.value_or("");
+        return line + "update available: " + unicode::replacingControlCharacters(release->url.value_or(""));
     return line + "up to date";
 }
 

@@ -3,6 +3,7 @@
 // its newest release ("v1/version"). There is no update framework on this platform: nothing is
 // installed behind the user's back; `--check-update` and the previous-version flow ask the
 // service themselves.
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Updates/ReleaseFeed.hpp"
 
@@ -63,9 +64,11 @@ network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts);
 
 // GET of the newest release; blocks. Throws foundation::Error for transport failures, for a
 // reply past kServiceReplyLimit, and for a status other than 200 or a reply that does not
-// decode or has a releaseProblem (bad server response).
+// decode or has a versionProblem (bad server response). Its address is the caller's to check.
 Release latestRelease(const network::HTTPSession& session, KeyValueStore& defaults,
                       bool shareUsageCounts);
+// The failure of a release the service sent that has `problem` (see ReleaseFeed).
+foundation::Error unusableRelease(const std::string& problem);
 
 // The one line `--check-update` prints for `release` (none: nothing published).
 std::string checkUpdateLine(const std::string& thisVersion, const std::optional<Release>& release);

@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/History/HistorySelfTest.hpp"
+#include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
 #include "Sources/Quendra/Onboarding/Setup/SetupPreviewRenderer.hpp"
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
@@ -206,6 +207,7 @@ void failAndExit(const std::string& message) {
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
+    (void)processInvokedAt();  // read first: a link this start forwards carries that moment
     connectPlatformReports();
     // Copies that saves cut short by a kill left beside the user's files go before anything is
     // written; each atomic write sweeps its own file's again.

@@ -167,6 +167,29 @@ TEST(AVAudioFileTest, AHeaderThatOverstatesItsDataIsBoundedByTheFileSize) {
     }
 }
 
+// Found by the wav fuzzer: a header with a block alignment of 0 and a data chunk with no byte
+// in it. Reading it gives no samples, so the buffer is filled from an empty read; that copy of
+// nothing must not hand memcpy a null source (a sanitizer build stops there).
+TEST(AVAudioFileTest, AHeaderWithoutBlockAlignmentOrDataReadsNothing) {
+    TemporaryFolder folder;
+    const auto path = folder / "empty.wav";
+    audiofixtures::writeBytes(path, std::string("RIFFe\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\x01"
+                                                "\0\0\x08\0data\xac\xd1\xf6\x1b", 44));
+    try {
+        AVAudioFile file(path);
+        auto buffer = AVAudioPCMBuffer::make(file.processingFormat(), 4096);
+        ASSERT_TRUE(buffer);
+        file.read(*buffer, 4096);
+        EXPECT_EQ(buffer->frameLength(), 0u);
+    } catch (const foundation::Error&) {
+        // refusing the file is as good
+    }
+    auto buffer = AVAudioPCMBuffer::make(*AVAudioFormat::standard(16000, 1), 16);
+    ASSERT_TRUE(buffer);
+    buffer->storeChannelFromFloat(0, 0, 0, nullptr);
+    buffer->copyChannelAsFloat(0, 0, 0, nullptr);
+}
+
 // Below 1 kHz or above 768 kHz a file is refused when it is opened, before any sample is read.
 TEST(AVAudioFileTest, SampleRatesOutsideTheReadRangeAreRefused) {
     const std::string samples(400, '\x10');  // 200 frames of 16-bit mono

@@ -96,6 +96,7 @@ void checkRange(const AVAudioPCMBuffer& buffer, uint32_t channel, uint32_t start
 void AVAudioPCMBuffer::copyChannelAsFloat(uint32_t channel, uint32_t start, uint32_t count,
                                           float* destination) const {
     checkRange(*this, channel, start, count);
+    if (count == 0) return;  // `destination` may then be null, which memcpy must never get
     withChannel(format_, bufferPointers_.data(), channel, [&](auto* samples, uint32_t stride) {
         using Sample = std::remove_pointer_t<decltype(samples)>;
         if constexpr (std::is_same_v<Sample, float>) {
@@ -111,6 +112,7 @@ void AVAudioPCMBuffer::copyChannelAsFloat(uint32_t channel, uint32_t start, uint
 void AVAudioPCMBuffer::storeChannelFromFloat(uint32_t channel, uint32_t start, uint32_t count,
                                              const float* source) {
     checkRange(*this, channel, start, count);
+    if (count == 0) return;  // `source` may then be null (an empty read), which memcpy must never get
     withChannel(format_, bufferPointers_.data(), channel, [&](auto* samples, uint32_t stride) {
         using Sample = std::remove_pointer_t<decltype(samples)>;
         if constexpr (std::is_same_v<Sample, float>) {

@@ -3,7 +3,9 @@
 #include "Platform/Foundation/Error.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,13 +102,47 @@ std::filesystem::path finalTarget(const std::filesystem::path& path) {
     throw writeError(ELOOP, path);
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kTemporarySuffixLength = 6;  // mkstemp's "XXXXXX"
+
+// "<name>.tmp-XXXXXX": the file's own name, or nothing for another name.
+std::optional<std::string_view> temporaryOwner(std::string_view fileName) {
+    const size_t suffix = kTemporaryMark.size() + kTemporarySuffixLength;
+    if (fileName.size() <= suffix) return std::nullopt;
+    const size_t mark = fileName.size() - suffix;
+    if (fileName.substr(mark, kTemporaryMark.size()) != kTemporaryMark) return std::nullopt;
+    for (char c : fileName.substr(mark + kTemporaryMark.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+    return fileName.substr(0, mark);
+}
+
 }  // namespace
+
+size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, std::string_view name) {
+    namespace fs = std::filesystem;
+    const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string fileName = entry->path().filename().string();
+        auto owner = temporaryOwner(fileName);
+        if (!owner || (!name.empty() && *owner != name)) continue;
+        std::error_code failed;
+        if (!entry->is_regular_file(failed) || entry->is_symlink(failed)) continue;
+        const auto changed = fs::last_write_time(entry->path(), failed);
+        if (failed || changed > oldest) continue;
+        removed += fs::remove(entry->path(), failed) ? 1 : 0;
+    }
+    return removed;
+}
 
 void writeFileAtomically(const std::filesystem::path& link, std::span<const uint8_t> bytes,
                          int mode) {
     const std::filesystem::path path = finalTarget(link);
     std::error_code ignored;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    removeStaleTemporaryFiles(folder, path.filename().string());
 
     std::string temporary = path.string() + ".tmp-XXXXXX";
     int fd = ::mkstemp(temporary.data());
@@ -165,8 +201,15 @@ void appendLine(const std::filesystem::path& path, std::string_view line) {
         if (got != 1 || last != '\n') bytes += '\n';
     }
     bytes += line;
-    if (int failure = writeWhole(fd, bytes.data(), bytes.size())) fail(failure);
-    if (::fdatasync(fd) != 0) fail(errno);
+    // A write that fails part way (a full disk) would leave a torn line for good: the file is
+    // cut back to the length it had.
+    auto failCuttingBack = [&](int errnoValue) {
+        while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
+        }
+        fail(errnoValue);
+    };
+    if (int failure = writeWhole(fd, bytes.data(), bytes.size())) failCuttingBack(failure);
+    if (::fdatasync(fd) != 0) failCuttingBack(errno);
     ::close(fd);  // the bytes are on disk; a failure to close loses nothing
 }
 

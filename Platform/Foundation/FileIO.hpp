@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and atomic writes (temporary file in the same folder, fsync, rename).
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -22,10 +23,17 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const uint
                          int mode = -1);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view text, int mode = -1);
 
+// Removes what atomic writes cut short (a killed process) left in `folder`: regular files named
+// "<name>.tmp-XXXXXX" (as writeFileAtomically makes them) last changed more than a minute ago,
+// so a write still under way elsewhere keeps its file. With `name`, only that file's. Returns
+// how many it removed; never throws. writeFileAtomically sweeps its own file's before it writes.
+size_t removeStaleTemporaryFiles(const std::filesystem::path& folder, std::string_view name = {});
+
 // Appends `line` to the end of an existing file of lines. When the file is not empty and does
 // not end with a line feed (a line cut short by an interrupted write), a line feed goes first,
 // so the cut line stays on a line of its own. The bytes are on disk (fdatasync) when it returns.
-// Throws foundation::Error; a missing file fails.
+// Throws foundation::Error; a missing file fails. A write that fails cuts the file back to the
+// length it had, so no part of the line stays.
 void appendLine(const std::filesystem::path& path, std::string_view line);
 
 // Appends `bytes` with one write on an O_APPEND descriptor, so writers in other processes never

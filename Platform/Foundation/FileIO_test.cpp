@@ -5,7 +5,13 @@
 #include "Platform/Foundation/UUID.hpp"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace foundation {
 namespace {
@@ -80,6 +86,61 @@ TEST_F(FileIOTest, AppendLineKeepsACutLineOnItsOwn) {
     }
     EXPECT_THROW(appendLine(folder / "missing.jsonl", "x\n"), Error);
     EXPECT_THROW(appendLine(folder, "x\n"), Error);  // a folder is not a file of lines
+}
+
+// A write cut short part way (here by a file size limit, as a full disk cuts it) takes the file
+// back to its length: no fragment of the line stays for later readers and rewrites to keep.
+TEST_F(FileIOTest, AnAppendThatFailsLeavesNoPartOfTheLine) {
+    auto file = folder / "history.jsonl";
+    const std::string before = "{\"text\":\"kept\"}\n";
+    writeFileAtomically(file, std::string_view(before));
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 10, before.size() + 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            appendLine(file, "{\"text\":\"dictated words that do not fit\"}\n");
+            ::_exit(1);
+        } catch (const Error& error) {
+            ::_exit(error.underlying() && error.underlying()->code() == EFBIG ? 0 : 2);
+        }
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFileText(file), before);
+}
+
+// Copies a killed write left behind go once they are a minute old; a write under way elsewhere
+// (a young copy), other names and anything that is not a plain file stay.
+TEST_F(FileIOTest, StaleCopiesOfAtomicWritesAreSweptAway) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    auto make = [&](const std::string& name, bool stale) {
+        writeFileAtomically(folder / name, std::string_view("copy"));
+        if (stale) fs::last_write_time(folder / name, old);
+    };
+    make("defaults.json.tmp-AbC123", true);
+    make("defaults.json.tmp-Young1", false);
+    make("words.json.tmp-Old123", true);
+    make("defaults.json.tmp-seven77", true);  // not mkstemp's six characters
+    make("notes.tmp-", true);
+    fs::create_directories(folder / "folder.tmp-ABCDEF");
+    fs::last_write_time(folder / "folder.tmp-ABCDEF", old);
+    make("target", true);
+    fs::create_symlink("target", folder / "link.tmp-ABCDEF");
+
+    writeFileAtomically(folder / "defaults.json", std::string_view("{}"));  // sweeps its own copies
+    EXPECT_FALSE(fs::exists(folder / "defaults.json.tmp-AbC123"));
+    EXPECT_TRUE(fs::exists(folder / "words.json.tmp-Old123"));
+    EXPECT_EQ(removeStaleTemporaryFiles(folder), 1u);  // the launch sweep: every name
+    EXPECT_FALSE(fs::exists(folder / "words.json.tmp-Old123"));
+    for (const char* kept : {"defaults.json.tmp-Young1", "defaults.json.tmp-seven77", "notes.tmp-",
+                             "folder.tmp-ABCDEF", "link.tmp-ABCDEF", "target", "defaults.json"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / kept))) << kept;
+    EXPECT_EQ(removeStaleTemporaryFiles(folder / "missing"), 0u);
 }
 
 TEST_F(FileIOTest, FailuresCarryDomainCodeAndPath) {

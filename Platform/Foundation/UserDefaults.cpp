@@ -136,6 +136,47 @@ int nesting(const DefaultsValue& value, int limit) {
 
 struct NestedTooDeep {};
 
+// Finds where a parse stops: the position just past the token it stopped at, and the token.
+struct ParseStop : nlohmann::json_sax<json> {
+    size_t position = 0;
+    std::string token;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string& last, const nlohmann::detail::exception&) override {
+        position = at;
+        token = last;
+        return false;
+    }
+};
+
+// A number no double holds (1e400) stops the parser, which would make the whole file unreadable:
+// it becomes null instead, so only the value holding it is left out. Gives the text with up to
+// 64 such numbers replaced (padded with blanks, so every later position stays where it was; no
+// such number is shorter than "null") and adds them to `numbers`.
+std::string withOverflowingNumbersAsNull(std::string text, std::vector<std::string>& numbers) {
+    for (size_t replaced = 0; replaced < 64; ++replaced) {
+        ParseStop stop;
+        if (json::sax_parse(text, &stop)) break;
+        const bool number = stop.token.size() >= 4 &&
+                            stop.token.find_first_not_of("+-.0123456789eE") == std::string::npos;
+        const size_t start = number ? text.rfind(stop.token, stop.position) : std::string::npos;
+        if (start == std::string::npos) break;
+        numbers.push_back(stop.token);
+        text.replace(start, stop.token.size(), "null" + std::string(stop.token.size() - 4, ' '));
+    }
+    return text;
+}
+
 // What a read of the file found.
 struct FileRead {
     enum class State { missing, decoded, undecodable, unreadable } state = State::missing;
@@ -196,15 +237,21 @@ constexpr const char* kChangesWait = "; the changes wait in memory for the next 
 std::optional<std::map<std::string, DefaultsValue>> UserDefaults::decode(std::string_view text,
                                                                          std::string& problem) {
     json root;
+    std::vector<std::string> overflowing;
+    // The parser itself does not recurse, but every walk of its result does: refuse the
+    // nesting before it is built.
+    auto bounded = [](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= maximumNesting)
+            throw NestedTooDeep{};
+        return true;
+    };
     try {
-        // The parser itself does not recurse, but every walk of its result does: refuse the
-        // nesting before it is built.
-        root = json::parse(text, [](int depth, json::parse_event_t event, json&) {
-            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-                depth >= maximumNesting)
-                throw NestedTooDeep{};
-            return true;
-        });
+        try {
+            root = json::parse(text, bounded);
+        } catch (const json::out_of_range&) {
+            root = json::parse(withOverflowingNumbersAsNull(std::string(text), overflowing), bounded);
+        }
     } catch (const NestedTooDeep&) {
         problem = "nested deeper than " + std::to_string(maximumNesting) + " levels";
         return std::nullopt;
@@ -219,6 +266,9 @@ std::optional<std::map<std::string, DefaultsValue>> UserDefaults::decode(std::st
         problem = "not valid JSON";
         return std::nullopt;
     }
+    problem.clear();
+    for (const auto& number : overflowing)
+        problem += (problem.empty() ? "left out a number out of range: " : ", ") + number.substr(0, 40);
     if (!root.is_object()) {
         problem = "not a JSON object";
         return std::nullopt;
@@ -247,6 +297,9 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
     if (read.state == FileRead::State::missing) return;
     if (read.state == FileRead::State::decoded) {
         values_ = std::move(read.values);
+        if (!read.problem.empty())
+            report({"user defaults: " + file_.filename().string() + " " + read.problem +
+                    "; the setting that held it starts from its default"});
         return;
     }
     report({"user defaults: couldn't read " + file_.filename().string() + " (" + read.problem +

@@ -98,7 +98,8 @@ public:
     };
 
     // The file's text and back. `decode` gives nothing for text that is no settings file, with
-    // the reason in `problem`; values it cannot represent (null, bad data) are left out.
+    // the reason in `problem`; values it cannot represent (null, bad data, a number no double
+    // holds) are left out, the numbers named in `problem` (empty when none was).
     static std::optional<std::map<std::string, DefaultsValue>> decode(std::string_view text,
                                                                       std::string& problem);
     static std::string encode(const std::map<std::string, DefaultsValue>& values);

@@ -276,9 +276,20 @@ TEST_F(UserDefaultsTest, HandEditedFilesReadAsTheirValues) {
     EXPECT_EQ(values->at("data"), DefaultsValue(DefaultsData{0, 1, 254, 255}));
     EXPECT_EQ(values->at("dollar"), DefaultsValue(DefaultsDictionary{{"$data", DefaultsValue("x")},
                                                                      {"x", DefaultsValue(1)}}));
-    // A number no double holds makes the file unreadable, as the JSON parser refuses it.
-    EXPECT_FALSE(UserDefaults::decode("{\"a\": 1, \"inf\": 1e400}", problem));
-    EXPECT_EQ(problem, "a number out of range");
+    // A number no double holds costs only the value that holds it, and is named.
+    auto kept = UserDefaults::decode("{\"a\": 1, \"inf\": 1e400, \"list\": [2, -1E+999, 3], \"b\": \"1e400\"}",
+                                     problem);
+    ASSERT_TRUE(kept) << problem;
+    EXPECT_EQ(*kept, (std::map<std::string, DefaultsValue>{{"a", DefaultsValue(1)},
+                                                           {"list", DefaultsValue(DefaultsList{2, 3})},
+                                                           {"b", DefaultsValue("1e400")}}));
+    EXPECT_EQ(problem, "left out a number out of range: 1e400, -1E+999");
+    // A file that is no JSON for another reason is refused at its own position.
+    std::string broken;
+    EXPECT_FALSE(UserDefaults::decode("{\"a\": 0    , \"b\": }", broken));
+    EXPECT_FALSE(UserDefaults::decode("{\"a\": 1e400, \"b\": }", problem));
+    EXPECT_EQ(problem, broken);
+    EXPECT_THAT(problem, ::testing::StartsWith("not valid JSON (at byte "));
 }
 
 // Whatever the file holds, reading it ends in values or a refusal, and what it reads as is

@@ -27,7 +27,22 @@ DBusInstanceChannel::DBusInstanceChannel(std::function<void(const std::string&)>
     Impl* impl = impl_.get();
     impl->service.received = [impl](const QStringList& arguments, std::optional<int32_t> sender) {
         std::vector<std::string> plain;
-        for (const QString& argument : arguments) plain.push_back(argument.toStdString());
+        int refused = 0;
+        for (const QString& argument : arguments) {
+            // Every UTF-16 unit is one UTF-8 byte or more: a longer one is refused unconverted.
+            const bool room = plain.size() < size_t(maximumArguments) && argument.size() <= maximumArgumentBytes;
+            std::string text = room ? argument.toStdString() : std::string();
+            if (!room || text.size() > size_t(maximumArgumentBytes)) {
+                ++refused;
+                continue;
+            }
+            plain.push_back(std::move(text));
+        }
+        if (refused > 0 && impl->report)
+            impl->report("single instance: refused " + std::to_string(refused) + " of " +
+                         std::to_string(arguments.size()) + " handed arguments (at most " +
+                         std::to_string(maximumArguments) + " of at most " + std::to_string(maximumArgumentBytes) +
+                         " bytes each)");
         // On the main loop after the reply, so the sending start can quit at once.
         foundation::RunLoop::main().post([impl, plain, sender] {
             if (impl->handler) impl->handler(plain, sender);

@@ -44,6 +44,33 @@ TEST(DBusInstanceChannel, TheRunningInstanceOwnsTheNameAndReceivesWhatALaterStar
     EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(DBusInstanceChannel::serviceName).value());
 }
 
+// A call may carry any number of arguments of any length: the handler gets the first 64 of at
+// most 4 KiB, and one report line tells what was refused.
+TEST(DBusInstanceChannel, OneCallHandsOverAtMost64ArgumentsOfAtMost4KiB) {
+    SKIP_WITHOUT_DESKTOP();
+    std::vector<std::vector<std::string>> received;
+    std::vector<std::string> reports;
+    DBusInstanceChannel channel([&](const std::string& line) { reports.push_back(line); });
+    channel.onArguments([&](const std::vector<std::string>& arguments, std::optional<int32_t>) {
+        received.push_back(arguments);
+    });
+    ASSERT_TRUE(channel.claim());
+    std::string list = std::string(4096, 'a') + "," + std::string(4097, 'b');
+    for (int i = 0; i < 100; ++i) list += ",quendra://link" + std::to_string(i);
+    QProcess later;
+    later.start("dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
+                              "app.quendra.Quendra.Instance.HandleArguments", QString::fromStdString("array:string:" + list)});
+    ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 10));
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+    ASSERT_EQ(received[0].size(), 64u);
+    EXPECT_EQ(received[0][0], std::string(4096, 'a'));
+    EXPECT_EQ(received[0][1], "quendra://link0");
+    EXPECT_EQ(received[0][63], "quendra://link62");
+    EXPECT_EQ(reports, std::vector<std::string>{"single instance: refused 38 of 102 handed arguments (at most 64 of "
+                                                "at most 4096 bytes each)"});
+}
+
 TEST(DBusInstanceChannel, AnotherUsersStartNeverReachesTheRunningInstance) {
     SKIP_WITHOUT_DESKTOP();
     if (geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";

@@ -137,6 +137,13 @@ void appendUTF8(std::string& out, char32_t codePoint) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 }
 
+std::string replacingControlCharacters(std::string_view text) {
+    std::u32string points = codePoints(text);
+    for (char32_t& c : points)
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = 0xFFFD;
+    return utf8(points);
+}
+
 std::string utf8(std::u32string_view codePoints) {
     std::string out;
     out.reserve(codePoints.size());

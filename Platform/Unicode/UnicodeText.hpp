@@ -32,6 +32,10 @@ bool isValidUTF8(std::string_view bytes);
 std::string utf8FromLatin1(std::string_view bytes);
 
 std::u32string codePoints(std::string_view text);  // malformed bytes become U+FFFD
+// The text as it may go to a terminal: every control character (C0 with tab and line breaks,
+// DEL, C1) and every malformed byte becomes U+FFFD, so nothing in it moves the cursor, starts
+// an escape sequence or begins another line.
+std::string replacingControlCharacters(std::string_view text);
 std::string utf8(std::u32string_view codePoints);
 void appendUTF8(std::string& out, char32_t codePoint);
 

@@ -70,5 +70,18 @@ TEST(UnicodeTextTest, CanonicalEquivalenceCountsAndEncodings) {
     EXPECT_EQ(utf8FromLatin1("caf\xe9 \xff"), "caf\u00e9 \u00ff");
 }
 
+TEST(UnicodeTextTest, TextForATerminalHasNoControlCharacterOrMalformedByte) {
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"1.2.3 caf\u00e9 \u65e5\u672c", "1.2.3 caf\u00e9 \u65e5\u672c"},
+        {"\x1b[2J\x1b]0;title\x07", "\uFFFD[2J\uFFFD]0;title\uFFFD"},
+        {"1.0\r\nupdate available: x\t", "1.0\uFFFD\uFFFDupdate available: x\uFFFD"},
+        {"a\x7f\u009b31m\u0085b", "a\uFFFD\uFFFD31m\uFFFDb"},
+        {std::string("nul\0\xc2\x9b\xff", 7), "nul\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(replacingControlCharacters(row.in), row.out) << row.in;
+}
+
 }  // namespace
 }  // namespace unicode

@@ -1,7 +1,9 @@
 #include "Velomir/ModelHub/ErrorChain.hpp"
 
 #include "Platform/Foundation/Error.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
 
+#include <filesystem>
 #include <set>
 
 namespace velomir {
@@ -15,6 +17,25 @@ bool anyErrorInChain(const std::exception_ptr& error,
         for (const foundation::Error* current = &e; current && visited.insert(current).second;
              current = current->underlying().get())
             if (test(*current)) return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool isLocalFileFailure(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const foundation::Error&) {
+        return anyErrorInChain(error, [](const foundation::Error& e) {
+            return e.domain() == foundation::kPOSIXErrorDomain ||
+                   (e.domain() == foundation::kCocoaErrorDomain &&
+                    e.code() >= foundation::CocoaErrorCode::fileWriteUnknown &&
+                    e.code() <= foundation::CocoaErrorCode::fileWriteOutOfSpace);
+        });
+    } catch (const std::filesystem::filesystem_error&) {
+        return true;
+    } catch (const DownloadError& e) {
+        return isLocalFileFailure(e.underlying());
     } catch (...) {
     }
     return false;

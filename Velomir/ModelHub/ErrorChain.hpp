@@ -15,4 +15,9 @@ namespace velomir {
 bool anyErrorInChain(const std::exception_ptr& error,
                      const std::function<bool(const foundation::Error&)>& test);
 
+// True when the failure lies with this machine's files rather than with a server: a POSIX or
+// file-write error in the chain, a filesystem error, or a download error that carries one. A
+// full disk is such a failure; another source would not mend it.
+bool isLocalFileFailure(const std::exception_ptr& error);
+
 }  // namespace velomir

@@ -75,14 +75,24 @@ fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& 
     }
 
     StreamDownloadOptions options{offset, download.path, download.minStallBytes,
-                                  download.stallWindow, download.configuration,
-                                  download.onProgress,
+                                  download.stallWindow, download.expectedSize,
+                                  download.configuration, download.onProgress,
                                   [&](const network::HTTPResponse& response) {
                                       storeValidator(response, download.validatorFile);
                                   }};
+    // A body past the listed size leaves no file worth resuming.
+    auto stream = [&] {
+        try {
+            return streamDownload(request, download.partialFile, options);
+        } catch (const DownloadError& error) {
+            if (error.kind() == DownloadError::Case::invalidArtifact)
+                deletePartial(download.partialFile);
+            throw;
+        }
+    };
     std::optional<network::HTTPResponse> response;
     try {
-        response = streamDownload(request, download.partialFile, options);
+        response = stream();
     } catch (const ResumeRangeMismatch&) {
         if (offset == 0)
             throw DownloadError::invalidArtifact(download.path,
@@ -94,7 +104,7 @@ fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& 
         request = original;
         options.resumeOffset = 0;
         try {
-            response = streamDownload(request, download.partialFile, options);
+            response = stream();
         } catch (const ResumeRangeMismatch&) {
             throw DownloadError::invalidArtifact(download.path,
                                                  "partial reply does not start at byte 0");

@@ -232,6 +232,45 @@ TEST_F(FileDownloaderTest, BadRepliesFailWithTheirReason) {
     }
 }
 
+// A body longer than the listed size is called off as it passes the size, whether the reply
+// announces its length or not and on a fresh start or a resume, and leaves no partial file.
+TEST_F(FileDownloaderTest, ABodyPastTheListedSizeStopsThereAndLeavesNoPartialFile) {
+    const std::string reason = "Downloaded artifact for weights.bin is invalid (size mismatch (expected 65536 "
+                               "bytes, the server sent more)); refusing to cache it.";
+    struct Row {
+        const char* name;
+        Fault fault;
+        bool resume;
+    };
+    const Row rows[] = {
+        {"announced", Fault::generated(64 << 20, 64 << 20), false},
+        {"unannounced", Fault::generated(64 << 20), false},
+        {"a resume of a larger file", Fault::none(), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::create_directories(partial.parent_path());
+        writeServed(content(row.resume ? 200000 : 65536, 'a'));
+        if (row.resume) {
+            foundation::writeFileAtomically(partial, served().substr(0, 10));
+            foundation::writeFileAtomically(partial.string() + ".etag", "\"" + testhub::sha256Hex(served()) + "\"");
+        }
+        hub.script(kFilePath, {row.fault});
+        int64_t mostWritten = 0;
+        FileDownload d = download();
+        d.onProgress = [&](int64_t written, int64_t) { mostWritten = std::max(mostWritten, written); };
+        try {
+            downloadFile(request(), d);
+            ADD_FAILURE() << "a body past the listed size was taken";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.what(), reason);
+        }
+        EXPECT_LE(mostWritten, 65536);
+        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_FALSE(fs::exists(partial.string() + ".etag"));
+    }
+}
+
 TEST_F(FileDownloaderTest, CompletePartialFilesNeedNoRequestAndUnusableOnesAreDropped) {
     foundation::writeFileAtomically(partial, served());
     foundation::writeFileAtomically(partial.string() + ".etag", std::string("\"tag\"\n"));

@@ -64,6 +64,7 @@ struct TransferState {
     bool stalled = false;
     bool cancelled = false;
     bool rangeMismatch = false;
+    bool tooLong = false;  // the body would pass the largest size the file may have
     foundation::CancellationToken transferToken;  // calls the transfer off
 };
 
@@ -113,6 +114,10 @@ public:
         if (state_->stalled)
             throw DownloadError::stalled(options_.path, options_.stallWindow);
         if (state_->writeError) std::rethrow_exception(state_->writeError);
+        if (state_->tooLong)
+            throw DownloadError::invalidArtifact(
+                options_.path, "size mismatch (expected " + std::to_string(options_.maximumSize) +
+                                   " bytes, the server sent more)");
         if (state_->rangeMismatch) throw ResumeRangeMismatch();
         if (transportError) std::rethrow_exception(transportError);
         return *response;
@@ -167,6 +172,8 @@ private:
         // A length that cannot be added to the resumed part leaves the total unknown.
         bool addable = length >= 0 && length <= std::numeric_limits<int64_t>::max() - base;
         state_->expectedTotal = range.total ? *range.total : addable ? base + length : -1;
+        if (options_.maximumSize > 0 && state_->expectedTotal > options_.maximumSize)
+            return !(state_->tooLong = true);
         return true;
     }
 
@@ -175,6 +182,10 @@ private:
         {
             std::lock_guard lock(state_->mutex);
             if (state_->fd < 0 || state_->writeError) return !state_->writeError;
+            if (options_.maximumSize > 0 &&
+                (state_->bytesWritten > options_.maximumSize ||
+                 static_cast<int64_t>(length) > options_.maximumSize - state_->bytesWritten))
+                return !(state_->tooLong = true);
             size_t done = 0;
             while (done < length) {
                 ssize_t n = ::write(state_->fd, bytes + done, length - done);

@@ -31,12 +31,15 @@ struct StreamDownloadOptions {
     std::string path;           // the file's path in the repository, for messages
     int64_t minStallBytes = 0;  // below 1: no watchdog
     double stallWindow = 0;     // seconds; 0 or less: no watchdog
+    int64_t maximumSize = 0;    // the most the partial file may hold; below 1: no limit
     std::optional<network::SessionConfiguration> configuration;  // absent: the hub session's
     DownloadProgressCallback onProgress;
     ResponseCallback onResponse;
 };
 
-// Blocks until the transfer ends and returns the final reply, whatever its status. Fails with
+// Blocks until the transfer ends and returns the final reply, whatever its status. A 2xx reply
+// that announces or sends more than `maximumSize` in all is called off at once and fails with
+// DownloadError::invalidArtifact ("size mismatch"). Fails with
 // DownloadError::stalled, the file error of a failed write, ResumeRangeMismatch, the transport
 // error, foundation::CancellationError when the current token was cancelled before the
 // transfer began, or a URL error "cancelled" when it was cancelled during the transfer.

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quendra {
@@ -31,8 +32,9 @@ void appLog(const std::string& message) {
     // One writer at a time within the process keeps the entries in call order.
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    // One write on an O_APPEND descriptor: entries of other processes never split this one.
-    foundation::appendCreatingIfMissing(appLogFile(), entry);
+    // One write on an O_APPEND descriptor: entries of other processes never split this one. The
+    // log may hold dictated words, so only the user reads it.
+    foundation::appendCreatingIfMissing(appLogFile(), entry, 0600);
 }
 
 void connectPlatformReports() {
@@ -48,6 +50,10 @@ std::optional<std::string> logTail(std::string_view data, size_t limit, size_t k
 
 void trimLogAtLaunch() {
     const auto file = appLogFile();
+    // A log an earlier version made readable by others becomes the user's alone.
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+        ::chmod(file.c_str(), info.st_mode & 0700);
     std::error_code sizeUnknown;
     const auto size = std::filesystem::file_size(file, sizeUnknown);
     if (sizeUnknown || size <= trimLimit) return;  // nothing to trim: skip reading the log

@@ -24,8 +24,9 @@ void connectPlatformReports();
 // The log file; follows the XDG state folder in force.
 std::filesystem::path appLogFile();
 
-// Run once at launch, before the first entry: a log over 2,000,000 bytes keeps its last
-// 1,000,000 bytes, starting at a whole entry. Failures leave the file as it was.
+// Run once at launch, before the first entry: a log readable by others becomes the user's alone
+// (the log is created 0600); a log over 2,000,000 bytes keeps its last 1,000,000 bytes, starting
+// at a whole entry. Failures leave the file as it was.
 void trimLogAtLaunch();
 
 // Nothing when `data` is not over `limit` bytes; else its last `keep` bytes, cut just after the

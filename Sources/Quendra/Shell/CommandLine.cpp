@@ -1,6 +1,8 @@
 #include "Sources/Quendra/Shell/CommandLine.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/Folders.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Bar/BarPlacement.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
@@ -34,8 +36,11 @@
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <unistd.h>
@@ -54,6 +59,40 @@ struct ModeRow {
     // A further condition on the arguments themselves, when the row has one.
     std::function<bool(const std::vector<std::string>& arguments)> argumentsHold = nullptr;
 };
+
+using ModeRun = std::function<int(const std::vector<std::string>& arguments)>;
+
+// The mode, run once the argument at `index` names a file it can read: none named is a usage
+// error (status 2), an unreadable one fails (status 1), both with the reason.
+ModeRun readingFile(size_t index, ModeRun run) {
+    return [index, run = std::move(run)](const std::vector<std::string>& arguments) {
+        const std::string& option = arguments[1];
+        const std::string& path = arguments[index];
+        if (path.empty()) {
+            writeAll(STDERR_FILENO, option + " needs a file; an empty argument names none.\n");
+            return 2;
+        }
+        const int unreadable = ::access(path.c_str(), R_OK) == 0 ? 0 : errno;
+        std::error_code error;
+        const bool folder = std::filesystem::is_directory(path, error);
+        if (unreadable != 0 || folder) {
+            writeAll(STDERR_FILENO, option + ": can't read " + unicode::replacingControlCharacters(path) + " (" +
+                                        (folder ? std::string("a folder") : std::strerror(unreadable)) + ").\n");
+            return 1;
+        }
+        return run(arguments);
+    };
+}
+
+// The mode, run once the argument at `index` is not empty: an empty name, text or path is a
+// usage error (status 2).
+ModeRun needingText(size_t index, ModeRun run) {
+    return [index, run = std::move(run)](const std::vector<std::string>& arguments) {
+        if (!arguments[index].empty()) return run(arguments);
+        writeAll(STDERR_FILENO, arguments[1] + " needs a value; an empty argument isn't one.\n");
+        return 2;
+    };
+}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -97,13 +136,13 @@ const std::vector<ModeRow>& modeTable() {
         {{"--mic-test"}, [](size_t count) { return count >= 2; }, runMicTestMode},
         {{"--listen-mic"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runListenMicMode(); }},
-        {{"--listen-file"}, [](size_t count) { return count >= 3; }, runListenFileMode},
-        {{"--listen-soak"}, [](size_t count) { return count >= 4; }, runListenSoakMode},
+        {{"--listen-file"}, [](size_t count) { return count >= 3; }, readingFile(2, runListenFileMode)},
+        {{"--listen-soak"}, [](size_t count) { return count >= 4; }, readingFile(2, runListenSoakMode)},
         {{"--phrase-report"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runPhraseReportMode(); }},
-        {{"--read-probe"}, [](size_t count) { return count >= 3; }, runReadProbeMode},
-        {{"--read-aloud-audit"}, [](size_t count) { return count == 3; }, runReadAloudAuditMode},
-        {{"--paste-test"}, [](size_t count) { return count == 3; }, runPasteTestMode},
+        {{"--read-probe"}, [](size_t count) { return count >= 3; }, needingText(2, runReadProbeMode)},
+        {{"--read-aloud-audit"}, [](size_t count) { return count == 3; }, readingFile(2, runReadAloudAuditMode)},
+        {{"--paste-test"}, [](size_t count) { return count == 3; }, needingText(2, runPasteTestMode)},
         {{"--clip-read-test"}, [](size_t count) { return count == 2; }, runClipReadTestMode},
         {{"--clip-reader"}, [](size_t count) { return count == 4; }, runClipReaderMode,
          [](const std::vector<std::string>& arguments) { return isClipReaderSeconds(arguments[3]); }},
@@ -117,10 +156,10 @@ const std::vector<ModeRow>& modeTable() {
          }},
         {{"--paragraph-demo"}, [](size_t) { return true; }, ParagraphBench::runParagraphDemoMode},
         {{"--log-check-summary"}, [](size_t) { return true; }, runLogCheckSummaryMode},
-        {{"--test-model"}, [](size_t count) { return count == 3; }, runTestModelMode},
-        {{"--test"}, [](size_t count) { return count >= 3; }, runTestMode},
-        {{"--command-test"}, [](size_t count) { return count == 4; }, runCommandTestMode},
-        {{"--bench"}, [](size_t count) { return count >= 3; }, runBenchMode},
+        {{"--test-model"}, [](size_t count) { return count == 3; }, needingText(2, runTestModelMode)},
+        {{"--test"}, [](size_t count) { return count >= 3; }, readingFile(2, runTestMode)},
+        {{"--command-test"}, [](size_t count) { return count == 4; }, needingText(2, needingText(3, runCommandTestMode))},
+        {{"--bench"}, [](size_t count) { return count >= 3; }, needingText(2, runBenchMode)},
         {{"--learn-test"}, [](size_t count) { return count == 5; }, runLearnTestMode, isLearnTest},
         {{"--check-update"}, [](size_t count) { return count == 2; }, runCheckUpdateMode},
         singleSuiteRow("--selftest-speed", SelfTest::speedSuite),
@@ -130,9 +169,9 @@ const std::vector<ModeRow>& modeTable() {
          [](const std::vector<std::string>&) { return FirstUse::runFirstUseCheckMode(); }},
         {{"--sound-check"}, [](size_t count) { return count == 2; },
          [](const std::vector<std::string>&) { return runSoundCheckMode(); }},
-        {{"--export-sounds"}, [](size_t count) { return count == 3; }, runExportSoundsMode},
+        {{"--export-sounds"}, [](size_t count) { return count == 3; }, needingText(2, runExportSoundsMode)},
         {{"--render-setup"}, [](size_t count) { return count == 3; },
-         [](const std::vector<std::string>& arguments) { return SetupPreviewRenderer::runMode(arguments[2]); }},
+         needingText(2, [](const std::vector<std::string>& arguments) { return SetupPreviewRenderer::runMode(arguments[2]); })},
         {{"--pocket-test"}, [](size_t count) { return count >= 2; }, PocketTest::run},
         {{"--read-speed-test"}, [](size_t count) { return count >= 2; }, ReadSpeedBench::runMode},
     };
@@ -158,6 +197,10 @@ std::string usageText() {
            "install it.";
 }
 
+void reportUncaughtFailure(const std::string& reason) {
+    writeAll(STDERR_FILENO, "Quendra: " + unicode::replacingControlCharacters(reason) + "\n");
+}
+
 void failAndExit(const std::string& message) {
     writeAll(STDERR_FILENO, message + "\n");
     std::exit(1);
@@ -166,6 +209,11 @@ void failAndExit(const std::string& message) {
 int runCommandLine(const std::vector<std::string>& arguments) {
     (void)processInvokedAt();  // read first: a link this start forwards carries that moment
     connectPlatformReports();
+    // Copies that saves cut short by a kill left beside the user's files go before anything is
+    // written; each atomic write sweeps its own file's again.
+    for (const auto& folder : {foundation::Folders::configuration(), foundation::Folders::applicationSupport(),
+                               foundation::Folders::logs()})
+        foundation::removeStaleTemporaryFiles(folder / "Quendra");
     Settings::setSharedHistoryProbe([] { return HistoryFile(SideFiles::appFolder()).hasDictations(); });
     const size_t count = arguments.size();
     if (count >= 2) {

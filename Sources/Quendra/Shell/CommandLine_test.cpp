@@ -2,15 +2,21 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Transcription/AgentSkill.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <optional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace quendra {
@@ -103,6 +109,99 @@ TEST(CommandLine, ExitStatusesAndStreams) {
         EXPECT_EQ(result.standardOutput, row.standardOutput) << row.arguments[0];
         EXPECT_EQ(result.standardError, row.standardError) << row.arguments[0];
     }
+}
+
+// Every mode that takes a file, a folder or a name, given an empty one, one that does not exist
+// and one that is not what the mode reads: it ends with status 1 or 2 and says why, never with
+// an abort or a signal. No model can be had (the sources are a closed port here) and no display
+// is there, so a mode that would get that far fails on that, as a mode must.
+TEST(CommandLine, EveryModeRefusesAnEmptyAMissingAndAMalformedArgumentWithAReason) {
+    testing::TemporaryHome home;
+    const auto malformed = home.root() / "malformed.wav";
+    // Neither audio nor the JSON a mode reads, nor even text.
+    foundation::writeFileAtomically(malformed, std::string("{\"not\": [\"what \xff\xfe the mode reads\"]}\n"));
+    const auto plainFile = home.root() / "plain";
+    foundation::writeFileAtomically(plainFile, std::string("x"));
+    const std::string missing = (home.root() / "missing.wav").string();
+    const std::string underAFile = (plainFile / "folder").string();
+    // "@" stands for the argument under test. The probes and "--command-test" take texts or
+    // names, of which only an empty one is wrong in itself.
+    const std::set<std::string> takingTexts = {"--command-test", "--paste-test", "--read-probe", "--clip-reader",
+                                               "--learn-test"};
+    const std::vector<std::vector<std::string>> modes = {
+        {"--transcribe", "@"},
+        {"--transcribe", malformed.string(), "--output", "@"},
+        {"--listen-file", "@"},
+        {"--listen-soak", "@", "1"},
+        {"--read-aloud-audit", "@"},
+        {"--test", "@"},
+        {"--test-model", "@"},
+        {"--bench", "@"},
+        {"--log-check-summary", "@"},
+        {"--read-probe", "@"},
+        {"--paste-test", "@"},
+        {"--clip-reader", "@", "1"},
+        {"--learn-test", "@", "text", "1"},
+        {"--command-test", "@", "text"},
+        {"--export-sounds", "@"},
+        {"--render-setup", "@"},
+    };
+    foundation::ProcessOptions options;
+    options.environment = {{"DISPLAY", ""},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"QUENDRA_MODELS", "http://127.0.0.1:9/models"},
+                           {"QUENDRA_MODELS_FALLBACK", "http://127.0.0.1:9"}};
+    for (const auto& mode : modes) {
+        const bool writes = mode[0] == "--export-sounds" || mode[0] == "--render-setup";
+        std::vector<std::string> wrong{std::string()};
+        if (!takingTexts.count(mode[0])) {
+            wrong.push_back(writes ? underAFile : missing);
+            wrong.push_back(writes ? underAFile : malformed.string());
+        }
+        for (const std::string& argument : wrong) {
+            std::vector<std::string> arguments{"timeout", "120", QUENDRA_EXECUTABLE};
+            for (const auto& word : mode) arguments.push_back(word == "@" ? argument : word);
+            const auto result = foundation::runProcess(arguments, options);
+            const std::string label = mode[0] + " '" + argument + "'";
+            EXPECT_TRUE(result.exitStatus == 1 || result.exitStatus == 2)
+                << label << ": status " << result.exitStatus << ", " << result.standardError;
+            EXPECT_FALSE(result.standardError.empty() && result.standardOutput.empty()) << label << ": no reason";
+        }
+    }
+}
+
+// Saves killed part way leave their "<file>.tmp-XXXXXX" copies; once they are a minute old the
+// next launch (any mode) removes every one of them, and the settings file itself is whole.
+TEST(CommandLine, ALaunchRemovesTheCopiesThatKilledSavesLeft) {
+    testing::TemporaryHome home;
+    const auto folder = home.root() / "config" / "Quendra";
+    const auto file = folder / "defaults.json";
+    std::filesystem::create_directories(folder);
+    foundation::UserDefaults(file).set("count", int64_t(-1));
+    auto leftovers = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos) found.push_back(entry.path());
+        return found;
+    };
+    for (int kill = 0; kill < 200 && leftovers().size() < 5; ++kill) {
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            foundation::UserDefaults defaults(file);
+            for (int64_t n = 0;; ++n) defaults.set("count", n);
+        }
+        ::usleep(static_cast<useconds_t>(200 + (kill * 997) % 3000));
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+    }
+    const auto left = leftovers();
+    ASSERT_FALSE(left.empty()) << "no save was caught part way";
+    for (const auto& copy : left)
+        std::filesystem::last_write_time(copy, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+    EXPECT_EQ(runQuendra({"--help"}).exitStatus, 0);
+    EXPECT_TRUE(leftovers().empty());
+    std::string problem;
+    EXPECT_TRUE(foundation::UserDefaults::decode(foundation::readFileText(file), problem)) << problem;
 }
 
 // The skill names the executable that printed it (the path /proc/self/exe gives).

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <unistd.h>
 
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/FileIO.hpp"
@@ -27,7 +28,15 @@ std::vector<std::string> readAloudAuditLines(const Texts& texts, const foundatio
 }
 
 int runReadAloudAuditMode(const std::vector<std::string>& arguments) {
-    const Texts texts = Texts::decode(foundation::readFileText(arguments[2]));
+    Texts texts;
+    try {
+        texts = Texts::decode(foundation::readFileText(arguments[2]));
+    } catch (const std::exception& error) {
+        foundation::writeAll(STDERR_FILENO, "--read-aloud-audit needs a JSON file of the form "
+                                            "{\"texts\":[{\"raw\":\"...\"}]} (" +
+                                                std::string(error.what()) + ")\n");
+        return 1;
+    }
     for (const auto& line : readAloudAuditLines(texts, foundation::TimeZone::current(), std::chrono::system_clock::now()))
         std::cout << line << '\n';
     std::cout.flush();

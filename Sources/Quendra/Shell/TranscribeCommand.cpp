@@ -45,11 +45,15 @@ std::variant<TranscribeRequest, std::string> parseTranscribeArguments(const std:
         if (!format) return "Unknown format. Use one of: " + transcriptFormatNames(", ");
         request.format = *format;
     }
+    if (arguments.at(2).empty()) return std::string("--transcribe needs an audio or video file.");
     request.input = std::filesystem::absolute(arguments.at(2));
     if (::access(request.input.c_str(), R_OK) != 0) return "Can't read " + request.input.string();
+    std::error_code ignored;
+    if (std::filesystem::is_directory(request.input, ignored))
+        return request.input.string() + " is a folder, not an audio or video file.";
     if (hasOption(arguments, "--output")) {
         auto word = wordAfter(arguments, "--output");
-        if (!word || word->starts_with("--")) return std::string("--output needs a file or folder.");
+        if (!word || word->empty() || word->starts_with("--")) return std::string("--output needs a file or folder.");
         request.output = FileTranscription::outputURL(*word, request.input, request.format);
         if (sameFile(*request.output, request.input)) return std::string("--output would overwrite the recording itself.");
     }

@@ -8,6 +8,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/ErrorChain.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/VAD/VadManager.hpp"
 
@@ -107,6 +108,7 @@ const ModelSources& ModelSources::shared() {
 void withModelSources(const std::string& logName, const ModelSourceAttempt& operation,
                       const ModelSources& sources, const ModelDownloadObserver& observer) {
     SizeWatch watch(logName, observer);
+    std::exception_ptr firstFailure;
     try {
         velomir::ModelRegistry::ScopedBaseURL base(sources.primary);
         operation(watch.handler());
@@ -114,6 +116,7 @@ void withModelSources(const std::string& logName, const ModelSourceAttempt& oper
     } catch (const foundation::CancellationError&) {
         throw;  // a cancelled attempt is no failed source: nothing more is tried
     } catch (...) {
+        firstFailure = std::current_exception();
         appLog(forLog(logName + ": download from our model copy " + sources.primary + " failed (" +
                           describeError(std::current_exception()) + "); trying " + sources.fallback,
                       sources));
@@ -127,7 +130,10 @@ void withModelSources(const std::string& logName, const ModelSourceAttempt& oper
         appLog(forLog(logName + ": DOWNLOAD FAILED from both " + sources.primary + " and " +
                           sources.fallback + ": " + describeError(std::current_exception()),
                       sources));
-        throw ModelUnavailable(logName, sources, std::current_exception(), watch.modelBytes());
+        // A failure on this machine (a full disk) is the real reason; the fallback's own failure
+        // ("could not connect") would hide it.
+        auto reason = velomir::isLocalFileFailure(firstFailure) ? firstFailure : std::current_exception();
+        throw ModelUnavailable(logName, sources, reason, watch.modelBytes());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 
@@ -117,6 +118,39 @@ TEST_F(ModelSourceTest, LogLinesAndTheFailureNeverShowUserInformationOfABase) {
     }
     EXPECT_EQ(lines[0], "voice detector: download from our model copy https://mirror.invalid/models failed "
                         "(cannot reach https://mirror.invalid/models); trying https://hub.example");
+}
+
+// A full disk under the first source is the real reason: the fallback's own failure (it cannot
+// be reached) is logged but does not replace it; a failure of the servers leaves the last word
+// to the fallback as before.
+TEST_F(ModelSourceTest, AFailureOnThisMachineIsTheReasonGivenWhateverTheFallbackSays) {
+    const ModelSources sources{"https://copy.example/models", "https://hub.example"};
+    const auto diskFull = std::make_exception_ptr(velomir::DownloadError::downloadFailed(
+        "weights.bin", std::make_exception_ptr(foundation::Error::posix(ENOSPC, "cannot write the partial file"))));
+    const auto unreachable = std::make_exception_ptr(foundation::Error(
+        foundation::kURLErrorDomain, foundation::URLErrorCode::cannotConnectToHost, "Could not connect to the server."));
+    const auto serverDown = std::make_exception_ptr(std::runtime_error("HTTP 503"));
+    const struct {
+        std::exception_ptr first;
+        const char* reason;
+    } rows[] = {{diskFull, "No space left on device"}, {serverDown, "Could not connect to the server."}};
+    for (const auto& row : rows) {
+        std::filesystem::remove(appLogFile());
+        int attempt = 0;
+        std::string message;
+        try {
+            withModelSources(
+                "voice detector",
+                [&](const auto&) { std::rethrow_exception(++attempt == 1 ? row.first : unreachable); }, sources);
+        } catch (const ModelUnavailable& failure) {
+            message = failure.what();
+        }
+        EXPECT_THAT(message, HasSubstr(row.reason));
+        const auto lines = testing::appLogMessages();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_THAT(lines[0], HasSubstr(describeError(row.first)));
+        EXPECT_THAT(lines[1], HasSubstr("Could not connect to the server."));
+    }
 }
 
 // A cancellation is no missing model: it reaches the caller as it is, logs nothing, and a

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Network/HTTPSession.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
@@ -15,10 +16,13 @@ int runCheckUpdateMode(const std::vector<std::string>&) {
     try {
         const bool share = Settings::shared().shareUsageCounts.get();
         auto release = Updater::latestRelease(network::HTTPSession(), UserDefaultsStore::standard(), share);
-        foundation::writeAll(STDOUT_FILENO, Updater::checkUpdateLine(Updater::appVersion(), release) + "\n");
+        // Printed for a person to open: only an address updates may come from.
+        if (auto problem = Updater::releaseProblem(release)) throw Updater::unusableRelease(*problem);
+        const auto line = Updater::checkUpdateLine(Updater::appVersion(), release);
+        foundation::writeAll(STDOUT_FILENO, unicode::replacingControlCharacters(line) + "\n");
         return 0;
     } catch (const std::exception& error) {
-        foundation::writeAll(STDERR_FILENO, std::string(error.what()) + "\n");
+        foundation::writeAll(STDERR_FILENO, unicode::replacingControlCharacters(error.what()) + "\n");
         return 1;
     }
 }

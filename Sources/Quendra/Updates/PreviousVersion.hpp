@@ -117,10 +117,6 @@ std::vector<Item> eligible(const std::vector<Raw>& entries, const std::string& c
 inline constexpr int64_t kLargestRelease = int64_t{1} << 30;
 // Leading ASCII digits and dots after blanks: "1.0.21 test" gives "1.0.21".
 std::string numericPrefix(const std::string& version);
-// An address downloads may come from: https, or http to a loopback host.
-bool isTrustedAddress(const network::URL& url);
-// A version that may name files: non-empty, only [0-9A-Za-z._-] and not "." or "..".
-bool isSafeVersion(const std::string& version);
 
 // The list's address: the "previousVersionsURL" override when it parses with a scheme, else the
 // service's "v1/previous-versions"; with current and build set as query items.

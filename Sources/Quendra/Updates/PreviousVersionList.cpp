@@ -76,18 +76,6 @@ std::string numericPrefix(const std::string& version) {
     return text.substr(0, end);
 }
 
-bool isTrustedAddress(const network::URL& url) {
-    if (url.host().empty() || url.hasUserInfo()) return false;
-    return url.scheme() == "https" || (url.scheme() == "http" && url.isLoopback());
-}
-
-bool isSafeVersion(const std::string& version) {
-    if (version.empty() || version == "." || version == "..") return false;
-    return std::all_of(version.begin(), version.end(), [](char c) {
-        return foundation::isAsciiAlphanumeric(c) || c == '.' || c == '_' || c == '-';
-    });
-}
-
 std::vector<Item> eligible(const std::vector<Raw>& entries, const std::string& current) {
     const std::string currentNumber = numericPrefix(current);
     std::set<std::string> taken;
@@ -95,9 +83,9 @@ std::vector<Item> eligible(const std::vector<Raw>& entries, const std::string& c
     for (const auto& entry : entries) {
         if (!entry.version) continue;
         const std::string version = trimmed(*entry.version, false);
-        if (!isSafeVersion(version)) continue;
+        if (!Updater::isSafeVersion(version)) continue;
         auto url = entry.url ? network::URL::parse(*entry.url) : std::nullopt;
-        if (!url || !isTrustedAddress(*url)) continue;
+        if (!url || !Updater::isTrustedAddress(*url)) continue;
         if (!entry.length || *entry.length < 1 || *entry.length > kLargestRelease) continue;
         auto signature = entry.edSignature ? foundation::base64Decoded(*entry.edSignature) : std::nullopt;
         if (!signature || signature->size() != 64) continue;
@@ -135,7 +123,7 @@ Outcome fetch(const network::HTTPSession& session, const KeyValueStore& defaults
               const PreviousVersionInstaller::Running& running) {
     const auto address = listURL(defaults, running.version, running.build);
     rollbackLog("asking " + hostAndPath(address) + " (current " + running.version + ", build " + running.build + ")");
-    if (!isTrustedAddress(address)) {
+    if (!Updater::isTrustedAddress(address)) {
         rollbackLog("couldn't reach the server: the list's address isn't https");
         return Offline{};
     }

@@ -2,15 +2,14 @@
 
 #include "Platform/Foundation/AsciiText.hpp"
 #include "Platform/Foundation/Error.hpp"
-#include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Platform/Network/HTTPSession.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/ProductHosts.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Updates/UpdateBuildSettings.hpp"
 
-#include <nlohmann/json.hpp>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -133,18 +132,6 @@ std::string installNumber(KeyValueStore& defaults) {
     return made;
 }
 
-std::optional<Release> decodeRelease(const std::string& body) {
-    auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    try {
-        return Release{foundation::jsonread::optionalString(json, "version"),
-                       foundation::jsonread::optionalString(json, "notes"),
-                       foundation::jsonread::optionalString(json, "url")};
-    } catch (const foundation::JSONReadError&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<network::URL> httpsAddress(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     auto url = network::URL::parse(*text);
@@ -167,14 +154,20 @@ Release latestRelease(const network::HTTPSession& session, KeyValueStore& defaul
         throw foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
                                 "The update service answered HTTP " + std::to_string(response.statusCode) +
                                     (response.statusCode == 200 ? " with a reply it couldn't read." : "."));
+    if (auto problem = versionProblem(*release)) throw unusableRelease(*problem);
     return *release;
+}
+
+foundation::Error unusableRelease(const std::string& problem) {
+    return foundation::Error(foundation::kURLErrorDomain, foundation::URLErrorCode::badServerResponse,
+                             "The update service answered HTTP 200 with a release it won't use: " + problem + ".");
 }
 
 std::string checkUpdateLine(const std::string& thisVersion, const std::optional<Release>& release) {
     const bool published = release && release->version;
     std::string line = "this build " + thisVersion + "; newest " + (published ? *release->version : "none published") + "; ";
     if (published && isNewer(*release->version, thisVersion))
-        return line + "update available: " + release->url.value_or("");
+        return line + "update available: " + unicode::replacingControlCharacters(release->url.value_or(""));
     return line + "up to date";
 }
 

@@ -3,7 +3,9 @@
 // its newest release ("v1/version"). There is no update framework on this platform: nothing is
 // installed behind the user's back; `--check-update` and the previous-version flow ask the
 // service themselves.
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Network/URL.hpp"
+#include "Sources/Quendra/Updates/ReleaseFeed.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -52,14 +54,6 @@ std::string installNumber(KeyValueStore& defaults);
 // The most bytes read of any update-service reply (the version check, the previous-version list).
 inline constexpr uint64_t kServiceReplyLimit = uint64_t{1} << 20;
 
-// The reply of "v1/version".
-struct Release {
-    std::optional<std::string> version, notes, url;
-    bool operator==(const Release&) const = default;
-};
-// Nothing when `body` is not a JSON object or a listed key has another type (null is absent).
-std::optional<Release> decodeRelease(const std::string& body);
-
 // An address from the feed as one the application may open: only an absolute https address with
 // a host; anything else (http, file, javascript, text that is no address) is none.
 std::optional<network::URL> httpsAddress(const std::optional<std::string>& text);
@@ -68,10 +62,13 @@ std::optional<network::URL> httpsAddress(const std::optional<std::string>& text)
 // only while `shareUsageCounts`, install.
 network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts);
 
-// GET of the newest release; blocks. Throws foundation::Error for transport failures and for a
-// status other than 200 or a reply that does not decode (bad server response).
+// GET of the newest release; blocks. Throws foundation::Error for transport failures, for a
+// reply past kServiceReplyLimit, and for a status other than 200 or a reply that does not
+// decode or has a versionProblem (bad server response). Its address is the caller's to check.
 Release latestRelease(const network::HTTPSession& session, KeyValueStore& defaults,
                       bool shareUsageCounts);
+// The failure of a release the service sent that has `problem` (see ReleaseFeed).
+foundation::Error unusableRelease(const std::string& problem);
 
 // The one line `--check-update` prints for `release` (none: nothing published).
 std::string checkUpdateLine(const std::string& thisVersion, const std::optional<Release>& release);

@@ -86,5 +86,43 @@ TEST_F(CheckUpdate, AServerErrorGivesStatusOne) {
     EXPECT_THAT(failed.standardError, HasSubstr("HTTP 500"));
 }
 
+// A feed names values the terminal and the update must be able to trust: a hostile one is
+// refused with one clean line, and nothing of it reaches the terminal raw.
+TEST_F(CheckUpdate, AHostileFeedIsRefusedWithACleanLine) {
+    const struct {
+        std::string reply, reason;
+    } rows[] = {
+        {R"j({"version":"99.0\u001b]0;owned\u0007\r\nupdate available: https://evil","url":"https://x/1"})j",
+         "a version that isn't 1 to 64 letters"},
+        {R"j({"version":"99.0","url":"javascript:alert(1)"})j", "an address that isn't https"},
+        {R"j({"version":"99.0","url":"file:///etc/passwd"})j", "an address that isn't https"},
+        {R"j({"version":"99.0","url":"http://quendra.app/99"})j", "an address that isn't https"},
+        {R"j({"version":"99.0","url":"https://x/\u001b[2J"})j", "an address that isn't https"},
+        {"{\"version\":\"" + std::string(65, '9') + "\"}", "a version that isn't 1 to 64 letters"},
+    };
+    for (const auto& row : rows) {
+        auto refused = run(false, row.reply);
+        EXPECT_EQ(refused.exitStatus, 1) << row.reply;
+        EXPECT_EQ(refused.standardOutput, "") << row.reply;
+        EXPECT_THAT(refused.standardError, HasSubstr(row.reason)) << row.reply;
+        EXPECT_EQ(std::count(refused.standardError.begin(), refused.standardError.end(), '\n'), 1) << row.reply;
+        for (char c : refused.standardError) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << row.reply;
+    }
+    // http only to this machine: the test hub itself is such an address.
+    auto local = run(false, "{\"version\":\"99.0\",\"url\":\"" + hub.baseURL() + "/99\"}");
+    EXPECT_EQ(local.exitStatus, 0) << local.standardError;
+}
+
+// A reply past 1 MiB is not read on: the check fails with the size reason.
+TEST_F(CheckUpdate, AReplyPastOneMiBFailsWithTheSizeReason) {
+    for (const auto& fault : {testhub::Fault::generated(64 << 20, 64 << 20), testhub::Fault::generated(64 << 20)}) {
+        hub.script("/o/r/resolve/main/v1/version", {fault});
+        auto failed = run(false, "{}");
+        EXPECT_EQ(failed.exitStatus, 1);
+        EXPECT_EQ(failed.standardOutput, "");
+        EXPECT_THAT(failed.standardError, HasSubstr("larger than the 1 MB (1048576 bytes)"));
+    }
+}
+
 }  // namespace
 }  // namespace quendra::Updater

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Error.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -182,6 +183,15 @@ void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view
     if (descriptor < 0) return;
     writeAll(descriptor, bytes);
     ::close(descriptor);
+}
+
+std::filesystem::path writeUnsavedCopy(const std::filesystem::path& file, std::string_view bytes) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto copy = file;
+    copy += ".unsaved-" + std::to_string(seconds) + ".json";
+    writeFileAtomically(copy, bytes, 0600);
+    return copy;
 }
 
 std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix) {

@@ -6,6 +6,7 @@
 #include <any>
 
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/Process.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 
@@ -81,6 +82,33 @@ TEST_F(X11WorkspaceTest, TheWindowManagersActiveWindowWinsAndItsChangesAreAnnoun
     announceActive(first);
     ASSERT_TRUE(waitUntil([&] { return activated.size() >= 2; }));
     EXPECT_EQ(activated, (std::vector<int32_t>{second.pid(), first.pid()}));
+}
+
+// A question to the server (the front app, as the recording bar asks) reads the change of the
+// active window that came before its answer off the socket: it is still announced, although
+// nothing more arrives to wake the loop.
+TEST_F(X11WorkspaceTest, AnActiveWindowChangeReadAlongWithAnAnswerIsStillAnnounced) {
+    X11Workspace workspace;
+    LoggingTerminal first, second;
+    ASSERT_TRUE(first.started() && second.started());
+    std::vector<int32_t> activated;
+    auto token = workspace.notificationCenter().addObserver(
+        appkit::workspaceDidActivateApplicationNotification, [&](const foundation::Notification& notification) {
+            activated.push_back(std::any_cast<appkit::RunningApplication>(
+                                    notification.userInfo.at(appkit::workspaceApplicationKey))
+                                    .processIdentifier);
+        });
+    first.focus();
+    qtdesktop::testing::waitUntil([] { return false; }, 0.3);  // the focus change handled first
+    activated.clear();
+    // Set while no event loop runs, so the change waits unread on the socket.
+    ASSERT_EQ(foundation::runProcess({"/usr/bin/xprop", "-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set",
+                                      "_NET_ACTIVE_WINDOW", std::to_string(second.window())})
+                  .exitStatus,
+              0);
+    EXPECT_TRUE(workspace.frontmostApplication());
+    EXPECT_TRUE(waitUntil([&] { return activated.size() == 1; }, 2)) << "the change was never announced";
+    EXPECT_EQ(activated, std::vector<int32_t>{second.pid()});
 }
 
 TEST_F(X11WorkspaceTest, TheWindowListGivesTheTerminalsClassProcessAndFrame) {

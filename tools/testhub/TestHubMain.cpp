@@ -1,13 +1,15 @@
 // quendra-testhub FOLDER: the whole transcription road without the public hub, for developers.
 // Writes the generated recognizer, diarizer and natural-voice sets into FOLDER/hub as the hub lays out its
-// repositories, and a recording of scripted speech ("Hello world again.") as FOLDER/talk.wav,
-// then serves FOLDER/hub on 127.0.0.1 until standard input ends or the process is interrupted.
+// repositories, and a recording of scripted speech in two voices ("Hello world again.", see
+// TalkRecording.hpp) as FOLDER/talk.wav, then serves FOLDER/hub on 127.0.0.1 until standard
+// input ends or the process is interrupted.
 // The first line printed is the address to give QUENDRA_MODELS.
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
+#include "tools/testhub/TalkRecording.hpp"
 #include "tools/testhub/TestHub.hpp"
 
 #include <csignal>
@@ -18,13 +20,9 @@
 
 namespace {
 
-using velomir::testing::Slot;
-
 void writeRecording(const std::filesystem::path& file) {
-    const auto samples = velomir::testing::scriptedSamples(
-        80000, {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {40, Slot::again}, {41, Slot::fullStop}});
     avfoundation::WAVFileWriter writer(file, 16000, 1, avfoundation::WAVFileWriter::SampleFormat::float32);
-    writer.write(samples);
+    writer.write(testhub::talkRecording());
     writer.close();
 }
 

@@ -132,7 +132,39 @@ void SideFiles::replace(const std::string& name, const std::string& text, ListSt
 bool SideFiles::saved(ListState& state, const std::string& name) {
     if (state.failing) appLog("side files: saved " + name + " again, with the changes kept since");
     state.failing = false;
+    state.retry = nullptr;
+    state.unsaved.clear();
     return true;
+}
+
+void SideFiles::saveBeforeQuit() {
+    struct Waiting {
+        std::string name;
+        std::function<bool(SideFiles&)> retry;
+        std::string unsaved;
+    };
+    std::vector<Waiting> waiting;
+    {
+        std::lock_guard guard(mutex_);
+        for (const auto& [name, state] : lists_)
+            if (state.failing && state.retry) waiting.push_back({name, state.retry, state.unsaved});
+    }
+    for (const auto& [name, retry, unsaved] : waiting) {
+        if (retry(*this)) continue;  // the save logs its success
+        if (unsaved.empty()) {
+            appLog("side files: couldn't save " + name + " before quitting, and its list could not be written out; "
+                   "the change is lost");
+            continue;
+        }
+        try {
+            const auto copy = foundation::writeUnsavedCopy(folder_ / name, unsaved);
+            appLog("side files: couldn't save " + name + " before quitting; the list is kept in " +
+                   copy.filename().string());
+        } catch (const std::exception& error) {
+            appLog("side files: couldn't save " + name + " before quitting, nor keep the list beside it (" +
+                   std::string(error.what()) + "); the change is lost");
+        }
+    }
 }
 
 bool SideFiles::failed(ListState& state, const std::string& name, const std::string& reason) {

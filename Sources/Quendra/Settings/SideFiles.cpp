@@ -15,13 +15,12 @@ namespace quendra {
 SideFiles::SideFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::filesystem::path SideFiles::appFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = foundation::Folders::applicationSupport() / "Quendra";
-        std::error_code error;
-        std::filesystem::create_directories(path, error);  // a failure shows later as no files
-        return path;
-    }();
-    return folder;
+    // Worked out at every call, as the folders are: a process that moves its home (a test) finds
+    // its files in the new one.
+    auto path = foundation::Folders::applicationSupport() / "Quendra";
+    std::error_code error;
+    std::filesystem::create_directories(path, error);  // a failure shows later as no files
+    return path;
 }
 
 SideFiles& SideFiles::shared() {

@@ -37,8 +37,9 @@ namespace quendra {
 class SideFiles {
 public:
     explicit SideFiles(std::filesystem::path folder);
-    // The application folder, created (with its parents) on the first call.
+    // Over the application folder as it was on the first call.
     static SideFiles& shared();
+    // The application folder as the environment names it now, created (with its parents).
     static std::filesystem::path appFolder();
 
     const std::filesystem::path& folder() const noexcept { return folder_; }

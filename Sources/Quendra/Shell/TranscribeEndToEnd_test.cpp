@@ -8,7 +8,7 @@
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
-#include "tools/testhub/TalkRecording.hpp"
+#include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/testhub/TestHub.hpp"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ protected:
         // The test hub's recording, "Hello world again." in five seconds and two voices, as a float
         // WAV; and the scripted speech alone, which no voice speaks and a lossy codec keeps.
         for (const auto& [name, samples] :
-             {std::pair{"talk.wav", testhub::talkRecording()},
+             {std::pair{"talk.wav", mlbundle::findScriptedRecording("talk")->samples(8)},
               std::pair{"voiceless.wav", velomir::testing::scriptedSamples(80000, {{10, Slot::hel}, {11, Slot::lo},
                                                                                   {14, Slot::world}, {40, Slot::again},
                                                                                   {41, Slot::fullStop}})}}) {

@@ -28,6 +28,16 @@ protected:
         runTool("xprop", {"-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW",
                           QString::number(terminal.window())});
     }
+    // Adds the process of each application the workspace announces as activated to `activated`
+    // while the returned token lives.
+    static auto recordActivations(X11Workspace& workspace, std::vector<int32_t>& activated) {
+        return workspace.notificationCenter().addObserver(
+            appkit::workspaceDidActivateApplicationNotification, [&activated](const foundation::Notification& note) {
+                activated.push_back(
+                    std::any_cast<appkit::RunningApplication>(note.userInfo.at(appkit::workspaceApplicationKey))
+                        .processIdentifier);
+            });
+    }
 };
 
 TEST_F(X11WorkspaceTest, TheFocusedTerminalIsInFrontWithItsProcessClassAndDesktopFile) {
@@ -67,12 +77,7 @@ TEST_F(X11WorkspaceTest, TheWindowManagersActiveWindowWinsAndItsChangesAreAnnoun
     LoggingTerminal first, second;
     ASSERT_TRUE(first.started() && second.started());
     std::vector<int32_t> activated;
-    auto token = workspace.notificationCenter().addObserver(
-        appkit::workspaceDidActivateApplicationNotification, [&](const foundation::Notification& notification) {
-            activated.push_back(std::any_cast<appkit::RunningApplication>(
-                                    notification.userInfo.at(appkit::workspaceApplicationKey))
-                                    .processIdentifier);
-        });
+    auto token = recordActivations(workspace, activated);
     first.focus();
     announceActive(second);
     ASSERT_TRUE(waitUntil([&] { return activated.size() == 1; }));
@@ -92,12 +97,7 @@ TEST_F(X11WorkspaceTest, AnActiveWindowChangeReadAlongWithAnAnswerIsStillAnnounc
     LoggingTerminal first, second;
     ASSERT_TRUE(first.started() && second.started());
     std::vector<int32_t> activated;
-    auto token = workspace.notificationCenter().addObserver(
-        appkit::workspaceDidActivateApplicationNotification, [&](const foundation::Notification& notification) {
-            activated.push_back(std::any_cast<appkit::RunningApplication>(
-                                    notification.userInfo.at(appkit::workspaceApplicationKey))
-                                    .processIdentifier);
-        });
+    auto token = recordActivations(workspace, activated);
     first.focus();
     qtdesktop::testing::waitUntil([] { return false; }, 0.3);  // the focus change handled first
     activated.clear();

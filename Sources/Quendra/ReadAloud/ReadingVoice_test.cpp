@@ -46,14 +46,7 @@ protected:
     testing::HeldQueue& downloadQueue() { return fake.downloadQueue(); }
     void runDownload() { fake.runDownload(); }
     void settle() { fake.settle(); }
-    // The main loop and the download queue until neither has work left.
-    void settleAll() {
-        do {
-            settle();
-            while (downloadQueue().waiting() > 0) downloadQueue().runNext();
-            settle();
-        } while (downloadQueue().waiting() > 0);
-    }
+    void settleAll() { fake.settleAll(); }
     std::vector<bool> waitForVoice() {
         voice->addWaiter([this](bool ready) { answers.push_back(ready); });
         return answers;

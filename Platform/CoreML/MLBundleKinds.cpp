@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLBundleKinds.hpp"
 
+#include "Platform/CoreML/MLPackage/MLPackage.hpp"
 #include "Platform/CoreML/MLProgram/ProgramBundle.hpp"
 #include "Platform/CoreML/MLTestBundle.hpp"
 
@@ -11,7 +12,8 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::vector<MLBundleKind> kinds{testBundleKind(), mlprogram::programBundleKind()};
+    std::vector<MLBundleKind> kinds{testBundleKind(), mlprogram::programBundleKind(), mlpackage::packageBundleKind(),
+                                    mlpackage::specificationBundleKind()};
 };
 
 Registry& registry() {

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLBundleKinds.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
+#include "Platform/CoreML/MLPackage/MLPackage.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
@@ -103,8 +104,10 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
     if (!std::filesystem::exists(url, error)) throw bundleError(url, "no such folder.");
     if (!std::filesystem::is_directory(url, error))
         throw bundleError(url, "not a compiled model folder.");
-    if (!std::filesystem::is_regular_file(url / "coremldata.bin", error))
-        throw bundleError(url, "coremldata.bin is missing, so it is not a compiled model.");
+    // A compiled bundle holds coremldata.bin, a model package its Manifest.json.
+    if (!std::filesystem::is_regular_file(url / "coremldata.bin", error) &&
+        !std::filesystem::is_regular_file(url / "Manifest.json", error))
+        throw bundleError(url, "coremldata.bin is missing, so it is not a compiled model (nor Manifest.json, a model package).");
     for (const auto& kind : registeredBundleKinds()) {
         if (!kind.recognizes(url)) continue;
         return make(kind.load(url, configuration), configuration, url.filename().string());
@@ -116,11 +119,9 @@ std::shared_ptr<MLModel> MLModel::load(const std::filesystem::path& url,
 }
 
 std::filesystem::path MLModel::compileModel(const std::filesystem::path& url) {
-    throw MLModelError(MLModelError::Code::generic,
-                       "Cannot compile " + url.string() +
-                           ": no model compiler exists on this platform; provide the compiled "
-                           "model folder (.mlmodelc) instead.",
-                       url);
+    std::error_code error;
+    if (!std::filesystem::is_directory(url, error)) throw bundleError(url, "no such model package.");
+    return mlpackage::compilePackage(url);
 }
 
 std::shared_ptr<MLFeatureProvider> MLModel::prediction(const MLFeatureProvider& input,

@@ -28,8 +28,9 @@ public:
                                          const MLModelConfiguration& configuration = {},
                                          std::string name = "function model");
 
-    // Compiling model sources needs the platform's model compiler, which does not exist here:
-    // always throws MLModelError, naming the file.
+    // Compiles a model package (.mlpackage): reads and checks it, writes the compiled form this
+    // platform loads into a fresh "$TMPDIR/<UUID>/<name>.mlmodelc" and returns that folder (see
+    // MLPackage/MLPackage.hpp). Throws MLModelError as loading does, naming the file.
     static std::filesystem::path compileModel(const std::filesystem::path& url);
 
     const MLModelDescription& modelDescription() const { return backend_->modelDescription(); }

@@ -327,9 +327,9 @@ TEST_F(MLModelBundle, RegisteredBundleKindsArePluggedIn) {
     EXPECT_EQ(seen.functionName, "prefill");
 }
 
-TEST(MLModel, CompilingSaysWhyItCannot) {
+TEST(MLModel, CompilingAMissingPackageNamesIt) {
     expectModelError([] { MLModel::compileModel("/models/Encoder.mlpackage"); },
-                     MLModelError::Code::generic, "/models/Encoder.mlpackage", "compile");
+                     MLModelError::Code::io, "/models/Encoder.mlpackage", "package");
 }
 
 TEST(MLModelConfiguration, ComputeUnitRawValues) {

@@ -102,8 +102,8 @@ void PulseSession::startRefresh() {
         if (eol != 0) return PartDone{}(self, eol < 0);
         if (info->monitor_of_sink != PA_INVALID_INDEX) return;  // an output's monitor is no microphone
         self->refresh_->sources.push_back(
-            {{info->name, readableName(info->proplist, info->description, info->name), transportOf(info->proplist),
-              int(info->sample_spec.channels)},
+            {{info->name, readableName(info->proplist, info->description, info->name),
+              transportOf(info->proplist, info->name, info->driver), int(info->sample_spec.channels)},
              false,
              info->card});
     };

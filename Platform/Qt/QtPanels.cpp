@@ -94,6 +94,9 @@ public:
     void setFrame(const appkit::Rect& frame) override { window_.setGeometry(toQtRect(frame, mainScreenHeight())); }
     appkit::Rect frame() const override { return fromQtRect(window_.geometry(), mainScreenHeight()); }
     void orderFront() override {
+        // Out of the taskbar's window list and the pager, set anew for each showing.
+        if (!window_.isVisible() && QGuiApplication::platformName() == "xcb")
+            x11desktop::keepOutOfTaskbarAndPager(window_.winId());
         window_.show();
         family_.forEachChild([](QtFloatingPanel& child) {
             if (child.window_.isVisible()) child.window_.raise();

@@ -37,6 +37,8 @@ TEST(X11FloatingPanel, ShowsAboveTheFocusedTerminalAsANotificationAndLeavesItThe
     EXPECT_NE(runTool("xprop", {"-id", id, "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_NOTIFICATION"),
               std::string::npos);
     EXPECT_NE(runTool("xprop", {"-id", id, "WM_HINTS"}).find("False"), std::string::npos) << "takes no input focus";
+    for (const char* skipped : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+        EXPECT_NE(runTool("xprop", {"-id", id, "_NET_WM_STATE"}).find(skipped), std::string::npos) << skipped;
     // The root's children in stacking order, the bottom one first.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -49,6 +51,12 @@ TEST(X11FloatingPanel, ShowsAboveTheFocusedTerminalAsANotificationAndLeavesItThe
     auto position = [&](Window wanted) { return std::find(stack.begin(), stack.end(), wanted) - stack.begin(); };
     ASSERT_LT(size_t(position(window->winId())), stack.size());
     EXPECT_GT(position(window->winId()), position(terminal.window()));
+    // Shown again after a hide, it is still kept out of the taskbar.
+    panel->orderOut();
+    ASSERT_TRUE(waitUntil([&] { return !window->windowHandle()->isExposed(); }));
+    panel->orderFront();
+    ASSERT_TRUE(waitUntil([&] { return window->windowHandle()->isExposed(); }));
+    EXPECT_NE(runTool("xprop", {"-id", id, "_NET_WM_STATE"}).find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
     panel->orderOut();
 }
 

@@ -7,5 +7,10 @@
 namespace x11desktop {
 
 bool markAsNotificationWindow(uint64_t windowId);
+// Adds _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER to the window's states, keeping
+// the others, so taskbars and pagers do not list it. For a window not yet shown: the window
+// manager drops the states of a window that is hidden, so call it before every show. False
+// when there is no X display.
+bool keepOutOfTaskbarAndPager(uint64_t windowId);
 
 }  // namespace x11desktop

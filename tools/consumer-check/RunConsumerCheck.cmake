@@ -79,7 +79,7 @@ foreach(name velomir velomir-platform)
                    "\\(NEEDED\\).*(${desktop_libraries})")
   run_step("Listing the symbols of lib${name}.so" ${NM} -DC --defined-only "${library}")
   fail_if_matching("lib${name}.so exports symbols of the libraries it uses inside" "${step_output}"
-                   "nlohmann::|Eigen::")
+                   "nlohmann::|Eigen::|google::protobuf::|CoreML::Specification::")
 endforeach()
 
 # pkg-config finds only this package: nothing else it could lean on is reachable.

@@ -13,10 +13,11 @@ CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
 CommandGroup sayGroup();
+CommandGroup modelGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
-        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(),
+        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(),
     };
     return groups;
 }

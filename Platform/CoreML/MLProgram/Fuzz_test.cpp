@@ -3,7 +3,8 @@
 // unbounded memory, or let another exception out. Seeds are valid bundles: the tiny speech-model
 // bundles (with compressed weights too, in both text forms), one that visits most kernels in each
 // form, and one hand-written in the form the compiler writes for program(1.0) (typed-tensor
-// literals, a metadata.json with all the compiler's fields).
+// literals, a metadata.json with all the compiler's fields). The same seeds written as model
+// packages feed the package reader (its specification and its manifest).
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
@@ -11,6 +12,7 @@
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "tools/fuzz/Fuzz.hpp"
+#include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
 #include <gtest/gtest.h>
@@ -285,9 +287,10 @@ protected:
         return bundles;
     }
 
-    // Fuzzes one file of every seed bundle, the others left whole. The run count (or the time of
-    // QUENDRA_FUZZ_SECONDS) is shared among the bundles.
-    void fuzzFile(const std::string& file, fuzz::Options defaults) {
+    // Fuzzes one file of every seed bundle, the others left whole; `asPackage`: of each bundle
+    // written as a model package (`file` then a path inside the package). The run count (or the
+    // time of QUENDRA_FUZZ_SECONDS) is shared among the bundles.
+    void fuzzFile(const std::string& file, fuzz::Options defaults, bool asPackage = false) {
         const auto bundles = seeds();
         ASSERT_EQ(bundles.size(), 17u);
         fuzz::Options options = fuzz::fromEnvironment(defaults);
@@ -298,13 +301,19 @@ protected:
             const fs::path bundle = folder_ / "fuzzed" / bundles[k].name;
             fs::create_directories(bundle / "weights");
             for (const auto& [path, bytes] : bundles[k].files) put(bundle / path, bytes);
-            ASSERT_NO_THROW(loadAndPredict(bundle)) << "the seed itself must load and predict";
+            fs::path model = bundle;
+            if (asPackage) {
+                model = folder_ / "packages" / (bundles[k].name + ".mlpackage");
+                mlbundle::writePackageOfBundle(bundle, model);
+            }
+            const std::string seed = foundation::readFileText(model / file);
+            ASSERT_NO_THROW(loadAndPredict(model)) << "the seed itself must load and predict";
             fuzz::Options run = options;
             run.seed = options.seed + k;
-            fuzz::run({bundles[k].files.at(file)}, [&](const std::string& bytes) {
-                put(bundle / file, bytes);
+            fuzz::run({seed}, [&](const std::string& bytes) {
+                put(model / file, bytes);
                 try {
-                    loadAndPredict(bundle);
+                    loadAndPredict(model);
                 } catch (const MLModelError&) {
                 }
             }, run);
@@ -334,6 +343,19 @@ TEST_F(FuzzBundles, DamagedWeightFilesLoadOrFailCleanly) {
 TEST_F(FuzzBundles, DamagedMetadataLoadsOrFailsCleanly) {
     fuzzFile(kMetadata, {.runs = 2000, .dictionary = {"\"shape\" : \"[", "\"State\"", "\"Int32\"", "\"Float16\"", "[65536, 65536]",
                                                       "\"stateSchema\" : [", "\"hasShapeFlexibility\" : \"1\"", "null", "{}", "[]"}});
+}
+
+// The package reader: a damaged specification (protobuf) or manifest loads or fails cleanly.
+TEST_F(FuzzBundles, DamagedPackageSpecificationsLoadOrFailCleanly) {
+    fuzzFile("Data/com.apple.CoreML/model.mlmodel",
+             {.runs = 3000, .dictionary = {std::string("\x0a", 1), std::string("\x12", 1), std::string("\xb2\x1f", 2),
+                                           std::string("\xff\xff\xff\xff\x0f", 5), "@model_path/", "CoreML8", "const",
+                                           std::string("\x08\x0a", 2)}},
+             true);
+}
+
+TEST_F(FuzzBundles, DamagedPackageManifestsLoadOrFailCleanly) {
+    fuzzFile("Manifest.json", {.runs = 600, .dictionary = {"\"path\"", "../", "/", "\"2.0.0\"", "null", "{}", "[]"}}, true);
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ namespace {
 constexpr const char* kProgramFile = "model.mil";
 constexpr const char* kMetadataFile = "metadata.json";
 
+// What the messages call the files the program and its description came from.
+struct SourceNames {
+    std::string program = kProgramFile;
+    std::string description = kMetadataFile;
+};
+
 MLModelError mismatch(const std::filesystem::path& bundle, const std::string& reason) {
     return MLModelError(MLModelError::Code::io,
                         "The bundle " + bundle.string() + " is inconsistent: " + reason, bundle);
@@ -35,9 +41,9 @@ bool isScalarDescribedAsOne(const std::vector<std::int64_t>& described, const Sh
 
 // The description of one feature, checked against the program's type of it; `flexible` holds
 // the shapes the function declares for its inputs (null for states and outputs).
-MLFeatureDescription describe(const std::filesystem::path& bundle, const SchemaEntry& entry,
+MLFeatureDescription describe(const std::filesystem::path& bundle, const SourceNames& names, const SchemaEntry& entry,
                               const ValueType& declared, bool allowFloatWidths, const FlexibleShapes* flexible) {
-    const std::string what = entry.name + " (" + typeText(declared) + " in " + kProgramFile + ")";
+    const std::string what = entry.name + " (" + typeText(declared) + " in " + names.program + ")";
     if (!compatible(entry.dataType, declared.dtype, allowFloatWidths))
         throw mismatch(bundle, what + " is described as " + dataTypeName(entry.dataType) + ".");
     if (isScalarDescribedAsOne(entry.shape, declared.shape)) {
@@ -93,8 +99,9 @@ private:
     std::shared_ptr<const CompiledFunction> function_;
 };
 
-MLModelDescription describeFunction(const std::filesystem::path& bundle, const FunctionSchema& metadata,
-                                    const CompiledFunction& compiled) {
+MLModelDescription describeFunction(const std::filesystem::path& bundle, const SourceNames& names,
+                                    const FunctionSchema& metadata, const CompiledFunction& compiled) {
+    const std::string& descriptionFile = names.description;
     const Function& function = compiled.function();
     MLModelDescription description;
     std::map<std::string, const NamedType*> parameters;
@@ -102,7 +109,7 @@ MLModelDescription describeFunction(const std::filesystem::path& bundle, const F
     auto parameter = [&](const SchemaEntry& entry, ValueType::Kind kind) -> const ValueType& {
         auto found = parameters.find(entry.name);
         if (found == parameters.end() || found->second->type.kind != kind)
-            throw mismatch(bundle, std::string(kMetadataFile) + " lists the " +
+            throw mismatch(bundle, descriptionFile + " lists the " +
                                        (kind == ValueType::Kind::state ? "state " : "input ") + entry.name +
                                        ", which the function " + function.name + " does not take as such.");
         const ValueType& type = found->second->type;  // the function's, which outlives the map entry
@@ -110,9 +117,9 @@ MLModelDescription describeFunction(const std::filesystem::path& bundle, const F
         return type;
     };
     for (const auto& entry : metadata.inputs)
-        description.inputDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::tensor), false, &function.flexibleShapes);
+        description.inputDescriptionsByName[entry.name] = describe(bundle, names, entry, parameter(entry, ValueType::Kind::tensor), false, &function.flexibleShapes);
     for (const auto& entry : metadata.states) {
-        description.stateDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::state), false, nullptr);
+        description.stateDescriptionsByName[entry.name] = describe(bundle, names, entry, parameter(entry, ValueType::Kind::state), false, nullptr);
         // The state's buffer is made with the model, so one over the tensor limit fails the load.
         try {
             limitedElementCount(entry.shape, byteWidth(entry.dataType));
@@ -123,24 +130,40 @@ MLModelDescription describeFunction(const std::filesystem::path& bundle, const F
         }
     }
     if (!parameters.empty())
-        throw mismatch(bundle, "the function takes " + parameters.begin()->first + ", which " + kMetadataFile +
+        throw mismatch(bundle, "the function takes " + parameters.begin()->first + ", which " + descriptionFile +
                                    " does not describe.");
     std::map<std::string, bool> returned;
     for (const auto& name : function.outputs) returned[name] = false;
     for (const auto& entry : metadata.outputs) {
         auto found = returned.find(entry.name);
         if (found == returned.end())
-            throw mismatch(bundle, std::string(kMetadataFile) + " lists the output " + entry.name +
+            throw mismatch(bundle, descriptionFile + " lists the output " + entry.name +
                                        ", which the function does not return.");
         found->second = true;
-        description.outputDescriptionsByName[entry.name] = describe(bundle, entry, *compiled.typeOf(entry.name), true, nullptr);
+        description.outputDescriptionsByName[entry.name] = describe(bundle, names, entry, *compiled.typeOf(entry.name), true, nullptr);
     }
     for (const auto& [name, described] : returned)
-        if (!described) throw mismatch(bundle, "the function returns " + name + ", which " + kMetadataFile + " does not describe.");
+        if (!described) throw mismatch(bundle, "the function returns " + name + ", which " + descriptionFile + " does not describe.");
     return description;
 }
 
 }  // namespace
+
+std::shared_ptr<MLModelBackend> loadProgram(const Program& program, const BundleMetadata& metadata,
+                                            const std::filesystem::path& modelFolder,
+                                            const MLModelConfiguration& configuration, const std::string& programFile,
+                                            const std::string& descriptionFile) {
+    const SourceNames names{programFile, descriptionFile};
+    const std::string name = configuration.functionName.value_or(
+        metadata.defaultFunctionName.empty() ? std::string("main") : metadata.defaultFunctionName);
+    const Function* function = program.function(name);
+    if (!function) throw mismatch(modelFolder, programFile + " has no function " + name + ".");
+    const FunctionSchema* schema = metadata.schemaOf(name);
+    if (!schema) throw mismatch(modelFolder, descriptionFile + " does not describe the function " + name + ".");
+    auto compiled = CompiledFunction::compile(*function, modelFolder);
+    auto description = describeFunction(modelFolder, names, *schema, *compiled);
+    return std::make_shared<ProgramBackend>(std::move(description), std::move(compiled));
+}
 
 std::shared_ptr<MLModelBackend> loadProgramBundle(const std::filesystem::path& bundle,
                                                   const MLModelConfiguration& configuration) {
@@ -153,16 +176,7 @@ std::shared_ptr<MLModelBackend> loadProgramBundle(const std::filesystem::path& b
     } catch (const foundation::Error& error) {
         throw MLModelError(MLModelError::Code::io, std::string("Cannot read ") + kProgramFile + ": " + error.what(), bundle);
     }
-    const Program program = parseProgram(text);
-    const std::string name = configuration.functionName.value_or(
-        metadata.defaultFunctionName.empty() ? std::string("main") : metadata.defaultFunctionName);
-    const Function* function = program.function(name);
-    if (!function) throw mismatch(bundle, std::string(kProgramFile) + " has no function " + name + ".");
-    const FunctionSchema* schema = metadata.schemaOf(name);
-    if (!schema) throw mismatch(bundle, std::string(kMetadataFile) + " does not describe the function " + name + ".");
-    auto compiled = CompiledFunction::compile(*function, bundle);
-    auto description = describeFunction(bundle, *schema, *compiled);
-    return std::make_shared<ProgramBackend>(std::move(description), std::move(compiled));
+    return loadProgram(parseProgram(text), metadata, bundle, configuration, kProgramFile, kMetadataFile);
 }
 
 MLBundleKind programBundleKind() {

@@ -4,6 +4,8 @@
 // (names, data types, shapes; the shapes each input may take come from DeclaredShapes) and
 // compiles it for the interpreter.
 #include "Platform/CoreML/MLBundleKinds.hpp"
+#include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
+#include "Platform/CoreML/MLProgram/Program.hpp"
 
 namespace coreml::mlprogram {
 
@@ -14,5 +16,13 @@ MLBundleKind programBundleKind();
 // bundle, unsupported for an operation the interpreter lacks).
 std::shared_ptr<MLModelBackend> loadProgramBundle(const std::filesystem::path& bundle,
                                                   const MLModelConfiguration& configuration);
+
+// The same for a program and description read by any reader (a compiled bundle's text, a
+// package's protobuf): `modelFolder` is what "@model_path" stands for, and the two file names
+// are what messages call the sources.
+std::shared_ptr<MLModelBackend> loadProgram(const Program& program, const BundleMetadata& metadata,
+                                            const std::filesystem::path& modelFolder,
+                                            const MLModelConfiguration& configuration, const std::string& programFile,
+                                            const std::string& descriptionFile);
 
 }  // namespace coreml::mlprogram

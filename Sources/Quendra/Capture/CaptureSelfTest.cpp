@@ -76,7 +76,7 @@ void micRouteChecks(int& failures) {
         {"mic route: aggregate default", {aggregate, builtIn}, automatic(false, true, "aggregate"),
          "dictation MacBook Pro Microphone, Power MacBook Pro Microphone"},
         {"mic route: chosen virtual mic", {virtualMic, builtIn}, {"virtual", {}, defaultOrder, false, false, true},
-         "dictation Loopback, Power MacBook Pro Microphone"},
+         "dictation Loopback, Power Loopback"},
     };
     for (const auto& c : cases) expectString(c.name, routed(c.inputs, c.request), c.want, failures);
 

@@ -43,7 +43,9 @@ std::optional<MicInput> chosenDevice(const std::vector<MicInput>& inputs, const 
     if (!wanted) return std::nullopt;
     auto found = std::find_if(inputs.begin(), inputs.end(), [&](const MicInput& input) { return input.uid == *wanted; });
     if (found == inputs.end()) return std::nullopt;
-    if (request.forPower) return usable(*found, request) ? std::optional(*found) : std::nullopt;
+    // A device automatic choice never takes (a virtual source) is the user's to choose, for
+    // dictation and the wake listener alike.
+    if (request.forPower && MicKindClassify::classify(*found) && !usable(*found, request)) return std::nullopt;
     bool builtInWithLidClosed = MicKindClassify::classify(*found) == MicKind::builtIn && request.lidClosed;
     return builtInWithLidClosed ? std::nullopt : std::optional(*found);
 }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <memory>
+#include <time.h>
 
 #include <gmock/gmock.h>
 
@@ -223,6 +224,55 @@ TEST_P(DesktopDictationRoads, TheRecordingStartedAndEndedThisWayIsTyped) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopDictationRoads, ::testing::Values(Road::tappedKey, Road::links),
                          [](const auto& info) { return info.param == Road::tappedKey ? "TappedKey" : "Links"; });
+
+// The clock every start reads its invocation from, in nanoseconds.
+int64_t bootClockNow() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// How often `piece` stands in `text` after `from`.
+size_t countAfter(const std::string& text, const std::string& piece, size_t from) {
+    size_t count = 0;
+    for (size_t at = text.find(piece, from); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+    return count;
+}
+
+// A key held down where the compositor repeats the binding's command: each repeat is another
+// `quendra quendra://start`, and only the first starts a recording.
+TEST_F(DesktopDictation, StartsRepeatedByAHeldKeyStartOneRecordingAndAreLoggedOnce) {
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    const size_t logBefore = session->log().size();
+    for (int repeat = 0; repeat < 8; ++repeat) EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0);
+    EXPECT_TRUE(waitUntil([&] { return countAfter(session->log(), "] link: start", logBefore) >= 2; }, 10));
+    waitUntil([] { return false; }, 0.5);
+    const std::string log = session->log();
+    EXPECT_EQ(countAfter(log, "] link: dictating into ", logBefore), 1u) << log.substr(logBefore);
+    EXPECT_EQ(countAfter(log, "] link: start ignored: app is recording", logBefore), 1u) << log.substr(logBefore);
+    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
+    EXPECT_TRUE(session->logHas("] link: stop"));
+}
+
+// A short tap: the press's start began first, but the release's stop reached the instance
+// before it. The late start is dropped, and the next press starts as ever.
+TEST_F(DesktopDictation, AStartThatArrivesAfterALaterStopStartsNothing) {
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    const size_t logBefore = session->log().size();
+    const int64_t pressed = bootClockNow();
+    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
+    const Finished late = session->run(
+        "dbus-send", {"--session", "--print-reply", "--dest=app.quendra.Quendra", "/app/quendra/Quendra",
+                      "app.quendra.Quendra.Instance.HandleArguments",
+                      "array:string:quendra,quendra://start,--invoked-at=" + QString::number(pressed)});
+    EXPECT_EQ(late.status, 0) << late.standardError;
+    EXPECT_TRUE(session->logHas("] link: start dropped: invoked before the last stop")) << session->log().substr(logBefore);
+    EXPECT_EQ(countAfter(session->log(), "] link: dictating into ", logBefore), 0u);
+    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0);
+    EXPECT_TRUE(waitUntil([&] { return countAfter(session->log(), "] link: dictating into ", logBefore) == 1; }, 10))
+        << session->log().substr(logBefore);
+    EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
+}
 
 // On a Wayland session without XWayland: the instance is a native client of headless sway,
 // the links start and end the recording, and a Wayland terminal gets the words.

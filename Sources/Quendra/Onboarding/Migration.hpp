@@ -4,7 +4,8 @@
 // where we have no value for a key, and its data folder ($XDG_DATA_HOME/Varnolet) becomes ours
 // by a rename that never replaces an existing folder. The flag "migratedFromVarnolet" is stored
 // before anything is copied, so a run that fails part-way is not repeated. Runs at launch before
-// the application object exists; nothing is reported to the user.
+// the application object exists; nothing is reported to the user, and the log says
+// "migrated settings and data from Varnolet" only when a key was copied or the folder moved.
 #include <filesystem>
 
 namespace quendra {

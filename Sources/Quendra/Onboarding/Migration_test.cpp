@@ -49,12 +49,12 @@ TEST(Migration, CopiesOnlyMissingKeysWithTheirTypesOnce) {
     EXPECT_EQ(migratedLines(), 1u);
 }
 
-TEST(Migration, AFreshInstallationLogsOnceAndCopiesNothing) {
+TEST(Migration, AFreshInstallationCopiesNothingAndSaysNothing) {
     testing::TemporaryHome home;
     MemoryStore store;
     Migration::migrateOnce(store, Migration::Places::standard());
     EXPECT_EQ(store.values.size(), 1u);  // the flag alone
-    EXPECT_EQ(migratedLines(), 1u);
+    EXPECT_EQ(migratedLines(), 0u);
 }
 
 TEST(Migration, TheDataFolderMovesOnlyWhenOursIsMissing) {
@@ -68,6 +68,7 @@ TEST(Migration, TheDataFolderMovesOnlyWhenOursIsMissing) {
         EXPECT_EQ(std::filesystem::exists(places.oldData), oursExists);
         EXPECT_EQ(foundation::readFileText(places.newData / "history.jsonl"),
                   oursExists ? "{}\n" : "{\"text\":\"old\"}\n");
+        EXPECT_EQ(migratedLines(), oursExists ? 0u : 1u);  // nothing else to take over
     }
 }
 

@@ -2,6 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace quendra {
 namespace {
 
@@ -58,6 +63,19 @@ TEST_F(SettingsCreationTest, FirstStartWritesExactlyTheCreationKeys) {
         make(c.history);
         EXPECT_EQ(store.values, c.after);
     }
+}
+
+TEST_F(SettingsCreationTest, TheReadmeTeachesThePhrasesOfANewInstall) {
+    const char* root = std::getenv("QUENDRA_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    std::ifstream file(std::filesystem::path(root) / "README.md");
+    ASSERT_TRUE(file);
+    std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (char& c : readme) c = c == '\n' ? ' ' : c;
+    Settings& fresh = make();
+    const std::string word = Settings::commandWordPhrase(fresh.commandWord.get(), "");
+    for (const std::string& phrase : {fresh.sendPhrase.get(), word + "cancel"})
+        EXPECT_THAT(readme, ::testing::HasSubstr("ending with \"" + phrase + "\"")) << phrase;
 }
 
 TEST_F(SettingsCreationTest, MigrationIsLoggedOnce) {

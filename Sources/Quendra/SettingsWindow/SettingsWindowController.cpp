@@ -11,6 +11,13 @@
 namespace quendra {
 namespace {
 
+// "General — Quendra Settings": the page, then whose settings they are, so the taskbar and the
+// window switcher name Quendra.
+QString settingsWindowTitle(SettingsTab tab) {
+    const std::string text = std::string(title(tab)) + " \u2014 Quendra Settings";
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
 SettingsWindowController*& current() {
     static SettingsWindowController* controller = nullptr;
     return controller;
@@ -52,7 +59,7 @@ void SettingsWindowController::open(std::optional<SettingsTab> tab) {
 }
 
 void SettingsWindowController::pageChanged(SettingsTab tab) {
-    if (window_) window_->setWindowTitle(QString::fromUtf8(title(tab).data(), static_cast<int>(title(tab).size())));
+    if (window_) window_->setWindowTitle(settingsWindowTitle(tab));
     defaults_.set(DefaultsValue(std::string(foundation::rawValue(tab))), kLastPageKey);
 }
 

@@ -77,7 +77,7 @@ TEST_F(SettingsWindowTest, TheFirstOpenShowsTheLastPageOrGeneral) {
         controller_.reset();
         store.set(c.stored ? std::optional(DefaultsValue(*c.stored)) : std::nullopt, "settingsLastPage");
         controller().open(c.asked);
-        EXPECT_EQ(window().windowTitle().toStdString(), c.title);
+        EXPECT_EQ(window().windowTitle().toStdString(), c.title + " \u2014 Quendra Settings");
         EXPECT_EQ(store.string("settingsLastPage"), c.lastPage);
         EXPECT_EQ(title(window().shownTab()), c.title);
     }
@@ -98,7 +98,7 @@ TEST_F(SettingsWindowTest, TwoOpensGiveOneFixedWindowBroughtForwardAfterADelay) 
     EXPECT_FALSE(isSettingsWindowKey());
     controller().open(SettingsTab::speed);
     EXPECT_EQ(controller().window(), first);
-    EXPECT_EQ(first->windowTitle().toStdString(), "Your Speed");
+    EXPECT_EQ(first->windowTitle().toStdString(), "Your Speed \u2014 Quendra Settings");
     loop.advance(0.06);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(privacyBuilt, 1);
@@ -122,7 +122,7 @@ TEST_F(SettingsWindowTest, TheSidebarSelectsPagesAndKeepsThePageWhenDeselected) 
     ASSERT_EQ(list->count(), 11);  // ten pages and the gap between the groups
     list->setCurrentRow(8);        // Privacy: the first of the second group
     EXPECT_EQ(selection.tab(), SettingsTab::privacy);
-    EXPECT_EQ(window().windowTitle().toStdString(), "Privacy");
+    EXPECT_EQ(window().windowTitle().toStdString(), "Privacy \u2014 Quendra Settings");
     list->clearSelection();
     EXPECT_EQ(selection.tab(), SettingsTab::privacy);
     EXPECT_EQ(list->currentItem()->text().toStdString(), "Privacy");

@@ -22,6 +22,7 @@
 #include "Sources/Quendra/Help/SupportPages.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
+#include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 #include "Sources/Quendra/Menu/StatusMenuFill.hpp"
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 #include "Sources/Quendra/Menu/StatusMenuSpeed.hpp"
@@ -176,7 +177,12 @@ bool ApplicationShell::applicationShouldHandleReopen(bool) {
 }
 
 void ApplicationShell::applicationOpenURLs(const std::vector<std::string>& urls, std::optional<int32_t> sender) {
-    if (parts_->links) parts_->links->handleLinks(urls, sender);
+    openLinks(urls, sender, std::nullopt);
+}
+
+void ApplicationShell::openLinks(const std::vector<std::string>& urls, std::optional<int32_t> sender,
+                                 std::optional<int64_t> invokedAt) {
+    if (parts_->links) parts_->links->handleLinks(urls, sender, invokedAt);
 }
 
 StartedApplication startApplication(const std::vector<std::string>& arguments, ApplicationDesktop desktop) {
@@ -186,7 +192,7 @@ StartedApplication startApplication(const std::vector<std::string>& arguments, A
         // Already running: a link goes to it, a bare start asks it to reopen; --ask stays quiet.
         if (arguments.size() >= 2 && arguments[1] == "--ask") return {};
         const std::string program = arguments.empty() ? std::string("quendra") : arguments[0];
-        const bool taken = desktop.instance.sendToRunningInstance({program, links.empty() ? "" : links.front()});
+        const bool taken = desktop.instance.sendToRunningInstance(forwardedArguments(program, links.empty() ? "" : links.front()));
         return {nullptr, taken || links.empty() ? 0 : 1};
     }
     auto& application = desktop.application;
@@ -196,10 +202,12 @@ StartedApplication startApplication(const std::vector<std::string>& arguments, A
     shell->setArguments(arguments);
     application.setDelegate(shell.get());
     instance.onArguments([shell = shell.get()](const std::vector<std::string>& handed, std::optional<int32_t> sender) {
-        if (handed.size() >= 2 && !handed[1].empty()) shell->applicationOpenURLs({handed.begin() + 1, handed.end()}, sender);
+        if (handed.size() >= 2 && !handed[1].empty())
+            shell->openLinks({handed[1]}, sender, forwardedInvokedAt(handed, invocationClockNow()));
         else shell->applicationShouldHandleReopen(false);
     });
-    if (!links.empty()) loop.post([shell = shell.get(), links] { shell->applicationOpenURLs(links, std::nullopt); });
+    if (!links.empty())
+        loop.post([shell = shell.get(), links] { shell->openLinks(links, std::nullopt, processInvokedAt()); });
     return {std::move(shell), 0};
 }
 

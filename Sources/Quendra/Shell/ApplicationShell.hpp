@@ -118,6 +118,8 @@ public:
     appkit::TerminateReply applicationShouldTerminate(const std::optional<appkit::QuitEvent>& event) override;
     bool applicationShouldHandleReopen(bool hasVisibleWindows) override;
     void applicationOpenURLs(const std::vector<std::string>& urls, std::optional<int32_t> sender) override;
+    // Links with the moment their start was invoked (see LinkInvocation.hpp).
+    void openLinks(const std::vector<std::string>& urls, std::optional<int32_t> sender, std::optional<int64_t> invokedAt);
 
     // The status menu: rebuilt from a fresh snapshot; its rows' actions.
     void updateMenu();

@@ -236,6 +236,16 @@ TEST_F(ApplicationShellTest, ASecondStartHandsItsLinkOverAndABareOneOpensSetting
     EXPECT_EQ(SettingsView::lastRequested(), std::nullopt);
 }
 
+TEST_F(ApplicationShellTest, AHandedOverStartInvokedBeforeAHandedOverStopIsDropped) {
+    launch();
+    newLogLines();
+    foundation::MemoryInstanceChannel release(registry, 5153), press(registry, 5154);
+    ASSERT_TRUE(release.sendToRunningInstance({"quendra", "quendra://stop", "--invoked-at=2000"}));
+    ASSERT_TRUE(press.sendToRunningInstance({"quendra", "quendra://start", "--invoked-at=1000"}));
+    desktop.advance(0);
+    EXPECT_THAT(newLogLines(), Contains("link: start dropped: invoked before the last stop"));
+}
+
 TEST_F(ApplicationShellTest, DecliningAtLoginEndsBeforeTheTrimAndTheRoute) {
     startWanted = false;
     launch({"quendra", "--ask"});

@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/History/HistorySelfTest.hpp"
+#include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
 #include "Sources/Quendra/Onboarding/Setup/SetupPreviewRenderer.hpp"
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
@@ -163,6 +164,7 @@ void failAndExit(const std::string& message) {
 }
 
 int runCommandLine(const std::vector<std::string>& arguments) {
+    (void)processInvokedAt();  // read first: a link this start forwards carries that moment
     connectPlatformReports();
     Settings::setSharedHistoryProbe([] { return HistoryFile(SideFiles::appFolder()).hasDictations(); });
     const size_t count = arguments.size();

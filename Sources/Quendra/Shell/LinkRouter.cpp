@@ -37,13 +37,19 @@ void LinkRouter::otherAppActivated(const appkit::RunningApplication& app) {
     lastOtherApp_ = app;
 }
 
-void LinkRouter::handleLinks(const std::vector<std::string>& urls, std::optional<int32_t> senderProcess) {
+void LinkRouter::handleLinks(const std::vector<std::string>& urls, std::optional<int32_t> senderProcess,
+                             std::optional<int64_t> invokedAt) {
+    using Kind = LinkCommand::Kind;
     for (const auto& url : urls) {
         auto command = LinkCommand::fromURL(url);
         if (!command) {
             appLog("link ignored: " + LinkCommand::scheme(url).value_or("?") + " link with an unknown command");
             continue;
         }
+        const bool recording = dictation_.state().isRecording();
+        if (!recording) repeatedStartNoted_ = false;
+        // A key held down repeats its start: the first repeat is logged, the others change nothing.
+        if (command->kind == Kind::start && recording && repeatedStartNoted_) continue;
         auto self = desktop_.workspace.runningApplication(desktop_.ownProcessIdentifier);
         auto sender = linkSender(senderProcess, desktop_.processes, desktop_.workspace,
                                  self ? self->bundleIdentifier : std::nullopt);
@@ -54,10 +60,15 @@ void LinkRouter::handleLinks(const std::vector<std::string>& urls, std::optional
         }
         appLog("link: " + raw + (sender ? " from " + *sender : ""));
         auto receivedAt = desktop_.clock.now();
-        using Kind = LinkCommand::Kind;
         switch (command->kind) {
-        case Kind::start: dictateFromLink(receivedAt); break;
-        case Kind::stop: stopFromLink(); break;
+        case Kind::start:
+            if (order_.startIsStale(invokedAt)) appLog("link: start dropped: invoked before the last stop");
+            else dictateFromLink(receivedAt);
+            break;
+        case Kind::stop:
+            order_.stopHandled(invokedAt);
+            stopFromLink();
+            break;
         case Kind::toggle:
             if (dictation_.state().isRecording()) stopFromLink();
             else dictateFromLink(receivedAt);
@@ -76,6 +87,7 @@ void LinkRouter::handleLinks(const std::vector<std::string>& urls, std::optional
 void LinkRouter::dictateFromLink(std::chrono::system_clock::time_point receivedAt) {
     if (auto state = dictation_.state(); state.value != DictationControl::State::Case::idle) {
         appLog("link: start ignored: app is " + state.description());
+        repeatedStartNoted_ = state.isRecording();
         return;
     }
     dictation_.hotkeyPressed();

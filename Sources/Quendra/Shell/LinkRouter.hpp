@@ -3,7 +3,10 @@
 // from web browsers, logs every link, and starts, stops or toggles a hands-free dictation or
 // switches the wake listener. A link-started dictation goes into the application in use before
 // the link's sender came to the front (`lastOtherApp`, kept from the workspace's activations),
-// which is brought back to the front at once and again 0.4 s later. Everything runs on the main loop.
+// which is brought back to the front at once and again 0.4 s later. A start invoked before the
+// last stop the router handled is dropped, so a quick press and release whose links arrive the
+// other way round leave no recording on; starts repeated while a recording runs (a held key that
+// repeats) are noted once per recording. Everything runs on the main loop.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,6 +17,7 @@
 
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 
 namespace appkit {
 class Application;
@@ -47,8 +51,10 @@ public:
     LinkRouter(const LinkRouter&) = delete;
     LinkRouter& operator=(const LinkRouter&) = delete;
 
-    // The links in the order given; `senderProcess` is the process that forwarded them.
-    void handleLinks(const std::vector<std::string>& urls, std::optional<int32_t> senderProcess);
+    // The links in the order given; `senderProcess` is the process that forwarded them and
+    // `invokedAt` when it was started (nanoseconds of the clock of LinkInvocation.hpp).
+    void handleLinks(const std::vector<std::string>& urls, std::optional<int32_t> senderProcess,
+                     std::optional<int64_t> invokedAt = std::nullopt);
     void dictateFromLink(std::chrono::system_clock::time_point receivedAt);
     void stopFromLink();
 
@@ -63,6 +69,8 @@ private:
     AppDelegate& delegate_;
     DictationControl& dictation_;
     std::optional<appkit::RunningApplication> lastOtherApp_;
+    LinkOrder order_;
+    bool repeatedStartNoted_ = false;  // a start was ignored during the recording now running
     foundation::ObserverToken activations_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // the delayed step checks it
 };

@@ -144,6 +144,8 @@ TEST_F(LinkRouterTest, AStartOnlyFromIdle) {
         {{Case::recording, false}, "link: start ignored: app is recording(handsFree: false)"},
     };
     for (const auto& [state, line] : rows) {
+        dictation.current = {Case::idle};
+        open({"quendra://stop"}, std::nullopt);  // a link seen between recordings: each row is a recording of its own
         std::filesystem::remove(appLogFile());
         dictation.current = state;
         open({"quendra://start"}, std::nullopt);
@@ -157,6 +159,36 @@ TEST_F(LinkRouterTest, AStartOnlyFromIdle) {
     open({"quendra://start"}, std::nullopt);
     EXPECT_EQ(logMessages(), Lines{"link: start"});
     EXPECT_EQ(takeCalls(), Lines{"press"});
+}
+
+TEST_F(LinkRouterTest, AStartInvokedBeforeTheLastStopIsDropped) {
+    // A quick tap: the release's stop reached the instance before the press's start.
+    dictation.current = {Case::idle};
+    router.handleLinks({"quendra://stop"}, std::nullopt, 2'000);
+    router.handleLinks({"quendra://start"}, std::nullopt, 1'000);
+    EXPECT_EQ(takeCalls(), Lines{});
+    EXPECT_EQ(dictation.current, State{Case::idle});
+    EXPECT_EQ(logMessages(), (Lines{"link: stop", "link: start", "link: start dropped: invoked before the last stop"}));
+    // The next press starts, and its release stops.
+    router.handleLinks({"quendra://start"}, std::nullopt, 3'000);
+    router.handleLinks({"quendra://stop"}, std::nullopt, 4'000);
+    EXPECT_EQ(takeCalls(), (Lines{"press", "startedByLink", "handsFree", "cancelPendingFinish", "finish link"}));
+}
+
+TEST_F(LinkRouterTest, StartsRepeatedWhileRecordingAreNotedOncePerRecording) {
+    dictation.current = {Case::idle};
+    for (int64_t at = 1; at <= 40; ++at) router.handleLinks({"quendra://start"}, std::nullopt, at);  // a held key
+    EXPECT_EQ(takeCalls(), (Lines{"press", "startedByLink", "handsFree"}));
+    router.handleLinks({"quendra://stop"}, std::nullopt, 41);
+    dictation.current = {Case::idle};
+    for (int64_t at = 42; at <= 50; ++at) router.handleLinks({"quendra://start"}, std::nullopt, at);
+    EXPECT_EQ(takeCalls(), (Lines{"cancelPendingFinish", "finish link", "press", "startedByLink", "handsFree"}));
+    const Lines onePress{"link: start", "link: dictating into Files", "link: start",
+                         "link: start ignored: app is recording(handsFree: true)"};
+    Lines expected = onePress;
+    expected.push_back("link: stop");
+    expected.insert(expected.end(), onePress.begin(), onePress.end());
+    EXPECT_EQ(logMessages(), expected);
 }
 
 TEST_F(LinkRouterTest, ListeningAndPrivacyLinks) {

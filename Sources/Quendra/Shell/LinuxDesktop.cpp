@@ -20,6 +20,7 @@
 #include "Sources/Quendra/Commands/ReadAloudSwitch.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
+#include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
 #include "Sources/Quendra/Onboarding/Migration.hpp"
@@ -61,7 +62,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         // Already running: a link goes to it, a bare start asks it to reopen, "--ask" stays quiet.
         const bool link = arguments.size() >= 2 && arguments[1].compare(0, 8, "quendra:") == 0;
         if (arguments.size() >= 2 && arguments[1] == "--ask") return 0;
-        if (instance.sendToRunningInstance({arguments[0], link ? arguments[1] : std::string()}) || !link) return 0;
+        if (instance.sendToRunningInstance(forwardedArguments(arguments[0], link ? arguments[1] : std::string())) || !link)
+            return 0;
         foundation::writeAll(STDERR_FILENO, "Quendra: the running instance did not take the link " + arguments[1] +
                                                 ".\n");
         return 1;

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
+#include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -192,9 +193,38 @@ TEST(FsmnVadModels, FindsCompiledBundlesAndExplainsWhatIsMissing) {
         FsmnVadModels::loadModel("FsmnVad", folder.path(), configuration);
         FAIL();
     } catch (const coreml::MLModelError& error) {
+        EXPECT_EQ(error.errorCode(), coreml::MLModelError::Code::io);
         EXPECT_NE(std::string(error.what()).find("FsmnVad.mlpackage"), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find(".mlmodelc"), std::string::npos);
     }
+}
+
+// A one-operation program whose input is named `input`.
+mlbundle::BundleBuilder scaleProgram(const std::string& input) {
+    mlbundle::BundleBuilder builder("main", "ios17");
+    const auto x = builder.input(input, mlbundle::DataType::float32, {1, 4});
+    const auto two = builder.real("two", 2);
+    builder.output(builder.op("mul", {{"x", x}, {"y", two}}, {"scaled", mlbundle::DataType::float32, {1, 4}}));
+    return builder;
+}
+
+TEST(FsmnVadModels, LoadsModelsHeldOnlyAsPackagesAndPrefersCompiledBundles) {
+    testhub::TemporaryFolder folder, temporary;
+    testhub::ScopedEnvironment environment;
+    environment.set("TMPDIR", temporary.path().string());
+    for (const char* name : {"FsmnVadPreprocessor", "FsmnVad"})
+        mlbundle::writePackage(scaleProgram("packaged"), folder.path() / (std::string(name) + ".mlpackage"));
+    const FsmnVadModels fromPackages = FsmnVadModels::load(folder.path());
+    EXPECT_TRUE(fromPackages.scorer->modelDescription().inputDescriptionsByName.count("packaged"));
+    EXPECT_TRUE(fromPackages.preprocessor->modelDescription().inputDescriptionsByName.count("packaged"));
+    // Each package was compiled into a fresh folder of its own.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()), 2);
+
+    for (const char* name : {"FsmnVadPreprocessor", "FsmnVad"})
+        scaleProgram("compiled").write(folder.path() / (std::string(name) + ".mlmodelc"));
+    const FsmnVadModels fromBundles = FsmnVadModels::load(folder.path());
+    EXPECT_TRUE(fromBundles.scorer->modelDescription().inputDescriptionsByName.count("compiled"));
+    EXPECT_TRUE(fromBundles.preprocessor->modelDescription().inputDescriptionsByName.count("compiled"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()), 2);
 }
 
 TEST(FsmnVadModels, DownloadsOnlyWhatIsMissingUnlessForced) {

@@ -64,7 +64,7 @@ std::shared_ptr<coreml::MLModel> FsmnVadModels::loadModel(
     if (fs::exists(compiled, error))
         location = compiled;
     else if (fs::exists(package, error))
-        location = coreml::MLModel::compileModel(package);  // no compiler here: throws, naming it
+        location = coreml::MLModel::compileModel(package);  // a fresh compiled folder, used where it is
     else
         throw ASRError::processingFailed("FSMN-VAD model not found: " + name);
     return coreml::MLModel::load(location, configuration);

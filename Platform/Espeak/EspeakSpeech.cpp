@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace espeakdesktop {
 
@@ -55,6 +56,56 @@ avfoundation::SpokenWord byteRange(const std::string& text, int position, int le
     const size_t begin = byteOf(std::max(1, position));
     const size_t end = length > 0 ? byteOf(std::max(1, position) + length) : begin;
     return {begin, std::max(begin, end) - begin};
+}
+
+namespace {
+
+std::string bareLanguage(const std::string& language) { return language.substr(0, language.find('-')); }
+
+// The voice's priority for `language`; none when it does not name it.
+std::optional<int> priorityFor(const ListedVoice& voice, const std::string& language) {
+    std::optional<int> best;
+    for (const auto& [priority, name] : voice.languages)
+        if (foundation::asciiLowercased(name) == language && (!best || priority < *best)) best = priority;
+    return best;
+}
+
+std::string mainLanguage(const ListedVoice& voice) {
+    return voice.languages.empty() ? std::string() : foundation::asciiLowercased(voice.languages.front().second);
+}
+
+}  // namespace
+
+std::vector<size_t> readingOrder(const std::vector<ListedVoice>& voices) {
+    struct Key {
+        size_t group;     // where the language's first voice is listed
+        int defaultRank;  // the voice's priority for the bare language, unlisted ones last
+    };
+    std::vector<Key> keys;
+    std::vector<std::string> groups;
+    for (const auto& voice : voices) {
+        const std::string bare = bareLanguage(mainLanguage(voice));
+        const size_t group = size_t(std::find(groups.begin(), groups.end(), bare) - groups.begin());
+        if (group == groups.size()) groups.push_back(bare);
+        keys.push_back({group, priorityFor(voice, bare).value_or(std::numeric_limits<int>::max())});
+    }
+    std::vector<size_t> order(voices.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return std::pair(keys[a].group, keys[a].defaultRank) < std::pair(keys[b].group, keys[b].defaultRank);
+    });
+    return order;
+}
+
+std::optional<size_t> voiceFor(const std::vector<ListedVoice>& voices, const std::string& language) {
+    const std::string wanted = foundation::asciiLowercased(language);
+    for (size_t i = 0; i < voices.size(); ++i)
+        if (mainLanguage(voices[i]) == wanted) return i;
+    const auto order = readingOrder(voices);
+    const std::string bare = bareLanguage(wanted);
+    for (size_t i : order)
+        if (priorityFor(voices[i], bare) || bareLanguage(mainLanguage(voices[i])) == bare) return i;
+    return std::nullopt;
 }
 
 }  // namespace espeakdesktop

@@ -53,6 +53,20 @@ TEST(EspeakSpeech, RateAndPitchScales) {
 }
 
 // Synthesis needs no sound server: the voices and writing to buffers.
+// Voices as espeak-ng lists them (its English voices first by their main language, so English
+// (Caribbean) leads): each language's default voice comes first among its voices.
+TEST(EspeakSpeech, EachLanguagesDefaultVoiceLeadsItsVoices) {
+    const std::vector<ListedVoice> listed = {
+        {"English (Caribbean)", {{5, "en-029"}, {10, "en"}}}, {"German", {{5, "de"}}},
+        {"English (Great Britain)", {{2, "en-gb"}, {2, "en"}}}, {"English (Scotland)", {{5, "en-gb-scotland"}, {4, "en"}}},
+        {"English (America)", {{2, "en-us"}, {3, "en"}}},     {"English (Lancaster)", {{5, "en-gb-x-gbclan"}}},
+    };
+    EXPECT_EQ(readingOrder(listed), (std::vector<size_t>{2, 4, 3, 0, 5, 1}));
+    const std::pair<const char*, std::optional<size_t>> rows[] = {
+        {"en-us", 4}, {"en-gb", 2}, {"en", 2}, {"en-in", 2}, {"EN-US", 4}, {"de-at", 1}, {"fr", std::nullopt}};
+    for (const auto& [language, voice] : rows) EXPECT_EQ(voiceFor(listed, language), voice) << language;
+}
+
 TEST(EspeakVoice, ListsVoicesAndWritesSpeech) {
     foundation::ManualDispatcher dispatcher;
     avfoundation::MemoryAudioOutput output(dispatcher.manualLoop());
@@ -60,6 +74,9 @@ TEST(EspeakVoice, ListsVoicesAndWritesSpeech) {
     ASSERT_TRUE(voice);
     auto voices = voice->voices();
     EXPECT_TRUE(std::any_of(voices.begin(), voices.end(), [](auto& v) { return v.language == "en-US" && !v.name.empty(); }));
+    const auto english = std::find_if(voices.begin(), voices.end(), [](auto& v) { return v.language.starts_with("en"); });
+    ASSERT_NE(english, voices.end());
+    EXPECT_EQ(english->name, "English (Great Britain)");
     std::vector<avfoundation::AudioBuffer> buffers;
     bool done = false;
     avfoundation::Utterance hello;

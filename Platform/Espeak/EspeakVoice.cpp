@@ -47,15 +47,32 @@ std::string environmentLanguage() {
     return "en";
 }
 
+// espeak-ng's voices as it lists them; on the voice's queue. Its languages are a priority byte
+// and a name, repeated until a zero byte.
+std::vector<ListedVoice> listedVoices() {
+    std::vector<ListedVoice> list;
+    const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+    for (size_t i = 0; voices && voices[i]; ++i) {
+        ListedVoice voice{voices[i]->name ? voices[i]->name : "", {}};
+        for (const char* at = voices[i]->languages; at && *at;) {
+            const int priority = static_cast<unsigned char>(*at);
+            const std::string name(at + 1);
+            voice.languages.emplace_back(priority, name);
+            at += 1 + name.size() + 1;
+        }
+        list.push_back(std::move(voice));
+    }
+    return list;
+}
+
+// The utterance's voice, else the voice of the user's language (its region's, else the
+// language's default voice), else English's.
 bool chooseVoice(const avfoundation::Utterance& utterance) {
     if (utterance.voiceIdentifier) return espeak_SetVoiceByName(utterance.voiceIdentifier->c_str()) == EE_OK;
-    std::string language = environmentLanguage();
-    for (const std::string& wanted : {language, language.substr(0, language.find('-')), std::string("en")}) {
-        espeak_VOICE properties{};
-        properties.languages = wanted.c_str();
-        if (espeak_SetVoiceByProperties(&properties) == EE_OK) return true;
-    }
-    return false;
+    const auto voices = listedVoices();
+    auto chosen = voiceFor(voices, environmentLanguage());
+    if (!chosen) chosen = voiceFor(voices, "en");
+    return chosen && espeak_SetVoiceByName(voices[*chosen].name.c_str()) == EE_OK;
 }
 
 // On the voice's queue. Words come as byte ranges of the text, in order.
@@ -146,12 +163,11 @@ EspeakVoice::~EspeakVoice() {
 std::vector<avfoundation::Voice> EspeakVoice::voices() const {
     std::vector<avfoundation::Voice> list;
     impl_->queue.sync([&] {
-        const espeak_VOICE** voices = espeak_ListVoices(nullptr);
-        for (size_t i = 0; voices && voices[i]; ++i) {
-            const espeak_VOICE* voice = voices[i];
-            // languages: a priority byte, then a name, repeated; the first is the main one.
-            const char* language = voice->languages && *voice->languages ? voice->languages + 1 : "";
-            list.push_back({voice->name ? voice->name : "", voice->name ? voice->name : "", languageTag(language)});
+        const auto voices = listedVoices();
+        for (size_t i : readingOrder(voices)) {
+            const auto& voice = voices[i];
+            const std::string language = voice.languages.empty() ? std::string() : voice.languages.front().second;
+            list.push_back({voice.name, voice.name, languageTag(language)});
         }
     });
     return list;

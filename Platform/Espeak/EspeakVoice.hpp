@@ -19,6 +19,8 @@ public:
     static std::unique_ptr<EspeakVoice> make(foundation::MainLoop& mainLoop, avfoundation::AudioOutput& output);
     ~EspeakVoice() override;  // stops speaking
 
+    // Each language's voices together, its default voice first (English (Great Britain) for
+    // English), so a reader taking a language's first voice gets the default one.
     std::vector<avfoundation::Voice> voices() const override;
     // The user's language from LC_ALL, LC_MESSAGES or LANG ("en-US"), English when none is set.
     std::string currentLanguageCode() const override;

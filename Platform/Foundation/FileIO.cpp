@@ -227,6 +227,15 @@ void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view
     ::close(descriptor);
 }
 
+std::filesystem::path writeUnsavedCopy(const std::filesystem::path& file, std::string_view bytes) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto copy = file;
+    copy += ".unsaved-" + std::to_string(seconds) + ".json";
+    writeFileAtomically(copy, bytes, 0600);
+    return copy;
+}
+
 std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix) {
     int source = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) throw readError(errno, file);

@@ -48,6 +48,11 @@ void appendCreatingIfMissing(const std::filesystem::path& path, std::string_view
 // cannot be read, or no copy can be written there); a failed copy leaves nothing behind.
 std::filesystem::path copyAside(const std::filesystem::path& file, std::string_view suffix);
 
+// Writes `bytes`, what a save of `file` could not write, beside it as
+// "<file>.unsaved-<seconds since 1970>.json", readable by the user alone; returns its path.
+// Throws foundation::Error.
+std::filesystem::path writeUnsavedCopy(const std::filesystem::path& file, std::string_view bytes);
+
 // Writes all of `bytes` to an open descriptor (standard output, standard error), retrying short
 // writes; gives up silently when the descriptor fails, as a diagnostic print must.
 void writeAll(int descriptor, std::string_view bytes);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -221,6 +222,33 @@ TEST(UUIDText, UpperCaseVersion4AndRoundTrip) {
     EXPECT_EQ(UUID::fromString(lower), id);
     EXPECT_FALSE(UUID::fromString(text.substr(1)).has_value());
     EXPECT_NE(UUID(), id);
+}
+
+// A child made by fork() draws other ids than its parent, whose next ids it would otherwise repeat.
+TEST(UUIDText, AForkedChildDrawsOtherIdsThanItsParent) {
+    (void)UUID();  // the generator, if any, is set up before the fork
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string ids;
+        for (int i = 0; i < 4; ++i) ids += UUID().uuidString();
+        const bool written = ::write(pipe[1], ids.data(), ids.size()) == ssize_t(ids.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::set<std::string> parents;
+    for (int i = 0; i < 4; ++i) parents.insert(UUID().uuidString());
+    char buffer[4 * 36];
+    size_t got = 0;
+    for (ssize_t n; got < sizeof buffer && (n = ::read(pipe[0], buffer + got, sizeof buffer - got)) > 0;) got += size_t(n);
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, sizeof buffer);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(parents.contains(std::string(buffer + 36 * i, 36))) << "the child repeated its parent's id";
 }
 
 }  // namespace

@@ -144,6 +144,15 @@ void JSONWriter::value(const UUID& id) { value(std::string_view(id.uuidString())
 
 void JSONWriter::dateValue(Date date) { value(timeIntervalSinceReferenceDate(date)); }
 
+void JSONWriter::rawValue(std::string_view json) {
+    if (json.empty()) throw JSONWriteError("an empty value");
+    if (layout_ == Layout::compact && json.find_first_of("\r\n") != std::string_view::npos)
+        throw JSONWriteError("a line break in a compact document");
+    beforeValue();
+    out_ += json;
+    done_ = levels_.empty();
+}
+
 void JSONWriter::null() {
     beforeValue();
     out_ += "null";

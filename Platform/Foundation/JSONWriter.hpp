@@ -50,6 +50,10 @@ public:
     void value(const UUID& id);
     void dateValue(Date date);
     void null();
+    // A value already in JSON form, written as it stands (a member read from another version's
+    // file, kept byte for byte). The caller vouches that it is one well-formed value; in the
+    // compact layout a line break in it is refused, as it would split a line-per-record file.
+    void rawValue(std::string_view json);
 
     // The finished document (no trailing newline). Throws when containers are still open.
     std::string finish() const;

@@ -1,7 +1,9 @@
 #include "Platform/Foundation/UUID.hpp"
 
-#include <mutex>
-#include <random>
+#include <cerrno>
+#include <cstddef>
+#include <stdexcept>
+#include <sys/random.h>
 
 namespace foundation {
 namespace {
@@ -15,20 +17,14 @@ int hexValue(char c) {
 
 }  // namespace
 
+// Every id is drawn from the kernel, so no state of ours is copied into a forked child, where
+// it would repeat the parent's next ids.
 UUID::UUID() {
-    static std::mutex mutex;
-    static std::random_device device;
-    static std::mt19937_64 generator(
-        (static_cast<uint64_t>(device()) << 32) ^ static_cast<uint64_t>(device()));
-    uint64_t high, low;
-    {
-        std::lock_guard lock(mutex);
-        high = generator();
-        low = generator();
-    }
-    for (int i = 0; i < 8; ++i) {
-        bytes_[i] = static_cast<uint8_t>(high >> (56 - 8 * i));
-        bytes_[8 + i] = static_cast<uint8_t>(low >> (56 - 8 * i));
+    size_t filled = 0;
+    while (filled < bytes_.size()) {
+        const ssize_t got = ::getrandom(bytes_.data() + filled, bytes_.size() - filled, 0);
+        if (got > 0) filled += size_t(got);
+        else if (got < 0 && errno != EINTR) throw std::runtime_error("the kernel gave no random bytes for an id");
     }
     bytes_[6] = static_cast<uint8_t>((bytes_[6] & 0x0F) | 0x40);  // version 4
     bytes_[8] = static_cast<uint8_t>((bytes_[8] & 0x3F) | 0x80);  // RFC 4122 variant

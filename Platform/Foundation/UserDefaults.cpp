@@ -379,6 +379,27 @@ std::optional<DefaultsList> UserDefaults::list(const std::string& key) const { r
 std::optional<DefaultsDictionary> UserDefaults::dictionary(const std::string& key) const { return typed<DefaultsDictionary>(object(key)); }
 std::optional<DefaultsData> UserDefaults::data(const std::string& key) const { return typed<DefaultsData>(object(key)); }
 
+void UserDefaults::saveBeforeQuit() {
+    std::vector<std::string> problems;
+    {
+        std::lock_guard lock(mutex_);
+        if (holds_ > 0 || changed_.empty() || !failing_) return;
+        problems = save();
+        if (!changed_.empty()) {
+            const std::string name = file_.filename().string();
+            try {
+                const auto aside = writeUnsavedCopy(file_, encode(values_));
+                problems.push_back("user defaults: couldn't save " + name + " before quitting; the settings are kept in " +
+                                   aside.filename().string());
+            } catch (const std::exception& error) {
+                problems.push_back("user defaults: couldn't save " + name + " before quitting, nor keep the settings "
+                                   "beside it (" + std::string(error.what()) + "); the changes are lost");
+            }
+        }
+    }
+    report(problems);
+}
+
 std::vector<std::string> UserDefaults::save() {
     if (holds_ > 0 || changed_.empty()) return {};
     std::vector<std::string> problems;

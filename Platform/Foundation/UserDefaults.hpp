@@ -82,6 +82,12 @@ public:
 
     const std::filesystem::path& file() const noexcept { return file_; }
 
+    // At quit: when the last save failed, its changes are saved once more; when that fails too,
+    // what this process holds is written beside the file as "<file>.unsaved-<seconds>.json" (a
+    // settings file of its own, readable by the user alone) and the report names it. Nothing
+    // while saves are held or when no change waits.
+    void saveBeforeQuit();
+
     // While one is alive, changes stay in this process's memory (readers see them) and nothing
     // is written; the first save after it writes them together with its own change. For the
     // start-up decisions of a run that must leave the settings file alone unless it changes a

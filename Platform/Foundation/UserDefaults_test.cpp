@@ -234,6 +234,39 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_THAT(problems[1], HasSubstr("couldn't read defaults.json to save into it ("));
 }
 
+// At quit a change still waiting after a failed save is saved once more; when that fails too,
+// what the process holds is written beside the file, and the report names the file it is in.
+TEST_F(UserDefaultsTest, AChangeWaitingAtQuitIsSavedOrKeptBesideTheFile) {
+    writeFileAtomically(folder / "Quendra", std::string_view("a file where the folder goes"));
+    {
+        UserDefaults defaults(file);
+        defaults.set("a", 1);
+        std::filesystem::remove(folder / "Quendra");  // the trouble is over by the time of the quit
+        defaults.saveBeforeQuit();
+        EXPECT_EQ(UserDefaults(file).integer("a"), 1);
+        ASSERT_EQ(problems.size(), 2u) << problemText();
+        EXPECT_EQ(problems[1], "user defaults: saved defaults.json again");
+        defaults.saveBeforeQuit();  // nothing waits: nothing more is written or said
+        EXPECT_EQ(problems.size(), 2u) << problemText();
+    }
+
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inside");  // a folder in the file's place: saves fail
+    problems.clear();
+    UserDefaults defaults(file);
+    defaults.set("b", "kept");
+    defaults.saveBeforeQuit();
+    std::vector<std::filesystem::path> unsaved;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "Quendra"))
+        if (entry.path().filename().string().starts_with("defaults.json.unsaved-")) unsaved.push_back(entry.path());
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_TRUE(unsaved[0].filename().string().ends_with(".json"));
+    EXPECT_EQ(UserDefaults(unsaved[0]).string("b"), "kept");  // a settings file of its own
+    ASSERT_FALSE(problems.empty());
+    EXPECT_THAT(problems.back(), HasSubstr("couldn't save defaults.json before quitting"));
+    EXPECT_THAT(problems.back(), HasSubstr(unsaved[0].filename().string()));
+}
+
 TEST_F(UserDefaultsTest, HeldSavesWriteNothingUntilTheNextChange) {
     UserDefaults defaults(file);
     {

@@ -11,6 +11,7 @@
 
 #include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/X11/KeyMonitors.hpp"
+#include "Platform/X11/X11EventQueue.hpp"
 #include "Platform/X11/X11KeyTable.hpp"
 #include "Platform/X11/X11Windows.hpp"
 
@@ -144,12 +145,9 @@ struct X11Keyboard::Impl : QObject {
 
     void dispatchGlobal(const Event& event) { monitors.dispatchGlobal(event); }
 
-    // A question to the server reads whatever came before its answer into Xlib's queue, where
-    // the socket notifier never sees it: such events are handled on the next loop turn.
-    void drainQueuedLater() {
-        if (XEventsQueued(display, QueuedAlready) > 0)
-            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
-    }
+    // After a question to the server: the events read with its answer are handled on the next
+    // loop turn.
+    void drainQueuedLater() { x11desktop::drainQueuedLater(display, this, [this] { drain(); }); }
 
     bool waitForUsersModifiers() const {
         const auto deadline = std::chrono::steady_clock::now() + kModifierWait;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Platform/X11/X11EventQueue.hpp"
 #include "Platform/X11/X11Windows.hpp"
 
 #include <X11/extensions/Xfixes.h>
@@ -124,6 +125,10 @@ struct X11Pasteboard::Impl {
         drain(ours);
     }
 
+    // After a question to the server: the owner changes read with its answer are counted on the
+    // next loop turn, as the socket notifier would not announce them.
+    void drainLater() { drainQueuedLater(display, notifier.get(), [this] { drain(false); }); }
+
     bool ownedByQt(Window window) const { return window != None && (window & ~Window(qtIdMask)) == qtIdBase; }
     bool weOwn() const { return ownedByQt(XGetSelectionOwner(display, clipboardAtom)); }
 
@@ -158,7 +163,9 @@ std::vector<std::shared_ptr<PasteboardItem>> X11Pasteboard::items() const {
     impl_->catchUp(false);
     // Our own offer is read from the items, not through the selection, which would count as a
     // read of a promised type.
-    if (impl_->weOwn()) return impl_->written;
+    const bool ours = impl_->weOwn();
+    impl_->drainLater();
+    if (ours) return impl_->written;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data) return {};
     auto item = std::make_shared<PasteboardItem>();
@@ -173,13 +180,16 @@ std::vector<std::shared_ptr<PasteboardItem>> X11Pasteboard::items() const {
 int64_t X11Pasteboard::clearContents() {
     // We keep the selection, offering nothing, so the write that follows is one owner change.
     impl_->offer({});
+    impl_->drainLater();
     return impl_->count;
 }
 
 bool X11Pasteboard::writeObjects(const std::vector<std::shared_ptr<PasteboardItem>>& items) {
     Items all = impl_->weOwn() ? impl_->written : Items{};
     all.insert(all.end(), items.begin(), items.end());
-    return impl_->offer(std::move(all));
+    const bool offered = impl_->offer(std::move(all));
+    impl_->drainLater();
+    return offered;
 }
 
 }  // namespace x11desktop

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Qt/LinuxWorkspaceServices.hpp"
 #include "Platform/Qt/DesktopFileIds.hpp"
+#include "Platform/X11/X11EventQueue.hpp"
 #include "Platform/X11/X11Windows.hpp"
 
 #include <X11/Xatom.h>
@@ -44,7 +45,11 @@ struct X11Workspace::Impl {
             XNextEvent(display, &event);
             if (event.type == PropertyNotify && event.xproperty.atom == activeAtom) activeChanged = true;
         }
-        if (!activeChanged) return;
+        if (activeChanged) announceActive();
+        drainLater();  // what the questions just asked read with their answers
+    }
+
+    void announceActive() {
         auto active = activeWindow(display);
         if (active == lastActive) return;
         lastActive = active;
@@ -52,6 +57,10 @@ struct X11Workspace::Impl {
         if (auto app = application(*active))
             center.post(appkit::workspaceDidActivateApplicationNotification, {{appkit::workspaceApplicationKey, *app}});
     }
+
+    // After a question to the server: the events read with its answer are handled on the next
+    // loop turn, as the socket notifier would not announce them.
+    void drainLater() { drainQueuedLater(display, notifier.get(), [this] { drain(); }); }
 
     std::optional<std::string> identifier(Window window) const {
         for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
@@ -90,7 +99,9 @@ X11Workspace::~X11Workspace() = default;
 
 std::optional<appkit::RunningApplication> X11Workspace::frontmostApplication() const {
     auto front = frontWindow(impl_->display);
-    return front ? impl_->application(*front) : std::nullopt;
+    auto app = front ? impl_->application(*front) : std::nullopt;
+    impl_->drainLater();
+    return app;
 }
 
 std::vector<appkit::RunningApplication> X11Workspace::runningApplications() const {
@@ -102,12 +113,14 @@ std::vector<appkit::RunningApplication> X11Workspace::runningApplications() cons
         for (const auto& other : apps) known = known || other.processIdentifier == app->processIdentifier;
         if (!known) apps.push_back(std::move(*app));
     }
+    impl_->drainLater();
     return apps;
 }
 
 bool X11Workspace::activate(int32_t processIdentifier) {
     Display* display = impl_->display;
     auto window = impl_->windowOf(processIdentifier);
+    impl_->drainLater();
     if (!window) return false;
     const Window root = DefaultRootWindow(display);
     if (impl_->haveWindowManager()) {
@@ -124,6 +137,7 @@ bool X11Workspace::activate(int32_t processIdentifier) {
         XSetInputFocus(display, *window, RevertToParent, CurrentTime);
     }
     XSync(display, False);
+    impl_->drainLater();
     return true;
 }
 
@@ -163,6 +177,7 @@ std::optional<std::vector<appkit::WindowListEntry>> X11Workspace::onScreenWindow
                          attributes.height + 2 * border + double(extents[2] + extents[3])}};
         entries.push_back(std::move(entry));
     }
+    impl_->drainLater();
     return entries;
 }
 

@@ -6,6 +6,7 @@
 #include <any>
 
 #include "Platform/Foundation/NotificationCenter.hpp"
+#include "Platform/Foundation/Process.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 
@@ -26,6 +27,16 @@ protected:
     static void announceActive(const LoggingTerminal& terminal) {
         runTool("xprop", {"-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set", "_NET_ACTIVE_WINDOW",
                           QString::number(terminal.window())});
+    }
+    // Adds the process of each application the workspace announces as activated to `activated`
+    // while the returned token lives.
+    static auto recordActivations(X11Workspace& workspace, std::vector<int32_t>& activated) {
+        return workspace.notificationCenter().addObserver(
+            appkit::workspaceDidActivateApplicationNotification, [&activated](const foundation::Notification& note) {
+                activated.push_back(
+                    std::any_cast<appkit::RunningApplication>(note.userInfo.at(appkit::workspaceApplicationKey))
+                        .processIdentifier);
+            });
     }
 };
 
@@ -66,12 +77,7 @@ TEST_F(X11WorkspaceTest, TheWindowManagersActiveWindowWinsAndItsChangesAreAnnoun
     LoggingTerminal first, second;
     ASSERT_TRUE(first.started() && second.started());
     std::vector<int32_t> activated;
-    auto token = workspace.notificationCenter().addObserver(
-        appkit::workspaceDidActivateApplicationNotification, [&](const foundation::Notification& notification) {
-            activated.push_back(std::any_cast<appkit::RunningApplication>(
-                                    notification.userInfo.at(appkit::workspaceApplicationKey))
-                                    .processIdentifier);
-        });
+    auto token = recordActivations(workspace, activated);
     first.focus();
     announceActive(second);
     ASSERT_TRUE(waitUntil([&] { return activated.size() == 1; }));
@@ -81,6 +87,28 @@ TEST_F(X11WorkspaceTest, TheWindowManagersActiveWindowWinsAndItsChangesAreAnnoun
     announceActive(first);
     ASSERT_TRUE(waitUntil([&] { return activated.size() >= 2; }));
     EXPECT_EQ(activated, (std::vector<int32_t>{second.pid(), first.pid()}));
+}
+
+// A question to the server (the front app, as the recording bar asks) reads the change of the
+// active window that came before its answer off the socket: it is still announced, although
+// nothing more arrives to wake the loop.
+TEST_F(X11WorkspaceTest, AnActiveWindowChangeReadAlongWithAnAnswerIsStillAnnounced) {
+    X11Workspace workspace;
+    LoggingTerminal first, second;
+    ASSERT_TRUE(first.started() && second.started());
+    std::vector<int32_t> activated;
+    auto token = recordActivations(workspace, activated);
+    first.focus();
+    qtdesktop::testing::waitUntil([] { return false; }, 0.3);  // the focus change handled first
+    activated.clear();
+    // Set while no event loop runs, so the change waits unread on the socket.
+    ASSERT_EQ(foundation::runProcess({"/usr/bin/xprop", "-root", "-f", "_NET_ACTIVE_WINDOW", "32x", "-set",
+                                      "_NET_ACTIVE_WINDOW", std::to_string(second.window())})
+                  .exitStatus,
+              0);
+    EXPECT_TRUE(workspace.frontmostApplication());
+    EXPECT_TRUE(waitUntil([&] { return activated.size() == 1; }, 2)) << "the change was never announced";
+    EXPECT_EQ(activated, std::vector<int32_t>{second.pid()});
 }
 
 TEST_F(X11WorkspaceTest, TheWindowListGivesTheTerminalsClassProcessAndFrame) {

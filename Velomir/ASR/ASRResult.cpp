@@ -1,9 +1,17 @@
 #include "Velomir/ASR/ASRResult.hpp"
 
+#include <cmath>
+#include <limits>
+
 namespace velomir {
 
 float ASRResult::rtfx() const {
-    return static_cast<float>(duration) / static_cast<float>(processingTime);
+    // In double, then into float's range: a converted double beyond it is no number at all.
+    const double ratio = duration / processingTime;
+    if (std::isnan(ratio)) return 0;
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (std::abs(ratio) > largest) return std::copysign(std::numeric_limits<float>::infinity(), ratio);
+    return static_cast<float>(ratio);
 }
 
 ASRResult ASRResult::rescored(std::string newText,

@@ -50,7 +50,8 @@ struct ASRResult {
     std::optional<std::vector<std::string>> ctcAppliedTerms;
     bool operator==(const ASRResult&) const = default;
 
-    // Duration over processing time, each as Float (a zero processing time gives infinity).
+    // Duration over processing time (a zero processing time gives infinity, nothing over nothing
+    // gives 0); a ratio beyond float's range is infinity of its sign.
     float rtfx() const;
 
     // A copy with the text and term lists replaced; everything else carried over.

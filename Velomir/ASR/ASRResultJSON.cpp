@@ -4,14 +4,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 namespace velomir {
 namespace {
 
 using namespace foundation::jsonread;
 
-float floatNumber(const nlohmann::json& object, const char* key) {
-    return static_cast<float>(number(object, key));
+// A number a float holds; one beyond float's range is refused rather than converted, which
+// would give no defined value.
+float inFloatRange(double value, const char* key) {
+    if (!(std::abs(value) <= double(std::numeric_limits<float>::max())))
+        throw foundation::JSONReadError(std::string("\"") + key + "\" is beyond the range of a float");
+    return static_cast<float>(value);
 }
+
+float floatNumber(const nlohmann::json& object, const char* key) { return inFloatRange(number(object, key), key); }
 
 // An optional member: absent or null gives nothing; present, it must read with `read`.
 template <typename T, typename Read>
@@ -83,7 +93,7 @@ ASRPerformanceMetrics fromJSON<ASRPerformanceMetrics>(const nlohmann::json& obje
         optionalMember<float>(object, "gpuUtilization", [](const nlohmann::json& value) {
             if (!value.is_number())
                 throw foundation::JSONReadError("\"gpuUtilization\" is not a number");
-            return value.get<float>();
+            return inFloatRange(value.get<double>(), "gpuUtilization");
         });
     return metrics;
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace velomir {
 namespace {
@@ -55,6 +56,44 @@ TEST(ASRResultTest, RealTimeFactorAndRescoring) {
     EXPECT_EQ(rescored.confidence, 0.9f);
     result.processingTime = 0;
     EXPECT_TRUE(std::isinf(result.rtfx()));
+}
+
+// A double becomes a float only inside float's range: a number read beyond it is refused, and the
+// real-time factor of huge or empty times is worked out in double and ends in range.
+TEST(ASRResultTest, FloatsOutsideFloatsRangeAreRefusedOrClamped) {
+    ASRResult bare{"hi", 0.5f, 2.0, 0.25, std::vector<TokenTiming>{{"\u2581hi", 1, 0, 1, 0.5f}},
+                   ASRPerformanceMetrics{0.1, 0.2, 0.3, 0.6, 20, 512, 0.5f}, {}, {}};
+    const std::vector<nlohmann::json::json_pointer> floats = {
+        nlohmann::json::json_pointer("/confidence"), nlohmann::json::json_pointer("/tokenTimings/0/confidence"),
+        nlohmann::json::json_pointer("/performanceMetrics/rtfx"),
+        nlohmann::json::json_pointer("/performanceMetrics/peakMemoryMB"),
+        nlohmann::json::json_pointer("/performanceMetrics/gpuUtilization")};
+    for (const auto& pointer : floats) {
+        for (double value : {1e39, -1e39, 1e300}) {
+            nlohmann::json json = toJSON(bare);
+            json[pointer] = value;
+            EXPECT_THROW(fromJSON<ASRResult>(json), foundation::JSONReadError) << pointer.to_string() << " " << value;
+        }
+        nlohmann::json json = toJSON(bare);
+        json[pointer] = 3.0e38;  // the largest floats still read
+        EXPECT_NO_THROW(fromJSON<ASRResult>(json)) << pointer.to_string();
+    }
+
+    const struct {
+        double duration, processingTime;
+        float rtfx;
+    } rows[] = {
+        {1e300, 1e300, 1.0f},
+        {1e300, 1.0, std::numeric_limits<float>::infinity()},
+        {-1e300, 1.0, -std::numeric_limits<float>::infinity()},
+        {0.0, 0.0, 0.0f},
+        {std::nan(""), 1.0, 0.0f},
+        {30.0, 0.0, std::numeric_limits<float>::infinity()},
+    };
+    for (const auto& row : rows) {
+        ASRResult result{"a", 0.9f, row.duration, row.processingTime, {}, {}, {}, {}};
+        EXPECT_EQ(result.rtfx(), row.rtfx) << row.duration << " / " << row.processingTime;
+    }
 }
 
 TEST(WordTimingTest, GroupsPiecesIntoWords) {

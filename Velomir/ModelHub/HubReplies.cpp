@@ -1,6 +1,7 @@
 #include "Velomir/ModelHub/HubReplies.hpp"
 
 #include "Platform/Foundation/AsciiText.hpp"
+#include "Platform/Network/URLReference.hpp"
 
 #include <algorithm>
 #include <array>
@@ -235,11 +236,12 @@ std::optional<std::chrono::sys_seconds> httpDate(const std::string& text) {
 
 }  // namespace
 
-std::optional<network::URL> nextPageURL(const network::HTTPResponse& response) {
+std::optional<NextPageLink> nextPageLink(const network::HTTPResponse& response, const network::URL& page) {
     // A reply may carry its links in several "Link" fields.
     for (const auto& [name, value] : response.headers.all()) {
         if (foundation::asciiLowercased(name) != "link") continue;
-        if (auto target = LinkReader(value).nextTarget()) return network::URL::parse(*target);
+        if (auto target = LinkReader(value).nextTarget())
+            return NextPageLink{*target, network::resolveReference(page, *target)};
     }
     return std::nullopt;
 }

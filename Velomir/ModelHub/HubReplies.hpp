@@ -10,8 +10,14 @@
 
 namespace velomir {
 
-// The target of the "Link" header's link whose relation list holds "next" (any case).
-std::optional<network::URL> nextPageURL(const network::HTTPResponse& response);
+// The "Link" header's link whose relation list holds "next" (any case): its target as written
+// and the address it names, resolved against `page` (the address of the page that carries it;
+// a relative target is read as RFC 3986 says). No address when the target is none.
+struct NextPageLink {
+    std::string target;
+    std::optional<network::URL> address;
+};
+std::optional<NextPageLink> nextPageLink(const network::HTTPResponse& response, const network::URL& page);
 
 // True when the first 512 bytes, white space trimmed, begin an HTML or XML page.
 bool looksLikeHTML(std::span<const uint8_t> body);

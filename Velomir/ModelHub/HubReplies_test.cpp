@@ -22,6 +22,16 @@ network::HTTPResponse replyWith(const std::string& name, const std::string& valu
 
 std::vector<uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// The listing page the links are read on.
+network::URL page() { return *network::URL::parse("https://hub/api/models/o/m/tree/main"); }
+
+// The address of the reply's next page; nothing without one, "broken" for a target that is none.
+std::optional<std::string> nextPage(const network::HTTPResponse& response) {
+    auto link = nextPageLink(response, page());
+    if (!link) return std::nullopt;
+    return link->address ? link->address->absoluteString() : "broken";
+}
+
 std::string httpDateIn(int seconds) {
     std::time_t when = std::time(nullptr) + seconds;
     std::tm fields{};
@@ -38,14 +48,30 @@ TEST(HubRepliesTest, NextPageLinkIsTheTargetWhoseRelationsNameNext) {
         {R"(<https://hub/p1>; rel="prev", <https://hub/p3>; rel="NEXT")", "https://hub/p3"},
         {R"(<https://hub/a,b>; rel="prev next")", "https://hub/a,b"},
         {R"(<https://hub/p1>; rel="prev")", std::nullopt},
-        {R"(<https://hub/bad link>; rel="next")", std::nullopt},
         {"no link at all", std::nullopt},
     };
     for (const auto& [header, expected] : rows) {
-        auto next = nextPageURL(replyWith("Link", header));
-        EXPECT_EQ(next ? std::optional(next->absoluteString()) : std::nullopt, expected) << header;
+        auto next = nextPage(replyWith("Link", header));
+        EXPECT_EQ(next, expected) << header;
     }
-    EXPECT_FALSE(nextPageURL(network::HTTPResponse{}));
+    EXPECT_FALSE(nextPageLink(network::HTTPResponse{}, page()));
+}
+
+// A relative target names a page beside the one that carries it; a target that is no address
+// is told apart from no link at all.
+TEST(HubRepliesTest, NextPageLinkResolvesRelativeTargetsAndTellsBrokenOnes) {
+    const std::pair<const char*, std::optional<std::string>> rows[] = {
+        {R"(<?cursor=2>; rel="next")", "https://hub/api/models/o/m/tree/main?cursor=2"},
+        {R"(</api/models/o/m/tree/main?cursor=2>; rel="next")", "https://hub/api/models/o/m/tree/main?cursor=2"},
+        {R"(<main/b?cursor=2>; rel="next")", "https://hub/api/models/o/m/tree/main/b?cursor=2"},
+        {R"(<//mirror/x>; rel="next")", "https://mirror/x"},
+    };
+    for (const auto& [header, expected] : rows) EXPECT_EQ(nextPage(replyWith("Link", header)), expected) << header;
+    for (const char* broken : {R"(<https://hub/bad link>; rel="next")", R"(<?a=%zz>; rel="next")"}) {
+        auto link = nextPageLink(replyWith("Link", broken), page());
+        ASSERT_TRUE(link) << broken;
+        EXPECT_FALSE(link->address) << broken;
+    }
 }
 
 // Link fields as servers write them: several links per field or several fields, parameters in
@@ -72,9 +98,7 @@ TEST(HubRepliesTest, NextPageLinkIsReadAsServersWriteIt) {
     for (const auto& row : rows) {
         network::HTTPResponse response;
         for (const auto& field : row.fields) response.headers.add(row.fields.size() > 1 ? "link" : "Link", field);
-        auto next = nextPageURL(response);
-        EXPECT_EQ(next ? std::optional(next->absoluteString()) : std::nullopt, row.expected)
-            << row.fields.front();
+        EXPECT_EQ(nextPage(response), row.expected) << row.fields.front();
     }
 }
 
@@ -101,7 +125,7 @@ TEST(HubRepliesTest, ReplyHeadersAreReadWithoutFailing) {
             if (end == std::string::npos) break;
             start = end + 1;
         }
-        if (auto next = nextPageURL(response); next && next->absoluteString().empty())
+        if (auto next = nextPageLink(response, page()); next && next->address && next->address->absoluteString().empty())
             throw std::logic_error("an empty next page");
         if (auto seconds = retryAfterSeconds(response); seconds && !(*seconds >= 0))
             throw std::logic_error("a negative pause");

@@ -110,7 +110,8 @@ private:
         if (requested_.size() >= kMaxTreePages)
             throw refused("listing runs past " + std::to_string(kMaxTreePages) + " pages");
         requested_.insert(address);
-        auto [body, response] = pageRequest_(*walk.next);
+        const network::URL pageAddress = *walk.next;
+        auto [body, response] = pageRequest_(pageAddress);
         std::string activity = walk.folder.empty() ? "listing files" : "listing files in " + walk.folder;
         throwIfRateLimited(response, activity, RetryHint::ignored);
         ensureNotHTML(body, walk.folder);
@@ -120,7 +121,13 @@ private:
             if (!entry.is_object()) throw DownloadError::invalidResponse();
         walk.page = std::move(page);
         walk.index = 0;
-        walk.next = nextPageURL(response);
+        // A next page that cannot be found is no end of the listing: a partial one would pass
+        // for the whole repository.
+        auto link = nextPageLink(response, pageAddress);
+        if (link && !link->address)
+            throw refused("next page link in the listing is no address (" +
+                          network::withoutUserInfo(link->target) + ")");
+        walk.next = link ? link->address : std::nullopt;
     }
 
     // Takes a listed file into the result; returns the walk of a listed folder.

@@ -128,6 +128,30 @@ TEST_F(HubTreeListerTest, APageAddressListedTwiceEndsTheListing) {
     EXPECT_EQ(asked, 1u);
 }
 
+// Next links written relative to the page that carries them reach every page; a next link that
+// names no address fails the listing instead of passing off the pages so far as the whole.
+TEST_F(HubTreeListerTest, RelativeNextLinksAreFollowedAndBrokenOnesFailTheListing) {
+    const std::string root = hub.baseURL() + kRoot;
+    std::vector<std::string> asked;
+    auto relative = [&](const network::URL& url) {
+        asked.push_back(url.absoluteString());
+        const std::string entry = R"([{"type": "file", "path": "p)" + std::to_string(asked.size()) + R"(.txt", "size": 1}])";
+        if (asked.size() == 1) return page(entry, "?cursor=2");
+        if (asked.size() == 2) return page(entry, "main?cursor=3");
+        return page(entry);
+    };
+    EXPECT_THAT(paths(listTree("owner/model", "main", "", everything(), relative)),
+                ElementsAre("p1.txt", "p2.txt", "p3.txt"));
+    EXPECT_THAT(asked, ElementsAre(root, root + "?cursor=2", root + "?cursor=3"));
+
+    for (const std::string broken : {"https://hub/bad link", "?cursor=%zz"}) {
+        auto serve = [&](const network::URL&) { return page(R"([{"type": "file", "path": "a.txt", "size": 1}])", broken); };
+        EXPECT_EQ(refusalOf([&] { listTree("owner/model", "main", "", everything(), serve); }),
+                  "Failed to download the listing of owner/model: the hub's next page link in the listing is no address (" +
+                      broken + ")");
+    }
+}
+
 TEST_F(HubTreeListerTest, NestingAndPagingHaveLimits) {
     // 64 folders below the listed one are read; one more is refused before it is asked for.
     std::string deepest;

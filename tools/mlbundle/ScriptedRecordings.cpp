@@ -5,6 +5,7 @@
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -16,11 +17,25 @@ using velomir::testing::Slot;
 
 std::size_t recordingSampleCount(double seconds) { return static_cast<std::size_t>(std::llround(seconds * kScriptedRecordingRate)); }
 
-// "Hello world again." in the recognizer set's script, the last token in frame 41 (3.36 s).
+// "Hello world again." in the recognizer set's script, the last token in frame 41 (3.36 s),
+// said in the diarizer set's two voices: voice A to 2.4 s ("Hello world"), voice B to 5 s
+// ("again."), voice A again for the rest. The recognizer hears only the first samples of each
+// frame (the script's token and duration slots); the voices fill the rest of every frame.
 std::vector<float> talkSamples(double seconds) {
-    return velomir::testing::scriptedSamples(
-        recordingSampleCount(seconds),
-        {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {40, Slot::again}, {41, Slot::fullStop}});
+    const auto count = recordingSampleCount(seconds);
+    const auto scripted = velomir::testing::scriptedSamples(
+        count, {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {40, Slot::again}, {41, Slot::fullStop}});
+    std::vector<VoiceTurn> turns = {{0, std::min(seconds, 2.4)}};
+    if (seconds > 2.4) turns.push_back({1, std::min(seconds, 5.0) - 2.4});
+    if (seconds > 5.0) turns.push_back({0, seconds - 5.0});
+    const auto voices = twoVoiceRecording(DiarizerBundles{}, turns);
+    const auto layout = velomir::testing::scriptedLayout();
+    const auto heard = static_cast<std::size_t>(layout.vocabularySize + 1 + layout.durationBins);
+    const auto frame = static_cast<std::size_t>(layout.frameSamples);
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = i % frame < heard ? scripted[i] : (i < voices.size() ? voices[i] : 0.0f);
+    return samples;
 }
 
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
@@ -38,7 +53,8 @@ std::vector<float> equalTurns(double seconds, const std::vector<int>& voices) {
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
     static const std::vector<ScriptedRecording> recordings = {
-        {"talk", "\"Hello world again.\" for the recognizer sets (silence to a voice detector)", 5, 3.4, talkSamples},
+        {"talk", "\"Hello world again.\" for the recognizer sets, in the diarizer set's voices A, B, A", 8, 3.4,
+         talkSamples},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -2,10 +2,10 @@
 // one, for developers and the scripted checks. Writes the named generated sets (any that
 // `velomir-dev write-bundles --list` names; without --set the recognizer, diarizer and
 // natural-voice sets) into FOLDER/hub as the hub lays out its repositories, and the scripted
-// recording "talk" ("Hello world again.") as FOLDER/talk.wav, then serves FOLDER/hub on
-// 127.0.0.1 until standard input ends or the process is interrupted. The first line printed is
-// the address to give REGISTRY_URL (or QUENDRA_MODELS); every reply is a line on standard error:
-// method, target, status and body bytes.
+// recording "talk" ("Hello world again." in two voices) as FOLDER/talk.wav, then serves
+// FOLDER/hub on 127.0.0.1 until standard input ends or the process is interrupted. The first
+// line printed is the address to give REGISTRY_URL (or QUENDRA_MODELS); every reply is a line
+// on standard error: method, target, status and body bytes.
 #include "tools/mlbundle/GeneratedSets.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/testhub/TestHub.hpp"

@@ -54,7 +54,9 @@ protected:
             EXPECT_EQ(response.statusCode, 200) << address->absoluteString();
             for (const auto& entry : nlohmann::json::parse(body.begin(), body.end()))
                 (entry.at("type") == "directory" ? listing.folders : listing.files).push_back(entry.at("path"));
-            address = velomir::nextPageURL(response);
+            const auto next = velomir::nextPageLink(response, *address);
+            EXPECT_TRUE(!next || next->address) << "a next link that is no address: " << next->target;
+            address = next ? next->address : std::nullopt;
         }
         listing.pages = hub.requests(treePath(folder));
         return listing;

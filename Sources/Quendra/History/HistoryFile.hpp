@@ -7,11 +7,12 @@
 // What keeps the user's history safe. A "history.jsonl" that cannot be read is copied aside
 // before anything replaces it. A line that does not decode as a dictation (damaged, or written
 // by another version) is kept byte for byte through every rewrite, in its place after the
-// dictation it followed. history.jsonl is created readable by the user only (0600); a rewrite
-// keeps the file's mode, and a copy aside has the mode of its original. And when a rewrite that
-// deletes dictations fails, a deletion note line ({"deleted":[ids]}) is appended so the deleted
-// dictations stay deleted after a restart; readers that do not know the note skip it as a line
-// that is not a dictation.
+// dictation it followed; so are the members of a dictation's line that this version does not
+// know (a later version's), each value as written, after the ones it knows. history.jsonl is
+// created readable by the user only (0600); a rewrite keeps the file's mode, and a copy aside
+// has the mode of its original. And when a rewrite that deletes dictations fails, a deletion
+// note line ({"deleted":[ids]}) is appended so the deleted dictations stay deleted after a
+// restart; readers that do not know the note skip it as a line that is not a dictation.
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/History/HistoryItem.hpp"
 

@@ -27,7 +27,7 @@ DecodedLine decodeLine(std::string_view line) {
         return decoded;
     }
     try {
-        decoded.item = HistoryItem::fromJSON(json);
+        decoded.item = HistoryItem::fromJSONLine(json, line);
     } catch (const std::exception&) {
         // a line that is not a dictation is skipped
     }

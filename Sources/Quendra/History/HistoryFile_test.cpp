@@ -146,6 +146,31 @@ TEST_F(HistoryFileTest, LinesThatDoNotDecodeAreWrittenBackInTheirPlaces) {
     EXPECT_EQ(read("history.jsonl"), bytes + "\n");
 }
 
+// A newer version's members of a dictation line are not ours to drop: every rewrite writes them
+// back after ours, each value byte for byte as it stood.
+TEST_F(HistoryFileTest, MembersThisVersionDoesNotKnowSurviveRewrites) {
+    const std::string line = HistoryFile::encodeLine(historyItem(1));
+    const std::vector<std::string> unknown = {R"("mood":{"score":1.50,"tags":["a\/b","\u00e9"]})",
+                                              R"("pinned":true)", R"("weight" : 2.0E+1)", R"("note":"x\"y")"};
+    std::string extended = line.substr(0, line.size() - 2);  // without "}\n"
+    for (const auto& member : unknown) extended += "," + member;
+    extended += "}";
+    const std::string plain = HistoryFile::encodeLine(historyItem(2));
+    put("history.jsonl", extended + "\n" + plain);
+    auto loaded = file.load();
+    ASSERT_EQ(texts(loaded.items), (std::vector<std::string>{"d2", "d1"}));
+    EXPECT_TRUE(loaded.kept.empty());
+    loaded.items[1].text = "d1 edited";
+    file.write(loaded.items, loaded.kept);
+    const auto lines = testing::fileLines(file.url);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"text\":\"d1 edited\""), std::string::npos) << lines[0];
+    for (const std::string value : {R"({"score":1.50,"tags":["a\/b","\u00e9"]})", "true", "2.0E+1", R"("x\"y")"})
+        EXPECT_NE(lines[0].find(value), std::string::npos) << value << " in " << lines[0];
+    EXPECT_EQ(file.load().items, loaded.items);  // and read again the same
+    EXPECT_EQ(lines[1] + "\n", plain);  // a line of known members only stays as it was
+}
+
 TEST_F(HistoryFileTest, NewFilesAreTheUsersAloneAndRewritesKeepTheMode) {
     const mode_t previousMask = ::umask(022);
     auto modeOf = [](const std::filesystem::path& path) {

@@ -1,9 +1,13 @@
 #include "Sources/Quendra/History/HistoryItem.hpp"
 
+#include "Platform/Foundation/JSONMembers.hpp"
 #include "Platform/Foundation/JSONReading.hpp"
 #include "Platform/Foundation/JSONWriter.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <iterator>
 
 namespace quendra {
 
@@ -28,6 +32,7 @@ void HistoryItem::writeJSON(foundation::JSONWriter& writer) const {
         writer.endObject();
     }
     if (cancelled) writer.key("cancelled").value(*cancelled);
+    for (const auto& [key, value] : otherMembers) writer.key(key).rawValue(value);
     writer.endObject();
 }
 
@@ -45,6 +50,20 @@ HistoryItem HistoryItem::fromJSON(const nlohmann::json& object) {
         item.timing = Timing{number(*timing, "audio"), integer(*timing, "asr"),
                              integer(*timing, "cleanup"), string(*timing, "via")};
     item.cancelled = optionalBoolean(object, "cancelled");
+    return item;
+}
+
+HistoryItem HistoryItem::fromJSONLine(const nlohmann::json& object, std::string_view text) {
+    HistoryItem item = fromJSON(object);
+    static constexpr std::string_view known[] = {"id",     "date",   "app",    "raw",      "text",
+                                                 "command", "scores", "timing", "cancelled"};
+    for (const auto& member : foundation::writtenMembers(text)) {
+        const auto key = nlohmann::json::parse(member.key, nullptr, false);
+        if (!key.is_string()) continue;
+        const std::string& name = key.get_ref<const std::string&>();
+        if (std::find(std::begin(known), std::end(known), name) != std::end(known)) continue;
+        item.otherMembers.emplace_back(name, std::string(member.value));
+    }
     return item;
 }
 

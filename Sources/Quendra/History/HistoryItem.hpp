@@ -9,6 +9,9 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace foundation { class JSONWriter; }
 
@@ -33,12 +36,18 @@ struct HistoryItem {
     std::optional<HeardScores> scores;
     std::optional<Timing> timing;
     std::optional<bool> cancelled;  // a cancelled recording that was kept, not pasted
+    // Members this version does not know (a later version's), as (key, value's JSON text as
+    // read); written back after ours, so a rewrite never drops them.
+    std::vector<std::pair<std::string, std::string>> otherMembers;
     bool operator==(const HistoryItem&) const = default;
 
     // Absent optional members are left out, never written as null.
     void writeJSON(foundation::JSONWriter& writer) const;
     // Throws JSONReadError for a missing required member, a wrong type or a bad UUID.
     static HistoryItem fromJSON(const nlohmann::json& object);
+    // The item of one line's object text, as fromJSON reads it, with the members this version
+    // does not know kept in otherMembers as they are written.
+    static HistoryItem fromJSONLine(const nlohmann::json& object, std::string_view text);
 };
 
 // A list of dictations, newest first (a deque: new ones go in front, the oldest leave at the back).

@@ -11,6 +11,9 @@
 #include "Sources/Quendra/Vocabulary/PhraseSpotter.hpp"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 namespace quendra::PhraseStats {
@@ -224,9 +227,16 @@ std::string Store::report() {
     return unicode::joined(lines, "\n");
 }
 
+// The store of the application folder as it is now (one folder in the application's life; a
+// test that moves its home gets a store of its own). Stores are never destroyed.
 Store& shared() {
-    static Store store(SideFiles::appFolder() / kFileName);
-    return store;
+    static std::mutex mutex;
+    static auto* stores = new std::map<std::filesystem::path, std::unique_ptr<Store>>();
+    const auto file = SideFiles::appFolder() / kFileName;
+    std::lock_guard lock(mutex);
+    auto& store = (*stores)[file];
+    if (!store) store = std::make_unique<Store>(file);
+    return *store;
 }
 
 void record(std::string_view kind, std::string_view phrase, std::string_view heard, double seconds) {

@@ -189,8 +189,13 @@ bool Speaker::playClip(std::vector<float> samples, std::function<void()> then) {
 void Speaker::sayWithMacVoice(const std::string& text) {
     avfoundation::Utterance utterance;
     utterance.text = text;
-    if (const auto voice = ReadAloud::Speaker::macVoice(text, services_.synthesizer, services_.preferences))
+    if (const auto voice = ReadAloud::Speaker::macVoice(text, services_.synthesizer, services_.preferences)) {
         utterance.voiceIdentifier = voice->identifier;
+        if (loggedSystemVoice_ != voice->identifier) {
+            log("read aloud voice: system voice " + voice->name + " (" + voice->language + ")");
+            loggedSystemVoice_ = voice->identifier;
+        }
+    }
     if (const auto rate = systemRate(speed())) utterance.rate = *rate;
     macUtterances_.push_back(std::move(utterance));
     if (macUtterances_.size() == 1 && !services_.synthesizer.isSpeaking()) sayNextUtterance();

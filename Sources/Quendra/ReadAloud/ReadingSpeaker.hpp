@@ -117,6 +117,7 @@ private:
     std::optional<PocketVoice::Pack> pocketPack_;
     std::vector<avfoundation::Utterance> macUtterances_;  // the system voice's, the first one speaking
     long long macRun_ = 0;                                // a stop or a new read moves it on
+    std::optional<std::string> loggedSystemVoice_;         // the system voice the log last named
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -243,22 +243,35 @@ void ReadingVoice::cancelDownload(std::string_view reason) {
 }
 
 void ReadingVoice::remove() {
+    // A download under way would write the pack again as it is deleted, and end "installed".
+    cancelDownload("the voice removed");
     s_.stopReading();
     setTurnOnWhenReady(false);
     if (s_.settings.readAloud.get()) s_.settings.readAloud = false;
     if (s_.settings.appleVoiceUntilDownload.get()) s_.settings.appleVoiceUntilDownload = false;
     setState(State::notInstalled());
-    s_.dispatcher.mainLoop().post([this, alive = alive_] {
+    auto& loop = s_.dispatcher.mainLoop();
+    loop.post([this, alive = alive_, &loop] {
         if (!*alive) return;
         s_.voice.unload(pack_.language, "removed in Settings");
-        try {
-            s_.deletePack(pack_.pocket);
-            s_.removeClips(pack_);
-            log("reading voice: removed (" + std::to_string(megabytes()) + " MB freed), Read Aloud off");
-        } catch (...) {
-            log("reading voice: remove failed (" + velomir::describeError(std::current_exception()) + ")");
-        }
-        refreshInstalled();
+        // On the download queue, behind the cancelled download: the files go once it has stopped.
+        downloads_->post([this, alive, &loop, deletePack = s_.deletePack, removeClips = s_.removeClips, pack = pack_] {
+            std::string failure;
+            try {
+                deletePack(pack.pocket);
+                removeClips(pack);
+            } catch (...) {
+                failure = velomir::describeError(std::current_exception());
+            }
+            loop.post([this, alive, failure] {
+                if (!*alive) return;
+                if (failure.empty())
+                    log("reading voice: removed (" + std::to_string(megabytes()) + " MB freed), Read Aloud off");
+                else
+                    log("reading voice: remove failed (" + failure + ")");
+                refreshInstalled();
+            });
+        });
     });
 }
 

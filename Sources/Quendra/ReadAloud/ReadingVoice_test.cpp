@@ -46,6 +46,7 @@ protected:
     testing::HeldQueue& downloadQueue() { return fake.downloadQueue(); }
     void runDownload() { fake.runDownload(); }
     void settle() { fake.settle(); }
+    void settleAll() { fake.settleAll(); }
     std::vector<bool> waitForVoice() {
         voice->addWaiter([this](bool ready) { answers.push_back(ready); });
         return answers;
@@ -291,7 +292,7 @@ TEST_F(ReadingVoiceTest, RemoveDeletesTheVoiceAndItsClipsAndSwitchesReadAloudOff
     EXPECT_EQ(stops, 1);
     EXPECT_FALSE(settings->readAloud.get());
     EXPECT_EQ(reading.state(), State::notInstalled());
-    settle();
+    settleAll();
     EXPECT_FALSE(installed);
     EXPECT_EQ(clipRemovals, 1);
     EXPECT_EQ(lines.back(), "reading voice: removed (372 MB freed), Read Aloud off");
@@ -300,10 +301,28 @@ TEST_F(ReadingVoiceTest, RemoveDeletesTheVoiceAndItsClipsAndSwitchesReadAloudOff
     reading.refreshInstalled();
     deleteError = "refusing to delete /somewhere";
     reading.remove();
-    settle();
+    settleAll();
     EXPECT_EQ(lines.back(), "reading voice: remove failed (refusing to delete /somewhere)");
     EXPECT_EQ(clipRemovals, 1);
     EXPECT_EQ(reading.state(), State::installed());  // taken from the disk again
+}
+
+// Removing the voice while it downloads cancels the download first: it never finishes into a
+// voice that was just deleted, and the deletion runs after it has stopped.
+TEST_F(ReadingVoiceTest, RemoveCancelsARunningDownloadBeforeDeleting) {
+    ReadingVoice& reading = makeVoice();
+    waitForVoice();
+    reading.requestDownload(false, "a read");
+    ASSERT_EQ(reading.state(), State::downloading(0));
+    reading.remove();
+    EXPECT_EQ(reading.state(), State::notInstalled());
+    EXPECT_THAT(lines, Contains("reading voice: download cancelled (the voice removed)"));
+    EXPECT_THAT(answers, ElementsAre(false));
+    settleAll();
+    EXPECT_EQ(downloads, 0u);  // the cancelled download stopped before fetching anything
+    EXPECT_EQ(reading.state(), State::notInstalled());
+    EXPECT_EQ(clipRemovals, 1);
+    EXPECT_EQ(lines.back(), "reading voice: removed (372 MB freed), Read Aloud off");
 }
 
 TEST_F(ReadingVoiceTest, LaunchSettlesReadAloudWithTheVoiceOnDisk) {

@@ -90,6 +90,14 @@ struct ScriptedReadingVoice {
         downloadQueue().runNext();
         settle();
     }
+    // The main loop and the download queue until neither has work left.
+    void settleAll() {
+        do {
+            settle();
+            while (downloadQueue().waiting() > 0) downloadQueue().runNext();
+            settle();
+        } while (downloadQueue().waiting() > 0);
+    }
 
     HeldDispatcher dispatcher;
     PocketVoice pocket{dispatcher};

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
+#include "Platform/Espeak/EspeakVoice.hpp"
 #include "Platform/Foundation/Locale.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
+#include "tools/testhub/TestSupport.hpp"
 
 namespace quendra::ReadAloud {
 namespace {
@@ -42,6 +44,29 @@ TEST_F(MacVoiceTest, BestQualityOfTheTextsLanguageThenTheCurrentRegion) {
     EXPECT_EQ(chosen(voices, "El informe está listo para mañana.", "it-IT"), std::nullopt);
     // A title of names reads in the preferred language.
     EXPECT_EQ(chosen(voices, "Marta Kowalska - Firefox", "en-US", {"de-AT"}), "de");
+}
+
+// espeak-ng's own voices: English text is read in the user's English (America for en_US, Great
+// Britain for en_GB), otherwise in English's default voice, never in the first English one listed.
+TEST_F(MacVoiceTest, TheSystemVoiceReadsEnglishInTheUsersEnglishOrTheDefaultOne) {
+    avfoundation::MemoryAudioOutput output(loop);
+    auto espeak = espeakdesktop::EspeakVoice::make(loop, output);
+    ASSERT_TRUE(espeak);
+    const char* english = "The build passed and every check is green. Next I will hand it to you for review.";
+    const std::pair<const char*, const char*> rows[] = {
+        {"en_US.UTF-8", "English (America)"}, {"en_GB.UTF-8", "English (Great Britain)"},
+        {"C.UTF-8", "English (Great Britain)"}, {"de_DE.UTF-8", "English (Great Britain)"},
+        {"en_IN.UTF-8", "English (Great Britain)"},
+    };
+    for (const auto& [locale, voice] : rows) {
+        testhub::ScopedEnvironment environment;
+        environment.set("LC_ALL", locale);
+        environment.set("LC_MESSAGES", std::nullopt);
+        environment.set("LANG", std::nullopt);
+        const auto chosen = Speaker::macVoice(english, *espeak, foundation::FixedLanguagePreferences({}));
+        ASSERT_TRUE(chosen) << locale;
+        EXPECT_EQ(chosen->name, voice) << locale;
+    }
 }
 
 }  // namespace

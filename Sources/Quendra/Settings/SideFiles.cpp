@@ -15,13 +15,12 @@ namespace quendra {
 SideFiles::SideFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::filesystem::path SideFiles::appFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = foundation::Folders::applicationSupport() / "Quendra";
-        std::error_code error;
-        std::filesystem::create_directories(path, error);  // a failure shows later as no files
-        return path;
-    }();
-    return folder;
+    // Worked out at every call, as the folders are: a process that moves its home (a test) finds
+    // its files in the new one.
+    auto path = foundation::Folders::applicationSupport() / "Quendra";
+    std::error_code error;
+    std::filesystem::create_directories(path, error);  // a failure shows later as no files
+    return path;
 }
 
 SideFiles& SideFiles::shared() {
@@ -132,7 +131,39 @@ void SideFiles::replace(const std::string& name, const std::string& text, ListSt
 bool SideFiles::saved(ListState& state, const std::string& name) {
     if (state.failing) appLog("side files: saved " + name + " again, with the changes kept since");
     state.failing = false;
+    state.retry = nullptr;
+    state.unsaved.clear();
     return true;
+}
+
+void SideFiles::saveBeforeQuit() {
+    struct Waiting {
+        std::string name;
+        std::function<bool(SideFiles&)> retry;
+        std::string unsaved;
+    };
+    std::vector<Waiting> waiting;
+    {
+        std::lock_guard guard(mutex_);
+        for (const auto& [name, state] : lists_)
+            if (state.failing && state.retry) waiting.push_back({name, state.retry, state.unsaved});
+    }
+    for (const auto& [name, retry, unsaved] : waiting) {
+        if (retry(*this)) continue;  // the save logs its success
+        if (unsaved.empty()) {
+            appLog("side files: couldn't save " + name + " before quitting, and its list could not be written out; "
+                   "the change is lost");
+            continue;
+        }
+        try {
+            const auto copy = foundation::writeUnsavedCopy(folder_ / name, unsaved);
+            appLog("side files: couldn't save " + name + " before quitting; the list is kept in " +
+                   copy.filename().string());
+        } catch (const std::exception& error) {
+            appLog("side files: couldn't save " + name + " before quitting, nor keep the list beside it (" +
+                   std::string(error.what()) + "); the change is lost");
+        }
+    }
 }
 
 bool SideFiles::failed(ListState& state, const std::string& name, const std::string& reason) {

@@ -37,8 +37,9 @@ namespace quendra {
 class SideFiles {
 public:
     explicit SideFiles(std::filesystem::path folder);
-    // The application folder, created (with its parents) on the first call.
+    // Over the application folder as it was on the first call.
     static SideFiles& shared();
+    // The application folder as the environment names it now, created (with its parents).
     static std::filesystem::path appFolder();
 
     const std::filesystem::path& folder() const noexcept { return folder_; }
@@ -55,6 +56,11 @@ public:
     // that does not decode as a Record is copied aside first, as for lists.
     template <class Record>
     bool saveJSON(const Record& record, const std::string& name);
+
+    // At quit: each file whose last save failed is saved once more with what that save was
+    // given; when that fails too, it is written beside the file as
+    // "<name>.unsaved-<seconds>.json" (0600), and the log names where it went.
+    void saveBeforeQuit();
 
 private:
     // A record as the merge sees it: its id and its compact JSON form (what a change changes).
@@ -90,6 +96,10 @@ private:
         FileState file;           // the file as last read or written by this process
         std::optional<std::string> keptAside;  // the last text copied aside
         bool failing = false;     // the last save failed (the next failure is not logged again)
+        // While failing: that save tried again, and the text it would have written (this
+        // process's list or record; empty when it could not be encoded).
+        std::function<bool(SideFiles&)> retry;
+        std::string unsaved;
     };
 
     template <class Record>
@@ -132,6 +142,31 @@ private:
     // The outcome of a save: logged on the first failure of a run and on the success after it.
     bool saved(ListState& state, const std::string& name);
     bool failed(ListState& state, const std::string& name, const std::string& reason);
+    // A failed save of `value` (a list or one record) remembered for saveBeforeQuit.
+    template <class Value>
+    bool failedSaving(ListState& state, const std::string& name, const std::string& reason, const Value& value) {
+        state.retry = [value, name](SideFiles& files) { return files.saveJSON(value, name); };
+        try {
+            state.unsaved = jsonText(value);
+        } catch (const std::exception&) {
+            state.unsaved.clear();
+        }
+        return failed(state, name, reason);
+    }
+    template <class Record>
+    static std::string jsonText(const std::vector<Record>& list) {
+        foundation::JSONWriter writer;
+        writer.beginArray();
+        for (const auto& record : list) record.writeJSON(writer);
+        writer.endArray();
+        return writer.finish();
+    }
+    template <class Record>
+    static std::string jsonText(const Record& record) {
+        foundation::JSONWriter writer;
+        record.writeJSON(writer);
+        return writer.finish();
+    }
 
     std::filesystem::path folder_;
     std::mutex mutex_;
@@ -193,7 +228,7 @@ bool SideFiles::saveJSON(const std::vector<Record>& list, const std::string& nam
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
-        return failed(state, name, error.what());
+        return failedSaving(state, name, error.what(), list);
     }
 }
 
@@ -211,7 +246,7 @@ bool SideFiles::saveJSON(const Record& record, const std::string& name) {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
-        return failed(state, name, error.what());
+        return failedSaving(state, name, error.what(), record);
     }
 }
 

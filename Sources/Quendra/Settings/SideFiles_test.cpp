@@ -210,6 +210,42 @@ TEST_F(SideFilesTest, AFailedSaveIsLoggedOnceAndItsChangeWrittenByTheNextSave) {
     EXPECT_EQ(logCount("could not save dictionary.json"), 2u);
 }
 
+// At quit a list whose last save failed is saved once more; when that fails too, the list is
+// written beside its file, and the log names where it went.
+TEST_F(SideFilesTest, AListWaitingAtQuitIsSavedOrKeptBesideItsFile) {
+    auto notAFolder = home.root() / "not-a-folder";
+    foundation::writeFileAtomically(notAFolder, std::string_view("x"));
+    SideFiles blocked(notAFolder / "Quendra");
+    DictionaryEntry a{foundation::UUID(), "a", "", std::nullopt};
+    EXPECT_FALSE(blocked.saveJSON(std::vector<DictionaryEntry>{a}, "dictionary.json"));
+    std::filesystem::remove(notAFolder);
+    std::filesystem::create_directories(blocked.folder());
+    blocked.saveBeforeQuit();
+    EXPECT_EQ(blocked.loadList<DictionaryEntry>("dictionary.json"), (std::vector<DictionaryEntry>{a}));
+    EXPECT_THAT(logText(), HasSubstr("side files: saved dictionary.json again"));
+    const std::string logged = logText();
+    blocked.saveBeforeQuit();  // nothing waits any more
+    EXPECT_EQ(logText(), logged);
+
+    // A folder in the file's place: the save fails again, and the list goes beside it.
+    std::filesystem::remove(blocked.folder() / "dictionary.json");
+    std::filesystem::create_directory(blocked.folder() / "dictionary.json");
+    DictionaryEntry b{foundation::UUID(), "b", "b sound", std::nullopt};
+    EXPECT_FALSE(blocked.saveJSON(std::vector<DictionaryEntry>{a, b}, "dictionary.json"));
+    blocked.saveBeforeQuit();
+    std::vector<std::filesystem::path> unsaved;
+    for (const auto& entry : std::filesystem::directory_iterator(blocked.folder()))
+        if (entry.path().filename().string().starts_with("dictionary.json.unsaved-")) unsaved.push_back(entry.path());
+    ASSERT_EQ(unsaved.size(), 1u);
+    EXPECT_TRUE(unsaved[0].filename().string().ends_with(".json"));
+    EXPECT_EQ(blocked.loadList<DictionaryEntry>(unsaved[0].filename().string()), (std::vector<DictionaryEntry>{a, b}));
+    struct stat info {};
+    ASSERT_EQ(::stat(unsaved[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_THAT(logText(), HasSubstr("side files: couldn't save dictionary.json before quitting; the list is kept in " +
+                                     unsaved[0].filename().string()));
+}
+
 TEST_F(SideFilesTest, NewSideFilesAreTheUsersAloneAndRewritesKeepTheMode) {
     auto mode = [&](const char* name) {
         struct stat info {};

@@ -12,7 +12,8 @@ std::optional<ChosenWordList> chooseWordList(appkit::Panels& panels) {
     options.types = {"txt", "text", "csv", "tsv"};
     auto file = panels.runOpenPanel(options);
     if (!file) return std::nullopt;
-    ChosenWordList chosen{readWordListFile(*file), file->filename().string()};
+    auto read = readWordListFile(*file);
+    ChosenWordList chosen{std::move(read.text), file->filename().string(), std::move(read.refusal)};
     if (chosen.text) chosen.text = csvToWordList(*chosen.text);
     return chosen;
 }

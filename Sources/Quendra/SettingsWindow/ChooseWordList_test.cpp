@@ -20,10 +20,10 @@ TEST(ChooseWordList, ReadsTheChosenFileIntoWordListFormOrSaysItCouldNotAndNothin
     for (const char* name : {"words.csv", "latin.txt", "words.bin", "missing.txt"}) panels.scriptFile(folder / name);
     panels.scriptFile(std::nullopt);
 
-    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{"Kubernetes, cooper netties", "words.csv"}));
-    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{"Caf\u00e9, ka fay", "latin.txt"}));
-    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{std::nullopt, "words.bin"}));
-    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{std::nullopt, "missing.txt"}));
+    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{"Kubernetes, cooper netties", "words.csv", ""}));
+    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{"Caf\u00e9, ka fay", "latin.txt", ""}));
+    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{std::nullopt, "words.bin", ""}));
+    EXPECT_EQ(chooseWordList(panels), (ChosenWordList{std::nullopt, "missing.txt", ""}));
     EXPECT_EQ(chooseWordList(panels), std::nullopt);
 
     const auto& shown = panels.filePanelsShown().front();

@@ -97,7 +97,7 @@ TEST_F(ReadAloudSectionTest, TheVoiceRowShowsTheStateWithItsButtons) {
 
     // Removed: the checkmark goes and Download comes on the next turn of the loop.
     shown->buttons()[1]->click();
-    fake.settle();  // the files go on the voice's next loop turn
+    fake.settleAll();  // the files go on the download queue, behind any download
     settle();
     EXPECT_FALSE(shows(shown->checkmark(), *shown));
     EXPECT_THAT(titles(*shown), ElementsAre("Download"));
@@ -124,7 +124,7 @@ TEST_F(ReadAloudSectionTest, TheVoiceRowShowsTheStateWithItsButtons) {
     settings->modelStatus = ModelStatus::loading();
     fake.installed = false;
     voice->remove();
-    fake.settle();
+    fake.settleAll();
     voice->requestDownload(true, "setup");
     settle();
     EXPECT_EQ(shown->status()->text().toStdString(), "Downloads after the speech model, 372 MB");

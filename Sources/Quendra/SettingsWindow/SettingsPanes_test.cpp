@@ -338,9 +338,9 @@ TEST_F(PrivacyTest, ACustomLimitBelowWhatIsStoredAsksAndTheFooterEstimatesTheSiz
     EXPECT_EQ(model.customText, "5,000");
     EXPECT_EQ(store.object("historyCustomLimit"), std::nullopt);
 
-    PrivacySettings empty(*settings, *std::make_unique<History>(home.root() / "none", std::nullopt,
-                                                                [](const std::string&) {}, desktop.dispatcher().mainLoop()),
-                          clock, calendar);
+    // The model keeps a reference to its history, so the history outlives it.
+    History none(home.root() / "none", std::nullopt, [](const std::string&) {}, desktop.dispatcher().mainLoop());
+    PrivacySettings empty(*settings, none, clock, calendar);
     EXPECT_EQ(empty.sizeFootnote(), "5,000 dictations is about 19 MB.");
     settings->historyKeep = HistoryKeep::thousand;
     EXPECT_EQ(empty.sizeFootnote(), std::nullopt);

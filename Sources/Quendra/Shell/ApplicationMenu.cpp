@@ -11,6 +11,7 @@
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Foundation/SingleInstance.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Basics/DockPolicy.hpp"
@@ -216,6 +217,9 @@ int runApplication(const std::vector<std::string>& arguments, ApplicationDesktop
     if (!started.shell) return started.status;
     application.run();
     application.setDelegate(nullptr);
+    // A quit (the menu, the session ending, SIGTERM) leaves no change the user made unsaved.
+    foundation::UserDefaults::standard().saveBeforeQuit();
+    SideFiles::shared().saveBeforeQuit();
     // The shell lives until the process ends: a download under way would otherwise hold the
     // quit until it finished (its queue is joined when the shell goes).
     (void)started.shell.release();

@@ -26,8 +26,7 @@ std::string checkSpeechModel(velomir::AsrModelVersion version) {
 }
 
 std::string checkSpeakerModels() {
-    velomir::OfflineDiarizerManager manager(velomir::OfflineDiarizerConfig::defaults());
-    downloadSpeakerModels("speaker models", manager);
+    (void)downloadSpeakerModels("speaker models");
     return "speaker-label models";
 }
 

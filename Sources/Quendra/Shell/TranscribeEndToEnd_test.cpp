@@ -8,11 +8,14 @@
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
+#include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/testhub/TestHub.hpp"
 
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,13 +36,18 @@ protected:
         mlbundle::writeDiarizerBundles(shared_->folder / "hub" / velomir::remotePath(velomir::Repo::diarizer));
         shared_->hub = std::make_unique<testhub::TestHub>(shared_->folder / "hub");
 
-        // "Hello world again." in five seconds, as a float WAV and in two compressed containers.
-        const auto samples = velomir::testing::scriptedSamples(
-            80000, {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {40, Slot::again}, {41, Slot::fullStop}});
-        const auto wav = shared_->folder / "talk.wav";
-        avfoundation::WAVFileWriter writer(wav, 16000, 1, avfoundation::WAVFileWriter::SampleFormat::float32);
-        writer.write(samples);
-        writer.close();
+        // The test hub's recording, "Hello world again." in five seconds and two voices, as a float
+        // WAV; and the scripted speech alone, which no voice speaks and a lossy codec keeps.
+        for (const auto& [name, samples] :
+             {std::pair{"talk.wav", mlbundle::findScriptedRecording("talk")->samples(8)},
+              std::pair{"voiceless.wav", velomir::testing::scriptedSamples(80000, {{10, Slot::hel}, {11, Slot::lo},
+                                                                                  {14, Slot::world}, {40, Slot::again},
+                                                                                  {41, Slot::fullStop}})}}) {
+            avfoundation::WAVFileWriter writer(shared_->folder / name, 16000, 1,
+                                               avfoundation::WAVFileWriter::SampleFormat::float32);
+            writer.write(samples);
+            writer.close();
+        }
     }
     static void TearDownTestSuite() { shared_.reset(); }
 
@@ -92,10 +100,11 @@ TEST_F(TranscribeEndToEnd, WavMp3AndMp4GiveTheScriptedTranscriptAndASecondRunDow
     const size_t downloaded = fileRequests();
     EXPECT_GT(downloaded, 0u);
 
-    // MP3 is lossy: at a high rate and bit rate the scripted frames survive it (and the reader's
-    // resampling back to 16 kHz); an MP4 carries the sound losslessly.
-    audiofixtures::runFfmpeg({"-i", wav.string(), "-ar", "48000", "-c:a", "libmp3lame", "-b:a", "320k",
-                              recording("talk.mp3").string()});
+    // MP3 is lossy: at a high rate and bit rate the scripted frames alone survive it (and the
+    // reader's resampling back to 16 kHz), not beside the voices; an MP4 carries the sound
+    // losslessly.
+    audiofixtures::runFfmpeg({"-i", recording("voiceless.wav").string(), "-ar", "48000", "-c:a", "libmp3lame", "-b:a",
+                              "320k", recording("talk.mp3").string()});
     audiofixtures::runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=5", "-i", wav.string(),
                               "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-c:a", "alac", recording("talk.mp4").string()});
     for (const char* name : {"talk.wav", "talk.mp3", "talk.mp4"}) {
@@ -342,15 +351,83 @@ TEST_F(TranscribeEndToEnd, FreedMemoryFilledWithAPatternChangesNothing) {
     EXPECT_EQ(result.standardOutput, "Hello world again.\n");
 }
 
-// "--speakers" downloads the speaker models through the same sources and runs the diarizer. The
-// scripted speech is no voice the diarizer hears, and its failure ends the whole command: there
-// is no unlabelled transcript in its place.
-TEST_F(TranscribeEndToEnd, SpeakersRunTheDiarizerWhoseFailureEndsTheCommand) {
-    const auto result = run({recording("talk.wav").string(), "--speakers"});
+// Runs `words` with standard error on a terminal of its own and standard output on a pipe: the
+// exit status, what was printed and everything the terminal was sent.
+struct TerminalRun {
+    int exitStatus = -1;
+    std::string standardOutput, terminal;
+};
+TerminalRun runOnTerminal(std::vector<std::string> words) {
+    TerminalRun run;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+    const std::string terminalName = ::ptsname(master);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return run;
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int terminal = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        if (terminal < 0 || nothing < 0) ::_exit(126);
+        ::dup2(nothing, STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(terminal, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    bool outputOpen = true, terminalOpen = true;
+    while (outputOpen || terminalOpen) {
+        pollfd fds[2] = {{outputOpen ? output[0] : -1, POLLIN, 0}, {terminalOpen ? master : -1, POLLIN, 0}};
+        if (::poll(fds, 2, 60000) <= 0) break;
+        char buffer[4096];
+        if (outputOpen && fds[0].revents) {
+            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+            if (n > 0) run.standardOutput.append(buffer, size_t(n));
+            else outputOpen = false;
+        }
+        if (terminalOpen && fds[1].revents) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) run.terminal.append(buffer, size_t(n));
+            else terminalOpen = false;  // EIO once the program's end closed the terminal
+        }
+    }
+    ::close(output[0]);
+    ::close(master);
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    return run;
+}
+
+// "--speakers" downloads the speaker models through the same sources and labels the recording's
+// two voices; on a terminal the speaker models' download shows its progress line, as the speech
+// model's does.
+TEST_F(TranscribeEndToEnd, SpeakersLabelTheTwoVoicesAfterTheSpeakerModelsDownload) {
+    TemporaryFolder data;
+    auto words = command({recording("talk.wav").string(), "--speakers"});
+    for (auto& word : words)
+        if (word.starts_with("XDG_DATA_HOME=")) word = "XDG_DATA_HOME=" + data.path().string();  // nothing cached
+    const auto result = runOnTerminal(words);
+    EXPECT_EQ(result.exitStatus, 0) << result.terminal;
+    EXPECT_EQ(result.standardOutput, "Speaker 1: Hello world\n\nSpeaker 2: again.\n") << result.terminal;
+    EXPECT_NE(result.terminal.find("Downloading the speech model"), std::string::npos) << result.terminal;
+    EXPECT_NE(result.terminal.find("Downloading the speaker models"), std::string::npos) << result.terminal;
+    EXPECT_TRUE(fs::exists(data.path() / "Velomir" / "Models" / "speaker-diarization" / "plda-parameters.json"));
+    EXPECT_EQ(temporary.entryCount(), 0u);
+}
+
+// The diarizer's failure ends the whole command: there is no unlabelled transcript in its place.
+// The scripted speech alone is no voice the diarizer hears.
+TEST_F(TranscribeEndToEnd, TheDiarizersFailureEndsTheCommand) {
+    const auto result = run({recording("voiceless.wav").string(), "--speakers"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardOutput, "");
     // The diarizer writes its own profiling lines to standard error first.
-    const std::string message = "\nCouldn't transcribe talk.wav. Is it an audio or video file? (No speech detected in audio)\n";
+    const std::string message =
+        "\nCouldn't transcribe voiceless.wav. Is it an audio or video file? (No speech detected in audio)\n";
     EXPECT_TRUE(("\n" + result.standardError).ends_with(message)) << result.standardError;
     EXPECT_TRUE(fs::exists(cachedModels() / "speaker-diarization" / "plda-parameters.json"));
     EXPECT_EQ(temporary.entryCount(), 0u);

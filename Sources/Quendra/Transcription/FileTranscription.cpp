@@ -121,7 +121,7 @@ Transcript transcribe(const std::filesystem::path& url, bool speakers, const Pro
     if (speakers && !transcript.words.empty()) {
         report(Stage::speakers, 0);
         auto labeller = engines.makeSpeakerLabeller();
-        labeller->prepare();
+        labeller->prepare(details.download);
         const auto segments = labeller->segments(samples.path, [&](int done, int total) {
             report(Stage::speakers, total < 1 ? 0.0 : double(done) / double(total));
         });

@@ -30,7 +30,8 @@ std::string_view label(Stage stage);
 using Progress = std::function<void(Stage stage, double fraction)>;
 
 // What a caller may show beyond the stages: the seconds of sound once the file is read, and the
-// speech model's download while it is prepared. Either may be empty.
+// downloads of the speech model and the speaker models while they are prepared. Either may be
+// empty.
 struct ProgressDetails {
     std::function<void(double seconds)> audioRead;
     ModelDownloadObserver download;
@@ -73,7 +74,8 @@ public:
 class SpeakerLabeller {
 public:
     virtual ~SpeakerLabeller() = default;
-    virtual void prepare() = 0;
+    // Loads the speaker models, downloading them when missing; `download` sees that download.
+    virtual void prepare(const ModelDownloadObserver& download) = 0;
     // Speaker turns in the diarizer's order; `progress` gets (done, total) counts.
     virtual std::vector<velomir::TimedSpeakerSegment> segments(
         const std::filesystem::path& samples, const std::function<void(int done, int total)>& progress) = 0;

@@ -56,14 +56,16 @@ private:
 class OfflineSpeakerLabeller final : public SpeakerLabeller {
 public:
     // The first use downloads the small speaker models, from our model copy first.
-    void prepare() override { downloadSpeakerModels("speaker models", manager_); }
+    void prepare(const ModelDownloadObserver& download) override {
+        manager_ = downloadSpeakerModels("speaker models", ModelSources::shared(), download);
+    }
     std::vector<velomir::TimedSpeakerSegment> segments(const std::filesystem::path& samples,
                                                        const std::function<void(int, int)>& progress) override {
-        return manager_.process(samples, progress).segments;
+        return manager_->process(samples, progress).segments;
     }
 
 private:
-    velomir::OfflineDiarizerManager manager_{velomir::OfflineDiarizerConfig::defaults()};
+    std::unique_ptr<velomir::OfflineDiarizerManager> manager_;
 };
 
 }  // namespace

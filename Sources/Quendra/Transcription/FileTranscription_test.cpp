@@ -257,7 +257,10 @@ Engines scriptedEngines(Script& script, std::vector<DictionaryEntry> dictionary 
     struct Labeller : SpeakerLabeller {
         Script& script;
         explicit Labeller(Script& s) : script(s) {}
-        void prepare() override { script.labellerUsed = true; }
+        void prepare(const ModelDownloadObserver& download) override {
+            script.labellerUsed = true;
+            if (download) download("speaker models (scripted)", script.download);
+        }
         std::vector<velomir::TimedSpeakerSegment> segments(const std::filesystem::path&,
                                                            const std::function<void(int, int)>& progress) override {
             progress(0, 0);
@@ -320,7 +323,7 @@ TEST_F(TranscribeWithScriptedEngines, ReportsStagesAndBuildsTheTranscript) {
 }
 
 // The details come from the work itself: the seconds the conversion wrote, before the model is
-// prepared, and the recognizer's own download reports.
+// prepared, and the recognizer's and the speaker labeller's own download reports.
 TEST_F(TranscribeWithScriptedEngines, DetailsCarryTheAudioLengthAndTheModelDownload) {
     std::vector<std::string> events;
     ProgressDetails details;
@@ -332,6 +335,15 @@ TEST_F(TranscribeWithScriptedEngines, DetailsCarryTheAudioLengthAndTheModelDownl
         input, false, [&](Stage stage, double) { if (stage == Stage::preparing) events.push_back("preparing"); },
         scriptedEngines(script), details);
     EXPECT_EQ(events, (std::vector<std::string>{"audio 1.00", "preparing", "speech model (scripted) 100/400"}));
+
+    // With speakers, the speaker models' download too, once the speakers' stage has begun.
+    events.clear();
+    transcribe(
+        input, true, [&](Stage stage, double) { if (stage == Stage::speakers) events.push_back("speakers"); },
+        scriptedEngines(script), details);
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[3], "speaker models (scripted) 100/400");
+    EXPECT_EQ(events[2], "speakers");
 }
 
 TEST_F(TranscribeWithScriptedEngines, NoWordsSkipTheSpeakers) {

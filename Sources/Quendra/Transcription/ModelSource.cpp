@@ -167,9 +167,20 @@ std::shared_ptr<velomir::VadManager> downloadVoiceDetector(const std::string& lo
     return detector;
 }
 
-void downloadSpeakerModels(const std::string& logName, velomir::OfflineDiarizerManager& manager,
-                           const ModelSources& sources) {
-    withModelSources(logName, [&](const velomir::DownloadProgressHandler&) { manager.prepareModels(); }, sources);
+std::unique_ptr<velomir::OfflineDiarizerManager> downloadSpeakerModels(const std::string& logName,
+                                                                       const ModelSources& sources,
+                                                                       const ModelDownloadObserver& observer,
+                                                                       const SpeakerModelLoader& loader) {
+    std::unique_ptr<velomir::OfflineDiarizerManager> manager;
+    withModelSources(
+        logName,
+        [&](const velomir::DownloadProgressHandler& progress) {
+            manager = std::make_unique<velomir::OfflineDiarizerManager>(velomir::OfflineDiarizerConfig::defaults(),
+                                                                        loader(progress));
+            manager->prepareModels();
+        },
+        sources, observer);
+    return manager;
 }
 
 std::string describeError(const std::string& fullDescription, const std::string& localizedDescription) {

@@ -6,6 +6,7 @@
 // redirecting another's requests. The process-wide base is never changed here.
 #include "Sources/Quendra/Transcription/ModelDownloadObserver.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
+#include "Velomir/Diarization/Offline/OfflineDiarizerModels.hpp"
 #include "Velomir/VAD/VadTypes.hpp"
 
 #include <cstdint>
@@ -69,9 +70,15 @@ velomir::VadConfig voiceDetectorConfig();
 // A ready voice detector, its model fetched when missing.
 std::shared_ptr<velomir::VadManager> downloadVoiceDetector(
     const std::string& logName, const ModelSources& sources = ModelSources::shared());
-// The manager's prepareModels into the package's cache folder.
-void downloadSpeakerModels(const std::string& logName, velomir::OfflineDiarizerManager& manager,
-                           const ModelSources& sources = ModelSources::shared());
+// Brings the diarizer's model set in, reporting its download to the handler it is made with.
+using SpeakerModelLoader =
+    std::function<velomir::OfflineDiarizerModels::ModelSetLoader(velomir::DownloadProgressHandler)>;
+// An offline diarizer with its models prepared in the package's cache folder (downloaded when
+// missing, `observer` seeing the download).
+std::unique_ptr<velomir::OfflineDiarizerManager> downloadSpeakerModels(
+    const std::string& logName, const ModelSources& sources = ModelSources::shared(),
+    const ModelDownloadObserver& observer = {},
+    const SpeakerModelLoader& loader = &velomir::OfflineDiarizerModels::hubLoader);
 
 // One line for a log: the full description alone when it already holds the localized one,
 // else "<localized> [<full>]".

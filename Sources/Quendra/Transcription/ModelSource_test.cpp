@@ -258,20 +258,29 @@ TEST_F(ModelSourceTest, BothHubsFailingLogsBothLinesAndThrowsTheSecondError) {
     EXPECT_THAT(emptyHub.requests(), Not(IsEmpty()));
 }
 
-TEST_F(ModelSourceTest, SpeakerModelsArePreparedAgainFromTheFallback) {
+// Both sources are tried, and every download report of the speaker models reaches the
+// observer under their name, as the speech model's do.
+TEST_F(ModelSourceTest, SpeakerModelsArePreparedAgainFromTheFallbackAndReportTheirDownload) {
     std::vector<std::string> bases;
-    velomir::OfflineDiarizerManager manager(
-        velomir::OfflineDiarizerConfig{},
-        [&](const std::vector<std::string>&, const std::filesystem::path&, coreml::MLComputeUnits)
-            -> std::map<std::string, std::shared_ptr<const coreml::MLModel>> {
+    std::vector<std::string> seen;
+    auto loader = [&](velomir::DownloadProgressHandler progress) -> velomir::OfflineDiarizerModels::ModelSetLoader {
+        return [&, progress](const std::vector<std::string>&, const std::filesystem::path&, coreml::MLComputeUnits)
+                   -> std::map<std::string, std::shared_ptr<const coreml::MLModel>> {
             bases.push_back(ModelRegistry::baseURL());
+            if (progress) progress({0.5, velomir::DownloadPhase::downloading(1, 2), 10, 20});
             throw std::runtime_error("no models at " + bases.back());
-        });
-    EXPECT_THROW(downloadSpeakerModels("speaker models", manager, {"http://copy.test/models", "http://hub.test"}),
+        };
+    };
+    auto observer = [&](const std::string& name, const velomir::DownloadProgress& progress) {
+        seen.push_back(name + " " + std::to_string(progress.completedBytes) + "/" + std::to_string(progress.totalBytes));
+    };
+    EXPECT_THROW(downloadSpeakerModels("speaker models", {"http://copy.test/models", "http://hub.test"}, observer, loader),
                  std::runtime_error);
     ASSERT_FALSE(bases.empty());
     EXPECT_EQ(bases.front(), "http://copy.test/models");
     EXPECT_EQ(bases.back(), "http://hub.test");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "speaker models 10/20");
     const auto lines = testing::appLogMessages();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "speaker models: DOWNLOAD FAILED from both http://copy.test/models and "

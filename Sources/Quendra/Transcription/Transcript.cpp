@@ -86,6 +86,20 @@ std::string formatted(const char* format, auto... values) {
     return text;
 }
 
+// Cue text as WebVTT must carry it: "&" and "<" open escapes and tags, and every ">" is escaped
+// too, so no "-->" (the timing line's arrow) is left in a cue.
+std::string vttEscaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string Transcript::fixed(const std::vector<const Word*>& words) const {
@@ -225,8 +239,8 @@ std::string Transcript::render(Format format) const {
             if (!first) out += "\n";
             first = false;
             out += subtitleTime(cue.start, false) + " --> " + subtitleTime(cue.end, false) + "\n";
-            if (auto name = label(cue.speaker)) out += "<v " + *name + ">";
-            out += cue.lines + "\n";
+            if (auto name = label(cue.speaker)) out += "<v " + vttEscaped(*name) + ">";
+            out += vttEscaped(cue.lines) + "\n";
         }
         return out;
     }

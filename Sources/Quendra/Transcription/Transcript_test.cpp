@@ -6,6 +6,9 @@
 #include "Platform/Foundation/testdata/ProcessLocale.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -313,6 +316,69 @@ TEST(Transcript, FfmpegReadsSubtitlesOfOddTimesAndWords) {
         const std::string packets = probedPackets(folder, transcript, format);
         EXPECT_EQ(packets, "0.000000\n3.000000\n10.000000\n359999.999000\n") << rawValue(format);
     }
+}
+
+
+// The bytes of ffprobe's hex dump of one packet ("00000000: 3c76 2053 ...  <v S").
+std::string hexDumpBytes(const std::string& dump) {
+    std::string bytes;
+    size_t lineStart = 0;
+    while (lineStart < dump.size()) {
+        size_t lineEnd = dump.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = dump.size();
+        const std::string line = dump.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        // Eight groups of four hex digits at most, each followed by a blank; then the text column.
+        const std::string hex = line.substr(colon + 2, 40);
+        std::string digits;
+        for (char c : hex)
+            if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+        for (size_t i = 0; i + 1 < digits.size(); i += 2)
+            bytes += char(std::stoi(digits.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// A cue's text as a WebVTT reader shows it: without the voice tag, the escapes undone.
+std::string cueText(std::string payload) {
+    if (payload.starts_with("<v ")) payload.erase(0, payload.find('>') + 1);
+    std::string text;
+    for (size_t i = 0; i < payload.size();) {
+        bool replaced = false;
+        for (auto [escape, character] : {std::pair{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}})
+            if (payload.compare(i, std::strlen(escape), escape) == 0) {
+                text += character;
+                i += std::strlen(escape);
+                replaced = true;
+                break;
+            }
+        if (!replaced) text += payload[i++];
+    }
+    return text;
+}
+
+// Words that hold what a cue may not ("-->" ends a cue's text, "<" opens a tag, "&" an escape)
+// come back whole from ffprobe, one packet per cue.
+TEST(Transcript, WebVttCuesKeepWordsThatHoldMarkup) {
+    audiofixtures::TemporaryFolder folder;
+    Transcript transcript;
+    transcript.speakerCount = 2;
+    transcript.words = {{"a-->b", 0.0, 0.5, 1}, {"<b>bold</b>", 3.0, 3.5, 2}, {"Q&A", 6.0, 6.5, 1},
+                        {"&amp;", 9.0, 9.5, 2},  {"x --> y", 12.0, 12.5, 1}};
+    const auto cues = transcript.cues();
+    ASSERT_EQ(cues.size(), 5u);
+    const auto path = folder / "talk.vtt";
+    foundation::writeFileAtomically(path, transcript.render(TranscriptFormat::vtt));
+    auto result = foundation::runProcess({"ffprobe", "-v", "error", "-show_entries", "packet=pts_time:packet=data",
+                                          "-show_data", "-of", "json", path.string()});
+    ASSERT_TRUE(result.succeeded()) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    const auto packets = nlohmann::json::parse(result.standardOutput).at("packets");
+    ASSERT_EQ(packets.size(), cues.size()) << result.standardOutput;
+    for (size_t i = 0; i < cues.size(); ++i)
+        EXPECT_EQ(cueText(hexDumpBytes(packets[i].at("data").get<std::string>())), cues[i].lines) << i;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/Network/HTTPSession.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
@@ -13,6 +14,9 @@
 namespace quendra {
 
 int runCheckUpdateMode(const std::vector<std::string>&) {
+    // A command-line mode changes no setting: an install number made for the request is kept in
+    // memory for this run only.
+    foundation::UserDefaults::SavesHeld held(foundation::UserDefaults::standard());
     try {
         const bool share = Settings::shared().shareUsageCounts.get();
         auto release = Updater::latestRelease(network::HTTPSession(), UserDefaultsStore::standard(), share);

@@ -78,6 +78,19 @@ TEST_F(CheckUpdate, PrintsOneLineAndSendsTheInstallNumberOnlyWhenAllowed) {
     EXPECT_THAT(requests[1].query, HasSubstr("install="));
 }
 
+// A command-line mode changes no setting: the install number it sends is kept for the run only,
+// and the settings file stays as it was.
+TEST_F(CheckUpdate, LeavesTheSettingsFileAsItWas) {
+    const auto file = home.root() / "config" / "Quendra" / "defaults.json";
+    auto first = run(true, "{\"version\":\"0.0.1\"}");
+    ASSERT_EQ(first.exitStatus, 0) << first.standardError;
+    const std::string before = foundation::readFileText(file);
+    EXPECT_THAT(before, Not(HasSubstr(kInstallNumberKey)));
+    const auto second = foundation::runProcess({QUENDRA_EXECUTABLE, "--check-update"});
+    ASSERT_EQ(second.exitStatus, 0) << second.standardError;
+    EXPECT_EQ(foundation::readFileText(file), before);
+}
+
 TEST_F(CheckUpdate, AServerErrorGivesStatusOne) {
     hub.script("/o/r/resolve/main/v1/version", {testhub::Fault::withStatus(500)});
     auto failed = run(false, "{}");

@@ -31,6 +31,22 @@ char delimiterOf(std::string_view line) {
     return ',';
 }
 
+// More characters than `limit` (counting only as far as needed: no character is shorter than a byte).
+bool longer(std::string_view text, size_t limit) { return text.size() > limit && unicode::characterCount(text) > limit; }
+
+// The line, its term or one of its heard forms (after the separator, split at commas) holds
+// more than a dictionary word or a word-list line may.
+bool pastLimits(std::string_view line, std::string_view term, size_t separator) {
+    if (longer(line, kMaxWordListLineCharacters) || longer(term, kMaxWordCharacters)) return true;
+    if (separator == std::string_view::npos) return false;
+    for (std::string_view rest = line.substr(separator + 1);;) {
+        const size_t comma = rest.find(',');
+        if (longer(unicode::trimmingBlanks(rest.substr(0, comma)), kMaxWordCharacters)) return true;
+        if (comma == std::string_view::npos) return false;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
 
 ParsedWordList parseWordList(std::string_view text, const std::vector<DictionaryEntry>& existing) {
@@ -42,6 +58,10 @@ ParsedWordList parseWordList(std::string_view text, const std::vector<Dictionary
         size_t separator = line.find(line.find(':') != std::string_view::npos ? ':' : ',');
         std::string term(unicode::trimmingBlanks(line.substr(0, separator)));
         if (term.empty()) continue;
+        if (pastLimits(line, term, separator)) {
+            ++result.tooLong;
+            continue;
+        }
         if (!seen.insert(unicode::lowercased(term)).second) {
             ++result.skipped;
             continue;

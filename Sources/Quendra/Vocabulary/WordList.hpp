@@ -4,6 +4,7 @@
 // blat"), and the files they come from (plain text, CSV, tab- or semicolon-separated).
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,17 @@ namespace quendra {
 struct ParsedWordList {
     std::vector<DictionaryEntry> entries;  // new entries, in text order
     int skipped = 0;  // lines whose word was listed already or came earlier in the text
+    int tooLong = 0;  // lines left out for a word or a length past the limits below
 };
 
+// A dictionary word (the term, or one heard form) holds at most this many characters, a line
+// of a word list at most kMaxWordListLineCharacters.
+inline constexpr size_t kMaxWordCharacters = 256;
+inline constexpr size_t kMaxWordListLineCharacters = 4096;
+
 // New entries for the lines whose word (ignoring case) is neither in `existing` nor earlier in
-// the text; blank lines and lines without a word are ignored and not counted.
+// the text; blank lines and lines without a word are ignored and not counted, lines past the
+// limits are left out and counted in `tooLong`.
 ParsedWordList parseWordList(std::string_view text, const std::vector<DictionaryEntry>& existing);
 
 // The cells of one line of an imported file, untrimmed. A line already in word-list shape

@@ -4,7 +4,13 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Vocabulary/WordList.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quendra {
 namespace {
@@ -21,36 +27,65 @@ bool looksLikeText(std::string_view bytes) {
 
 std::string wordAmount(size_t count) { return count == 1 ? "1 word" : std::to_string(count) + " words"; }
 
-std::optional<std::string> readWordListFile(const std::filesystem::path& file) {
-    std::string bytes;
-    try {
-        bytes = foundation::readFileText(file);
-    } catch (const std::exception&) {
-        return std::nullopt;
+WordListRead readWordListFile(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return {};
+    if (!S_ISREG(info.st_mode)) return {std::nullopt, "it isn't a regular file"};
+    const std::string tooLarge = "it is larger than " + std::to_string(kMaxWordListFileBytes >> 20) + " MB";
+    if (std::uintmax_t(info.st_size) > kMaxWordListFileBytes) return {std::nullopt, tooLarge};
+    // The size may have grown since: one byte past the limit is as far as a read goes.
+    std::string bytes(std::size_t(info.st_size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > kMaxWordListFileBytes) return {std::nullopt, tooLarge};
+            bytes.resize(std::min(bytes.size() * 2, kMaxWordListFileBytes + 1));
+        }
+        const ssize_t n = ::read(descriptor, bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {};
+        }
+        got += std::size_t(n);
     }
-    if (!looksLikeText(bytes)) return std::nullopt;
-    if (unicode::isValidUTF8(bytes)) return bytes;
-    return unicode::utf8FromLatin1(bytes);
+    bytes.resize(got);
+    if (!looksLikeText(bytes)) return {};
+    if (unicode::isValidUTF8(bytes)) return {bytes, {}};
+    return {unicode::utf8FromLatin1(bytes), {}};
+}
+
+std::string unreadableWordListNotice(const std::string& fileName, const std::string& refusal) {
+    if (!refusal.empty()) return "Couldn't read " + fileName + ": " + refusal + ".";
+    return "Couldn't read " + fileName + ". Save it as plain text or CSV and try again.";
 }
 
 WordListImport importWordList(const std::filesystem::path& file,
                               const std::vector<DictionaryEntry>& dictionary) {
-    auto text = readWordListFile(file);
-    if (text) text = csvToWordList(*text);
-    return importWordListText(text, file.filename().string(), dictionary);
+    auto read = readWordListFile(file);
+    if (read.text) read.text = csvToWordList(*read.text);
+    return importWordListText(read.text, file.filename().string(), dictionary, read.refusal);
 }
 
 WordListImport importWordListText(const std::optional<std::string>& wordListText, const std::string& name,
-                                  const std::vector<DictionaryEntry>& dictionary) {
-    if (!wordListText)
-        return {dictionary,
-                "Couldn't read " + name + ". Save it as plain text or CSV and try again."};
+                                  const std::vector<DictionaryEntry>& dictionary, const std::string& refusal) {
+    if (!wordListText) return {dictionary, unreadableWordListNotice(name, refusal)};
     auto parsed = parseWordList(*wordListText, dictionary);
     WordListImport result{dictionary,
                           "Imported " + wordAmount(parsed.entries.size()) + " from " + name};
     result.dictionary.insert(result.dictionary.end(), parsed.entries.begin(), parsed.entries.end());
     if (parsed.skipped > 0)
         result.notice += ", skipped " + std::to_string(parsed.skipped) + " already in your list";
+    if (parsed.tooLong > 0) {
+        const std::string lines = parsed.tooLong == 1 ? "1 line" : std::to_string(parsed.tooLong) + " lines";
+        result.notice += ", left out " + lines + " too long";
+    }
     result.notice += ".";
     return result;
 }

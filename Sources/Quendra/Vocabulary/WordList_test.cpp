@@ -5,7 +5,14 @@
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iostream>
 
 namespace quendra {
 namespace {
@@ -113,6 +120,72 @@ TEST(WordListTest, FileThatIsNotTextChangesNothing) {
         EXPECT_EQ(imported.notice, std::string("Couldn't read ") + name + message);
     }
     EXPECT_EQ(exportWordList(home.root(), dictionary).rfind("Couldn't save the file: ", 0), 0u);
+}
+
+// Runs `check` in a child process allowed 100 MB of memory beyond what it starts with and 20
+// seconds; true when it answered true in time.
+bool withinBounds(const std::function<bool()>& check) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(100) << 20);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit memory{limit, limit};
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::alarm(20);
+        bool answered = false;
+        try {
+            answered = check();
+        } catch (...) {
+        }
+        ::_exit(answered ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What cannot be a word list is refused before it is read: a device that never ends, a FIFO
+// that would wait for a writer, a file past the size limit; each says why, at once.
+TEST(WordListTest, FilesThatAreNoWordListAreRefusedBeforeReading) {
+    testing::TemporaryHome home;
+    const auto fifo = home.root() / "words.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto big = home.root() / "big.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string block(1 << 20, 'a');
+        for (int i = 0; i < 50; ++i) out << block;  // 50 MB on one line
+    }
+    const std::vector<DictionaryEntry> dictionary{entry("Zorblat")};
+    const std::pair<std::filesystem::path, std::string> rows[] = {
+        {"/dev/zero", "Couldn't read zero: it isn't a regular file."},
+        {fifo, "Couldn't read words.fifo: it isn't a regular file."},
+        {big, "Couldn't read big.txt: it is larger than 8 MB."},
+    };
+    for (const auto& [file, notice] : rows) {
+        EXPECT_TRUE(withinBounds([&, file = file, notice = notice] {
+            auto imported = importWordList(file, dictionary);
+            if (imported.notice != notice) std::cerr << imported.notice << "\n";
+            return imported.notice == notice && imported.dictionary == dictionary;
+        })) << file;
+    }
+}
+
+// A word (the term or one heard form) of more than 256 characters, or a line of more than 4,096,
+// is no dictionary word: its line is left out and counted.
+TEST(WordListTest, OverlongWordsAndLinesAreLeftOut) {
+    const std::string longest(256, 'x');
+    const std::string heardForms = "a" + std::string(4094, ',');  // 4,096 characters
+    const std::string text = longest + "\n" + std::string(257, 'y') + "\n" + "Tindal, " + std::string(257, 'h') +
+                             "\n" + "Zorblat: zor blat, " + std::string(300, 'q') + "\n" + "Quillon, " +
+                             heardForms + "x\n" + "Marbeck, mar beck\n";
+    auto parsed = parseWordList(text, {});
+    EXPECT_EQ(rows(parsed.entries), (Rows{{longest, ""}, {"Marbeck", "mar beck"}}));
+    EXPECT_EQ(parsed.tooLong, 4);
+    EXPECT_EQ(parseWordList("\u00e9" + std::string(255, 'e'), {}).tooLong, 0);  // characters, not bytes
+    EXPECT_EQ(importWordListText(text, "words.txt", {}).notice,
+              "Imported 2 words from words.txt, left out 4 lines too long.");
 }
 
 }  // namespace

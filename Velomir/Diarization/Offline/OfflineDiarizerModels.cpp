@@ -56,13 +56,14 @@ std::shared_ptr<const coreml::MLModel> required(
 
 }  // namespace
 
-OfflineDiarizerModels::ModelSetLoader OfflineDiarizerModels::hubLoader() {
-    return [](const std::vector<std::string>& names, const std::filesystem::path& folder,
-              coreml::MLComputeUnits units) {
+OfflineDiarizerModels::ModelSetLoader OfflineDiarizerModels::hubLoader(DownloadProgressHandler progress) {
+    return [progress = std::move(progress)](const std::vector<std::string>& names, const std::filesystem::path& folder,
+                                            coreml::MLComputeUnits units) {
         ModelHub::LoadRequest request;
         request.repo = Repo::diarizer;
         request.directory = folder;
         request.variant = "offline";
+        request.progressHandler = progress;
         std::map<std::string, std::shared_ptr<const coreml::MLModel>> loaded;
         for (auto& [name, model] : ModelHub::loadModelsWithRecovery(request, names, units))
             loaded[name] = std::move(model);

@@ -2,6 +2,7 @@
 // The offline diarizer's model set: segmentation, filter bank, speaker embedding, PLDA
 // projection and the PLDA psi vector, with the time it took to get them ready.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
+#include "Velomir/ModelHub/DownloadProgress.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -24,8 +25,8 @@ struct OfflineDiarizerModels {
         const std::vector<std::string>& names, const std::filesystem::path& folder, coreml::MLComputeUnits units)>;
 
     // The hub's load with recovery of the diarizer repository's offline set (folder: the
-    // models folder the repository folder lies below).
-    static ModelSetLoader hubLoader();
+    // models folder the repository folder lies below); `progress` sees its download.
+    static ModelSetLoader hubLoader(DownloadProgressHandler progress = {});
 
     std::shared_ptr<const coreml::MLModel> segmentationModel;
     std::shared_ptr<const coreml::MLModel> fbankModel;

@@ -123,6 +123,7 @@ void DictionarySettings::addSeveral(std::string_view text) {
     storeDictionary(std::move(dictionary));
     std::string notice = "Added " + wordAmount(parsed.entries.size());
     if (parsed.skipped > 0) notice += ", skipped " + std::to_string(parsed.skipped);
+    if (parsed.tooLong > 0) notice += ", left out " + std::to_string(parsed.tooLong) + " too long";
     bulkOpen_ = false;
     setNotice(notice + ".");
 }
@@ -130,7 +131,7 @@ void DictionarySettings::addSeveral(std::string_view text) {
 void DictionarySettings::importWordList() {
     auto chosen = chooseWordList(panels_);
     if (!chosen) return;
-    auto imported = importWordListText(chosen->text, chosen->fileName, settings_.dictionary.get());
+    auto imported = importWordListText(chosen->text, chosen->fileName, settings_.dictionary.get(), chosen->refusal);
     if (chosen->text) storeDictionary(std::move(imported.dictionary));
     setNotice(imported.notice);
 }

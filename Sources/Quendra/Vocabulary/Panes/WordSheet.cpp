@@ -2,6 +2,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/SettingsWindow/ChooseWordList.hpp"
+#include "Sources/Quendra/Vocabulary/WordListFile.hpp"
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ void BulkSheet::importWordList(appkit::Panels& panels) {
     auto chosen = chooseWordList(panels);
     if (!chosen) return;
     if (!chosen->text) {
-        importProblem_ = "Couldn't read " + chosen->fileName + ". Save it as plain text or CSV and try again.";
+        importProblem_ = unreadableWordListNotice(chosen->fileName, chosen->refusal);
         return;
     }
     importProblem_.clear();

@@ -63,6 +63,7 @@ private:
 }  // namespace
 
 struct X11Pasteboard::Impl {
+    QClipboard::Mode mode;
     Display* display = nullptr;
     Atom clipboardAtom = None;
     int fixesEvent = 0;
@@ -72,7 +73,8 @@ struct X11Pasteboard::Impl {
     Items written;           // what we offer while we own the clipboard
     std::unique_ptr<QSocketNotifier> notifier;
 
-    Impl() {
+    explicit Impl(Selection selection)
+        : mode(selection == Selection::primary ? QClipboard::Selection : QClipboard::Clipboard) {
         keepProcessOnXErrors();
         display = XOpenDisplay(nullptr);
         if (!display) throw std::runtime_error("X11 pasteboard: cannot open the display");
@@ -89,7 +91,7 @@ struct X11Pasteboard::Impl {
         const xcb_setup_t* setup = xcb_get_setup(x11->connection());
         qtIdBase = setup->resource_id_base;
         qtIdMask = setup->resource_id_mask;
-        clipboardAtom = XInternAtom(display, "CLIPBOARD", False);
+        clipboardAtom = XInternAtom(display, mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD", False);
         XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboardAtom,
                                    XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
@@ -133,7 +135,7 @@ struct X11Pasteboard::Impl {
     bool offer(Items items) {
         for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
             QCoreApplication::processEvents();
-            QGuiApplication::clipboard()->setMimeData(new LentMimeData(items), QClipboard::Clipboard);
+            QGuiApplication::clipboard()->setMimeData(new LentMimeData(items), mode);
             if (weOwn()) {
                 written = std::move(items);
                 catchUp(true);
@@ -146,7 +148,7 @@ struct X11Pasteboard::Impl {
     }
 };
 
-X11Pasteboard::X11Pasteboard() : impl_(std::make_unique<Impl>()) {}
+X11Pasteboard::X11Pasteboard(Selection selection) : impl_(std::make_unique<Impl>(selection)) {}
 X11Pasteboard::~X11Pasteboard() = default;
 
 int64_t X11Pasteboard::changeCount() const {
@@ -159,7 +161,7 @@ std::vector<std::shared_ptr<PasteboardItem>> X11Pasteboard::items() const {
     // Our own offer is read from the items, not through the selection, which would count as a
     // read of a promised type.
     if (impl_->weOwn()) return impl_->written;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(impl_->mode);
     if (!data) return {};
     auto item = std::make_shared<PasteboardItem>();
     for (const QString& format : data->formats()) {

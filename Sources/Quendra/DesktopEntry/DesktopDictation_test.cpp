@@ -206,6 +206,34 @@ TEST_F(DesktopDictation, TheSendPhrasePressesReturnAndTheCancelPhraseTypesNothin
     EXPECT_EQ(session->log().find("] paste: ax=", logBefore), std::string::npos);
 }
 
+// The X server's keyboard layout set for a test and put back afterwards.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const QString& layout) { runTool("setxkbmap", {layout}); }
+    ~KeyboardLayout() { runTool("setxkbmap", {"us"}); }
+};
+
+// Without an accessibility bus (common on sway, i3 and minimal sessions) and under a layout
+// without Latin letters, the key backend alone types into a GTK field: the paste chord's letter
+// comes from a spare key, and the second dictation is spaced from the first.
+TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictationsLandSpacedInAGtkField) {
+    const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
+    session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
+    QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
+    gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
+    KeyboardLayout russian("ru");
+    TextFieldWindow field({"--empty"}, gtk);
+    ASSERT_TRUE(field.waitUntilReady()) << "the text window did not take the focus";
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::heldKey);
+    EXPECT_TRUE(field.waitForText("Hello world.", 20)) << field.text();
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::heldKey);
+    EXPECT_TRUE(field.waitForText("Hello world. Again world.", 20)) << field.text();
+    EXPECT_TRUE(session->logHas("] accessibility: not available; typing goes on without it"));
+    EXPECT_EQ(linesWith(session->log(), "did not take the text").size(), 0u);
+}
+
 // A key held under 0.35 s starts a hands-free dictation that a second press ends; the links
 // are the key-less road of desktops without global keys.
 class DesktopDictationRoads : public DesktopDictation, public ::testing::WithParamInterface<Road> {};

@@ -28,6 +28,7 @@ void HistoryItem::writeJSON(foundation::JSONWriter& writer) const {
         writer.endObject();
     }
     if (cancelled) writer.key("cancelled").value(*cancelled);
+    if (notPasted) writer.key("notPasted").value(*notPasted);
     writer.endObject();
 }
 
@@ -45,6 +46,7 @@ HistoryItem HistoryItem::fromJSON(const nlohmann::json& object) {
         item.timing = Timing{number(*timing, "audio"), integer(*timing, "asr"),
                              integer(*timing, "cleanup"), string(*timing, "via")};
     item.cancelled = optionalBoolean(object, "cancelled");
+    item.notPasted = optionalBoolean(object, "notPasted");
     return item;
 }
 

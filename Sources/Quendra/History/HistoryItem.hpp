@@ -33,6 +33,7 @@ struct HistoryItem {
     std::optional<HeardScores> scores;
     std::optional<Timing> timing;
     std::optional<bool> cancelled;  // a cancelled recording that was kept, not pasted
+    std::optional<bool> notPasted;  // pasted, but no app read it: it was left on the clipboard
     bool operator==(const HistoryItem&) const = default;
 
     // Absent optional members are left out, never written as null.

@@ -33,7 +33,7 @@ TEST(PasterOnX11, EachAppGetsItsPasteKeyAndBothTypesOfTheEarlierCopyComeBack) {
     std::vector<std::string> log;
     EnhancedAccessibility enhanced(*services.accessibility, *services.workspace);
     Paster paster({*services.pasteboard, *services.keyboard, *services.accessibility, *services.workspace,
-                   foundation::systemDispatcher(), sleepFor},
+                   foundation::systemDispatcher(), sleepFor, services.primarySelection.get()},
                   enhanced, [&](const std::string& line) { log.push_back(line); });
 
     x11desktop::testing::LoggingTerminal terminal;
@@ -46,7 +46,7 @@ TEST(PasterOnX11, EachAppGetsItsPasteKeyAndBothTypesOfTheEarlierCopyComeBack) {
     };
     const Case cases[] = {
         // Any other chord would reach the terminal as bytes of its own (Ctrl+V is 0x16).
-        {"terminal, Ctrl+Shift+V", terminal, [&](const std::string& text) {
+        {"stock xterm, Shift+Insert from the primary selection", terminal, [&](const std::string& text) {
              return terminal.waitForReceived(text) && terminal.received() == text;
          }},
         // Ctrl+Shift+V pastes nothing into a Qt field.

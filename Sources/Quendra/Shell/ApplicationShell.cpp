@@ -133,8 +133,21 @@ void ApplicationShell::applicationDidFinishLaunching() {
     parts_->router->onChange = [this](bool, bool) { updateMenu(); };
     parts_->router->start();
     startDictationSession();
+    if (d_.partsReady) {
+        Learner::Watcher* learner = parts_->delegate->learner();
+        d_.partsReady({*parts_->router, *parts_->notices, *parts_->sounds,
+                       [learner](const DictionarySuggestion& word) {
+                           if (learner) learner->acceptSuggestion(word);
+                       },
+                       [learner](const DictionarySuggestion& word) {
+                           if (learner) learner->dismissSuggestion(word);
+                       }});
+    }
 
     const std::string pid = std::to_string(d_.process.processIdentifier());
+    if (!d_.accessibility.isProcessTrusted(false))
+        appLog("accessibility: not available; typing goes on without it, while reading the field, the focus and "
+               "browser checks and learning from corrections are skipped");
     if (d_.settings.onboarded.get()) {
         const bool trusted = d_.accessibility.isProcessTrusted(true);
         appLog("launched pid=" + pid + " accessibility=" + (trusted ? "true" : "false"));

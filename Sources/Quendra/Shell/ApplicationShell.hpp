@@ -54,11 +54,24 @@ class ProcessInfo;
 
 namespace quendra {
 
+struct DictionarySuggestion;
+class MicRouter;
+class Sounds;
 class AppDelegate;
 class KeyValueStore;
 class ReadingVoice;
 class Settings;
 class Speaker;
+
+// What the shell makes at launch that the windows above it use (the Settings pages), all living
+// as long as the shell.
+struct ShellParts {
+    MicRouter& router;
+    WordNoticeBoard& board;
+    Sounds& sounds;
+    // The correction learner's Add and Ignore of a suggested dictionary word.
+    std::function<void(const DictionarySuggestion&)> acceptSuggestion, dismissSuggestion;
+};
 
 // What the application runs on: the desktop's services and the windows of other folders.
 struct ApplicationDesktop {
@@ -96,6 +109,10 @@ struct ApplicationDesktop {
     // The reading voice's download state: a read waits for it (none: ReadingVoice::shared()), and
     // it is checked against the disk once, when the speech model is first ready (none: no check).
     ReadingVoice* readingVoice = nullptr;
+    // The primary selection, which the xterm family pastes (none: such terminals get the clipboard).
+    appkit::Pasteboard* primarySelection = nullptr;
+    // Called once at launch, when the shell's own parts exist (empty: nothing).
+    std::function<void(const ShellParts&)> partsReady = {};
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {
@@ -150,6 +167,11 @@ private:
     std::vector<std::string> arguments_;
     std::unique_ptr<Parts> parts_;
 };
+
+// Whether something the user chose reads other apps' fields through accessibility: Read Aloud
+// (the selection) or website profiles (the page's address). Typing needs only the key backend, so
+// only then does the menu ask for accessibility.
+bool accessibilityWanted(const Settings& settings);
 
 // The instance check (a later start hands its "quendra:" link to the running one, a bare start
 // asks it to reopen, "--ask" stays quiet; each ends with `status`), then the shell made as the

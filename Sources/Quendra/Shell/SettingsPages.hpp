@@ -2,7 +2,7 @@
 // The application's Settings window: every page of it, built from the services the launch hands
 // over, and the one entry that opens it (at a page, or at the page shown last). The launch calls
 // `configure` once it has its services and installs `open` as `SettingsView`'s opener; a page
-// whose services are missing shows only its title. Main loop only.
+// whose services are missing shows its title and what it lacks. Main loop only.
 #include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 
 #include <functional>

@@ -1,8 +1,10 @@
-// quendra-testhub FOLDER: the whole transcription road without the public hub, for developers.
-// Writes the generated recognizer, diarizer and natural-voice sets into FOLDER/hub as the hub lays out its
-// repositories, and a recording of scripted speech ("Hello world again.") as FOLDER/talk.wav,
-// then serves FOLDER/hub on 127.0.0.1 until standard input ends or the process is interrupted.
-// The first line printed is the address to give QUENDRA_MODELS.
+// quendra-testhub FOLDER: the whole transcription and dictation road without the public hub, for
+// developers. Writes the generated recognizer (both versions), voice-detector, diarizer and
+// natural-voice sets into FOLDER/hub as the hub lays out its repositories, and a recording of
+// scripted speech ("Hello world again.") as FOLDER/talk.wav, in tones that decode from the file
+// and, played into a microphone, in a dictation; then serves FOLDER/hub on 127.0.0.1 until
+// standard input ends or the process is interrupted. The first line printed is the address to
+// give QUENDRA_MODELS.
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
@@ -21,8 +23,8 @@ namespace {
 using velomir::testing::Slot;
 
 void writeRecording(const std::filesystem::path& file) {
-    const auto samples = velomir::testing::scriptedSamples(
-        80000, {{10, Slot::hel}, {11, Slot::lo}, {14, Slot::world}, {40, Slot::again}, {41, Slot::fullStop}});
+    const auto samples =
+        velomir::testing::scriptedToneSamples({Slot::hel, Slot::lo, Slot::world, Slot::again, Slot::fullStop});
     avfoundation::WAVFileWriter writer(file, 16000, 1, avfoundation::WAVFileWriter::SampleFormat::float32);
     writer.write(samples);
     writer.close();
@@ -38,8 +40,7 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path folder = std::filesystem::absolute(argv[1]);
         const auto hub = folder / "hub";
-        velomir::testing::writeScriptedRepository(hub / velomir::remotePath(velomir::Repo::parakeetUltra),
-                                                  velomir::AsrModelVersion::ultra);
+        velomir::testing::writeDictationRepositories(hub);
         mlbundle::writeDiarizerBundles(hub / velomir::remotePath(velomir::Repo::diarizer));
         mlbundle::writePocketBundles(hub / velomir::remotePath(velomir::Repo::pocketTts));
         writeRecording(folder / "talk.wav");

@@ -63,11 +63,7 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // Both speech model versions, heard through the sound server, and the voice detector.
         const auto served = std::filesystem::path(scratch.path().toStdString()) / "hub";
-        for (auto version : {velomir::AsrModelVersion::ultra, velomir::AsrModelVersion::v3})
-            velomir::testing::writeRepository(served / velomir::remotePath(velomir::repo(version)), version,
-                                              velomir::testing::toneLayout());
-        mlbundle::writeVoiceActivityBundle(served / velomir::remotePath(velomir::Repo::vad) /
-                                           velomir::testing::kVadBundle);
+        velomir::testing::writeDictationRepositories(served);
         hub = std::make_unique<testhub::TestHub>(served);
         session = std::make_unique<Session>();
         session->environment().insert("QUENDRA_MODELS", QString::fromStdString(hub->baseURL()));
@@ -252,13 +248,15 @@ TEST_P(DesktopDictationRoads, TheRecordingStartedAndEndedThisWayIsTyped) {
 INSTANTIATE_TEST_SUITE_P(Roads, DesktopDictationRoads, ::testing::Values(Road::tappedKey, Road::links),
                          [](const auto& info) { return info.param == Road::tappedKey ? "TappedKey" : "Links"; });
 
-// On a Wayland session without XWayland: the instance is a native client of headless sway,
-// the links start and end the recording, and a Wayland terminal gets the words.
+// On a Wayland session without XWayland and without an accessibility bus: the instance is a
+// native client of headless sway, the links start and end the recording, and a Wayland terminal
+// gets the words.
 TEST_F(DesktopDictation, OnWaylandTheLinksRecordAndTheWordsReachAWaylandTerminal) {
     SKIP_WITHOUT_SWAY();
     session->environment().remove("DISPLAY");
     session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
     session->environment().insert("QT_QPA_PLATFORM", "wayland");
+    session->environment().insert("AT_SPI_BUS_ADDRESS", "unix:path=" + scratch.filePath("no-accessibility-bus"));
     session->installDesktopEntry();
     waylanddesktop::testing::SwayTerminal terminal;
     ASSERT_TRUE(terminal.started());

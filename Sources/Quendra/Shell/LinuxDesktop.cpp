@@ -106,13 +106,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     SettingsPages::configure(pageServices);
     SettingsView::setOpener(&SettingsPages::open);
     auto shellPartsReady = [pageServices](const ShellParts& parts) {
-        SettingsPages::Services withParts = pageServices;
-        withParts.router = &parts.router;
-        withParts.sounds = &parts.sounds;
-        withParts.board = &parts.board;
-        withParts.acceptSuggestion = parts.acceptSuggestion;
-        withParts.dismissSuggestion = parts.dismissSuggestion;
-        SettingsPages::configure(std::move(withParts));
+        SettingsPages::configure(SettingsPages::adding(pageServices, parts));
     };
     const int status = runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,

@@ -17,6 +17,7 @@
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/ApplicationShell.hpp"
 #include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
@@ -254,6 +255,15 @@ void configure(Services services) {
     s.preview = s.services.sounds ? std::make_unique<SoundPreview>(*s.services.settings, *s.services.sounds,
                                                                     s.services.dispatcher->mainLoop())
                                   : nullptr;
+}
+
+Services adding(Services services, const ShellParts& parts) {
+    services.router = &parts.router;
+    services.sounds = &parts.sounds;
+    services.board = &parts.board;
+    services.acceptSuggestion = parts.acceptSuggestion;
+    services.dismissSuggestion = parts.dismissSuggestion;
+    return services;
 }
 
 void open(std::optional<SettingsTab> tab) {

@@ -29,6 +29,7 @@ class NotificationCenter;
 namespace quendra {
 
 struct DictionarySuggestion;
+struct ShellParts;
 class History;
 class KeyValueStore;
 class PermissionGrants;
@@ -73,6 +74,9 @@ struct Services {
 // Replaces the services the pages are built from (a window already open keeps its pages until
 // they are built again).
 void configure(Services services);
+// The desktop's services with what the shell made at launch: its microphone router, the word
+// notices' board, the sounds and the learner's suggestion actions.
+Services adding(Services services, const ShellParts& parts);
 // Shows the window at `tab` (none: the page shown last), making it on the first call.
 void open(std::optional<SettingsTab> tab);
 // The one window, none before the first `open`.

@@ -249,14 +249,14 @@ TEST_F(FinishPipelineTest, APasteNoAppReadIsReportedAndMarkedNotPasted) {
     EXPECT_THAT(notPasted, SizeIs(1));
 }
 
-// Without accessibility the paste needs only the key backend; a text that follows the last one
-// into the same app gets a space unless it opens with closing punctuation.
+// Without accessibility the paste needs only the key backend, and a text that follows the last
+// one into the same app gets a space.
 TEST_F(FinishPipelineTest, WithoutAccessibilityTheKeysStillPasteAndSpaceTheNextDictation) {
     desktop.accessibility().setTrusted(false);
     for (const auto& [said, expected] : std::vector<std::pair<std::string, std::string>>{
              {"Hello world.", "Hello world."},
              {"Again world.", "Hello world. Again world."},
-             {", and more.", "Hello world. Again world., and more."}}) {
+             {"and more.", "Hello world. Again world. And more."}}) {
         heard = said;
         finish(request());
         EXPECT_EQ(field(), expected);

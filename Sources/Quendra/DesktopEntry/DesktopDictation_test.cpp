@@ -158,7 +158,7 @@ TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheCli
     EXPECT_TRUE(terminal.waitForReceived("Again world.", 20)) << terminal.received();
     EXPECT_EQ(terminal.received(), "Again world.");
     EXPECT_TRUE(copied.onClipboard(10)) << x11desktop::testing::readClipboard("UTF8_STRING").value_or("(nothing)");
-    ASSERT_TRUE(session->logHas("] paste: clipboard restored ", 10));
+    ASSERT_TRUE(session->logHas("] paste: primary selection ", 10));  // the xterm pastes from there
     const std::string log = session->log();
     const auto micStarts = linesWith(log, "] mic start: Test-Microphone (");
     ASSERT_EQ(micStarts.size(), 1u) << log;

@@ -57,9 +57,15 @@ bool Paster::paste(const std::string& text, std::function<void(bool taken)> take
     appkit::KeyboardEvents& keyboard = desktop_.keyboard;
     const bool primary =
         desktop_.primarySelection && keyboard.pasteSource() == appkit::PasteSource::primarySelection;
+    // The loan's outcome line names the selection it was made on.
+    auto loanLog = !primary ? log_ : [log = log_](const std::string& line) {
+        const std::string clipboard = "paste: clipboard ";
+        log(line.rfind(clipboard, 0) == 0 ? "paste: primary selection " + line.substr(clipboard.size()) : line);
+    };
     auto loan = ClipboardLoan::lend(
         primary ? *desktop_.primarySelection : desktop_.pasteboard, text,
-        [&keyboard] { return (keyboard.modifierFlags() & ModifierFlag::command) != 0; }, log_, desktop_.dispatcher);
+        [&keyboard] { return (keyboard.modifierFlags() & ModifierFlag::command) != 0; }, std::move(loanLog),
+        desktop_.dispatcher);
     // Text nobody read goes on the clipboard, unless the user copied something meanwhile.
     loan->whenFinished([&clipboard = desktop_.pasteboard, log = log_, text, taken = std::move(taken)](
                            ClipboardLoan::Ending ending) {

@@ -68,8 +68,12 @@ TEST_F(SetupDoneOnX11, AfterDoneTheDictationKeyIsHeardAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
     OnboardingModel* model = OnboardingView::model();
     while (!model->isLastPage()) model->skip();
-    auto* done = window->findChild<QPushButton*>("mainButton");
-    ASSERT_TRUE(waitUntil([&] { return done && done->text() == "Done" && done->isVisible(); }));
+    // The page's content is built anew after a page change, its button with it.
+    QPushButton* done = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        done = window->findChild<QPushButton*>("mainButton");
+        return done && done->text() == "Done" && done->isVisible();
+    })) << (done ? done->text().toStdString() : "no main button");
 
     // The user's click on Done.
     const QPoint centre = done->mapToGlobal(done->rect().center());

@@ -63,7 +63,7 @@ TEST(DeliveryOnX11, BringsTheTargetTerminalBackAfterAnotherWindowWasRaisedAndPas
     // The loan ends once the terminal has read the dictation.
     EXPECT_TRUE(waitUntil([&] {
         for (const auto& line : log)
-            if (line.rfind("paste: clipboard ", 0) == 0 && line.find("after the app read it") != std::string::npos)
+            if (line.rfind("paste: primary selection ", 0) == 0 && line.find("after the app read it") != std::string::npos)
                 return true;
         return false;
     })) << ::testing::PrintToString(log);

@@ -141,6 +141,10 @@ void ApplicationShell::applicationDidFinishLaunching() {
                        },
                        [learner](const DictionarySuggestion& word) {
                            if (learner) learner->dismissSuggestion(word);
+                       },
+                       [this] {
+                           if (auto* dictation = parts_->delegate->dictation())
+                               dictation->toggleListening(WordNoticeBoard::ListeningSwitch::settings);
                        }});
     }
 

@@ -33,6 +33,7 @@ class KeyboardEvents;
 class Menu;
 class Panels;
 class Pasteboard;
+class SpellChecker;
 class StatusBar;
 class StatusItem;
 class Workspace;
@@ -71,6 +72,8 @@ struct ShellParts {
     Sounds& sounds;
     // The correction learner's Add and Ignore of a suggested dictionary word.
     std::function<void(const DictionarySuggestion&)> acceptSuggestion, dismissSuggestion;
+    // Get Help's switch of wake-phrase listening, as the Settings window switches it.
+    std::function<void()> toggleListening;
 };
 
 // What the application runs on: the desktop's services and the windows of other folders.
@@ -109,6 +112,11 @@ struct ApplicationDesktop {
     // The reading voice's download state: a read waits for it (none: ReadingVoice::shared()), and
     // it is checked against the disk once, when the speech model is first ready (none: no check).
     ReadingVoice* readingVoice = nullptr;
+    // The correction learner's everyday words (none: only numbers and capitals make a typed word
+    // special).
+    const appkit::SpellChecker* spellChecker = nullptr;
+    // The menu's Check for Updates…: the check's window (empty: the application only comes forward).
+    std::function<void()> checkForUpdates = {};
     // The primary selection, which the xterm family pastes (none: such terminals get the clipboard).
     appkit::Pasteboard* primarySelection = nullptr;
     // Called once at launch, when the shell's own parts exist (empty: nothing).

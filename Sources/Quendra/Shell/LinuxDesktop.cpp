@@ -32,6 +32,8 @@
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/Shell/SpellChecking.hpp"
+#include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
 namespace quendra {
@@ -72,6 +74,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     appLog("desktop backends: " + services.description);
     desktop.useFloatingPanels(services.floatingPanels);
     foundation::EnvironmentLanguagePreferences languages;
+    const auto spellChecker = makeSpellChecker(languages);
     Settings& settings = Settings::shared();
     auto& hardware = coreaudio::systemAudioHardware();
     auto& dispatcher = foundation::systemDispatcher();
@@ -102,7 +105,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         .panels = &desktop.panels(),
         .ownIdentifier = foundation::SystemProcessInfo::shared().bundle().identifier,
         .runSetup = [] { OnboardingView::openWindow(SetupFlow::setup); },
-        .openHistory = &HistoryWindow::showWindow};
+        .openHistory = &HistoryWindow::showWindow,
+        .application = &desktop.application()};
     SettingsPages::configure(pageServices);
     SettingsView::setOpener(&SettingsPages::open);
     auto shellPartsReady = [pageServices](const ShellParts& parts) {
@@ -125,6 +129,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                                         false);
                            },
                            [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared(),
+                           spellChecker.get(), [&services] { UpdateCheckWindow::showWindow(*services.workspace); },
                            services.primarySelection.get(), shellPartsReady});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or

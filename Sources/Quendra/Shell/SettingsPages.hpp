@@ -13,6 +13,7 @@ namespace accessibility {
 class AccessibilityService;
 }
 namespace appkit {
+class Application;
 class KeyboardEvents;
 class Panels;
 class Pasteboard;
@@ -69,13 +70,17 @@ struct Services {
     std::function<void(const DictionarySuggestion&)> acceptSuggestion{}, dismissSuggestion{};
     std::function<void()> runSetup{};   // opens the setup window on its setup flow
     std::function<void()> openHistory{};  // opens the history window
+    // Quitting for the previous-version install (none: the Troubleshooting page has no
+    // previous-version section), and Get Help's listening switch.
+    appkit::Application* application = nullptr;
+    std::function<void()> toggleListening{};
 };
 
 // Replaces the services the pages are built from (a window already open keeps its pages until
 // they are built again).
 void configure(Services services);
 // The desktop's services with what the shell made at launch: its microphone router, the word
-// notices' board, the sounds and the learner's suggestion actions.
+// notices' board, the sounds, the learner's suggestion actions and the listening switch.
 Services adding(Services services, const ShellParts& parts);
 // Shows the window at `tab` (none: the page shown last), making it on the first call.
 void open(std::optional<SettingsTab> tab);

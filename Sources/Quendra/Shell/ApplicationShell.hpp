@@ -23,6 +23,7 @@
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
 #include "Sources/Quendra/Menu/StatusMenuState.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Sources/Quendra/Shell/ShellParts.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 
 namespace accessibility {
@@ -63,18 +64,6 @@ class KeyValueStore;
 class ReadingVoice;
 class Settings;
 class Speaker;
-
-// What the shell makes at launch that the windows above it use (the Settings pages), all living
-// as long as the shell.
-struct ShellParts {
-    MicRouter& router;
-    WordNoticeBoard& board;
-    Sounds& sounds;
-    // The correction learner's Add and Ignore of a suggested dictionary word.
-    std::function<void(const DictionarySuggestion&)> acceptSuggestion, dismissSuggestion;
-    // Get Help's switch of wake-phrase listening, as the Settings window switches it.
-    std::function<void()> toggleListening;
-};
 
 // What the application runs on: the desktop's services and the windows of other folders.
 struct ApplicationDesktop {

@@ -21,7 +21,7 @@
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/Shell/ShellParts.hpp"
 #include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"

@@ -35,6 +35,10 @@ enum class EventType { flagsChanged, keyDown, keyUp, otherMouseDown, otherMouseU
 using EventMask = uint32_t;
 constexpr EventMask eventMask(EventType type) { return EventMask(1) << static_cast<int>(type); }
 
+// The selection the paste chord (Command-V) reads in an application: the clipboard, or the
+// primary selection (the xterm family pastes only that).
+enum class PasteSource { clipboard, primarySelection };
+
 // Where a system event came from, when the backend can tell.
 struct EventSourceInfo {
     int32_t processIdentifier = 0;
@@ -65,6 +69,8 @@ public:
     // Posts one key transition to the process (or, with none, to whatever has the keyboard
     // focus). False when the key has no chord for the target or posting is not allowed.
     virtual bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) = 0;
+    // What the paste chord posted now would read in the application that has the keyboard.
+    virtual PasteSource pasteSource() const { return PasteSource::clipboard; }
     // Handlers run on the main loop; a local handler may swallow the event by returning none.
     [[nodiscard]] virtual foundation::ObserverToken addGlobalMonitor(EventMask mask,
                                                                      std::function<void(const Event&)> handler) = 0;

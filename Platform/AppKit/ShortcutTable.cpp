@@ -14,38 +14,66 @@ struct Row {
     uint64_t flags;  // Shift, Control, Option and Command as posted
     std::optional<KeyChord> chord;
     std::optional<KeyChord> terminalChord;
+    std::optional<KeyChord> primaryTerminalChord;
 };
 
 const std::array<Row, 3>& rows() {
     static const std::array<Row, 3> table{{
         {KeyCode::v, ModifierFlag::command, KeyChord{"v", ChordModifier::control},
-         KeyChord{"v", ChordModifier::control | ChordModifier::shift}},
-        {KeyCode::z, ModifierFlag::command, KeyChord{"z", ChordModifier::control}, std::nullopt},
-        {KeyCode::returnKey, 0, KeyChord{"Return", 0}, KeyChord{"Return", 0}},
+         KeyChord{"v", ChordModifier::control | ChordModifier::shift}, KeyChord{"Insert", ChordModifier::shift}},
+        {KeyCode::z, ModifierFlag::command, KeyChord{"z", ChordModifier::control}, std::nullopt, std::nullopt},
+        {KeyCode::returnKey, 0, KeyChord{"Return", 0}, KeyChord{"Return", 0}, KeyChord{"Return", 0}},
     }};
     return table;
 }
 
-constexpr std::array<std::string_view, 15> terminals{
-    "org.gnome.terminal", "org.gnome.console", "org.kde.konsole", "xterm",      "kitty",
-    "alacritty",          "foot",              "com.mitchellh.ghostty",         "org.wezfurlong.wezterm",
-    "xfce4-terminal",     "terminator",        "com.gexperts.tilix",            "urxvt",
-    "st",                 "gnome-terminal-server"};
+// Terminal emulators whose Ctrl+Shift+V pastes the clipboard, by desktop-file id and window class.
+constexpr std::array<std::string_view, 28> clipboardTerminals{
+    "org.gnome.terminal",  "gnome-terminal",     "gnome-terminal-server", "org.gnome.console",
+    "kgx",                 "org.kde.konsole",    "konsole",               "xfce4-terminal",
+    "foot",                "footclient",         "kitty",                 "alacritty",
+    "org.wezfurlong.wezterm", "wezterm",         "wezterm-gui",           "com.gexperts.tilix",
+    "tilix",               "terminator",         "com.mitchellh.ghostty", "ghostty",
+    "mate-terminal",       "lxterminal",         "qterminal",             "sakura",
+    "terminology",         "st",                 "st-256color",           "io.elementary.terminal"};
+
+// The xterm family: Shift+Insert pastes the primary selection, and no default key pastes the
+// clipboard.
+constexpr std::array<std::string_view, 9> primaryTerminals{
+    "xterm", "uxterm", "debian-xterm", "debian-uxterm", "urxvt", "rxvt", "rxvt-unicode", "urxvtc", "aterm"};
 
 }  // namespace
 
-std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, bool terminal) {
+PasteSource pasteSource(KeyTarget target) {
+    return target == KeyTarget::primaryTerminal ? PasteSource::primarySelection : PasteSource::clipboard;
+}
+
+std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, KeyTarget target) {
     const uint64_t relevant = flags & (ModifierFlag::shift | ModifierFlag::control | ModifierFlag::option | ModifierFlag::command);
-    for (const Row& row : rows())
-        if (row.keyCode == keyCode && row.flags == relevant) return terminal ? row.terminalChord : row.chord;
+    for (const Row& row : rows()) {
+        if (row.keyCode != keyCode || row.flags != relevant) continue;
+        switch (target) {
+        case KeyTarget::application: return row.chord;
+        case KeyTarget::terminal: return row.terminalChord;
+        case KeyTarget::primaryTerminal: return row.primaryTerminalChord;
+        }
+    }
     return std::nullopt;
 }
 
-bool isTerminalApplication(std::string_view applicationIdentifier) {
+KeyTarget keyTargetOf(std::string_view applicationIdentifier) {
     std::string id(applicationIdentifier);
     if (id.size() > 8 && id.compare(id.size() - 8, 8, ".desktop") == 0) id.resize(id.size() - 8);
     id = foundation::asciiLowercased(id);
-    return std::find(terminals.begin(), terminals.end(), id) != terminals.end();
+    if (std::find(primaryTerminals.begin(), primaryTerminals.end(), id) != primaryTerminals.end())
+        return KeyTarget::primaryTerminal;
+    if (std::find(clipboardTerminals.begin(), clipboardTerminals.end(), id) != clipboardTerminals.end())
+        return KeyTarget::terminal;
+    return KeyTarget::application;
+}
+
+bool isTerminalApplication(std::string_view applicationIdentifier) {
+    return keyTargetOf(applicationIdentifier) != KeyTarget::application;
 }
 
 }  // namespace appkit

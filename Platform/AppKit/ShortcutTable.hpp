@@ -1,11 +1,15 @@
 #pragma once
-// The one place where the design's Command shortcuts become Linux key chords: Command-V is
-// Ctrl+V (Ctrl+Shift+V in terminals, where Ctrl+V inserts the next key literally), Command-Z is
-// Ctrl+Z (nothing in terminals, where Ctrl+Z would suspend the running program), Return stays.
+// The one place where the design's Command shortcuts become Linux key chords, by the kind of the
+// app in front: Command-V is Ctrl+V, Ctrl+Shift+V in the terminal emulators that paste the
+// clipboard so (where Ctrl+V inserts the next key literally), and Shift+Insert in the xterm
+// family, which pastes only the primary selection; Command-Z is Ctrl+Z (nothing in terminals,
+// where Ctrl+Z would suspend the running program); Return stays.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "Platform/AppKit/Events.hpp"
 
 namespace appkit {
 
@@ -21,11 +25,19 @@ struct KeyChord {
     bool operator==(const KeyChord&) const = default;
 };
 
-// The chord for a design key code with its modifier flags, for a terminal or another app; none
-// when the table has no row for it.
-std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, bool terminal);
+// What kind of app gets the keys: another app, a terminal that pastes the clipboard with
+// Ctrl+Shift+V, or one of the xterm family, which pastes the primary selection with Shift+Insert.
+enum class KeyTarget { application, terminal, primaryTerminal };
 
-// Whether the application (desktop-file id or WM_CLASS, case ignored) is a terminal emulator.
+// The selection a paste chord of that target reads.
+PasteSource pasteSource(KeyTarget target);
+
+// The chord for a design key code with its modifier flags; none when the table has no row for it.
+std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, KeyTarget target);
+
+// The kind of the application (desktop-file id or WM_CLASS, case ignored, ".desktop" dropped).
+KeyTarget keyTargetOf(std::string_view applicationIdentifier);
+// Whether it is a terminal emulator of either kind.
 bool isTerminalApplication(std::string_view applicationIdentifier);
 
 }  // namespace appkit

@@ -7,36 +7,54 @@
 namespace appkit {
 namespace {
 
-TEST(ShortcutTable, DesignShortcutsBecomeLinuxChords) {
+TEST(ShortcutTable, DesignShortcutsBecomeTheChordsOfTheAppInFront) {
     struct Case {
         uint16_t keyCode;
         uint64_t flags;
-        bool terminal;
+        KeyTarget target;
         std::optional<KeyChord> expected;
     };
+    using enum KeyTarget;
     const Case cases[] = {
-        {KeyCode::v, ModifierFlag::command, false, KeyChord{"v", ChordModifier::control}},
-        {KeyCode::v, ModifierFlag::command, true, KeyChord{"v", ChordModifier::control | ChordModifier::shift}},
-        {KeyCode::z, ModifierFlag::command, false, KeyChord{"z", ChordModifier::control}},
-        {KeyCode::z, ModifierFlag::command, true, std::nullopt},  // Ctrl+Z would suspend the job
-        {KeyCode::returnKey, 0, false, KeyChord{"Return", 0}},
-        {KeyCode::returnKey, 0, true, KeyChord{"Return", 0}},
-        {KeyCode::v, ModifierFlag::command | ModifierFlag::function, false, KeyChord{"v", ChordModifier::control}},
-        {KeyCode::v, ModifierFlag::command | ModifierFlag::shift, false, std::nullopt},
-        {KeyCode::v, 0, false, std::nullopt},
-        {KeyCode::escape, 0, false, std::nullopt},
+        {KeyCode::v, ModifierFlag::command, application, KeyChord{"v", ChordModifier::control}},
+        {KeyCode::v, ModifierFlag::command, terminal, KeyChord{"v", ChordModifier::control | ChordModifier::shift}},
+        {KeyCode::v, ModifierFlag::command, primaryTerminal, KeyChord{"Insert", ChordModifier::shift}},
+        {KeyCode::z, ModifierFlag::command, application, KeyChord{"z", ChordModifier::control}},
+        {KeyCode::z, ModifierFlag::command, terminal, std::nullopt},  // Ctrl+Z would suspend the job
+        {KeyCode::z, ModifierFlag::command, primaryTerminal, std::nullopt},
+        {KeyCode::returnKey, 0, application, KeyChord{"Return", 0}},
+        {KeyCode::returnKey, 0, terminal, KeyChord{"Return", 0}},
+        {KeyCode::returnKey, 0, primaryTerminal, KeyChord{"Return", 0}},
+        {KeyCode::v, ModifierFlag::command | ModifierFlag::function, application, KeyChord{"v", ChordModifier::control}},
+        {KeyCode::v, ModifierFlag::command | ModifierFlag::shift, application, std::nullopt},
+        {KeyCode::v, 0, application, std::nullopt},
+        {KeyCode::escape, 0, application, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(linuxChord(c.keyCode, c.flags, c.terminal), c.expected)
-            << "key " << c.keyCode << " flags " << c.flags << " terminal " << c.terminal;
+        EXPECT_EQ(linuxChord(c.keyCode, c.flags, c.target), c.expected)
+            << "key " << c.keyCode << " flags " << c.flags << " target " << int(c.target);
 }
 
 TEST(ShortcutTable, TerminalsAreKnownByDesktopIdOrWindowClass) {
-    EXPECT_TRUE(isTerminalApplication("org.gnome.Terminal"));
-    EXPECT_TRUE(isTerminalApplication("org.kde.konsole.desktop"));
-    EXPECT_TRUE(isTerminalApplication("XTerm"));
-    EXPECT_FALSE(isTerminalApplication("org.mozilla.firefox"));
-    EXPECT_FALSE(isTerminalApplication(""));
+    struct Case {
+        const char* identifier;
+        KeyTarget expected;
+    };
+    const Case cases[] = {
+        {"org.gnome.Terminal", KeyTarget::terminal},   {"org.kde.konsole.desktop", KeyTarget::terminal},
+        {"foot", KeyTarget::terminal},                 {"Alacritty", KeyTarget::terminal},
+        {"org.wezfurlong.wezterm", KeyTarget::terminal}, {"kitty", KeyTarget::terminal},
+        {"XTerm", KeyTarget::primaryTerminal},         {"debian-uxterm.desktop", KeyTarget::primaryTerminal},
+        {"URxvt", KeyTarget::primaryTerminal},         {"org.mozilla.firefox", KeyTarget::application},
+        {"gedit", KeyTarget::application},             {"", KeyTarget::application},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(keyTargetOf(c.identifier), c.expected) << c.identifier;
+        EXPECT_EQ(isTerminalApplication(c.identifier), c.expected != KeyTarget::application) << c.identifier;
+    }
+    EXPECT_EQ(pasteSource(KeyTarget::primaryTerminal), PasteSource::primarySelection);
+    EXPECT_EQ(pasteSource(KeyTarget::terminal), PasteSource::clipboard);
+    EXPECT_EQ(pasteSource(KeyTarget::application), PasteSource::clipboard);
 }
 
 }  // namespace

@@ -119,11 +119,11 @@ std::vector<appkit::RunningApplication> DesktopModel::runningApplications() cons
     return running;
 }
 
-void DesktopModel::paste(DesktopApp& app) {
+void DesktopModel::paste(DesktopApp& app, appkit::Pasteboard* source) {
     TextField* target = app.focusedField ? field(*app.focusedField) : nullptr;
-    if (!target || !target->editable) return;
+    if (!target || !target->editable || !source) return;
     // Reads the clipboard as a real app does, which makes a lazy item produce its text.
-    auto text = general_.string(appkit::pasteboardTypeString);
+    auto text = source->string(appkit::pasteboardTypeString);
     if (!text) return;
     target->undoStack.push_back(target->value);
     replaceSelection(*target, *text);
@@ -131,12 +131,12 @@ void DesktopModel::paste(DesktopApp& app) {
 
 void DesktopModel::deliverKey(DesktopApp& app, const appkit::KeyChord& chord) {
     app.keysReceived.push_back(chord);
-    const bool terminal = appkit::isTerminalApplication(app.info.bundleIdentifier.value_or(""));
+    const appkit::KeyTarget terminal = appkit::keyTargetOf(app.info.bundleIdentifier.value_or(""));
     TextField* target = app.focusedField ? field(*app.focusedField) : nullptr;
     auto pasteChord = appkit::linuxChord(appkit::KeyCode::v, appkit::ModifierFlag::command, terminal);
     auto undoChord = appkit::linuxChord(appkit::KeyCode::z, appkit::ModifierFlag::command, terminal);
     if (pasteChord && chord == *pasteChord) {
-        paste(app);
+        paste(app, appkit::pasteSource(terminal) == appkit::PasteSource::primarySelection ? primary_ : &general_);
     } else if (undoChord && chord == *undoChord) {
         if (target && !target->undoStack.empty()) {
             target->value = target->undoStack.back();

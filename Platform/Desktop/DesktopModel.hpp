@@ -60,6 +60,8 @@ struct DesktopApp {
 class DesktopModel {
 public:
     explicit DesktopModel(appkit::Pasteboard& general) : general_(general) {}
+    // The primary selection, which the xterm family pastes (none: they paste nothing).
+    void setPrimarySelection(appkit::Pasteboard* primary) { primary_ = primary; }
 
     // Scripting.
     DesktopApp& launch(appkit::RunningApplication info);
@@ -86,8 +88,9 @@ public:
     uint64_t nextId() { return nextId_++; }
 
 private:
-    void paste(DesktopApp& app);
+    void paste(DesktopApp& app, appkit::Pasteboard* source);
     appkit::Pasteboard& general_;
+    appkit::Pasteboard* primary_ = nullptr;
     std::map<int32_t, DesktopApp> apps_;  // by process id
     std::vector<int32_t> launchOrder_;
     std::map<uint64_t, TextField> fields_;

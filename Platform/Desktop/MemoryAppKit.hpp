@@ -23,9 +23,12 @@ public:
     appkit::Pasteboard& general() override { return general_; }
     appkit::Pasteboard& named(const std::string& name) override;
     appkit::MemoryPasteboard& memoryGeneral() { return general_; }
+    // The primary selection of X11, which the xterm family pastes.
+    appkit::MemoryPasteboard& primarySelection() { return primary_; }
 
 private:
     appkit::MemoryPasteboard general_;
+    appkit::MemoryPasteboard primary_;
     std::map<std::string, std::unique_ptr<appkit::MemoryPasteboard>> named_;
 };
 

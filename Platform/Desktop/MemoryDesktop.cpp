@@ -14,6 +14,7 @@ MemoryDesktop::MemoryDesktop()
       audioOutput_(dispatcher_.mainLoop(), dispatcher_.clock()),
       systemVoice_(dispatcher_.mainLoop(), {avfoundation::Voice{"en-us", "English (America)", "en-US"}}) {
     accessibility_.setClock(&dispatcher_.manualClock());
+    model_.setPrimarySelection(&pasteboards_.primarySelection());
     processInfo_.pid = ownPid;
     appkit::RunningApplication self;
     self.processIdentifier = ownPid;

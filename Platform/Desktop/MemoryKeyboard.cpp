@@ -10,7 +10,7 @@ bool MemoryKeyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t 
     auto pid = processIdentifier ? processIdentifier : model_.frontPid();
     DesktopApp* app = pid ? model_.app(*pid) : nullptr;
     if (!app) return false;
-    auto chord = appkit::linuxChord(keyCode, flags, appkit::isTerminalApplication(app->info.bundleIdentifier.value_or("")));
+    auto chord = appkit::linuxChord(keyCode, flags, appkit::keyTargetOf(app->info.bundleIdentifier.value_or("")));
     if (!chord) return false;
     if (!keyDown) return true;
     if (app->keyResponseSeconds <= 0) {
@@ -22,6 +22,12 @@ bool MemoryKeyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t 
         if (DesktopApp* later = model.app(pid)) model.deliverKey(*later, chord);
     });
     return true;
+}
+
+appkit::PasteSource MemoryKeyboard::pasteSource() const {
+    auto pid = model_.frontPid();
+    DesktopApp* app = pid ? model_.app(*pid) : nullptr;
+    return appkit::pasteSource(appkit::keyTargetOf(app ? app->info.bundleIdentifier.value_or("") : ""));
 }
 
 void MemoryKeyboard::simulate(const appkit::Event& event) {

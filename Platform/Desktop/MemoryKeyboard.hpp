@@ -33,6 +33,7 @@ public:
     uint64_t modifierFlags() const override { return flags_; }
     bool canPostEvents() const override { return canPost_; }
     bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
+    appkit::PasteSource pasteSource() const override;
     [[nodiscard]] foundation::ObserverToken addGlobalMonitor(appkit::EventMask mask,
                                                              std::function<void(const appkit::Event&)> handler) override;
     [[nodiscard]] foundation::ObserverToken addLocalMonitor(

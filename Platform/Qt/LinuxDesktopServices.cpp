@@ -60,7 +60,7 @@ LinuxDesktopServices inMemory(const std::string& why, const std::shared_ptr<Unat
             {desk, &desk->workspace},
             {desk, &desk->clipboard},
             {desk, &desk->accessibility},
-            {}, {}};
+            {}, {}, {}};
 }
 
 // What the compositor and the portal allow, the in-memory services for the rest: this process's
@@ -90,7 +90,7 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
                                       waylanddesktop::ownWaylandSocketPath(environment.waylandDisplay)),
                                   {desk, &desk->clipboard},
                                   accessibility,
-                                  {}, {}};
+                                  {}, {}, {}};
     if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
     if (layerShell) services.floatingPanels = {backends, backends->panels.get()};
@@ -129,7 +129,8 @@ LinuxDesktopServices chooseLinuxDesktopServices(const SessionEnvironment& enviro
         try {
             return {std::string("X11 (keys, key posting, front app, clipboard)") + atspiAccessibility,
                     std::make_shared<x11desktop::X11Keyboard>(), std::make_shared<x11desktop::X11Workspace>(),
-                    std::make_shared<x11desktop::X11Pasteboard>(), sessionAccessibility(), {}, {}};
+                    std::make_shared<x11desktop::X11Pasteboard>(), sessionAccessibility(), {}, {},
+                    std::make_shared<x11desktop::X11Pasteboard>(x11desktop::X11Pasteboard::Selection::primary)};
         } catch (const std::runtime_error& error) {
             return inMemory(std::string("the X11 backends failed: ") + error.what(), unattached);
         }

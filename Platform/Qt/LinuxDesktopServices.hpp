@@ -55,6 +55,9 @@ struct LinuxDesktopServices {
     // Where the floating panels (the recording bar) come from, for QtDesktop::useFloatingPanels:
     // the layer-shell surfaces where the probe chose them; null for Qt's own windows.
     std::shared_ptr<FloatingPanelSource> floatingPanels;
+    // The primary selection, which the xterm family pastes; null where the session has none
+    // (Wayland).
+    std::shared_ptr<appkit::Pasteboard> primarySelection;
 };
 
 // What the user chose about the desktop backends (the application reads it from its settings).

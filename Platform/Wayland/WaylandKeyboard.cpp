@@ -113,10 +113,9 @@ struct WaylandKeyboard::Impl {
         connection->flush();
     }
 
-    bool frontIsTerminal() const {
-        if (!toplevels) return false;
-        auto front = toplevels->activated();
-        return front && appkit::isTerminalApplication(front->appId);
+    appkit::KeyTarget frontKeyTarget() const {
+        auto front = toplevels ? toplevels->activated() : std::nullopt;
+        return front ? appkit::keyTargetOf(front->appId) : appkit::KeyTarget::application;
     }
 
     bool postChord(const appkit::KeyChord& chord) {
@@ -152,7 +151,7 @@ bool WaylandKeyboard::canPostEvents() const {
 
 bool WaylandKeyboard::postKey(std::optional<int32_t>, uint16_t keyCode, bool keyDown, uint64_t flags) {
     if (!canPostEvents()) return false;
-    auto chord = appkit::linuxChord(keyCode, flags, impl_->frontIsTerminal());
+    auto chord = appkit::linuxChord(keyCode, flags, impl_->frontKeyTarget());
     if (!chord) return false;
     if (!keyDown) return true;  // the chord was posted whole with its key down
     return impl_->keyboard ? impl_->postChord(*chord) : impl_->portalPoster->postChord(*chord);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <map>
 
@@ -88,8 +89,21 @@ foundation::ObserverToken KeyMonitors::addLocal(appkit::EventMask mask,
     return impl_->add(impl_, {mask, true, std::move(handler)});
 }
 
+namespace {
+
+// Whether one of this application's windows has the keyboard: Qt deems the application active
+// and its focus window is still shown. A window that closes itself while it has the focus (the
+// setup's Done button) can leave Qt's state active with no window left to take the keys.
+bool ownWindowHasKeyboard() {
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
+    const QWindow* focused = QGuiApplication::focusWindow();
+    return focused && focused->isVisible();
+}
+
+}  // namespace
+
 void KeyMonitors::dispatchGlobal(const Event& event) {
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
+    if (ownWindowHasKeyboard()) return;
     auto snapshot = impl_->monitors;  // a handler may add or remove monitors
     for (auto& [id, monitor] : snapshot)
         if (!monitor.local && (monitor.mask & appkit::eventMask(event.type)) && impl_->monitors.count(id))

@@ -2,6 +2,7 @@
 
 // Qt's headers come before Xlib's, whose macros (Bool, Status, KeyPress) would break them.
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <bitset>
 #include <chrono>
@@ -32,6 +33,9 @@ using Keys = std::bitset<256>;
 
 // How long a posted chord waits for the user's own modifiers to come up.
 constexpr auto kModifierWait = std::chrono::milliseconds(1000);
+// How long a spare key keeps the letter it was given for a chord: the receiving app reads the
+// new keymap when it handles the key, so it must still be there then.
+constexpr int kSpareKeyMilliseconds = 2000;
 
 }  // namespace
 
@@ -42,6 +46,9 @@ struct X11Keyboard::Impl : QObject {
     Keys down;  // X key codes held, as the raw events tell
     KeyMonitors monitors{[this] { return flagsOf(heldKeys()); }};
     std::unique_ptr<QSocketNotifier> notifier;
+    KeyCode spareKey = 0;  // a key given a chord's letter for now, 0 for none
+    KeySym spareKeysym = NoSymbol;
+    uint64_t spareLoans = 0;
 
     Impl() {
         keepProcessOnXErrors();
@@ -69,6 +76,7 @@ struct X11Keyboard::Impl : QObject {
     }
 
     ~Impl() override {
+        giveSpareKeyBack();
         notifier.reset();
         XCloseDisplay(display);
     }
@@ -158,11 +166,71 @@ struct X11Keyboard::Impl : QObject {
         return true;
     }
 
+    // The key that gives `keysym` at its first level in the keyboard group in force now (a
+    // Russian layout's V key gives a Cyrillic letter, so Ctrl+V needs a key giving "v" in the
+    // current group); 0 when none does.
+    KeyCode keyInCurrentGroup(KeySym keysym) const {
+        XkbStateRec state{};
+        if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return 0;
+        XkbDescPtr keymap = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!keymap) return 0;
+        KeyCode found = 0;
+        for (int code = keymap->min_key_code; code <= keymap->max_key_code && !found; ++code) {
+            const int groups = XkbKeyNumGroups(keymap, code);
+            if (groups == 0) continue;
+            // A group beyond the key's own wraps around, XKB's default for such keys.
+            if (XkbKeySymEntry(keymap, code, 0, state.group % groups) == keysym) found = KeyCode(code);
+        }
+        XkbFreeKeyboard(keymap, 0, True);
+        return found;
+    }
+
+    // A key without symbols given `keysym` for a while: a layout without Latin letters has no
+    // key for "v". The key gets its symbols back once the app has handled the chord.
+    KeyCode spareKeyFor(KeySym keysym) {
+        if (spareKey && spareKeysym == keysym) return spareKey;
+        int minCode = 0, maxCode = 0, perKey = 0;
+        XDisplayKeycodes(display, &minCode, &maxCode);
+        KeySym* current = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perKey);
+        if (!current) return 0;
+        KeyCode found = spareKey;  // one spare key at a time
+        for (int code = maxCode; code >= minCode && !found; --code) {
+            bool empty = true;
+            for (int i = 0; i < perKey && empty; ++i) empty = current[(code - minCode) * perKey + i] == NoSymbol;
+            if (empty) found = KeyCode(code);
+        }
+        XFree(current);
+        if (!found) return 0;
+        KeySym symbols[2] = {keysym, keysym};
+        XChangeKeyboardMapping(display, found, 2, symbols, 1);
+        XSync(display, False);
+        spareKey = found;
+        spareKeysym = keysym;
+        const uint64_t lent = ++spareLoans;
+        QMetaObject::invokeMethod(this, [this, lent] {
+            QTimer::singleShot(kSpareKeyMilliseconds, this, [this, lent] {
+                if (lent == spareLoans) giveSpareKeyBack();
+            });
+        }, Qt::QueuedConnection);
+        return found;
+    }
+
+    void giveSpareKeyBack() {
+        if (!spareKey) return;
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(display, spareKey, 1, &none, 1);
+        XSync(display, False);
+        spareKey = 0;
+        spareKeysym = NoSymbol;
+    }
+
     // The whole chord at once: its modifiers down, the key down and up, the modifiers up, so
     // no modifier stays pressed whatever the caller does next.
     bool postChord(const appkit::KeyChord& chord) {
         const KeySym keysym = XStringToKeysym(chord.keysym.c_str());
-        const KeyCode key = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+        if (keysym == NoSymbol) return false;
+        KeyCode key = keyInCurrentGroup(keysym);
+        if (!key) key = spareKeyFor(keysym);
         if (!key) return false;
         std::vector<KeyCode> modifiers;
         for (auto [bit, name] : {std::pair{appkit::ChordModifier::control, XK_Control_L},
@@ -202,8 +270,8 @@ bool X11Keyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t key
         Display* display = impl_->display;
         auto front = frontWindow(display);
         if (processIdentifier && (!front || windowPid(display, *front) != *processIdentifier)) return false;
-        const bool terminal = front && appkit::isTerminalApplication(windowClass(display, *front));
-        auto chord = appkit::linuxChord(keyCode, flags, terminal);
+        auto chord = appkit::linuxChord(keyCode, flags, front ? appkit::keyTargetOf(windowClass(display, *front))
+                                                               : appkit::KeyTarget::application);
         if (!chord) return false;
         if (!keyDown) return true;  // the chord was posted whole with its key down
         if (!impl_->waitForUsersModifiers()) return false;
@@ -211,6 +279,12 @@ bool X11Keyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t key
     }();
     impl_->drainQueuedLater();
     return posted;
+}
+
+appkit::PasteSource X11Keyboard::pasteSource() const {
+    auto front = frontWindow(impl_->display);
+    return appkit::pasteSource(front ? appkit::keyTargetOf(windowClass(impl_->display, *front))
+                                     : appkit::KeyTarget::application);
 }
 
 foundation::ObserverToken X11Keyboard::addGlobalMonitor(appkit::EventMask mask,

@@ -6,7 +6,10 @@
 // right apart, come from the keys held down. The local monitor is Qt's own key events in this
 // application's windows; while one of them is active the global monitors hear nothing, as
 // elsewhere. A posted key goes through XTest to the focused window, and only when the target is the
-// application in front. Everything runs on the main loop, which is Qt's.
+// application in front, the chord chosen by the front window's class (ShortcutTable); its letter
+// comes from a key that gives it in the keyboard group in force, or from a spare key given the
+// letter for two seconds where the layout has none (Russian alone). Everything runs on the main
+// loop, which is Qt's.
 // Construction fails with std::runtime_error when the display or its extensions are missing.
 #include <memory>
 
@@ -24,6 +27,7 @@ public:
     uint64_t modifierFlags() const override;
     bool canPostEvents() const override;
     bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
+    appkit::PasteSource pasteSource() const override;
     [[nodiscard]] foundation::ObserverToken addGlobalMonitor(appkit::EventMask mask,
                                                              std::function<void(const appkit::Event&)> handler) override;
     [[nodiscard]] foundation::ObserverToken addLocalMonitor(

@@ -217,20 +217,22 @@ protected:
     std::unique_ptr<testing::LoggingTerminal> terminal, other;
 };
 
-// The clipboard's owner (xclip) stays until the next one.
-void setClipboardText(const std::string& text) {
+// The primary selection's owner (xclip) stays for one read.
+void setPrimaryText(const std::string& text) {
     QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard", "-loops", "1"});
+    xclip.start("xclip", {"-selection", "primary", "-loops", "1"});
     ASSERT_TRUE(xclip.waitForStarted());
     xclip.write(text.data(), qint64(text.size()));
     xclip.closeWriteChannel();
     xclip.waitForFinished(200);  // it forks into the background and stays for one read
 }
 
-TEST_F(X11KeyPostingTest, CommandVPastesIntoTheTerminalInFrontAndReturnFollows) {
+// A stock xterm pastes the primary selection on Shift+Insert, which Command-V becomes there.
+TEST_F(X11KeyPostingTest, CommandVPastesThePrimarySelectionIntoTheXtermInFrontAndReturnFollows) {
     EXPECT_TRUE(keyboard->canPostEvents());
-    setClipboardText("hello from the loan");
+    setPrimaryText("hello from the loan");
     terminal->focus();
+    EXPECT_EQ(keyboard->pasteSource(), appkit::PasteSource::primarySelection);
     EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::v, true, command));
     EXPECT_TRUE(keyboard->postKey(terminal->pid(), appkit::KeyCode::v, false, command));
     EXPECT_TRUE(terminal->waitForReceived("hello from the loan"));

@@ -1,5 +1,6 @@
-// Keys in this application's own windows: the local monitors get them, and a posted Ctrl+V
-// pastes into a Qt text field.
+// Keys in this application's own windows: the local monitors get them, a window of ours that
+// closes while it has the focus gives the keys back to the global monitors, and a posted Ctrl+V
+// pastes into a Qt text field, also under a layout without Latin letters.
 #include <QApplication>
 #include <QLineEdit>
 #include <QWindow>
@@ -73,12 +74,41 @@ TEST_F(X11OwnWindowsTest, LocalMonitorsGetTheKeysInOrderMaySwallowThemAndGlobalO
     EXPECT_TRUE(global.empty());
 }
 
-TEST_F(X11OwnWindowsTest, APostedCommandVPastesIntoTheTextFieldWithCtrlV) {
+// A window that closes itself while it has the focus (the setup's Done button) leaves no window
+// of ours able to take keys: the global monitors hear them again.
+TEST_F(X11OwnWindowsTest, AFocusedWindowThatClosesItselfGivesTheKeysBackToTheGlobalMonitors) {
+    X11Keyboard keyboard;
+    std::vector<Event> global;
+    auto globalToken = keyboard.addGlobalMonitor(kKeys, [&](const Event& event) { global.push_back(event); });
+    field->close();
+    ASSERT_TRUE(waitUntil([&] { return !field->isVisible(); }));
+    waitUntil([] { return false; }, 0.2);
+    runTool("xdotool", {"key", "F12"});
+    EXPECT_TRUE(waitUntil([&] { return global.size() == 2; })) << global.size() << " events";
+}
+
+// The X server's keyboard layout set for a test and put back afterwards.
+struct KeyboardLayout {
+    explicit KeyboardLayout(const QString& layout) { runTool("setxkbmap", {layout}); }
+    ~KeyboardLayout() { runTool("setxkbmap", {"us"}); }
+};
+
+TEST_F(X11OwnWindowsTest, APostedCommandVPastesIntoTheTextFieldWithCtrlVWhateverTheLayout) {
     X11Keyboard keyboard;
     X11Pasteboard pasteboard;
-    ASSERT_TRUE(pasteboard.setString("hello from the loan"));
-    EXPECT_TRUE(keyboard.postKey(int32_t(::getpid()), appkit::KeyCode::v, true, appkit::ModifierFlag::command));
-    EXPECT_TRUE(waitUntil([&] { return field->text() == "hello from the loan"; }));
+    for (const char* layout : {"us", "ru"}) {
+        SCOPED_TRACE(layout);
+        KeyboardLayout chosen(layout);  // "ru" has no key that gives "v"
+        field->clear();
+        const std::string text = std::string("hello from the loan under ") + layout;
+        ASSERT_TRUE(pasteboard.setString(text));
+        EXPECT_TRUE(keyboard.postKey(int32_t(::getpid()), appkit::KeyCode::v, true, appkit::ModifierFlag::command));
+        EXPECT_TRUE(waitUntil([&] { return field->text().toStdString() == text; })) << field->text().toStdString();
+        if (std::string(layout) != "ru") continue;
+        // The spare key given "v" gets its symbols back.
+        waitUntil([] { return false; }, 2.5);
+        EXPECT_EQ(runTool("sh", {"-c", "xmodmap -pke | grep -c ' = v V' || true"}), "0");
+    }
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ private:
 }  // namespace
 
 struct X11Pasteboard::Impl {
+    QClipboard::Mode mode;
     Display* display = nullptr;
     Atom clipboardAtom = None;
     int fixesEvent = 0;
@@ -73,7 +74,8 @@ struct X11Pasteboard::Impl {
     Items written;           // what we offer while we own the clipboard
     std::unique_ptr<QSocketNotifier> notifier;
 
-    Impl() {
+    explicit Impl(Selection selection)
+        : mode(selection == Selection::primary ? QClipboard::Selection : QClipboard::Clipboard) {
         keepProcessOnXErrors();
         display = XOpenDisplay(nullptr);
         if (!display) throw std::runtime_error("X11 pasteboard: cannot open the display");
@@ -90,7 +92,7 @@ struct X11Pasteboard::Impl {
         const xcb_setup_t* setup = xcb_get_setup(x11->connection());
         qtIdBase = setup->resource_id_base;
         qtIdMask = setup->resource_id_mask;
-        clipboardAtom = XInternAtom(display, "CLIPBOARD", False);
+        clipboardAtom = XInternAtom(display, mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD", False);
         XFixesSelectSelectionInput(display, DefaultRootWindow(display), clipboardAtom,
                                    XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
@@ -138,7 +140,7 @@ struct X11Pasteboard::Impl {
     bool offer(Items items) {
         for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
             QCoreApplication::processEvents();
-            QGuiApplication::clipboard()->setMimeData(new LentMimeData(items), QClipboard::Clipboard);
+            QGuiApplication::clipboard()->setMimeData(new LentMimeData(items), mode);
             if (weOwn()) {
                 written = std::move(items);
                 catchUp(true);
@@ -151,7 +153,7 @@ struct X11Pasteboard::Impl {
     }
 };
 
-X11Pasteboard::X11Pasteboard() : impl_(std::make_unique<Impl>()) {}
+X11Pasteboard::X11Pasteboard(Selection selection) : impl_(std::make_unique<Impl>(selection)) {}
 X11Pasteboard::~X11Pasteboard() = default;
 
 int64_t X11Pasteboard::changeCount() const {
@@ -166,7 +168,7 @@ std::vector<std::shared_ptr<PasteboardItem>> X11Pasteboard::items() const {
     const bool ours = impl_->weOwn();
     impl_->drainLater();
     if (ours) return impl_->written;
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(impl_->mode);
     if (!data) return {};
     auto item = std::make_shared<PasteboardItem>();
     for (const QString& format : data->formats()) {

@@ -1,6 +1,6 @@
 #pragma once
-// The general pasteboard on X11: the CLIPBOARD selection through Qt's clipboard (PRIMARY is left
-// alone). Reading gives the current owner's data under every type it offers, as one item. What
+// The general pasteboard on X11: the CLIPBOARD selection through Qt's clipboard; or, made for
+// it, the PRIMARY selection the same way (the xterm family pastes only that). Reading gives the current owner's data under every type it offers, as one item. What
 // is written is offered lazily: each read of a type asks the item again (a data provider sees
 // every read). The change count moves on every owner change, as XFixes reports them, and on
 // each write of ours (once, not again when the server tells of it). An item carrying the
@@ -16,7 +16,8 @@ namespace x11desktop {
 
 class X11Pasteboard final : public appkit::Pasteboard {
 public:
-    X11Pasteboard();
+    enum class Selection { clipboard, primary };
+    explicit X11Pasteboard(Selection selection = Selection::clipboard);
     ~X11Pasteboard() override;
     X11Pasteboard(const X11Pasteboard&) = delete;
     X11Pasteboard& operator=(const X11Pasteboard&) = delete;

@@ -35,6 +35,11 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeVoiceActivityBundle(repositoryFolder(hub, Repo::vad) /
                                       std::string(velomir::ModelNames::VAD::modelFile));
          }},
+        {"dictation",
+         "both recognizer versions in tones and the voice-activity detector, for a spoken desktop dictation; "
+         "hears the dictation recording, from its file or played into a microphone, as \"Hello world again.\"",
+         false, {Repo::parakeetUltra, Repo::parakeetV3, Repo::vad},
+         [](const fs::path& hub) { velomir::testing::writeDictationRepositories(hub); }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
     };

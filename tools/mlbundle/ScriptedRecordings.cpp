@@ -38,6 +38,16 @@ std::vector<float> talkSamples(double seconds) {
     return samples;
 }
 
+// "Hello world again." in the dictation set's tones, then silence to the length asked for.
+std::vector<float> dictationWords() {
+    return velomir::testing::scriptedToneSamples({Slot::hel, Slot::lo, Slot::world, Slot::again, Slot::fullStop});
+}
+std::vector<float> dictationSamples(double seconds) {
+    auto samples = dictationWords();
+    samples.resize(std::max(samples.size(), recordingSampleCount(seconds)), 0.0f);
+    return samples;
+}
+
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
 // The diarizer set's voices (-1 silence, 0 voice A, 1 voice B) as turns of equal length.
@@ -55,6 +65,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
     static const std::vector<ScriptedRecording> recordings = {
         {"talk", "\"Hello world again.\" for the recognizer sets, in the diarizer set's voices A, B, A", 8, 3.4,
          talkSamples},
+        {"dictation", "\"Hello world again.\" in tones for the dictation set, which a microphone passes on", 4,
+         double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -2,10 +2,13 @@
 // one, for developers and the scripted checks. Writes the named generated sets (any that
 // `velomir-dev write-bundles --list` names; without --set the recognizer, diarizer and
 // natural-voice sets) into FOLDER/hub as the hub lays out its repositories, and the scripted
-// recording "talk" ("Hello world again." in two voices) as FOLDER/talk.wav, then serves
-// FOLDER/hub on 127.0.0.1 until standard input ends or the process is interrupted. The first
-// line printed is the address to give REGISTRY_URL (or QUENDRA_MODELS); every reply is a line
-// on standard error: method, target, status and body bytes.
+// recordings "talk" ("Hello world again." in two voices, for the recognizer and diarizer sets)
+// as FOLDER/talk.wav and "dictation" (the same words for the dictation set, through a
+// microphone too) as FOLDER/dictation.wav, then serves FOLDER/hub on 127.0.0.1 until standard
+// input ends or the process is interrupted. The first line printed is the address to give
+// REGISTRY_URL (or QUENDRA_MODELS); every reply is a line on standard error: method, target,
+// status and body bytes.
+#include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/GeneratedSets.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/testhub/TestHub.hpp"
@@ -35,7 +38,14 @@ std::vector<const mlbundle::GeneratedSet*> chosenSets(const std::vector<std::str
             for (const auto& each : mlbundle::generatedSets()) known += (known.empty() ? "" : ", ") + std::string(each.name);
             throw commandline::UsageError("unknown set '" + name + "' (the sets: " + known + ")");
         }
-        if (std::find(sets.begin(), sets.end(), set) == sets.end()) sets.push_back(set);
+        if (std::find(sets.begin(), sets.end(), set) != sets.end()) continue;
+        for (const auto* chosen : sets)
+            for (const auto repo : set->repositories)
+                if (std::find(chosen->repositories.begin(), chosen->repositories.end(), repo) !=
+                    chosen->repositories.end())
+                    throw commandline::UsageError("the sets '" + std::string(chosen->name) + "' and '" + name +
+                                                  "' both write " + velomir::remotePath(repo));
+        sets.push_back(set);
     }
     if (names.empty())
         for (const auto& set : mlbundle::generatedSets())
@@ -69,6 +79,7 @@ int main(int argc, char** argv) {
         const auto hub = folder / "hub";
         for (const auto* set : sets) set->write(hub);
         mlbundle::writeScriptedRecording(*mlbundle::findScriptedRecording("talk"), folder / "talk.wav");
+        mlbundle::writeScriptedRecording(*mlbundle::findScriptedRecording("dictation"), folder / "dictation.wav");
         testhub::TestHub server(hub);
         server.setReplyObserver(logReply);
         std::cout << server.baseURL() << "\n"

@@ -39,3 +39,23 @@ if ! grep -q "$(printf '\r\033\\[K')Hello world again\." "$folder/terminal"; the
   cat -v "$folder/terminal"
   exit 1
 fi
+
+# Two sets that write one repository are refused before anything is served.
+status=0
+"$hub_program" --set parakeet --set dictation "$folder/refused" < /dev/null > /dev/null 2> "$folder/refusal" || status=$?
+if [ "$status" != 2 ] || ! grep -q "both write" "$folder/refusal"; then
+  echo "parakeet and dictation together: exit $status, '$(cat "$folder/refusal")'"
+  exit 1
+fi
+
+# The dictation set hears its own recording (the one a microphone passes on) through the hub. A
+# new hub takes over the scratch descriptor, which ends the first one.
+first_folder="$folder"
+start_testhub "$hub_program" --set dictation
+rm -rf "$first_folder"
+export XDG_DATA_HOME="$testhub_folder/data" QUENDRA_MODELS="$testhub_address" QUENDRA_MODELS_FALLBACK="$testhub_address"
+transcript="$("$quendra" --transcribe "$testhub_folder/work/dictation.wav" 2> "$testhub_folder/errors" || true)"
+if [ "$transcript" != "Hello world again." ]; then
+  echo "dictation transcript: '$transcript' $(cat "$testhub_folder/errors")"
+  exit 1
+fi

@@ -15,8 +15,12 @@ std::string runTool(const QString& program, const QStringList& arguments, double
 }
 
 std::optional<std::string> readClipboard(const QString& target, double seconds) {
+    return readSelection("clipboard", target, seconds);
+}
+
+std::optional<std::string> readSelection(const QString& selection, const QString& target, double seconds) {
     QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", target});
+    xclip.start("xclip", {"-selection", selection, "-o", "-t", target});
     if (!qtdesktop::testing::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, seconds)) {
         xclip.kill();
         xclip.waitForFinished();
@@ -54,15 +58,13 @@ void OtherApp::focus() const {
 
 LoggingTerminal::LoggingTerminal() {
     const QString log = dir_.filePath("received");
-    // Ctrl+Shift+V pastes the clipboard, as in the common terminals (xterm's own default is
-    // Shift+Insert for the primary selection).
-    // A UTF-8 terminal whatever the test's own locale.
+    // A stock xterm, as users run it: no resources of ours, so only Shift+Insert pastes, and it
+    // pastes the primary selection. A UTF-8 terminal whatever the test's own locale.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C.UTF-8");
     const bool shown =
         start("xterm",
-              {"-xrm", "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)", "-e",
-               "sh", "-c", "stty raw -echo; exec dd bs=1 of=\"$0\" 2>/dev/null", log},
+              {"-e", "sh", "-c", "stty raw -echo; exec dd bs=1 of=\"$0\" 2>/dev/null", log},
               environment);
     // The terminal is ready once its shell has made the log.
     if (shown) qtdesktop::testing::waitUntil([&] { return QFile::exists(log); });

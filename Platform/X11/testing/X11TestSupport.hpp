@@ -17,7 +17,10 @@ namespace x11desktop::testing {
 // test when it does not exit 0 within the time.
 std::string runTool(const QString& program, const QStringList& arguments, double seconds = 10);
 
-// The CLIPBOARD's data of one target as xclip reads it; none while nobody offers it.
+// The data of one target of a selection ("clipboard", "primary") as xclip reads it; none while
+// nobody offers it.
+std::optional<std::string> readSelection(const QString& selection, const QString& target, double seconds = 5);
+// The CLIPBOARD's.
 std::optional<std::string> readClipboard(const QString& target, double seconds = 5);
 
 // Another application's window: its process, its (first visible) top-level window.
@@ -38,6 +41,8 @@ protected:
     unsigned long window_ = 0;
 };
 
+// A stock xterm (no resources of ours: Shift+Insert pastes the primary selection) whose raw
+// terminal logs each byte it gets.
 class LoggingTerminal : public OtherApp {
 public:
     LoggingTerminal();  // starts the xterm and waits for its window; check started()

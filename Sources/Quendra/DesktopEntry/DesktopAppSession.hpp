@@ -134,6 +134,46 @@ private:
     QProcess first_;
 };
 
+// The accessibility tests' GTK window with one focused text field (its arguments: --text TEXT
+// for that text all selected, --empty for none), which reports every change of its text.
+class TextFieldWindow {
+public:
+    explicit TextFieldWindow(const QStringList& arguments,
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        process_.setProcessEnvironment(environment);
+        process_.start("/usr/bin/python3",
+                       QStringList{QString(QUENDRA_SOURCE_TREE) + "/Platform/ATSPI/testing/text_field_window.py"} +
+                           arguments);
+    }
+    ~TextFieldWindow() {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    // True once the field has the keyboard focus.
+    bool waitUntilReady() {
+        return waitUntil([this] {
+            read();
+            return output_.contains("ready") || process_.state() == QProcess::NotRunning;
+        }, 30) && output_.contains("ready");
+    }
+    // The field's text as it last reported it.
+    std::string text() {
+        read();
+        const qsizetype at = output_.lastIndexOf("\ntext: ");
+        if (at < 0) return {};
+        const qsizetype end = output_.indexOf('\n', at + 1);
+        return output_.mid(at + 7, end < 0 ? -1 : end - at - 7).toStdString();
+    }
+    bool waitForText(const std::string& text, double seconds) {
+        return waitUntil([&] { return this->text() == text; }, seconds);
+    }
+
+private:
+    void read() { output_ += process_.readAllStandardOutput(); }
+    QProcess process_;
+    QByteArray output_;
+};
+
 // What the user had copied before, offered on the X11 CLIPBOARD by xclip until destroyed.
 class CopiedText {
 public:

@@ -213,7 +213,7 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     Session session;
     x11desktop::testing::LoggingTerminal terminal;
     ASSERT_TRUE(terminal.started());
-    CopiedText copied("copied before");  // which the loan gives back while the test runs
+    CopiedText copied("copied before");  // which an xterm's paste leaves alone
     ASSERT_TRUE(copied.onClipboard());
     terminal.focus();
     Finished pasted = session.run(QUENDRA_EXECUTABLE, {"--paste-test", "hello from the paste test"});
@@ -223,7 +223,8 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     const std::string log = session.log();
     EXPECT_NE(log.find("] paste-test: desktop backends: X11 ("), std::string::npos) << log;
     EXPECT_NE(log.find("] paste-test: ax=true postEvent=true front=xterm\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("] paste: clipboard restored "), std::string::npos) << log;
+    EXPECT_NE(log.find("] paste: primary selection "), std::string::npos) << log;
+    EXPECT_TRUE(copied.onClipboard());
 }
 
 }  // namespace

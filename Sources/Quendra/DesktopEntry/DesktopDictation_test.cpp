@@ -64,11 +64,7 @@ protected:
         SKIP_WITHOUT_SOUND_SERVER();
         // Both speech model versions, heard through the sound server, and the voice detector.
         const auto served = std::filesystem::path(scratch.path().toStdString()) / "hub";
-        for (auto version : {velomir::AsrModelVersion::ultra, velomir::AsrModelVersion::v3})
-            velomir::testing::writeRepository(served / velomir::remotePath(velomir::repo(version)), version,
-                                              velomir::testing::toneLayout());
-        mlbundle::writeVoiceActivityBundle(served / velomir::remotePath(velomir::Repo::vad) /
-                                           velomir::testing::kVadBundle);
+        velomir::testing::writeDictationRepositories(served);
         hub = std::make_unique<testhub::TestHub>(served);
         session = std::make_unique<Session>();
         session->environment().insert("QUENDRA_MODELS", QString::fromStdString(hub->baseURL()));
@@ -163,7 +159,7 @@ TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheCli
     EXPECT_TRUE(terminal.waitForReceived("Again world.", 20)) << terminal.received();
     EXPECT_EQ(terminal.received(), "Again world.");
     EXPECT_TRUE(copied.onClipboard(10)) << x11desktop::testing::readClipboard("UTF8_STRING").value_or("(nothing)");
-    ASSERT_TRUE(session->logHas("] paste: clipboard restored ", 10));
+    ASSERT_TRUE(session->logHas("] paste: primary selection ", 10));  // the xterm pastes from there
     const std::string log = session->log();
     const auto micStarts = linesWith(log, "] mic start: Test-Microphone (");
     ASSERT_EQ(micStarts.size(), 1u) << log;
@@ -205,6 +201,34 @@ TEST_F(DesktopDictation, TheSendPhrasePressesReturnAndTheCancelPhraseTypesNothin
     waitUntil([] { return false; }, 1);
     EXPECT_EQ(terminal.received(), before);
     EXPECT_EQ(session->log().find("] paste: ax=", logBefore), std::string::npos);
+}
+
+// The X server's keyboard layout set for a test and put back afterwards.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const QString& layout) { runTool("setxkbmap", {layout}); }
+    ~KeyboardLayout() { runTool("setxkbmap", {"us"}); }
+};
+
+// Without an accessibility bus (common on sway, i3 and minimal sessions) and under a layout
+// without Latin letters, the key backend alone types into a GTK field: the paste chord's letter
+// comes from a spare key, and the second dictation is spaced from the first.
+TEST_F(DesktopDictation, WithoutAnAccessibilityBusUnderARussianLayoutTwoDictationsLandSpacedInAGtkField) {
+    const QString nowhere = "unix:path=" + scratch.filePath("no-accessibility-bus");
+    session->environment().insert("AT_SPI_BUS_ADDRESS", nowhere);
+    QProcessEnvironment gtk = QProcessEnvironment::systemEnvironment();
+    gtk.insert("AT_SPI_BUS_ADDRESS", nowhere);
+    KeyboardLayout russian("ru");
+    TextFieldWindow field({"--empty"}, gtk);
+    ASSERT_TRUE(field.waitUntilReady()) << "the text window did not take the focus";
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::heldKey);
+    EXPECT_TRUE(field.waitForText("Hello world.", 20)) << field.text();
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::heldKey);
+    EXPECT_TRUE(field.waitForText("Hello world. Again world.", 20)) << field.text();
+    EXPECT_TRUE(session->logHas("] accessibility: not available; typing goes on without it"));
+    EXPECT_EQ(linesWith(session->log(), "did not take the text").size(), 0u);
 }
 
 // A key held under 0.35 s starts a hands-free dictation that a second press ends; the links
@@ -274,13 +298,15 @@ TEST_F(DesktopDictation, AStartThatArrivesAfterALaterStopStartsNothing) {
     EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0);
 }
 
-// On a Wayland session without XWayland: the instance is a native client of headless sway,
-// the links start and end the recording, and a Wayland terminal gets the words.
+// On a Wayland session without XWayland and without an accessibility bus: the instance is a
+// native client of headless sway, the links start and end the recording, and a Wayland terminal
+// gets the words.
 TEST_F(DesktopDictation, OnWaylandTheLinksRecordAndTheWordsReachAWaylandTerminal) {
     SKIP_WITHOUT_SWAY();
     session->environment().remove("DISPLAY");
     session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
     session->environment().insert("QT_QPA_PLATFORM", "wayland");
+    session->environment().insert("AT_SPI_BUS_ADDRESS", "unix:path=" + scratch.filePath("no-accessibility-bus"));
     session->installDesktopEntry();
     waylanddesktop::testing::SwayTerminal terminal;
     ASSERT_TRUE(terminal.started());

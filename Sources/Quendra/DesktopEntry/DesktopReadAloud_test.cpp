@@ -21,29 +21,6 @@ namespace {
 
 using namespace qtdesktop::testing;  // the session bus, the fake tray host, the Qt main loop
 
-// The accessibility tests' GTK window with one focused field, all of its text selected.
-class SelectedTextWindow {
-public:
-    explicit SelectedTextWindow(const QString& text) {
-        process_.start("/usr/bin/python3",
-                       {QString(QUENDRA_SOURCE_TREE) + "/Platform/ATSPI/testing/text_field_window.py", "--text", text});
-    }
-    ~SelectedTextWindow() {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    bool waitUntilReady() {
-        return waitUntil([this] {
-            output_ += process_.readAllStandardOutput();
-            return output_.contains("ready") || process_.state() == QProcess::NotRunning;
-        }, 30) && output_.contains("ready");
-    }
-
-private:
-    QProcess process_;
-    QByteArray output_;
-};
-
 TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFromTheHub) {
     SKIP_WITHOUT_DESKTOP();
     SKIP_WITHOUT_SOUND_SERVER();
@@ -53,7 +30,7 @@ TEST(DesktopReadAloud, TheTraysReadAloudReadsTheSelectionWithTheNaturalVoiceFrom
     mlbundle::writePocketBundles(hubFolder / velomir::remotePath(velomir::Repo::pocketTts));
     testhub::TestHub hub(hubFolder);
 
-    SelectedTextWindow window("Hello there");
+    quendra::desktoptesting::TextFieldWindow window({"--text", "Hello there"});
     ASSERT_TRUE(window.waitUntilReady()) << "the text window did not take the focus";
 
     // A fresh home past the setup, Read Aloud on, every model from the hub.

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Dictation/Delivery.hpp"
 
 #include "Platform/Foundation/Clock.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Vocabulary/BrowserURL.hpp"
 
@@ -14,6 +15,17 @@ namespace {
 
 std::string nameOr(const std::optional<appkit::RunningApplication>& app, const std::string& missing) {
     return app && app->localizedName && !app->localizedName->empty() ? *app->localizedName : missing;
+}
+
+// A text that must not be parted from the one before by a space: it starts with white space, or
+// with punctuation that closes or continues ("," "." ")" "…"), not with an opening one.
+bool startsAttached(const std::string& text) {
+    const std::u32string points = unicode::codePoints(text.substr(0, 8));
+    if (points.empty()) return true;
+    const char32_t first = points.front();
+    if (unicode::isWhitespace(first)) return true;
+    static const std::u32string openers = U"([{\"'\u00AB\u00BF\u00A1\u2018\u201C\u201E";
+    return unicode::isPunctuation(first) && openers.find(first) == std::u32string::npos;
 }
 
 }  // namespace
@@ -63,11 +75,18 @@ double Delivery::refocusTarget(const std::optional<appkit::RunningApplication>& 
     return refocusDelay;
 }
 
-bool Delivery::insertText(const std::string& text, bool mayJoin, bool send) {
+bool Delivery::joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver,
+                             std::chrono::system_clock::time_point now) const {
+    if (!lastPaste || lastPaste->pid != receiver || now - lastPaste->at >= joinWindow) return false;
+    if (desktop_.accessibility.isProcessTrusted(false)) return mayJoin;
+    return !startsAttached(text);
+}
+
+bool Delivery::insertText(const std::string& text, bool mayJoin, bool send, std::function<void()> unread) {
     log_("paste: " + paster_.diagnostics());
-    if (!desktop_.accessibility.isProcessTrusted(false)) {
+    if (!paster_.canPostKeys()) {
         holdOnClipboard(text);
-        statusNote = noAccessibilityNote;
+        statusNote = noKeyPostingNote;
         if (desktop_.updateMenu) desktop_.updateMenu();
         return false;
     }
@@ -89,9 +108,11 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send) {
     if (delay > 0) receiver = targetApp->processIdentifier;
     else if (front) receiver = front->processIdentifier;
     const auto now = desktop_.dispatcher.clock().now();
-    const bool join = mayJoin && lastPaste && lastPaste->pid == receiver && now - lastPaste->at < joinWindow;
+    const bool join = joinsPrevious(text, mayJoin, receiver, now);
 
-    auto step = [this, join, text, send, settingsWasKey, delay] { pasteIntoApp(join, text, send, settingsWasKey, delay); };
+    auto step = [this, join, text, send, settingsWasKey, delay, unread = std::move(unread)] {
+        pasteIntoApp(join, text, send, settingsWasKey, delay, unread);
+    };
     if (delay > 0) desktop_.dispatcher.mainLoop().postAfter(delay, step);
     else desktop_.dispatcher.mainLoop().post(step);
 
@@ -101,9 +122,16 @@ bool Delivery::insertText(const std::string& text, bool mayJoin, bool send) {
     return true;
 }
 
-void Delivery::pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay) {
+void Delivery::pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
+                            std::function<void()> unread) {
     if (join) text = " " + text;
-    paster_.paste(text);
+    const std::optional<LastPaste> delivered = lastPaste;
+    paster_.paste(text, [this, alive = std::weak_ptr(alive_), delivered, unread = std::move(unread)](bool taken) {
+        if (taken || alive.expired()) return;
+        // Nothing continues a text that never arrived.
+        if (lastPaste == delivered) lastPaste.reset();
+        if (unread) unread();
+    });
     if (send) paster_.pressReturn(returnDelay);
     if (settingsWasKey && delay > 0 && desktop_.raiseSettingsWindow)
         desktop_.dispatcher.mainLoop().postAfter(send ? 0.6 : 0.2, desktop_.raiseSettingsWindow);

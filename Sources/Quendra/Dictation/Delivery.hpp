@@ -1,14 +1,17 @@
 #pragma once
 // Delivery of a finished dictation into the app it was meant for. insertText runs at once on the
-// main loop: it checks accessibility access (without it the text stays on the clipboard and the
-// status menu says so), brings the target app back when focus moved away during the dictation
-// (where the target is unknown or cannot be brought back, the focus gets the text and the log
-// says why), holds the text on the clipboard when a browser's focused element is no text box, decides
+// main loop: it checks that the desktop lets this process post keys (without that the text stays
+// on the clipboard and the status menu says so; accessibility is not needed, only used where it
+// is there), brings the target app back when focus moved away during the dictation (where the
+// target is unknown or cannot be brought back, the focus gets the text and the log says why),
+// holds the text on the clipboard when a browser's focused element is no text box, decides
 // whether the text continues the previous paste, and schedules pasteIntoApp, which pastes,
 // presses Return for a sent dictation and raises the settings window again when it was in use.
+// A paste that no app read is told to the caller (the text is then on the clipboard).
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,7 +28,7 @@ class Settings;
 // finishing step asks once per dictation.
 std::optional<AppProfile> targetProfile(const Settings& settings, const std::optional<appkit::RunningApplication>& app);
 
-inline constexpr const char* noAccessibilityNote = "No Accessibility access — text copied to clipboard";
+inline constexpr const char* noKeyPostingNote = "This desktop doesn't let Quendra type — text copied to clipboard";
 inline constexpr const char* noTextBoxNote = "No text box in focus: text is on the clipboard (⌘V)";
 
 class Delivery {
@@ -56,10 +59,18 @@ public:
     Delivery(Desktop desktop, Paster& paster, BrowserFocus& browserFocus, std::function<void(const std::string&)> log);
 
     // True when the paste was scheduled, false when the text was left on the clipboard.
-    // `mayJoin`: no text was selected when the dictation started; `send`: press Return after.
-    bool insertText(const std::string& text, bool mayJoin, bool send);
+    // `mayJoin`: no text was selected when the dictation started; `send`: press Return after;
+    // `unread` runs on the main loop when no app read the pasted text (it is on the clipboard).
+    bool insertText(const std::string& text, bool mayJoin, bool send, std::function<void()> unread = {});
     // The scheduled second step.
-    void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay);
+    void pasteIntoApp(bool join, std::string text, bool send, bool settingsWasKey, double delay,
+                      std::function<void()> unread = {});
+
+    // Whether the text continues the previous paste into `receiver` at `now`. Where the field can
+    // be read (accessibility), `mayJoin` says it may; where it cannot, a text that starts with
+    // white space or closing punctuation does not.
+    bool joinsPrevious(const std::string& text, bool mayJoin, int32_t receiver,
+                       std::chrono::system_clock::time_point now) const;
 
     // The finishing step's two progress reports, from any thread: each reaches the bar on the
     // main loop, after what the loop already holds.
@@ -84,6 +95,7 @@ private:
     Paster& paster_;
     BrowserFocus& browserFocus_;
     std::function<void(const std::string&)> log_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // a paste's late answer holds it weakly
 };
 
 }  // namespace quendra

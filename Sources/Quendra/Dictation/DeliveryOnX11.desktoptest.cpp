@@ -1,5 +1,6 @@
-// Delivery on the session's own desktop services under X11: the dictation was for one terminal,
-// another window came to the front meanwhile, and the text still lands in the first one.
+// Delivery on the session's own desktop services under X11: the dictation was for one stock
+// xterm, another window came to the front meanwhile, and the text still lands in the first one
+// (through the primary selection, which is all an xterm pastes).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,9 +10,6 @@
 #include <thread>
 
 #include "Platform/AppKit/Pasteboard.hpp"
-#include "Platform/Desktop/DesktopModel.hpp"
-#include "Platform/Desktop/MemoryAccessibility.hpp"
-#include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Qt/LinuxDesktopServices.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
@@ -25,29 +23,21 @@ using qtdesktop::testing::waitUntil;
 
 void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// Delivery goes on only with accessibility access, which X11 has no backend for: a trusted
-// accessibility that knows no application, so bringing the target back falls to the workspace
-// (an AT-SPI app that cannot be raised that way does the same).
-struct TrustedButBlindAccessibility {
-    appkit::MemoryPasteboard unused;
-    desktop::DesktopModel model{unused};
-    desktop::MemoryWorkspace workspace{model, foundation::systemDispatcher().mainLoop()};
-    desktop::MemoryAccessibility accessibility{model, workspace};
-};
-
 TEST(DeliveryOnX11, BringsTheTargetTerminalBackAfterAnotherWindowWasRaisedAndPastesThere) {
     SKIP_WITHOUT_DESKTOP();
     const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices();
     ASSERT_EQ(services.description.rfind("X11 ", 0), 0u) << services.description;
-    TrustedButBlindAccessibility ax;
+    // xterm is no AT-SPI application: bringing it back falls to the workspace.
+    accessibility::AccessibilityService& ax = *services.accessibility;
     foundation::Dispatcher& dispatcher = foundation::systemDispatcher();
     std::vector<std::string> log;
     auto record = [&](const std::string& line) { log.push_back(line); };
-    EnhancedAccessibility enhanced(ax.accessibility, *services.workspace);
-    Paster paster({*services.pasteboard, *services.keyboard, ax.accessibility, *services.workspace, dispatcher, sleepFor},
+    EnhancedAccessibility enhanced(ax, *services.workspace);
+    Paster paster({*services.pasteboard, *services.keyboard, ax, *services.workspace, dispatcher, sleepFor,
+                   services.primarySelection.get()},
                   enhanced, record);
-    BrowserFocus browserFocus(ax.accessibility);
-    Delivery delivery({*services.workspace, ax.accessibility, *services.pasteboard, dispatcher, int32_t(::getpid()), {},
+    BrowserFocus browserFocus(ax);
+    Delivery delivery({*services.workspace, ax, *services.pasteboard, dispatcher, int32_t(::getpid()), {},
                        {}, {}},
                       paster, browserFocus, record);
 
@@ -70,10 +60,10 @@ TEST(DeliveryOnX11, BringsTheTargetTerminalBackAfterAnotherWindowWasRaisedAndPas
     auto front = services.workspace->frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processIdentifier, target.pid());
-    // The loan ends once the terminal has read the dictation (the clipboard was empty before).
+    // The loan ends once the terminal has read the dictation.
     EXPECT_TRUE(waitUntil([&] {
         for (const auto& line : log)
-            if (line.rfind("paste: clipboard cleared ", 0) == 0 && line.find("after the app read it") != std::string::npos)
+            if (line.rfind("paste: primary selection ", 0) == 0 && line.find("after the app read it") != std::string::npos)
                 return true;
         return false;
     })) << ::testing::PrintToString(log);

@@ -42,19 +42,48 @@ TEST(Delivery, TheFinishingStagesReachTheBarOnTheMainLoop) {
     EXPECT_EQ(t.stagesShown, (std::vector<std::string>{"formatting", "rewriting"}));
 }
 
-TEST(Delivery, WithoutAccessibilityTheTextStaysOnTheClipboardAndTheMenuSaysSo) {
+TEST(Delivery, WhereNoKeyCanBePostedTheTextStaysOnTheClipboardAndTheMenuSaysSo) {
     DeliveryDesktop t;
     auto notes = t.front(720, "org.gnome.TextEditor", "Text Editor");
-    t.desktop.accessibility().setTrusted(false);
+    t.desktop.keyboard().setCanPostEvents(false);
     EXPECT_FALSE(t.delivery.insertText("hello", true, true));
     t.desktop.advance(2);
     EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello");
-    EXPECT_EQ(t.delivery.statusNote, std::optional<std::string>("No Accessibility access — text copied to clipboard"));
+    EXPECT_EQ(t.delivery.statusNote,
+              std::optional<std::string>("This desktop doesn't let Quendra type — text copied to clipboard"));
     EXPECT_EQ(t.menuUpdates, 1);
     EXPECT_EQ(t.desktop.field(notes.field).value, "");
     EXPECT_FALSE(t.delivery.lastPaste);
     EXPECT_FALSE(t.delivery.lastDictation);
-    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: ax=false postEvent=true front=Text Editor"});
+    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: ax=true postEvent=false front=Text Editor"});
+}
+
+TEST(Delivery, WithoutAccessibilityThePasteGoesOnWithTheKeys) {
+    DeliveryDesktop t;
+    auto notes = t.front(720, "org.gnome.TextEditor", "Text Editor", {}, 0);
+    t.desktop.accessibility().setTrusted(false);
+    EXPECT_TRUE(t.delivery.insertText("hello", true, false));
+    t.desktop.advance(2);
+    EXPECT_EQ(t.desktop.field(notes.field).value, "hello");
+    EXPECT_EQ(t.delivery.statusNote, std::nullopt);
+    EXPECT_EQ(t.lines.front(), "paste: ax=false postEvent=true front=Text Editor");
+}
+
+// The xterm family pastes the primary selection: the loan is made there, the clipboard is left
+// as it was, and the primary selection comes back afterwards.
+TEST(Delivery, AnXtermGetsTheTextThroughThePrimarySelection) {
+    DeliveryDesktop t;
+    auto xterm = t.front(721, "XTerm", "xterm", {}, 0);
+    auto& primary = t.desktop.pasteboards().primarySelection();
+    primary.setString("selected before");
+    t.desktop.pasteboards().general().setString("copied before");
+    EXPECT_TRUE(t.delivery.insertText("hello", true, false));
+    t.desktop.advance(2);
+    EXPECT_EQ(t.desktop.field(xterm.field).value, "hello");
+    EXPECT_EQ(t.desktop.model().app(xterm.pid)->keysReceived,
+              (std::vector<appkit::KeyChord>{{"Insert", appkit::ChordModifier::shift}}));
+    EXPECT_EQ(primary.string(), "selected before");
+    EXPECT_EQ(t.desktop.pasteboards().general().string(), "copied before");
 }
 
 TEST(Delivery, ABrowserFocusedOnALinkKeepsTheTextOnTheClipboard) {
@@ -169,21 +198,31 @@ TEST(Delivery, TheNextDictationWithinTwoMinutesJoinsWithASpace) {
         bool firstSent;
         bool mayJoin;
         const char* want;
+        bool accessibility = true;  // without it no selection is known: the text itself decides
+        const char* second = "two";
     };
     const Row rows[] = {
         {"119 s later", 119, false, true, "one two"},
         {"120 s later", 120, false, true, "onetwo"},
         {"after a sent one", 10, true, true, "one\ntwo"},
         {"with a selection", 10, false, false, "onetwo"},
+        {"no accessibility, 119 s later", 119, false, true, "one two", false},
+        {"no accessibility, 120 s later", 120, false, true, "onetwo", false},
+        {"no accessibility, a comma first", 10, false, true, "one, two", false, ", two"},
+        {"no accessibility, an ellipsis first", 10, false, true, "one\u2026 two", false, "\u2026 two"},
+        {"no accessibility, a space first", 10, false, true, "one two", false, " two"},
+        {"no accessibility, a quote first", 10, false, true, "one \u201Ctwo\u201D", false, "\u201Ctwo\u201D"},
+        {"no accessibility, after a sent one", 10, true, true, "one\ntwo", false},
     };
     for (const Row& row : rows) {
         DeliveryDesktop t;
+        t.desktop.accessibility().setTrusted(row.accessibility);
         desktop::TextField area;
         area.role = "AXTextArea";
         auto notes = t.front(725, "org.gnome.TextEditor", "Text Editor", area, 0);
         t.delivery.insertText("one", true, row.firstSent);
         t.desktop.advance(row.gap);
-        t.delivery.insertText("two", row.mayJoin, false);
+        t.delivery.insertText(row.second, row.mayJoin, false);
         t.desktop.advance(2);
         EXPECT_EQ(t.desktop.field(notes.field).value, row.want) << row.name;
     }

@@ -9,7 +9,7 @@ DictationParts::DictationParts(DictationDesktop desktop)
       readCallHold(desktop.hardware, desktop.dispatcher, "read call mode", "the read"),
       enhanced(desktop.accessibility, desktop.workspace),
       paster({desktop.pasteboard, desktop.keyboard, desktop.accessibility, desktop.workspace, desktop.dispatcher,
-              desktop.sleep},
+              desktop.sleep, desktop.primarySelection},
              enhanced, desktop.log),
       browserFocus(desktop.accessibility),
       delivery({desktop.workspace, desktop.accessibility, desktop.pasteboard, desktop.dispatcher,

@@ -44,6 +44,7 @@ struct DictationDesktop {
     std::function<bool()> isSettingsWindowKey = [] { return false; };
     std::function<void()> raiseSettingsWindow = [] {};
     std::function<void()> updateMenu = [] {};  // the status menu, after the delivery's note changed
+    appkit::Pasteboard* primarySelection = nullptr;  // the xterm family's paste, where there is one
 };
 
 // What a session shows and plays; all must outlive it.

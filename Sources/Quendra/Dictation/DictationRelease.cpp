@@ -228,8 +228,8 @@ void DictationSession::applyEndAction(EndAction action, bool act) {
             return;
         }
     }
-    if (!s_.accessibility.isProcessTrusted(false)) {
-        appLog(phrase + ": nothing done: no Accessibility access");
+    if (!s_.paster.canPostKeys()) {
+        appLog(phrase + ": nothing done: this desktop lets no keys be posted");
         hideBarUnlessOutcome();
         return;
     }

@@ -37,6 +37,10 @@ std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
 
 }  // namespace
 
+std::string unreadPasteNotice(const std::string& app) {
+    return "Couldn't type into " + app + "; the text is on the clipboard.";
+}
+
 void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
     appLog("transcription failed: " + description);
     const auto& services = session_.services();
@@ -145,7 +149,18 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     const auto& text = r.result.text;
     const bool isCommand = r.result.isCommand;
 
-    const bool pasted = services.delivery.insertText(text, !q.selection, pressReturn);
+    const foundation::UUID historyId;
+    // A paste no app read: the bar says where the text is and the history marks it not pasted.
+    auto unread = [weak = std::weak_ptr(self_), app = q.appName, historyId] {
+        auto alive = weak.lock();
+        if (!alive || !*alive) return;
+        FinishPipeline& pipeline = **alive;
+        appLog("paste: " + app + " did not take the text (not pasted)");
+        if (pipeline.session_.services().settings.showOverlay)
+            pipeline.session_.services().bar.flash(unreadPasteNotice(app), true, 5);
+        if (pipeline.s_.markNotPasted) pipeline.s_.markNotPasted(historyId);
+    };
+    const bool pasted = services.delivery.insertText(text, !q.selection, pressReturn, std::move(unread));
     using Kind = DictationBar::Outcome::Kind;
     const Kind kind = !pasted ? Kind::copied : isCommand ? Kind::rewritten : Kind::pasted;
 
@@ -177,6 +192,7 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     session_.rememberLastText(text);
     if (settings.keepHistory) {
         HistoryItem item;
+        item.id = historyId;
         item.date = now();
         item.app = q.appName;
         item.raw = r.decidedText;
@@ -206,7 +222,7 @@ void FinishPipeline::pasteLastDictation(const std::string& text) {
         appLog("paste last dictation: not while dictating");
         return;
     }
-    if (services.accessibility.isProcessTrusted(false)) {
+    if (services.paster.canPostKeys()) {
         const auto front = services.workspace.frontmostApplication();
         appLog("paste last dictation: " + std::to_string(unicode::characterCount(text)) + " chars into " +
                (front && front->localizedName ? *front->localizedName : "?"));
@@ -214,8 +230,8 @@ void FinishPipeline::pasteLastDictation(const std::string& text) {
         return;
     }
     copyText(text);
-    appLog("paste last dictation: no Accessibility access, copied instead");
-    services.delivery.statusNote = noAccessibilityNote;
+    appLog("paste last dictation: this desktop lets no keys be posted, copied instead");
+    services.delivery.statusNote = noKeyPostingNote;
     if (services.updateMenu) services.updateMenu();
 }
 

@@ -93,6 +93,8 @@ public:
         // Recognizes the samples with the comparison model and logs both (blocking).
         std::function<void(const std::vector<float>& samples, const ModelCompare::Result& typed, const std::string& app)>
             compare;
+        // Marks the history item of a dictation that no app read as not pasted (on the main loop).
+        std::function<void(const foundation::UUID& id)> markNotPasted = {};
     };
 
     // The session gives its state, bar, desktop and the endings it owns; it outlives the pipeline.
@@ -145,6 +147,9 @@ private:
     std::shared_ptr<foundation::Executor> compareQueue_;  // so a comparison holds back no next dictation
     std::shared_ptr<FinishPipeline*> self_;  // queued work holds this weakly
 };
+
+// The bar's notice about a paste that no app read.
+std::string unreadPasteNotice(const std::string& app);
 
 // The finish step's cleanup level: the profile's own when it sets one, else the setting.
 CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting);

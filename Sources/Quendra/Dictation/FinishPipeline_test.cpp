@@ -65,7 +65,8 @@ protected:
                     [this](const std::vector<float>& samples, const ModelCompare::Result& typed, const std::string& app) {
                         compared.push_back(std::to_string(samples.size()) + "|" + typed.model + "|" + typed.text + "|" +
                                            app);
-                    }});
+                    },
+                    [this](const foundation::UUID& id) { notPasted.push_back(id); }});
         return *made;
     }
 
@@ -114,6 +115,7 @@ protected:
     std::vector<std::string> heardTexts;  // one per recognition, when set
     std::vector<size_t> transcribedSizes;
     std::vector<HistoryItem> history;
+    std::vector<foundation::UUID> notPasted;  // the history items marked so
     std::vector<std::string> hits, misses, watched;
     FinishPipeline::CommandHandler handler;
     decltype(FinishPipeline::Services::spotIntent) spotIntent;
@@ -222,6 +224,51 @@ TEST_F(FinishPipelineTest, ATextLeftOnTheClipboardIsCopied) {
     EXPECT_EQ(session->lastText, "See you at noon.");
     EXPECT_THAT(history, SizeIs(1));
     EXPECT_EQ(count(dictationDeliveredNotification), 0u);
+}
+
+// A paste that no app reads (the field in front takes no text): the text stays on the clipboard,
+// the bar says so and the history item is marked not pasted; the next dictation starts afresh.
+TEST_F(FinishPipelineTest, APasteNoAppReadIsReportedAndMarkedNotPasted) {
+    settings->showOverlay.set(true);
+    desktop.pasteboards().general().setString("copied before");
+    desktop.model().field(notes.field)->editable = false;
+    heard = "Hello world.";
+    newLogLines();
+    finish(request());
+    EXPECT_EQ(field(), "");
+    EXPECT_EQ(desktop.pasteboards().general().string(), "Hello world.");
+    EXPECT_THAT(bar.calls, Contains("flash failed Couldn't type into Notes; the text is on the clipboard. for 5.0"));
+    ASSERT_THAT(history, SizeIs(1));
+    EXPECT_THAT(notPasted, ElementsAre(history[0].id));
+    EXPECT_THAT(newLogLines(), Contains("paste: Notes did not take the text (not pasted)"));
+
+    desktop.model().field(notes.field)->editable = true;
+    heard = "Again.";
+    finish(request());
+    EXPECT_EQ(field(), "Again.");  // nothing continues the text that never arrived
+    EXPECT_THAT(notPasted, SizeIs(1));
+}
+
+// Without accessibility the paste needs only the key backend, and a text that follows the last
+// one into the same app gets a space.
+TEST_F(FinishPipelineTest, WithoutAccessibilityTheKeysStillPasteAndSpaceTheNextDictation) {
+    desktop.accessibility().setTrusted(false);
+    for (const auto& [said, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"Hello world.", "Hello world."},
+             {"Again world.", "Hello world. Again world."},
+             {"and more.", "Hello world. Again world. And more."}}) {
+        heard = said;
+        finish(request());
+        EXPECT_EQ(field(), expected);
+    }
+    EXPECT_EQ(outcome(), "pasted");
+    EXPECT_EQ(delivery.statusNote, std::nullopt);
+    desktop.keyboard().setCanPostEvents(false);
+    heard = "Not typed.";
+    finish(request());
+    EXPECT_EQ(outcome(), "copied");
+    EXPECT_EQ(desktop.pasteboards().general().string(), "Not typed.");
+    EXPECT_EQ(delivery.statusNote, "This desktop doesn't let Quendra type — text copied to clipboard");
 }
 
 // A recognizer that throws: the failure on the bar (by whether the model is ready), no timing
@@ -494,7 +541,8 @@ TEST_F(FinishPipelineTest, AKeptRecordingIsFinishedForItsApp) {
     EXPECT_EQ(transcript, "");
 }
 
-// Paste Last Dictation waits for a dictation to end, and without accessibility copies instead.
+// Paste Last Dictation waits for a dictation to end, pastes without accessibility too, and
+// copies instead where no key can be posted.
 TEST_F(FinishPipelineTest, PasteLastDictation) {
     session->state = State::recording(false);
     newLogLines();
@@ -508,10 +556,16 @@ TEST_F(FinishPipelineTest, PasteLastDictation) {
     EXPECT_EQ(field(), "Earlier text.");
 
     desktop.accessibility().setTrusted(false);
+    pipeline().pasteLastDictation(" Again.");
+    EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: 7 chars into Notes"));
+    advance(1);
+    EXPECT_EQ(field(), "Earlier text. Again.");
+
+    desktop.keyboard().setCanPostEvents(false);
     pipeline().pasteLastDictation("Earlier text.");
-    EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: no Accessibility access, copied instead"));
+    EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: this desktop lets no keys be posted, copied instead"));
     EXPECT_EQ(desktop.pasteboards().general().string(), "Earlier text.");
-    EXPECT_EQ(delivery.statusNote, "No Accessibility access — text copied to clipboard");
+    EXPECT_EQ(delivery.statusNote, "This desktop doesn't let Quendra type — text copied to clipboard");
 }
 
 }  // namespace

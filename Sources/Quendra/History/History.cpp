@@ -146,6 +146,14 @@ void History::deleteItem(const foundation::UUID& id) {
     rewriteFile(true);
 }
 
+void History::markNotPasted(const foundation::UUID& id) {
+    auto found = std::find_if(items_.begin(), items_.end(), [&](const HistoryItem& item) { return item.id == id; });
+    if (found == items_.end() || found->notPasted == true) return;
+    found->notPasted = true;
+    announce();
+    rewriteFile(false);
+}
+
 void History::waitForWrites() { queue_->sync([] {}); }
 
 void History::queueFileWork(std::string word, FileWork fileWork) {

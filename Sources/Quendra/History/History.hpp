@@ -67,6 +67,8 @@ public:
     void rewriteFile(bool dropBackup);
     // Removes the item with that id (if any) and rewrites the file, dropping the backup.
     void deleteItem(const foundation::UUID& id);
+    // Marks the item with that id (if any) as not pasted (no app read it) and rewrites the file.
+    void markNotPasted(const foundation::UUID& id);
     // Blocks until all file work queued before the call has finished. Not from the queue.
     void waitForWrites();
 

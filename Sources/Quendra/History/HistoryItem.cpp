@@ -32,6 +32,7 @@ void HistoryItem::writeJSON(foundation::JSONWriter& writer) const {
         writer.endObject();
     }
     if (cancelled) writer.key("cancelled").value(*cancelled);
+    if (notPasted) writer.key("notPasted").value(*notPasted);
     for (const auto& [key, value] : otherMembers) writer.key(key).rawValue(value);
     writer.endObject();
 }
@@ -50,6 +51,7 @@ HistoryItem HistoryItem::fromJSON(const nlohmann::json& object) {
         item.timing = Timing{number(*timing, "audio"), integer(*timing, "asr"),
                              integer(*timing, "cleanup"), string(*timing, "via")};
     item.cancelled = optionalBoolean(object, "cancelled");
+    item.notPasted = optionalBoolean(object, "notPasted");
     return item;
 }
 

@@ -36,6 +36,7 @@ struct HistoryItem {
     std::optional<HeardScores> scores;
     std::optional<Timing> timing;
     std::optional<bool> cancelled;  // a cancelled recording that was kept, not pasted
+    std::optional<bool> notPasted;  // pasted, but no app read it: it was left on the clipboard
     // Members this version does not know (a later version's), as (key, value's JSON text as
     // read); written back after ours, so a rewrite never drops them.
     std::vector<std::pair<std::string, std::string>> otherMembers;

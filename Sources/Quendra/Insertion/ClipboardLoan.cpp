@@ -159,14 +159,25 @@ void ClipboardLoan::keepText() {
     settle("kept the dictation on it (⌘V was not posted)");
 }
 
+void ClipboardLoan::whenFinished(std::function<void(Ending)> done) {
+    std::lock_guard lock(mutex_);
+    finished_ = std::move(done);
+}
+
 void ClipboardLoan::settle(std::string outcome) {
+    std::function<void(Ending)> finished;
+    Ending ending;
     {
         std::lock_guard lock(mutex_);
         timer_.invalidate();
         timer_ = {};
         outcome_ = outcome;
+        finished = std::move(finished_);
+        ending.read = readAt_.has_value();
     }
+    ending.leftAlone = outcome.rfind("left alone", 0) == 0;
     log_("paste: clipboard " + outcome);
+    if (finished) finished(ending);
     std::shared_ptr<ClipboardLoan> self = shared_from_this();  // outlives the erase
     std::lock_guard lock(liveLock());
     liveLoans().erase(self);

@@ -52,6 +52,15 @@ public:
     // The paste key could not be posted: the dictation stays on the clipboard as plain text.
     void keepText();
 
+    // How the loan ended, for whoever made the paste: whether a reader took the text after the
+    // paste key, and whether the clipboard was left alone because something was copied since.
+    struct Ending {
+        bool read = false;
+        bool leftAlone = false;
+    };
+    // Called once on the main loop when the loan finishes (set it before begin()).
+    void whenFinished(std::function<void(Ending)> done);
+
     // Set once the loan has finished.
     std::optional<std::string> outcome() const;
     // The loans not finished yet.
@@ -88,6 +97,7 @@ private:
     bool commandSeenUp_ = false;
     foundation::TimerHandle timer_;
     std::optional<std::string> outcome_;
+    std::function<void(Ending)> finished_;
 };
 
 }  // namespace quendra

@@ -1,5 +1,6 @@
-// The loan on the X11 clipboard: another application's text or image is lent to a paste into a
-// terminal, which reads the dictation with Ctrl+Shift+V, and comes back afterwards.
+// The loan on the X11 selections: another application's text or image on the primary selection
+// is lent to a paste into a stock xterm, which reads the dictation from it with Shift+Insert,
+// and comes back afterwards.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -28,18 +29,18 @@ TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack)
         {"text", "UTF8_STRING", "the text copied before"},
         {"image", "image/png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
     };
-    x11desktop::X11Pasteboard pasteboard;
+    x11desktop::X11Pasteboard pasteboard(x11desktop::X11Pasteboard::Selection::primary);
     x11desktop::X11Keyboard keyboard;
     x11desktop::testing::LoggingTerminal terminal;
     ASSERT_TRUE(terminal.started());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess owner;  // the application the user copied from
-        owner.start("xclip", {"-selection", "clipboard", "-t", c.target, "-quiet"});
+        owner.start("xclip", {"-selection", "primary", "-t", c.target, "-quiet"});
         ASSERT_TRUE(owner.waitForStarted());
         owner.write(c.bytes.data(), qint64(c.bytes.size()));
         owner.closeWriteChannel();
-        ASSERT_TRUE(waitUntil([&] { return x11desktop::testing::readClipboard(c.target) == c.bytes; }));
+        ASSERT_TRUE(waitUntil([&] { return x11desktop::testing::readSelection("primary", c.target) == c.bytes; }));
 
         terminal.focus();
         const size_t before = terminal.received().size();
@@ -50,6 +51,7 @@ TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack)
             [&] { return (keyboard.modifierFlags() & appkit::ModifierFlag::command) != 0; },
             [&](const std::string& line) { log.push_back(line); }, dispatcher);
         loan->keyPosting();
+        EXPECT_EQ(keyboard.pasteSource(), appkit::PasteSource::primarySelection);
         ASSERT_TRUE(keyboard.postKey(terminal.pid(), appkit::KeyCode::v, true, appkit::ModifierFlag::command));
         ASSERT_TRUE(keyboard.postKey(terminal.pid(), appkit::KeyCode::v, false, appkit::ModifierFlag::command));
         loan->begin(dispatcher.clock().monotonicSeconds());
@@ -59,9 +61,9 @@ TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack)
         EXPECT_EQ(log[0].rfind("paste: clipboard restored ", 0), 0u) << log[0];
         EXPECT_NE(log[0].find("after the app read it"), std::string::npos) << log[0];
 
-        EXPECT_NE(x11desktop::testing::readClipboard("TARGETS").value_or("").find(c.target.toStdString()),
+        EXPECT_NE(x11desktop::testing::readSelection("primary", "TARGETS").value_or("").find(c.target.toStdString()),
                   std::string::npos);
-        EXPECT_EQ(x11desktop::testing::readClipboard(c.target), c.bytes);
+        EXPECT_EQ(x11desktop::testing::readSelection("primary", c.target), c.bytes);
         owner.kill();
         owner.waitForFinished();
     }

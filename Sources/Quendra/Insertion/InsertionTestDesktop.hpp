@@ -18,7 +18,8 @@ struct InsertionTestDesktop {
     InsertionDesktop services() {
         return {desktop.pasteboards().general(), desktop.keyboard(), desktop.accessibility(), desktop.workspace(),
                 desktop.dispatcher(),
-                [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); }};
+                [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); },
+                &desktop.pasteboards().primarySelection()};
     }
     // An app in front whose focused field is `field`; it acts on keys after `keyResponse` s.
     desktop::MemoryDesktop::LaunchedApp front(int32_t pid, std::string bundleIdentifier, std::string name,

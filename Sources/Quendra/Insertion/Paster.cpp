@@ -51,17 +51,38 @@ bool Paster::postKeyPair(std::optional<int32_t> pid, uint16_t keyCode, uint64_t 
     return down && up;
 }
 
-bool Paster::paste(const std::string& text) {
+bool Paster::canPostKeys() const { return desktop_.keyboard.canPostEvents(); }
+
+bool Paster::paste(const std::string& text, std::function<void(bool taken)> taken) {
     appkit::KeyboardEvents& keyboard = desktop_.keyboard;
+    const bool primary =
+        desktop_.primarySelection && keyboard.pasteSource() == appkit::PasteSource::primarySelection;
+    // The loan's outcome line names the selection it was made on.
+    auto loanLog = !primary ? log_ : [log = log_](const std::string& line) {
+        const std::string clipboard = "paste: clipboard ";
+        log(line.rfind(clipboard, 0) == 0 ? "paste: primary selection " + line.substr(clipboard.size()) : line);
+    };
     auto loan = ClipboardLoan::lend(
-        desktop_.pasteboard, text, [&keyboard] { return (keyboard.modifierFlags() & ModifierFlag::command) != 0; },
-        log_, desktop_.dispatcher);
+        primary ? *desktop_.primarySelection : desktop_.pasteboard, text,
+        [&keyboard] { return (keyboard.modifierFlags() & ModifierFlag::command) != 0; }, std::move(loanLog),
+        desktop_.dispatcher);
+    // Text nobody read goes on the clipboard, unless the user copied something meanwhile.
+    loan->whenFinished([&clipboard = desktop_.pasteboard, log = log_, text, taken = std::move(taken)](
+                           ClipboardLoan::Ending ending) {
+        if (!ending.read && !ending.leftAlone) {
+            clipboard.setString(text);
+            log("paste: no app read the text; it is on the clipboard");
+        }
+        if (taken) taken(ending.read);
+    });
     waitForModifiersUp(modifiersBeforePaste, pasteModifierWait);
     std::optional<int32_t> front;
     if (auto app = desktop_.workspace.frontmostApplication()) front = app->processIdentifier;
     loan->keyPosting();
     if (!postKeyPair(front, appkit::KeyCode::v, ModifierFlag::command)) {
+        loan->whenFinished({});
         loan->keepText();
+        if (primary) desktop_.pasteboard.setString(text);
         return false;
     }
     loan->begin(desktop_.dispatcher.clock().monotonicSeconds());

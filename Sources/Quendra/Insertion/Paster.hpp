@@ -1,7 +1,9 @@
 #pragma once
-// Puts finished text into the app in front: lends the clipboard (ClipboardLoan), posts the paste
-// key (the backend turns Command-V into the app's chord, ShortcutTable) and lets the loan give the
-// clipboard back. Also presses Return after a dictation that is sent, sends Command-Z, reads the
+// Puts finished text into the app in front: lends the clipboard (ClipboardLoan; the primary
+// selection to the apps whose paste key reads that), posts the paste key (the backend turns
+// Command-V into the app's chord, ShortcutTable) and lets the loan give the clipboard back. A
+// paste that no app read leaves the text on the clipboard and says so to its caller. Only the
+// desktop's key backend is needed: accessibility serves the selection read alone. Also presses Return after a dictation that is sent, sends Command-Z, reads the
 // focused element's selection and reports the two permissions in one line.
 #include <cstdint>
 #include <functional>
@@ -28,10 +30,14 @@ public:
     // `log` receives the log lines (the application log in the app).
     Paster(InsertionDesktop desktop, EnhancedAccessibility& enhanced, std::function<void(const std::string&)> log);
 
-    // Lends the general pasteboard and posts Command-V to the front app (with none, to whatever
-    // has the keyboard); returns once the key is posted, the clipboard comes back later on the
-    // main loop. False when the key could not be posted: the text then stays on the clipboard.
-    bool paste(const std::string& text);
+    // Lends the general pasteboard (or the primary selection) and posts Command-V to the front
+    // app (with none, to whatever has the keyboard); returns once the key is posted, the
+    // clipboard comes back later on the main loop. False when the key could not be posted: the
+    // text then stays on the clipboard. `taken` hears on the main loop, once the loan is over,
+    // whether an app read the text; when none did, the text is on the clipboard.
+    bool paste(const std::string& text, std::function<void(bool taken)> taken = {});
+    // Whether the desktop lets this process post keys.
+    bool canPostKeys() const;
     // Return, or Command-Z, `delay` seconds from now, once no modifier is held (at most 1.5 s).
     void pressReturn(double delay);
     void undo(double delay);

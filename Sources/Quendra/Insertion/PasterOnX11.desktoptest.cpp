@@ -33,7 +33,7 @@ TEST(PasterOnX11, EachAppGetsItsPasteKeyAndBothTypesOfTheEarlierCopyComeBack) {
     std::vector<std::string> log;
     EnhancedAccessibility enhanced(*services.accessibility, *services.workspace);
     Paster paster({*services.pasteboard, *services.keyboard, *services.accessibility, *services.workspace,
-                   foundation::systemDispatcher(), sleepFor},
+                   foundation::systemDispatcher(), sleepFor, services.primarySelection.get()},
                   enhanced, [&](const std::string& line) { log.push_back(line); });
 
     x11desktop::testing::LoggingTerminal terminal;
@@ -43,14 +43,16 @@ TEST(PasterOnX11, EachAppGetsItsPasteKeyAndBothTypesOfTheEarlierCopyComeBack) {
         const char* name;
         const x11desktop::testing::OtherApp& app;
         std::function<bool(const std::string&)> shows;
+        const char* loanOutcome;  // the clipboard is lent to the Qt field only
     };
     const Case cases[] = {
         // Any other chord would reach the terminal as bytes of its own (Ctrl+V is 0x16).
-        {"terminal, Ctrl+Shift+V", terminal, [&](const std::string& text) {
+        {"stock xterm, Shift+Insert from the primary selection", terminal, [&](const std::string& text) {
              return terminal.waitForReceived(text) && terminal.received() == text;
-         }},
+         }, "paste: primary selection cleared "},
         // Ctrl+Shift+V pastes nothing into a Qt field.
-        {"Qt text field, Ctrl+V", field, [&](const std::string& text) { return field.waitForText(text); }},
+        {"Qt text field, Ctrl+V", field, [&](const std::string& text) { return field.waitForText(text); },
+         "paste: clipboard restored "},
     };
     int seed = 0;
     for (const Case& c : cases) {
@@ -66,7 +68,7 @@ TEST(PasterOnX11, EachAppGetsItsPasteKeyAndBothTypesOfTheEarlierCopyComeBack) {
         ASSERT_TRUE(paster.paste("hello from the loan"));
         EXPECT_TRUE(c.shows("hello from the loan"));
         ASSERT_TRUE(waitUntil([&] { return !log.empty(); }));
-        EXPECT_EQ(log[0].rfind("paste: clipboard restored ", 0), 0u) << log[0];
+        EXPECT_EQ(log[0].rfind(c.loanOutcome, 0), 0u) << log[0];
 
         const std::string targets = readClipboard("TARGETS").value_or("");
         EXPECT_TRUE(hasTarget(targets, "image/png")) << targets;

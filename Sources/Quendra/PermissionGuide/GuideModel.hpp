@@ -53,7 +53,10 @@ public:
     void setTroubleOpen(bool open);
     void setPlace(std::optional<SettingsPlace> place);
 
-    GuideText text() const { return GuideText::make(pane_, systemVersion_, listOnRight_, place_); }
+    GuideText text() const {
+        GuideText made = GuideText::make(pane_, systemVersion_, listOnRight_, place_);
+        return pane_ == SystemSettingsPane::accessibility ? GuideText::linuxAccessibility(std::move(made), place_) : made;
+    }
 
     // Told at once after a field changed.
     [[nodiscard]] foundation::Subscription subscribeChanges(std::function<void()> observer);

@@ -32,21 +32,20 @@ TEST(GuidePanelView, FoldsItsTroubleSectionAndTurnsIntoTheDoneNotice) {
     const auto* path = view.findChild<QLabel*>("pathLine");
     ASSERT_NE(path, nullptr);
     EXPECT_TRUE(path->text().contains(QString("Open") + QChar(0x00A0) + "it" + QChar(0x00A0) + "again"));
-    EXPECT_TRUE(shows(view, "Find Quendra in the list and switch it on, like this:"));
-    EXPECT_TRUE(shows(view, "Your system may ask for your password. That is normal."));
+    EXPECT_TRUE(shows(view, "Install at-spi2-core (most desktops have it) and log in again"));
+    EXPECT_FALSE(shows(view, "password"));  // Linux asks for none
     const int folded = view.heightForWidth(310);
 
     view.findChild<QPushButton*>("troubleTitle")->click();
     settle();
     EXPECT_TRUE(model.troubleOpen());
-    EXPECT_TRUE(shows(view, "Find Quendra in the list and switch it on."));
-    EXPECT_FALSE(shows(view, "That is normal."));  // the short steps have no note
-    EXPECT_TRUE(shows(view, "<b>Quendra</b>"));
+    EXPECT_TRUE(shows(view, "Install at-spi2-core and log in again."));
+    EXPECT_TRUE(shows(view, "1. Quit the app you dictate into."));
     EXPECT_GT(view.heightForWidth(310), folded);
 
     model.setStep(GuideDone::Step::done({}));
     settle();
-    EXPECT_TRUE(shows(view, "Permission to type is on"));
+    EXPECT_TRUE(shows(view, "Reading fields is on"));
     EXPECT_NE(view.findChild<QPushButton*>("guideOK"), nullptr);
 }
 

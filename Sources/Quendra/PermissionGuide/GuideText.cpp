@@ -51,6 +51,30 @@ GuideText GuideText::make(SystemSettingsPane pane, int version, bool listOnRight
     return text;
 }
 
+GuideText GuideText::linuxAccessibility(GuideText text, const std::optional<SettingsPlace>& place) {
+    text.headline = "Let Quendra read the field you type in";
+    text.subline = "Typing works without this. Read Aloud of a selection, website profiles and learning from your "
+                   "corrections read other apps through the accessibility bus.";
+    if (!place) {
+        text.checkPrefix = "Check that the accessibility bus runs:";
+        text.paneName = "at-spi2-core";
+    }
+    text.step1 = "Install at-spi2-core (most desktops have it) and log in again, so the accessibility bus runs.";
+    text.step1Short = "Install at-spi2-core and log in again.";
+    text.step2 = "On GNOME, also switch on toolkit-accessibility: gsettings set org.gnome.desktop.interface "
+                 "toolkit-accessibility true";
+    text.step2Short = "On GNOME: gsettings set org.gnome.desktop.interface toolkit-accessibility true";
+    text.password.reset();
+    text.waiting = "Waiting for the accessibility bus. This turns green by itself.";
+    text.troubleTitle = "Running but still not working?";
+    text.troubleIntro = "Some apps read the setting only when they start:";
+    text.troubleSteps = {"Quit the app you dictate into.", "Open it again.", "Dictate into it once more."};
+    text.lastResort = "Still not working after that? Quit Quendra from its tray icon and open it again.";
+    text.doneTitle = "Reading fields is on";
+    text.doneSubline = "You can close the settings.";
+    return text;
+}
+
 std::string GuideText::joined() const {
     std::vector<std::string> lines{headline,   subline,          checkPrefix + " " + paneName, openAgain, step1,
                                    step1Short, step2,            step2Short,                   password.value_or("-"),

@@ -39,6 +39,10 @@ struct GuideText {
 
     static GuideText make(SystemSettingsPane pane, int systemVersion, bool listOnRight,
                           const std::optional<SettingsPlace>& place = std::nullopt);
+    // The accessibility guide as Linux needs it: no switch to find, but the accessibility bus
+    // (at-spi2-core) running and, on GNOME, toolkit-accessibility on. Typing never needs it.
+    // Where a settings app was opened (`place`), the guide still points at its page.
+    static GuideText linuxAccessibility(GuideText base, const std::optional<SettingsPlace>& place);
     // Every text on its own line in the panel's order ("-" for no password).
     std::string joined() const;
 };

@@ -96,10 +96,13 @@ bool selfTest() {
               row.address, failures);
         checkFlag(lead + ": same as the link the guide opens",
                   PermissionGuide::deepLink(model.pane()) == PermissionGuide::deepLink(row.pane), true, failures);
+        // The guide shown on this desktop: accessibility is the bus Linux runs, not a switch.
         const GuideText text = model.text();
         check(lead + ": Check line ends in the pane name", text.checkPrefix + " " + text.paneName,
-              "Check " + PlatformWords::settingsApp() + " › Privacy & Security › " + row.name, failures);
-        check(lead + ": pane name is the one the code uses", text.paneName,
+              row.pane == Pane::microphone ? "Check " + PlatformWords::settingsApp() + " › Privacy & Security › " + row.name
+                                           : "Check that the accessibility bus runs: at-spi2-core",
+              failures);
+        check(lead + ": pane name is the one the code uses", GuideText::make(row.pane, row.version, false).paneName,
               row.pane == Pane::microphone ? "Microphone"
               : row.version < 27           ? "Accessibility"
                                            : "Device Control and Data Access",

@@ -142,6 +142,12 @@ TEST_F(GuideFixture, WithoutAWindowListOrASettingsAppThePanelStandsTopRight) {
     desk.workspace().setOnScreenWindows(std::nullopt);  // Wayland: no frames
     desk.accessibility().setTrusted(false);
     guide().show(SystemSettingsPane::accessibility);
+    // What Linux needs, not the other platform's switch.
+    const GuideText words = guide().model()->text();
+    EXPECT_EQ(words.headline, "Let Quendra read the field you type in");
+    EXPECT_NE(words.step1.find("at-spi2-core"), std::string::npos);
+    EXPECT_NE(words.step2.find("toolkit-accessibility"), std::string::npos);
+    EXPECT_EQ(words.joined().find("Mac"), std::string::npos) << words.joined();
     EXPECT_TRUE(guide().panel()->isVisible());
     EXPECT_EQ(guide().panel()->frame().maxX(), 1920 - 12);
     EXPECT_EQ(guide().panel()->frame().maxY(), 1050 - 12);

@@ -76,6 +76,8 @@ public:
                         std::optional<FinishPipeline::Services> finishing = std::nullopt,
                         Learner::KnownWord knownWord = {});
     DictationSession* dictation() { return dictation_.get(); }
+    // The correction learner, made by the first startDictation (none before).
+    Learner::Watcher* learner() { return learner_.get(); }
     // The wake listener, made with the dictation session (AppDelegateListener.cpp). From the
     // first call of followListening (at launch) it runs while wake listening is on, on the
     // router's wake microphone with the wake phrase, and follows their changes.

@@ -43,7 +43,7 @@ void ApplicationShell::makeDictationParts() {
     parts_->dictation = std::make_unique<DictationParts>(DictationDesktop{
         d_.workspace, d_.application, d_.accessibility, d_.keyboard, d_.pasteboard, d_.hardware, d_.dispatcher,
         d_.defaults, d_.process.processIdentifier(), std::move(sleep), [](const std::string& line) { appLog(line); },
-        [] { return false; }, [] {}, [this] { updateMenu(); }});
+        [] { return false; }, [] {}, [this] { updateMenu(); }, d_.primarySelection});
     parts_->bar = std::make_unique<Overlay>(Overlay::Environment{
         d_.panels, [this] { return d_.application.screens(); }, loop, d_.dispatcher.clock()});
     parts_->bar->readSettings(d_.settings);
@@ -104,7 +104,8 @@ void ApplicationShell::startDictationSession() {
         [this] { return std::string(parts_->transcriber.get()->version() == velomir::AsrModelVersion::ultra ? "ultra" : "v3"); },
         [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
         [](HistoryItem item) { History::shared().append(std::move(item)); },
-        {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+        {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+        [](const foundation::UUID& id) { History::shared().markNotPasted(id); }};
     delegate.startDictation(std::move(services), std::move(finishing), knownWords(d_.spellChecker));
     delegate.dictation()->setModelReady(parts_->model->ready());
     reportVoiceDetector(delegate);

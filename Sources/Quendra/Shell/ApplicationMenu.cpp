@@ -41,6 +41,10 @@
 
 namespace quendra {
 
+bool accessibilityWanted(const Settings& settings) {
+    return settings.readAloud.get() || !settings.siteProfiles.get().empty();
+}
+
 StatusMenu::State ApplicationShell::statusMenuState() const {
     StatusMenu::State state;
     const auto& model = *parts_->model;
@@ -51,7 +55,8 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
                                                                   ? "Loading the speech model\u2026"
                                                                   : "Downloading the speech model (about 0.6 GB)\u2026");
     else if (!micAllowed) state.readiness = StatusMenu::Readiness::needsMicrophone();
-    else if (!d_.accessibility.isProcessTrusted(false)) state.readiness = StatusMenu::Readiness::needsAccessibility();
+    else if (accessibilityWanted(d_.settings) && !d_.accessibility.isProcessTrusted(false))
+        state.readiness = StatusMenu::Readiness::needsAccessibility();
     else state.readiness = StatusMenu::Readiness::ready();
     // The dictation's note (a read going on, a hands-free hint) before the model's.
     const auto* dictation = parts_->delegate->dictation();

@@ -134,8 +134,25 @@ void ApplicationShell::applicationDidFinishLaunching() {
     parts_->router->start();
     parts_->localModel = std::make_unique<LocalModelLink>(d_.settings);
     startDictationSession();
+    if (d_.partsReady) {
+        Learner::Watcher* learner = parts_->delegate->learner();
+        d_.partsReady({*parts_->router, *parts_->notices, *parts_->sounds,
+                       [learner](const DictionarySuggestion& word) {
+                           if (learner) learner->acceptSuggestion(word);
+                       },
+                       [learner](const DictionarySuggestion& word) {
+                           if (learner) learner->dismissSuggestion(word);
+                       },
+                       [this] {
+                           if (auto* dictation = parts_->delegate->dictation())
+                               dictation->toggleListening(WordNoticeBoard::ListeningSwitch::settings);
+                       }});
+    }
 
     const std::string pid = std::to_string(d_.process.processIdentifier());
+    if (!d_.accessibility.isProcessTrusted(false))
+        appLog("accessibility: not available; typing goes on without it, while reading the field, the focus and "
+               "browser checks and learning from corrections are skipped");
     if (d_.settings.onboarded.get()) {
         const bool trusted = d_.accessibility.isProcessTrusted(true);
         appLog("launched pid=" + pid + " accessibility=" + (trusted ? "true" : "false"));

@@ -23,6 +23,7 @@
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
 #include "Sources/Quendra/Menu/StatusMenuState.hpp"
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
+#include "Sources/Quendra/Shell/ShellParts.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 
 namespace accessibility {
@@ -55,6 +56,9 @@ class ProcessInfo;
 
 namespace quendra {
 
+struct DictionarySuggestion;
+class MicRouter;
+class Sounds;
 class AppDelegate;
 class KeyValueStore;
 class ReadingVoice;
@@ -102,6 +106,10 @@ struct ApplicationDesktop {
     const appkit::SpellChecker* spellChecker = nullptr;
     // The menu's Check for Updates…: the check's window (empty: the application only comes forward).
     std::function<void()> checkForUpdates = {};
+    // The primary selection, which the xterm family pastes (none: such terminals get the clipboard).
+    appkit::Pasteboard* primarySelection = nullptr;
+    // Called once at launch, when the shell's own parts exist (empty: nothing).
+    std::function<void(const ShellParts&)> partsReady = {};
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {
@@ -158,6 +166,11 @@ private:
     std::vector<std::string> arguments_;
     std::unique_ptr<Parts> parts_;
 };
+
+// Whether something the user chose reads other apps' fields through accessibility: Read Aloud
+// (the selection) or website profiles (the page's address). Typing needs only the key backend, so
+// only then does the menu ask for accessibility.
+bool accessibilityWanted(const Settings& settings);
 
 // The instance check (a later start hands its "quendra:" link to the running one, a bare start
 // asks it to reopen, "--ask" stays quiet; each ends with `status`), then the shell made as the

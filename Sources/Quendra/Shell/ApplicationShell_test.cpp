@@ -15,7 +15,17 @@
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/History/History.hpp"
+#include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
+#include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
+#include "Sources/Quendra/SettingsWindow/PrivacyPage.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
+#include "Sources/Quendra/Shell/SettingsPages.hpp"
+#include "Sources/Quendra/Speed/YourSpeedPane.hpp"
+#include "Sources/Quendra/VoiceCommands/VoiceCommandSettings.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
 #include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
@@ -23,6 +33,7 @@
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QWidget>
 #include <gmock/gmock.h>
 
@@ -75,6 +86,7 @@ protected:
         made.sleep = [this](double seconds) { desktop.dispatcher().manualClock().advance(seconds); };
         made.reader = reader.get();
         made.readingVoice = readingVoice.get();
+        made.partsReady = partsReady;
         return made;
     }
     // The first instance, launched and left running.
@@ -119,6 +131,7 @@ protected:
     std::shared_ptr<foundation::MemoryInstanceRegistry> registry = foundation::MemoryInstanceRegistry::make();
     std::unique_ptr<foundation::MemoryInstanceChannel> channel;
     std::unique_ptr<ApplicationShell> shell;
+    std::function<void(const ShellParts&)> partsReady;
     void TearDown() override {
         desktop.application().setDelegate(nullptr);
         shell.reset();
@@ -164,6 +177,81 @@ TEST_F(ApplicationShellTest, OnboardedTheModelLoadsAndTheMenuIsReady) {
     EXPECT_THAT(log, Contains("speech model ready (Parakeet v3) in 0.0s"));
     EXPECT_NE(menuTitles().front(), "Getting Ready\u2026");
     EXPECT_TRUE(onboarding.empty());
+}
+
+// Without accessibility the launch says once what is skipped; the menu asks for it only when
+// something the user chose reads other apps' fields (Read Aloud, website profiles).
+TEST_F(ApplicationShellTest, WithoutAccessibilityTheMenuAsksForItOnlyWhereAChoiceNeedsIt) {
+    settings->onboarded.set(true);
+    desktop.accessibility().setTrusted(false);
+    launch();
+    desktop.advance(0);
+    EXPECT_THAT(lines("accessibility: "),
+                ElementsAre("accessibility: not available; typing goes on without it, while reading the field, the "
+                            "focus and browser checks and learning from corrections are skipped"));
+    EXPECT_THAT(menuTitles(), Not(Contains("Allow Accessibility\u2026")));
+    settings->readAloud.set(true);
+    shell->updateMenu();
+    EXPECT_THAT(menuTitles(), Contains("Allow Accessibility\u2026"));
+}
+
+// Once the launch made the shell's parts, every Settings page has its services: each of the ten
+// shows its main control and none says what it lacks.
+TEST_F(ApplicationShellTest, EverySettingsPageShowsItsMainControlWithTheShellsParts) {
+    SettingsHighlight highlight{desktop.dispatcher().mainLoop()};
+    History history{home.root() / "history", std::nullopt, [](const std::string&) {}, desktop.dispatcher().mainLoop()};
+    const SettingsPages::Services desktopServices{.settings = settings.get(),
+                                                  .defaults = &store,
+                                                  .dispatcher = &desktop.dispatcher(),
+                                                  .highlight = &highlight,
+                                                  .history = &history,
+                                                  .hardware = &hardware(),
+                                                  .accessibility = &desktop.accessibility(),
+                                                  .workspace = &desktop.workspace(),
+                                                  .pasteboard = &desktop.pasteboards().general(),
+                                                  .applicationCenter = &desktop.application().notificationCenter(),
+                                                  .keyboard = &desktop.keyboard(),
+                                                  .panels = &desktop.panels()};
+    partsReady = [desktopServices](const ShellParts& parts) {
+        SettingsPages::configure(SettingsPages::adding(desktopServices, parts));
+    };
+    settings->onboarded.set(true);
+    launch();
+    desktop.advance(0);
+    SettingsView::setOpener(&SettingsPages::open);
+    auto has = [](QWidget* page, const char* name) { return page->findChild<QWidget*>(name) != nullptr; };
+    auto holds = [](QWidget* page, auto* type) {
+        using Page = std::remove_pointer_t<decltype(type)>;
+        for (QWidget* child : page->findChildren<QWidget*>())
+            if (dynamic_cast<Page*>(child)) return true;
+        return false;
+    };
+    const std::vector<std::pair<SettingsTab, std::function<bool(QWidget*)>>> pages{
+        {SettingsTab::general, [&](QWidget* page) { return holds(page, (GeneralSettings*)nullptr); }},
+        {SettingsTab::microphone, [&](QWidget* page) { return has(page, "nowBox"); }},
+        {SettingsTab::voice, [&](QWidget* page) { return holds(page, (VoiceCommandSettings*)nullptr); }},
+        {SettingsTab::apps, [&](QWidget* page) { return has(page, "addApp"); }},
+        {SettingsTab::dictionary, [&](QWidget* page) { return has(page, "addWord"); }},
+        {SettingsTab::snippets, [&](QWidget* page) { return has(page, "addSnippet"); }},
+        {SettingsTab::speed, [&](QWidget* page) { return holds(page, (YourSpeedPane*)nullptr); }},
+        {SettingsTab::privacy, [&](QWidget* page) { return holds(page, (PrivacyPage*)nullptr); }},
+        {SettingsTab::agents, [&](QWidget* page) { return holds(page, (AgentInstructions*)nullptr); }},
+        {SettingsTab::troubleshooting, [&](QWidget* page) {
+             for (auto* button : page->findChildren<QPushButton*>())
+                 if (button->text() == "Open Log") return true;
+             return false;
+         }},
+    };
+    for (const auto& [tab, showsMainControl] : pages) {
+        SettingsView::open(tab);
+        ASSERT_NE(SettingsPages::window(), nullptr);
+        QWidget* page = SettingsPages::window()->page();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->findChild<QWidget*>("unavailableReason"), nullptr) << title(tab);
+        EXPECT_TRUE(showsMainControl(page)) << title(tab);
+    }
+    SettingsView::setOpener({});
+    SettingsPages::forget();
 }
 
 // Waking from sleep warms the recorder again and starts the wake listener afresh.

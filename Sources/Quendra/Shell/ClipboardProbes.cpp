@@ -91,7 +91,7 @@ int runPasteTestMode(const std::vector<std::string>& arguments) {
     foundation::Dispatcher& dispatcher = foundation::systemDispatcher();
     EnhancedAccessibility enhanced(*services.accessibility, *services.workspace);
     Paster paster({*services.pasteboard, *services.keyboard, *services.accessibility, *services.workspace, dispatcher,
-                   sleepFor},
+                   sleepFor, services.primarySelection.get()},
                   enhanced, appLog);
     sleepFor(1.5);  // time to bring the target app to the front
     appLog("paste-test: " + paster.diagnostics());

@@ -94,11 +94,26 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     // The reading voice: its alerts on this desktop, and the voice-commands page's switch.
     ReadingVoice::shared().showAlertsOn(desktop.panels(), desktop.application());
     ReadAloudSwitch::install([](bool on, std::string_view source) { ReadingVoice::shared().applyReadAloudSwitch(on, source); });
-    SettingsPages::configure({.applicationCenter = &desktop.application().notificationCenter(),
-                              .keyboard = services.keyboard.get(),
-                              .openHistory = &HistoryWindow::showWindow,
-                              .application = &desktop.application()});
+    // The Settings pages get the desktop's services now and the shell's own parts (the
+    // microphone router, the word notices, the sounds, the learner) once the launch made them.
+    const SettingsPages::Services pageServices{
+        .hardware = &hardware,
+        .accessibility = services.accessibility.get(),
+        .workspace = services.workspace.get(),
+        .pasteboard = services.pasteboard.get(),
+        .applicationCenter = &desktop.application().notificationCenter(),
+        .keyboard = services.keyboard.get(),
+        .grants = &grants,
+        .panels = &desktop.panels(),
+        .ownIdentifier = foundation::SystemProcessInfo::shared().bundle().identifier,
+        .runSetup = [] { OnboardingView::openWindow(SetupFlow::setup); },
+        .openHistory = &HistoryWindow::showWindow,
+        .application = &desktop.application()};
+    SettingsPages::configure(pageServices);
     SettingsView::setOpener(&SettingsPages::open);
+    auto shellPartsReady = [pageServices](const ShellParts& parts) {
+        SettingsPages::configure(SettingsPages::adding(pageServices, parts));
+    };
     const int status = runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,
                            *services.accessibility, *services.keyboard, *services.pasteboard,
@@ -116,7 +131,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                                         false);
                            },
                            [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared(),
-                           spellChecker.get(), [&services] { UpdateCheckWindow::showWindow(*services.workspace); }});
+                           spellChecker.get(), [&services] { UpdateCheckWindow::showWindow(*services.workspace); },
+                           services.primarySelection.get(), shellPartsReady});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

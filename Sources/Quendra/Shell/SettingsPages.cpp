@@ -21,6 +21,7 @@
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/ShellParts.hpp"
 #include "Sources/Quendra/SettingsWindow/AgentInstructions.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
@@ -38,6 +39,7 @@
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
 #include "Sources/Quendra/Speed/YourSpeedPane.hpp"
 #include "Sources/Quendra/Vocabulary/Panes/VocabularyPages.hpp"
+#include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 #include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionSection.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionSheet.hpp"
@@ -47,6 +49,7 @@
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 #include "Sources/Quendra/VoiceCommands/VoiceCommandSettings.hpp"
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -168,25 +171,77 @@ std::unique_ptr<QWidget> scrolling(std::unique_ptr<QWidget> content, const Servi
     return std::make_unique<SettingsScroller>(content.release(), *s.highlight, s.dispatcher->mainLoop());
 }
 
-// A page's content as the services now allow; none leaves the page to its title.
+// What a page needs that the services lack, in the words of its notice.
+std::vector<std::string> missingFor(SettingsTab tab, const Services& s) {
+    std::vector<std::string> missing;
+    auto need = [&missing](const void* service, const char* name) {
+        if (!service) missing.push_back(name);
+    };
+    switch (tab) {
+    case SettingsTab::agents:
+        need(s.pasteboard, "the clipboard");
+        need(s.workspace, "the list of running apps");
+        break;
+    case SettingsTab::microphone: need(s.router, "the microphone list"); break;
+    case SettingsTab::voice: need(s.applicationCenter, "the application's window news"); break;
+    case SettingsTab::troubleshooting:
+        need(s.router, "the microphone list");
+        need(s.hardware, "the sound devices");
+        need(s.applicationCenter, "the application's window news");
+        need(s.workspace, "the list of running apps");
+        break;
+    case SettingsTab::apps:
+        need(s.panels, "the file choosers");
+        need(s.workspace, "the list of running apps");
+        break;
+    case SettingsTab::dictionary:
+    case SettingsTab::snippets: need(s.panels, "the file choosers"); break;
+    case SettingsTab::general:
+    case SettingsTab::privacy:
+    case SettingsTab::speed: break;
+    }
+    return missing;
+}
+
+// A page whose services are missing: its title and what it lacks, never a blank page.
+std::unique_ptr<QWidget> unavailablePage(SettingsTab tab, const std::vector<std::string>& missing) {
+    auto page = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(page.get());
+    auto* heading = new QLabel(QString::fromStdString(std::string(title(tab))), page.get());
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() + 4);
+    font.setBold(true);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    std::string names;
+    for (size_t i = 0; i < missing.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    auto* why = new QLabel(QString::fromStdString("This page can't be shown here: Quendra was started without " + names +
+                                                  "."),
+                           page.get());
+    why->setObjectName("unavailableReason");
+    why->setWordWrap(true);
+    layout->addWidget(why);
+    layout->addStretch();
+    return page;
+}
+
+// A page's content as the services now allow.
 std::unique_ptr<QWidget> pageContent(SettingsTab tab, const State& now) {
     const Services& s = now.services;
+    if (auto missing = missingFor(tab, s); !missing.empty()) return unavailablePage(tab, missing);
     switch (tab) {
     case SettingsTab::general: return generalPage(s, now.preview.get());
     case SettingsTab::privacy: return privacyPage(s, s.grants ? s.grants : now.ownGrants.get());
     case SettingsTab::agents:
-        if (!s.pasteboard || !s.workspace) return nullptr;
         return std::make_unique<AgentInstructions>(AgentInstructions::Services{
             *s.pasteboard, *s.workspace, s.dispatcher->mainLoop(), foundation::Folders::home()});
     case SettingsTab::microphone:
-        if (!s.router) return nullptr;
         return modelPage<MicrophoneSettings>(std::make_unique<MicrophoneSettings>(*s.settings, *s.router),
                                              [](MicrophoneSettings& model) { return makeMicrophonePage(model); });
     case SettingsTab::voice:
-        if (!s.applicationCenter) return nullptr;
         return std::make_unique<VoiceCommandSettings>(*s.settings, *s.defaults, *s.applicationCenter, s.router, s.board);
     case SettingsTab::troubleshooting: {
-        if (!s.router || !s.hardware || !s.applicationCenter || !s.workspace) return nullptr;
         auto model = std::make_unique<TroubleshootingSettings>(TroubleshootingSettings::Services{
             *s.settings, *s.router, *s.hardware, *s.dispatcher, *s.defaults, *s.applicationCenter, *s.workspace,
             [] { return speechModelOnDisk(); }, s.runSetup,
@@ -196,15 +251,12 @@ std::unique_ptr<QWidget> pageContent(SettingsTab tab, const State& now) {
         });
     }
     case SettingsTab::apps:
-        if (!s.panels || !s.workspace) return nullptr;
         return makeAppsAndWebsitesPage(*s.settings, *s.workspace, *s.panels, s.ownIdentifier,
                                        qtdesktop::applicationFolders());
     case SettingsTab::dictionary:
-        if (!s.panels) return nullptr;
         return makeDictionaryPage(*s.settings, *s.panels, s.dispatcher->mainLoop(), *s.highlight,
                                   SuggestionActions{s.acceptSuggestion, s.dismissSuggestion});
     case SettingsTab::snippets:
-        if (!s.panels) return nullptr;
         return makeSnippetsPage(*s.settings, *s.panels);
     case SettingsTab::speed: {
         SettingsHighlight* highlight = s.highlight;
@@ -225,8 +277,7 @@ SettingsWindow::PageTable pageTable() {
     for (SettingsTab tab : foundation::allCases<SettingsTab>()) {
         pages[static_cast<size_t>(tab)] = [tab]() -> std::unique_ptr<QWidget> {
             const State& now = state();
-            std::unique_ptr<QWidget> content = pageContent(tab, now);
-            return content ? scrolling(std::move(content), now.services) : nullptr;
+            return scrolling(pageContent(tab, now), now.services);
         };
     }
     return pages;
@@ -243,6 +294,16 @@ void configure(Services services) {
     s.preview = s.services.sounds ? std::make_unique<SoundPreview>(*s.services.settings, *s.services.sounds,
                                                                     s.services.dispatcher->mainLoop())
                                   : nullptr;
+}
+
+Services adding(Services services, const ShellParts& parts) {
+    services.router = &parts.router;
+    services.sounds = &parts.sounds;
+    services.board = &parts.board;
+    services.acceptSuggestion = parts.acceptSuggestion;
+    services.dismissSuggestion = parts.dismissSuggestion;
+    services.toggleListening = parts.toggleListening;
+    return services;
 }
 
 void open(std::optional<SettingsTab> tab) {

@@ -2,7 +2,7 @@
 // The application's Settings window: every page of it, built from the services the launch hands
 // over, and the one entry that opens it (at a page, or at the page shown last). The launch calls
 // `configure` once it has its services and installs `open` as `SettingsView`'s opener; a page
-// whose services are missing shows only its title. Main loop only.
+// whose services are missing shows its title and what it lacks. Main loop only.
 #include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 
 #include <functional>
@@ -30,6 +30,7 @@ class NotificationCenter;
 namespace quendra {
 
 struct DictionarySuggestion;
+struct ShellParts;
 class History;
 class KeyValueStore;
 class PermissionGrants;
@@ -78,6 +79,9 @@ struct Services {
 // Replaces the services the pages are built from (a window already open keeps its pages until
 // they are built again).
 void configure(Services services);
+// The desktop's services with what the shell made at launch: its microphone router, the word
+// notices' board, the sounds, the learner's suggestion actions and the listening switch.
+Services adding(Services services, const ShellParts& parts);
 // Shows the window at `tab` (none: the page shown last), making it on the first call.
 void open(std::optional<SettingsTab> tab);
 // The one window, none before the first `open`.

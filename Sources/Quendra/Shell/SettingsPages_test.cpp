@@ -64,8 +64,16 @@ TEST_F(SettingsPagesTest, TheOpenerShowsThePagesTheServicesAllow) {
     ASSERT_NE(shown<PrivacyPage>(), nullptr);
     shown<PrivacyPage>()->yourSpeedButton()->click();
     EXPECT_EQ(SettingsPages::window()->shownTab(), SettingsTab::speed);
-    SettingsView::open(SettingsTab::microphone);  // no router given: the title alone
+    SettingsView::open(SettingsTab::microphone);  // no router given: the title and what it lacks
     EXPECT_EQ(SettingsPages::window()->page()->findChild<QLabel*>()->text().toStdString(), "Microphone");
+    auto* why = SettingsPages::window()->page()->findChild<QLabel*>("unavailableReason");
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->text().toStdString(), "This page can't be shown here: Quendra was started without the microphone list.");
+    SettingsView::open(SettingsTab::troubleshooting);
+    why = SettingsPages::window()->page()->findChild<QLabel*>("unavailableReason");
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(why->text().toStdString(), "This page can't be shown here: Quendra was started without the microphone "
+                                         "list, the sound devices and the application's window news.");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "Platform/Foundation/SystemLog.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
+#include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
 #include <filesystem>
@@ -125,6 +127,15 @@ inline void writeScriptedRepository(const std::filesystem::path& folder, AsrMode
     layout.opset = opset;
     layout.compressedWeights = compressedWeights;
     writeRepository(folder, version, layout);
+}
+
+// What a spoken dictation on the desktop needs from a hub folder: both speech model versions in
+// the tone layout (their recordings decode after a sound server and a microphone as from a file,
+// see scriptedToneSamples) and the voice detector, each under its repository's path.
+inline void writeDictationRepositories(const std::filesystem::path& hub) {
+    for (auto version : {AsrModelVersion::ultra, AsrModelVersion::v3})
+        writeRepository(hub / remotePath(repo(version)), version, toneLayout());
+    mlbundle::writeVoiceActivityBundle(hub / remotePath(Repo::vad) / std::string(ModelNames::VAD::modelFile));
 }
 
 struct ScriptedToken {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kRequestTimeout = 1800;
 
-const AppLogger& logger() { return downloadLogger(); }
+const AppLogger& fileFetcherLogger() { return downloadLogger(); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ std::vector<uint8_t> ModelHub::fetchFile(const network::URL& address, const std:
                                          int attempts, double baseDelay) {
     if (offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + label + ")");
     network::HTTPRequest request = hubRequest(address, kRequestTimeout);
-    return withRetryResult(label, attempts, baseDelay, logger(), [&](int) {
+    return withRetryResult(label, attempts, baseDelay, fileFetcherLogger(), [&](int) {
         return velomir::fetchFile(label, hubSession(), request);
     });
 }

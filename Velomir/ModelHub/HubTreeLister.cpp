@@ -22,7 +22,7 @@ using nlohmann::json;
 
 constexpr double kPageTimeout = 1800;
 
-const AppLogger& logger() {
+const AppLogger& hubTreeListerLogger() {
     static const AppLogger value("HFTreeLister");
     return value;
 }
@@ -131,7 +131,7 @@ private:
         const std::string& kind = type->get_ref<const std::string&>();
         if (kind != "directory" && kind != "file") return std::nullopt;
         if (!isSafeRepositoryPath(entryPath)) {
-            logger().warning("Skipping listed entry with unsafe path in " +
+            hubTreeListerLogger().warning("Skipping listed entry with unsafe path in " +
                              (folder.empty() ? std::string("repo root") : folder) + ": " +
                              json(entryPath).dump());
             return std::nullopt;

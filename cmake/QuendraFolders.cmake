@@ -4,7 +4,7 @@
 #
 #   quendra_folder(<library> [LIBS <link items>...] [TEST_LIBS <link items>...]
 #                  [EXCLUDE <source>...] [PRIVATE_HEADERS <header>...] [ALONE <source>...]
-#                  [TESTS_APART])
+#                  [PLAIN <source>...] [TESTS_APART])
 #
 # EXCLUDE keeps sources out of the library (the folder builds them into a target of its own).
 # PRIVATE_HEADERS are the folder's headers that are never installed: those that include another
@@ -12,19 +12,25 @@
 # ALONE names sources (library or test) compiled on their own, outside the folder's unity
 # batches (quendra_speed_up_build below), because a name they keep to themselves is another
 # source's too.
+# PLAIN names sources compiled alone and without the precompiled headers: GCC 12 reports a false
+# -Warray-bounds in a few string concatenations once other headers come first.
 # TESTS_APART leaves the folder's *_test.cpp files to a test program the folder makes itself
 # (tests that need the servers of scripts/desktop-test, say).
 # Every folder is recorded in the global property QUENDRA_FOLDERS_<library> (paths from the
 # repository root), which the install rules and the layer check read.
 function(quendra_folder library)
-  cmake_parse_arguments(ARG "TESTS_APART" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS;ALONE" ${ARGN})
-  foreach(source ${ARG_ALONE})
+  cmake_parse_arguments(ARG "TESTS_APART" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS;ALONE;PLAIN" ${ARGN})
+  foreach(source ${ARG_ALONE} ${ARG_PLAIN})
+    set(alone_properties SKIP_UNITY_BUILD_INCLUSION ON)
+    if(source IN_LIST ARG_PLAIN)
+      list(APPEND alone_properties SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     # Here too, for the test programs the folder makes itself.
-    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set_source_files_properties(${source} PROPERTIES ${alone_properties})
     foreach(target ${library} ${library}Tests)
       if(TARGET ${target})
         set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} TARGET_DIRECTORY ${target}
-                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                                    PROPERTIES ${alone_properties})
       endif()
     endforeach()
   endforeach()

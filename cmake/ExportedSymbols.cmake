@@ -8,7 +8,7 @@
 set(QUENDRA_EXPORTED_NAMESPACES
     velomir foundation coreml avfoundation accelerate network unicode naturallanguage cryptokit
     appkit accessibility coreaudio desktop foundationmodels servicemanagement qtdesktop x11desktop
-    pulsedesktop espeakdesktop waylanddesktop)
+    pulsedesktop espeakdesktop waylanddesktop enchantdesktop)
 set(exported_prefixes "" "typeinfo?for?" "typeinfo?name?for?" "vtable?for?" "VTT?for?"
     "non-virtual?thunk?to?" "virtual?thunk?to?" "covariant?return?thunk?to?"
     "guard?variable?for?" "TLS?init?function?for?" "TLS?wrapper?function?for?")

@@ -21,28 +21,18 @@ MLModelError bundleError(const std::filesystem::path& url, const std::string& te
                         "Cannot load the model at " + url.string() + ": " + text, url);
 }
 
-std::string shapeText(const MLShape& shape) {
-    std::string text = "[";
-    for (std::size_t k = 0; k < shape.size(); ++k)
-        text += (k ? ", " : "") + std::to_string(shape[k]);
-    return text + "]";
-}
-
-void checkArray(const std::string& role, const std::string& name, const MLMultiArray& array,
-                const MLMultiArrayConstraint& constraint) {
-    bool fits = array.shape().size() == constraint.shape.size();
-    for (std::size_t k = 0; fits && k < array.shape().size(); ++k) {
-        const bool flexible = std::find(constraint.flexibleDimensions.begin(), constraint.flexibleDimensions.end(),
-                                        k) != constraint.flexibleDimensions.end();
-        fits = flexible || array.shape()[k] == constraint.shape[k];
+void checkInput(const std::string& name, const MLMultiArray& array, const MLMultiArrayConstraint& constraint) {
+    if (!constraint.allows(array.shape())) {
+        if (constraint.shapeConstraint.type == MLMultiArrayShapeConstraintType::unspecified)
+            throw featureError("Input " + name + " has shape " + shapeText(array.shape()) + ", the model expects " +
+                               shapeText(constraint.shape) + ".");
+        throw featureError("Input " + name + " has shape " + shapeText(array.shape()) +
+                           ", which the model does not allow: it takes " +
+                           constraint.shapeConstraint.allowedShapesText(constraint.shape) + ".");
     }
-    if (!fits)
-        throw featureError(role + " " + name + " has shape " + shapeText(array.shape()) +
-                           ", the model expects " + shapeText(constraint.shape) + ".");
     if (array.dataType() != constraint.dataType)
-        throw featureError(role + " " + name + " has data type " +
-                           std::to_string(rawValue(array.dataType())) + ", the model expects " +
-                           std::to_string(rawValue(constraint.dataType)) + ".");
+        throw featureError("Input " + name + " has data type " + std::to_string(rawValue(array.dataType())) +
+                           ", the model expects " + std::to_string(rawValue(constraint.dataType)) + ".");
 }
 
 void checkInputs(const MLModelDescription& description, const MLFeatureProvider& input) {
@@ -54,24 +44,13 @@ void checkInputs(const MLModelDescription& description, const MLFeatureProvider&
         }
         if (value->type() != feature.type)
             throw featureError("Feature " + name + " has the wrong type.");
-        if (feature.multiArrayConstraint)
-            checkArray("Input", name, *value->multiArrayValue(), *feature.multiArrayConstraint);
+        if (feature.multiArrayConstraint) checkInput(name, *value->multiArrayValue(), *feature.multiArrayConstraint);
     }
 }
 
-void checkBackings(const MLModelDescription& description, const MLPredictionOptions& options) {
-    for (const auto& [name, backing] : options.outputBackings) {
-        auto output = description.outputDescriptionsByName.find(name);
-        if (output == description.outputDescriptionsByName.end())
-            throw featureError("Output backing " + name + " names no output of the model.");
-        if (!backing) throw featureError("Output backing " + name + " holds no array.");
-        if (output->second.multiArrayConstraint)
-            checkArray("Output backing", name, *backing, *output->second.multiArrayConstraint);
-    }
-}
-
-// Copies every element of `source` into `target` (same shape and data type), whatever the
-// strides of either; overlapping storage is safe for dense layouts.
+// Copies every element of `source` into `target` (same element count and data type) in
+// row-major order, whatever the shapes and strides of either; overlapping storage is safe for
+// dense layouts.
 void copyInto(MLMultiArray& target, const MLMultiArray& source) {
     const std::size_t width = byteWidth(source.dataType());
     auto* to = static_cast<unsigned char*>(target.dataPointer());
@@ -85,10 +64,19 @@ void copyInto(MLMultiArray& target, const MLMultiArray& source) {
                      width);
 }
 
-void log(const std::string& message) {
+void log(foundation::SystemLogType level, const std::string& message) {
     auto sink = foundation::SystemLog::sink();
-    if (sink->isEnabled("Platform", "CoreML", foundation::SystemLogType::info))
-        sink->write("Platform", "CoreML", foundation::SystemLogType::info, message);
+    if (sink->isEnabled("Platform", "CoreML", level)) sink->write("Platform", "CoreML", level, message);
+}
+
+std::string arrayText(const MLMultiArray& array) {
+    return shapeText(array.shape()) + " " + dataTypeName(array.dataType());
+}
+
+// A backing holds an output when it has the output's element type and element count, whatever
+// its shape (a [1, 1, 1] buffer for an output of shape [1]); the elements go in row-major order.
+bool fitsOutput(const MLMultiArray& backing, const MLMultiArray& produced) {
+    return backing.dataType() == produced.dataType() && backing.count() == produced.count();
 }
 
 }  // namespace
@@ -97,7 +85,7 @@ MLModel::MLModel(std::shared_ptr<MLModelBackend> backend, MLModelConfiguration c
                  std::string name)
     : backend_(std::move(backend)), configuration_(std::move(configuration)),
       name_(std::move(name)) {
-    log("Loaded " + name_ + " for compute units " + computeUnitsName(configuration_.computeUnits) +
+    log(foundation::SystemLogType::info, "Loaded " + name_ + " for compute units " + computeUnitsName(configuration_.computeUnits) +
         "; it runs on the CPU.");
 }
 
@@ -176,7 +164,6 @@ std::shared_ptr<MLFeatureProvider> MLModel::run(const MLFeatureProvider& input, 
                                                 const MLPredictionOptions& options) const {
     const auto& description = modelDescription();
     checkInputs(description, input);
-    checkBackings(description, options);
     auto outputs = backend_->predict(input, state);
     for (const auto& [name, feature] : description.outputDescriptionsByName) {
         auto produced = outputs.find(name);
@@ -185,16 +172,25 @@ std::shared_ptr<MLFeatureProvider> MLModel::run(const MLFeatureProvider& input, 
                                "The model " + name_ + " produced no output " + name + ".");
     }
     // Every output exists before any backing is written, so a backing that is also an input
-    // cannot change what the model computed.
+    // cannot change what the model computed. A backing the output does not fit is left alone:
+    // the output keeps the array the model made.
     for (const auto& [name, backing] : options.outputBackings) {
-        auto& value = outputs.at(name);
-        const auto& produced = value.multiArrayValue();
-        if (produced != backing) {
-            checkArray("Output", name, *produced,
-                       MLMultiArrayConstraint{backing->shape(), backing->dataType()});
-            copyInto(*backing, *produced);
+        auto found = outputs.find(name);
+        if (found == outputs.end() || !description.outputDescriptionsByName.contains(name)) {
+            log(foundation::SystemLogType::debug, "The model " + name_ + " has no output " + name +
+                                                      "; its output backing is not used.");
+            continue;
         }
-        value = MLFeatureValue(backing);
+        const auto produced = found->second.multiArrayValue();
+        if (!backing || !fitsOutput(*backing, *produced)) {
+            log(foundation::SystemLogType::debug,
+                "The output backing of " + name + " (" + (backing ? arrayText(*backing) : "no array") +
+                    ") does not fit the output " + arrayText(*produced) + " of " + name_ +
+                    "; the output is a fresh array.");
+            continue;
+        }
+        if (produced != backing) copyInto(*backing, *produced);
+        found->second = MLFeatureValue(backing);
     }
     return std::make_shared<MLDictionaryFeatureProvider>(std::move(outputs));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A loaded model: a compiled bundle folder or a function made in code, behind one interface.
-// Predictions check their inputs against the model's description, run on the CPU and honour
-// output backings. The compute units of the configuration are kept and logged.
+// Predictions check their inputs against the model's description (data type, and a shape the
+// feature allows), run on the CPU and honour the output backings that fit. The compute units of the configuration are kept and logged.
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLModelConfiguration.hpp"
@@ -37,7 +37,7 @@ public:
     const std::string& name() const noexcept { return name_; }
 
     // Runs the model once. Throws MLModelError (code featureType) for a missing or mismatched
-    // input or backing, or when the model is stateful.
+    // input, or when the model is stateful; a backing never fails it (MLPredictionOptions).
     std::shared_ptr<MLFeatureProvider> prediction(const MLFeatureProvider& input,
                                                   const MLPredictionOptions& options = {}) const;
     // Runs a stateful model with `state` (made by makeState), updated in place.

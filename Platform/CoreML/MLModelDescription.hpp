@@ -1,8 +1,9 @@
 #pragma once
 // What a model reads, returns and keeps: its features by name, each with its type and, for
-// multi-arrays, the shape and data type it must have.
+// multi-arrays, the data type and the shapes it may have.
 #include "Platform/CoreML/MLFeatureValue.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/CoreML/MLMultiArrayShapeConstraint.hpp"
 
 #include <map>
 #include <optional>
@@ -12,11 +13,12 @@
 namespace coreml {
 
 struct MLMultiArrayConstraint {
-    MLShape shape;  // the default shape when some dimensions are flexible
+    MLShape shape;  // the default shape when the feature may take others
     MLMultiArrayDataType dataType = MLMultiArrayDataType::float32;
-    // Axes whose size the caller chooses (a model with shape flexibility); the rank and the
-    // other dimensions must still match.
-    std::vector<std::size_t> flexibleDimensions = {};
+    // The other shapes it may take (enumerated, or a range per dimension); unspecified: `shape`
+    // alone.
+    MLMultiArrayShapeConstraint shapeConstraint = {};
+    bool allows(const MLShape& given) const { return shapeConstraint.allows(given, shape); }
     bool operator==(const MLMultiArrayConstraint&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLTestBundle.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/SystemLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -109,39 +110,105 @@ TEST(MLModel, BackingWithPaddedStridesIsWrittenElementByElement) {
               (std::vector<float>{8, 7, 6, 5, -7}));
 }
 
-TEST(MLModel, RejectsMismatchedInputsAndBackings) {
+TEST(MLModel, RejectsMismatchedInputs) {
     auto model = reversingModel();
     struct Case {
         const char* label;
         MLDictionaryFeatureProvider input;
-        std::map<std::string, std::shared_ptr<MLMultiArray>> backings;
         const char* textPart;
     };
     const std::vector<Case> cases = {
-        {"missing input", MLDictionaryFeatureProvider(), {}, "Feature x is required"},
-        {"input shape",
-         inputs("x", vector({1, 2, 3})),
-         {},
-         "shape [1, 3], the model expects [1, 4]"},
-        {"input type",
-         inputs("x", vector({1, 2, 3, 4}, MLMultiArrayDataType::float64)),
-         {},
+        {"missing input", MLDictionaryFeatureProvider(), "Feature x is required"},
+        {"input shape", inputs("x", vector({1, 2, 3})), "Input x has shape [1, 3], the model expects [1, 4]"},
+        {"input type", inputs("x", vector({1, 2, 3, 4}, MLMultiArrayDataType::float64)),
          "data type 65600, the model expects 65568"},
-        {"unknown backing",
-         inputs("x", vector({1, 2, 3, 4})),
-         {{"z", vector({0, 0, 0, 0})}},
-         "names no output"},
-        {"backing type",
-         inputs("x", vector({1, 2, 3, 4})),
-         {{"y", vector({0, 0, 0, 0}, MLMultiArrayDataType::float16)}},
-         "data type 65552"},
+    };
+    for (const auto& c : cases)
+        expectModelError([&] { model->prediction(c.input); }, MLModelError::Code::featureType, c.textPart, c.label);
+}
+
+// Enumerated shapes and ranges: every allowed shape runs, another fails naming the input and
+// what it allows.
+TEST(MLModel, InputsTakeTheShapesTheirConstraintAllows) {
+    struct Case {
+        const char* label;
+        MLMultiArrayShapeConstraint constraint;
+        std::vector<MLShape> allowed, refused;
+        const char* allowedText;
+    };
+    const std::vector<Case> cases = {
+        {"enumerated", MLMultiArrayShapeConstraint::enumerated({{1, 2}, {1, 5}}), {{1, 2}, {1, 5}},
+         {{1, 3}, {2, 2}, {1, 2, 1}}, "it takes [1, 2], [1, 5]."},
+        {"ranges", MLMultiArrayShapeConstraint::ranges({{1, 1}, {2, 4}}), {{1, 2}, {1, 4}}, {{1, 5}, {1, 1}, {2, 3}, {1}},
+         "it takes [1, 2...4]."},
+        {"open range", MLMultiArrayShapeConstraint::ranges({{1, 1}, {2, MLSizeRange::kUnbounded}}), {{1, 2}, {1, 90000}},
+         {{1, 1}}, "it takes [1, 2...]."},
     };
     for (const auto& c : cases) {
-        MLPredictionOptions options;
-        options.outputBackings = c.backings;
-        expectModelError([&] { model->prediction(c.input, options); },
-                         MLModelError::Code::featureType, c.textPart, c.label);
+        MLModelDescription description;
+        description.inputDescriptionsByName["x"] = multiArrayFeature("x", {1, 2}, f32);
+        description.inputDescriptionsByName["x"].multiArrayConstraint->shapeConstraint = c.constraint;
+        description.outputDescriptionsByName["n"] = multiArrayFeature("n", {1}, f32);
+        auto model = MLModel::make(makeFunctionBackend(description, [](const MLFeatureProvider& input, MLState*) {
+            auto n = MLMultiArray::make({1}, f32);
+            n->setValue(0, double(input.featureValue("x")->multiArrayValue()->count()));
+            return std::map<std::string, MLFeatureValue>{{"n", MLFeatureValue(n)}};
+        }));
+        for (const auto& shape : c.allowed) {
+            auto result = model->prediction(inputs("x", MLMultiArray::make(shape, f32)));
+            EXPECT_EQ(result->featureValue("n")->multiArrayValue()->value(0), double(shape[1])) << c.label;
+        }
+        for (const auto& shape : c.refused)
+            expectModelError([&] { model->prediction(inputs("x", MLMultiArray::make(shape, f32))); },
+                             MLModelError::Code::featureType,
+                             "Input x has shape " + shapeText(shape) + ", which the model does not allow: " + c.allowedText,
+                             c.label);
     }
+}
+
+// A backing of the output's element type and count is filled in row-major order whatever its
+// shape, and the result holds it; any other is left untouched, the result holds a fresh array
+// with the same values, and one debug line names the output and both shapes.
+TEST(MLModel, BackingsThatHoldTheOutputAreFilledAndOthersAreLeftAlone) {
+    auto model = reversingModel();
+    auto log = std::make_shared<foundation::MemorySystemLog>();
+    auto previous = foundation::SystemLog::setSink(log);
+    struct Case {
+        const char* label;
+        std::string output;
+        std::shared_ptr<MLMultiArray> backing;
+        bool used;
+        const char* logged;  // part of the debug line, when not used
+    };
+    const std::vector<Case> cases = {
+        {"the output's shape", "y", vector({0, 0, 0, 0}), true, ""},
+        {"four values as [4]", "y", MLMultiArray::make({4}, f32), true, ""},
+        {"four values as [2, 2]", "y", MLMultiArray::make({2, 2}, f32), true, ""},
+        {"another count", "y", vector({0, 0, 0}), false, "of y ([1, 3] float32) does not fit the output [1, 4] float32"},
+        {"another type", "y", vector({0, 0, 0, 0}, MLMultiArrayDataType::float16), false, "([1, 4] float16)"},
+        {"no array", "y", nullptr, false, "of y (no array)"},
+        {"no such output", "z", vector({0, 0, 0, 0}), false, "has no output z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MLPredictionOptions options;
+        options.outputBackings[c.output] = c.backing;
+        const auto before = log->entries().size();
+        auto result = model->prediction(inputs("x", vector({1, 2, 3, 4})), options);
+        const auto y = result->featureValue("y")->multiArrayValue();
+        EXPECT_EQ(valuesOf(*y), (std::vector<double>{4, 3, 2, 1}));
+        EXPECT_EQ(y == c.backing, c.used);
+        if (c.used) continue;
+        EXPECT_EQ(y->shape(), (MLShape{1, 4}));
+        if (c.backing) {
+            EXPECT_EQ(valuesOf(*c.backing), std::vector<double>(c.backing->count(), 0.0));
+        }
+        const auto entries = log->entries();
+        ASSERT_EQ(entries.size(), before + 1);
+        EXPECT_EQ(entries.back().type, foundation::SystemLogType::debug);
+        EXPECT_NE(entries.back().message.find(c.logged), std::string::npos) << entries.back().message;
+    }
+    foundation::SystemLog::setSink(previous);
 }
 
 TEST(MLModel, StatefulPredictionUpdatesItsState) {

@@ -37,6 +37,12 @@ std::size_t elementCount(const MLShape& shape) {
 
 }  // namespace
 
+std::string shapeText(const MLShape& shape) {
+    std::string text = "[";
+    for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? ", " : "") + std::to_string(shape[k]);
+    return text + "]";
+}
+
 MLShape denseStrides(const MLShape& shape) {
     MLShape strides(shape.size());
     std::int64_t stride = 1;

@@ -10,12 +10,16 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 namespace coreml {
 
 using MLShape = std::vector<std::int64_t>;
+
+// "[1, 80, 3000]"; "[]" for a scalar.
+std::string shapeText(const MLShape& shape);
 
 // Row-major strides of a dense shape; an empty shape has none.
 MLShape denseStrides(const MLShape& shape);

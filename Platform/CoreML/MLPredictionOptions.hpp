@@ -2,6 +2,10 @@
 // Options of one prediction. An output backing names an array the model writes that output into;
 // the result then holds that same array under the output's name. A backing may be an array that
 // is also an input of the same call: the model reads every input before it writes any output.
+// A backing of the output's element type and element count is filled whatever its shape (in
+// row-major order); any other backing (another type or count, or one naming no output) is not
+// used: the output is then a fresh array, and one debug line says why. Callers read outputs from
+// the result, never from the arrays they passed.
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <map>

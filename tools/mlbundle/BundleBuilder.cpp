@@ -24,6 +24,25 @@ std::string shapeList(const Shape& shape) {
     return text + "]";
 }
 
+// "1 × 80 × 100 | 1 × 80 × 200" and "1 × 80 × 1...3000", the compiler's readable forms.
+std::string readableShape(const Shape& shape) {
+    std::string text;
+    for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? " \u00d7 " : "") + std::to_string(shape[k]);
+    return text;
+}
+
+std::string readableRanges(const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges) {
+    std::string text;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const auto [lower, upper] = ranges[k];
+        text += k ? " \u00d7 " : "";
+        text += std::to_string(lower);
+        if (upper < 0) text += "...";
+        else if (upper != lower) text += "..." + std::to_string(upper);
+    }
+    return text;
+}
+
 bool isFlexible(const Shape& shape) {
     for (auto dimension : shape)
         if (dimension == kFlexible) return true;
@@ -54,6 +73,61 @@ std::string BundleBuilder::input(const std::string& name, DataType type, Shape s
     current().parameters.push_back(dialect_.type(type, shape) + " " + name);
     current().inputs.push_back({name, type, describedShape, flexible});
     return name;
+}
+
+BundleBuilder::Feature& BundleBuilder::declaredInput(const std::string& name) {
+    for (auto& feature : current().inputs)
+        if (feature.name == name) {
+            if (!feature.flexible) throw std::invalid_argument("the input " + name + " has no flexible dimension");
+            if (!feature.enumerated.empty() || !feature.ranges.empty())
+                throw std::invalid_argument("the input " + name + " already declares its shapes");
+            return feature;
+        }
+    throw std::invalid_argument("no input is named " + name);
+}
+
+void BundleBuilder::enumerateShapes(const std::string& input, std::vector<Shape> shapes) {
+    if (shapes.empty()) throw std::invalid_argument("enumerated shapes need at least one shape");
+    declaredInput(input).enumerated = std::move(shapes);
+}
+
+void BundleBuilder::rangeShapes(const std::string& input, std::vector<std::pair<std::int64_t, std::int64_t>> ranges) {
+    declaredInput(input).ranges = std::move(ranges);
+}
+
+// ("DefaultShapes", {{"x", [1, 3]}}), ("EnumeratedShapes", {{"x_1_3", {{"x", [1, 3]}}}, ...}) in a tuple
+// with its tuple type, in the dialect's text type; empty when no input declares its shapes.
+std::string BundleBuilder::flexibleShapeAttribute(const std::vector<Feature>& inputs) const {
+    const std::string S = dialect_.textType(), shapeType = "tensor<int32, [?]>";
+    std::string defaults, enumerated, ranges;
+    for (const auto& feature : inputs) {
+        if (feature.enumerated.empty() && feature.ranges.empty()) continue;
+        defaults += (defaults.empty() ? "" : ", ") + ("{\"" + feature.name + "\", " + shapeList(feature.shape) + "}");
+        for (const auto& shape : feature.enumerated) {
+            std::string key = feature.name;
+            for (auto dimension : shape) key += "_" + std::to_string(dimension);
+            enumerated += (enumerated.empty() ? "" : ", ") +
+                          ("{\"" + key + "\", {{\"" + feature.name + "\", " + shapeList(shape) + "}}}");
+        }
+        if (!feature.ranges.empty()) {
+            std::string list;
+            for (const auto& [lower, upper] : feature.ranges)
+                list += (list.empty() ? "[" : ", [") + std::to_string(lower) + ", " + std::to_string(upper) + "]";
+            ranges += (ranges.empty() ? "" : ", ") + ("{\"" + feature.name + "\", [" + list + "]}");
+        }
+    }
+    if (defaults.empty()) return {};
+    std::string types = "tuple<" + S + ", dict<" + S + ", " + shapeType + ">>";
+    std::string values = "(\"DefaultShapes\", {" + defaults + "})";
+    if (!enumerated.empty()) {
+        types += ", tuple<" + S + ", dict<" + S + ", dict<" + S + ", " + shapeType + ">>>";
+        values += ", (\"EnumeratedShapes\", {" + enumerated + "})";
+    }
+    if (!ranges.empty()) {
+        types += ", tuple<" + S + ", dict<" + S + ", list<tensor<int32, [2]>, ?>>>";
+        values += ", (\"RangeDims\", {" + ranges + "})";
+    }
+    return " [FlexibleShapeInformation = tuple<" + types + ">((" + values + "))]";
 }
 
 std::string BundleBuilder::state(const std::string& name, DataType type, Shape shape) {
@@ -165,7 +239,7 @@ std::string BundleBuilder::programText() const {
     for (const auto& function : functions_) {
         text += "    func " + function.name + "<" + dialect_.opset() + ">(";
         for (std::size_t k = 0; k < function.parameters.size(); ++k) text += (k ? ", " : "") + function.parameters[k];
-        text += ") {\n";
+        text += ")" + flexibleShapeAttribute(function.inputs) + " {\n";
         for (const auto& statement : function.statements) text += "        " + statement + "\n";
         text += "    } -> (";
         for (std::size_t k = 0; k < function.outputs.size(); ++k) text += (k ? ", " : "") + function.outputs[k].name;
@@ -177,13 +251,31 @@ std::string BundleBuilder::programText() const {
 std::string BundleBuilder::metadataText() const {
     auto schema = [](const std::vector<Feature>& features, const char* type) {
         nlohmann::json list = nlohmann::json::array();
-        for (const auto& feature : features)
-            list.push_back({{"name", feature.name},
-                            {"type", type},
-                            {"dataType", schemaTypeName(feature.dataType)},
-                            {"shape", shapeList(feature.shape)},
-                            {"hasShapeFlexibility", feature.flexible ? "1" : "0"},
-                            {"isOptional", "0"}});
+        for (const auto& feature : features) {
+            nlohmann::json entry = {{"name", feature.name},
+                                    {"type", type},
+                                    {"dataType", schemaTypeName(feature.dataType)},
+                                    {"shape", shapeList(feature.shape)},
+                                    {"hasShapeFlexibility", feature.flexible ? "1" : "0"},
+                                    {"isOptional", "0"}};
+            if (!feature.enumerated.empty()) {
+                std::string listed, readable;
+                for (const auto& shape : feature.enumerated) {
+                    listed += (listed.empty() ? "" : ", ") + shapeList(shape);
+                    readable += (readable.empty() ? "" : " | ") + readableShape(shape);
+                }
+                entry["enumeratedShapes"] = "[" + listed + "]";
+                entry["shapeFlexibility"] = readable;
+            }
+            if (!feature.ranges.empty()) {
+                std::string listed;
+                for (const auto& [lower, upper] : feature.ranges)
+                    listed += (listed.empty() ? "[" : ", [") + std::to_string(lower) + ", " + std::to_string(upper) + "]";
+                entry["shapeRange"] = "[" + listed + "]";
+                entry["shapeFlexibility"] = readableRanges(feature.ranges);
+            }
+            list.push_back(std::move(entry));
+        }
         return list;
     };
     auto describe = [&](nlohmann::json& entry, const Function& function) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mlbundle {
@@ -55,6 +56,13 @@ public:
     // A function input. Flexible dimensions need `describedShape`, the default size that
     // metadata.json lists; it defaults to `shape` (then no dimension may be flexible).
     std::string input(const std::string& name, DataType type, Shape shape, Shape describedShape = {});
+    // The shapes an input with flexible dimensions allows, declared as the compiler does: in the
+    // function's [FlexibleShapeInformation = ...] (DefaultShapes with EnumeratedShapes or
+    // RangeDims) and in metadata.json ("enumeratedShapes" or "shapeRange", "shapeFlexibility").
+    // The input's described shape is the default; the loader checks it is among them.
+    void enumerateShapes(const std::string& input, std::vector<Shape> shapes);
+    // [lower, upper] per dimension; an upper bound of -1 has no limit.
+    void rangeShapes(const std::string& input, std::vector<std::pair<std::int64_t, std::int64_t>> ranges);
     // A model state; only ios18 has them (std::invalid_argument before).
     std::string state(const std::string& name, DataType type, Shape shape);
 
@@ -111,7 +119,11 @@ private:
         DataType dataType;
         Shape shape;
         bool flexible = false;
+        std::vector<Shape> enumerated = {};
+        std::vector<std::pair<std::int64_t, std::int64_t>> ranges = {};
     };
+    Feature& declaredInput(const std::string& name);
+    std::string flexibleShapeAttribute(const std::vector<Feature>& inputs) const;
     std::string declare(const Output& output, const std::string& expression);
     std::string declareConstant(const std::string& name, DataType type, const Shape& shape, const std::string& value);
     // A parameter value of a compressed weight: inline up to 16 values, else in weight.bin.

@@ -109,8 +109,14 @@ std::string identityProjection(BundleBuilder& b, const std::string& frames, cons
 
 void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b("main", layout.opset);
-    const auto F = layout.frameSamples, H = layout.hiddenSize, T = layout.defaultSamples / F;
+    const auto F = layout.frameSamples, H = layout.hiddenSize;
+    const auto T = layout.encoderLengths.empty() ? layout.defaultSamples / F : layout.encoderLengths.front();
     auto mel = b.input("mel", DataType::float32, {1, F, kFlexible}, {1, F, T});
+    if (!layout.encoderLengths.empty()) {
+        std::vector<Shape> shapes;
+        for (auto length : layout.encoderLengths) shapes.push_back({1, F, length});
+        b.enumerateShapes(mel, std::move(shapes));
+    }
     auto melLength = b.input("mel_length", DataType::int32, {1});
     auto perm = b.integers("perm", {0, 2, 1});
     auto frames = b.op("transpose", {{"x", mel}, {"perm", perm}}, {"frames", DataType::float32, {1, kFlexible, F}});
@@ -181,6 +187,9 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
     BundleBuilder b("main", layout.opset);
     const auto H = layout.hiddenSize, V = layout.vocabularySize, Dur = layout.durationBins;
     const Shape one{1, 1, 1};
+    // The decision is made as [1, 1, 1]; another declared shape reshapes it at the end.
+    const bool reshaped = layout.jointDecisionShape != one;
+    const std::string made = reshaped ? "_made" : "";
     auto step = b.input("encoder_step", DataType::float32, {1, H, 1});
     b.input("decoder_step", DataType::float32, {1, layout.decoderSize, 1});
     auto perm = b.integers("perm", {0, 2, 1});
@@ -208,13 +217,13 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
     auto keep = b.flag("keep", true);
     const bool mapped = !layout.tokenIds.empty();
     auto tokenId = b.op("reduce_argmax", {{"x", logits}, {"axis", last}, {"keep_dims", keep}},
-                        {mapped ? "token_slot" : "token_id", DataType::int32, one});
+                        {mapped ? "token_slot" : "token_id" + made, DataType::int32, one});
     auto probabilities = b.op("softmax", {{"x", logits}, {"axis", last}}, {"probabilities", DataType::float32, {1, 1, V + 1}});
     auto lastAxes = b.integers("last_axes", {-1});
     auto tokenProb = b.op("reduce_max", {{"x", probabilities}, {"axes", lastAxes}, {"keep_dims", keep}},
-                          {"token_prob", DataType::float32, one});
+                          {"token_prob" + made, DataType::float32, one});
     auto duration = b.op("reduce_argmax", {{"x", durationValues}, {"axis", last}, {"keep_dims", keep}},
-                         {layout.tones.empty() ? "duration" : "tone_duration", DataType::int32, one});
+                         {layout.tones.empty() ? "duration" + made : "tone_duration", DataType::int32, one});
     if (!layout.tones.empty()) {
         // A tone spans frames at any offset, so a frame that only partly holds a word's tones
         // decodes as blank while still hearing its duration tone: the blank then always advances
@@ -223,7 +232,7 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
         auto blankSlot = b.constant("blank_slot", DataType::int32, one, {double(V)});
         auto isBlank = b.op("equal", {{"x", tokenId}, {"y", blankSlot}}, {"is_blank", DataType::boolean, one});
         auto firstBin = b.constant("first_bin", DataType::int32, one, {0.0});
-        duration = b.op("select", {{"cond", isBlank}, {"a", firstBin}, {"b", duration}}, {"duration", DataType::int32, one});
+        duration = b.op("select", {{"cond", isBlank}, {"a", firstBin}, {"b", duration}}, {"duration" + made, DataType::int32, one});
     }
     auto k = b.integer("k", layout.topK);
     auto best = b.op("topk", {{"x", logits}, {"k", k}, {"axis", last}},
@@ -233,9 +242,18 @@ void writeJoint(const std::filesystem::path& folder, const RecognizerBundles& la
         auto table = b.constant("token_table", DataType::int32, {V + 1},
                                 std::vector<double>(layout.tokenIds.begin(), layout.tokenIds.end()));
         auto axis = b.integer("table_axis", 0);
-        tokenId = b.op("gather", {{"x", table}, {"indices", tokenId}, {"axis", axis}}, {"token_id", DataType::int32, one});
+        tokenId = b.op("gather", {{"x", table}, {"indices", tokenId}, {"axis", axis}}, {"token_id" + made, DataType::int32, one});
         best[1] = b.op("gather", {{"x", table}, {"indices", best[1]}, {"axis", axis}},
                        {"top_k_ids", DataType::int32, {1, 1, layout.topK}});
+    }
+    if (reshaped) {
+        auto declared = b.integers("decision_shape", layout.jointDecisionShape);
+        auto reshape = [&](const std::string& value, const char* name, DataType type) {
+            return b.op("reshape", {{"x", value}, {"shape", declared}}, {name, type, layout.jointDecisionShape});
+        };
+        tokenId = reshape(tokenId, "token_id", DataType::int32);
+        tokenProb = reshape(tokenProb, "token_prob", DataType::float32);
+        duration = reshape(duration, "duration", DataType::int32);
     }
     b.output(tokenId);
     b.output(tokenProb);

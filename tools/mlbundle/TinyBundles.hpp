@@ -53,6 +53,11 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // makes the preprocessor drop the last partial frame of that many samples. `lengthHop` divides
 // audio_length into mel_length (0: frameSamples); a huge hop scripts an encoder that is told
 // the audio is empty unless its mel_length is overridden.
+// `jointDecisionShape` is the shape the joint declares for "token_id", "token_prob" and
+// "duration" (a reshape of the [1, 1, 1] decision; real joints declare [1], [1, 1] or
+// [1, 1, 1]). With `encoderLengths` the encoder's "mel" declares those frame counts as its
+// enumerated shapes [1, F, length] (the first one the default) and refuses any other; "encoder"
+// then describes the first length.
 // With `encoderLayers` the encoder is a network of a recognizer's shape with drawn weights (as
 // NetworkBundles.hpp draws them) instead of the identity, for measuring the whole road at a real
 // model's cost: "mel" of one whole window [1, F, T] (T = defaultSamples / F, not flexible),
@@ -75,6 +80,8 @@ struct RecognizerBundles {
     std::int64_t lengthHop = 0;
     std::string opset = "ios17";
     bool compressedWeights = false;
+    Shape jointDecisionShape = {1, 1, 1};
+    std::vector<std::int64_t> encoderLengths;
     std::int64_t encoderLayers = 0;
     ConformerBlock encoderBlock = {};
     // Cycles per frame of each hidden row's tone: with any, the encoder gives each row the

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -76,6 +77,7 @@ const char* reason(int status) {
     case 200: return "OK";
     case 206: return "Partial Content";
     case 302: return "Found";
+    case 400: return "Bad Request";
     case 404: return "Not Found";
     case 416: return "Range Not Satisfiable";
     case 429: return "Too Many Requests";
@@ -150,6 +152,8 @@ struct TestHub::Impl {
     ETagStyle etagStyle = ETagStyle::strong;
     size_t lfsThreshold = 1 << 20;
     size_t fileRepliesNow = 0, fileRepliesMost = 0;
+    std::mutex observerMutex;  // one observer call at a time; guards replyObserver
+    std::function<void(const ReplyRecord&)> replyObserver;
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
@@ -215,7 +219,12 @@ struct TestHub::Impl {
             std::lock_guard lock(mutex);
             fileRepliesMost = std::max(fileRepliesMost, ++fileRepliesNow);
         }
-        write(fd, route(request, nextFault(request.path)), isFile);
+        const Reply reply = route(request, nextFault(request.path));
+        const size_t sent = write(fd, reply, isFile);
+        std::lock_guard lock(observerMutex);
+        if (replyObserver)
+            replyObserver({request.method, request.query.empty() ? request.path : request.path + "?" + request.query,
+                           reply.status, sent});
     }
 
     // A file reply ends with its last byte: that byte goes out under the lock and the count
@@ -242,7 +251,8 @@ struct TestHub::Impl {
         std::unique_lock<std::mutex> lock_;
     };
 
-    void write(int fd, const Reply& reply, bool countedFile) {
+    // Returns the body bytes that went out.
+    size_t write(int fd, const Reply& reply, bool countedFile) {
         FileReplyEnd end(*this, countedFile);
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                            reason(reply.status) + "\r\n";
@@ -258,17 +268,19 @@ struct TestHub::Impl {
             end.lockForLastSend();
             return sendAll(fd, data + length - 1, 1);
         };
-        if (!sendPart(head.data(), head.size(), limit == 0)) return;
+        if (!sendPart(head.data(), head.size(), limit == 0)) return 0;
         size_t chunk = reply.chunk ? reply.chunk : limit;
-        for (size_t sent = 0; sent < limit && !stopping;) {
+        size_t sent = 0;
+        while (sent < limit && !stopping) {
             size_t n = std::min(chunk, limit - sent);
-            if (!sendPart(reply.body.data() + sent, n, sent + n == limit)) return;
+            if (!sendPart(reply.body.data() + sent, n, sent + n == limit)) return sent;
             sent += n;
             if (reply.delay > 0 && sent < limit)
                 std::this_thread::sleep_for(std::chrono::duration<double>(reply.delay));
         }
         end.finish();
         ::shutdown(fd, SHUT_WR);
+        return sent;
     }
 
     Reply route(const RecordedRequest& request, const Fault& fault) {
@@ -298,14 +310,32 @@ struct TestHub::Impl {
         return jsonReply(404, R"({"error":"no such route"})");
     }
 
+    // A listing page. The query's "cursor" (the first entry's index) picks the page and
+    // "recursive=true" lists the whole sub-tree; the next page's link carries the other
+    // parameters on, as the public hub's links do.
     Reply listing(const RecordedRequest& request, const std::vector<std::string>& parts,
                   const Fault& fault) {
         std::string folder;
         for (size_t i = 7; i < parts.size(); ++i) folder += (folder.empty() ? "" : "/") + parts[i];
-        auto entries = listingEntries(root / parts[3] / parts[4], folder, lfsThreshold);
-        if (parts.size() < 7 || !entries) return jsonReply(404, R"({"error":"no such folder"})");
+        std::string carried;  // the query without its cursor
         size_t cursor = 0;
-        if (request.query.starts_with("cursor=")) cursor = std::stoul(request.query.substr(7));
+        bool recursive = false;
+        for (const auto& parameter : split(request.query, '&')) {
+            const auto equals = parameter.find('=');
+            const std::string name = percentDecoded(parameter.substr(0, equals));
+            const std::string value = equals == std::string::npos ? "" : percentDecoded(parameter.substr(equals + 1));
+            if (name == "cursor") {
+                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), cursor);
+                if (error != std::errc() || end != value.data() + value.size() || value.empty())
+                    return jsonReply(400, R"({"error":"bad cursor"})");
+                continue;
+            }
+            if (name == "recursive") recursive = value == "true" || value == "1";
+            if (!parameter.empty()) carried += parameter + "&";
+        }
+        auto entries = listingEntries(root / parts[3] / parts[4], folder, lfsThreshold, recursive);
+        if (parts.size() < 7 || !entries) return jsonReply(404, R"({"error":"no such folder"})");
+        cursor = std::min(cursor, entries->size());
         size_t end = std::min(entries->size(), cursor + pageSize);
         std::string body = "[";
         for (size_t i = cursor; i < end; ++i) body += (i > cursor ? "," : "") + (*entries)[i];
@@ -313,7 +343,7 @@ struct TestHub::Impl {
         if (fault.kind == Fault::Kind::link)
             reply.headers.emplace_back("Link", fault.text.value_or(""));
         else if (end < entries->size())
-            reply.headers.emplace_back("Link", "<" + base() + request.path + "?cursor=" +
+            reply.headers.emplace_back("Link", "<" + base() + request.path + "?" + carried + "cursor=" +
                                                    std::to_string(end) + ">; rel=\"next\"");
         return reply;
     }
@@ -429,6 +459,11 @@ void TestHub::script(const std::string& path, std::vector<Fault> faults) {
 std::vector<RecordedRequest> TestHub::requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->recorded;
+}
+
+void TestHub::setReplyObserver(std::function<void(const ReplyRecord&)> observer) {
+    std::lock_guard lock(impl_->observerMutex);
+    impl_->replyObserver = std::move(observer);
 }
 
 size_t TestHub::maxConcurrentFileReplies() const {

@@ -1,8 +1,9 @@
 #pragma once
 // A stand-in model hub for tests, in the test's own process, on 127.0.0.1 at a port the
 // system picks. It serves <root>/<owner>/<name>/ as the repository "owner/name":
-//   GET /api/models/<owner>/<name>/tree/<revision>[/<folder>]   one folder's entries, in pages
-//       linked by "Link: <...?cursor=N>; rel="next""
+//   GET /api/models/<owner>/<name>/tree/<revision>[/<folder>][?recursive=true]
+//       one folder's entries (with recursive=true its whole sub-tree), in pages linked by
+//       "Link: <...?cursor=N>; rel="next"" that carry the other query parameters on
 //   GET /<owner>/<name>/resolve/<revision>/<path>               one file, with Range, If-Range,
 //       a strong or weak ETag and Last-Modified
 // Percent escapes in a path are decoded before the lookup. A fault script per path (as sent)
@@ -11,6 +12,7 @@
 // Each reply closes its connection.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +65,14 @@ struct Fault {
 
 enum class ETagStyle { strong, weak, none };
 
+// A reply once it went out: the request's method and target (path and query as sent), the
+// status, and the body bytes sent.
+struct ReplyRecord {
+    std::string method, target;
+    int status = 0;
+    size_t bytes = 0;
+};
+
 class TestHub {
 public:
     explicit TestHub(std::filesystem::path root);
@@ -81,6 +91,9 @@ public:
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& path) const;
+
+    // Called after every reply, one call at a time, from the thread that sent it.
+    void setReplyObserver(std::function<void(const ReplyRecord&)> observer);
 
     // The most file replies ("/resolve/") that were being sent at the same time so far.
     size_t maxConcurrentFileReplies() const;

@@ -55,20 +55,20 @@ bool isPlainRelativePath(const std::string& path) {
     return path.back() != '/';
 }
 
-std::optional<std::vector<std::string>> listingEntries(const fs::path& repository,
-                                                       const std::string& folder,
-                                                       size_t lfsThreshold) {
-    if (!folder.empty() && !isPlainRelativePath(folder)) return std::nullopt;
-    fs::path directory = folder.empty() ? repository : repository / folder;
-    if (!fs::is_directory(directory)) return std::nullopt;
+namespace {
+
+// Appends the entries of `directory` (the repository's `folder`), and with `recursive` those of
+// each sub-folder right after the sub-folder's own entry.
+void appendListing(const fs::path& directory, const std::string& folder, size_t lfsThreshold, bool recursive,
+                   std::vector<std::string>& entries) {
     std::vector<fs::directory_entry> children(fs::directory_iterator(directory), {});
     std::sort(children.begin(), children.end(),
               [](const auto& a, const auto& b) { return a.path() < b.path(); });
-    std::vector<std::string> entries;
     for (const auto& child : children) {
         std::string path = (folder.empty() ? "" : folder + "/") + child.path().filename().string();
         nlohmann::json entry{{"path", path}};
-        if (child.is_directory()) {
+        const bool isFolder = child.is_directory();
+        if (isFolder) {
             entry["type"] = "directory";
             entry["oid"] = gitBlobSHA1Hex(path);
             entry["size"] = 0;
@@ -82,7 +82,21 @@ std::optional<std::vector<std::string>> listingEntries(const fs::path& repositor
                                 {"pointerSize", 134}};
         }
         entries.push_back(entry.dump());
+        if (isFolder && recursive && !child.is_symlink())
+            appendListing(child.path(), path, lfsThreshold, recursive, entries);
     }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> listingEntries(const fs::path& repository,
+                                                       const std::string& folder,
+                                                       size_t lfsThreshold, bool recursive) {
+    if (!folder.empty() && !isPlainRelativePath(folder)) return std::nullopt;
+    fs::path directory = folder.empty() ? repository : repository / folder;
+    if (!fs::is_directory(directory)) return std::nullopt;
+    std::vector<std::string> entries;
+    appendListing(directory, folder, lfsThreshold, recursive, entries);
     return entries;
 }
 

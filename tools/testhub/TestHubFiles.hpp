@@ -17,9 +17,10 @@ std::string httpDate(std::filesystem::file_time_type time);
 bool isPlainRelativePath(const std::string& path);
 
 // The entries of `folder` (relative to `repository`, empty for the root) as listing JSON
-// objects, sorted by path; nothing when the folder does not exist.
+// objects, sorted by path; nothing when the folder does not exist. `recursive` lists the whole
+// sub-tree as the public hub does: each folder's entry followed by its own entries.
 std::optional<std::vector<std::string>> listingEntries(const std::filesystem::path& repository,
                                                        const std::string& folder,
-                                                       size_t lfsThreshold);
+                                                       size_t lfsThreshold, bool recursive = false);
 
 }  // namespace testhub

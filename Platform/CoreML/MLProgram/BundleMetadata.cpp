@@ -25,14 +25,17 @@ bool flag(const json& entry, const char* key) {
     return false;
 }
 
+// A list written as JSON text ("[1, 80, 3000]") or as a JSON list.
+json listOf(const json& value, const std::filesystem::path& file, const std::string& what) {
+    json list = value;
+    if (value.is_string()) list = json::parse(value.get<std::string>(), nullptr, false);
+    if (list.is_discarded() || !list.is_array()) throw metadataError(file, what + " is not a list.");
+    return list;
+}
+
 // "[1, 80, 3000]" (or a JSON list) to dimensions.
 std::vector<std::int64_t> shapeOf(const json& value, const std::filesystem::path& file, const std::string& name) {
-    json list = value;
-    if (value.is_string()) {
-        list = json::parse(value.get<std::string>(), nullptr, false);
-        if (list.is_discarded()) throw metadataError(file, "the shape of " + name + " is not a list.");
-    }
-    if (!list.is_array()) throw metadataError(file, "the shape of " + name + " is not a list.");
+    const json list = listOf(value, file, "the shape of " + name);
     std::vector<std::int64_t> shape;
     for (const auto& dimension : list) {
         if (!dimension.is_number_integer() || dimension.get<std::int64_t>() < 0)
@@ -42,6 +45,31 @@ std::vector<std::int64_t> shapeOf(const json& value, const std::filesystem::path
     if (!checkedElementCount(shape))
         throw metadataError(file, "the shape of " + name + " has more elements than memory can address.");
     return shape;
+}
+
+std::vector<std::vector<std::int64_t>> enumeratedShapesOf(const json& value, const std::filesystem::path& file,
+                                                          const std::string& name) {
+    std::vector<std::vector<std::int64_t>> shapes;
+    for (const auto& shape : listOf(value, file, "the enumerated shapes of " + name))
+        shapes.push_back(shapeOf(shape, file, name));
+    if (shapes.empty()) throw metadataError(file, "the enumerated shapes of " + name + " list no shape.");
+    return shapes;
+}
+
+// [[lower, upper], ...]; an upper bound of -1 has no limit.
+std::vector<std::pair<std::int64_t, std::int64_t>> shapeRangeOf(const json& value, const std::filesystem::path& file,
+                                                                const std::string& name) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (const auto& range : listOf(value, file, "the shape range of " + name)) {
+        const bool pair = range.is_array() && range.size() == 2 && range[0].is_number_integer() &&
+                          range[1].is_number_integer();
+        const std::int64_t lower = pair ? range[0].get<std::int64_t>() : -1;
+        const std::int64_t upper = pair ? range[1].get<std::int64_t>() : -1;
+        if (lower < 0 || (upper != -1 && upper < lower))
+            throw metadataError(file, "the shape range of " + name + " has an entry that is not a range of sizes.");
+        ranges.emplace_back(lower, upper);
+    }
+    return ranges;
 }
 
 std::vector<SchemaEntry> schema(const json& model, const char* key, const std::filesystem::path& file) {
@@ -63,6 +91,9 @@ std::vector<SchemaEntry> schema(const json& model, const char* key, const std::f
         if (!item.contains("shape")) throw metadataError(file, entry.name + " has no shape.");
         entry.shape = shapeOf(item.at("shape"), file, entry.name);
         entry.hasShapeFlexibility = flag(item, "hasShapeFlexibility");
+        if (item.contains("enumeratedShapes"))
+            entry.enumeratedShapes = enumeratedShapesOf(item.at("enumeratedShapes"), file, entry.name);
+        if (item.contains("shapeRange")) entry.shapeRange = shapeRangeOf(item.at("shapeRange"), file, entry.name);
         entry.isOptional = flag(item, "isOptional");
         entries.push_back(std::move(entry));
     }

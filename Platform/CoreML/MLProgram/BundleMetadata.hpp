@@ -3,7 +3,10 @@
 // lists the inputs, outputs and states ("inputSchema", "outputSchema", "stateSchema") and the
 // model type ("modelType.name"). A bundle of several functions also lists each one's schemas
 // under "functions" (objects with a "name") and names the one loaded by default in
-// "defaultFunctionName"; the top-level schemas then describe that one.
+// "defaultFunctionName"; the top-level schemas then describe that one. An input with shape
+// flexibility lists the shapes it allows as the compiler writes them: "enumeratedShapes"
+// ("[[1, 80, 100], [1, 80, 200]]") or "shapeRange" ("[[1, 1], [80, 80], [1, -1]]", -1 having no
+// upper bound), as texts or as JSON lists; "shape" is then the default one.
 #include "Platform/CoreML/MLMultiArrayDataType.hpp"
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreml::mlprogram {
@@ -21,6 +25,8 @@ struct SchemaEntry {
     MLMultiArrayDataType dataType = MLMultiArrayDataType::float32;
     std::vector<std::int64_t> shape;
     bool hasShapeFlexibility = false;
+    std::vector<std::vector<std::int64_t>> enumeratedShapes;  // empty when none is listed
+    std::vector<std::pair<std::int64_t, std::int64_t>> shapeRange;  // lower, upper (-1: none)
     bool isOptional = false;
 };
 

@@ -94,6 +94,107 @@ TEST_F(CompiledBundleForms, StatefulDecoderKeepsItsStateAcrossPredictions) {
     EXPECT_THROW(model->prediction(halves("token", tokens[0])), MLModelError);
 }
 
+// An input of enumerated shapes or ranges as the compiler writes it in both text forms: the
+// function's FlexibleShapeInformation and the schema's "enumeratedShapes" or "shapeRange" with
+// "shapeFlexibility". Only the declared shapes run; a bundle whose two files disagree fails to load.
+struct FlexibleForm {
+    const char* label;
+    const char* program;
+    const char* flexibility;  // the schema entry's keys for it
+    std::vector<MLShape> allowed, refused;
+};
+
+std::string flexibleProgram(const std::string& header, const std::string& attribute, const std::string& relu) {
+    return header + "\n{\n    func main<" + (header == "program(1.3)" ? "ios18" : "ios17") +
+           ">(tensor<fp16, [1, ?]> x) [FlexibleShapeInformation = " + attribute + "] {\n            " + relu +
+           "\n    } -> (y);\n}\n";
+}
+
+std::vector<FlexibleForm> flexibleForms() {
+    const std::string typedRelu = R"(tensor<fp16, [1, ?]> y = relu(x = x)[name = tensor<string, []>("y")];)";
+    const std::string bareRelu = R"(tensor<fp16, [1, ?]> y = relu(x = x)[name = string("y")];)";
+    static const std::string typedEnumerated = flexibleProgram("program(1.0)",
+        R"(tuple<tuple<tensor<string, []>, dict<tensor<string, []>, tensor<int32, [?]>>>, tuple<tensor<string, []>, dict<tensor<string, []>, dict<tensor<string, []>, tensor<int32, [?]>>>>>((("DefaultShapes", {{"x", [1, 2]}}), ("EnumeratedShapes", {{"x_1_2", {{"x", [1, 2]}}}, {"x_1_4", {{"x", [1, 4]}}}}))))",
+        typedRelu);
+    static const std::string bareEnumerated = flexibleProgram("program(1.3)",
+        R"(tuple<tuple<string, dict<string, tensor<int32, [?]>>>, tuple<string, dict<string, dict<string, tensor<int32, [?]>>>>>((("DefaultShapes", {{"x", [1, 2]}}), ("EnumeratedShapes", {{"x_1_4", {{"x", [1, 4]}}}, {"x_1_2", {{"x", [1, 2]}}}}))))",
+        bareRelu);
+    static const std::string typedRange = flexibleProgram("program(1.0)",
+        R"(tuple<tuple<tensor<string, []>, dict<tensor<string, []>, tensor<int32, [?]>>>, tuple<tensor<string, []>, dict<tensor<string, []>, list<tensor<int32, [2]>, ?>>>>((("DefaultShapes", {{"x", [1, 2]}}), ("RangeDims", {{"x", [[1, 1], [2, 3]]}}))))",
+        typedRelu);
+    static const std::string bareOpenRange = flexibleProgram("program(1.3)",
+        R"(tuple<tuple<string, dict<string, tensor<int32, [?]>>>, tuple<string, dict<string, list<tensor<int32, [2]>, ?>>>>((("DefaultShapes", {{"x", [1, 2]}}), ("RangeDims", {{"x", [[1, 1], [2, -1]]}}))))",
+        bareRelu);
+    const char* enumerated = R"("enumeratedShapes": "[[1, 2], [1, 4]]", "shapeFlexibility": "1 × 2 | 1 × 4")";
+    return {
+        {"program(1.0), enumerated", typedEnumerated.c_str(), enumerated, {{1, 2}, {1, 4}}, {{1, 3}, {1, 1}}},
+        {"program(1.3), enumerated in another order", bareEnumerated.c_str(), enumerated, {{1, 2}, {1, 4}}, {{1, 3}}},
+        {"program(1.0), ranges", typedRange.c_str(), R"("shapeRange": "[[1, 1], [2, 3]]", "shapeFlexibility": "1 × 2...3")",
+         {{1, 2}, {1, 3}}, {{1, 4}, {1, 1}}},
+        {"program(1.3), open range", bareOpenRange.c_str(), R"("shapeRange": [[1, 1], [2, -1]], "shapeFlexibility": "1 × 2...")",
+         {{1, 2}, {1, 700}}, {{1, 1}}},
+        {"program(1.0), enumerated in model.mil alone", typedEnumerated.c_str(), R"("shapeFlexibility": "1 × 2 | 1 × 4")",
+         {{1, 2}, {1, 4}}, {{1, 3}}},
+    };
+}
+
+std::string flexibleMetadata(const std::string& flexibility) {
+    return R"([{"modelType": {"name": "MLModelType_mlProgram"}, "inputSchema": [{"hasShapeFlexibility": "1", "isOptional": "0", )" +
+           flexibility +
+           R"m(, "formattedType": "MultiArray (Float16 1 × 2)", "type": "MultiArray", "shape": "[1, 2]", "name": "x", "dataType": "Float16"}], "outputSchema": [)m" +
+           feature("y", "MultiArray", "[1, 2]") + "]}]";
+}
+
+TEST_F(CompiledBundleForms, DeclaredShapesBoundTheInputInBothTextForms) {
+    for (const auto& form : flexibleForms()) {
+        SCOPED_TRACE(form.label);
+        auto model = MLModel::load(writeBundle("Flexible.mlmodelc", form.program, flexibleMetadata(form.flexibility)));
+        for (const auto& shape : form.allowed) {
+            std::vector<double> input(std::size_t(shape[1]), -1.0);
+            input.back() = 2;
+            const auto out = model->prediction(halves("x", input));
+            EXPECT_EQ(values(*out, "y").back(), 2.0);
+        }
+        for (const auto& shape : form.refused)
+            EXPECT_THROW(model->prediction(halves("x", std::vector<double>(std::size_t(shape[1]), 0.0))), MLModelError)
+                << shapeText(shape);
+    }
+}
+
+TEST_F(CompiledBundleForms, DeclaredShapesThatDisagreeFailTheLoad) {
+    const auto forms = flexibleForms();
+    struct Case {
+        const char* label;
+        std::string program, flexibility;
+        const char* textPart;
+    };
+    const std::vector<Case> cases = {
+        {"other enumerated shapes in metadata.json", forms[0].program,
+         R"("enumeratedShapes": "[[1, 2], [1, 5]]", "shapeFlexibility": "1 × 2 | 1 × 5")", "list other enumerated shapes"},
+        {"other ranges in metadata.json", forms[2].program, R"("shapeRange": "[[1, 1], [2, 4]]")", "list other shape ranges"},
+        {"an enumerated shape of another rank", flexibleProgram("program(1.3)",
+             R"(tuple<tuple<string, dict<string, tensor<int32, [?]>>>, tuple<string, dict<string, dict<string, tensor<int32, [?]>>>>>((("DefaultShapes", {{"x", [1, 2]}}), ("EnumeratedShapes", {{"a", {{"x", [1, 2]}}}, {"b", {{"x", [1, 2, 1]}}}}))))",
+             R"(tensor<fp16, [1, ?]> y = relu(x = x)[name = string("y")];)"),
+         "", "include [1, 2, 1]"},
+        {"a default shape outside the ranges metadata.json alone gives",
+         "program(1.3)\n{\n    func main<ios18>(tensor<fp16, [1, ?]> x) {\n            "
+         R"(tensor<fp16, [1, ?]> y = relu(x = x)[name = string("y")];)"
+         "\n    } -> (y);\n}\n",
+         R"("shapeRange": "[[1, 1], [3, 3]]")", "leave out its default shape [1, 2]"},
+        {"a shape range that is no range", forms[3].program, R"("shapeRange": "[[1, 1], [4, 2]]")", "not a range of sizes"},
+    };
+    for (const auto& c : cases) {
+        const auto bundle = writeBundle("Broken.mlmodelc", c.program, flexibleMetadata(c.flexibility.empty() ? R"("shapeFlexibility": "")" : c.flexibility));
+        try {
+            MLModel::load(bundle);
+            ADD_FAILURE() << c.label << ": loaded";
+        } catch (const MLModelError& error) {
+            EXPECT_EQ(error.errorCode(), MLModelError::Code::io) << c.label;
+            EXPECT_THAT(error.what(), HasSubstr(c.textPart)) << c.label;
+        }
+    }
+}
+
 class SeveralFunctions : public CompiledBundleForms {
 protected:
     void SetUp() override {

@@ -1,8 +1,11 @@
 // conv and conv_transpose over one or two spatial axes, one matrix product per group: conv
 // gathers every output position's window into columns (im2col) and multiplies the weights by
-// them, except a depthwise conv (one input channel per group), which adds each tap's weighted
-// input row into its output row directly, channels on all cores; conv_transpose multiplies the transposed weights by the input and adds each product
-// into the output positions its window covers (col2im).
+// them, except a depthwise conv (one input channel per group, several groups), which adds each
+// tap's weighted input row into its output row directly, channels on all cores. A conv of one
+// input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
+// long kernel, a large stride) is one product over the sliding windows. conv_transpose
+// multiplies the transposed weights by the input and adds each product into the output
+// positions its window covers (col2im).
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
@@ -110,7 +113,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
 
     Tensor result = Tensor::zeros(floatingResultType(op), outputShape(batch, outChannels, spatial));
     const auto positions = sizeOf(h.output * w.output);
-    if (groups == channels) {
+    if (groups == channels && groups > 1) {
         depthwiseConv(x.floats(), weight.floats(), result.mutableFloats(), batch, channels, outChannels, h, w);
         addBias(op, result.mutableFloats(), batch, outChannels, positions);
         return {result};

@@ -148,6 +148,13 @@ TEST(ConvolutionKernels, MatchTheReference) {
         {"depthwise conv 1-D, stride 2, padding past the kernel's reach", "conv", {1, 2, 5}, {2, 1, 3}, {2}, {}, "custom", {3, 4}, 2},
         {"depthwise conv 2-D, two outputs per channel, strides, dilations, same_lower, bias", "conv", {2, 3, 6, 7},
          {6, 1, 3, 2}, {2, 1}, {1, 2}, "same_lower", {}, 3, true},
+        // One input channel, one group: a product over the sliding windows, here in the form of a
+        // voice detector's Fourier front (66 kernels of 64 taps, hop 32, over 1040 samples; the
+        // real one is four times that, bench_vad).
+        {"conv 1-D, one input channel, Fourier front", "conv", {1, 1, 1040}, {66, 1, 64}, {32}},
+        {"conv 1-D, one input channel and one output, two batches, padding, dilation, bias", "conv", {2, 1, 9},
+         {1, 1, 3}, {2}, {2}, "custom", {3, 1}, 1, true},
+        {"conv 2-D, one input channel, strides, same, bias", "conv", {1, 1, 7, 8}, {4, 1, 3, 2}, {2, 3}, {}, "same", {}, 0, true},
         {"conv_transpose 1-D, every option at its default", "conv_transpose", {1, 2, 5}, {2, 3, 3}},
         {"conv_transpose 1-D, stride 2, dilation 2, custom padding, bias", "conv_transpose", {2, 2, 6}, {2, 2, 3}, {2}, {2}, "custom", {1, 2}, 0, true},
         {"conv_transpose 2-D, strides, two groups, bias", "conv_transpose", {1, 4, 3, 4}, {4, 3, 2, 3}, {2, 1}, {}, "valid", {}, 2, true},
@@ -160,8 +167,11 @@ TEST(ConvolutionKernels, MatchTheReference) {
         for (const auto& precision : bothPrecisions()) {
             const Operands v = operandsOf(c, precision.dtype);
             const Shape shape = referenceShape(c);
+            // Float sums over long windows (a Fourier front's 64 taps) drift by a few steps more.
+            const double terms = double(elementCount(c.weight) / std::size_t(outChannels(c)));
+            const double tolerance = precision.tolerance * std::max(1.0, terms / 16);
             results.push_back({std::string(c.name) + ", " + precision.name, describeConv(c, precision.dtype, v, shape),
-                               {{"x", floatTensor(c.x, v.x, precision.dtype)}}, shape, reference(c, v), precision.tolerance});
+                               {{"x", floatTensor(c.x, v.x, precision.dtype)}}, shape, reference(c, v), tolerance});
         }
     expectResults(results);
 }

@@ -251,6 +251,17 @@ protected:
             for (const char* model : {"Encoder", "Decoder", "JointDecision"})
                 fs::rename(set / (std::string(model) + ".mlmodelc"), written / (std::string(model) + "-" + opset + ".mlmodelc"));
         }
+        // Declared shapes in program(1.3): an encoder of enumerated lengths and a joint of [1]
+        // decisions.
+        mlbundle::RecognizerBundles declared;
+        declared.decoderSize = 16;
+        declared.opset = "ios18";
+        declared.encoderLengths = {10, 20};
+        declared.jointDecisionShape = {1};
+        const fs::path declaredSet = folder_ / "declared";
+        mlbundle::writeRecognizerBundles(declaredSet, declared);
+        for (const char* model : {"Encoder", "JointDecision"})
+            fs::rename(declaredSet / (std::string(model) + ".mlmodelc"), written / (std::string(model) + "-declared.mlmodelc"));
         writeKernelTour(written / "Tour.mlmodelc", "ios18");
         writeKernelTour(written / "Tour-ios17.mlmodelc", "ios17");
         const fs::path compilerForm = written / "CompilerForm.mlmodelc";
@@ -278,7 +289,7 @@ protected:
     // QUENDRA_FUZZ_SECONDS) is shared among the bundles.
     void fuzzFile(const std::string& file, fuzz::Options defaults) {
         const auto bundles = seeds();
-        ASSERT_EQ(bundles.size(), 15u);
+        ASSERT_EQ(bundles.size(), 17u);
         fuzz::Options options = fuzz::fromEnvironment(defaults);
         options.runs = std::max<std::size_t>(options.runs / bundles.size(), 1);
         options.seconds /= static_cast<double>(bundles.size());

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreml::mlprogram {
@@ -60,10 +61,21 @@ struct Operation {
     int line = 0;
 };
 
+// The shapes a function's inputs may take, as its `[FlexibleShapeInformation = ...]` attribute
+// lists them: "DefaultShapes" (input -> shape), "RangeDims" (input -> [lower, upper] per
+// dimension, an upper bound of -1 having no limit) and "EnumeratedShapes" (entries of
+// input -> shape; an input's shapes in the order the entries come).
+struct FlexibleShapes {
+    std::map<std::string, Shape> defaults;
+    std::map<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>> ranges;
+    std::map<std::string, std::vector<Shape>> enumerated;
+};
+
 struct Function {
     std::string name;
     std::string opset;  // "ios17", ...
     std::vector<NamedType> inputs;
+    FlexibleShapes flexibleShapes;
     std::vector<Operation> operations;
     std::vector<std::string> outputs;
     int line = 0;

@@ -4,9 +4,12 @@
 #include "Platform/CoreML/MLProgram/ArrayConversion.hpp"
 #include "Platform/CoreML/MLProgram/BundleMetadata.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/DeclaredShapes.hpp"
 #include "Platform/CoreML/MLProgram/Interpreter.hpp"
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+
+#include <stdexcept>
 
 namespace coreml::mlprogram {
 namespace {
@@ -30,9 +33,10 @@ bool isScalarDescribedAsOne(const std::vector<std::int64_t>& described, const Sh
     return declared.empty() && described == std::vector<std::int64_t>{1};
 }
 
-// The description of one feature, checked against the program's type of it.
+// The description of one feature, checked against the program's type of it; `flexible` holds
+// the shapes the function declares for its inputs (null for states and outputs).
 MLFeatureDescription describe(const std::filesystem::path& bundle, const SchemaEntry& entry,
-                              const ValueType& declared, bool allowFloatWidths) {
+                              const ValueType& declared, bool allowFloatWidths, const FlexibleShapes* flexible) {
     const std::string what = entry.name + " (" + typeText(declared) + " in " + kProgramFile + ")";
     if (!compatible(entry.dataType, declared.dtype, allowFloatWidths))
         throw mismatch(bundle, what + " is described as " + dataTypeName(entry.dataType) + ".");
@@ -45,10 +49,13 @@ MLFeatureDescription describe(const std::filesystem::path& bundle, const SchemaE
         throw mismatch(bundle, what + " is described with " + std::to_string(entry.shape.size()) + " dimensions.");
     auto feature = multiArrayFeature(entry.name, entry.shape, entry.dataType);
     feature.isOptional = entry.isOptional;
-    for (std::size_t k = 0; k < declared.shape.size(); ++k) {
-        if (declared.shape[k] == kFlexibleDimension) feature.multiArrayConstraint->flexibleDimensions.push_back(k);
-        else if (declared.shape[k] != entry.shape[k])
+    for (std::size_t k = 0; k < declared.shape.size(); ++k)
+        if (declared.shape[k] != kFlexibleDimension && declared.shape[k] != entry.shape[k])
             throw mismatch(bundle, what + " is described with shape " + shapeText(entry.shape) + ".");
+    try {
+        feature.multiArrayConstraint->shapeConstraint = declaredShapeConstraint(entry, declared.shape, flexible);
+    } catch (const std::invalid_argument& error) {
+        throw mismatch(bundle, error.what());
     }
     return feature;
 }
@@ -103,9 +110,9 @@ MLModelDescription describeFunction(const std::filesystem::path& bundle, const F
         return type;
     };
     for (const auto& entry : metadata.inputs)
-        description.inputDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::tensor), false);
+        description.inputDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::tensor), false, &function.flexibleShapes);
     for (const auto& entry : metadata.states) {
-        description.stateDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::state), false);
+        description.stateDescriptionsByName[entry.name] = describe(bundle, entry, parameter(entry, ValueType::Kind::state), false, nullptr);
         // The state's buffer is made with the model, so one over the tensor limit fails the load.
         try {
             limitedElementCount(entry.shape, byteWidth(entry.dataType));
@@ -126,7 +133,7 @@ MLModelDescription describeFunction(const std::filesystem::path& bundle, const F
             throw mismatch(bundle, std::string(kMetadataFile) + " lists the output " + entry.name +
                                        ", which the function does not return.");
         found->second = true;
-        description.outputDescriptionsByName[entry.name] = describe(bundle, entry, *compiled.typeOf(entry.name), true);
+        description.outputDescriptionsByName[entry.name] = describe(bundle, entry, *compiled.typeOf(entry.name), true, nullptr);
     }
     for (const auto& [name, described] : returned)
         if (!described) throw mismatch(bundle, "the function returns " + name + ", which " + kMetadataFile + " does not describe.");

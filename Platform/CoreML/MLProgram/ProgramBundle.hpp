@@ -1,8 +1,8 @@
 #pragma once
 // The bundle kind of compiled ML programs: "coremldata.bin", "metadata.json", "model.mil" and
 // "weights/weight.bin". Loading parses the program, checks its function against the metadata
-// (names, data types, shapes; flexible dimensions come from the program's "?") and compiles it
-// for the interpreter.
+// (names, data types, shapes; the shapes each input may take come from DeclaredShapes) and
+// compiles it for the interpreter.
 #include "Platform/CoreML/MLBundleKinds.hpp"
 
 namespace coreml::mlprogram {

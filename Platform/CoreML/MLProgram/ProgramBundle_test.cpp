@@ -176,6 +176,96 @@ TEST_F(ProgramBundleTest, FlexibleInputAcceptsAnyLengthAndRecognizerSetDecodesTh
     }
 }
 
+// The shapes real sets declare, in both text forms: a joint whose decision outputs are [1] fills
+// the recognizer's [1, 1, 1] buffers (and leaves a buffer of another count alone), and an
+// encoder with enumerated lengths runs at each and refuses another, naming what it takes.
+TEST_F(ProgramBundleTest, DeclaredShapesOfRealSetsAreHonoured) {
+    for (const auto& opset : kOpsets) {
+        SCOPED_TRACE(opset);
+        mlbundle::RecognizerBundles layout;
+        layout.opset = opset;
+        layout.jointDecisionShape = {1};
+        layout.encoderLengths = {10, 20, 30};
+        const auto set = folder_ / opset;
+        mlbundle::writeRecognizerBundles(set, layout);
+
+        auto joint = MLModel::load(set / "JointDecision.mlmodelc");
+        EXPECT_EQ(joint->modelDescription().outputDescriptionsByName.at("token_id").multiArrayConstraint->shape, MLShape{1});
+        auto step = MLMultiArray::make({1, layout.hiddenSize, 1}, MLMultiArrayDataType::float32);
+        step->setValue(5, 1.0);                          // token 5
+        step->setValue(std::size_t(layout.vocabularySize + 1 + 3), 1.0);  // duration bin 3
+        MLDictionaryFeatureProvider stepInput({{"encoder_step", MLFeatureValue(step)},
+                                               {"decoder_step", MLFeatureValue(MLMultiArray::make({1, 640, 1}, MLMultiArrayDataType::float32))}});
+        auto tokenId = MLMultiArray::make({1, 1, 1}, MLMultiArrayDataType::int32);
+        auto duration = MLMultiArray::make({1, 1, 1}, MLMultiArrayDataType::int32);
+        auto tooLong = MLMultiArray::make({1, 1, 2}, MLMultiArrayDataType::float32);
+        MLPredictionOptions options;
+        options.outputBackings = {{"token_id", tokenId}, {"duration", duration}, {"token_prob", tooLong}};
+        auto decision = joint->prediction(stepInput, options);
+        EXPECT_EQ(decision->featureValue("token_id")->multiArrayValue(), tokenId);
+        EXPECT_EQ(tokenId->value(0), 5);
+        EXPECT_EQ(duration->value(0), 3);
+        const auto probability = decision->featureValue("token_prob")->multiArrayValue();
+        EXPECT_NE(probability, tooLong);
+        EXPECT_EQ(probability->shape(), MLShape{1});
+        EXPECT_NEAR(probability->value(0), std::exp(10.0) / (std::exp(10.0) + 8), 1e-5);
+        EXPECT_EQ(tooLong->value(0) + tooLong->value(1), 0.0);  // left alone
+
+        auto encoder = MLModel::load(set / "Encoder.mlmodelc");
+        const auto& mel = *encoder->modelDescription().inputDescriptionsByName.at("mel").multiArrayConstraint;
+        const std::int64_t F = layout.frameSamples, H = layout.hiddenSize;
+        EXPECT_EQ(mel.shape, (MLShape{1, F, 10}));
+        EXPECT_EQ(mel.shapeConstraint,
+                  MLMultiArrayShapeConstraint::enumerated({{1, F, 10}, {1, F, 20}, {1, F, 30}}));
+        auto encode = [&](std::int64_t frames) {
+            return encoder->prediction(MLDictionaryFeatureProvider(
+                {{"mel", MLFeatureValue(MLMultiArray::make({1, F, frames}, MLMultiArrayDataType::float32))},
+                 {"mel_length", MLFeatureValue(array({1}, {double(frames)}, MLMultiArrayDataType::int32))}}));
+        };
+        for (std::int64_t frames : {10, 20, 30})
+            EXPECT_EQ(encode(frames)->featureValue("encoder")->multiArrayValue()->shape(), (MLShape{1, H, frames}));
+        try {
+            encode(15);
+            ADD_FAILURE() << "a length the encoder does not declare ran";
+        } catch (const MLModelError& error) {
+            EXPECT_EQ(error.errorCode(), MLModelError::Code::featureType);
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("Input mel has shape [1, 16, 15], which the model does not "
+                                                           "allow: it takes [1, 16, 10], [1, 16, 20], [1, 16, 30]."));
+        }
+    }
+}
+
+// Ranges declared for an input: the sizes inside run, one outside fails naming the ranges.
+TEST_F(ProgramBundleTest, DeclaredRangesBoundAnInput) {
+    for (const auto& opset : kOpsets) {
+        SCOPED_TRACE(opset);
+        BundleBuilder b("main", opset);
+        auto x = b.input("x", DataType::float32, {1, mlbundle::kFlexible}, {1, 4});
+        b.rangeShapes(x, {{1, 1}, {2, 8}});
+        b.output(b.op("relu", {{"x", x}}, {"y", DataType::float32, {1, mlbundle::kFlexible}}), {1, 4});
+        b.write(folder_ / (opset + ".mlmodelc"));
+        auto model = MLModel::load(folder_ / (opset + ".mlmodelc"));
+        EXPECT_EQ(model->modelDescription().inputDescriptionsByName.at("x").multiArrayConstraint->shapeConstraint,
+                  MLMultiArrayShapeConstraint::ranges({{1, 1}, {2, 8}}));
+        auto run = [&](std::int64_t length) {
+            return model->prediction(MLDictionaryFeatureProvider(
+                {{"x", MLFeatureValue(array({1, length}, std::vector<double>(std::size_t(length), -1.0)))}}));
+        };
+        EXPECT_THAT(values(*run(8), "y"), ::testing::Each(0.0));
+        EXPECT_EQ(values(*run(2), "y").size(), 2u);
+        EXPECT_THROW(
+            {
+                try {
+                    run(9);
+                } catch (const MLModelError& error) {
+                    EXPECT_THAT(error.what(), ::testing::HasSubstr("it takes [1, 2...8]."));
+                    throw;
+                }
+            },
+            MLModelError);
+    }
+}
+
 // A set whose encoder runs Conformer blocks keeps the encoder's interface: frames of F samples in,
 // [1, H, T] out (F != H, so a missing transpose cannot pass), the length passed through, and each
 // output frame drawing on the whole window. Sizes the blocks cannot take are refused.

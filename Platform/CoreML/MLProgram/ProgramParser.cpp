@@ -15,6 +15,7 @@ constexpr int kMaximumDepth = 64;
 // The content of a compound value (dict, tuple, list): texts and numbers in nested lists.
 struct CompoundNode {
     std::optional<std::string> text;
+    std::optional<double> number;
     std::vector<CompoundNode> items;
 };
 
@@ -193,6 +194,86 @@ private:
         return result;
     }
 
+    // `[FlexibleShapeInformation = tuple<...>(...)]` after a function's signature; other
+    // attributes are read for form.
+    FlexibleShapes functionAttributes() {
+        FlexibleShapes shapes;
+        if (!accept("[")) return shapes;
+        while (!accept("]")) {
+            const auto name = identifier("an attribute name");
+            expect("=");
+            CompoundNode content;
+            literal(0, &content);
+            if (name == "FlexibleShapeInformation") readFlexibleShapes(content, shapes);
+            if (!isSymbol("]")) expect(",");
+        }
+        return shapes;
+    }
+
+    // The sections ("DefaultShapes", {...}) wherever the tuples nest them. A section of another
+    // form than these is passed over (metadata.json declares the same shapes).
+    static void readFlexibleShapes(const CompoundNode& node, FlexibleShapes& into) {
+        if (node.items.size() == 2 && node.items[0].text) {
+            const std::string& section = *node.items[0].text;
+            const CompoundNode& table = node.items[1];
+            if (section == "DefaultShapes") {
+                FlexibleShapes read;
+                if (eachEntry(table, [&](const std::string& input, const CompoundNode& shape) {
+                        return sizes(shape, false, read.defaults[input]);
+                    }))
+                    into.defaults = std::move(read.defaults);
+                return;
+            }
+            if (section == "RangeDims") {
+                FlexibleShapes read;
+                if (eachEntry(table, [&](const std::string& input, const CompoundNode& ranges) {
+                        for (const auto& range : ranges.items) {
+                            Shape bounds;
+                            if (!sizes(range, true, bounds) || bounds.size() != 2 || bounds[0] < 0 ||
+                                (bounds[1] != -1 && bounds[1] < bounds[0]))
+                                return false;
+                            read.ranges[input].emplace_back(bounds[0], bounds[1]);
+                        }
+                        return !ranges.items.empty();
+                    }))
+                    into.ranges = std::move(read.ranges);
+                return;
+            }
+            if (section == "EnumeratedShapes") {
+                FlexibleShapes read;
+                if (eachEntry(table, [&](const std::string&, const CompoundNode& shapes) {
+                        return eachEntry(shapes, [&](const std::string& input, const CompoundNode& shape) {
+                            return sizes(shape, false, read.enumerated[input].emplace_back());
+                        });
+                    }))
+                    into.enumerated = std::move(read.enumerated);
+                return;
+            }
+        }
+        for (const auto& item : node.items) readFlexibleShapes(item, into);
+    }
+
+    // Calls `read(name, value)` for each entry of {{"name", value}, ...}; false when an entry has
+    // another form or `read` refuses it.
+    template <typename Read>
+    static bool eachEntry(const CompoundNode& table, Read read) {
+        for (const auto& entry : table.items)
+            if (entry.items.size() != 2 || !entry.items[0].text || !read(*entry.items[0].text, entry.items[1]))
+                return false;
+        return true;
+    }
+
+    // [1, 80, 3000]: whole sizes (and -1 where an upper bound may be open) into `into`.
+    static bool sizes(const CompoundNode& list, bool openBound, Shape& into) {
+        if (list.text || list.number) return false;
+        for (const auto& item : list.items) {
+            const double value = item.number.value_or(-2);
+            if (value != std::floor(value) || value < (openBound ? -1 : 0) || value > double(1LL << 40)) return false;
+            into.push_back(static_cast<std::int64_t>(value));
+        }
+        return true;
+    }
+
     Function function() {
         Function result;
         result.line = current_.line;
@@ -211,8 +292,7 @@ private:
             result.inputs.push_back(std::move(input));
             if (!isSymbol(")")) expect(",");
         }
-        // Shape ranges and the like; the bundle's metadata describes the inputs for us.
-        attributes();
+        result.flexibleShapes = functionAttributes();
         expect("{");
         while (!accept("}")) result.operations.push_back(operation());
         expect("->");
@@ -317,10 +397,18 @@ private:
             // A typed element inside a compound value (program(1.0) writes them in build info).
             CompoundNode inner;
             const Literal element = literal(depth + 1, &inner);
-            if (element.texts.size() == 1) node.text = element.texts[0];
-            else node = std::move(inner);
+            if (element.texts.size() == 1) {
+                node.text = element.texts[0];
+            } else if (element.type.kind == ValueType::Kind::tensor && element.type.shape.empty() &&
+                       element.numbers.size() == 1) {
+                node.number = element.numbers[0];
+            } else if (element.type.kind == ValueType::Kind::tensor) {
+                for (double value : element.numbers) node.items.push_back({std::nullopt, value, {}});
+            } else {
+                node = std::move(inner);
+            }
         } else {
-            number();
+            node.number = number();
         }
         return node;
     }

@@ -69,6 +69,10 @@ TEST(ProgramParser, BothDialectsReadToTheSameProgram) {
         const Function& main = program.functions[0];
         ASSERT_EQ(main.inputs.size(), 2u);
         EXPECT_EQ(typeText(main.inputs[0].type), "tensor<fp32, [1, ?]>");
+        EXPECT_EQ(main.flexibleShapes.defaults, (std::map<std::string, Shape>{{"x", {1, 3}}}));
+        EXPECT_THAT(main.flexibleShapes.ranges.at("x"), ElementsAre(std::pair<std::int64_t, std::int64_t>{1, 1},
+                                                                    std::pair<std::int64_t, std::int64_t>{1, 32}));
+        EXPECT_TRUE(main.flexibleShapes.enumerated.empty());
 
         EXPECT_THAT(constantOf(main, "pad").texts, ElementsAre("valid"));
         EXPECT_EQ(constantOf(main, "pad").type.kind, ValueType::Kind::string);
@@ -110,6 +114,25 @@ TEST(ProgramParser, BothDialectsReadToTheSameProgram) {
     EXPECT_TRUE(write->outputs.empty());
     EXPECT_EQ(write->arguments.at("data").items.at(0).name, "a");
     EXPECT_EQ(write->line, 13);
+}
+
+// Enumerated shapes list each entry's inputs; a section of a form not known here is passed over
+// (metadata.json declares the same) instead of failing the program.
+TEST(ProgramParser, FlexibleShapeSectionsAreReadOrPassedOver) {
+    auto functionWith = [](const std::string& sections) {
+        const Program program = parseProgram(
+            "program(1.3)\n{\n    func main<ios18>(tensor<fp32, [1, ?]> x, tensor<fp32, [?]> y) "
+            "[FlexibleShapeInformation = tuple<tuple<string, dict<string, tensor<int32, [?]>>>>((" + sections +
+            "))] {\n            tensor<fp32, [1, ?]> z = relu(x = x)[name = string(\"z\")];\n    } -> (z);\n}\n");
+        return program.functions.at(0).flexibleShapes;
+    };
+    const auto read = functionWith(R"(("DefaultShapes", {{"x", [1, 2]}, {"y", [2]}}), ("EnumeratedShapes", {{"a", {{"x", [1, 2]}, {"y", [2]}}}, {"b", {{"x", [1, 6]}, {"y", [6]}}}}))");
+    EXPECT_EQ(read.defaults, (std::map<std::string, Shape>{{"x", {1, 2}}, {"y", {2}}}));
+    EXPECT_EQ(read.enumerated, (std::map<std::string, std::vector<Shape>>{{"x", {{1, 2}, {1, 6}}}, {"y", {{2}, {6}}}}));
+    const auto passedOver = functionWith(R"(("DefaultShapes", {{"x", [1, 2]}}), ("EnumeratedShapes", {{"x", [1, 2]}}), ("RangeDims", {{"x", [1, 2]}}))");
+    EXPECT_EQ(passedOver.defaults.size(), 1u);
+    EXPECT_TRUE(passedOver.enumerated.empty());
+    EXPECT_TRUE(passedOver.ranges.empty());
 }
 
 TEST(ProgramParser, SeveralFunctionsKeepTheirOwnOperationSets) {

@@ -42,12 +42,6 @@ std::size_t elementCount(const Shape& shape) {
     return *count;
 }
 
-std::string shapeText(const Shape& shape) {
-    std::string text = "[";
-    for (std::size_t k = 0; k < shape.size(); ++k) text += (k ? ", " : "") + std::to_string(shape[k]);
-    return text + "]";
-}
-
 std::string numberText(double value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

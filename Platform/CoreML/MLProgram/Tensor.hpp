@@ -5,6 +5,7 @@
 // operation has produced it, so constants (possibly memory-mapped weights) are handed out without
 // copies.
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLProgram/DType.hpp"
 
 #include <cstddef>
@@ -18,7 +19,7 @@ namespace coreml::mlprogram {
 using Shape = std::vector<std::int64_t>;
 
 std::size_t elementCount(const Shape& shape);
-std::string shapeText(const Shape& shape);
+using coreml::shapeText;
 // A number as the shortest text that reads back the same (C locale), for messages.
 std::string numberText(double value);
 

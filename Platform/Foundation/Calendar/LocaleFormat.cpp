@@ -3,10 +3,12 @@
 #include "Platform/Foundation/Calendar/IcuTimeZone.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <unicode/dtptngen.h>
 #include <unicode/numfmt.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 
 namespace foundation {
@@ -78,6 +80,35 @@ std::optional<std::string> formatRelativeDateShortTime(Date date, std::string_vi
     format->setContext(UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
     icu::UnicodeString text;
     format->format(static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count()), text);
+    return utf8(text);
+}
+
+std::optional<std::string> formatRelativeToNow(Date date, Date now, std::string_view localeName) {
+    using namespace std::chrono;
+    const double seconds = duration<double>(date - now).count();
+    static const struct {
+        double length;
+        URelativeDateTimeUnit unit;
+    } units[] = {{365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH},
+                 {7.0 * 86400, UDAT_REL_UNIT_WEEK},   {86400, UDAT_REL_UNIT_DAY},
+                 {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE}};
+    double offset = std::trunc(seconds);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const auto& candidate : units)
+        if (std::abs(seconds) >= candidate.length) {
+            offset = std::trunc(seconds / candidate.length);
+            unit = candidate.unit;
+            break;
+        }
+    // Under a minute is "now", as a clock-reading person would say it.
+    if (unit == UDAT_REL_UNIT_SECOND) offset = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter format(locale(localeName), nullptr, UDAT_STYLE_LONG,
+                                          UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString text;
+    format.format(offset + 0.0, unit, text, status);
+    if (U_FAILURE(status)) return std::nullopt;
     return utf8(text);
 }
 

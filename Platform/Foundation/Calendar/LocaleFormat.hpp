@@ -28,6 +28,11 @@ std::optional<std::string> formatDateSkeleton(Date date, std::string_view skelet
 // the time in its short style, joined as the locale joins them; nothing when the locale has no
 // such format.
 std::optional<std::string> formatRelativeDateShortTime(Date date, std::string_view locale, const TimeZone& timeZone);
+// How long ago `date` was, seen from `now`, in the locale's words with named phrases and full
+// unit words ("now", "5 minutes ago", "yesterday", "3 days ago", "last week"), in the largest
+// whole unit (seconds to years); a date after `now` reads ahead ("in 2 hours"). Nothing when the
+// locale has no such format.
+std::optional<std::string> formatRelativeToNow(Date date, Date now, std::string_view locale);
 // A fixed ICU pattern ("d MMM") in the given locale, whatever the user's: "5 Nov" for "d MMM" in "en".
 // Nothing when the locale or the pattern cannot make a format.
 std::optional<std::string> formatDatePattern(Date date, std::string_view pattern, std::string_view locale,

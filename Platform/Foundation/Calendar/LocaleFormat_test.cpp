@@ -39,6 +39,24 @@ TEST(LocaleFormat, RecentDatesReadRelatively) {
     EXPECT_NE(older->find("15:04"), std::string::npos) << *older;
 }
 
+TEST(LocaleFormat, HowLongAgoReadsInNamedPhrasesAndWholeUnits) {
+    const Date now = *parseISO8601("2026-11-05T15:04:00Z");
+    const struct {
+        double secondsAgo;
+        const char* locale;
+        const char* text;
+    } rows[] = {{0, "en_US", "now"},          {40, "en_US", "now"},           {300, "en_US", "5 minutes ago"},
+                {3 * 3600 + 5, "en_US", "3 hours ago"}, {86400 + 60, "en_US", "yesterday"},
+                {3 * 86400, "en_US", "3 days ago"},     {8 * 86400, "en_US", "last week"},
+                {400 * 86400, "en_US", "last year"},    {-7200, "en_US", "in 2 hours"},
+                {3 * 86400, "de_DE", "vor 3 Tagen"}};
+    for (const auto& row : rows) {
+        const Date date = now - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                    std::chrono::duration<double>(row.secondsAgo));
+        EXPECT_EQ(formatRelativeToNow(date, now, row.locale), row.text) << row.secondsAgo << " " << row.locale;
+    }
+}
+
 TEST(LocaleFormat, AFixedPatternKeepsItsLocale) {
     const Date date = *parseISO8601("2026-09-26T03:00:00Z");
     EXPECT_EQ(formatDatePattern(date, "d MMM", "en", *TimeZone::named("Asia/Tokyo")), "26 Sep");

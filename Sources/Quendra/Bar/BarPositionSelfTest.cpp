@@ -77,7 +77,7 @@ void openingChecks(Checks& checks) {
                   frameText(BarPlacement::openingFrame({420, 62}, {{-1920, 0}, {1920, 1055}}, BarPosition::bottom,
                                                        std::nullopt)),
                   "-1170.00,60.00,420.00,62.00");
-    checks.expect("Top: centred, 12 pt under the menu bar",
+    checks.expect("Top: centred, 12 pt under the tray",
                   frameText(BarPlacement::openingFrame(kBar, kArea, BarPosition::top, std::nullopt)),
                   "460.00,809.00,520.00,104.00");
 }
@@ -116,10 +116,10 @@ void growthChecks(Checks& checks) {
     Rect wider = BarPlacement::resized(taller, {560, 104}, Anchor::bottom, kArea);
     checks.expect("grows, Bottom: up from the same bottom edge, as today", frameText(taller) + " " + frameText(wider),
                   "510.00,85.00,420.00,104.00 440.00,85.00,560.00,104.00");
-    checks.expect("grows, Top: down, staying 12 pt under the menu bar",
+    checks.expect("grows, Top: down, staying 12 pt under the tray",
                   frameText(BarPlacement::resized({{510, 851}, {420, 62}}, {420, 104}, Anchor::top, kArea)),
                   "510.00,809.00,420.00,104.00");
-    checks.expect("grows, your spot near the Dock: pushed back up inside the screen",
+    checks.expect("grows, your spot near the taskbar: pushed back up inside the screen",
                   frameText(BarPlacement::resized({{100, 40}, {420, 62}}, {420, 104}, Anchor::top, kArea)),
                   "100.00,29.00,420.00,104.00");
 }

@@ -51,10 +51,10 @@ bool selfTest() {
         {"French only: stray Polish is skipped", "nie wiem co to jest", french, {}, "skip pl"},
         {"en-US matches English", englishLine, american, {}, "show"},
         {"zh-Hans-CN matches Chinese", chineseLine, chinese, {}, "show"},
-        {"Japanese dictation: Japanese shows on an English-only Mac", japaneseLine, english, ja, "show"},
+        {"Japanese dictation: Japanese shows on an English-only computer", japaneseLine, english, ja, "show"},
         {"Japanese dictation: kanji-only text shows", "東京都庁", english, ja, "show"},
-        {"Japanese in the Mac's list: Japanese shows", japaneseLine, japaneseInList, {}, "show"},
-        {"Japanese in the Mac's list: kanji-only text shows", "東京都庁", japaneseInList, {}, "show"},
+        {"Japanese in the computer's list: Japanese shows", japaneseLine, japaneseInList, {}, "show"},
+        {"Japanese in the computer's list: kanji-only text shows", "東京都庁", japaneseInList, {}, "show"},
         {"English only, no Japanese dictation: Japanese is skipped", japaneseLine, english, {}, "skip ja"},
         {"empty list: Russian shows", "Это", none, {}, "show"},
     };

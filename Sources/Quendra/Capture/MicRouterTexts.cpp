@@ -43,7 +43,7 @@ std::string MicRouter::reason(const std::optional<MicInput>& dictation, const st
             else why = "first connected in your order";
         }
     } else if (choice.empty()) {
-        why = "your Mac's default mic";
+        why = "your computer's default mic";
     } else {
         why = choice == dictation->uid ? "your preferred mic" : "preferred mic not connected";
     }
@@ -55,7 +55,7 @@ std::string MicRouter::shortName(const MicInput& input) {
     if (!kind) return input.name;
     switch (*kind) {
         case MicKind::display: return "Webcam mic";
-        case MicKind::builtIn: return "MacBook mic";
+        case MicKind::builtIn: return "Laptop mic";
         case MicKind::usb: return "USB mic";
         case MicKind::headphones: return namesAirPods(input.name) ? "AirPods" : "Headphones";
     }
@@ -96,9 +96,9 @@ std::optional<MicRouter::Status> MicRouter::powerStatus(const WakeState& state) 
         return Status{"Power: listening through " + state.power->name, "Call-quality sound in your headphones while it listens."};
     std::string detail;
     if (!state.headsets.empty())
-        detail = "Your " + headsetWord(state.headsets) + " are connected, but macOS isn't offering them as a mic.";
+        detail = "Your " + headsetWord(state.headsets) + " are connected, but your system isn't offering them as a mic.";
     else if (state.lidClosed && MicKindClassify::classify(*state.power) != MicKind::builtIn)
-        detail = "Your Mac's lid is closed, so not the built-in mic.";
+        detail = "Your computer's lid is closed, so not the built-in mic.";
     return Status{"Power: listening on " + state.power->name, detail};
 }
 
@@ -108,7 +108,7 @@ std::string MicRouter::noMicText(const std::vector<MicInput>& inputs, bool headp
     if (MicRoute::anyInputOfKind(inputs, {MicKind::headphones}) && !headphonesForPower)
         return "The wake word is kept off your AirPods. Plug in a mic, or turn on Listen through AirPods in "
                "Settings → Voice Commands → Advanced Wake Word Options.";
-    if (lidClosed) return "The lid is closed, so the MacBook mic is off. Open the lid, connect your headphones or plug in a mic.";
+    if (lidClosed) return "The lid is closed, so the laptop's mic is off. Open the lid, connect your headphones or plug in a mic.";
     return "No microphone is connected. Connect your headphones or plug in a mic.";
 }
 

@@ -26,7 +26,7 @@ TEST(MicRouterTexts, Reason) {
         {input(builtIn), "auto", {input(builtIn), input(usb)}, {}, "MacBook Pro Microphone · higher mics in your order can't be used now"},
         {input(builtIn), "auto", {input(builtIn)}, {}, "MacBook Pro Microphone · first connected in your order"},
         {input(virtualMic), "auto", {input(virtualMic), input(airPods)}, {}, "Loopback Audio · higher mics in your order can't be used now"},
-        {input(usb), "", {input(usb)}, {}, "Blue Yeti · your Mac's default mic"},
+        {input(usb), "", {input(usb)}, {}, "Blue Yeti · your computer's default mic"},
         {input(usb), "usb-uid", {input(usb)}, {}, "Blue Yeti · your preferred mic"},
         {input(usb), "gone-uid", {input(usb)}, {}, "Blue Yeti · preferred mic not connected"},
     };
@@ -38,7 +38,7 @@ TEST(MicRouterTexts, BarNotes) {
     EXPECT_EQ(MicRouter::micNote(input(airPods), input(usb), usbOnly, {"AirPods Pro"}), "USB mic · AirPods not available");
     EXPECT_EQ(MicRouter::micNote(input(airPods), input(usb), usbOnly, {}), "USB mic · AirPods disconnected");
     EXPECT_EQ(MicRouter::micNote(input(usb), input(airPods), {input(usb), input(airPods)}, {}), "AirPods");
-    EXPECT_EQ(MicRouter::micNote(input(webcam), input(builtIn), {input(builtIn)}, {}), "MacBook mic · Webcam mic disconnected");
+    EXPECT_EQ(MicRouter::micNote(input(webcam), input(builtIn), {input(builtIn)}, {}), "Laptop mic · Webcam mic disconnected");
     EXPECT_EQ(MicRouter::micNote(input(usb), input(usb), usbOnly, {}), std::nullopt);
     EXPECT_EQ(MicRouter::micNote(std::nullopt, input(usb), usbOnly, {}), std::nullopt);
 }
@@ -77,9 +77,9 @@ TEST(MicRouterTexts, WakeListening) {
 
     MicRouter::WakeState onUSB{true, input(usb), {input(usb)}, true, true, {}};
     EXPECT_EQ(MicRouter::wakeStatusLine(onUSB, quoted, true), "Listening for wake word \u201chey quenny\u201d on Blue Yeti");
-    EXPECT_EQ(MicRouter::powerStatus(onUSB)->detail, "Your Mac's lid is closed, so not the built-in mic.");
+    EXPECT_EQ(MicRouter::powerStatus(onUSB)->detail, "Your computer's lid is closed, so not the built-in mic.");
     onUSB.headsets = {"Anna's AirPods"};
-    EXPECT_EQ(MicRouter::powerStatus(onUSB)->detail, "Your AirPods are connected, but macOS isn't offering them as a mic.");
+    EXPECT_EQ(MicRouter::powerStatus(onUSB)->detail, "Your AirPods are connected, but your system isn't offering them as a mic.");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(MicRouterTest, LidClosingLeavesNoMicrophone) {
     EXPECT_TRUE(router().lidClosed());
     EXPECT_FALSE(router().dictation());
     EXPECT_EQ(router().noMicText(),
-              "The lid is closed, so the MacBook mic is off. Open the lid, connect your headphones or plug in a mic.");
+              "The lid is closed, so the laptop's mic is off. Open the lid, connect your headphones or plug in a mic.");
 }
 
 TEST_F(MicRouterTest, BurstsRefreshOnceAndLookAgain) {

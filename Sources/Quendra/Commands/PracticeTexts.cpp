@@ -57,7 +57,7 @@ PracticeTexts PracticeTexts::of(VoiceCommand command, const Settings& s) {
               {"Hold " + key + ", say " + curlyQuoted(read), "Say only that, nothing else."},
               {"It reads it aloud", "Press " + key + " or Esc to stop, or say “" + wake + " stop”."}},
              "Hold " + key + " and say only:", curlyQuoted(read),
-             "Good news: your practice worked. This sentence is being read by your Mac's voice.", false};
+             "Good news: your practice worked. This sentence is being read by the system voice.", false};
         break;
     case VoiceCommand::privacy:
         t = {"hand.raised", "Practice: privacy with your voice",

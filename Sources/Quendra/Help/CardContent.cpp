@@ -34,7 +34,7 @@ std::string evidenceSummary(const LogCheck::Finding& finding, std::optional<doub
     std::string line = seenLine(finding);
     if (!ms) return line;
     const double rounded = std::max(1.0, std::round(*ms));  // std::round takes halves away from zero
-    return line + " Checked on this Mac in " + std::to_string(static_cast<long long>(rounded)) + " ms.";
+    return line + " Checked on this computer in " + std::to_string(static_cast<long long>(rounded)) + " ms.";
 }
 
 std::optional<std::string> leadMoreText(int64_t more) {

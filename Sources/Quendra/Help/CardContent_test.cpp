@@ -40,10 +40,10 @@ TEST(EvidenceSummary, EndsWithTheCheckTimeRoundedAndAtLeastOne) {
     const LogCheck::Finding found = finding("R5");
     const std::string seen = seenLine(found);
     EXPECT_EQ(evidenceSummary(found, std::nullopt), seen);
-    EXPECT_EQ(evidenceSummary(found, 0.3), seen + " Checked on this Mac in 1 ms.");
-    EXPECT_EQ(evidenceSummary(found, 12.5), seen + " Checked on this Mac in 13 ms.");
-    EXPECT_EQ(evidenceSummary(found, 12.4), seen + " Checked on this Mac in 12 ms.");
-    EXPECT_EQ(evidenceSummary(found, 1234.0), seen + " Checked on this Mac in 1234 ms.");
+    EXPECT_EQ(evidenceSummary(found, 0.3), seen + " Checked on this computer in 1 ms.");
+    EXPECT_EQ(evidenceSummary(found, 12.5), seen + " Checked on this computer in 13 ms.");
+    EXPECT_EQ(evidenceSummary(found, 12.4), seen + " Checked on this computer in 12 ms.");
+    EXPECT_EQ(evidenceSummary(found, 1234.0), seen + " Checked on this computer in 1234 ms.");
 }
 
 TEST(CardTitles, NameTheLeadsCountTheCauseAndTheFixes) {

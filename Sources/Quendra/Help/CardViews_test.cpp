@@ -66,8 +66,8 @@ TEST_F(CardViewsTest, AFixBoxStepThatRepeatsItsButtonShowsTheButtonAloneAndThePr
 TEST_F(CardViewsTest, EvidenceOpensOnItsLabelAndNamesTheCheckTime) {
     const LogCheck::Finding found = finding("R5", {"2026-11-05T10:00:00Z", "2026-11-05T11:00:00Z"});
     Evidence quick(found, 0.3);
-    EXPECT_TRUE(quick.summary().ends_with(" Checked on this Mac in 1 ms.")) << quick.summary();
-    EXPECT_TRUE(Evidence(found, 12.5).summary().ends_with(" Checked on this Mac in 13 ms."));
+    EXPECT_TRUE(quick.summary().ends_with(" Checked on this computer in 1 ms.")) << quick.summary();
+    EXPECT_TRUE(Evidence(found, 12.5).summary().ends_with(" Checked on this computer in 13 ms."));
     EXPECT_EQ(Evidence(found, std::nullopt).summary(), seenLine(found));
     laidOut(quick, 420);
     EXPECT_FALSE(shows(quick, "[2026-11-05T11:00:00Z] line of R5"));
@@ -321,7 +321,7 @@ TEST_F(CardViewsTest, TheClosingCardsSayWhatIsKnownAndLeadOn) {
     const std::vector<Case> cases{
         {Cards::Website{}, "NOT A SETUP PROBLEM", "This one is answered on our website", "Get support",
          "url https://quendra.app/support/"},
-        {Cards::NoLog{}, "NO LOG YET", "There's no log to check on this Mac yet.", "Online support",
+        {Cards::NoLog{}, "NO LOG YET", "There's no log to check on this computer yet.", "Online support",
          "url https://quendra.app/support/log/"},
         {Cards::Fine{}, "", "Your log shows no problems either.", "Still stuck? Ask our team", ""},
         {Cards::QuietLog{}, "", "Your log from the last 7 days shows no known problems.", "", ""},

@@ -55,11 +55,11 @@ void askFirst(const Result& clean, int& failures) {
     const std::string fixed = "card Not changeable yet | ";
     SelfTest::expectString("get help ask first: \u2303\u2325L: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 1}),
                            fixed + "Turn the wake word on or off: \u2303\u2325L | This key is fixed for now. You can also use "
-                                   "the menu-bar icon: Enable wake word. | support true back Which shortcut?",
+                                   "the tray icon: Enable wake word. | support true back Which shortcut?",
                            failures);
     SelfTest::expectString("get help ask first: \u2303\u2325V: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 2}),
                            fixed + "Paste your last dictation again: \u2303\u2325V | This key is fixed for now. You can also "
-                                   "choose Copy Last Dictation in the menu-bar menu. | support true back Which shortcut?",
+                                   "choose Copy Last Dictation in the tray menu. | support true back Which shortcut?",
                            failures);
     SelfTest::expectString("get help ask first: Esc: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 3}),
                            fixed + "Cancel a dictation: Esc | This key is fixed for now. | support true back Which shortcut?",

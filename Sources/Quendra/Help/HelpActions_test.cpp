@@ -88,7 +88,7 @@ TEST_F(HelpActionsTest, ALogFindingsButtonOpensItsAddressOrExplainsItself) {
     EXPECT_EQ(runAction(Action{"Test Microphone", std::nullopt, "Troubleshooting", 2}, services()),
               "Test Microphone is under Microphone on this page.");
     EXPECT_EQ(runAction(Action{"Quit", "not a url", std::nullopt, 1}, services()), "This is the Quit button in Troubleshooting.");
-    EXPECT_EQ(runAction(Action{"Quit", std::nullopt, "Finder", 1}, services()), "This is the Quit button in Finder.");
+    EXPECT_EQ(runAction(Action{"Quit", std::nullopt, "Files", 1}, services()), "This is the Quit button in Files.");
 }
 
 class ApplicationServicesTest : public testing::CaptureFixture {};

@@ -144,7 +144,7 @@ QWidget* fineCard(CardActions& actions, QWidget* parent) {
 QWidget* noLogCard(CardActions& actions, QWidget* parent) {
     Tinted* frame = blueCard(parent);
     frame->column()->addWidget(new Kicker("No log yet", HelpColor::blue, frame));
-    frame->column()->addWidget(new HelpText("There's no log to check on this Mac yet.", HelpTextStyle::cardTitle,
+    frame->column()->addWidget(new HelpText("There's no log to check on this computer yet.", HelpTextStyle::cardTitle,
                                             HelpColor::primaryText, true, frame));
     frame->column()->addWidget(new HelpText(
         "Quendra writes its log while it runs. Try a dictation, then ask again, or ask our team online.",

@@ -119,7 +119,7 @@ void confirmBlock(HistorySuiteRun& run) {
                                    static_cast<int64_t>(makeHistory(folder, 100)->items().size())},
               std::vector<int64_t>{100, 100});
     run.check("caption with the size", History::storageCaption(1000, 3'800'000),
-              std::string("1,000 dictations, stored only on this Mac (3.8 MB)"));
+              std::string("1,000 dictations, stored only on this computer (3.8 MB)"));
     run.check("Custom's estimate", History::sizeEstimate(5000, 3800), std::string("5,000 dictations is about 19 MB."));
 }
 

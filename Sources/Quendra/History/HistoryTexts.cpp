@@ -43,7 +43,7 @@ std::string History::dictationCount(int64_t count) {
 }
 
 std::string History::storageCaption(int64_t count, int64_t bytes) {
-    std::string caption = dictationCount(count) + ", stored only on this Mac";
+    std::string caption = dictationCount(count) + ", stored only on this computer";
     if (count >= 1 && bytes >= 1) caption += " (" + sizeText(bytes) + ")";
     return caption;
 }

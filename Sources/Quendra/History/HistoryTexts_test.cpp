@@ -23,10 +23,10 @@ TEST(HistoryTextsTest, GroupsNumbersAndSizes) {
 }
 
 TEST(HistoryTextsTest, CaptionsAndQuestions) {
-    EXPECT_EQ(History::storageCaption(1000, 3800000), "1,000 dictations, stored only on this Mac (3.8 MB)");
-    EXPECT_EQ(History::storageCaption(1, 400), "1 dictation, stored only on this Mac (1 KB)");
-    EXPECT_EQ(History::storageCaption(0, 0), "0 dictations, stored only on this Mac");
-    EXPECT_EQ(History::storageCaption(3, 0), "3 dictations, stored only on this Mac");
+    EXPECT_EQ(History::storageCaption(1000, 3800000), "1,000 dictations, stored only on this computer (3.8 MB)");
+    EXPECT_EQ(History::storageCaption(1, 400), "1 dictation, stored only on this computer (1 KB)");
+    EXPECT_EQ(History::storageCaption(0, 0), "0 dictations, stored only on this computer");
+    EXPECT_EQ(History::storageCaption(3, 0), "3 dictations, stored only on this computer");
     EXPECT_EQ(History::sizeEstimate(5000, 3800), "5,000 dictations is about 19 MB.");
     EXPECT_EQ(History::deletePrompt(1), "Delete the oldest dictation?");
     EXPECT_EQ(History::deletePrompt(2000), "Delete the 2,000 oldest dictations?");

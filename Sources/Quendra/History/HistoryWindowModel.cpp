@@ -65,8 +65,8 @@ bool HistoryWindowModel::canExport() const { return dictationCount(s_.history.it
 bool HistoryWindowModel::showsHistoryOffNotice() const { return !s_.settings.keepHistory.get(); }
 
 std::string HistoryWindowModel::footerText(size_t count) {
-    if (count == 1) return "1 dictation, stored only on this Mac. Right-click it for more.";
-    return std::to_string(count) + " dictations, stored only on this Mac. Right-click one for more.";
+    if (count == 1) return "1 dictation, stored only on this computer. Right-click it for more.";
+    return std::to_string(count) + " dictations, stored only on this computer. Right-click one for more.";
 }
 
 std::string HistoryWindowModel::footer() const { return footerText(s_.history.items().size()); }
@@ -75,11 +75,11 @@ HistoryWindowModel::EmptyState HistoryWindowModel::emptyState() const {
     if (!s_.settings.keepHistory.get())
         return {"Dictation history is off",
                 "New dictations aren't saved. Turn on \u201CKeep a history of dictations\u201D in Privacy to save them "
-                "on this Mac.",
+                "on this computer.",
                 "Open Privacy Settings\u2026", true};
     return {"No dictations yet",
             "Hold " + s_.settings.hotkey.get().mouseName() +
-                " in any app and speak. Each dictation shows up here, stored only on this Mac.",
+                " in any app and speak. Each dictation shows up here, stored only on this computer.",
             "Open Quick Start\u2026", static_cast<bool>(s_.openQuickStart)};
 }
 

@@ -49,11 +49,11 @@ protected:
 TEST_F(HistoryWindowTest, TheFooterCountsEveryStoredItemAndTheSheetGroupsItsNumbers) {
     HistoryWindowModel model(services());
     add(historyItem(1));
-    EXPECT_EQ(model.footer(), "1 dictation, stored only on this Mac. Right-click it for more.");
+    EXPECT_EQ(model.footer(), "1 dictation, stored only on this computer. Right-click it for more.");
     HistoryItems many;
     for (int n = 0; n < 1200; ++n) many.push_front(historyItem(n));
     history.setItems(many);
-    EXPECT_EQ(model.footer(), "1200 dictations, stored only on this Mac. Right-click one for more.");
+    EXPECT_EQ(model.footer(), "1200 dictations, stored only on this computer. Right-click one for more.");
     const auto choices = model.exportSheet().rangeChoices();
     ASSERT_EQ(choices.size(), 3u);  // no search results without a query
     EXPECT_EQ(choices[0].title, "All (1,200)");
@@ -101,7 +101,7 @@ TEST_F(HistoryWindowTest, TheEmptyStateFollowsTheHistorySwitch) {
     settings->hotkey.set(HotkeyChoice::rightOption());
     const auto on = model.emptyState();
     EXPECT_EQ(on.title, "No dictations yet");
-    EXPECT_EQ(on.text, "Hold Right Option (\u2325) in any app and speak. Each dictation shows up here, stored only on this Mac.");
+    EXPECT_EQ(on.text, "Hold Right Option (\u2325) in any app and speak. Each dictation shows up here, stored only on this computer.");
     EXPECT_FALSE(on.buttonShown);  // no Quick Start to open yet
     settings->keepHistory.set(false);
     const auto off = model.emptyState();

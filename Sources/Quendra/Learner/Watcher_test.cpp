@@ -1,9 +1,9 @@
 #include "Sources/Quendra/Learner/Watcher.hpp"
 
 #include "Platform/Desktop/MemoryDesktop.hpp"
+#include "Platform/Enchant/EnchantSpellChecker.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
-#include "Sources/Quendra/Learner/HunspellWords.hpp"
 #include "Sources/Quendra/Learning/ContextLog.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 #include "Sources/Quendra/Sounds/BarWordNoticeBoard.hpp"
@@ -190,10 +190,11 @@ TEST_F(WatcherTest, DictatedWordsAreLoggedOnlyWhenAllowed) {
     }
 }
 
-TEST_F(WatcherTest, WithASpellCheckerEverydayFixesAreOnlyLogged) {
-    testing::HunspellWords dictionary;
-    if (!dictionary.available()) GTEST_SKIP() << "no hunspell en_US dictionary";
-    watchWith([&](const std::string& word) { return dictionary.isKnown(word); });
+// The application's spell checker, Enchant over Debian's hunspell-en-us.
+TEST_F(WatcherTest, WithTheSpellCheckerEverydayFixesAreOnlyLogged) {
+    auto checker = enchantdesktop::EnchantSpellChecker::make({"en-US"});
+    if (!checker) GTEST_SKIP() << "no en_US dictionary (hunspell-en-us) for Enchant";
+    watchWith([&](const std::string& word) { return checker->isSpelledCorrectly(word); });
     auto& field = notesWith("");
     paste(field, "We meat at the station and take the trane.");
     desktop.advance(1.5);
@@ -211,6 +212,30 @@ TEST_F(WatcherTest, WithASpellCheckerEverydayFixesAreOnlyLogged) {
     EXPECT_THAT(logText(), HasSubstr("learn: 1 correction in Notes"));
     ASSERT_EQ(settings->suggestions.get().size(), 1u);
     EXPECT_EQ(settings->suggestions.get()[0].term, "Quendra");
+}
+
+// A misheard word fixed to a lower-case word the dictionary lacks is learned only when a spell
+// checker says so: without one every lower-case word counts as known.
+TEST_F(WatcherTest, ALowerCaseFixIsLearnedThroughTheSpellChecker) {
+    auto checker = enchantdesktop::EnchantSpellChecker::make({"en-US"});
+    if (!checker) GTEST_SKIP() << "no en_US dictionary (hunspell-en-us) for Enchant";
+    auto& field = notesWith("");
+    for (const bool withChecker : {false, true}) {
+        settings->suggestions = std::vector<DictionarySuggestion>{};
+        if (withChecker) watchWith([&](const std::string& word) { return checker->isSpelledCorrectly(word); });
+        else watchWith([](const std::string&) { return true; });
+        paste(field, "Then run cube cuddle apply in the shell.");
+        desktop.advance(1.5);
+        field.value = "Then run kubectl apply in the shell.";
+        desktop.advance(4);
+        if (!withChecker) {
+            EXPECT_TRUE(settings->suggestions.get().empty());
+            continue;
+        }
+        ASSERT_EQ(settings->suggestions.get().size(), 1u);
+        EXPECT_EQ(settings->suggestions.get()[0].term, "kubectl");
+        EXPECT_EQ(settings->suggestions.get()[0].heard, "cube cuddle");
+    }
 }
 
 TEST_F(WatcherTest, SuggestionCardsAddAndIgnore) {

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/LogCheck/LogRules.hpp"
 
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
+
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <nlohmann/json.hpp>
@@ -76,6 +78,13 @@ Shape readShape(const json& object) {
     return shape;
 }
 
+// The texts a user reads name the desktop's settings app as the running desktop does.
+std::string shown(const std::string& text) { return PlatformWords::onLinux(text); }
+std::vector<std::string> shown(std::vector<std::string> texts) {
+    for (auto& text : texts) text = PlatformWords::onLinux(text);
+    return texts;
+}
+
 Mask readMask(const json& object) {
     Mask mask;
     mask.re = compile(text(object, "re").value_or(""));
@@ -91,8 +100,8 @@ Mask readMask(const json& object) {
 
 Short readShort(const json& object) {
     Short advice;
-    advice.why = text(object, "why").value_or("");
-    advice.steps = texts(object, "steps");
+    advice.why = shown(text(object, "why").value_or(""));
+    advice.steps = shown(texts(object, "steps"));
     auto action = object.find("action");
     if (action != object.end() && action->is_object()) {
         Short::Action button;
@@ -110,9 +119,9 @@ Rule readRule(const json& object) {
     rule.id = text(object, "id").value_or("");
     rule.certainty = text(object, "certainty").value_or("likely");
     rule.name = text(object, "name").value_or("");
-    rule.title = text(object, "title").value_or("");
-    rule.why = text(object, "why").value_or("");
-    rule.steps = texts(object, "steps");
+    rule.title = shown(text(object, "title").value_or(""));
+    rule.why = shown(text(object, "why").value_or(""));
+    rule.steps = shown(texts(object, "steps"));
     rule.kind = text(object, "kind").value_or("latest");
     rule.bad = matchers(object, "bad");
     rule.good = matchers(object, "good");
@@ -120,7 +129,7 @@ Rule readRule(const json& object) {
     if (auto need = text(object, "need")) rule.need = Matcher::make(*need);
     if (const json* tips = objects(object, "tips"))
         for (const json& tip : *tips)
-            rule.tips.push_back(Tip{compile(text(tip, "if").value_or("")), text(tip, "text").value_or("")});
+            rule.tips.push_back(Tip{compile(text(tip, "if").value_or("")), shown(text(tip, "text").value_or(""))});
     rule.min = integer(object, "min").value_or(1);
     rule.requiresUpdate = flag(object, "requiresUpdate");
     rule.suppresses = texts(object, "suppresses");

@@ -67,7 +67,8 @@ QWidget* titleOverCaption(const std::string& title, Caption* caption) {
 
 class TroubleshootingPage final : public QWidget {
 public:
-    TroubleshootingPage(TroubleshootingSettings& model, QWidget* parent) : QWidget(parent), model_(model) {
+    TroubleshootingPage(TroubleshootingSettings& model, TroubleshootingSections sections, QWidget* parent)
+        : QWidget(parent), model_(model) {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(wrappingLabel(T::intro, this));
         layout->addWidget(sectionHeader(T::microphoneSection, this));
@@ -84,6 +85,15 @@ public:
                                     button(T::fullLogButton, this, [this] { model_.openFullLog(); }), this));
         layout->addWidget(buttonRow(TroubleshootingSettings::setupAnchor, wrappingLabel(T::setupText, this),
                                     button(T::setupButton, this, [this] { model_.runSetupAgain(); }), this));
+        if (sections.getHelp) {
+            layout->addWidget(sectionHeader(T::getHelpSection, this));
+            sections.getHelp->setParent(this);
+            layout->addWidget(sections.getHelp.release());
+        }
+        if (sections.previousVersion) {
+            sections.previousVersion->setParent(this);
+            layout->addWidget(sections.previousVersion.release());
+        }
         layout->addStretch(1);
         subscription_ = model_.subscribeChanges([this] { refreshSoon_.request(); });
         refreshRows();
@@ -160,8 +170,8 @@ private:
                                              button(T::allowButton, this, [this] { model_.askForMicrophone(); }), this));
             break;
         case Rows::denied:
-            microphone_->addWidget(new Problem(T::deniedTitle, T::deniedText, Problem::Tone::bad,
-                                               button(T::openSystemSettingsButton, this, [this] { model_.openSystemSettings(); }),
+            microphone_->addWidget(new Problem(T::deniedTitle, T::deniedText(), Problem::Tone::bad,
+                                               button(T::openSystemSettingsButton(), this, [this] { model_.openSystemSettings(); }),
                                                this));
             break;
         case Rows::noMicrophone:
@@ -270,7 +280,12 @@ private:
 }  // namespace
 
 std::unique_ptr<QWidget> makeTroubleshootingPage(TroubleshootingSettings& model, QWidget* parent) {
-    return std::make_unique<TroubleshootingPage>(model, parent);
+    return makeTroubleshootingPage(model, {}, parent);
+}
+
+std::unique_ptr<QWidget> makeTroubleshootingPage(TroubleshootingSettings& model, TroubleshootingSections sections,
+                                                 QWidget* parent) {
+    return std::make_unique<TroubleshootingPage>(model, std::move(sections), parent);
 }
 
 }  // namespace quendra

@@ -1,6 +1,14 @@
 #include "Sources/Quendra/Menu/TroubleshootingTexts.hpp"
 
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
+
 namespace quendra::TroubleshootingTexts {
+
+std::string deniedText() {
+    return PlatformWords::onLinux("Quendra isn't allowed to use the microphone, so dictation can't hear you. Click Open "
+                                  "System Settings and switch on Quendra in the Microphone list.");
+}
+std::string openSystemSettingsButton() { return PlatformWords::onLinux("Open System Settings"); }
 
 ModelRow modelRow(ModelStep step) {
     using Look = ModelRow::Look;
@@ -8,13 +16,13 @@ ModelRow modelRow(ModelStep step) {
     case ModelStep::checking: return {Look::working, "Checking for the speech model\u2026", std::nullopt};
     case ModelStep::downloading:
         return {Look::working, "Downloading the speech model (about 0.6 GB)\u2026",
-                "First time only. You can keep using your Mac while it downloads."};
+                "First time only. You can keep using your computer while it downloads."};
     case ModelStep::loading:
         return {Look::working, "Loading the speech model\u2026",
-                "It's already on this Mac. Loading takes a few seconds, longer after an update."};
+                "It's already on this computer. Loading takes a few seconds, longer after an update."};
     case ModelStep::ready:
         return {Look::done, "Speech model ready.",
-                "Downloaded and loaded. Your voice is turned into text on this Mac and never uploaded."};
+                "Downloaded and loaded. Your voice is turned into text on this computer and never uploaded."};
     case ModelStep::failed:
         return {Look::problem, "The speech model couldn't download",
                 "Check your internet connection, then click Try Again. Quendra also keeps trying by itself."};

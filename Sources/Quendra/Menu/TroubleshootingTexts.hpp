@@ -14,29 +14,29 @@ inline constexpr const char* intro =
 inline constexpr const char* microphoneSection = "Microphone";
 inline constexpr const char* modelSection = "Speech model";
 inline constexpr const char* logsSection = "Logs and setup";
+inline constexpr const char* getHelpSection = "Get Help";
 
 inline constexpr const char* notAllowedCaption = "Quendra hasn't been allowed to use the microphone yet.";
 inline constexpr const char* allowButton = "Allow Microphone\u2026";
 inline constexpr const char* deniedTitle = "Microphone access is off";
-inline constexpr const char* deniedText =
-    "Quendra isn't allowed to use the microphone, so dictation can't hear you. Click Open System Settings and "
-    "switch on Quendra in the Microphone list.";
-inline constexpr const char* openSystemSettingsButton = "Open System Settings";
+// Both name the desktop's settings app as the running desktop does.
+std::string deniedText();
+std::string openSystemSettingsButton();
 inline constexpr const char* noMicrophoneTitle = "No microphone found";
 inline constexpr const char* noMicrophoneText =
-    "This Mac has no microphone connected. Plug in a headset or a USB microphone. This page checks again by itself.";
+    "This computer has no microphone connected. Plug in a headset or a USB microphone. This page checks again by itself.";
 inline constexpr const char* testRowTitle = "Microphone";
 inline constexpr const char* testRowCaption = "Says whether Quendra hears your voice through this microphone.";
 inline constexpr const char* testButton = "Test Microphone";
 inline constexpr const char* stopButton = "Stop Test";
 
 inline constexpr const char* wakePausedTitle = "Wake word paused: no mic it can use";
-inline constexpr const char* lidClosedTitle = "Your Mac's lid is closed, so its microphone hears nothing";
+inline constexpr const char* lidClosedTitle = "Your computer's lid is closed, so its microphone hears nothing";
 inline constexpr const char* lidClosedNoticeText =
-    "A MacBook's built-in mic turns off when the lid is shut. Open the lid, connect your headphones or plug in a USB "
+    "A laptop's built-in mic turns off when the lid is shut. Open the lid, connect your headphones or plug in a USB "
     "microphone.";
 inline constexpr const char* lidClosedProblemText =
-    "A MacBook's built-in mic turns off when the lid is shut. Open the lid a little, connect your headphones, or "
+    "A laptop's built-in mic turns off when the lid is shut. Open the lid a little, connect your headphones, or "
     "plug in a USB microphone. With the microphone set to Automatic, Quendra switches to it by itself.";
 
 inline constexpr const char* promptHeadline = "Say something, like \u201cTesting, one, two, three.\u201d";

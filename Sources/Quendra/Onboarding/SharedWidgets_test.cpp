@@ -25,7 +25,7 @@ TEST(SharedWidgets, LinesNameTheirSymbolAndWrapWithoutCuttingTheirHeight) {
 
     EXPECT_EQ(Warning(testing::longWrappingText).symbolName(), "exclamationmark.triangle.fill");
     EXPECT_TRUE(testing::showsWholeTextWhenNarrow(new Warning(testing::longWrappingText)));
-    EXPECT_TRUE(testing::showsWholeTextWhenNarrow(new Problem("Your Mac's lid is closed", testing::longWrappingText, Problem::Tone::warn)));
+    EXPECT_TRUE(testing::showsWholeTextWhenNarrow(new Problem("Your computer's lid is closed", testing::longWrappingText, Problem::Tone::warn)));
 }
 
 TEST(SharedWidgets, ProblemKeepsItsToneAndTakesOverItsButton) {

@@ -8,7 +8,7 @@
 namespace quendra::testing {
 
 inline const std::string longWrappingText =
-    "A MacBook's built-in mic turns off when the lid is shut. Open the lid a little, connect your headphones, "
+    "A laptop's built-in mic turns off when the lid is shut. Open the lid a little, connect your headphones, "
     "or plug in a USB microphone. With the microphone set to Automatic, Quendra switches to it by itself.";
 
 // Lays the widget out in a narrow column and answers whether every label shows its whole text.

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/PermissionGuide/GuidePanelView.hpp"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ class DragIcon final : public Ticking {
 public:
     DragIcon(bool animates, double distance) : Ticking(animates, GuideAnimation::dragPeriod), distance_(distance) {
         setFixedSize(56, 56);
-        setToolTip("Drag into the list in System Settings");
+        setToolTip(QString::fromStdString(PlatformWords::onLinux("Drag into the list in System Settings")));
         setCursor(Qt::OpenHandCursor);
     }
 

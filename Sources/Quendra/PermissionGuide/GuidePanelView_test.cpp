@@ -33,7 +33,7 @@ TEST(GuidePanelView, FoldsItsTroubleSectionAndTurnsIntoTheDoneNotice) {
     ASSERT_NE(path, nullptr);
     EXPECT_TRUE(path->text().contains(QString("Open") + QChar(0x00A0) + "it" + QChar(0x00A0) + "again"));
     EXPECT_TRUE(shows(view, "Find Quendra in the list and switch it on, like this:"));
-    EXPECT_TRUE(shows(view, "Your Mac may ask for your password or Touch ID. That is normal."));
+    EXPECT_TRUE(shows(view, "Your system may ask for your password. That is normal."));
     const int folded = view.heightForWidth(310);
 
     view.findChild<QPushButton*>("troubleTitle")->click();

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideText.hpp"
 
 namespace quendra {
@@ -24,8 +25,8 @@ GuideText GuideText::make(SystemSettingsPane pane, int version, bool listOnRight
     GuideText text;
     text.headline = microphone ? "Let Quendra hear you" : "Let Quendra type for you";
     text.subline = microphone ? "So it can hear you while you dictate. Takes about 10 seconds."
-                              : "So it can put your words where you are typing. macOS calls this Accessibility.";
-    text.checkPrefix = place ? place->checkPrefix : "Check System Settings › Privacy & Security ›";
+                              : "So it can put your words where you are typing. Your system calls this Accessibility.";
+    text.checkPrefix = place ? place->checkPrefix : PlatformWords::onLinux("Check System Settings › Privacy & Security ›");
     text.paneName = place ? place->paneName : microphone ? "Microphone" : accessibilityPaneName(version);
     text.openAgain = "Open it again";
     text.step1 = "Find Quendra in the list and switch it on, like this:";
@@ -33,19 +34,19 @@ GuideText GuideText::make(SystemSettingsPane pane, int version, bool listOnRight
     text.step2 = std::string("Not in the list? Drag this icon into the list on the ") +
                  (listOnRight ? "right" : "left") + ", then switch it on.";
     text.step2Short = "Not in the list? Drag the icon into it, then switch it on.";
-    if (!microphone) text.password = "Your Mac may ask for your password or Touch ID. That is normal.";
+    if (!microphone) text.password = "Your system may ask for your password. That is normal.";
     text.dragTitle = "Drag me";
     text.dragArrow = listOnRight ? "→" : "←";
     text.dragHint = "Hold the mouse button down the whole way.";
     text.waiting = "Waiting for the switch. This turns green by itself.";
     text.troubleTitle = "Switched on but still not working?";
-    text.troubleIntro = "Your Mac sometimes keeps an old copy of the switch. Remove it and add it again:";
+    text.troubleIntro = "Your computer sometimes keeps an old copy of the switch. Remove it and add it again:";
     text.troubleSteps = {"Click Quendra in the list so it turns blue.", "Click the − button under the list.",
                          "Drag this icon into the list again, then switch it on."};
-    text.lastResort = "Still not working after that? Quit Quendra from the menu-bar icon and open it again.";
+    text.lastResort = "Still not working after that? Quit Quendra from its tray icon and open it again.";
     text.doneHeader = "Quendra";
     text.doneTitle = microphone ? "Microphone is on" : "Permission to type is on";
-    text.doneSubline = "You can close System Settings.";
+    text.doneSubline = PlatformWords::onLinux("You can close System Settings.");
     text.ok = "OK";
     return text;
 }

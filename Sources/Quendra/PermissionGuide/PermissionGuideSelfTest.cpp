@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuideSelfTest.hpp"
 
 #include <chrono>
@@ -35,26 +36,26 @@ std::string wantedTexts(bool microphone, const std::string& paneName) {
     std::vector<std::string> lines{
         microphone ? "Let Quendra hear you" : "Let Quendra type for you",
         microphone ? "So it can hear you while you dictate. Takes about 10 seconds."
-                   : "So it can put your words where you are typing. macOS calls this Accessibility.",
-        "Check System Settings › Privacy & Security › " + paneName,
+                   : "So it can put your words where you are typing. Your system calls this Accessibility.",
+        "Check " + PlatformWords::settingsApp() + " › Privacy & Security › " + paneName,
         "Open it again",
         "Find Quendra in the list and switch it on, like this:",
         "Find Quendra in the list and switch it on.",
         shared2,
         "Not in the list? Drag the icon into it, then switch it on.",
-        microphone ? "-" : "Your Mac may ask for your password or Touch ID. That is normal.",
+        microphone ? "-" : "Your system may ask for your password. That is normal.",
         "← Drag me",
         "Hold the mouse button down the whole way.",
         "Waiting for the switch. This turns green by itself.",
         "Switched on but still not working?",
-        "Your Mac sometimes keeps an old copy of the switch. Remove it and add it again:",
+        "Your computer sometimes keeps an old copy of the switch. Remove it and add it again:",
         "Click Quendra in the list so it turns blue.",
         "Click the − button under the list.",
         "Drag this icon into the list again, then switch it on.",
-        "Still not working after that? Quit Quendra from the menu-bar icon and open it again.",
+        "Still not working after that? Quit Quendra from its tray icon and open it again.",
         "Quendra",
         microphone ? "Microphone is on" : "Permission to type is on",
-        "You can close System Settings.",
+        "You can close " + PlatformWords::settingsApp() + ".",
         "OK"};
     std::string text;
     for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -67,15 +68,15 @@ bool selfTest() {
     int failures = 0;
     using Pane = SystemSettingsPane;
     for (int version : {26, 27})
-        check("microphone texts (macOS " + std::to_string(version) + ")",
+        check("microphone texts (system version " + std::to_string(version) + ")",
               GuideText::make(Pane::microphone, version, false).joined(), wantedTexts(true, "Microphone"), failures);
     for (const auto& [version, name] :
          std::vector<std::pair<int, std::string>>{{26, "Accessibility"}, {27, "Device Control and Data Access"}})
-        check("accessibility texts (macOS " + std::to_string(version) + ")",
+        check("accessibility texts (system version " + std::to_string(version) + ")",
               GuideText::make(Pane::accessibility, version, false).joined(), wantedTexts(false, name), failures);
 
     const GuideText right = GuideText::make(Pane::microphone, 27, true);
-    check("panel on System Settings' left: the list is on the right", right.dragArrow + " | " + right.step2,
+    check("panel on the settings app's left: the list is on the right", right.dragArrow + " | " + right.step2,
           "→ | Not in the list? Drag this icon into the list on the right, then switch it on.", failures);
 
     struct Row {
@@ -90,21 +91,21 @@ bool selfTest() {
                                            {Pane::accessibility, 27, "Device Control and Data Access",
                                             prefix + "Privacy_Accessibility"}}) {
         const GuideModel model(row.pane, row.version, Step::waiting());
-        const std::string lead = row.name + " (macOS " + std::to_string(row.version) + ")";
+        const std::string lead = row.name + " (system version " + std::to_string(row.version) + ")";
         check(lead + ": Open it again opens the guide's deep link", PermissionGuide::deepLink(model.pane()),
               row.address, failures);
         checkFlag(lead + ": same as the link the guide opens",
                   PermissionGuide::deepLink(model.pane()) == PermissionGuide::deepLink(row.pane), true, failures);
         const GuideText text = model.text();
         check(lead + ": Check line ends in the pane name", text.checkPrefix + " " + text.paneName,
-              "Check System Settings › Privacy & Security › " + row.name, failures);
+              "Check " + PlatformWords::settingsApp() + " › Privacy & Security › " + row.name, failures);
         check(lead + ": pane name is the one the code uses", text.paneName,
               row.pane == Pane::microphone ? "Microphone"
               : row.version < 27           ? "Accessibility"
                                            : "Device Control and Data Access",
               failures);
     }
-    check("this Mac's pane name", GuideText::make(Pane::accessibility, guideSystemVersion(), false).paneName,
+    check("this computer's pane name", GuideText::make(Pane::accessibility, guideSystemVersion(), false).paneName,
           guideSystemVersion() < 27 ? "Accessibility" : "Device Control and Data Access", failures);
 
     const Clock::time_point t0 = Clock::time_point(std::chrono::seconds(978307200 + 1000000));

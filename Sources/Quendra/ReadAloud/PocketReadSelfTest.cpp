@@ -141,7 +141,7 @@ void readLoopChecks(int& failures) {
     lasting.startFailures = INT_MAX;
     const auto neverStarted = lasting.read(all);
     readTestCheckString(
-        "pocket start failure: still can't start after afresh: the rest is skipped, not read by the Mac's voice",
+        "pocket start failure: still can't start after afresh: the rest is skipped, not read by the system voice",
         std::to_string(lasting.restarts) + (neverStarted.skipped == all ? " true" : " false"), "1 true", failures);
 }
 

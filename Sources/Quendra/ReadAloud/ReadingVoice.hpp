@@ -155,7 +155,7 @@ public:
     // The two alerts' titles, and what Play Sample says in the reading voice.
     static constexpr const char* kMissingTitle = "Read Aloud is off";
     static constexpr const char* kOfferTitle = "A better reading voice is here";
-    static constexpr const char* kSampleText = "This is the reading voice. It sounds natural, and it runs on your Mac.";
+    static constexpr const char* kSampleText = "This is the reading voice. It sounds natural, and it runs on your computer.";
 
     // The two alerts ("Download" or "Not now"), each after bringing the application forward.
     void showMissingWarning();

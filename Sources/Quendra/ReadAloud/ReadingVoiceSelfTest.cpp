@@ -1,6 +1,7 @@
 // The reading-voice and clip groups of the natural-reading suite: which voice reads an English
 // text, the reading voice's status texts, when a missing voice switches Read Aloud off at launch,
 // that no shown text names the voice or uses an em dash, the reply clips and the read phrase.
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/ReadAloud/PocketReadSelfTest.hpp"
 
 #include "Platform/Foundation/Folders.hpp"
@@ -137,11 +138,13 @@ void shownTextChecks(int& failures, const std::filesystem::path& folder) {
         for (const bool basicVoiceNote : {false, true})
             texts.push_back(ReadingVoice::statusText(state, 372, basicVoiceNote));
     readTestCheckString("reading voice UI: the sample says natural, not a person", ReadingVoice::kSampleText,
-                        "This is the reading voice. It sounds natural, and it runs on your Mac.", failures);
+                        "This is the reading voice. It sounds natural, and it runs on your computer.", failures);
     readTestCheckInt("reading voice UI: the name check finds the name (control)",
                      static_cast<long long>(voiceNameMentions({"Read by Azelma"}).size()), 1, failures);
     readTestCheckValue("reading voice UI: the voice's name is never shown", voiceNameMentions(texts), {}, failures);
     readTestCheckValue("reading voice UI: no em dashes", ShortcutSheet::linesWithEmDash(texts), {}, failures);
+    readTestCheckValue("reading voice UI: no other platform's words", PlatformWords::textsWithOtherPlatformWords(texts), {},
+                       failures);
 }
 
 // 12,000 samples of a tone, then 6,000 of silence.
@@ -158,7 +161,7 @@ void clipChecks(int& failures) {
     second.voice = "alba";
     second.downloadBytes = 0;
     const auto samples = clipSamples();
-    readTestCheckString("reading clip: none yet: nothing is said first (never the Mac's voice in a natural-voice read)",
+    readTestCheckString("reading clip: none yet: nothing is said first (never the system voice in a natural-voice read)",
                         openingCue(english), "none", failures);
     try {
         saveClip(samples, english, kClipText);
@@ -168,7 +171,7 @@ void clipChecks(int& failures) {
     readTestCheckString("reading clip: cached, the clip is played", openingCue(english), "clip", failures);
     readTestCheckValue("reading clip: the same samples back", existingClip(english, kClipText).value_or(std::vector<float>{}),
                        samples, failures);
-    readTestCheckString("reading clip: the Mac's voice reads (no natural voice): the Mac's voice says it",
+    readTestCheckString("reading clip: the system voice reads (no natural voice): the system voice says it",
                         openingCue(std::nullopt), "apple", failures);
     readTestCheckString("reading clip: another voice needs its own clip", openingCue(second), "none", failures);
     readTestCheckBool("reading clip: trailing silence trimmed to about 60 ms",

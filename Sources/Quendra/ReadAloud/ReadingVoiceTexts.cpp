@@ -45,13 +45,13 @@ std::string ReadingVoice::readAloudHint(bool turnOnWhenReady, const Settings& se
 }
 
 std::string ReadingVoice::offerText(int megabytes) {
-    return "Read Aloud now uses a natural voice. It sounds natural and runs on your Mac; nothing you read is sent "
+    return "Read Aloud now uses a natural voice. It sounds natural and runs on your computer; nothing you read is sent "
            "anywhere. " +
            std::to_string(megabytes) + " MB, one-time download.";
 }
 
 std::string ReadingVoice::missingText(int megabytes) {
-    return "The reading voice is no longer on this Mac, so Read Aloud has been switched off. Download it again (" +
+    return "The reading voice is no longer on this computer, so Read Aloud has been switched off. Download it again (" +
            std::to_string(megabytes) + " MB) to switch Read Aloud back on.";
 }
 

@@ -90,7 +90,7 @@ TEST(ReadingVoiceTexts, StatusAndBarTextsWithTheRoundedSize) {
     EXPECT_EQ(ReadingVoice::readyText(0.42), "Getting the reading voice ready\u2026 42%");
     EXPECT_EQ(ReadingVoice::readyText(0.4299), "Getting the reading voice ready\u2026 42%");
     EXPECT_EQ(ReadingVoice::missingText(372),
-              "The reading voice is no longer on this Mac, so Read Aloud has been switched off. Download it again "
+              "The reading voice is no longer on this computer, so Read Aloud has been switched off. Download it again "
               "(372 MB) to switch Read Aloud back on.");
     EXPECT_THAT(ReadingVoice::offerText(372), HasSubstr("372 MB, one-time download."));
     EXPECT_EQ(State::downloading(0.42), State::downloading(0.42));

@@ -20,6 +20,7 @@
 #include "Sources/Quendra/PermissionGuide/PermissionGuideSelfTest.hpp"
 #include "Sources/Quendra/ReadAloud/PocketReadSelfTest.hpp"
 #include "Sources/Quendra/ReadAloud/ReadAloudSelfTest.hpp"
+#include "Sources/Quendra/SelfTest/PlatformWordChecks.hpp"
 #include "Sources/Quendra/SelfTest/SettingsIndexOfDefaults.hpp"
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
@@ -44,6 +45,7 @@ const std::vector<InlineGroup>& inlineGroups() {
         DockPolicy::selfTest,
         ReadAloud::callModeSelfTest,
         ReadAloud::warmSelfTest,
+        platformWordChecks,
     };
     return groups;
 }

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Settings/HotkeyChoice.hpp"
 
 #include <algorithm>
@@ -184,13 +185,14 @@ std::optional<std::string> HotkeyChoice::caveat() const {
             return "Shift still types capitals: typing while you hold it cancels the dictation. "
                    "“Hold Shift too to send” doesn't apply.";
         if (number == kFunctionKey)
-            return "In System Settings → Keyboard, set “Press 🌐 key to” to “Do Nothing”, or macOS will also "
-                   "open emoji or its own dictation.";
+            return PlatformWords::onLinux("In System Settings → Keyboard, set “Press 🌐 key to” to “Do Nothing”, or "
+                                          "your system will also open emoji or its own dictation.");
         return std::nullopt;
     case Kind::key:
         if (std::find(kMediaKeys.begin(), kMediaKeys.end(), number) != kMediaKeys.end())
-            return "On most Mac keyboards this key changes brightness or volume unless you hold fn, or turn on "
-                   "“Use F1, F2, etc. keys as standard function keys” in System Settings → Keyboard.";
+            return PlatformWords::onLinux("On most laptop keyboards this key changes brightness or volume unless you "
+                                          "hold fn, or turn on “Use F1, F2, etc. keys as standard function keys” in "
+                                          "System Settings → Keyboard.");
         if (number == kKanaKey || number == kEisuKey) return "The key still switches the input mode too.";
         return std::nullopt;
     case Kind::mouse: return "The button keeps doing its usual job in other apps too (for example Back in a browser).";

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Settings/HotkeyChoice.hpp"
 
 #include <gtest/gtest.h>
@@ -61,16 +62,16 @@ TEST(HotkeyChoiceTest, NamesInListsSentencesAndRunningText) {
 TEST(HotkeyChoiceTest, CaveatsWordForWord) {
     const std::string shift = "Shift still types capitals: typing while you hold it cancels the dictation. "
                               "“Hold Shift too to send” doesn't apply.";
-    const std::string media = "On most Mac keyboards this key changes brightness or volume unless you hold fn, or "
-                              "turn on “Use F1, F2, etc. keys as standard function keys” in System Settings → "
+    const std::string media = "On most laptop keyboards this key changes brightness or volume unless you hold fn, or "
+                              "turn on “Use F1, F2, etc. keys as standard function keys” in " + PlatformWords::settingsApp() + " → "
                               "Keyboard.";
     const std::string inputMode = "The key still switches the input mode too.";
     const std::string mouse = "The button keeps doing its usual job in other apps too (for example Back in a browser).";
     const std::vector<std::pair<HotkeyChoice, std::optional<std::string>>> rows{
         {HotkeyChoice::modifier(56), shift},
         {HotkeyChoice::modifier(60), shift},
-        {HotkeyChoice::modifier(63), "In System Settings → Keyboard, set “Press 🌐 key to” to “Do Nothing”, or "
-                                     "macOS will also open emoji or its own dictation."},
+        {HotkeyChoice::modifier(63), "In " + PlatformWords::settingsApp() + " → Keyboard, set “Press 🌐 key to” to “Do Nothing”, or "
+                                     "your system will also open emoji or its own dictation."},
         {HotkeyChoice::rightOption(), std::nullopt},
         {HotkeyChoice::modifier(62), std::nullopt},
         {HotkeyChoice::key(122), media},  // F1

@@ -21,7 +21,7 @@ AgentInstructions::AgentInstructions(Services services, QWidget* parent)
       services_(std::move(services)),
       install_(new QPushButton),
       copy_(new QPushButton),
-      show_(new QPushButton("Show in Finder")),
+      show_(new QPushButton("Show in Files")),
       problemCaption_(new Caption("")),
       place_(new Caption("")) {
     std::error_code error;
@@ -43,7 +43,7 @@ AgentInstructions::AgentInstructions(Services services, QWidget* parent)
     rows->addLayout(buttons);
     rows->addWidget(problemCaption_);
     rows->addWidget(place_);
-    rows->addWidget(new Caption("The audio is transcribed on this Mac. The text then goes wherever your agent sends it.", box));
+    rows->addWidget(new Caption("The audio is transcribed on this computer. The text then goes wherever your agent sends it.", box));
     page->addWidget(box);
     page->addStretch();
     connect(install_, &QPushButton::clicked, this, [this] { install(); });

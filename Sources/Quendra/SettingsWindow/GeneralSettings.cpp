@@ -1,5 +1,6 @@
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 
+#include "Platform/Foundation/Calendar/LocaleFormat.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/Onboarding/KeyCap.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -270,17 +271,37 @@ QWidget* GeneralSettings::startupSection() {
     layout->addWidget(anchored("general.updates", updates));
 
     auto* versionLine = new QHBoxLayout;
-    // No update framework runs here, so there is no last check to tell of.
-    version_ = new QLabel(QString::fromStdString("You have version " + services_.version + "."), box);
+    version_ = new QLabel(box);
+    showVersion();
+    // The line is written when drawn and again when a check is answered; it does not tick.
+    if (services_.updateChecks.subscribe)
+        updateCheckChanges_ = services_.updateChecks.subscribe([this] { showVersion(); });
     versionLine->addWidget(version_, 1);
     auto* checkNow = new QPushButton("Check Now", box);
+    checkNow->setObjectName("general.checkNow");
     connect(checkNow, &QPushButton::clicked, this, [this] {
         window()->raise();
         window()->activateWindow();
+        if (services_.updateChecks.checkNow) services_.updateChecks.checkNow();
     });
     versionLine->addWidget(checkNow);
     layout->addLayout(versionLine);
     return box;
+}
+
+std::string GeneralSettings::versionText(const std::string& version,
+                                         std::optional<std::chrono::system_clock::time_point> lastChecked,
+                                         std::chrono::system_clock::time_point now, const std::string& locale) {
+    std::string text = "You have version " + version + ".";
+    if (!lastChecked) return text;
+    if (auto ago = foundation::formatRelativeToNow(*lastChecked, now, locale)) text += " Last checked " + *ago + ".";
+    return text;
+}
+
+void GeneralSettings::showVersion() {
+    const auto last = services_.updateChecks.lastChecked ? services_.updateChecks.lastChecked() : std::nullopt;
+    version_->setText(QString::fromStdString(versionText(services_.version, last, std::chrono::system_clock::now(),
+                                                         foundation::currentFormattingLocale())));
 }
 
 void GeneralSettings::refresh() {

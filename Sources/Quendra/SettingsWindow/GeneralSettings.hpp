@@ -10,7 +10,9 @@
 #include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,14 @@ class Settings;
 class SettingsHighlight;
 class ShortcutRecorder;
 
+// The update check the version line tells of and "Check Now" starts.
+struct UpdateChecks {
+    std::function<void()> checkNow;  // shows the check's window and starts a check
+    std::function<std::optional<std::chrono::system_clock::time_point>()> lastChecked;  // none before the first
+    // `observer` is told whenever a check changes; the page's line follows while it lives.
+    std::function<foundation::Subscription(std::function<void()> observer)> subscribe;
+};
+
 // Which rows of the dictation window section can be changed now.
 struct DictationWindowRows {
     bool position, micInfo, liveText, wordCount, speed;
@@ -66,8 +76,15 @@ public:
         // The Read Aloud section's voice and what reads its sample; no voice: no section.
         ReadingVoice* readingVoice = nullptr;
         std::function<void(const std::string&)> speak = {};
+        // No checks: the version line only says the version, and "Check Now" brings the window forward.
+        UpdateChecks updateChecks = {};
     };
     static std::string cleanupCaption(CleanupLevel level);
+    // "You have version 1.0.21.", then " Last checked 3 days ago." once a check was answered
+    // (`locale` words the time, as ICU names locales).
+    static std::string versionText(const std::string& version,
+                                   std::optional<std::chrono::system_clock::time_point> lastChecked,
+                                   std::chrono::system_clock::time_point now, const std::string& locale);
     static constexpr const char* kShortcutCaption =
         "Hold to dictate and let go to paste. Hands-free: tap once to start, tap again to finish.";
 
@@ -75,6 +92,7 @@ public:
     ~GeneralSettings() override;
 
     void refresh();
+    void showVersion();
     // The row carrying the anchor id, if any.
     QWidget* row(const std::string& anchorID) const;
     QCheckBox* toggle(const std::string& anchorID) const;
@@ -120,6 +138,7 @@ private:
     foundation::Subscription settingsChanges_;
     foundation::Subscription styleChanges_;
     foundation::Subscription recorderChanges_;
+    foundation::Subscription updateCheckChanges_;
 };
 
 }  // namespace quendra

@@ -20,7 +20,7 @@ void microphonePageChecks(int& failures) {
     };
     expectString("mic page: AirPods not offered, USB for both",
                  text(MicrophoneSettings::summary(usb, usb, true, "auto", {usb}, order, noMic, false, {"AirPods Pro"})),
-                 "Using USB Microphone for dictation and the wake word | Your AirPods are connected, but macOS isn't "
+                 "Using USB Microphone for dictation and the wake word | Your AirPods are connected, but your system isn't "
                  "offering them as a mic. | listening",
                  failures);
     expectString("mic page: wake word without a mic",

@@ -66,9 +66,9 @@ TEST_F(MicrophonePageWidgetTest, ShowsThePageAndMovesRows) {
 
     for (const char* text : {"Which mic to use", "Microphone", "Wireless headphones", "Anna's AirPods", "Not available as a mic",
                              "USB or plugged-in mic", "Blue Yeti", "Using now", "Display or webcam mic", "None connected",
-                             "Not connected", "MacBook built-in mic", "MacBook Pro Microphone", "Available", "Now",
+                             "Not connected", "Laptop built-in mic", "MacBook Pro Microphone", "Available", "Now",
                              "Using Blue Yeti for dictation and the wake word",
-                             "Your AirPods are connected, but macOS isn't offering them as a mic.",
+                             "Your AirPods are connected, but your system isn't offering them as a mic.",
                              MicrophoneSettings::listeningCaption})
         EXPECT_TRUE(shows(text)) << text;
     EXPECT_TRUE(shows(MicrophoneSettings::notOfferedText({MicKind::headphones, std::nullopt,

@@ -23,7 +23,7 @@ std::string wakeLine(const MicInput& dictation, const std::optional<MicInput>& p
 
 std::string reasonLine(const MicInput& dictation, const std::string& choice, const std::vector<MicInput>& inputs,
                        const std::vector<MicKind>& order, const std::vector<std::string>& headsets) {
-    if (choice.empty()) return "Your Mac's default microphone.";
+    if (choice.empty()) return "Your computer's default microphone.";
     if (choice != MicRoute::automaticChoice)
         return choice == dictation.uid ? "Your preferred mic."
                                        : "Your preferred mic isn't connected, so it's using the first one in your order.";
@@ -34,7 +34,7 @@ std::string reasonLine(const MicInput& dictation, const std::string& choice, con
     if (std::find(higher.begin(), higher.end(), MicKind::headphones) != higher.end() &&
         !MicRoute::anyInputOfKind(inputs, {MicKind::headphones}) && !headsets.empty()) {
         bool airPods = foundation::asciiLowercased(headsets.front()).find("airpods") != std::string::npos;
-        return std::string("Your ") + (airPods ? "AirPods" : "headphones") + " are connected, but macOS isn't offering them as a mic.";
+        return std::string("Your ") + (airPods ? "AirPods" : "headphones") + " are connected, but your system isn't offering them as a mic.";
     }
     bool anyHigher = std::any_of(inputs.begin(), inputs.end(), [&](const MicInput& input) {
         auto inputKind = MicKindClassify::classify(input);
@@ -84,7 +84,7 @@ MicrophoneSettings::Summary MicrophoneSettings::summary(const std::optional<MicI
                 noMicText + (dictation ? " Dictation uses " + dictation->name + "." : std::string()), Dot::paused};
     if (!dictation)
         return {"No microphone it can use",
-                lidClosed ? "The lid is closed, so the MacBook mic is off. Open the lid, connect your headphones or plug in a mic."
+                lidClosed ? "The lid is closed, so the laptop's mic is off. Open the lid, connect your headphones or plug in a mic."
                           : "Connect your headphones or plug in a mic.",
                 Dot::paused};
     std::string title = "Using " + dictation->name + " for dictation";
@@ -138,7 +138,7 @@ void MicrophoneSettings::choose(const std::string& value) {
 
 std::string MicrophoneSettings::choiceCaption() const {
     return choice() == MicRoute::automaticChoice
-               ? "Uses the first mic in this list that's connected. A MacBook's own mic is skipped while the lid is closed."
+               ? "Uses the first mic in this list that's connected. A laptop's own mic is skipped while the lid is closed."
                : "Always uses the mic chosen above. If it's disconnected, Quendra falls back to this order and says so below.";
 }
 
@@ -163,7 +163,7 @@ std::string MicrophoneSettings::kindTitle(MicKind kind) {
         case MicKind::headphones: return "Wireless headphones";
         case MicKind::usb: return "USB or plugged-in mic";
         case MicKind::display: return "Display or webcam mic";
-        case MicKind::builtIn: return "MacBook built-in mic";
+        case MicKind::builtIn: return "Laptop built-in mic";
     }
     return "";
 }
@@ -173,7 +173,7 @@ std::string MicrophoneSettings::emptyText(MicKind kind) {
         case MicKind::headphones: return "None connected";
         case MicKind::usb: return "None plugged in";
         case MicKind::display: return "None connected";
-        case MicKind::builtIn: return "None on this Mac";
+        case MicKind::builtIn: return "None on this computer";
     }
     return "";
 }
@@ -197,8 +197,8 @@ std::string MicrophoneSettings::subtitle(const MicRoute::Row& row) {
 
 std::string MicrophoneSettings::notOfferedText(const MicRoute::Row& row) {
     if (row.status != RowStatus::notOfferedAsMic || !row.headset) return "";
-    return "Connected over Bluetooth, but macOS isn't offering them as a microphone right now. This usually means their "
-           "sound has moved to your iPhone. Click " + *row.headset + " in the menu bar's Sound menu to bring them back to this Mac.";
+    return "Connected over Bluetooth, but your system isn't offering them as a microphone right now. This usually means their "
+           "sound has moved to your iPhone. Click " + *row.headset + " in the tray's Sound menu to bring them back to this computer.";
 }
 
 std::string MicrophoneSettings::orderAnchor(int index) { return index == 0 ? "mic.order" : "mic.order." + std::to_string(index); }

@@ -37,7 +37,7 @@ public:
         "switch your sound to call quality while recording. Wait for the start sound before speaking.";
     static constexpr const char* listeningCaption =
         "AirPods and other Bluetooth headsets start instantly while Power listening is on. With it off they take 1-2 "
-        "seconds to start, like in any Mac app.";
+        "seconds to start, like in any app.";
     static constexpr const char* nowHeader = "Now";
     static constexpr double fallbackOpacity = 0.55;  // the order list when a device is chosen
 

@@ -27,7 +27,7 @@ TEST(MicrophoneSettingsSummary, NowBox) {
     const Case cases[] = {
         {"AirPods not offered, USB for both", input(usb), input(usb), true, "auto", {input(usb)}, {"Anna's AirPods"}, false,
          {"Using Blue Yeti for dictation and the wake word",
-          "Your AirPods are connected, but macOS isn't offering them as a mic.", Dot::listening}},
+          "Your AirPods are connected, but your system isn't offering them as a mic.", Dot::listening}},
         {"wake word without a mic", input(airPods), std::nullopt, true, "auto", {input(airPods)}, {}, false,
          {"Wake word paused: no mic it can use", noMic + " Dictation uses AirPods Pro.", Dot::paused}},
         {"AirPods for both", input(airPods), input(airPods), true, "auto", {input(airPods)}, {}, false,
@@ -37,14 +37,14 @@ TEST(MicrophoneSettingsSummary, NowBox) {
          {"Using Blue Yeti for dictation", "", Dot::ok}, {K::usb, K::headphones, K::display, K::builtIn}},
         {"no microphone, lid closed", std::nullopt, std::nullopt, false, "auto", {input(builtIn)}, {}, true,
          {"No microphone it can use",
-          "The lid is closed, so the MacBook mic is off. Open the lid, connect your headphones or plug in a mic.", Dot::paused}},
+          "The lid is closed, so the laptop's mic is off. Open the lid, connect your headphones or plug in a mic.", Dot::paused}},
         {"no microphone", std::nullopt, std::nullopt, false, "auto", {}, {}, false,
          {"No microphone it can use", "Connect your headphones or plug in a mic.", Dot::paused}},
         {"wake word elsewhere", input(airPods), input(builtIn), true, "auto", {input(airPods), input(builtIn)}, {}, false,
          {"Using AirPods Pro for dictation", "Power listens on MacBook Pro Microphone.", Dot::listening}},
         {"wake word through other headphones", input(usb), input(airPods), true, "", {input(usb), input(airPods)}, {}, false,
          {"Using Blue Yeti for dictation",
-          "Power listens through AirPods Pro (call-quality sound while it listens). Your Mac's default microphone.",
+          "Power listens through AirPods Pro (call-quality sound while it listens). Your computer's default microphone.",
           Dot::listening}},
         {"higher mics unusable", input(builtIn), input(builtIn), false, "auto", {input(builtIn), input(aggregate)}, {}, false,
          {"Using MacBook Pro Microphone for dictation", "Higher mics in your list are not connected.", Dot::ok}},
@@ -124,7 +124,7 @@ TEST_F(MicrophoneSettingsTest, CaptionsFollowTheChoiceAndTheDictationMic) {
     router().start();
     EXPECT_EQ(page().orderOpacity(), 1.0);
     EXPECT_EQ(page().choiceCaption(),
-              "Uses the first mic in this list that's connected. A MacBook's own mic is skipped while the lid is closed.");
+              "Uses the first mic in this list that's connected. A laptop's own mic is skipped while the lid is closed.");
     EXPECT_TRUE(page().showsBluetoothStartCaption());
     hardware().setDefaultInput("builtin-uid");
     page().choose("");
@@ -135,7 +135,7 @@ TEST_F(MicrophoneSettingsTest, CaptionsFollowTheChoiceAndTheDictationMic) {
     EXPECT_FALSE(page().showsBluetoothStartCaption());  // the default input is the built-in mic
     settings->listenTest = false;
     EXPECT_EQ(page().currentSummary(), (MicrophoneSettings::Summary{"Using MacBook Pro Microphone for dictation",
-                                                                  "Your Mac's default microphone.", Dot::ok}));
+                                                                  "Your computer's default microphone.", Dot::ok}));
 }
 
 TEST_F(MicrophoneSettingsTest, AppearingLooksForHeadsets) {
@@ -153,11 +153,11 @@ TEST(MicrophoneSettingsRows, Texts) {
     MicRoute::Row notOffered{K::headphones, std::nullopt, MicRoute::RowStatus::notOfferedAsMic, "Anna's AirPods"};
     EXPECT_EQ(MicrophoneSettings::subtitle(notOffered), "Anna's AirPods");
     EXPECT_EQ(MicrophoneSettings::notOfferedText(notOffered),
-              "Connected over Bluetooth, but macOS isn't offering them as a microphone right now. This usually means "
-              "their sound has moved to your iPhone. Click Anna's AirPods in the menu bar's Sound menu to bring them "
-              "back to this Mac.");
+              "Connected over Bluetooth, but your system isn't offering them as a microphone right now. This usually means "
+              "their sound has moved to your iPhone. Click Anna's AirPods in the tray's Sound menu to bring them "
+              "back to this computer.");
     EXPECT_EQ(MicrophoneSettings::subtitle({K::builtIn, std::nullopt, MicRoute::RowStatus::notConnected, std::nullopt}),
-              "None on this Mac");
+              "None on this computer");
     EXPECT_EQ(MicrophoneSettings::orderAnchor(0), "mic.order");
     EXPECT_EQ(MicrophoneSettings::orderAnchor(2), "mic.order.2");
 }

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/SettingsWindow/PrivacyPage.hpp"
 
 #include "Sources/Quendra/History/History.hpp"
@@ -63,7 +64,7 @@ PrivacyPage::PrivacyPage(Services services, QWidget* parent) : QWidget(parent), 
     QGroupBox* permissions = section("Permissions", this);
     if (services_.permissionRows) layoutOf(permissions)->addWidget(services_.permissionRows);
     layoutOf(permissions)->addWidget(
-        new Caption("Allow\u2026 opens the matching page in System Settings. Quendra doesn't copy the system switch.",
+        new Caption(PlatformWords::onLinux("Allow\u2026 opens the matching page in System Settings. Quendra doesn't copy the system switch."),
                     permissions));
     page->addWidget(anchored("privacy.permissions", permissions));
 
@@ -73,7 +74,7 @@ PrivacyPage::PrivacyPage(Services services, QWidget* parent) : QWidget(parent), 
     QWidget* logRow = nullptr;
     logText_ = switchRow("Include dictated text in the log (for troubleshooting)", layoutOf(log), &logRow);
     layoutOf(log)->addWidget(anchored("privacy.logText", logRow));
-    layoutOf(log)->addWidget(new Caption("Speech recognition and text cleanup run locally on your Mac.", log));
+    layoutOf(log)->addWidget(new Caption("Speech recognition and text cleanup run locally on your computer.", log));
     connect(logText_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) services_.settings.logDictatedText = on;
     });
@@ -83,7 +84,7 @@ PrivacyPage::PrivacyPage(Services services, QWidget* parent) : QWidget(parent), 
     new QVBoxLayout(usage);
     usageCounts_ = switchRow("Send anonymous usage counts", layoutOf(usage));
     layoutOf(usage)->addWidget(new Caption(
-        "Update checks tell us the app version, the macOS version and a random install number, so we can count how "
+        "Update checks tell us the app version, the Linux version and a random install number, so we can count how "
         "many Macs use Quendra. Nothing about you or what you dictate. Turned off, update checks still work and only "
         "say the app version.",
         usage));
@@ -181,7 +182,7 @@ QWidget* PrivacyPage::historySection() {
     auto* speedLine = new QHBoxLayout(speedRow);
     speedLine->setContentsMargins(0, 0, 0, 0);
     speedLine->addWidget(new Caption("Speed totals: counts only, never your words. Words, seconds and number of "
-                                     "dictations per week, kept on this Mac and never sent anywhere. They keep "
+                                     "dictations per week, kept on this computer and never sent anywhere. They keep "
                                      "counting with history off. Switch off in Your Speed.",
                                      speedRow),
                          1);

@@ -75,7 +75,7 @@ TEST_F(ReadAloudSectionModelTest, EachStateShowsItsStatusAndButtons) {
     EXPECT_THAT(section.buttons(),
                 ElementsAre(Button{"Play Sample", Action::playSample}, Button{"Remove", Action::remove}));
     section.press(Action::playSample);
-    EXPECT_THAT(spoken, ElementsAre("This is the reading voice. It sounds natural, and it runs on your Mac."));
+    EXPECT_THAT(spoken, ElementsAre("This is the reading voice. It sounds natural, and it runs on your computer."));
     section.press(Action::remove);
     EXPECT_EQ(voice->state(), ReadingVoice::State::notInstalled());
 }

@@ -323,7 +323,7 @@ TEST_F(PrivacyTest, OlderThanCountsFromNowAndDeleteAllEmptiesTheHistory) {
     EXPECT_EQ(history->items().size(), 1u);
     model.deleteAll();
     settleHistory();
-    EXPECT_EQ(model.storageCaption(), "0 dictations, stored only on this Mac");
+    EXPECT_EQ(model.storageCaption(), "0 dictations, stored only on this computer");
     EXPECT_FALSE(model.canClear());
 }
 

@@ -11,6 +11,7 @@
 #include "Sources/Quendra/Insertion/Paster.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Shell/SpellChecking.hpp"
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
 
 namespace quendra {
@@ -80,7 +81,7 @@ CancelKeeper& AppDelegate::cancelKeep(CancelledNotice& notice, foundation::Dispa
 
 void AppDelegate::makeLearning(const DictationSession::Services& services, Learner::KnownWord knownWord) {
     if (learner_) return;
-    if (!knownWord) knownWord = [](const std::string&) { return true; };
+    if (!knownWord) knownWord = knownWords(nullptr);
     learner_ = std::make_unique<Learner::Watcher>(Learner::Watcher::Services{
         services.accessibility, services.dispatcher, services.settings, services.notices,
         services.paster.enhancedAccessibility(), DictationSession::dictationBusy(),

@@ -68,8 +68,9 @@ public:
     // and every service the caller leaves empty gets the delegate's own: spoken commands through
     // handlePrivacyCommand, the end phrases' statistics in PhraseStats::shared(), the intent of
     // LiveCommand::spot, the correction learner (watching after a paste, looking at a press) and
-    // the browser address reader (primed at a press, read at the finish). The learner takes `knownWord` as its known words; without
-    // one only numbers and capitals mark a typed word as special. The learner and the reader
+    // the browser address reader (primed at a press, read at the finish). The learner takes `knownWord` as its known words
+    // (the spell checker's, SpellChecking.hpp); without one only numbers and capitals mark a typed
+    // word as special. The learner and the reader
     // are made once, at the first call, and live as long as the delegate.
     void startDictation(DictationSession::Services services,
                         std::optional<FinishPipeline::Services> finishing = std::nullopt,

@@ -106,7 +106,7 @@ void AppDelegate::voiceDetectorFailed(std::exception_ptr) {
            std::to_string(static_cast<long long>(delay)) + "s");
     if (voiceDetectorReports_.problem) voiceDetectorReports_.problem("Wake word off: the voice detector didn't download");
     if (attempt == 1 && voiceDetectorReports_.notice)
-        voiceDetectorReports_.notice("Wake word off: its voice detector didn't download. Try again from the menu bar.");
+        voiceDetectorReports_.notice("Wake word off: its voice detector didn't download. Try again from the tray.");
     voiceDetectorRetry_.invalidate();
     voiceDetectorRetry_ = mainLoop_->postAfter(delay, [this] { followListening(); });
 }

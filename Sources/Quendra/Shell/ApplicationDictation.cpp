@@ -25,6 +25,7 @@
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/Shell/FirstUse.hpp"
+#include "Sources/Quendra/Shell/SpellChecking.hpp"
 #include "Sources/Quendra/Shell/WordNoticeViews.hpp"
 #include "Sources/Quendra/Transcription/Transcriber.hpp"
 
@@ -101,7 +102,7 @@ void ApplicationShell::startDictationSession() {
         [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
         [](HistoryItem item) { History::shared().append(std::move(item)); },
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-    delegate.startDictation(std::move(services), std::move(finishing));
+    delegate.startDictation(std::move(services), std::move(finishing), knownWords(d_.spellChecker));
     delegate.dictation()->setModelReady(parts_->model->ready());
     reportVoiceDetector(delegate);
     delegate.followListening();
@@ -248,7 +249,7 @@ void ApplicationShell::prepareFirstDictation() {
 }
 
 void ApplicationShell::switchToPreparedModel() {
-    if (auto ultra = parts_->model->takeReadyUltra()) parts_->model->useTranscriber(std::move(ultra));
+    parts_->model->switchToReadyUltra();
 }
 
 }  // namespace quendra

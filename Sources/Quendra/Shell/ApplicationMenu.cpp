@@ -137,7 +137,10 @@ void ApplicationShell::perform(StatusMenu::Action action) {
         if (d_.showShortcuts) d_.showShortcuts();
         break;
     case Action::getHelp: d_.workspace.open(GetHelp::supportPageURL().absoluteString()); break;
-    case Action::checkUpdates: d_.application.activate(); break;  // no update controller on this desktop
+    case Action::checkUpdates:
+        d_.application.activate();
+        if (d_.checkForUpdates) d_.checkForUpdates();
+        break;
     case Action::about:
         d_.application.activate();
         d_.panels.showAboutPanel({Updater::appVersion(), Updater::appBuild(), std::string(ProductHosts::website),

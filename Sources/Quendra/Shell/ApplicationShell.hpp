@@ -33,6 +33,7 @@ class KeyboardEvents;
 class Menu;
 class Panels;
 class Pasteboard;
+class SpellChecker;
 class StatusBar;
 class StatusItem;
 class Workspace;
@@ -96,6 +97,11 @@ struct ApplicationDesktop {
     // The reading voice's download state: a read waits for it (none: ReadingVoice::shared()), and
     // it is checked against the disk once, when the speech model is first ready (none: no check).
     ReadingVoice* readingVoice = nullptr;
+    // The correction learner's everyday words (none: only numbers and capitals make a typed word
+    // special).
+    const appkit::SpellChecker* spellChecker = nullptr;
+    // The menu's Check for Updates…: the check's window (empty: the application only comes forward).
+    std::function<void()> checkForUpdates = {};
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {

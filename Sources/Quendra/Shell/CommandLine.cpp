@@ -148,7 +148,7 @@ std::string usageText() {
            "  --output    save to this file instead of printing; a folder saves <recording "
            "name>.<txt|md|srt|vtt> in it\n"
            "  --verbose   print timings to standard error\n"
-           "Transcribes on this Mac; nothing is uploaded. Prints the transcript to standard "
+           "Transcribes on this computer; nothing is uploaded. Prints the transcript to standard "
            "output unless --output is given.\n"
            "\n"
            "For AI agents: `Quendra --skill` prints a ready-made skill (SKILL.md) that teaches "

@@ -56,7 +56,7 @@ TEST(CommandLine, UsageHasItsNineLines) {
               "Usage: Quendra --transcribe <audio or video file> [--speakers] [--format "
               "text|timestamped|markdown|srt|vtt] [--output <file or folder>] [--verbose]");
     EXPECT_EQ(lines[5],
-              "Transcribes on this Mac; nothing is uploaded. Prints the transcript to standard "
+              "Transcribes on this computer; nothing is uploaded. Prints the transcript to standard "
               "output unless --output is given.");
     EXPECT_EQ(lines[6], "");
     EXPECT_EQ(lines[8], "Codex and other agents to use this command. Settings → General → AI "
@@ -123,7 +123,7 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
                              "Browser focus checks passed.\n", "cancel keep: all passed\n",
                              "ok   preview language: French only: stray Polish is skipped\n",
                              "Log check checks passed.\n",
-                             "ok   bar position: Top: centred, 12 pt under the menu bar\n"}) {
+                             "ok   bar position: Top: centred, 12 pt under the tray\n"}) {
         const size_t at = result.standardOutput.find(line, previous);
         ASSERT_NE(at, std::string::npos) << line << " is missing or out of order";
         previous = at;

@@ -117,7 +117,7 @@ TEST_F(DelegateDictationTest, AVoiceDetectorThatFailsToLoadIsTriedAgainLater) {
     EXPECT_FALSE(delegate().listener()->isRunning());
     const std::string off = "Wake word off: the voice detector didn't download";
     EXPECT_THAT(problems, ElementsAre("none", off));
-    EXPECT_THAT(notices, ElementsAre("Wake word off: its voice detector didn't download. Try again from the menu bar."));
+    EXPECT_THAT(notices, ElementsAre("Wake word off: its voice detector didn't download. Try again from the tray."));
 
     advance(14);
     EXPECT_EQ(loads, 1);

@@ -43,7 +43,7 @@ bool checkAtLaunch(const Launch& launch) {
     appkit::Alert alert;
     alert.messageText = "Move Quendra to your Applications folder";
     alert.informativeText =
-        "Quendra is running from the download, not your Applications folder, so macOS won't keep its permissions "
+        "Quendra is running from the download, not your Applications folder, so your system won't keep its permissions "
         "and it can't update itself.\n\nQuit, drag Quendra into Applications, then open it from there.";
     alert.buttons = {"Quit and Open Applications", "Keep Using It Here"};
     alert.style = appkit::AlertStyle::informational;

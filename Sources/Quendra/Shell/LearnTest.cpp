@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/Locale.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
 #include "Sources/Quendra/Learner/Watcher.hpp"
@@ -9,6 +10,7 @@
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 #include "Sources/Quendra/Shell/LinuxDesktop.hpp"
+#include "Sources/Quendra/Shell/SpellChecking.hpp"
 #include "Sources/Quendra/Sounds/BarWordNoticeBoard.hpp"
 
 #include <algorithm>
@@ -71,10 +73,11 @@ int runLearnTestMode(const std::vector<std::string>& arguments) {
     EnhancedAccessibility enhanced(*desktop.services.accessibility, *desktop.services.workspace);
     BarWordNoticeBoard notices(dispatcher.mainLoop(), dispatcher.clock(), settings, files);  // shows nothing here
     const std::atomic<bool> busy{false};
-    // No spell checker serves the application yet: every lower-case word counts as known, so
-    // the corrections found are those with capitals or digits.
+    // The application's spell checker: without a dictionary every lower-case word counts as
+    // known, so the corrections found are those with capitals or digits.
+    const auto checker = makeSpellChecker(foundation::EnvironmentLanguagePreferences());
     Learner::Watcher watcher({*desktop.services.accessibility, dispatcher, settings, notices, enhanced, busy,
-                              Learner::specialWordTest([](const std::string&) { return true; }), files.folder()});
+                              Learner::specialWordTest(knownWords(checker.get())), files.folder()});
     const std::string lines = learnFromField(watcher, settings, dispatcher.mainLoop(), arguments[3],
                                              app->localizedName.value_or("?"), app->processIdentifier,
                                              *doubleFromWholeText(arguments[4]));

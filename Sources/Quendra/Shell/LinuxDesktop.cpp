@@ -32,6 +32,8 @@
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/Shell/SpellChecking.hpp"
+#include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 
 namespace quendra {
@@ -72,6 +74,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     appLog("desktop backends: " + services.description);
     desktop.useFloatingPanels(services.floatingPanels);
     foundation::EnvironmentLanguagePreferences languages;
+    const auto spellChecker = makeSpellChecker(languages);
     Settings& settings = Settings::shared();
     auto& hardware = coreaudio::systemAudioHardware();
     auto& dispatcher = foundation::systemDispatcher();
@@ -91,7 +94,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     ReadAloudSwitch::install([](bool on, std::string_view source) { ReadingVoice::shared().applyReadAloudSwitch(on, source); });
     SettingsPages::configure({.applicationCenter = &desktop.application().notificationCenter(),
                               .keyboard = services.keyboard.get(),
-                              .openHistory = &HistoryWindow::showWindow});
+                              .openHistory = &HistoryWindow::showWindow,
+                              .application = &desktop.application()});
     SettingsView::setOpener(&SettingsPages::open);
     const int status = runApplication(arguments,
                           {desktop.application(), desktop.statusBar(), desktop.panels(), *services.workspace,
@@ -109,7 +113,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                                WhatsNewView::showWindow({Settings::shared(), UserDefaultsStore::standard(), {}}, from,
                                                         false);
                            },
-                           [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared()});
+                           [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared(),
+                           spellChecker.get(), [&services] { UpdateCheckWindow::showWindow(*services.workspace); }});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

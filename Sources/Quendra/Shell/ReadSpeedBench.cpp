@@ -58,7 +58,7 @@ const foundation::LanguagePreferences& preferences() {
 void appleSection(const Print& print) {
     auto& synthesizer = coreaudio::systemSpeechSynthesizer();
     const auto voice = ReadAloud::Speaker::macVoice(sampleText, synthesizer, preferences());
-    print("the Mac's voice: " + (voice ? voice->identifier : std::string("?")));
+    print("the system voice: " + (voice ? voice->identifier : std::string("?")));
     const double standard = appleSeconds(synthesizer, mainLoop(), std::nullopt);
     print("apple default rate " + fixedDecimal(avfoundation::Utterance{}.rate, 3) + ": " + fixedDecimal(standard, 2) +
           " s");

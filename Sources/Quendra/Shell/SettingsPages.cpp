@@ -6,6 +6,10 @@
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/Folders.hpp"
+#include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/Foundation/NotificationCenter.hpp"
+#include "Sources/Quendra/Help/GetHelpSection.hpp"
+#include "Sources/Quendra/Help/LiveSettings.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/Menu/TroubleshootingPage.hpp"
 #include "Sources/Quendra/Menu/TroubleshootingSettings.hpp"
@@ -35,6 +39,10 @@
 #include "Sources/Quendra/Speed/YourSpeedPane.hpp"
 #include "Sources/Quendra/Vocabulary/Panes/VocabularyPages.hpp"
 #include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
+#include "Sources/Quendra/Updates/PreviousVersionSection.hpp"
+#include "Sources/Quendra/Updates/PreviousVersionSheet.hpp"
+#include "Sources/Quendra/Updates/UpdateCheck.hpp"
+#include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
 #include "Sources/Quendra/VoiceCommands/VoiceCommandSettings.hpp"
@@ -93,6 +101,15 @@ Services completed(Services services) {
     return services;
 }
 
+// The application's one update check behind the General page's version line and "Check Now"
+// (whose window opens links through the workspace; none: the line alone).
+UpdateChecks updateChecks(const Services& s) {
+    if (!s.workspace) return {};
+    return {[workspace = s.workspace] { UpdateCheckWindow::showWindow(*workspace); },
+            [] { return UpdateCheck::shared().lastChecked(); },
+            [](std::function<void()> observer) { return UpdateCheck::shared().onChange(std::move(observer)); }};
+}
+
 // The General page: the sound preview and the login prompt live for the run.
 std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
     return std::make_unique<GeneralSettings>(GeneralSettings::Services{
@@ -102,7 +119,7 @@ std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
         },
         [] { return LoginPrompt::isOn(); }, [](bool on) { LoginPrompt::setAskAtLogin(on); }, Updater::appVersion(),
         [] { return std::make_unique<ShortcutSheetLink>(); }, s.keyboard, s.applicationCenter, s.readingVoice,
-        [](const std::string& text) { Speaker::shared().speak(text, false, false); }});
+        [](const std::string& text) { Speaker::shared().speak(text, false, false); }, updateChecks(s)});
 }
 
 // The Privacy page over its model, with the permission rows when the grants are known.
@@ -123,6 +140,27 @@ std::unique_ptr<QWidget> privacyPage(const Services& s, PermissionGrants* grants
                                                                    s.openHistory,
                                                                    [] { open(SettingsTab::speed); }});
     });
+}
+
+// What the Troubleshooting page hosts: Get Help over a model of its own (with the pasteboard its
+// share card copies to), and last the previous version (with the application that quits for it).
+TroubleshootingSections troubleshootingSections(const Services& s) {
+    TroubleshootingSections sections;
+    if (s.pasteboard && s.workspace) {
+        auto live = [settings = s.settings, router = s.router, accessibility = s.accessibility] {
+            return std::optional<LiveSettings>(
+                LiveSettings::current(*settings, router, accessibility && accessibility->isProcessTrusted(false)));
+        };
+        sections.getHelp = std::make_unique<GetHelpSection>(GetHelpSection::Services{
+            *s.defaults, std::move(live),
+            GetHelp::applicationServices(*s.settings, foundation::NotificationCenter::defaultCenter(),
+                                         s.dispatcher->mainLoop(), *s.workspace, s.toggleListening),
+            *s.pasteboard, *s.dispatcher});
+    }
+    if (s.application && s.workspace)
+        sections.previousVersion = std::make_unique<PreviousVersionSection>(
+            PreviousVersionModel::standardServices(*s.workspace, *s.application));
+    return sections;
 }
 
 // Wraps a page's content in the scroller that brings a lit row into view.
@@ -153,8 +191,9 @@ std::unique_ptr<QWidget> pageContent(SettingsTab tab, const State& now) {
             *s.settings, *s.router, *s.hardware, *s.dispatcher, *s.defaults, *s.applicationCenter, *s.workspace,
             [] { return speechModelOnDisk(); }, s.runSetup,
             [] { showPermissionGuide(SystemSettingsPane::microphone); }});
-        return modelPage<TroubleshootingSettings>(std::move(model),
-                                                  [](TroubleshootingSettings& page) { return makeTroubleshootingPage(page); });
+        return modelPage<TroubleshootingSettings>(std::move(model), [s](TroubleshootingSettings& page) {
+            return makeTroubleshootingPage(page, troubleshootingSections(s));
+        });
     }
     case SettingsTab::apps:
         if (!s.panels || !s.workspace) return nullptr;

@@ -13,6 +13,7 @@ namespace accessibility {
 class AccessibilityService;
 }
 namespace appkit {
+class Application;
 class KeyboardEvents;
 class Panels;
 class Pasteboard;
@@ -68,6 +69,10 @@ struct Services {
     std::function<void(const DictionarySuggestion&)> acceptSuggestion{}, dismissSuggestion{};
     std::function<void()> runSetup{};   // opens the setup window on its setup flow
     std::function<void()> openHistory{};  // opens the history window
+    // Quitting for the previous-version install (none: the Troubleshooting page has no
+    // previous-version section), and Get Help's listening switch.
+    appkit::Application* application = nullptr;
+    std::function<void()> toggleListening{};
 };
 
 // Replaces the services the pages are built from (a window already open keeps its pages until

@@ -97,8 +97,8 @@ void DockWatcher::closeWindowsInsteadOfQuit() {
     appkit::Alert note;
     note.messageText = "Quendra is still running";
     note.informativeText =
-        "Quitting from the Dock closes Settings. Quendra keeps working from the menu bar. To quit it completely, "
-        "click the Quendra icon in the menu bar and choose Quit.";
+        "Quitting from the taskbar closes Settings. Quendra keeps working from the tray. To quit it completely, "
+        "click the Quendra icon in the tray and choose Quit.";
     note.buttons = {"OK"};
     note.style = appkit::AlertStyle::informational;
     application_.activate();

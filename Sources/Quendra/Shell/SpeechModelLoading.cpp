@@ -111,7 +111,13 @@ void SpeechModelLoading::useTranscriber(std::shared_ptr<Transcriber> transcriber
     s_.switched(transcriber_);
 }
 
-std::shared_ptr<Transcriber> SpeechModelLoading::takeReadyUltra() { return std::exchange(readyUltra_, nullptr); }
+void SpeechModelLoading::switchToReadyUltra() {
+    if (!readyUltra_) return;
+    const auto choice = s_.explicitChoice();
+    if (choice && *choice != AsrModelVersion::ultra) return;  // the older model chosen: it waits
+    useTranscriber(std::exchange(readyUltra_, nullptr));
+    appLog("speech model: switched to Parakeet Ultra (v3's files are deleted at a later launch, once Ultra loads there)");
+}
 
 void SpeechModelLoading::startUltraFetch() {
     if (ultraFetching_ || readyUltra_ || s_.explicitChoice() || transcriber_->version() != AsrModelVersion::v3)

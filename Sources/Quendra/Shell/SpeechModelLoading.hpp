@@ -58,8 +58,10 @@ public:
 
     bool ready() const { return ready_; }
     const std::shared_ptr<Transcriber>& transcriber() const { return transcriber_; }
-    // The loaded newer model, taken for the switch (none when none waits).
-    std::shared_ptr<Transcriber> takeReadyUltra();
+    // Makes the loaded newer model the one in use, when one waits and no other model was chosen;
+    // logs the switch. Called while no dictation runs.
+    void switchToReadyUltra();
+    bool ultraWaiting() const { return readyUltra_ != nullptr; }
     void useTranscriber(std::shared_ptr<Transcriber> transcriber);
     const std::optional<std::string>& statusNote() const { return statusNote_; }
     void clearStatusNote() { statusNote_.reset(); }

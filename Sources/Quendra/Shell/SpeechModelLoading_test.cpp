@@ -80,9 +80,25 @@ TEST_F(SpeechModelLoadingTest, V3ReadyThenUltraFetchedInTheBackgroundThirtySecon
                                              "(attempt 1); dictating with v3 meanwhile"));
     EXPECT_THAT(upgrade, ::testing::Contains("speech model: Parakeet Ultra ready in 0s (downloaded and loaded); "
                                              "switching at the next dictation"));
-    auto ultra = loading->takeReadyUltra();
-    ASSERT_TRUE(ultra);
-    EXPECT_EQ(ultra->version(), AsrModelVersion::ultra);
+    EXPECT_TRUE(loading->ultraWaiting());
+    EXPECT_EQ(loading->transcriber()->version(), AsrModelVersion::v3);  // until the switch
+}
+
+TEST_F(SpeechModelLoadingTest, TheWaitingUltraIsSwitchedInUnlessTheOlderModelWasChosen) {
+    begin(AsrModelVersion::v3);
+    advance(31);
+    ASSERT_TRUE(loading->ultraWaiting());
+    newLogLines();
+    choice = AsrModelVersion::v3;  // chosen meanwhile in Settings
+    loading->switchToReadyUltra();
+    EXPECT_EQ(loading->transcriber()->version(), AsrModelVersion::v3);
+    EXPECT_TRUE(loading->ultraWaiting());
+    choice.reset();
+    loading->switchToReadyUltra();
+    EXPECT_EQ(loading->transcriber()->version(), AsrModelVersion::ultra);
+    EXPECT_FALSE(loading->ultraWaiting());
+    EXPECT_THAT(lines("speech model"), ElementsAre("speech model: switched to Parakeet Ultra (v3's files are deleted at "
+                                                   "a later launch, once Ultra loads there)"));
 }
 
 TEST_F(SpeechModelLoadingTest, AnExplicitV3ChoiceNeverFetchesUltra) {

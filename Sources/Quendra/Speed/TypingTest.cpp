@@ -47,9 +47,9 @@ const std::string& englishSample() {
     static const std::string text =
         "Hey Quenny, quick update from me. I started using Quendra this week and I am hooked. I just tap a key, "
         "talk, and my words show up as clean text in whatever app I am using. Emails, notes, messages, all of it. "
-        "Everything stays on my Mac, which I love. I can even send a message without touching the keyboard, just "
+        "Everything stays on my computer, which I love. I can even send a message without touching the keyboard, just "
         "by saying Quenny send. If it gets a name wrong, I fix it once and it remembers. Way too many features to "
-        "mention here, but this is transforming the speed at which I work. Once you start talking to your Mac, you "
+        "mention here, but this is transforming the speed at which I work. Once you start talking to your computer, you "
         "will never want to go back to typing.";
     return text;
 }

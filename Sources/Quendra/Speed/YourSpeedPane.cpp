@@ -177,7 +177,7 @@ QWidget* YourSpeedPane::trackingRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(titled("Track my speed", caption("Counts words and seconds on this Mac. Never your words.", row), row));
+    line->addWidget(titled("Track my speed", caption("Counts words and seconds on this computer. Never your words.", row), row));
     line->addStretch(1);
     auto* toggle = new QCheckBox(row);
     toggle->setObjectName("speedTrack");

@@ -222,7 +222,7 @@ private:
         auto* heading = label("Drop an audio or video file here", box_);
         scaledFont(heading, 1.4, true);
         auto* blurb = label("Voice memos, WhatsApp voice notes, meetings, interviews, screen recordings. It's "
-                            "transcribed on this Mac; nothing is uploaded.",
+                            "transcribed on this computer; nothing is uploaded.",
                             box_);
         blurb->setWordWrap(true);
         blurb->setAlignment(Qt::AlignCenter);

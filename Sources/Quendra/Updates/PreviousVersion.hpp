@@ -168,7 +168,7 @@ inline constexpr const char* contactSupport = "Contact Support";
 inline constexpr const char* ok = "OK";
 inline constexpr const char* tryAgain = "Try Again";
 inline constexpr const char* download = "Download";
-inline constexpr const char* reveal = "Reveal in Finder";
+inline constexpr const char* reveal = "Show in Files";
 inline constexpr const char* done = "Done";
 }  // namespace Texts
 

@@ -141,7 +141,7 @@ TEST_F(Section, TheFallbackSavesAndSaysWhereTheFileIs) {
     auto done = widgets<Done>(view.sheet());
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0]->text(), "Quendra-1.0.20.tar.gz is in Downloads. Quit Quendra, open the file and drag Quendra into Applications.");
-    EXPECT_THAT(buttons(), ElementsAre("Reveal in Finder", "Done"));
+    EXPECT_THAT(buttons(), ElementsAre("Show in Files", "Done"));
     EXPECT_THAT(labels(), Contains("Want 1.0.21 back later? Use Check for Updates… or download it from quendra.app."));
 }
 

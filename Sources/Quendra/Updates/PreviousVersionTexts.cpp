@@ -11,10 +11,10 @@ namespace quendra::PreviousVersion {
 
 std::string failureText(FailureKind kind, const std::string& version) {
     switch (kind) {
-    case FailureKind::noRoom: return "There's no room for the download on this Mac. Nothing was changed.";
+    case FailureKind::noRoom: return "There's no room for the download on this computer. Nothing was changed.";
     case FailureKind::downloadUnfinished:
         return "The download didn't finish. Check your connection and try again. Nothing was changed.";
-    case FailureKind::downloadNotKept: return "The download couldn't be saved on this Mac. Nothing was changed.";
+    case FailureKind::downloadNotKept: return "The download couldn't be saved on this computer. Nothing was changed.";
     case FailureKind::notAvailable:
         return version + " isn't available to download right now. Try again later. Nothing was changed.";
     case FailureKind::incomplete: return "The download was incomplete, so nothing was changed. Try again.";

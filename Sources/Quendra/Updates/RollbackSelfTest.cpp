@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Updates/RollbackSelfTest.hpp"
 
 #include "Platform/CryptoKit/Signing.hpp"
@@ -198,7 +199,7 @@ void sheetChecks(int& failures) {
           listed({PV::savedText("Quendra-1.0.20.tar.gz"), PV::Texts::reveal}),
           listed({"Quendra-1.0.20.tar.gz is in Downloads. Quit Quendra, open the file and drag Quendra into "
                          "Applications.",
-                         "Reveal in Finder"}),
+                         "Show in Files"}),
           failures);
     check("after install: how to get the replaced version back (owner #68599)", PV::getBackCaption("1.0.21"),
           "Want 1.0.21 back later? Use Check for Updates… or download it from quendra.app.", failures);
@@ -210,11 +211,11 @@ void failureLineChecks(int& failures) {
         PV::FailureKind kind;
         const char* want;
     } rows[] = {
-        {"fail: no temp folder", PV::FailureKind::noRoom, "There's no room for the download on this Mac. Nothing was changed."},
+        {"fail: no temp folder", PV::FailureKind::noRoom, "There's no room for the download on this computer. Nothing was changed."},
         {"fail: download cut off", PV::FailureKind::downloadUnfinished,
          "The download didn't finish. Check your connection and try again. Nothing was changed."},
         {"fail: download couldn't be kept", PV::FailureKind::downloadNotKept,
-         "The download couldn't be saved on this Mac. Nothing was changed."},
+         "The download couldn't be saved on this computer. Nothing was changed."},
         {"fail: server didn't send the file", PV::FailureKind::notAvailable,
          "1.0.20 isn't available to download right now. Try again later. Nothing was changed."},
         {"fail: wrong size", PV::FailureKind::incomplete, "The download was incomplete, so nothing was changed. Try again."},
@@ -340,6 +341,8 @@ void textRuleChecks(int& failures) {
     }
     check("no em dashes in any of it", listed(dashes), "[]", failures);
     check("no security talk on screen (ours, signed, Team ID, notarized)", listed(security), "[]", failures);
+    check("no other platform's words on screen", listed(PlatformWords::textsWithOtherPlatformWords(onScreenTexts())), "[]",
+          failures);
 }
 
 void sizeAndDateChecks(bool red, int& failures) {

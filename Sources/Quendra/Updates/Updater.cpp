@@ -145,6 +145,13 @@ std::optional<Release> decodeRelease(const std::string& body) {
     }
 }
 
+std::optional<network::URL> httpsAddress(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    auto url = network::URL::parse(*text);
+    if (!url || url->scheme() != "https" || url->host().empty()) return std::nullopt;
+    return url;
+}
+
 network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts) {
     std::vector<QueryItem> items = {{"version", appVersion()}, {"build", appBuild()}, {"os", operatingSystem()}};
     if (shareUsageCounts) items.emplace_back("install", installNumber(defaults));

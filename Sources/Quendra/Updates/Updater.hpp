@@ -56,6 +56,10 @@ struct Release {
 // Nothing when `body` is not a JSON object or a listed key has another type (null is absent).
 std::optional<Release> decodeRelease(const std::string& body);
 
+// An address from the feed as one the application may open: only an absolute https address with
+// a host; anything else (http, file, javascript, text that is no address) is none.
+std::optional<network::URL> httpsAddress(const std::optional<std::string>& text);
+
 // The address of the newest-release check: "v1/version" with the items version, build, os and,
 // only while `shareUsageCounts`, install.
 network::URL latestReleaseURL(KeyValueStore& defaults, bool shareUsageCounts);

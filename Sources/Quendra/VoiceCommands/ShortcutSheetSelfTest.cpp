@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetSelfTest.hpp"
 
 #include "Platform/AppKit/Events.hpp"
@@ -188,6 +189,7 @@ void textsAndSearch(Checks& c, const Settings& s, const std::vector<Section>& ma
     texts.insert(texts.end(), tipBodies.begin(), tipBodies.end());
     texts.emplace_back(ShortcutSheetView::kTitle);
     c.list("no em dashes", linesWithEmDash(texts), {});
+    c.list("no other platform's words", PlatformWords::textsWithOtherPlatformWords(texts), {});
     c.text("search “send”", unicode::joined(rowIDs(filter(main, "“send”")), " "), "dictate.shift handsFree.send");
     c.count("search finds nothing", filter(main, "zebra").size(), 0);
 }

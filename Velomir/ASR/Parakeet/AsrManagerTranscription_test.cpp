@@ -295,5 +295,50 @@ TEST_F(FileTranscriptionTest, FilesUpToTheThresholdOrWithoutStreamingAreRecogniz
     EXPECT_EQ(temporary_.entryCount(), 0u);
 }
 
+// Shapes real sets declare, in both text forms: a joint whose three decision outputs are [1] or
+// [1, 1] (the decoder's buffers are [1, 1, 1]) and an encoder of enumerated lengths of one, two
+// and three windows give the words of the plain set; an encoder that does not take the window's
+// length refuses it, naming "mel" and the lengths it takes.
+TEST(DeclaredShapesTranscription, SetsOfOtherDeclaredShapesGiveTheSameWords) {
+    const auto samples = testing::scriptedSamples(
+        240000, {{3, Slot::hel}, {4, Slot::lo}, {6, Slot::world}, {180, Slot::again}, {181, Slot::fullStop}});
+    const std::int64_t window = ASRConstants::maxModelSamples / ASRConstants::samplesPerEncoderFrame;  // 187 frames
+    struct Variant {
+        const char* label;
+        coreml::MLShape jointDecisionShape;
+        std::vector<std::int64_t> encoderLengths;
+    };
+    const Variant variants[] = {
+        {"as generated", {1, 1, 1}, {}},
+        {"joint of [1] outputs", {1}, {}},
+        {"joint of [1, 1] outputs", {1, 1}, {}},
+        {"encoder of 1, 2 and 3 windows", {1, 1, 1}, {window, 2 * window, 3 * window}},
+    };
+    for (const std::string opset : {"ios17", "ios18"})
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(opset + ", " + variant.label);
+            audiofixtures::TemporaryFolder folder;
+            auto layout = testing::scriptedLayout();
+            layout.opset = opset;
+            layout.jointDecisionShape = variant.jointDecisionShape;
+            layout.encoderLengths = variant.encoderLengths;
+            AsrManager manager(ASRConfig::defaultConfig(), testing::makeModelSet(folder.path(), AsrModelVersion::v3, layout));
+            TdtDecoderState state(manager.decoderLayerCount());
+            EXPECT_EQ(manager.transcribeSamples(samples, state).text, "Hello world again.");
+        }
+    audiofixtures::TemporaryFolder folder;
+    auto layout = testing::scriptedLayout();
+    layout.encoderLengths = {2 * window, 3 * window};
+    AsrManager manager(ASRConfig::defaultConfig(), testing::makeModelSet(folder.path(), AsrModelVersion::v3, layout));
+    TdtDecoderState state(manager.decoderLayerCount());
+    try {
+        manager.transcribeSamples(samples, state);
+        ADD_FAILURE() << "an encoder ran at a length it does not declare";
+    } catch (const std::exception& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("Input mel has shape [1, 1280, 187], which the model does not allow: "
+                                                       "it takes [1, 1280, 374], [1, 1280, 561]."));
+    }
+}
+
 }  // namespace
 }  // namespace velomir

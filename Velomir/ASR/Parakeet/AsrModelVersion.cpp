@@ -46,6 +46,12 @@ const char* name(AsrModelVersion version) {
     return "unknown";
 }
 
+std::optional<AsrModelVersion> asrModelVersionNamed(std::string_view text) {
+    for (const auto version : allAsrModelVersions())
+        if (text == name(version)) return version;
+    return std::nullopt;
+}
+
 int encoderHiddenSize(AsrModelVersion version) { return hasFusedEncoder(version) ? 512 : 1024; }
 
 bool isV3Family(AsrModelVersion version) {

@@ -3,6 +3,8 @@
 // repository, blank token, prediction-network depth and encoder width.
 #include "Velomir/ModelHub/Repo.hpp"
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velomir {
@@ -14,6 +16,8 @@ const std::vector<AsrModelVersion>& allAsrModelVersions();
 
 // The case's name as written here ("v2", "tdtCtc110m", ...), for log lines.
 const char* name(AsrModelVersion version);
+// The version whose name is exactly `text`, or nothing.
+std::optional<AsrModelVersion> asrModelVersionNamed(std::string_view text);
 Repo repo(AsrModelVersion version);
 int blankId(AsrModelVersion version);
 int decoderLayers(AsrModelVersion version);      // 1 for tdtCtc110m, else 2

@@ -71,7 +71,9 @@ TEST(AsrModelsTest, EveryVersionsRepositoryFilesAndBlank) {
         EXPECT_EQ(AsrModels::fileNames(c.version, c.precision), c.files);
         EXPECT_EQ(AsrModels::requiredModels(c.version, c.precision), c.required);
         EXPECT_EQ(AsrModels::variant(c.version, c.precision), c.variant);
+        EXPECT_EQ(asrModelVersionNamed(name(c.version)), c.version);
     }
+    for (const char* unknown : {"", "V3", "v3 ", "v9"}) EXPECT_EQ(asrModelVersionNamed(unknown), std::nullopt) << unknown;
     EXPECT_EQ(AsrModels::requiredModelNames(), (Names{pre, enc, dec, joint}));
 }
 

@@ -34,15 +34,39 @@ std::int64_t lastPositiveDimension(const coreml::MLMultiArrayConstraint& constra
     return fallback;
 }
 
-// Fixed entries of the constraint's shape, flexible ones (0 or negative) from the fallback.
+// The rank a constraint describes: its first enumerated shape's, else its shape's, else one per
+// size range.
+std::size_t constraintRank(const coreml::MLMultiArrayConstraint& constraint) {
+    const auto& declared = constraint.shapeConstraint;
+    if (!declared.enumeratedShapes.empty() && !declared.enumeratedShapes.front().empty())
+        return declared.enumeratedShapes.front().size();
+    if (!constraint.shape.empty()) return constraint.shape.size();
+    return declared.sizeRangeForDimension.size();
+}
+
+// The first enumerated shape, else the constraint's shape, its open entries (0 or negative)
+// taken from the fallback; without either, the size ranges' lower bounds (open ones from the
+// fallback), else the fallback. Every entry at least 1.
 Shape resolveShape(const coreml::MLMultiArrayConstraint& constraint, const Shape& fallback) {
-    if (constraint.shape.empty()) return fallback;
-    Shape out(constraint.shape.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::int64_t given = constraint.shape[i];
-        out[i] = given >= 1 ? given : (i < fallback.size() ? fallback[i] : (fallback.empty() ? 1 : fallback.back()));
-        out[i] = std::max<std::int64_t>(out[i], 1);
+    auto fromFallback = [&](std::size_t i) {
+        return i < fallback.size() ? fallback[i] : (fallback.empty() ? 1 : fallback.back());
+    };
+    const auto& declared = constraint.shapeConstraint;
+    const Shape* source = !declared.enumeratedShapes.empty() && !declared.enumeratedShapes.front().empty()
+                              ? &declared.enumeratedShapes.front()
+                              : (constraint.shape.empty() ? nullptr : &constraint.shape);
+    Shape out;
+    if (source) {
+        for (std::size_t i = 0; i < source->size(); ++i) out.push_back((*source)[i] >= 1 ? (*source)[i] : fromFallback(i));
+    } else if (!declared.sizeRangeForDimension.empty()) {
+        for (std::size_t i = 0; i < declared.sizeRangeForDimension.size(); ++i) {
+            const std::int64_t lower = declared.sizeRangeForDimension[i].lowerBound;
+            out.push_back(lower >= 1 ? lower : fromFallback(i));
+        }
+    } else {
+        out = fallback;
     }
+    for (auto& entry : out) entry = std::max<std::int64_t>(entry, 1);
     return out;
 }
 
@@ -83,7 +107,7 @@ OfflineEmbeddingExtractor::OfflineEmbeddingExtractor(std::shared_ptr<const corem
     const std::int64_t window = config_.segmentation.windowSamples();
     audioSampleCount_ = std::max<std::int64_t>(1, std::min(lastPositiveDimension(*audio->multiArrayConstraint, window), window));
     fbankInputShape_ = resolveShape(*audio->multiArrayConstraint,
-                                    fallbackShape(audio->multiArrayConstraint->shape.size(), 3, audioSampleCount_));
+                                    fallbackShape(constraintRank(*audio->multiArrayConstraint), 3, audioSampleCount_));
     const auto* features = find(fbankDescription.outputDescriptionsByName, "fbank_features");
     if (!features || features->type != coreml::MLFeatureType::multiArray)
         fail("FBANK model missing `fbank_features` multiarray output");
@@ -94,7 +118,7 @@ OfflineEmbeddingExtractor::OfflineEmbeddingExtractor(std::shared_ptr<const corem
     if (!weights || !weights->multiArrayConstraint) fail("Embedding model missing `weights` multiarray input");
     weightFrameCount_ = std::max<std::int64_t>(1, lastPositiveDimension(*weights->multiArrayConstraint, 589));
     weightInputShape_ = resolveShape(*weights->multiArrayConstraint,
-                                     fallbackShape(weights->multiArrayConstraint->shape.size(), 2, weightFrameCount_));
+                                     fallbackShape(constraintRank(*weights->multiArrayConstraint), 2, weightFrameCount_));
     modelBatchLimit_ = std::min(std::max(config_.embedding.batchSize, 1), 32);
     if (!find(embeddingDescription.outputDescriptionsByName, "embedding"))
         fail("Embedding model missing `embedding` multiarray output");

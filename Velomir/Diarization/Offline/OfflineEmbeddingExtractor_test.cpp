@@ -63,6 +63,28 @@ TEST(OfflineEmbeddingExtractor, ChecksModelsAndResolvesShapes) {
         EXPECT_EQ(flexible.weightInputShape(), row.weightInput);
         EXPECT_EQ(flexible.modelBatchLimit(), 32);
     }
+    // Declared shapes: the first enumerated shape comes before the default; without any shape the
+    // size ranges' lower bounds (an open one from the fallback) give it, with their rank.
+    struct Declared {
+        coreml::MLShape shape;
+        coreml::MLMultiArrayShapeConstraint constraint;
+        coreml::MLShape fbankInput;
+    };
+    const Declared declared[] = {
+        {{1, 1, 1600}, coreml::MLMultiArrayShapeConstraint::enumerated({{1, 1, 800}, {1, 1, 1600}}), {1, 1, 800}},
+        {{}, coreml::MLMultiArrayShapeConstraint::ranges({{1, 1}, {0, coreml::MLSizeRange::kUnbounded}, {400, 400}, {2, 9}}),
+         {1, 1, 400, 2}},
+    };
+    for (const auto& row : declared) {
+        auto audio = fixed("audio", row.shape);
+        audio.multiArrayConstraint->shapeConstraint = row.constraint;
+        const OfflineEmbeddingExtractor extractor(
+            describedModel({{"audio", audio}}, {{"fbank_features", anyArray("fbank_features")}}),
+            describedModel({{"fbank_features", anyArray("fbank_features")}, {"weights", fixed("weights", {1, 589})}},
+                           {{"embedding", anyArray("embedding")}}),
+            plda, config);
+        EXPECT_EQ(extractor.fbankInputShape(), row.fbankInput);
+    }
     const auto fbank = describedModel({{"audio", fixed("audio", {1, 1, 1600})}}, {{"fbank_features", anyArray("fbank_features")}});
     const auto embedding = describedModel({{"fbank_features", anyArray("fbank_features")}, {"weights", fixed("weights", {1, 589})}},
                                           {{"embedding", anyArray("embedding")}});

@@ -16,12 +16,32 @@ namespace {
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-constexpr std::int64_t scorerFrameSizes[] = {512, 1024, 2048, 3072};
+// The frame counts T the scorer declares for "feats" [1, T, 400] as enumerated shapes.
+std::vector<std::int64_t> declaredScorerFrames(const coreml::MLModel* scorer) {
+    std::vector<std::int64_t> sizes;
+    if (!scorer) return sizes;
+    const auto& inputs = scorer->modelDescription().inputDescriptionsByName;
+    const auto feats = inputs.find("feats");
+    if (feats == inputs.end() || !feats->second.multiArrayConstraint) return sizes;
+    for (const auto& shape : feats->second.multiArrayConstraint->shapeConstraint.enumeratedShapes)
+        if (shape.size() == 3 && shape[1] > 0) sizes.push_back(shape[1]);
+    return sizes;
+}
 
-std::int64_t scorerFrames(std::int64_t frames) {
-    for (auto size : scorerFrameSizes)
+// Those in increasing order, else the four sizes the scorer's compiled form has always had.
+std::vector<std::int64_t> scorerFrameSizesOf(const coreml::MLModel* scorer) {
+    std::vector<std::int64_t> sizes = declaredScorerFrames(scorer);
+    if (sizes.empty()) return {512, 1024, 2048, 3072};
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+// The first size that holds `frames`, else the largest.
+std::int64_t scorerFrames(const std::vector<std::int64_t>& sizes, std::int64_t frames) {
+    for (auto size : sizes)
         if (size >= frames) return size;
-    return scorerFrameSizes[std::size(scorerFrameSizes) - 1];
+    return sizes.back();
 }
 
 std::shared_ptr<MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& result,
@@ -38,6 +58,9 @@ std::int64_t dimension(const MLMultiArray& array, std::size_t index, const std::
 }
 
 }  // namespace
+
+FsmnVadManager::FsmnVadManager(FsmnVadModels models)
+    : models_(std::move(models)), scorerFrameSizes_(scorerFrameSizesOf(models_.scorer.get())) {}
 
 FsmnVadManager FsmnVadManager::load(DownloadProgressHandler progressHandler,
                                     const RepoDownloader& downloader) {
@@ -90,11 +113,11 @@ std::vector<float> FsmnVadManager::windowScoresLocked(std::span<const float> win
                                            "FSMN-VAD preprocessor produced no `features`");
     const std::int64_t frames = dimension(*features, 1, "preprocessor output");
     if (frames <= 0) return {};
-    if (frames > scorerFrameSizes[std::size(scorerFrameSizes) - 1] ||
+    if (frames > scorerFrameSizes_.back() ||
         features->count() < static_cast<std::size_t>(frames * featureWidth))
         throw ASRError::processingFailed("FSMN-VAD preprocessor output does not fit the scorer");
 
-    const std::int64_t paddedFrames = scorerFrames(frames);
+    const std::int64_t paddedFrames = scorerFrames(scorerFrameSizes_, frames);
     auto feats = MLMultiArray::make({1, paddedFrames, featureWidth}, MLMultiArrayDataType::float32);
     copyLeadingFloats(*features, feats->data<float>(), static_cast<std::size_t>(frames * featureWidth));
 

@@ -21,7 +21,9 @@ public:
     static constexpr float inputScale = 32768.0f;
     static constexpr std::int64_t featureWidth = 400;
 
-    explicit FsmnVadManager(FsmnVadModels models) : models_(std::move(models)) {}
+    // The scorer's frame counts (its input padded up to the first that holds a window's frames)
+    // are the ones it declares as enumerated shapes of "feats", else 512, 1024, 2048 and 3072.
+    explicit FsmnVadManager(FsmnVadModels models);
     // Fetches the models when missing, then loads them. Blocks.
     static FsmnVadManager load(DownloadProgressHandler progressHandler = {},
                                const RepoDownloader& downloader = hubRepoDownloader());
@@ -33,7 +35,8 @@ public:
     // One score per 10 ms frame of the whole input.
     std::vector<float> frameScores(std::span<const float> samples);
     // One score per frame of one window of at most windowLength samples (std::invalid_argument
-    // for a longer one: the scorer takes at most 3072 frames).
+    // for a longer one). ASRError.processingFailed when its frames pass the scorer's largest
+    // frame count.
     std::vector<float> windowScores(std::span<const float> window);
 
     // Pure: the frame scores to segments (a frame with first score at most 0.2 is speech).
@@ -43,6 +46,7 @@ private:
     std::vector<float> windowScoresLocked(std::span<const float> window);
 
     FsmnVadModels models_;
+    std::vector<std::int64_t> scorerFrameSizes_;
     std::mutex mutex_;
 };
 

@@ -54,9 +54,19 @@ struct ScriptedFsmn {
     bool withFeatures = true;
     bool withScores = true;
     bool noFrames = false;
+    std::vector<std::int64_t> declaredFrames;  // the scorer's enumerated frame counts, when any
+    std::vector<std::int64_t> scoredFrames;    // the frame counts it was given
 
     FsmnVadModels models() {
         coreml::MLModelDescription open;  // no shape constraints: windows vary in length
+        coreml::MLModelDescription scorer;
+        if (!declaredFrames.empty()) {
+            std::vector<coreml::MLShape> shapes;
+            for (auto frames : declaredFrames) shapes.push_back({1, frames, 400});
+            auto feats = coreml::multiArrayFeature("feats", shapes.front(), MLMultiArrayDataType::float32);
+            feats.multiArrayConstraint->shapeConstraint = coreml::MLMultiArrayShapeConstraint::enumerated(shapes);
+            scorer.inputDescriptionsByName["feats"] = feats;
+        }
         auto preprocess = [this](const coreml::MLFeatureProvider& input, coreml::MLState*) {
             auto waveform = input.featureValue("waveform")->multiArrayValue();
             const auto n = static_cast<std::int64_t>(waveform->count());
@@ -73,6 +83,7 @@ struct ScriptedFsmn {
             ++scorerCalls;
             auto feats = input.featureValue("feats")->multiArrayValue();
             const std::int64_t frames = feats->shape()[1];
+            scoredFrames.push_back(frames);
             auto scores = MLMultiArray::make({1, frames, 2}, MLMultiArrayDataType::float32);
             for (std::int64_t k = 0; k < frames; ++k)
                 scores->data<float>()[k * 2] = feats->data<float>()[k * 400];
@@ -81,7 +92,7 @@ struct ScriptedFsmn {
             return out;
         };
         return {coreml::MLModel::make(coreml::makeFunctionBackend(open, preprocess)),
-                coreml::MLModel::make(coreml::makeFunctionBackend(open, score))};
+                coreml::MLModel::make(coreml::makeFunctionBackend(scorer, score))};
     }
 };
 
@@ -116,6 +127,33 @@ TEST(FsmnVadManager, WindowsOverlapByTwoFramesAndScoresStayInOrder) {
     ScriptedFsmn script;
     EXPECT_TRUE(FsmnVadManager(script.models()).frameScores({}).empty());
     EXPECT_TRUE(script.windowLengths.empty());
+}
+
+// Windows are padded to the frame counts the scorer declares, else to 512, 1024, 2048 or 3072.
+TEST(FsmnVadManager, ScorerInputsTakeTheFrameCountsTheScorerDeclares) {
+    struct Case {
+        std::vector<std::int64_t> declared;
+        std::size_t samples;
+        std::vector<std::int64_t> scored;
+    };
+    const Case cases[] = {
+        {{}, 1600, {512}},
+        {{}, 488320, {3072}},
+        {{4000, 100}, 1600, {100}},
+        {{4000, 100}, 488320, {4000}},
+    };
+    for (const auto& c : cases) {
+        ScriptedFsmn script;
+        script.declaredFrames = c.declared;
+        FsmnVadManager manager(script.models());
+        const auto samples = indexSamples(c.samples);
+        EXPECT_EQ(manager.frameScores(samples).size(), c.samples / 160);
+        EXPECT_EQ(script.scoredFrames, c.scored) << c.samples;
+    }
+    ScriptedFsmn tooSmall;
+    tooSmall.declaredFrames = {100};
+    FsmnVadManager manager(tooSmall.models());
+    EXPECT_THROW(manager.frameScores(indexSamples(1600 * 11)), ASRError);
 }
 
 TEST(FsmnVadManager, ModelOutputsAreChecked) {

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
 
 #include "Platform/AppKit/Application.hpp"
@@ -209,10 +210,11 @@ void OnboardingModel::openSystemSettings() {
 }
 
 std::optional<std::string> OnboardingModel::openSettingsButton() const {
-    if (page_ == SetupPage::microphone && microphone_ == PermissionState::denied) return "Open System Settings";
+    if (page_ == SetupPage::microphone && microphone_ == PermissionState::denied)
+        return PlatformWords::onLinux("Open System Settings");
     if (page_ == SetupPage::accessibility &&
         (accessibility_ == PermissionState::waiting || accessibility_ == PermissionState::denied))
-        return "Open System Settings Again";
+        return PlatformWords::onLinux("Open System Settings Again");
     return std::nullopt;
 }
 

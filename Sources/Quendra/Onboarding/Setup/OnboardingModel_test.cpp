@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST_F(SetupFixture, AGrantWhileWaitingOnTheAccessibilityPageMovesOnOnce) {
     model->next();
     EXPECT_EQ(model->accessibility(), PermissionState::waiting);
     EXPECT_EQ(testing::appLogMessages().back(), "setup: asked for accessibility");
-    EXPECT_EQ(model->openSettingsButton(), "Open System Settings Again");
+    EXPECT_EQ(model->openSettingsButton(), "Open " + PlatformWords::settingsApp() + " Again");
     desk.accessibility().setTrusted(true);
     desk.advance(0.5);  // the next refresh sees it
     EXPECT_EQ(model->accessibility(), PermissionState::granted);
@@ -254,7 +255,7 @@ TEST_F(SetupFixture, TheWarningOfThePracticePagesNamesAccessibilityFirst) {
     open(SetupFlow::tips);
     settings->modelStatus = ModelStatus::loading();
     EXPECT_EQ(model->practiceWarning(),
-              "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in System Settings, or "
+              "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in " + PlatformWords::settingsApp() + ", or "
               "skip this for now.");
     desk.accessibility().setTrusted(true);
     EXPECT_EQ(model->practiceWarning(),

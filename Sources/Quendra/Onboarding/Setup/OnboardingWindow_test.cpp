@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingView.hpp"
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ TEST_F(SetupWindowFixture, StartAndStopTicksEachTaskByItsKindOfDictation) {
     EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));
     // Accessibility off and the model loading: only the first warning shows.
     EXPECT_EQ(labelText("practiceWarning"),
-              "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in System Settings, or "
+              "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in " + PlatformWords::settingsApp() + ", or "
               "skip this for now.");
     deliver(true, false, true);  // started by the wake phrase: nothing
     EXPECT_EQ(taskMarks(), (std::vector<bool>{false, false}));

@@ -206,7 +206,7 @@ void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layou
         column->addStretch();
         return box;
     };
-    hints->addWidget(hintCard("From the menu bar", new MiniMenu(wake, on), nullptr), 1);
+    hints->addWidget(hintCard("From the tray", new MiniMenu(wake, on), nullptr), 1);
     auto* keys = new QHBoxLayout;
     keys->setSpacing(4);
     keys->addWidget(new KeyCap("Control ⌃"));

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Onboarding/Setup/SetupPageTexts.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -51,7 +52,7 @@ std::string tapTask(const std::string& symbol) {
 std::optional<std::string> practiceWarning(bool accessibilityOff, bool modelNotReady, const std::string& paneName) {
     if (accessibilityOff)
         return paneName + " is still off, so the hotkey can't work yet. " +
-               "Switch on Quendra in System Settings, or skip this for now.";
+               PlatformWords::onLinux("Switch on Quendra in System Settings, or skip this for now.");
     if (modelNotReady) return "The speech model is still getting ready (see below). Try again in a moment.";
     return std::nullopt;
 }
@@ -95,7 +96,7 @@ std::string listenLabel(const std::string& wake) { return "Listen for " + quoted
 std::string badge(bool on) { return on ? "ON" : "OFF"; }
 
 std::string wakePrivacy(const std::string& wake) {
-    return "While it's on, the microphone listens for " + quoted(wake) + " right here on this Mac. Nothing leaves your Mac.";
+    return "While it's on, the microphone listens for " + quoted(wake) + " right here on this computer. Nothing leaves your computer.";
 }
 
 std::string wakeTry(bool on, const std::string& wake, const std::string& symbol) {

@@ -59,11 +59,11 @@ inline constexpr const char* wakeFieldPlaceholder = "Your words land here";
 std::string recapHotkey(const std::string& compactName);
 std::string recapSend(const std::string& phrase);
 std::string recapWake(const std::string& wake, bool on);
-inline constexpr const char* menuBarLead = "Quendra lives in the menu bar as ";
+inline constexpr const char* menuBarLead = "Quendra lives in the tray as ";
 inline constexpr const char* menuBarTail = ". To see this again, choose **Help**, then **Quick Start**, there.";
 inline constexpr const char* askAtLoginTitle = "Ask to start Quendra when I log in";
 inline constexpr const char* askAtLoginCaption =
-    "When you click Done, macOS shows a notification that a login item was added. That's this. You can "
+    "When you click Done, Quendra adds itself to your desktop's startup applications. That's this. You can "
     "switch it off in Settings at any time.";
 
 }  // namespace quendra::SetupTexts

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Onboarding/Setup/SetupPageTexts.hpp"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ TEST(SetupTexts, TheNoteLineFollowsTheLatestTry) {
 
 TEST(SetupTexts, AccessibilityOffIsTheWarningBeforeTheModel) {
     EXPECT_EQ(T::practiceWarning(true, true, "Accessibility"),
-              "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in System Settings, or "
+              "Accessibility is still off, so the hotkey can't work yet. Switch on Quendra in " + PlatformWords::settingsApp() + ", or "
               "skip this for now.");
     EXPECT_EQ(T::practiceWarning(false, true, "Accessibility"),
               "The speech model is still getting ready (see below). Try again in a moment.");

@@ -1,3 +1,4 @@
+#include "Sources/Quendra/Basics/PlatformWords.hpp"
 #include "Sources/Quendra/Onboarding/Setup/SetupPageViews.hpp"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ void welcome(QVBoxLayout* layout) {
     title->setFont(font);
     layout->addWidget(title);
     layout->addWidget(makeProse("Hold a key, talk, and let go. Your words appear wherever you're typing, in any app. "
-                                "Everything runs on this Mac: no account, no cloud."));
+                                "Everything runs on this computer: no account, no cloud."));
     layout->addWidget(makeProse("Setup takes about two minutes: the speech model, your microphone, one permission, "
                                 "then three quick basics you can try right here."));
 }
@@ -82,7 +83,7 @@ QWidget* modelCheck(OnboardingModel& model) {
 void modelPage(OnboardingModel& model, QVBoxLayout* layout) {
     const ModelStep step = model.modelStep();
     layout->addWidget(new Header("waveform", "Get the speech model", step == ModelStep::ready));
-    layout->addWidget(makeProse("Quendra turns your voice into text with a speech model that runs on this Mac. "
+    layout->addWidget(makeProse("Quendra turns your voice into text with a speech model that runs on this computer. "
                                 "It downloads once, then works without the internet."));
     layout->addWidget(modelCheck(model));
     if (step == ModelStep::failed)
@@ -101,7 +102,7 @@ void modelPage(OnboardingModel& model, QVBoxLayout* layout) {
     required->setChecked(true);
     required->setEnabled(false);
     list->addWidget(required);
-    list->addWidget(indented(new Caption("For dictation. Runs on your Mac."), 24));
+    list->addWidget(indented(new Caption("For dictation. Runs on your computer."), 24));
     auto* voice = new QCheckBox("High-quality reading voice");
     voice->setObjectName("readingVoice");
     voice->setChecked(model.readingVoice());
@@ -116,7 +117,7 @@ void modelPage(OnboardingModel& model, QVBoxLayout* layout) {
     voiceRow->addStretch();
     list->addLayout(voiceRow);
     list->addWidget(indented(
-        new Caption("For Read Aloud: sounds natural, runs on your Mac. 372 MB, downloads in the background."), 24));
+        new Caption("For Read Aloud: sounds natural, runs on your computer. 372 MB, downloads in the background."), 24));
     layout->addWidget(choices);
 }
 
@@ -140,7 +141,7 @@ QWidget* micCheck(OnboardingModel& model) {
     const MicVerdict verdict = model.micVerdict();
     if (verdict == MicVerdict::noDevice) {
         layout->addWidget(new Problem("No microphone found",
-                                      "This Mac has no microphone connected. Plug in a headset or a USB microphone. "
+                                      "This computer has no microphone connected. Plug in a headset or a USB microphone. "
                                       "This page checks again by itself.",
                                       Problem::Tone::bad));
         return holder;
@@ -160,23 +161,24 @@ QWidget* micCheck(OnboardingModel& model) {
 
 void microphonePage(OnboardingModel& model, QVBoxLayout* layout) {
     layout->addWidget(new Header("mic.fill", "Let Quendra hear you", model.micVerdict() == MicVerdict::heard));
-    layout->addWidget(makeProse("Quendra listens only while you dictate. Your voice becomes text on this Mac and is "
+    layout->addWidget(makeProse("Quendra listens only while you dictate. Your voice becomes text on this computer and is "
                                 "never uploaded."));
     switch (model.microphone()) {
     case PermissionState::notAsked:
     case PermissionState::waiting:
         if (model.micVerdict() == MicVerdict::noDevice)
             layout->addWidget(new Problem("No microphone found",
-                                          "This Mac has no microphone connected. Plug in a headset or a USB "
+                                          "This computer has no microphone connected. Plug in a headset or a USB "
                                           "microphone. This page checks again by itself.",
                                           Problem::Tone::bad));
-        layout->addWidget(makeNextSteps("When you click Next:", {"macOS asks whether Quendra may use the microphone.",
+        layout->addWidget(makeNextSteps("When you click Next:", {"Your system asks whether Quendra may use the microphone.",
                                                                 "Click Allow. Then say something to test it."}));
         break;
     case PermissionState::denied:
         layout->addWidget(new Problem("Microphone access is off",
-                                      "Quendra isn't allowed to use the microphone. Click Open System Settings, switch "
-                                      "on Quendra in the Microphone list, then come back.",
+                                      PlatformWords::onLinux("Quendra isn't allowed to use the microphone. Click Open "
+                                                             "System Settings, switch on Quendra in the Microphone "
+                                                             "list, then come back."),
                                       Problem::Tone::bad));
         break;
     case PermissionState::granted: layout->addWidget(micCheck(model)); break;
@@ -187,25 +189,26 @@ void accessibilityPage(OnboardingModel& model, QVBoxLayout* layout) {
     const std::string pane = accessibilityPaneName(guideSystemVersion());
     const PermissionState state = model.accessibility();
     layout->addWidget(new Header("keyboard", "Let Quendra type for you", state == PermissionState::granted));
-    layout->addWidget(makeProse("macOS calls this permission " + pane + ". Quendra uses it " +
+    layout->addWidget(makeProse("Your system calls this permission " + pane + ". Quendra uses it " +
                                 "to notice your hotkey in any app, paste the text where your cursor is, and read the " +
-                                "text you select for Command Mode. Nothing leaves your Mac."));
+                                "text you select for Command Mode. Nothing leaves your computer."));
     switch (state) {
     case PermissionState::notAsked:
         layout->addWidget(makeNextSteps("When you click Next:",
-                                        {"macOS shows a notice. Click Open System Settings.",
+                                        {PlatformWords::onLinux("Your system shows a notice. Click Open System Settings."),
                                          "Find Quendra in the list and switch it on, like this:"}));
         layout->addWidget(indented(makeSettingsRowSketch(), 30));
-        layout->addWidget(indented(new Caption("macOS may ask for your password or Touch ID. That's macOS confirming "
+        layout->addWidget(indented(new Caption("Your system may ask for your password. That's your system confirming "
                                                "the change; Quendra never sees it."),
                                    30));
         break;
     case PermissionState::waiting:
     case PermissionState::denied:
-        layout->addWidget(new Working("Waiting for you to switch on Quendra in System Settings…"));
+        layout->addWidget(new Working(PlatformWords::onLinux("Waiting for you to switch on Quendra in System Settings…")));
         layout->addWidget(makeSettingsRowSketch());
-        layout->addWidget(new Caption("The guide next to System Settings shows where, and what to do if Quendra isn't "
-                                      "in the list. This page moves on by itself once it's on."));
+        layout->addWidget(new Caption(PlatformWords::onLinux("The guide next to System Settings shows where, and what to do if "
+                                                             "Quendra isn't in the list. This page moves on by itself "
+                                                             "once it's on.")));
         break;
     case PermissionState::granted: layout->addWidget(new Done(pane + " allowed.")); break;
     }

@@ -29,8 +29,8 @@ using namespace PaneWidgets;
 namespace {
 
 constexpr int kCompactBelow = 500;  // a page lower than this uses its compact layout
-constexpr const char* kLongPrivacyNote = "Only the word pair is kept, on this Mac.";
-constexpr const char* kShortPrivacyNote = "Word pairs stay on this Mac.";
+constexpr const char* kLongPrivacyNote = "Only the word pair is kept, on this computer.";
+constexpr const char* kShortPrivacyNote = "Word pairs stay on this computer.";
 
 // A label that runs its action on a single click.
 class ClickableLabel final : public QLabel {

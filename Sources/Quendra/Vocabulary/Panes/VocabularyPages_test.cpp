@@ -58,10 +58,10 @@ TEST_F(VocabularyPagesTest, TheDictionaryPagesBulkSheetAddsAndItsNoticeShowsInTh
     auto page = makeDictionaryPage(*settings, desktop.panels(), desktop.dispatcher().mainLoop(), highlight, noSuggestions);
     savePicture(*page, "dictionary-page.png");
     auto* privacy = child<QLabel>(*page, "privacyNote");
-    EXPECT_EQ(privacy->text(), "Only the word pair is kept, on this Mac.");
+    EXPECT_EQ(privacy->text(), "Only the word pair is kept, on this computer.");
     page->resize(330, 560);
     settle();
-    EXPECT_EQ(privacy->text(), "Word pairs stay on this Mac.");
+    EXPECT_EQ(privacy->text(), "Word pairs stay on this computer.");
     page->resize(640, 560);
     settle();
     auto* menu = child<QToolButton>(*page, "dictionaryActions")->menu();

@@ -1,0 +1,50 @@
+#include "tools/mlbundle/GeneratedSets.hpp"
+
+#include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "tools/mlbundle/DiarizerBundles.hpp"
+#include "tools/mlbundle/PocketBundles.hpp"
+#include "tools/mlbundle/TinyBundles.hpp"
+
+#include <string>
+
+namespace mlbundle {
+namespace fs = std::filesystem;
+using velomir::Repo;
+
+fs::path repositoryFolder(const fs::path& hubFolder, Repo repo) { return hubFolder / velomir::remotePath(repo); }
+
+const std::vector<GeneratedSet>& generatedSets() {
+    static const std::vector<GeneratedSet> sets = {
+        {"parakeet", "the recognizer as Parakeet Ultra; hears the talk recording as \"Hello world again.\"", true,
+         {Repo::parakeetUltra},
+         [](const fs::path& hub) {
+             velomir::testing::writeScriptedRepository(repositoryFolder(hub, Repo::parakeetUltra),
+                                                       velomir::AsrModelVersion::ultra);
+         }},
+        {"parakeet-v3", "the same recognizer as Parakeet v3", false, {Repo::parakeetV3},
+         [](const fs::path& hub) {
+             velomir::testing::writeScriptedRepository(repositoryFolder(hub, Repo::parakeetV3),
+                                                       velomir::AsrModelVersion::v3);
+         }},
+        {"diarizer", "the offline speaker diarizer; tells the two voices of the two-voices recording apart", true,
+         {Repo::diarizer}, [](const fs::path& hub) { writeDiarizerBundles(repositoryFolder(hub, Repo::diarizer)); }},
+        {"vad", "the voice-activity detector; hears the voice of the silence-then-voice recording", false,
+         {Repo::vad},
+         [](const fs::path& hub) {
+             writeVoiceActivityBundle(repositoryFolder(hub, Repo::vad) /
+                                      std::string(velomir::ModelNames::VAD::modelFile));
+         }},
+        {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
+         [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+    };
+    return sets;
+}
+
+const GeneratedSet* findGeneratedSet(std::string_view name) {
+    for (const auto& set : generatedSets())
+        if (set.name == name) return &set;
+    return nullptr;
+}
+
+}  // namespace mlbundle

@@ -1,0 +1,33 @@
+#pragma once
+// The scripted recordings the generated model sets decode, by name: 16 kHz mono samples made
+// for one set each (the recognizer's spoken script, the voice detector's silence and voice, the
+// diarizer's two voices). The driver's write-recording and the test hub's talk.wav read them here.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace mlbundle {
+
+struct ScriptedRecording {
+    std::string_view name;
+    std::string_view description;
+    double defaultSeconds;
+    double shortestSeconds;  // the script needs at least this long
+    std::vector<float> (*samples)(double seconds);
+};
+
+inline constexpr double kScriptedRecordingRate = 16000;
+inline constexpr double kLongestScriptedRecordingSeconds = 600;
+
+// Every recording, in the order the driver lists them.
+const std::vector<ScriptedRecording>& scriptedRecordings();
+const ScriptedRecording* findScriptedRecording(std::string_view name);
+
+// Writes `recording` as a 16 kHz mono float WAV of `seconds` (its default when absent). Throws
+// std::invalid_argument for a length outside [shortestSeconds, kLongestScriptedRecordingSeconds],
+// and the writer's error when the file cannot be written.
+void writeScriptedRecording(const ScriptedRecording& recording, const std::filesystem::path& file,
+                            std::optional<double> seconds = std::nullopt);
+
+}  // namespace mlbundle

@@ -1,0 +1,37 @@
+// The one table of the driver's command groups. A new group is a file of its own defining its
+// CommandGroup function, declared and given a row here.
+#include "tools/velomir-dev/CommandGroup.hpp"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace velomirdev {
+
+CommandGroup writeBundlesGroup();
+CommandGroup writeRecordingGroup();
+CommandGroup transcribeGroup();
+CommandGroup vadGroup();
+CommandGroup diarizeGroup();
+CommandGroup sayGroup();
+
+const std::vector<CommandGroup>& commandGroups() {
+    static const std::vector<CommandGroup> groups = {
+        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(),
+    };
+    return groups;
+}
+
+const CommandGroup* findCommandGroup(std::string_view name) {
+    for (const auto& group : commandGroups())
+        if (group.name == name) return &group;
+    return nullptr;
+}
+
+std::filesystem::path inputFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) throw std::runtime_error("no such file: " + file.string());
+    if (std::filesystem::is_directory(file, error)) throw std::runtime_error("a folder, not a file: " + file.string());
+    return file;
+}
+
+}  // namespace velomirdev

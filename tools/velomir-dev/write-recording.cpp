@@ -1,0 +1,49 @@
+// write-recording: the scripted recordings the generated sets decode, as 16 kHz WAV files.
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "tools/mlbundle/ScriptedRecordings.hpp"
+#include "tools/velomir-dev/CommandGroup.hpp"
+
+#include <iostream>
+
+namespace velomirdev {
+namespace {
+
+std::string recordingNames() {
+    std::string names;
+    for (const auto& recording : mlbundle::scriptedRecordings())
+        names += (names.empty() ? "" : ", ") + std::string(recording.name);
+    return names;
+}
+
+void runWriteRecording(commandline::CommandArguments& arguments) {
+    const auto secondsText = arguments.value("--seconds");
+    const auto name = arguments.positional("NAME (one of " + recordingNames() + ")");
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    const auto* recording = mlbundle::findScriptedRecording(name);
+    if (!recording) throw commandline::UsageError("unknown recording '" + name + "' (one of " + recordingNames() + ")");
+    std::optional<double> seconds;
+    if (secondsText)
+        seconds = commandline::numberOption(*secondsText, "--seconds", recording->shortestSeconds,
+                                            mlbundle::kLongestScriptedRecordingSeconds);
+    mlbundle::writeScriptedRecording(*recording, file, seconds);
+    std::cout << file.string() << "\n";
+}
+
+CommandUsage recordingUsage() {
+    std::string summary = "writes the recording NAME as a 16 kHz mono WAV file:";
+    for (const auto& recording : mlbundle::scriptedRecordings())
+        summary += "\n        " + std::string(recording.name) + " (" +
+                   foundation::fixedDecimal(recording.defaultSeconds, 0) + " s unless --seconds): " +
+                   std::string(recording.description);
+    return {"write-recording NAME FILE [--seconds N]", summary};
+}
+
+}  // namespace
+
+CommandGroup writeRecordingGroup() {
+    return {"write-recording", "writes a scripted recording that the generated sets decode",
+            {recordingUsage()}, runWriteRecording};
+}
+
+}  // namespace velomirdev

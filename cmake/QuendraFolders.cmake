@@ -3,17 +3,37 @@
 # *_test.cpp files to the library's test program, and links what the folder needs.
 #
 #   quendra_folder(<library> [LIBS <link items>...] [TEST_LIBS <link items>...]
-#                  [EXCLUDE <source>...] [PRIVATE_HEADERS <header>...] [TESTS_APART])
+#                  [EXCLUDE <source>...] [PRIVATE_HEADERS <header>...] [ALONE <source>...]
+#                  [PLAIN <source>...] [TESTS_APART])
 #
 # EXCLUDE keeps sources out of the library (the folder builds them into a target of its own).
 # PRIVATE_HEADERS are the folder's headers that are never installed: those that include another
 # library's headers, for the folder's own sources and the build's other targets only.
+# ALONE names sources (library or test) compiled on their own, outside the folder's unity
+# batches (quendra_speed_up_build below), because a name they keep to themselves is another
+# source's too.
+# PLAIN names sources compiled alone and without the precompiled headers: GCC 12 reports a false
+# -Warray-bounds in a few string concatenations once other headers come first.
 # TESTS_APART leaves the folder's *_test.cpp files to a test program the folder makes itself
 # (tests that need the servers of scripts/desktop-test, say).
 # Every folder is recorded in the global property QUENDRA_FOLDERS_<library> (paths from the
 # repository root), which the install rules and the layer check read.
 function(quendra_folder library)
-  cmake_parse_arguments(ARG "TESTS_APART" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_APART" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS;ALONE;PLAIN" ${ARGN})
+  foreach(source ${ARG_ALONE} ${ARG_PLAIN})
+    set(alone_properties SKIP_UNITY_BUILD_INCLUSION ON)
+    if(source IN_LIST ARG_PLAIN)
+      list(APPEND alone_properties SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+    # Here too, for the test programs the folder makes itself.
+    set_source_files_properties(${source} PROPERTIES ${alone_properties})
+    foreach(target ${library} ${library}Tests)
+      if(TARGET ${target})
+        set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${source} TARGET_DIRECTORY ${target}
+                                    PROPERTIES ${alone_properties})
+      endif()
+    endforeach()
+  endforeach()
   file(GLOB folder_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB folder_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -90,4 +110,148 @@ function(quendra_embedded_text library name document namespace function)
     COMMENT "Embedding ${document}")
   add_library(${name} STATIC ${source})
   target_link_libraries(${library} PRIVATE ${name})
+endfunction()
+
+# Build speed: the whole of CI must fit a two-core machine with a cold compiler cache.
+#
+# Unity builds (QUENDRA_UNITY_BUILD): quendra_speed_up_build(), called once at the end of the
+# top-level CMakeLists.txt, goes through every target of the build and compiles its C++ sources
+# QUENDRA_UNITY_BATCH_SIZE at a time, batched within their folder only: one file in the build
+# tree's unity/ folder includes each batch's sources (by their path from the repository root, so
+# a clone elsewhere reuses the compiler cache). So the names a source keeps to itself (static
+# functions, anonymous namespaces, file-scope using-declarations and macros) must be unique
+# within its folder. A source that cannot share a batch gets the source property
+# SKIP_UNITY_BUILD_INCLUSION (with TARGET_DIRECTORY <target>); sources with their own compile
+# definitions or options are always compiled alone, and so is a target with the property
+# QUENDRA_NO_UNITY_BUILD.
+#
+# Precompiled headers (QUENDRA_PRECOMPILED_HEADERS): every target left with three or more
+# compile units precompiles the standard library's large headers and nlohmann-json, and a test
+# program (a target linking GoogleTest) GoogleTest and GoogleMock as well.
+set(QUENDRA_PRECOMPILED_COMMON <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <cstdint>
+    <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
+    <span> <sstream> <stdexcept> <string> <string_view> <thread> <utility> <vector>
+    <nlohmann/json.hpp>)
+set(QUENDRA_PRECOMPILED_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+function(quendra_collect_targets directory out)
+  get_property(found DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory ${subdirectories})
+    quendra_collect_targets(${subdirectory} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Whether `source` of `target` must be compiled on its own.
+function(quendra_compiled_alone target source out)
+  set(alone FALSE)
+  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                   SKIP_UNITY_BUILD_INCLUSION GENERATED HEADER_FILE_ONLY)
+    get_source_file_property(value ${source} TARGET_DIRECTORY ${target} ${property})
+    if(value)
+      set(alone TRUE)
+    endif()
+  endforeach()
+  set(${out} ${alone} PARENT_SCOPE)
+endfunction()
+
+# Replaces the batched sources of `target` by its unity files; sets `units` to the number of
+# C++ compile units left.
+function(quendra_unity_target target units)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(folders)
+  set(count 0)
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    math(EXPR count "${count} + 1")
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${target_dir}/${source})
+    endif()
+    # A source another target of this folder batches as well is marked header-only already.
+    get_property(batched_here GLOBAL PROPERTY QUENDRA_UNITY_BATCHED)
+    if("${target_dir}|${source}" IN_LIST batched_here)
+      set(alone FALSE)
+    else()
+      quendra_compiled_alone(${target} ${source} alone)
+    endif()
+    get_target_property(no_unity ${target} QUENDRA_NO_UNITY_BUILD)
+    if(alone OR no_unity OR NOT QUENDRA_UNITY_BUILD)
+      continue()
+    endif()
+    get_filename_component(folder ${source} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
+    if(NOT DEFINED folder_${folder_key})
+      list(APPEND folders ${folder})
+    endif()
+    list(APPEND folder_${folder_key} ${source})
+  endforeach()
+  foreach(folder ${folders})
+    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
+    set(batch_sources ${folder_${folder_key}})
+    list(LENGTH batch_sources batched)
+    if(batched LESS 2)
+      continue()
+    endif()
+    list(SORT batch_sources)
+    file(RELATIVE_PATH folder_name ${PROJECT_SOURCE_DIR} ${folder})
+    string(MAKE_C_IDENTIFIER "${folder_name}" folder_id)
+    set(index 0)
+    while(batch_sources)
+      list(LENGTH batch_sources left)
+      set(take ${QUENDRA_UNITY_BATCH_SIZE})
+      if(left LESS take)
+        set(take ${left})
+      endif()
+      list(SUBLIST batch_sources 0 ${take} batch)
+      if(take EQUAL left)
+        set(batch_sources "")
+      else()
+        list(SUBLIST batch_sources ${take} -1 batch_sources)
+      endif()
+      set(content "/* Written by cmake/QuendraFolders.cmake: one compile unit of ${target}. */\n")
+      foreach(source ${batch})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        string(APPEND content "#include \"${relative}\"\n")
+      endforeach()
+      set(unity_file ${PROJECT_BINARY_DIR}/unity/${target}/${folder_id}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${unity_file} CONTENT "${content}")
+      set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+      foreach(source ${batch})
+        set_property(GLOBAL APPEND PROPERTY QUENDRA_UNITY_BATCHED "${target_dir}|${source}")
+      endforeach()
+      target_sources(${target} PRIVATE ${unity_file})
+      # A type of an anonymous namespace inside a class of the source would look, to the
+      # compiler, like one of a header shared by several sources; here it is not.
+      set_source_files_properties(${unity_file} TARGET_DIRECTORY ${target} PROPERTIES
+                                  COMPILE_OPTIONS -Wno-subobject-linkage)
+      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+      math(EXPR count "${count} - ${take} + 1")
+      math(EXPR index "${index} + 1")
+    endwhile()
+  endforeach()
+  set(${units} ${count} PARENT_SCOPE)
+endfunction()
+
+function(quendra_speed_up_build)
+  quendra_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    quendra_unity_target(${target} units)
+    if(QUENDRA_PRECOMPILED_HEADERS AND units GREATER_EQUAL 3)
+      set(headers ${QUENDRA_PRECOMPILED_COMMON})
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(links MATCHES "GTest::" OR target MATCHES "Tests$")
+        list(APPEND headers ${QUENDRA_PRECOMPILED_TEST})
+      endif()
+      target_precompile_headers(${target} PRIVATE ${headers})
+    endif()
+  endforeach()
 endfunction()

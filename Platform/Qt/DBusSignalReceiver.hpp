@@ -15,7 +15,7 @@ class NotificationSignals final : public QObject {
     Q_OBJECT
 public:
     std::function<void(uint32_t id, const QString& actionKey)> actionInvoked;
-public slots:
+public Q_SLOTS:
     void onActionInvoked(uint id, const QString& actionKey) {
         if (actionInvoked) actionInvoked(id, actionKey);
     }
@@ -25,7 +25,7 @@ class SleepSignals final : public QObject {
     Q_OBJECT
 public:
     std::function<void(bool sleeping)> prepareForSleep;
-public slots:
+public Q_SLOTS:
     void onPrepareForSleep(bool sleeping) {
         if (prepareForSleep) prepareForSleep(sleeping);
     }
@@ -38,7 +38,7 @@ class InstanceService final : public QObject, protected QDBusContext {
 public:
     // The arguments and the calling connection's process id, when the bus tells it.
     std::function<void(const QStringList& arguments, std::optional<int32_t> senderProcessIdentifier)> received;
-public slots:
+public Q_SLOTS:
     void HandleArguments(const QStringList& arguments);
 };
 

@@ -18,7 +18,7 @@ class PortalMessageReceiver final : public QObject {
     Q_OBJECT
 public:
     std::function<void(const QDBusMessage&)> received;
-public slots:
+public Q_SLOTS:
     void receive(const QDBusMessage& message) {
         if (received) received(message);
     }

@@ -12,7 +12,7 @@ namespace velomir {
 namespace fs = std::filesystem;
 namespace {
 
-const AppLogger& logger() { return downloadLogger(); }
+const AppLogger& fileDownloaderLogger() { return downloadLogger(); }
 
 std::optional<std::string> readValidator(const fs::path& file) {
     try {
@@ -58,7 +58,7 @@ fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& 
         } else if (download.expectedSize <= 0 || existing < download.expectedSize) {
             request.headers.set("Range", "bytes=" + std::to_string(existing) + "-");
             request.headers.set("If-Range", tag);
-            logger().info("Resuming " + download.path + " from byte " + std::to_string(existing) +
+            fileDownloaderLogger().info("Resuming " + download.path + " from byte " + std::to_string(existing) +
                           " (attempt " + std::to_string(download.attempt) + ")");
             offset = existing;
         } else {
@@ -98,7 +98,7 @@ fs::path downloadFile(const network::HTTPRequest& original, const FileDownload& 
             throw DownloadError::invalidArtifact(download.path,
                                                  "partial reply does not start at byte 0");
         // Appending a range that starts elsewhere would splice two versions into one file.
-        logger().warning("Partial reply for " + download.path + " does not continue byte " +
+        fileDownloaderLogger().warning("Partial reply for " + download.path + " does not continue byte " +
                          std::to_string(offset) + "; restarting from byte 0.");
         deletePartial(download.partialFile);
         request = original;

@@ -16,7 +16,7 @@ constexpr double kRequestTimeout = 1800;
 // The most bytes of a hub file held in memory (vocabularies and configurations are far smaller).
 constexpr uint64_t kWholeFileLimit = uint64_t{16} << 20;
 
-const AppLogger& logger() { return downloadLogger(); }
+const AppLogger& fileFetcherLogger() { return downloadLogger(); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ std::vector<uint8_t> ModelHub::fetchFile(const network::URL& address, const std:
                                          int attempts, double baseDelay) {
     if (offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + label + ")");
     network::HTTPRequest request = hubRequest(address, kRequestTimeout);
-    return withRetryResult(label, attempts, baseDelay, logger(), [&](int) {
+    return withRetryResult(label, attempts, baseDelay, fileFetcherLogger(), [&](int) {
         return velomir::fetchFile(label, hubSession(), request);
     });
 }

@@ -24,7 +24,7 @@ constexpr double kPageTimeout = 1800;
 // No listing page is read past this; a real page of 1000 entries is a few hundred KB.
 constexpr uint64_t kPageLimit = uint64_t{8} << 20;
 
-const AppLogger& logger() {
+const AppLogger& hubTreeListerLogger() {
     static const AppLogger value("HFTreeLister");
     return value;
 }
@@ -140,7 +140,7 @@ private:
         const std::string& kind = type->get_ref<const std::string&>();
         if (kind != "directory" && kind != "file") return std::nullopt;
         if (!isSafeRepositoryPath(entryPath)) {
-            logger().warning("Skipping listed entry with unsafe path in " +
+            hubTreeListerLogger().warning("Skipping listed entry with unsafe path in " +
                              (folder.empty() ? std::string("repo root") : folder) + ": " +
                              json(entryPath).dump());
             return std::nullopt;

@@ -27,7 +27,7 @@ RegistryState& state() {
 // The base of the thread's ScopedBaseURL, when one lives.
 thread_local std::optional<std::string> threadBase;
 
-const AppLogger& logger() {
+const AppLogger& modelRegistryLogger() {
     static const AppLogger value("ModelRegistry");
     return value;
 }
@@ -170,12 +170,12 @@ std::optional<network::ProxyEndpoint> ModelRegistry::proxySettings(const std::st
                                                                    const std::string& scheme) {
     auto url = network::URL::parse(value);
     if (url && !url->host().empty() && url->port()) {
-        logger().info("Configured " + scheme + " proxy: " + url->host() + ":" +
+        modelRegistryLogger().info("Configured " + scheme + " proxy: " + url->host() + ":" +
                       std::to_string(*url->port()));
         return network::ProxyEndpoint{url->host(), *url->port()};
     }
     // The value may carry a proxy password; it never reaches the log.
-    logger().warning("Invalid " + scheme + " proxy URL: " + network::withoutUserInfo(value));
+    modelRegistryLogger().warning("Invalid " + scheme + " proxy URL: " + network::withoutUserInfo(value));
     return std::nullopt;
 }
 

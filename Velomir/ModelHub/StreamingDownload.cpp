@@ -19,7 +19,7 @@
 namespace velomir {
 namespace {
 
-const AppLogger& logger() { return downloadLogger(); }
+const AppLogger& streamingDownloadLogger() { return downloadLogger(); }
 
 // Every transfer's watchdog ticks on this one queue.
 foundation::SerialQueue& watchdogQueue() {
@@ -229,7 +229,7 @@ private:
                 }
                 state->stalled = true;
             }
-            logger().warning("Download of " + path + " stalled (<" + std::to_string(minimum) +
+            streamingDownloadLogger().warning("Download of " + path + " stalled (<" + std::to_string(minimum) +
                              " bytes in " +
                              std::to_string(static_cast<long long>(std::trunc(window))) +
                              "s); cancelling for retry.");

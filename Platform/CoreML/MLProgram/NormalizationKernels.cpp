@@ -34,10 +34,10 @@ std::vector<float> perChannel(const OpInputs& op, const char* name, std::size_t 
 }
 
 // Elements one task handles.
-constexpr std::size_t kElementsPerTask = 1 << 15;
+constexpr std::size_t kNormalizationElementsPerTask = 1 << 15;
 
 // Groups per task when each holds `size` elements.
-std::size_t groupsPerTask(std::size_t size) { return std::max<std::size_t>(kElementsPerTask / std::max<std::size_t>(size, 1), 1); }
+std::size_t groupsPerTask(std::size_t size) { return std::max<std::size_t>(kNormalizationElementsPerTask / std::max<std::size_t>(size, 1), 1); }
 
 // The mean of `count` contiguous values and 1 / √(variance + epsilon), in double.
 struct Moments {

@@ -8,13 +8,13 @@ namespace coreml::mlprogram {
 
 namespace {
 // Elements one task handles.
-constexpr std::size_t kElementsPerTask = 1 << 14;
+constexpr std::size_t kSoftmaxElementsPerTask = 1 << 14;
 }  // namespace
 
 void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm) {
     const std::size_t extent = split.extent, inner = split.inner;
     if (extent == 0) return;
-    const std::size_t grain = std::max<std::size_t>(1, kElementsPerTask / extent);
+    const std::size_t grain = std::max<std::size_t>(1, kSoftmaxElementsPerTask / extent);
     if (inner == 1) {
         parallelFor(split.outer, grain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t r = begin; r < end; ++r) softmaxRow(in + r * extent, out + r * extent, extent, logarithm);

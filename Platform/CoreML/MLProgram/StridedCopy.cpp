@@ -8,9 +8,9 @@
 namespace coreml::mlprogram {
 namespace {
 
-constexpr std::size_t kElementBytes = kStoredElementBytes;
+constexpr std::size_t kCopyElementBytes = kStoredElementBytes;
 // Elements one task copies, and the side of a transposed tile.
-constexpr std::size_t kElementsPerTask = 1 << 15;
+constexpr std::size_t kCopyElementsPerTask = 1 << 15;
 constexpr std::size_t kTile = 32;
 
 struct Axis {
@@ -44,7 +44,7 @@ std::int64_t offsetOf(const std::vector<Axis>& axes, std::size_t index) {
 }
 
 void copyElement(const char* from, std::int64_t at, char* to, std::size_t i) {
-    std::memcpy(to + i * kElementBytes, from + static_cast<std::size_t>(at) * kElementBytes, kElementBytes);
+    std::memcpy(to + i * kCopyElementBytes, from + static_cast<std::size_t>(at) * kCopyElementBytes, kCopyElementBytes);
 }
 
 }  // namespace
@@ -61,10 +61,10 @@ void copyStrided(const char* from, char* to, const Shape& shape, const std::vect
     const std::size_t rows = count / length;
     if (inner.stride == 1) {
         // Rows that lie whole in the source.
-        parallelFor(rows, std::max<std::size_t>(1, kElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
+        parallelFor(rows, std::max<std::size_t>(1, kCopyElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
             for (std::size_t r = begin; r < end; ++r)
-                std::memcpy(to + r * length * kElementBytes,
-                            from + static_cast<std::size_t>(base + offsetOf(axes, r)) * kElementBytes, length * kElementBytes);
+                std::memcpy(to + r * length * kCopyElementBytes,
+                            from + static_cast<std::size_t>(base + offsetOf(axes, r)) * kCopyElementBytes, length * kCopyElementBytes);
         });
         return;
     }
@@ -75,13 +75,13 @@ void copyStrided(const char* from, char* to, const Shape& shape, const std::vect
         const auto height = static_cast<std::size_t>(transposed.size);
         const std::size_t tileRows = (height + kTile - 1) / kTile, tileColumns = (length + kTile - 1) / kTile;
         const std::size_t tilesPerPlane = tileRows * tileColumns;
-        parallelFor(rows / height * tilesPerPlane, std::max<std::size_t>(1, kElementsPerTask / (kTile * kTile)),
+        parallelFor(rows / height * tilesPerPlane, std::max<std::size_t>(1, kCopyElementsPerTask / (kTile * kTile)),
                     [&](std::size_t begin, std::size_t end) {
                         for (std::size_t t = begin; t < end; ++t) {
                             const std::size_t plane = t / tilesPerPlane, tile = t % tilesPerPlane;
                             const std::size_t r0 = tile / tileColumns * kTile, c0 = tile % tileColumns * kTile;
                             const std::int64_t source = base + offsetOf(axes, plane);
-                            char* target = to + plane * height * length * kElementBytes;
+                            char* target = to + plane * height * length * kCopyElementBytes;
                             for (std::size_t r = r0; r < std::min(height, r0 + kTile); ++r)
                                 for (std::size_t c = c0; c < std::min(length, c0 + kTile); ++c)
                                     copyElement(from, source + static_cast<std::int64_t>(r) + static_cast<std::int64_t>(c) * inner.stride,
@@ -91,7 +91,7 @@ void copyStrided(const char* from, char* to, const Shape& shape, const std::vect
         return;
     }
     // Any other view, row by row.
-    parallelFor(rows, std::max<std::size_t>(1, kElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
+    parallelFor(rows, std::max<std::size_t>(1, kCopyElementsPerTask / length), [&](std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
             const std::int64_t start = base + offsetOf(axes, r);
             for (std::size_t c = 0; c < length; ++c)

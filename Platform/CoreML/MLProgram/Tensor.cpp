@@ -14,7 +14,7 @@
 namespace coreml::mlprogram {
 namespace {
 
-constexpr std::size_t kElementBytes = 4;  // float or int32, whatever the type
+constexpr std::size_t kTensorElementBytes = 4;  // float or int32, whatever the type
 
 }  // namespace
 
@@ -57,10 +57,10 @@ Tensor Tensor::zeros(DType type, Shape shape) {
 Tensor Tensor::uninitialized(DType type, Shape shape) {
     Tensor tensor;
     tensor.type_ = type;
-    tensor.count_ = limitedElementCount(shape, kElementBytes);
+    tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
     tensor.shape_ = std::move(shape);
     // Four bytes either way; at least one element so the pointer is never null.
-    auto storage = StorageRecycler::shared().acquire((tensor.count_ ? tensor.count_ : 1) * kElementBytes);
+    auto storage = StorageRecycler::shared().acquire((tensor.count_ ? tensor.count_ : 1) * kTensorElementBytes);
     tensor.data_ = storage.get();
     tensor.keeper_ = std::move(storage);
     return tensor;
@@ -70,7 +70,7 @@ Tensor Tensor::borrowed(DType type, Shape shape, std::shared_ptr<const void> kee
                         const void* data) {
     Tensor tensor;
     tensor.type_ = type;
-    tensor.count_ = limitedElementCount(shape, kElementBytes);
+    tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
     tensor.shape_ = std::move(shape);
     tensor.keeper_ = std::move(keeper);
     tensor.data_ = data;
@@ -81,7 +81,7 @@ Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, co
     Tensor tensor;
     tensor.type_ = DType::float16;
     // Counted at float width: floats() may widen the elements.
-    tensor.count_ = limitedElementCount(shape, kElementBytes);
+    tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
     tensor.shape_ = std::move(shape);
     tensor.half_ = std::make_shared<HalfStorage>();
     tensor.half_->keeper = std::move(keeper);
@@ -135,7 +135,7 @@ double Tensor::number(std::size_t index) const {
 }
 
 Tensor Tensor::reshaped(Shape shape) const {
-    if (limitedElementCount(shape, kElementBytes) != count_)
+    if (limitedElementCount(shape, kTensorElementBytes) != count_)
         throw MLModelError(MLModelError::Code::generic, "Cannot reshape " + shapeText(shape_) +
                                                             " to " + shapeText(shape) + ".");
     Tensor tensor = *this;

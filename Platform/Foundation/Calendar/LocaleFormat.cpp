@@ -14,7 +14,7 @@
 namespace foundation {
 namespace {
 
-icu::UnicodeString unicode(std::string_view text) {
+icu::UnicodeString localeUnicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
@@ -58,14 +58,14 @@ std::optional<std::string> formatDateSkeleton(Date date, std::string_view skelet
     icu::Locale where = locale(localeName);
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(where, status));
     if (U_FAILURE(status)) return std::nullopt;
-    icu::UnicodeString pattern = generator->getBestPattern(unicode(skeleton), status);
+    icu::UnicodeString pattern = generator->getBestPattern(localeUnicode(skeleton), status);
     if (U_FAILURE(status)) return std::nullopt;
     return formatWithPattern(date, pattern, where, timeZone);
 }
 
 std::optional<std::string> formatDatePattern(Date date, std::string_view pattern, std::string_view localeName,
                                              const TimeZone& timeZone) {
-    return formatWithPattern(date, unicode(pattern), locale(localeName), timeZone);
+    return formatWithPattern(date, localeUnicode(pattern), locale(localeName), timeZone);
 }
 
 std::optional<std::string> formatRelativeDateShortTime(Date date, std::string_view localeName,

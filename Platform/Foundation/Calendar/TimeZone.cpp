@@ -18,7 +18,7 @@ bool isKnown(const icu::TimeZone& zone) {
     return id != icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID);
 }
 
-UDate icuDate(Date date) {
+UDate zoneIcuDate(Date date) {
     using namespace std::chrono;
     return static_cast<UDate>(floor<milliseconds>(date.time_since_epoch()).count());
 }
@@ -112,7 +112,7 @@ std::optional<TimeZone> TimeZone::abbreviated(std::string_view abbreviation) {
 int TimeZone::secondsFromGMT(Date date) const {
     UErrorCode status = U_ZERO_ERROR;
     int32_t raw = 0, daylight = 0;
-    icuTimeZone(*this)->getOffset(icuDate(date), false, raw, daylight, status);
+    icuTimeZone(*this)->getOffset(zoneIcuDate(date), false, raw, daylight, status);
     return U_SUCCESS(status) ? (raw + daylight) / 1000 : 0;
 }
 

@@ -111,7 +111,7 @@ TEST_F(MicrophonePageWidgetTest, ShowsThePageAndMovesRows) {
 
     // Choosing the system default in the picker writes the choice and changes the caption.
     picker->setCurrentIndex(1);
-    emit picker->activated(1);
+    Q_EMIT picker->activated(1);
     QApplication::processEvents();
     EXPECT_EQ(settings->microphoneUID.get(), "");
     EXPECT_TRUE(shows("Always uses the mic chosen above. If it's disconnected, Quendra falls back to this order and says so below."));

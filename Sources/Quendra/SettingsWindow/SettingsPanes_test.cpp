@@ -117,7 +117,7 @@ TEST_F(GeneralPageTest, ChoosingASoundStylePlaysItsStartThenItsStopLater) {
     EXPECT_TRUE(sounds.played.empty());  // showing the row plays nothing
     const int marimba = general->soundPicker()->findData(static_cast<int>(SoundStyle::marimba));
     general->soundPicker()->setCurrentIndex(marimba);
-    emit general->soundPicker()->activated(marimba);
+    Q_EMIT general->soundPicker()->activated(marimba);
     EXPECT_EQ(sounds.played, std::vector<std::string>{"start marimba"});
     loop.advance(0.5);
     settings->soundStyle = SoundStyle::glass;  // a second choice before the stop
@@ -152,7 +152,7 @@ TEST_F(GeneralPageTest, TheCleanupCaptionFollowsTheLevelAndTheVersionLineNamesTh
     EXPECT_EQ(settings->cleanup.get(), CleanupLevel::smart);
     EXPECT_EQ(general->cleanupCaptionLabel()->textValue(), GeneralSettings::cleanupCaption(CleanupLevel::smart));
     EXPECT_EQ(general->versionLine()->text().toStdString(), "You have version 1.2.3.");
-    emit general->updatePicker()->activated(2);
+    Q_EMIT general->updatePicker()->activated(2);
     EXPECT_EQ(store.string("updateChecks"), "never");
 }
 
@@ -372,7 +372,7 @@ TEST_F(PrivacyTest, ThePageAsksWithADestructiveDeleteAndCancelChangesNothing) {
     std::vector<std::string> opened;
     PrivacyPage page({model, *settings, *history, highlight, nullptr, {}, [&] { opened.push_back("speed"); }});
     page.show();
-    emit page.keepPicker()->activated(0);
+    Q_EMIT page.keepPicker()->activated(0);
     ASSERT_NE(page.question(), nullptr);
     EXPECT_EQ(page.question()->text().toStdString(), "Delete the 2,000 oldest dictations?");
     EXPECT_EQ(page.keepPicker()->currentText().toStdString(), "Everything");

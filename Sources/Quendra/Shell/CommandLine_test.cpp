@@ -214,8 +214,13 @@ TEST(CommandLine, SkillPrintsTheTextForThisExecutable) {
     EXPECT_EQ(result.standardError, "");
 }
 
+// The whole self-test, one run of the program (it takes a minute): on a first start (no settings
+// yet) it passes, prints its suites in the order of the run and, changing no setting, writes no
+// settings file.
 TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
+    testing::TemporaryHome home;
     auto result = runQuendra({"--selftest"});
+    EXPECT_FALSE(std::filesystem::exists(home.root() / "config" / "Quendra"));
     EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
     EXPECT_EQ(result.standardOutput.find("FAIL"), std::string::npos) << result.standardOutput;
     // Lines of the suites in the order of the run: each is found after the one before it.
@@ -244,10 +249,11 @@ TEST(CommandLine, ASingleSuiteModeRunsThatSuiteAlone) {
         EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
 }
 
-// On a first start (no settings yet) a mode that changes no setting leaves no settings file.
+// On a first start (no settings yet) a mode that changes no setting leaves no settings file (the
+// self-test's run is SelfTestPrintsTheSuitesAndPasses).
 TEST(CommandLine, ModesThatChangeNoSettingWriteNoSettingsFile) {
     testing::TemporaryHome home;
-    for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"--selftest"},
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"},
                                                {"--transcribe", (home.root() / "missing.wav").string()}}) {
         auto result = runQuendra(arguments);
         EXPECT_NE(result.exitStatus, 2) << arguments[0];

@@ -45,7 +45,7 @@ TokenVocabulary vocabularyOf(const nlohmann::json& document) {
     return vocabulary;
 }
 
-bool somethingAt(const fs::path& path) {
+bool asrModelsPresenceSomethingAt(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
 }
@@ -53,7 +53,7 @@ bool somethingAt(const fs::path& path) {
 }  // namespace
 
 TokenVocabulary AsrModels::loadVocabulary(const fs::path& url) {
-    if (!somethingAt(url)) {
+    if (!asrModelsPresenceSomethingAt(url)) {
         logger().warning("Vocabulary file not found at " + url.string() +
                          ". Please ensure the vocab file is downloaded with the models.");
         throw AsrModelsError::modelNotFound(url.filename().string(), url);
@@ -77,8 +77,8 @@ bool AsrModels::modelsExist(const fs::path& directory, AsrModelVersion version,
                             ParakeetEncoderPrecision precision) {
     const fs::path folder = repositoryFolder(directory, version);
     for (const auto& name : requiredModels(version, precision))
-        if (!somethingAt(folder / name)) return false;
-    return somethingAt(folder / fileNames(version, precision).vocabulary);
+        if (!asrModelsPresenceSomethingAt(folder / name)) return false;
+    return asrModelsPresenceSomethingAt(folder / fileNames(version, precision).vocabulary);
 }
 
 AsrModelVersion AsrModels::inferVersion(const fs::path& at) {

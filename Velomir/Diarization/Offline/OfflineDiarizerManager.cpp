@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
+double offlineDiarizerManagerSecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -125,7 +125,7 @@ void OfflineDiarizerManager::prewarmModels() const {
         auto silence = optimizer.createAlignedArray({1, 1, window}, coreml::MLMultiArrayDataType::float32);
         ZeroCopyDiarizerFeatureProvider features({{"audio", coreml::MLFeatureValue(silence)}});
         (void)models.segmentationModel->asyncPrediction(features);
-        logger_.debug("Segmentation model prewarmed in " + foundation::fixedDecimal(secondsSince(started), 3) + "s");
+        logger_.debug("Segmentation model prewarmed in " + foundation::fixedDecimal(offlineDiarizerManagerSecondsSince(started), 3) + "s");
     } catch (const std::exception& error) {
         logger_.debug(std::string("Segmentation prewarm skipped: ") + error.what());
     }
@@ -140,7 +140,7 @@ void OfflineDiarizerManager::prewarmModels() const {
         oneFrame.frameDuration = std::max(config_.segmentation.windowDurationSeconds, 0.001);
         (void)extractor.extractEmbeddings(std::vector<float>(static_cast<std::size_t>(std::max<std::int64_t>(window, 0)), 0.0f),
                                           oneFrame);
-        logger_.debug("Embedding stack prewarmed in " + foundation::fixedDecimal(secondsSince(started), 3) + "s");
+        logger_.debug("Embedding stack prewarmed in " + foundation::fixedDecimal(offlineDiarizerManagerSecondsSince(started), 3) + "s");
     } catch (const std::exception& error) {
         logger_.debug(std::string("Embedding prewarm skipped: ") + error.what());
     }
@@ -205,7 +205,7 @@ PreparedDiarization OfflineDiarizerManager::prepareDiarization(std::shared_ptr<c
                     if (progress) progress(chunk.chunkIndex + 1, totalChunks);
                     return !chunks.send(chunk);
                 });
-            prepared.segmentationSeconds = secondsSince(workerStart);
+            prepared.segmentationSeconds = offlineDiarizerManagerSecondsSince(workerStart);
             chunks.finish();
         } catch (...) {
             failure.record(std::current_exception());
@@ -217,7 +217,7 @@ PreparedDiarization OfflineDiarizerManager::prepareDiarization(std::shared_ptr<c
             const OfflineEmbeddingExtractor extractor(models.fbankModel, models.embeddingModel, makePLDA(models), config_);
             const auto workerStart = Clock::now();
             prepared.timedEmbeddings = extractor.extractEmbeddings(*audioSource, chunks);
-            prepared.embeddingExtractionSeconds = secondsSince(workerStart);
+            prepared.embeddingExtractionSeconds = offlineDiarizerManagerSecondsSince(workerStart);
         } catch (...) {
             failure.record(std::current_exception());
         }
@@ -230,7 +230,7 @@ PreparedDiarization OfflineDiarizerManager::prepareDiarization(std::shared_ptr<c
     logger_.debug("Segmentation completed in " + numberDescription(prepared.segmentationSeconds) + "s (async)");
     logger_.debug("Embedding extraction produced " + std::to_string(prepared.timedEmbeddings.size()) +
                   " vectors in " + numberDescription(prepared.embeddingExtractionSeconds) + "s (async)");
-    prepared.prepareWallSeconds = secondsSince(started);
+    prepared.prepareWallSeconds = offlineDiarizerManagerSecondsSince(started);
     return prepared;
 }
 

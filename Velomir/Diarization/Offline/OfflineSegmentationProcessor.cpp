@@ -22,7 +22,7 @@ using coreml::MLMultiArray;
 
 constexpr std::int64_t maxWindowsPerPrediction = 32;
 
-double secondsSince(Clock::time_point start) {
+double offlineSegmentationProcessorSecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -124,14 +124,14 @@ SegmentationOutput OfflineSegmentationProcessor::process(
             std::copy(window.begin(), window.end(), rows + static_cast<std::size_t>(i) * rowStride);
             previousOffset = offset;
         }
-        statistics.preparationSeconds += secondsSince(prepareStart);
+        statistics.preparationSeconds += offlineSegmentationProcessorSecondsSince(prepareStart);
         statistics.windowsSent += n;
 
         ZeroCopyDiarizerFeatureProvider features({{"audio", MLFeatureValue(input)}});
         foundation::checkCancellation();
         const auto predictionStart = Clock::now();
         const auto prediction = model.asyncPrediction(features);
-        statistics.predictionSeconds += secondsSince(predictionStart);
+        statistics.predictionSeconds += offlineSegmentationProcessorSecondsSince(predictionStart);
 
         const auto scores = selectOutput(*prediction);
         if (!scores)

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const AppLogger& logger() {
+const AppLogger& pocketTtsConstantsLoaderLogger() {
     static const AppLogger shared("PocketTtsConstantsLoader");
     return shared;
 }
@@ -105,7 +105,7 @@ PocketTtsConstantsBundle loadConstants(const fs::path& languagePackFolder) {
         throw LoadError::tokenizerLoadFailed(error.what());
     }
     bundle.bosBeforeVoice = loadBosBeforeVoice(folder);
-    logger().info("Loaded PocketTTS constants from " + lastComponent(languagePackFolder));
+    pocketTtsConstantsLoaderLogger().info("Loaded PocketTTS constants from " + lastComponent(languagePackFolder));
     return bundle;
 }
 
@@ -113,7 +113,7 @@ std::optional<std::vector<float>> loadBosBeforeVoice(const fs::path& constantsFo
     const fs::path file = constantsFolder / "bos_before_voice.bin";
     std::error_code error;
     if (!fs::exists(file, error)) {
-        logger().debug("PocketTTS constants_bin/bos_before_voice.bin not present; cloned-voice v1 prefill will "
+        pocketTtsConstantsLoaderLogger().debug("PocketTTS constants_bin/bos_before_voice.bin not present; cloned-voice v1 prefill will "
                        "fail until the language pack is updated");
         return std::nullopt;
     }
@@ -140,7 +140,7 @@ PocketTtsVoiceData loadVoice(const std::string& voiceName, const fs::path& langu
     std::error_code error;
     if (!fs::exists(file, error)) throw LoadError::fileNotFound(fileName);
     auto snapshot = loadVoiceCacheSnapshot(file, clean);
-    logger().info("Loaded PocketTTS voice '" + clean + "' from safetensors (" + std::to_string(snapshot.layers.size()) +
+    pocketTtsConstantsLoaderLogger().info("Loaded PocketTTS voice '" + clean + "' from safetensors (" + std::to_string(snapshot.layers.size()) +
                   " layers, seq=" + std::to_string(snapshot.cacheSeqLen) + ")");
     return {{}, 0, std::move(snapshot)};
 }

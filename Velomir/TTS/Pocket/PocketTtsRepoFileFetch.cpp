@@ -20,7 +20,7 @@ namespace {
 constexpr std::uint64_t maximumBodyBytes = std::uint64_t{512} << 20;
 constexpr double requestTimeout = 1800;
 
-const AppLogger& logger() {
+const AppLogger& pocketTtsRepoFileFetchLogger() {
     static const AppLogger shared("PocketTtsResourceDownloader");
     return shared;
 }
@@ -33,7 +33,7 @@ std::size_t fetchRepoFile(const std::string& repoPath, const std::filesystem::pa
                              "/resolve/main/" + repoPath;
     const auto address = network::URL::parse(text);
     if (!address) throw ModelRegistry::Error(text);
-    logger().debug("Fetching " + description + " from " + network::withoutUserInfo(address->absoluteString()));
+    pocketTtsRepoFileFetchLogger().debug("Fetching " + description + " from " + network::withoutUserInfo(address->absoluteString()));
 
     network::HTTPRequest request;  // plain: the hub token is not sent for these files
     request.url = *address;

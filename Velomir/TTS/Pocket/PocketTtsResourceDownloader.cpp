@@ -19,7 +19,7 @@ namespace Names = ModelNames::PocketTTS;
 
 namespace {
 
-const AppLogger& logger() {
+const AppLogger& pocketTtsResourceDownloaderLogger() {
     static const AppLogger shared("PocketTtsResourceDownloader");
     return shared;
 }
@@ -51,23 +51,23 @@ std::optional<std::size_t> backfillConstant(PocketTtsLanguage language, const fs
     const fs::path destination = constantsFolder(languageFolder) / file;
     if (isPresent(destination)) return std::nullopt;
     createFolder(destination.parent_path());
-    if (announce) logger().info("Backfilling " + file + " for cached " + raw(language) + " pack...");
+    if (announce) pocketTtsResourceDownloaderLogger().info("Backfilling " + file + " for cached " + raw(language) + " pack...");
     return fetchRepoFile(repoPath(language) + "/" + std::string(Names::constantsDirectory) + "/" + file, destination,
                          file + " (" + raw(language) + ")");
 }
 
 void backfillBosBeforeVoice(PocketTtsLanguage language, const fs::path& languageFolder) {
     if (const auto bytes = backfillConstant(language, languageFolder, "bos_before_voice.bin", true))
-        logger().info("Wrote bos_before_voice.bin (" + bytesText(*bytes) + ")");
+        pocketTtsResourceDownloaderLogger().info("Wrote bos_before_voice.bin (" + bytesText(*bytes) + ")");
 }
 
 void backfillSpeakerProjection(PocketTtsLanguage language, const fs::path& languageFolder) {
     const std::string file(Names::speakerProjectionWeightFile);
     try {
         if (const auto bytes = backfillConstant(language, languageFolder, file, false))
-            logger().info("Backfilled " + file + " for " + raw(language) + " (" + bytesText(*bytes) + ")");
+            pocketTtsResourceDownloaderLogger().info("Backfilled " + file + " for " + raw(language) + " (" + bytesText(*bytes) + ")");
     } catch (const std::exception& error) {
-        logger().debug("No " + file + " for " + raw(language) + " (" + error.what() +
+        pocketTtsResourceDownloaderLogger().debug("No " + file + " for " + raw(language) + " (" + error.what() +
                        "); voice cloning there is unaffected or unsupported.");
     }
 }
@@ -76,16 +76,16 @@ void fetchEncoderRecoverPinv(const fs::path& repository) {
     const std::string file(Names::encoderRecoverPinvFile);
     if (isPresent(repository / file)) return;
     createFolder(repository);
-    logger().info("Fetching " + file + " (voice-clone reprojection)...");
+    pocketTtsResourceDownloaderLogger().info("Fetching " + file + " (voice-clone reprojection)...");
     const auto bytes = fetchRepoFile(file, repository / file, file);
-    logger().info("Wrote " + file + " (" + bytesText(bytes) + ")");
+    pocketTtsResourceDownloaderLogger().info("Wrote " + file + " (" + bytesText(bytes) + ")");
 }
 
 void backfillEncoderRecoverPinv(const fs::path& repository) {
     try {
         fetchEncoderRecoverPinv(repository);
     } catch (const std::exception& error) {
-        logger().warning(std::string("Failed to fetch encoder_recover_pinv.bin: ") + error.what() +
+        pocketTtsResourceDownloaderLogger().warning(std::string("Failed to fetch encoder_recover_pinv.bin: ") + error.what() +
                          ". Non-English live voice cloning will not re-project correctly until it is available; "
                          "other paths are unaffected.");
     }
@@ -143,8 +143,8 @@ void removeUnusedVariants(const fs::path& languageFolder, PocketTtsPrecision pre
     if (!isPresent(unused)) return;
     std::error_code error;
     fs::remove_all(unused, error);
-    if (error) logger().warning("Failed to remove unused PocketTTS variant " + name + ": " + error.message());
-    else logger().info("Removed unused PocketTTS variant on disk: " + name);
+    if (error) pocketTtsResourceDownloaderLogger().warning("Failed to remove unused PocketTTS variant " + name + ": " + error.message());
+    else pocketTtsResourceDownloaderLogger().info("Removed unused PocketTTS variant on disk: " + name);
 }
 
 fs::path ensureLanguagePack(PocketTtsLanguage language, const std::optional<fs::path>& directory,
@@ -157,12 +157,12 @@ fs::path ensureLanguagePack(PocketTtsLanguage language, const std::optional<fs::
     const std::string packName = raw(language) + " (" + raw(precision) + ")";
 
     if (packIsCached(folder, required)) {
-        logger().info("PocketTTS " + packName + " models found in cache");
+        pocketTtsResourceDownloaderLogger().info("PocketTTS " + packName + " models found in cache");
         removeUnusedVariants(folder, precision);
         try {
             backfillBosBeforeVoice(language, folder);
         } catch (const std::exception& error) {
-            logger().warning("Failed to backfill bos_before_voice.bin for " + raw(language) + ": " + error.what() +
+            pocketTtsResourceDownloaderLogger().warning("Failed to backfill bos_before_voice.bin for " + raw(language) + ": " + error.what() +
                              ". Cloned-voice v1 prefill will fail until this file is available; shipped snapshot "
                              "voices are unaffected.");
         }
@@ -173,7 +173,7 @@ fs::path ensureLanguagePack(PocketTtsLanguage language, const std::optional<fs::
         return folder;
     }
 
-    logger().info("Downloading PocketTTS " + packName + " language pack from HuggingFace (" + repoPath(language) +
+    pocketTtsResourceDownloaderLogger().info("Downloading PocketTTS " + packName + " language pack from HuggingFace (" + repoPath(language) +
                   ")...");
     downloadPackPath(repoPath(language), repository, progress,
                      [&required](const std::string& path) { return skipsRepoFile(path, required); });
@@ -191,11 +191,11 @@ fs::path ensureMimiEncoder(const std::optional<fs::path>& directory) {
     const fs::path repository = repositoryFolder(modelsRoot(directory));
     const fs::path encoder = repository / Names::mimiEncoderV2File;
     if (isPresent(encoder)) {
-        logger().info("Mimi encoder found in cache");
+        pocketTtsResourceDownloaderLogger().info("Mimi encoder found in cache");
         return encoder;
     }
     createFolder(repository);
-    logger().info("Downloading Mimi encoder for voice cloning...");
+    pocketTtsResourceDownloaderLogger().info("Downloading Mimi encoder for voice cloning...");
     downloadPackPath(std::string(Names::mimiEncoderV2File), repository);
     if (!isPresent(encoder)) throw PocketTTSError::downloadFailed("Failed to download Mimi encoder model");
     return encoder;
@@ -209,21 +209,21 @@ std::optional<fs::path> ensurePackMimiEncoder(PocketTtsLanguage language, const 
         const fs::path local = repository / path;
         if (!ModelHub::isModelMissing(path, repository)) return local;
         createFolder(repository);
-        logger().info("Downloading per-language Mimi encoder for " + name + " voice cloning...");
+        pocketTtsResourceDownloaderLogger().info("Downloading per-language Mimi encoder for " + name + " voice cloning...");
         downloadPackPath(path, repository);
         if (!ModelHub::isModelMissing(path, repository)) return local;
-        logger().warning("Per-language Mimi encoder bundle for " + name +
+        pocketTtsResourceDownloaderLogger().warning("Per-language Mimi encoder bundle for " + name +
                          " is corrupt after resume; clearing and re-downloading once...");
         std::error_code ignored;
         fs::remove_all(local, ignored);
         downloadPackPath(path, repository);
         if (!ModelHub::isModelMissing(path, repository)) return local;
-        logger().warning("Per-language Mimi encoder unavailable or incomplete for " + name +
+        pocketTtsResourceDownloaderLogger().warning("Per-language Mimi encoder unavailable or incomplete for " + name +
                          "; falling back to the shared encoder + reprojection (#793).");
         return std::nullopt;
     } catch (const std::exception& error) {
         if (RetryPolicy::isCancellation(std::current_exception())) throw;
-        logger().warning("Failed to fetch per-language Mimi encoder for " + name + ": " + error.what() +
+        pocketTtsResourceDownloaderLogger().warning("Failed to fetch per-language Mimi encoder for " + name + ": " + error.what() +
                          ". Falling back to the shared encoder + reprojection (#793).");
         return std::nullopt;
     }
@@ -236,9 +236,9 @@ PocketTtsVoiceData ensureVoice(const std::string& voiceName, PocketTtsLanguage l
     if (!isPresent(local)) {
         const std::string path = repoPath(language) + "/" + std::string(Names::constantsDirectory) + "/" + clean +
                                  ".safetensors";
-        logger().info("Downloading voice '" + clean + "' for " + raw(language) + " from HuggingFace (" + path + ")...");
+        pocketTtsResourceDownloaderLogger().info("Downloading voice '" + clean + "' for " + raw(language) + " from HuggingFace (" + path + ")...");
         const auto bytes = fetchRepoFile(path, local, clean + " voice prompt (" + raw(language) + ")");
-        logger().info("Downloaded voice '" + clean + "' (" + std::to_string(bytes / 1024) + " KB)");
+        pocketTtsResourceDownloaderLogger().info("Downloaded voice '" + clean + "' (" + std::to_string(bytes / 1024) + " KB)");
     }
     return PocketTtsConstantsLoader::loadVoice(voiceName, languageFolder);
 }

@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kLatentWidth = 32;
 constexpr std::size_t kProjectionValues = embeddingWidth * kLatentWidth;
 
-const AppLogger& logger() {
+const AppLogger& pocketTtsVoiceClonerLogger() {
     static const AppLogger shared("PocketTtsVoiceCloner");
     return shared;
 }
@@ -49,7 +49,7 @@ PocketTtsVoiceData cloneVoice(std::span<const float> samples, const coreml::MLMo
     const std::size_t used = std::min<std::size_t>(samples.size(), maxSamples);
     auto audio = coreml::MLMultiArray::make({1, 1, maxSamples}, coreml::MLMultiArrayDataType::float32);
     std::copy_n(samples.begin(), used, audio->data<float>());
-    logger().info("Encoding " + std::to_string(used) + " samples (" + foundation::fixedDecimal(duration, 1) +
+    pocketTtsVoiceClonerLogger().info("Encoding " + std::to_string(used) + " samples (" + foundation::fixedDecimal(duration, 1) +
                   "s) padded/truncated to " + std::to_string(maxSamples));
     const auto outputs =
         encoder.prediction(coreml::MLDictionaryFeatureProvider({{"audio", coreml::MLFeatureValue(audio)}}));
@@ -60,7 +60,7 @@ PocketTtsVoiceData cloneVoice(std::span<const float> samples, const coreml::MLMo
     const auto frames = static_cast<std::size_t>(conditioning->shape()[1]);
     const auto width = static_cast<std::size_t>(conditioning->shape()[2]);
     const std::size_t usedFrames = std::min((used + samplesPerFrame - 1) / samplesPerFrame, frames);
-    logger().info("Encoded to " + std::to_string(frames) + " frames, using " + std::to_string(usedFrames));
+    pocketTtsVoiceClonerLogger().info("Encoded to " + std::to_string(frames) + " frames, using " + std::to_string(usedFrames));
     auto values = conditioningFloats(*conditioning, usedFrames, width);
     if (values.size() != usedFrames * width)
         throw PocketTTSError::processingFailed("Conditioning extraction mismatch: got " +
@@ -119,7 +119,7 @@ void saveVoice(std::span<const float> audioPrompt, const std::filesystem::path& 
             bytes[index * 4 + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(word >> (8 * byte));
     }
     foundation::writeFileAtomically(file, bytes);
-    logger().info("Saved voice to " + file.filename().string() + " (" + kilobytes(bytes.size()) + " KB)");
+    pocketTtsVoiceClonerLogger().info("Saved voice to " + file.filename().string() + " (" + kilobytes(bytes.size()) + " KB)");
 }
 
 PocketTtsVoiceData loadVoice(const std::filesystem::path& file) {
@@ -134,7 +134,7 @@ PocketTtsVoiceData loadVoice(const std::filesystem::path& file) {
         throw PocketTTSError::processingFailed("Voice file too large: " + std::to_string(frames) + " frames (max " +
                                                std::to_string(maxFrames) + ")");
     auto floats = littleEndianFloats(std::span<const std::uint8_t>(bytes).first(size / 4 * 4));
-    logger().info("Loaded voice from " + file.filename().string() + ": " + std::to_string(frames) + " frames (" +
+    pocketTtsVoiceClonerLogger().info("Loaded voice from " + file.filename().string() + ": " + std::to_string(frames) + " frames (" +
                   kilobytes(size) + " KB)");
     return {std::move(floats), static_cast<std::int64_t>(frames), std::nullopt};
 }

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 
+#include "Sources/Quendra/Finishing/testdata/RewritePrompts.hpp"
 #include "Sources/Quendra/Finishing/testdata/TwelveSentences.hpp"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,8 @@ namespace {
 using foundationmodels::ScriptedLanguageModel;
 using Clock = std::chrono::steady_clock;
 
-// The text after "Dictation:\n" in a rewrite prompt.
-std::string dictationOf(const std::string& prompt) {
-    auto at = prompt.find("Dictation:\n");
-    return at == std::string::npos ? prompt : prompt.substr(at + 11);
-}
+using testdata::correction;
+using testdata::dictationOf;
 
 ScriptedLanguageModel::Formatter echo() {
     return [](const std::string&, const std::string& prompt) { return dictationOf(prompt); };
@@ -37,7 +35,6 @@ protected:
     }
 };
 
-const std::string correction = "Let's meet on Tuesday, no wait, Thursday at the cafe.";
 
 TEST_F(CleanerTest, InstructionTextsHaveTheirExactSizes) {
     EXPECT_EQ(Cleaner::plainInstructions().size(), 1202u);

@@ -6,6 +6,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Finishing/ModelPassDecision.hpp"
 #include "Sources/Quendra/Finishing/RulePass.hpp"
+#include "Sources/Quendra/Finishing/testdata/RewritePrompts.hpp"
 #include "tools/fakechat/FakeChatServer.hpp"
 
 #include <gmock/gmock.h>
@@ -20,12 +21,8 @@ using fakechat::Reply;
 using fakechat::Request;
 using ::testing::HasSubstr;
 
-const std::string correction = "Let's meet on Tuesday, no wait, Thursday at the cafe.";
-
-std::string dictationOf(const std::string& prompt) {
-    auto at = prompt.find("Dictation:\n");
-    return at == std::string::npos ? prompt : prompt.substr(at + 11);
-}
+using testdata::correction;
+using testdata::dictationOf;
 
 class LocalServerCleanup : public ::testing::Test {
 protected:

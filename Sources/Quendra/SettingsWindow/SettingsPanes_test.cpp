@@ -161,7 +161,7 @@ TEST_F(GeneralPageTest, TheModelServerRowsTakeOnlyAServerOnThisComputer) {
     LocalModelRows* rows = general->localModelRows();
     auto enter = [&](QLineEdit* field, const char* text) {
         field->setText(text);
-        emit field->editingFinished();
+        Q_EMIT field->editingFinished();
         settle();
     };
     EXPECT_EQ(rows->addressField()->text().toStdString(), "http://127.0.0.1:8080");

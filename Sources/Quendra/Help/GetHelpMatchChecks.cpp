@@ -221,8 +221,11 @@ int matchChecks(const std::vector<Case>& cases, const RulesRef& rules, const std
     double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     size_t sentences = 0;
     for (const auto& [id, list] : shared.exemplars()) sentences += list.size();
-    SelfTest::print("get help match: Apple sentence embedding " + std::string(present ? "loaded" : "NOT AVAILABLE on this Mac") +
-                    " in " + oneDecimal(loadMs) + " ms (" + std::to_string(sentences) + " example sentences, " +
+    // A load time only where something loaded: an absent embedding's time is noise, and the run
+    // must print the same twice.
+    SelfTest::print("get help match: sentence embedding " +
+                    (present ? "loaded in " + oneDecimal(loadMs) + " ms" : std::string("NOT AVAILABLE on this computer")) +
+                    " (" + std::to_string(sentences) + " example sentences, " +
                     std::to_string(shared.exemplars().size()) + " topics)\n");
     if (!present) {
         SelfTest::print("skip get help match score: no sentence embedding here (Get help answers with keywords only)\n");

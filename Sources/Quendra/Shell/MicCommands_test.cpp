@@ -87,14 +87,14 @@ TEST_F(ListenMic, NamesEveryDeviceAndChoice) {
               "  AirpodsMic [never automatic] (default)\n"
               "  Loopback Audio [never automatic]\n"
               "Automatic → dictation: AirPods Pro; Power: External Microphone\n"
-              "System default → dictation: AirpodsMic; Power: External Microphone\n"
+              "System default → dictation: AirpodsMic; Power: AirpodsMic\n"
               "AirPods Pro → dictation: AirPods Pro; Power: External Microphone\n"
               "MacBook Pro Microphone → dictation: AirPods Pro; Power: External Microphone\n"
               "External Microphone → dictation: External Microphone; Power: External Microphone\n"
               "Blue Yeti → dictation: Blue Yeti; Power: Blue Yeti\n"
               "HD Webcam → dictation: HD Webcam; Power: HD Webcam\n"
-              "AirpodsMic → dictation: AirpodsMic; Power: External Microphone\n"
-              "Loopback Audio → dictation: Loopback Audio; Power: External Microphone\n");
+              "AirpodsMic → dictation: AirpodsMic; Power: AirpodsMic\n"
+              "Loopback Audio → dictation: Loopback Audio; Power: Loopback Audio\n");
 }
 
 TEST(MicCommands, GapBetweenRounds) {

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 namespace {
 
@@ -345,7 +344,8 @@ TEST(MLPackage, CompilingWritesAFreshBundleThatLoadsAndLeavesThePackage) {
     const auto compiled = MLModel::compileModel(package);
     unsetenv("TMPDIR");
     EXPECT_EQ(compiled.parent_path().parent_path(), folder.path());
-    EXPECT_TRUE(std::regex_match(compiled.parent_path().filename().string(), std::regex("[0-9A-F-]{36}")));
+    const std::string uuidFolder = compiled.parent_path().filename().string();
+    EXPECT_TRUE(uuidFolder.size() == 36 && uuidFolder.find_first_not_of("0123456789ABCDEF-") == std::string::npos) << uuidFolder;
     EXPECT_EQ(compiled.filename(), "Scale.mlmodelc");
     EXPECT_EQ(contentsOf(package), before);
     const auto model = MLModel::load(compiled);

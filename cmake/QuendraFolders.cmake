@@ -225,10 +225,12 @@ function(quendra_unity_target target units)
         set_property(GLOBAL APPEND PROPERTY QUENDRA_UNITY_BATCHED "${target_dir}|${source}")
       endforeach()
       target_sources(${target} PRIVATE ${unity_file})
-      # A type of an anonymous namespace inside a class of the source would look, to the
-      # compiler, like one of a header shared by several sources; here it is not.
-      set_source_files_properties(${unity_file} TARGET_DIRECTORY ${target} PROPERTIES
-                                  COMPILE_OPTIONS -Wno-subobject-linkage)
+      # A type of an anonymous namespace inside a class of the source would look, to GCC, like
+      # one of a header shared by several sources; here it is not (clang has no such warning).
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${unity_file} TARGET_DIRECTORY ${target} PROPERTIES
+                                    COMPILE_OPTIONS -Wno-subobject-linkage)
+      endif()
       target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
       math(EXPR count "${count} - ${take} + 1")
       math(EXPR index "${index} + 1")

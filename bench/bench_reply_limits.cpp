@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <charconv>
 #include <fstream>
 #include <string>
 
@@ -45,7 +46,12 @@ double peakResidentMB(bool reset = false) {
     if (reset) std::ofstream("/proc/self/clear_refs") << "5";
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
+        if (line.starts_with("VmHWM:")) {
+            const char* digits = line.c_str() + line.find_first_of("0123456789");
+            long kilobytes = 0;
+            std::from_chars(digits, line.c_str() + line.size(), kilobytes);
+            return kilobytes / 1024.0;
+        }
     return 0;
 }
 

@@ -16,7 +16,7 @@ namespace coreml::mlpackage {
 namespace {
 namespace packagefolder {
 
-namespace spec = CoreML::Specification;
+namespace format = CoreML::Specification;
 using nlohmann::json;
 
 constexpr const char* kManifestFile = "Manifest.json";
@@ -48,23 +48,23 @@ bool isPlainRelative(const std::filesystem::path& path) {
     return true;
 }
 
-std::string modelTypeName(spec::Model::TypeCase type) {
+std::string modelTypeName(format::Model::TypeCase type) {
     switch (type) {
-        case spec::Model::kNeuralNetwork: return "neuralNetwork";
-        case spec::Model::kNeuralNetworkClassifier: return "neuralNetworkClassifier";
-        case spec::Model::kNeuralNetworkRegressor: return "neuralNetworkRegressor";
-        case spec::Model::kPipeline: return "pipeline";
-        case spec::Model::kPipelineClassifier: return "pipelineClassifier";
-        case spec::Model::kPipelineRegressor: return "pipelineRegressor";
-        case spec::Model::kGlmRegressor: return "glmRegressor";
-        case spec::Model::kGlmClassifier: return "glmClassifier";
-        case spec::Model::kTreeEnsembleRegressor: return "treeEnsembleRegressor";
-        case spec::Model::kTreeEnsembleClassifier: return "treeEnsembleClassifier";
-        case spec::Model::kSupportVectorRegressor: return "supportVectorRegressor";
-        case spec::Model::kSupportVectorClassifier: return "supportVectorClassifier";
-        case spec::Model::kCustomModel: return "customModel";
-        case spec::Model::kLinkedModel: return "linkedModel";
-        case spec::Model::TYPE_NOT_SET: return "no model type";
+        case format::Model::kNeuralNetwork: return "neuralNetwork";
+        case format::Model::kNeuralNetworkClassifier: return "neuralNetworkClassifier";
+        case format::Model::kNeuralNetworkRegressor: return "neuralNetworkRegressor";
+        case format::Model::kPipeline: return "pipeline";
+        case format::Model::kPipelineClassifier: return "pipelineClassifier";
+        case format::Model::kPipelineRegressor: return "pipelineRegressor";
+        case format::Model::kGlmRegressor: return "glmRegressor";
+        case format::Model::kGlmClassifier: return "glmClassifier";
+        case format::Model::kTreeEnsembleRegressor: return "treeEnsembleRegressor";
+        case format::Model::kTreeEnsembleClassifier: return "treeEnsembleClassifier";
+        case format::Model::kSupportVectorRegressor: return "supportVectorRegressor";
+        case format::Model::kSupportVectorClassifier: return "supportVectorClassifier";
+        case format::Model::kCustomModel: return "customModel";
+        case format::Model::kLinkedModel: return "linkedModel";
+        case format::Model::TYPE_NOT_SET: return "no model type";
         default: return "the model type of field " + std::to_string(int(type));
     }
 }
@@ -161,7 +161,7 @@ std::filesystem::path packageModelFile(const std::filesystem::path& package) {
 
 ModelSpecification readModelSpecification(const std::filesystem::path& file, const std::filesystem::path& root) {
     using namespace packagefolder;
-    const spec::Model model = parseSpecification(file);
+    const format::Model model = parseSpecification(file);
     const std::string source = file.string();
     if (model.specificationversion() > kHighestSpecificationVersion)
         throw MLModelError(MLModelError::Code::unsupported,
@@ -169,7 +169,7 @@ ModelSpecification readModelSpecification(const std::filesystem::path& file, con
                                std::to_string(model.specificationversion()) + "; this platform reads up to " +
                                std::to_string(kHighestSpecificationVersion) + ".",
                            file);
-    if (model.Type_case() != spec::Model::kMlProgram)
+    if (model.Type_case() != format::Model::kMlProgram)
         throw MLModelError(MLModelError::Code::unsupported,
                            "The model " + source + " is a " + modelTypeName(model.Type_case()) +
                                " model; only ML programs (mlProgram) run on this platform.",

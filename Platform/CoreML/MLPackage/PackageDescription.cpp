@@ -16,9 +16,9 @@
 
 namespace coreml::mlpackage {
 namespace {
-namespace specificationdescription {
+namespace packagedescription {
 
-namespace spec = CoreML::Specification;
+namespace format = CoreML::Specification;
 using mlprogram::SchemaEntry;
 
 // Nesting of messages the parse allows: the schema's deepest description, values nested as the
@@ -37,13 +37,13 @@ std::vector<std::int64_t> checkedShape(const google::protobuf::RepeatedField<std
     return shape;
 }
 
-void readArray(const spec::ArrayFeatureType& array, SchemaEntry& entry, const std::string& source) {
+void readArray(const format::ArrayFeatureType& array, SchemaEntry& entry, const std::string& source) {
     switch (array.datatype()) {
-        case spec::ArrayFeatureType::FLOAT32: entry.dataType = MLMultiArrayDataType::float32; break;
-        case spec::ArrayFeatureType::FLOAT16: entry.dataType = MLMultiArrayDataType::float16; break;
-        case spec::ArrayFeatureType::DOUBLE: entry.dataType = MLMultiArrayDataType::float64; break;
-        case spec::ArrayFeatureType::INT32: entry.dataType = MLMultiArrayDataType::int32; break;
-        case spec::ArrayFeatureType::INT8:
+        case format::ArrayFeatureType::FLOAT32: entry.dataType = MLMultiArrayDataType::float32; break;
+        case format::ArrayFeatureType::FLOAT16: entry.dataType = MLMultiArrayDataType::float16; break;
+        case format::ArrayFeatureType::DOUBLE: entry.dataType = MLMultiArrayDataType::float64; break;
+        case format::ArrayFeatureType::INT32: entry.dataType = MLMultiArrayDataType::int32; break;
+        case format::ArrayFeatureType::INT8:
             throw MLModelError(MLModelError::Code::unsupported,
                                source + ": " + entry.name + " is an int8 multi-array, which this platform does not have.");
         default: fail(source, entry.name + " has the unknown array data type " + std::to_string(int(array.datatype())) + ".");
@@ -67,19 +67,19 @@ void readArray(const spec::ArrayFeatureType& array, SchemaEntry& entry, const st
     }
 }
 
-std::string featureTypeName(spec::FeatureType::TypeCase type) {
+std::string featureTypeName(format::FeatureType::TypeCase type) {
     switch (type) {
-        case spec::FeatureType::kInt64Type: return "int64";
-        case spec::FeatureType::kDoubleType: return "double";
-        case spec::FeatureType::kStringType: return "string";
-        case spec::FeatureType::kImageType: return "image";
-        case spec::FeatureType::kDictionaryType: return "dictionary";
-        case spec::FeatureType::kSequenceType: return "sequence";
+        case format::FeatureType::kInt64Type: return "int64";
+        case format::FeatureType::kDoubleType: return "double";
+        case format::FeatureType::kStringType: return "string";
+        case format::FeatureType::kImageType: return "image";
+        case format::FeatureType::kDictionaryType: return "dictionary";
+        case format::FeatureType::kSequenceType: return "sequence";
         default: return "no type";
     }
 }
 
-std::vector<SchemaEntry> schema(const google::protobuf::RepeatedPtrField<spec::FeatureDescription>& features,
+std::vector<SchemaEntry> schema(const google::protobuf::RepeatedPtrField<format::FeatureDescription>& features,
                                 bool states, const std::string& source) {
     std::vector<SchemaEntry> entries;
     for (const auto& feature : features) {
@@ -88,14 +88,14 @@ std::vector<SchemaEntry> schema(const google::protobuf::RepeatedPtrField<spec::F
         if (entry.name.empty()) fail(source, "a feature of the description has no name.");
         const auto& type = feature.type();
         entry.isOptional = type.isoptional();
-        if (!states && type.Type_case() == spec::FeatureType::kMultiArrayType) {
+        if (!states && type.Type_case() == format::FeatureType::kMultiArrayType) {
             entry.type = "MultiArray";
             readArray(type.multiarraytype(), entry, source);
-        } else if (states && type.Type_case() == spec::FeatureType::kStateType) {
+        } else if (states && type.Type_case() == format::FeatureType::kStateType) {
             entry.type = "State";
             if (!type.statetype().has_arraytype()) fail(source, "the state " + entry.name + " holds no array.");
             readArray(type.statetype().arraytype(), entry, source);
-        } else if (type.Type_case() == spec::FeatureType::kMultiArrayType || type.Type_case() == spec::FeatureType::kStateType) {
+        } else if (type.Type_case() == format::FeatureType::kMultiArrayType || type.Type_case() == format::FeatureType::kStateType) {
             fail(source, entry.name + (states ? " is listed as a state but is a multi-array."
                                               : " is a state listed among the inputs or outputs."));
         } else {
@@ -108,12 +108,12 @@ std::vector<SchemaEntry> schema(const google::protobuf::RepeatedPtrField<spec::F
     return entries;
 }
 
-}  // namespace specificationdescription
+}  // namespace packagedescription
 }  // namespace
 
 mlprogram::BundleMetadata metadataOfSpecification(const CoreML::Specification::ModelDescription& description,
                                                   const std::string& source) {
-    using namespace specificationdescription;
+    using namespace packagedescription;
     mlprogram::BundleMetadata metadata;
     metadata.modelType = "MLModelType_mlProgram";
     metadata.defaultFunctionName = description.defaultfunctionname();
@@ -130,7 +130,7 @@ mlprogram::BundleMetadata metadataOfSpecification(const CoreML::Specification::M
 }
 
 CoreML::Specification::Model parseSpecification(const std::filesystem::path& file) {
-    using namespace specificationdescription;
+    using namespace packagedescription;
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": " + std::strerror(errno), file);

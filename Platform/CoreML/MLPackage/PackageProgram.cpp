@@ -11,7 +11,7 @@
 
 namespace coreml::mlpackage {
 namespace {
-namespace specificationprogram {
+namespace packageprogram {
 
 namespace mil = CoreML::Specification::MILSpec;
 using mlprogram::DType;
@@ -294,12 +294,12 @@ private:
     int operationCount_ = 0;
 };
 
-}  // namespace specificationprogram
+}  // namespace packageprogram
 }  // namespace
 
 mlprogram::Program programOfSpecification(const CoreML::Specification::MILSpec::Program& program,
                                           const std::string& source) {
-    return specificationprogram::Converter(source).program(program);
+    return packageprogram::Converter(source).program(program);
 }
 
 }  // namespace coreml::mlpackage

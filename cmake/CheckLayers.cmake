@@ -1,15 +1,16 @@
-# Checks that the application's folders include only folders below them.
+# Checks that a library's folders include only folders below them.
 #
-#   cmake -DROOT=<Sources/Quendra> -DTABLE=<Layers.txt> -P CheckLayers.cmake
+#   cmake -DROOT=<library folder> -DPREFIX=<its path in includes> -DTABLE=<Layers.txt> -P CheckLayers.cmake
 #
-# TABLE lists one folder per line from the bottom up ("<folder> <layer words>", "#" starts a
-# comment); a line may name a subfolder ("Vocabulary/Panes"), which then stands on its own line
-# rather than with its parent. Every .cpp and .hpp file under ROOT is read; an include of "Sources/Quendra/<Folder>/..."
+# (the application: ROOT .../Sources/Quendra, PREFIX Sources/Quendra.) TABLE lists the top-level
+# folders of ROOT, one per line from the bottom up ("<folder> <layer words>", "#" starts a
+# comment); a subfolder has no line of its own: it stands with its parent, and a table that lists
+# one is refused. Every .cpp and .hpp file under ROOT is read; an include of "<PREFIX>/<Folder>/..."
 # must name the file's own folder or a folder on an earlier line. Files directly in ROOT sit above
 # every folder. A folder missing from the table, on either side of an include, is an error too.
 # Every finding is printed, then the script fails.
 cmake_minimum_required(VERSION 3.25)
-foreach(variable ROOT TABLE)
+foreach(variable ROOT PREFIX TABLE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "CheckLayers.cmake needs -D${variable}=...")
   endif()
@@ -28,6 +29,10 @@ foreach(line IN LISTS table_lines)
   string(REGEX MATCH "^([^ \t]+)[ \t]*(.*)$" matched "${line}")
   set(folder "${CMAKE_MATCH_1}")
   string(REPLACE ";" "," layer "${CMAKE_MATCH_2}")
+  if(folder MATCHES "/")
+    message(FATAL_ERROR "${TABLE}: ${folder} is a subfolder: the table lists top-level folders only "
+                        "(a subfolder stands with its parent, or becomes a top-level folder of its own)")
+  endif()
   if(DEFINED rank_of_${folder})
     message(FATAL_ERROR "${TABLE}: folder ${folder} is listed twice")
   endif()
@@ -43,29 +48,24 @@ set(top_rank ${rank})
 
 function(describe folder out)
   if(folder STREQUAL "")
-    set(${out} "the top (files directly in the application folder)" PARENT_SCOPE)
+    set(${out} "the top (files directly in ${PREFIX})" PARENT_SCOPE)
   else()
     math(EXPR place "${rank_of_${folder}} + 1")
     set(${out} "${folder} (${layer_of_${folder}}, folder ${place} of the table)" PARENT_SCOPE)
   endif()
 endfunction()
 
-# The listed folder a path below ROOT belongs to: its first two levels when the table lists them
-# as a subfolder, else its first level; "" for a file directly in ROOT.
+# The folder a path below ROOT belongs to: its first level; "" for a file directly in ROOT.
 function(listed_folder path out)
   set(folder "")
   if(path MATCHES "^([^/]+)/")
     set(folder "${CMAKE_MATCH_1}")
-    if(path MATCHES "^([^/]+/[^/]+)/")
-      set(subfolder "${CMAKE_MATCH_1}")
-      if(DEFINED rank_of_${subfolder})
-        set(folder "${subfolder}")
-      endif()
-    endif()
   endif()
   set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
+# PREFIX as a pattern: a dot in it stands for itself.
+string(REPLACE "." "[.]" prefix_pattern "${PREFIX}")
 set(findings "")
 set(file_count 0)
 set(include_count 0)
@@ -90,12 +90,12 @@ foreach(source IN LISTS sources)
       list(APPEND findings "${source}: an include climbs out of its folder (${line}); name the file from the project root")
       continue()
     endif()
-    if(NOT line MATCHES "[\"<](Sources/Quendra/[^\">]+)")
+    if(NOT line MATCHES "[\"<](${prefix_pattern}/[^\">]+)")
       continue()
     endif()
     set(included "${CMAKE_MATCH_1}")
     math(EXPR include_count "${include_count} + 1")
-    string(REGEX REPLACE "^Sources/Quendra/" "" included_path "${included}")
+    string(REGEX REPLACE "^${prefix_pattern}/" "" included_path "${included}")
     listed_folder("${included_path}" target)
     if(NOT target STREQUAL "")
       if(NOT DEFINED rank_of_${target})
@@ -125,4 +125,4 @@ if(findings)
   endforeach()
   message(FATAL_ERROR "${count} include(s) break the layers of ${TABLE}")
 endif()
-message(STATUS "layers hold: ${file_count} files, ${include_count} includes of application files, none upward")
+message(STATUS "layers hold: ${file_count} files, ${include_count} includes of ${PREFIX} files, none upward")

@@ -20,7 +20,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
-#include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/SetupWindow/OnboardingModel.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"

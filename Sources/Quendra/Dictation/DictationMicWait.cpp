@@ -1,16 +1,15 @@
-// The start sound and the microphone opening: a 20 ms watch from the press until the recorder's
-// first non-silent buffer (or 5 s), which plays the start sound when the cue allows it, marks the
-// bar's microphone ready and writes the one "mic start: " line of the recording. A microphone
-// that could not be opened ends the recording with its error.
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationMicWait.hpp"
 
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/MicStart.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
-#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationBar.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Hotkey/LinkCommand.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -27,7 +26,9 @@ constexpr double kSilenceWorthNaming = 0.3;
 
 std::string twoDecimals(double seconds) { return foundation::fixedDecimal(seconds, 2) + "s"; }
 
-std::optional<double> secondsFrom(DictationSession::Date start, const std::optional<DictationSession::Date>& moment) {
+using Date = std::chrono::system_clock::time_point;
+
+std::optional<double> secondsFrom(Date start, const std::optional<Date>& moment) {
     if (!moment) return std::nullopt;
     return std::chrono::duration<double>(*moment - start).count();
 }
@@ -36,35 +37,43 @@ std::string timing(const std::optional<double>& seconds) { return seconds ? twoD
 
 }  // namespace
 
-void DictationSession::startMicWait() {
-    micWait.invalidate();
-    auto wait = std::make_shared<MicWait>();
-    wait->startedAt = now();
-    micWait = s_.dispatcher.mainLoop().scheduleRepeating(kTickSeconds, [weak = std::weak_ptr(self_), wait] {
-        if (auto self = weak.lock(); self && *self) (*self)->micWaitTick(wait);
+DictationMicWait::DictationMicWait(Services services)
+    : s_(services), self_(std::make_shared<DictationMicWait*>(this)) {}
+
+DictationMicWait::~DictationMicWait() {
+    *self_ = nullptr;
+    timer_.invalidate();
+}
+
+double DictationMicWait::secondsSince(Date moment) const {
+    return std::chrono::duration<double>(s_.dispatcher.clock().now() - moment).count();
+}
+
+void DictationMicWait::start() {
+    timer_.invalidate();
+    auto watch = std::make_shared<Watch>();
+    watch->startedAt = s_.dispatcher.clock().now();
+    timer_ = s_.dispatcher.mainLoop().scheduleRepeating(kTickSeconds, [weak = std::weak_ptr(self_), watch] {
+        if (auto self = weak.lock(); self && *self) (*self)->tick(watch);
     });
 }
 
-void DictationSession::endMicWithError(int32_t status) {
+void DictationMicWait::endWithError(int32_t status) {
     const std::string description = "OSStatus " + std::to_string(status);
     appLog("microphone failed to start: " + description);
-    s_.delivery.statusNote = "Mic error: " + description;
-    if (s_.updateMenu) s_.updateMenu();
-    micWait.invalidate();
-    cancelPendingFinish();
-    stopLiveTimers();
-    s_.recorder.stop();
-    returnToRest();
+    timer_.invalidate();
+    s_.session.abandonRecording("Mic error: " + description);
 }
 
-void DictationSession::micWaitTick(const std::shared_ptr<MicWait>& wait) {
-    if (!state.isRecording()) {
-        micWait.invalidate();
+void DictationMicWait::tick(const std::shared_ptr<Watch>& wait) {
+    auto& session = s_.session;
+    if (!session.state.isRecording()) {
+        timer_.invalidate();
         return;
     }
     auto recorded = s_.recorder.state();
     if (recorded.startError != 0) {
-        endMicWithError(recorded.startError);
+        endWithError(recorded.startError);
         return;
     }
     const double elapsed = secondsSince(wait->startedAt);
@@ -72,8 +81,8 @@ void DictationSession::micWaitTick(const std::shared_ptr<MicWait>& wait) {
     auto& settings = s_.settings;
     if (!wait->cue) {
         StartCue cue;
-        if (settings.playSounds) cue.sound = startedByWake ? StartCue::Sound::wake : StartCue::Sound::usual;
-        cue.afterSpeech = startedByWake && wakeAfterSpeech;
+        if (settings.playSounds) cue.sound = session.startedByWake ? StartCue::Sound::wake : StartCue::Sound::usual;
+        cue.afterSpeech = session.startedByWake && session.wakeAfterSpeech;
         wait->cue = cue;
     }
     bool playedNow = false;
@@ -91,20 +100,20 @@ void DictationSession::micWaitTick(const std::shared_ptr<MicWait>& wait) {
         else if (wait->pending) note = "start sound after Power";
         else if (playedNow) note = "start sound";
         else note = "start sound at " + twoDecimals(wait->playedAt) + ", mic ready";
-        logMicStart(note);
-        if (linkReceivedAt) {
-            auto receivedAt = *linkReceivedAt;
-            linkReceivedAt.reset();
+        logStart(note);
+        if (session.linkReceivedAt) {
+            auto receivedAt = *session.linkReceivedAt;
+            session.linkReceivedAt.reset();
             std::optional<int64_t> openMs;
             if (auto opened = secondsFrom(recorded.startedAt, recorded.firstAudioAt); opened && std::isfinite(*opened) && std::abs(*opened) < 1e9)
                 openMs = std::llround(*opened * 1000);
             appLog(LinkCommand::startGapLine(receivedAt, recorded.firstAudioAt, openMs));
         }
     }
-    if (wait->announced && (!wait->pending || !wait->cue->sound)) micWait.invalidate();
+    if (wait->announced && (!wait->pending || !wait->cue->sound)) timer_.invalidate();
 }
 
-void DictationSession::logMicStart(const std::string& note) {
+void DictationMicWait::logStart(const std::string& note) {
     auto recorded = s_.recorder.state();
     auto uid = recorded.deviceUID;
     if (!uid) uid = defaultInputUID(s_.hardware);

@@ -48,8 +48,8 @@ void DictationSession::hotkeyPressed() {
         });
         return;
     }
-    if (readingGoesOn()) {
-        stopReading("hotkey");
+    if (reading_.goesOn()) {
+        reading_.stopReading("hotkey");
         return;
     }
     if (s_.settings.modelStatus.get().kind == ModelStatus::Kind::failed && s_.loadSpeechModel) s_.loadSpeechModel();
@@ -76,7 +76,7 @@ void DictationSession::hotkeyPressed() {
     linkReceivedAt.reset();
 
     setState(DictationState::recording(false));
-    startMicWait();
+    micWait_.start();
 
     s_.cleaner.prewarm();
     s_.cleaner.paragraphCache().reset();
@@ -131,7 +131,7 @@ void DictationSession::escapePressed() { cancelRecording("Esc"); }
 
 bool DictationSession::cancelRecording(std::string_view reason) {
     cancelPendingFinish();
-    if (readingGoesOn()) stopReading(reason);
+    if (reading_.goesOn()) reading_.stopReading(reason);
     if (!state.isRecording()) {
         if (s_.cancelKeep.closeNotice()) appLog("cancelled notice closed (" + std::string(reason) + ")");
         else hideBarUnlessOutcome();
@@ -148,20 +148,6 @@ bool DictationSession::cancelRecording(std::string_view reason) {
     return keepCancelledRecording(std::move(samples), std::nullopt, reason);
 }
 
-void DictationSession::stopReading(std::string_view reason) {
-    if (waitingRead) {
-        waitingRead.reset();
-        if (s_.bar.showsNotice()) s_.bar.hide();
-        if (modelReady()) {
-            s_.delivery.statusNote.reset();
-            if (s_.updateMenu) s_.updateMenu();
-        }
-    }
-    s_.speaker.stop();
-    s_.readCallHold.release("read stopped");
-    appLog("read aloud: stopped (" + std::string(reason) + ")");
-}
-
 std::string DictationSession::hotkeyStateDescription() const {
     std::string text;
     switch (state.value) {
@@ -170,7 +156,7 @@ std::string DictationSession::hotkeyStateDescription() const {
     case DictationState::Case::processing: text = "processing"; break;
     case DictationState::Case::recording: text = state.handsFree ? "recording (hands-free)" : "recording"; break;
     }
-    return readingGoesOn() ? text + ", reading" : text;
+    return reading_.goesOn() ? text + ", reading" : text;
 }
 
 void DictationSession::toggleListening(WordNoticeBoard::ListeningSwitch source) {

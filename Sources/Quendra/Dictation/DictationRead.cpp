@@ -1,16 +1,12 @@
-// Reading aloud from the menu, the dictation key's stop, the read phrase and the wake listener:
-// the one start of every read, the search for its text on the selection queue, nothing to read,
-// the read that waits for the natural reading voice with its progress on the bar, the read
-// itself with the menu's note, the reader's notes and its end; and the answer to a read phrase
-// while reading aloud is switched off.
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationRead.hpp"
 
+#include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
-#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
@@ -35,16 +31,30 @@ constexpr double kHeadsetHoldSeconds = 900;
 
 }  // namespace
 
-void DictationSession::toggleReading() {
+DictationRead::DictationRead(Services services) : s_(services), self_(std::make_shared<DictationRead*>(this)) {}
+
+DictationRead::~DictationRead() { *self_ = nullptr; }
+
+void DictationRead::stopReading(std::string_view reason) {
+    if (waitingRead_) {
+        waitingRead_.reset();
+        if (s_.bar.showsNotice()) s_.bar.hide();
+        s_.session.clearStatusNote();
+    }
+    s_.speaker.stop();
+    s_.readCallHold.release("read stopped");
+    appLog("read aloud: stopped (" + std::string(reason) + ")");
+}
+
+void DictationRead::toggleReading() {
     if (!s_.speaker.isReading()) startRead(std::nullopt, "selection");
     else stopReading("menu");
 }
 
-void DictationSession::startRead(std::optional<std::string> text, std::string label) {
-    s_.delivery.statusNote = "Finding text to read\u2026";
-    if (s_.updateMenu) s_.updateMenu();
+void DictationRead::startRead(std::optional<std::string> text, std::string label) {
+    s_.session.showStatusNote("Finding text to read\u2026");
     // Another app's selection may take seconds to answer: it is asked off the main loop.
-    selectionQueue_->post([weak = std::weak_ptr(self_), text = std::move(text), label = std::move(label),
+    s_.selectionQueue.post([weak = std::weak_ptr(self_), text = std::move(text), label = std::move(label),
                            &paster = s_.paster, &newestReply = s_.newestReply, &workspace = s_.workspace,
                            &mainLoop = s_.dispatcher.mainLoop()]() mutable {
         std::optional<ReadAloud::TextToRead> found;
@@ -62,22 +72,19 @@ void DictationSession::startRead(std::optional<std::string> text, std::string la
     });
 }
 
-void DictationSession::readFoundText(const std::optional<std::string>& text, const std::string& label) {
+void DictationRead::readFoundText(const std::optional<std::string>& text, const std::string& label) {
     auto& settings = s_.settings;
     if (!text) {
         s_.readCallHold.release("nothing to read");
         const std::string miss = s_.newestReply.lastStatus();
         appLog("read aloud: nothing to read" + (miss.empty() ? "" : " (" + miss + ")"));
-        if (modelReady()) {
-            s_.delivery.statusNote.reset();
-            if (s_.updateMenu) s_.updateMenu();
-        }
-        showNoticeLayout(s_.workspace.frontmostApplication());
+        s_.session.clearStatusNote();
+        s_.session.showNoticeLayout(s_.workspace.frontmostApplication());
         s_.bar.finish({DictationBar::Outcome::Kind::failed, "Nothing to read here"});
         return;
     }
     const bool skip = settings.skipNonSpeech;
-    const std::string prepared = ReadAloud::prepareForSpeech(*text, skip, !skip, foundation::TimeZone::current(), now());
+    const std::string prepared = ReadAloud::prepareForSpeech(*text, skip, !skip, foundation::TimeZone::current(), s_.session.now());
     std::string line = "read aloud: " + std::to_string(unicode::characterCount(prepared)) + " chars from " + label;
     if (settings.logDictatedText) line += "\n  text: " + prepared;
     appLog(line);
@@ -85,16 +92,15 @@ void DictationSession::readFoundText(const std::optional<std::string>& text, con
     else readNow(prepared);
 }
 
-void DictationSession::waitForReadingVoice(const std::string& prepared) {
+void DictationRead::waitForReadingVoice(const std::string& prepared) {
     const foundation::UUID read;
-    waitingRead = read;
+    waitingRead_ = read;
     appLog("read aloud: waiting for the reading voice to download");
-    s_.delivery.statusNote = "Getting the reading voice ready\u2026";
-    if (s_.updateMenu) s_.updateMenu();
+    s_.session.showStatusNote("Getting the reading voice ready\u2026");
     watchReadingVoice(read, std::make_shared<bool>(false), prepared);
 }
 
-void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared) {
+void DictationRead::watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared) {
     auto& voice = *s_.readingVoice;
     voice.refreshInstalled();
     if (voice.state().is(ReadingVoice::Kind::installed)) {
@@ -115,8 +121,8 @@ void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<
         voice.requestDownload("a read");
 }
 
-void DictationSession::readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction) {
-    if (waitingRead != read || !s_.settings.showOverlay.get()) return;
+void DictationRead::readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction) {
+    if (waitingRead_ != read || !s_.settings.showOverlay.get()) return;
     const std::string text = ReadingVoice::readyText(fraction);
     if (shown) {
         s_.bar.updateNotice(text);
@@ -127,14 +133,11 @@ void DictationSession::readingVoiceProgress(const foundation::UUID& read, bool& 
     s_.bar.finish({DictationBar::Outcome::Kind::notice, text}, kProgressHold);
 }
 
-void DictationSession::readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared,
+void DictationRead::readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared,
                                           bool ready) {
-    if (waitingRead != read) return;
-    waitingRead.reset();
-    if (modelReady()) {
-        s_.delivery.statusNote.reset();
-        if (s_.updateMenu) s_.updateMenu();
-    }
+    if (waitingRead_ != read) return;
+    waitingRead_.reset();
+    s_.session.clearStatusNote();
     if (ready) {
         if (shown) {
             showReadingLayout(std::nullopt);
@@ -149,8 +152,8 @@ void DictationSession::readWhenVoiceReady(const foundation::UUID& read, bool sho
     s_.bar.finish({DictationBar::Outcome::Kind::failed, "Couldn't download"}, kFailedHold);
 }
 
-void DictationSession::readNow(const std::string& prepared) {
-    s_.delivery.statusNote = "Reading aloud: press " + s_.settings.hotkey.get().compactName() + " or Esc to stop";
+void DictationRead::readNow(const std::string& prepared) {
+    s_.session.statusNote() = "Reading aloud: press " + s_.settings.hotkey.get().compactName() + " or Esc to stop";
     holdHeadsetForReading();
     s_.speaker.onEnd = [weak = std::weak_ptr(self_)] {
         if (auto self = weak.lock(); self && *self) (*self)->readAloudEnded();
@@ -160,18 +163,18 @@ void DictationSession::readNow(const std::string& prepared) {
     };
     s_.speaker.speak(prepared, true, false);
     // Built once the reader has begun: the Read Aloud item then reads "Stop Reading".
-    if (s_.updateMenu) s_.updateMenu();
+    s_.session.updateMenu();
 }
 
-void DictationSession::holdHeadsetForReading() {
-    if (!lastHeadsetDictation) {
+void DictationRead::holdHeadsetForReading() {
+    if (!s_.session.lastHeadsetDictation) {
         s_.readCallHold.release("no headset dictation");
         return;
     }
-    const auto& headset = *lastHeadsetDictation;
+    const auto& headset = *s_.session.lastHeadsetDictation;
     const bool stillInCallMode = s_.readCallHold.deviceUID() == headset.uid ||
                                  (s_.listener && s_.listener->isRunning() && s_.listener->deviceUID() == headset.uid);
-    const double since = secondsSince(headset.endedAt);
+    const double since = s_.session.secondsSince(headset.endedAt);
     if (stillInCallMode || (since >= 0 && since <= kHeadsetGraceSeconds))
         s_.readCallHold.hold(headset.uid, headset.name, kHeadsetHoldSeconds);
     else
@@ -179,16 +182,13 @@ void DictationSession::holdHeadsetForReading() {
 }
 
 // The reader reports an end per utterance and per natural-voice run: only the last one counts.
-void DictationSession::readAloudEnded() {
+void DictationRead::readAloudEnded() {
     if (s_.speaker.isReading()) return;
     s_.readCallHold.release("read ended");
-    if (modelReady()) {
-        s_.delivery.statusNote.reset();
-        if (s_.updateMenu) s_.updateMenu();
-    }
+    s_.session.clearStatusNote();
 }
 
-void DictationSession::readAloudNote(const ReadAloud::Speaker::Note& note) {
+void DictationRead::readAloudNote(const ReadAloud::Speaker::Note& note) {
     if (!s_.settings.showOverlay.get()) return;
     using Kind = ReadAloud::Speaker::Note::Kind;
     if (note.kind == Kind::skipped) {
@@ -202,13 +202,13 @@ void DictationSession::readAloudNote(const ReadAloud::Speaker::Note& note) {
     }
 }
 
-void DictationSession::showReadingLayout(const std::optional<std::string>& line) {
+void DictationRead::showReadingLayout(const std::optional<std::string>& line) {
     s_.bar.showRecording(kReadingAloud, "", line.has_value(), std::nullopt, std::nullopt, [] { return 0.0f; });
     s_.bar.showAppIcon(std::nullopt);
     if (line) s_.bar.showLiveText(*line, DictationBar::plainTextKind);
 }
 
-void DictationSession::readCommandWhileOff(bool barShown) {
+void DictationRead::readCommandWhileOff(bool barShown) {
     const std::string message = ReadAloud::offMessage();
     const bool said = s_.speaker.canSayNow(message);
     appLog("read command heard but " + commandWordDisplay(CommandWord::current()) + " Read is off: " +

@@ -79,14 +79,14 @@ protected:
 // key; the menu item stops it; the note goes once the reader's last end has come.
 TEST_F(DictationReadTest, AKnownTextIsReadAndTheMenuItemStopsIt) {
     startReading();
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     EXPECT_EQ(note(), "Finding text to read\u2026");
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
     EXPECT_EQ(note(), "Reading aloud: press Right \u2325 or Esc to stop");
 
-    session->toggleReading();  // reading: the item stops it
+    session->reading().toggleReading();  // reading: the item stops it
     EXPECT_EQ(speaker.stops, 1);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: stopped (menu)"));
     speaker.reading = true;  // an end while a voice still speaks changes nothing
@@ -97,7 +97,7 @@ TEST_F(DictationReadTest, AKnownTextIsReadAndTheMenuItemStopsIt) {
 
     // With the text logged, it follows the count on a line of its own.
     settings->logDictatedText.set(true);
-    session->startRead("**Bold** words", "selection");
+    session->reading().startRead("**Bold** words", "selection");
     advance(0);
     EXPECT_THAT(logText(), ::testing::HasSubstr("] read aloud: 10 chars from selection\n  text: Bold words\n"));
 }
@@ -106,7 +106,7 @@ TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
     auto notes = desktop.launchApp(730, "org.gnome.Notes", "Notes", selectedHelloThere());
     desktop.workspace().activate(notes.pid);
     startReading();
-    session->toggleReading();
+    session->reading().toggleReading();
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
@@ -114,7 +114,7 @@ TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
 
     desktop.model().quit(notes.pid);
     bar.calls.clear();
-    session->toggleReading();
+    session->reading().toggleReading();
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: nothing to read (no front app)"));
     EXPECT_THAT(bar.calls, Contains("finish failed Nothing to read here"));
@@ -128,7 +128,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
     startReading();
     speaker.waits = true;
     voice.now = State::downloading(0.42);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection",
                                                  "read aloud: waiting for the reading voice to download"));
@@ -150,7 +150,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
     settings->showOverlay.set(false);
     voice.now = State::notInstalled();
     bar.calls.clear();
-    session->startRead("Again", "selection");
+    session->reading().startRead("Again", "selection");
     advance(0);
     EXPECT_THAT(voice.downloads, ElementsAre("a read"));
     voice.progress(0.7);
@@ -163,7 +163,7 @@ TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
     startReading();
     speaker.waits = true;
     voice.now = State::failed();
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(voice.downloads, ElementsAre("a read"));
     bar.calls.clear();
@@ -175,7 +175,7 @@ TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
 
     // The dictation key stops the wait: the voice coming later reads nothing.
     voice.now = State::downloading(0.1);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     session->hotkeyPressed();
     EXPECT_THAT(lines("read aloud: stopped"), ElementsAre("read aloud: stopped (hotkey)"));
@@ -191,7 +191,7 @@ TEST_F(DictationReadTest, TheReadersNotesShowOnTheBar) {
         std::vector<std::string> calls;
     };
     startReading();
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     for (const auto& [note, calls] : std::vector<Case>{
              {ReadAloud::Speaker::Note::skipped(2),
@@ -220,14 +220,14 @@ TEST_F(DictationReadTest, AReadSoonAfterAHeadsetDictationKeepsTheHeadsetInCallMo
     session->lastHeadsetDictation = DictationSession::HeadsetDictation{devices::airPods.uid, "AirPods Pro",
                                                                        desktop.dispatcher().clock().now()};
     advance(2);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_EQ(parts.readCallHold.deviceUID(), devices::airPods.uid);
     speaker.finishReading();
     EXPECT_FALSE(parts.readCallHold.deviceUID());
 
     advance(3);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_FALSE(parts.readCallHold.deviceUID());
 }
@@ -307,14 +307,14 @@ TEST_F(DictationReadTest, AReadPhraseWhileReadingAloudIsOffSaysHowToTurnItOn) {
     startReading();
     const std::string message = "Power Read is off. Turn it on in Settings.";
     bar.visible = true;  // the dictation's bar is up
-    session->readCommandWhileOff(true);
+    session->reading().readCommandWhileOff(true);
     EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: said so"));
     EXPECT_THAT(speaker.spoken, ElementsAre(message));
     EXPECT_THAT(bar.calls, ElementsAre("finish notice " + message + " after 3.0"));
 
     bar.calls.clear();
     speaker.spoken.clear();  // still speaking the message: the next one goes on the bar
-    session->readCommandWhileOff(false);
+    session->reading().readCommandWhileOff(false);
     EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: shown in the bar"));
     EXPECT_THAT(speaker.spoken, IsEmpty());
     EXPECT_THAT(bar.calls, ElementsAre("recording - ", "finish notice " + message + " after 3.0"));
@@ -328,7 +328,7 @@ TEST_F(DictationReadTest, AReadPhraseWhileReadingAloudIsOffSaysHowToTurnItOn) {
 
     CommandWord::override() = "Quenny";
     speaker.systemVoice = false;
-    session->readCommandWhileOff(false);
+    session->reading().readCommandWhileOff(false);
     EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: said so",
                                                    "read command heard but Quenny Read is off: shown in the bar"));
     EXPECT_EQ(bar.outcome->text, "Quenny Read is off. Turn it on in Settings.");

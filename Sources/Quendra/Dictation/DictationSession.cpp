@@ -15,11 +15,15 @@ DictationSession::DictationSession(Services services)
     : s_(std::move(services)),
       transcriptions_(s_.dispatcher.makeSerialQueue("Quendra.dictation.transcribe")),
       selectionQueue_(s_.dispatcher.makeSerialQueue("Quendra.selection")),
-      self_(std::make_shared<DictationSession*>(this)) {}
+      self_(std::make_shared<DictationSession*>(this)),
+      micWait_({*this, s_.dispatcher, s_.settings, s_.recorder, s_.hardware, s_.router, s_.readCallHold, s_.listener,
+                s_.sounds, s_.bar, s_.notices}),
+      reading_({*this, s_.dispatcher, *selectionQueue_, s_.settings, s_.bar, s_.workspace, s_.speaker, s_.readCallHold,
+                s_.paster, s_.newestReply, s_.listener, s_.readingVoice}) {}
 
 DictationSession::~DictationSession() {
     *self_ = nullptr;
-    for (auto* timer : {&liveTimer, &micWait, &paragraphTimer, &pendingFinish}) timer->invalidate();
+    for (auto* timer : {&liveTimer, &paragraphTimer, &pendingFinish}) timer->invalidate();
 }
 
 std::atomic<bool>& DictationSession::dictationBusy() {
@@ -54,7 +58,22 @@ double DictationSession::secondsSince(Date moment) const {
     return std::chrono::duration<double>(now() - moment).count();
 }
 
-bool DictationSession::readingGoesOn() const { return s_.speaker.isReading() || waitingRead.has_value(); }
+void DictationSession::showStatusNote(std::string note) {
+    s_.delivery.statusNote = std::move(note);
+    updateMenu();
+}
+
+void DictationSession::clearStatusNote() {
+    if (!modelReady()) return;
+    s_.delivery.statusNote.reset();
+    updateMenu();
+}
+
+std::optional<std::string>& DictationSession::statusNote() { return s_.delivery.statusNote; }
+
+void DictationSession::updateMenu() {
+    if (s_.updateMenu) s_.updateMenu();
+}
 
 std::optional<std::string> DictationSession::targetName() const {
     const auto& target = s_.delivery.targetApp;
@@ -89,6 +108,15 @@ void DictationSession::showNotice(const std::string& text) {
 
 std::optional<appkit::Image> DictationSession::barIcon(const std::optional<appkit::RunningApplication>& app) const {
     return app ? s_.workspace.applicationIcon(*app, 32) : std::nullopt;
+}
+
+void DictationSession::abandonRecording(const std::string& statusNote) {
+    s_.delivery.statusNote = statusNote;
+    if (s_.updateMenu) s_.updateMenu();
+    cancelPendingFinish();
+    stopLiveTimers();
+    s_.recorder.stop();
+    returnToRest();
 }
 
 void DictationSession::cancelPendingFinish() {

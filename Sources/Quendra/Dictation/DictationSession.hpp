@@ -9,14 +9,17 @@
 // of their own and come back to the main loop. The application delegate owns the session.
 //
 // The operations are spread over one file per role: DictationPress.cpp, DictationLiveChecks.cpp,
-// DictationRelease.cpp, DictationRefresh.cpp, DictationMicWait.cpp and DictationWake.cpp (the
-// wake listener's side: a wake-started hands-free dictation, its watch, and the busy reason).
+// DictationRelease.cpp, DictationRefresh.cpp and DictationWake.cpp (the wake listener's side: a
+// wake-started hands-free dictation, its watch, and the busy reason); the microphone wait is an
+// object of its own (DictationMicWait.hpp).
 #include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
 #include "Platform/Foundation/UUID.hpp"
 #include "Sources/Quendra/Capture/InputDevices.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Dictation/DictationBar.hpp"
+#include "Sources/Quendra/Dictation/DictationMicWait.hpp"
+#include "Sources/Quendra/Dictation/DictationRead.hpp"
 #include "Sources/Quendra/Dictation/DictationState.hpp"
 #include "Sources/Quendra/Dictation/FinishRequest.hpp"
 #include "Sources/Quendra/Dictation/LiveEndingCheck.hpp"
@@ -141,7 +144,6 @@ public:
     void escapePressed();
     // True when the cancelled recording is kept for Paste Last Dictation.
     bool cancelRecording(std::string_view reason);
-    void stopReading(std::string_view reason);
     std::string hotkeyStateDescription() const;
     void toggleListening(WordNoticeBoard::ListeningSwitch source);
     void pasteLast();
@@ -201,13 +203,6 @@ public:
     // Plays the wake variant of the start sound when asked and sounds are on; true when it played.
     bool playWakeCue(bool wanted);
 
-    // Reading aloud (DictationRead.cpp): the menu's Read Aloud item (a read, or the stop of the
-    // one going on), the one start of every read (a known text, else the selection asked on the
-    // selection queue, else the newest reply), the read phrase while reading aloud is off.
-    void toggleReading();
-    void startRead(std::optional<std::string> text, std::string label);
-    void readFoundText(const std::optional<std::string>& text, const std::string& label);
-    void readCommandWhileOff(bool barShown);
     // The wake listener's read phrase (DictationWake.cpp), with reading aloud on or off.
     void readPhraseHeard();
     void readOffHeard();
@@ -227,17 +222,25 @@ public:
     // The text Paste Last Dictation pastes: a delivered dictation's (not a kept cancel's).
     void rememberLastText(const std::string& text);
 
-    // The start sound and the microphone opening (DictationMicWait.cpp).
-    struct MicWait {
-        Date startedAt;
-        std::optional<StartCue> cue;  // made on the first tick
-        double playedAt = 0;
-        bool pending = true;  // the start sound is still to come
-        bool announced = false;
-    };
-    void startMicWait();
-    void micWaitTick(const std::shared_ptr<MicWait>& wait);
-    void logMicStart(const std::string& note);
+    // Shared by the session's parts.
+    Date now() const;
+    double secondsSince(Date moment) const;
+    // The bar's recording layout for a notice: no live line, a level of zero.
+    void showNoticeLayout(const std::optional<appkit::RunningApplication>& app);
+    // The menu's status note: shown (the menu rebuilt), cleared once the model is ready (with
+    // the menu rebuilt then), or set for a rebuild that comes later.
+    void showStatusNote(std::string note);
+    void clearStatusNote();
+    std::optional<std::string>& statusNote();
+    void updateMenu();
+
+    // Reading aloud.
+    DictationRead& reading() { return reading_; }
+    const DictationRead& reading() const { return reading_; }
+
+    // The recording ends before it was heard (a microphone that failed to open): the note on the
+    // menu, the live checks and the recorder stopped, back to rest.
+    void abandonRecording(const std::string& statusNote);
 
     // The dictation's state (the application delegate's dictation fields).
     DictationState state = DictationState::loading();
@@ -260,7 +263,6 @@ public:
     std::optional<Date> linkReceivedAt;
     std::optional<std::string> selection;
     foundation::TimerHandle liveTimer;
-    foundation::TimerHandle micWait;
     LiveEndingCheck liveEndingCheck;
     std::optional<std::string> liveEnding, liveBefore;
     bool liveAlone = false;
@@ -284,7 +286,6 @@ public:
     foundation::TimerHandle handsFreeTimer;
     LiveCommand liveCommand;
     std::optional<LiveCommand::Intent> livePending, liveCommandDone;
-    std::optional<foundation::UUID> waitingRead;  // the read waiting for the reading voice
 
 private:
     // State changes, each followed by the refresh.
@@ -292,9 +293,6 @@ private:
     // Back to idle, or loading when the model is not ready.
     void returnToRest();
     bool modelReady() const;
-    Date now() const;
-    double secondsSince(Date moment) const;
-    bool readingGoesOn() const;
     std::optional<std::string> targetName() const;
     // Runs `work` on the transcription queue and hands its text (empty on failure) to `done` on
     // the main loop, while the session still exists.
@@ -303,30 +301,17 @@ private:
     // The recording is thrown away by a spoken phrase: the cue, and the "Cleared" notice when
     // nothing was kept.
     void showDiscarded(bool kept);
-    void endMicWithError(int32_t status);
-    // The bar's recording layout for a notice: no live line, a level of zero.
-    void showNoticeLayout(const std::optional<appkit::RunningApplication>& app);
     // The app's icon at the bar's size (16 pt at twice the pixels); none without an app.
     std::optional<appkit::Image> barIcon(const std::optional<appkit::RunningApplication>& app) const;
     MicRouter::WakeState wakeState() const;
     std::string hotkeySymbol() const;
-    // The waiting read (DictationRead.cpp): `shown` says whether the bar shows its progress.
-    void waitForReadingVoice(const std::string& prepared);
-    void watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared);
-    void readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction);
-    void readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared, bool ready);
-    void readNow(const std::string& prepared);
-    void readAloudEnded();
-    void readAloudNote(const ReadAloud::Speaker::Note& note);
-    void holdHeadsetForReading();
-    // The bar with no app under the name "Reading aloud" (with a plain live line when given).
-    void showReadingLayout(const std::optional<std::string>& line);
-
     Services s_;
     std::shared_ptr<foundation::Executor> transcriptions_;
     std::shared_ptr<foundation::Executor> selectionQueue_;  // "Quendra.selection"
     std::optional<MicInput> lastNotedMic_;  // the router's dictation mic the bar last named
     std::shared_ptr<DictationSession*> self_;  // timers and queued work hold this weakly
+    DictationMicWait micWait_;
+    DictationRead reading_;
 };
 
 }  // namespace quendra

@@ -79,7 +79,7 @@ void DictationSession::readPhraseHeard() {
     if (settings.readPhraseActive() && s_.prewarmVoice)
         s_.prewarmVoice("\"" + settings.readPhrase.get() + "\" heard by the listener");
     if (!playWakeCue(true)) {
-        startRead(std::nullopt, "selection");
+        reading_.startRead(std::nullopt, "selection");
         return;
     }
     // The cue first: the read begins once it has sounded, if nothing began meanwhile.
@@ -88,14 +88,14 @@ void DictationSession::readPhraseHeard() {
         if (!self || !*self) return;
         auto& session = **self;
         if (session.state == DictationState::idle() && !session.s_.speaker.isReading())
-            session.startRead(std::nullopt, "selection");
+            session.reading_.startRead(std::nullopt, "selection");
     });
 }
 
 void DictationSession::readOffHeard() {
     if (state != DictationState::idle()) return;
     playWakeCue(true);
-    readCommandWhileOff(false);
+    reading_.readCommandWhileOff(false);
 }
 
 void DictationSession::heardWhileReading(const std::string& heard) {
@@ -110,7 +110,7 @@ void DictationSession::heardWhileReading(const std::string& heard) {
         appLog(line);
         return;
     }
-    stopReading("voice");
+    reading_.stopReading("voice");
 }
 
 bool DictationSession::playWakeCue(bool wanted) {

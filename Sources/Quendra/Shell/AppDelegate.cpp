@@ -123,11 +123,11 @@ void AppDelegate::fillFinishing(FinishPipeline::Services& finishing) {
     // A read phrase at the end of a dictation reads the selection captured at the press.
     if (!finishing.readSelection)
         finishing.readSelection = [this](const std::optional<std::string>& selection) {
-            if (dictation_) dictation_->startRead(selection, "selection");
+            if (dictation_) dictation_->reading().startRead(selection, "selection");
         };
     if (!finishing.readOffNotice)
         finishing.readOffNotice = [this] {
-            if (dictation_) dictation_->readCommandWhileOff(settings_.showOverlay.get());
+            if (dictation_) dictation_->reading().readCommandWhileOff(settings_.showOverlay.get());
         };
     if (!finishing.readAddress)
         finishing.readAddress = [this](int32_t pid, double seconds) {

@@ -198,7 +198,7 @@ void ApplicationShell::connectWordNotices() {
     board.hooks.isBusy = [this] {
         const auto& delegate = *parts_->delegate;
         if (!delegate.state().isAtRest() || parts_->reader->isReading()) return true;
-        if (const auto* dictation = parts_->delegate->dictation(); dictation && dictation->waitingRead) return true;
+        if (const auto* dictation = parts_->delegate->dictation(); dictation && dictation->reading().waitsForVoice()) return true;
         return parts_->bar->isVisible();
     };
     board.hooks.present = [this](const WordNotices::Content& content, BarWordNoticeBoard::ButtonHandler pressed) {

@@ -158,7 +158,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
     case Action::history: HistoryWindow::showWindow(); break;
     case Action::transcribe: TranscribeWindow::showWindow(); break;
     case Action::readAloud:
-        if (auto* dictation = parts_->delegate->dictation()) dictation->toggleReading();
+        if (auto* dictation = parts_->delegate->dictation()) dictation->reading().toggleReading();
         break;
     }
 }

@@ -1,6 +1,5 @@
 #include "Sources/Quendra/Dictation/DictationMicWait.hpp"
 
-#include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -8,12 +7,13 @@
 #include "Sources/Quendra/Capture/MicStart.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
-#include "Sources/Quendra/Dictation/DictationBar.hpp"
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
+#include "Sources/Quendra/Dictation/DictationLiveChecks.hpp"
 #include "Sources/Quendra/Hotkey/LinkCommand.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
+#include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
 
 #include <cmath>
 
@@ -37,37 +37,31 @@ std::string timing(const std::optional<double>& seconds) { return seconds ? twoD
 
 }  // namespace
 
-DictationMicWait::DictationMicWait(Services services)
-    : s_(services), self_(std::make_shared<DictationMicWait*>(this)) {}
+DictationMicWait::DictationMicWait(Services services) : s_(services) {}
 
-DictationMicWait::~DictationMicWait() {
-    *self_ = nullptr;
-    timer_.invalidate();
-}
-
-double DictationMicWait::secondsSince(Date moment) const {
-    return std::chrono::duration<double>(s_.dispatcher.clock().now() - moment).count();
-}
+DictationMicWait::~DictationMicWait() { timer_.invalidate(); }
 
 void DictationMicWait::start() {
     timer_.invalidate();
     auto watch = std::make_shared<Watch>();
-    watch->startedAt = s_.dispatcher.clock().now();
-    timer_ = s_.dispatcher.mainLoop().scheduleRepeating(kTickSeconds, [weak = std::weak_ptr(self_), watch] {
-        if (auto self = weak.lock(); self && *self) (*self)->tick(watch);
-    });
+    watch->startedAt = core_.now();
+    timer_ = core_.dispatcher().mainLoop().scheduleRepeating(kTickSeconds,
+                                                               core_.whileAlive([this, watch] { tick(watch); }));
 }
 
 void DictationMicWait::endWithError(int32_t status) {
     const std::string description = "OSStatus " + std::to_string(status);
     appLog("microphone failed to start: " + description);
+    core_.showStatusNote("Mic error: " + description);
     timer_.invalidate();
-    s_.session.abandonRecording("Mic error: " + description);
+    core_.cancelPendingFinish();
+    s_.live.stopTimers();
+    s_.recorder.stop();
+    core_.returnToRest();
 }
 
 void DictationMicWait::tick(const std::shared_ptr<Watch>& wait) {
-    auto& session = s_.session;
-    if (!session.state.isRecording()) {
+    if (!core_.state.isRecording()) {
         timer_.invalidate();
         return;
     }
@@ -76,13 +70,13 @@ void DictationMicWait::tick(const std::shared_ptr<Watch>& wait) {
         endWithError(recorded.startError);
         return;
     }
-    const double elapsed = secondsSince(wait->startedAt);
+    const double elapsed = core_.secondsSince(wait->startedAt);
     const bool ready = recorded.firstSoundAt.has_value() || elapsed > kReadyAtLatest;
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     if (!wait->cue) {
         StartCue cue;
-        if (settings.playSounds) cue.sound = session.startedByWake ? StartCue::Sound::wake : StartCue::Sound::usual;
-        cue.afterSpeech = session.startedByWake && session.wakeAfterSpeech;
+        if (settings.playSounds) cue.sound = core_.startedByWake ? StartCue::Sound::wake : StartCue::Sound::usual;
+        cue.afterSpeech = core_.startedByWake && core_.wakeAfterSpeech;
         wait->cue = cue;
     }
     bool playedNow = false;
@@ -94,16 +88,16 @@ void DictationMicWait::tick(const std::shared_ptr<Watch>& wait) {
     }
     if (ready && !wait->announced) {
         wait->announced = true;
-        s_.bar.markMicReady();
+        core_.bar().markMicReady();
         std::string note;
         if (!wait->cue->sound) note = "sounds off";
         else if (wait->pending) note = "start sound after Power";
         else if (playedNow) note = "start sound";
         else note = "start sound at " + twoDecimals(wait->playedAt) + ", mic ready";
         logStart(note);
-        if (session.linkReceivedAt) {
-            auto receivedAt = *session.linkReceivedAt;
-            session.linkReceivedAt.reset();
+        if (core_.linkReceivedAt) {
+            auto receivedAt = *core_.linkReceivedAt;
+            core_.linkReceivedAt.reset();
             std::optional<int64_t> openMs;
             if (auto opened = secondsFrom(recorded.startedAt, recorded.firstAudioAt); opened && std::isfinite(*opened) && std::abs(*opened) < 1e9)
                 openMs = std::llround(*opened * 1000);
@@ -137,7 +131,7 @@ void DictationMicWait::logStart(const std::string& note) {
     }
     auto firstBuffer = secondsFrom(recorded.startedAt, recorded.firstAudioAt);
     auto firstSound = secondsFrom(recorded.startedAt, recorded.firstSoundAt);
-    const double sinceStart = secondsSince(recorded.startedAt);
+    const double sinceStart = core_.secondsSince(recorded.startedAt);
     std::string line = "mic start: " + device.name + " (" + warmthText + "): queue " +
                        timing(secondsFrom(recorded.startedAt, recorded.queueStartedAt)) + ", first buffer " +
                        timing(firstBuffer) + ", first sound " + timing(firstSound) + ", " + note + " " +
@@ -149,12 +143,11 @@ void DictationMicWait::logStart(const std::string& note) {
     }
     if (!firstSound) line += "; no sound within 5 s";
     appLog(line);
-    const bool listenTest = s_.settings.listenTestActive();
-    s_.dispatcher.mainLoop().post([weak = std::weak_ptr(self_), name = device.name, bluetooth = device.bluetooth,
-                                   listenTest, sinceStart] {
-        if (auto self = weak.lock(); self && *self)
-            (*self)->s_.notices.noteMicStart(name, bluetooth, listenTest, sinceStart);
-    });
+    const bool listenTest = core_.settings().listenTestActive();
+    core_.dispatcher().mainLoop().post(
+        core_.whileAlive([this, name = device.name, bluetooth = device.bluetooth, listenTest, sinceStart] {
+            s_.notices.noteMicStart(name, bluetooth, listenTest, sinceStart);
+        }));
 }
 
 }  // namespace quendra

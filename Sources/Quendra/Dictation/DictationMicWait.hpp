@@ -15,19 +15,15 @@
 namespace coreaudio {
 class AudioHardware;
 }
-namespace foundation {
-class Dispatcher;
-}
 
 namespace quendra {
 
-class DictationBar;
-class DictationSession;
+class DictationCore;
+class DictationLiveChecks;
 class Listener;
 class MicKeepAlive;
 class MicRouter;
 class Recorder;
-class Settings;
 class Sounds;
 class WordNoticeBoard;
 
@@ -35,17 +31,15 @@ class DictationMicWait {
 public:
     // All must outlive the wait.
     struct Services {
-        DictationSession& session;  // the recording watched: its state, how it started, its end
-        foundation::Dispatcher& dispatcher;  // the clock and the main loop
-        Settings& settings;
+        DictationCore& core;  // the recording watched: its state, how it started
         Recorder& recorder;
         coreaudio::AudioHardware& hardware;  // the default input, when the recorder names none
         MicRouter& router;                   // the microphones' names
         MicKeepAlive& readCallHold;          // a headset kept open after the last dictation
         Listener* listener;                  // the wake listener and its microphone, when there is one
         Sounds& sounds;
-        DictationBar& bar;
-        WordNoticeBoard& notices;  // told of every microphone start
+        WordNoticeBoard& notices;   // told of every microphone start
+        DictationLiveChecks& live;  // stopped when the microphone fails
     };
 
     explicit DictationMicWait(Services services);
@@ -68,11 +62,10 @@ private:
     void tick(const std::shared_ptr<Watch>& watch);
     void endWithError(int32_t status);
     void logStart(const std::string& note);
-    double secondsSince(Date moment) const;
 
     Services s_;
+    DictationCore& core_ = s_.core;
     foundation::TimerHandle timer_;
-    std::shared_ptr<DictationMicWait*> self_;  // the timer and queued work hold this weakly
 };
 
 }  // namespace quendra

@@ -1,12 +1,11 @@
 #include "Sources/Quendra/Dictation/DictationRead.hpp"
 
-#include "Platform/AppKit/Workspace.hpp"
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
 #include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
@@ -31,15 +30,15 @@ constexpr double kHeadsetHoldSeconds = 900;
 
 }  // namespace
 
-DictationRead::DictationRead(Services services) : s_(services), self_(std::make_shared<DictationRead*>(this)) {}
+DictationRead::DictationRead(Services services) : s_(services) {}
 
-DictationRead::~DictationRead() { *self_ = nullptr; }
+DictationRead::~DictationRead() = default;
 
 void DictationRead::stopReading(std::string_view reason) {
     if (waitingRead_) {
         waitingRead_.reset();
-        if (s_.bar.showsNotice()) s_.bar.hide();
-        s_.session.clearStatusNote();
+        if (core_.bar().showsNotice()) core_.bar().hide();
+        core_.clearStatusNote();
     }
     s_.speaker.stop();
     s_.readCallHold.release("read stopped");
@@ -52,39 +51,39 @@ void DictationRead::toggleReading() {
 }
 
 void DictationRead::startRead(std::optional<std::string> text, std::string label) {
-    s_.session.showStatusNote("Finding text to read\u2026");
+    core_.showStatusNote("Finding text to read\u2026");
     // Another app's selection may take seconds to answer: it is asked off the main loop.
-    s_.selectionQueue.post([weak = std::weak_ptr(self_), text = std::move(text), label = std::move(label),
-                           &paster = s_.paster, &newestReply = s_.newestReply, &workspace = s_.workspace,
-                           &mainLoop = s_.dispatcher.mainLoop()]() mutable {
+    core_.selectionQueue().post([this, alive = core_.lifetime(), text = std::move(text), label = std::move(label),
+                                &paster = core_.paster(), &newestReply = s_.newestReply, &workspace = core_.workspace(),
+                                &mainLoop = core_.dispatcher().mainLoop()]() mutable {
         std::optional<ReadAloud::TextToRead> found;
         if (text) found = ReadAloud::TextToRead{std::move(*text), std::move(label)};
         else
             found = ReadAloud::textToRead([&paster](float wait) { return paster.readSelection(wait); },
                                           [&] { return newestReply.latestReplyLine(workspace); },
                                           [](const std::string& line) { appLog(line); });
-        mainLoop.post([weak, found = std::move(found)] {
-            auto self = weak.lock();
-            if (!self || !*self) return;
-            if (found) (*self)->readFoundText(found->text, found->label);
-            else (*self)->readFoundText(std::nullopt, "");
+        mainLoop.post([this, alive, found = std::move(found)] {
+            if (alive.expired()) return;
+            if (found) readFoundText(found->text, found->label);
+            else readFoundText(std::nullopt, "");
         });
     });
 }
 
 void DictationRead::readFoundText(const std::optional<std::string>& text, const std::string& label) {
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     if (!text) {
         s_.readCallHold.release("nothing to read");
         const std::string miss = s_.newestReply.lastStatus();
         appLog("read aloud: nothing to read" + (miss.empty() ? "" : " (" + miss + ")"));
-        s_.session.clearStatusNote();
-        s_.session.showNoticeLayout(s_.workspace.frontmostApplication());
-        s_.bar.finish({DictationBar::Outcome::Kind::failed, "Nothing to read here"});
+        core_.clearStatusNote();
+        core_.showNoticeLayout(core_.workspace().frontmostApplication());
+        core_.bar().finish({DictationBar::Outcome::Kind::failed, "Nothing to read here"});
         return;
     }
     const bool skip = settings.skipNonSpeech;
-    const std::string prepared = ReadAloud::prepareForSpeech(*text, skip, !skip, foundation::TimeZone::current(), s_.session.now());
+    const std::string prepared =
+        ReadAloud::prepareForSpeech(*text, skip, !skip, foundation::TimeZone::current(), core_.now());
     std::string line = "read aloud: " + std::to_string(unicode::characterCount(prepared)) + " chars from " + label;
     if (settings.logDictatedText) line += "\n  text: " + prepared;
     appLog(line);
@@ -96,7 +95,7 @@ void DictationRead::waitForReadingVoice(const std::string& prepared) {
     const foundation::UUID read;
     waitingRead_ = read;
     appLog("read aloud: waiting for the reading voice to download");
-    s_.session.showStatusNote("Getting the reading voice ready\u2026");
+    core_.showStatusNote("Getting the reading voice ready\u2026");
     watchReadingVoice(read, std::make_shared<bool>(false), prepared);
 }
 
@@ -108,11 +107,11 @@ void DictationRead::watchReadingVoice(foundation::UUID read, std::shared_ptr<boo
         return;
     }
     // A waiter or watcher of an older read, or one left after the session, does nothing.
-    voice.addWaiter([weak = std::weak_ptr(self_), read, shown, prepared](bool ready) {
-        if (auto self = weak.lock(); self && *self) (*self)->readWhenVoiceReady(read, *shown, prepared, ready);
+    voice.addWaiter([this, alive = core_.lifetime(), read, shown, prepared](bool ready) {
+        if (!alive.expired()) readWhenVoiceReady(read, *shown, prepared, ready);
     });
-    voice.addProgressWatcher(foundation::UUID(), [weak = std::weak_ptr(self_), read, shown](double fraction) {
-        if (auto self = weak.lock(); self && *self) (*self)->readingVoiceProgress(read, *shown, fraction);
+    voice.addProgressWatcher(foundation::UUID(), [this, alive = core_.lifetime(), read, shown](double fraction) {
+        if (!alive.expired()) readingVoiceProgress(read, *shown, fraction);
     });
     const auto state = voice.state();
     readingVoiceProgress(read, *shown, state.is(ReadingVoice::Kind::downloading) ? state.fraction : 0);
@@ -122,59 +121,57 @@ void DictationRead::watchReadingVoice(foundation::UUID read, std::shared_ptr<boo
 }
 
 void DictationRead::readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction) {
-    if (waitingRead_ != read || !s_.settings.showOverlay.get()) return;
+    if (waitingRead_ != read || !core_.settings().showOverlay.get()) return;
     const std::string text = ReadingVoice::readyText(fraction);
     if (shown) {
-        s_.bar.updateNotice(text);
+        core_.bar().updateNotice(text);
         return;
     }
     shown = true;
     showReadingLayout(std::nullopt);
-    s_.bar.finish({DictationBar::Outcome::Kind::notice, text}, kProgressHold);
+    core_.bar().finish({DictationBar::Outcome::Kind::notice, text}, kProgressHold);
 }
 
 void DictationRead::readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared,
                                           bool ready) {
     if (waitingRead_ != read) return;
     waitingRead_.reset();
-    s_.session.clearStatusNote();
+    core_.clearStatusNote();
     if (ready) {
         if (shown) {
             showReadingLayout(std::nullopt);
-            s_.bar.finish({DictationBar::Outcome::Kind::notice, ReadingVoice::readyText(1.0)}, kReadyHold);
+            core_.bar().finish({DictationBar::Outcome::Kind::notice, ReadingVoice::readyText(1.0)}, kReadyHold);
         }
         appLog("read aloud: the reading voice is ready; reading");
         readNow(prepared);
         return;
     }
-    if (!s_.settings.showOverlay.get()) return;
+    if (!core_.settings().showOverlay.get()) return;
     showReadingLayout("Couldn't download the reading voice. Check your connection.");
-    s_.bar.finish({DictationBar::Outcome::Kind::failed, "Couldn't download"}, kFailedHold);
+    core_.bar().finish({DictationBar::Outcome::Kind::failed, "Couldn't download"}, kFailedHold);
 }
 
 void DictationRead::readNow(const std::string& prepared) {
-    s_.session.statusNote() = "Reading aloud: press " + s_.settings.hotkey.get().compactName() + " or Esc to stop";
+    core_.statusNote() = "Reading aloud: press " + core_.settings().hotkey.get().compactName() + " or Esc to stop";
     holdHeadsetForReading();
-    s_.speaker.onEnd = [weak = std::weak_ptr(self_)] {
-        if (auto self = weak.lock(); self && *self) (*self)->readAloudEnded();
-    };
-    s_.speaker.onNote = [weak = std::weak_ptr(self_)](const ReadAloud::Speaker::Note& note) {
-        if (auto self = weak.lock(); self && *self) (*self)->readAloudNote(note);
+    s_.speaker.onEnd = core_.whileAlive([this] { readAloudEnded(); });
+    s_.speaker.onNote = [this, alive = core_.lifetime()](const ReadAloud::Speaker::Note& note) {
+        if (!alive.expired()) readAloudNote(note);
     };
     s_.speaker.speak(prepared, true, false);
     // Built once the reader has begun: the Read Aloud item then reads "Stop Reading".
-    s_.session.updateMenu();
+    core_.updateMenu();
 }
 
 void DictationRead::holdHeadsetForReading() {
-    if (!s_.session.lastHeadsetDictation) {
+    if (!core_.lastHeadsetDictation) {
         s_.readCallHold.release("no headset dictation");
         return;
     }
-    const auto& headset = *s_.session.lastHeadsetDictation;
+    const auto& headset = *core_.lastHeadsetDictation;
     const bool stillInCallMode = s_.readCallHold.deviceUID() == headset.uid ||
                                  (s_.listener && s_.listener->isRunning() && s_.listener->deviceUID() == headset.uid);
-    const double since = s_.session.secondsSince(headset.endedAt);
+    const double since = core_.secondsSince(headset.endedAt);
     if (stillInCallMode || (since >= 0 && since <= kHeadsetGraceSeconds))
         s_.readCallHold.hold(headset.uid, headset.name, kHeadsetHoldSeconds);
     else
@@ -185,27 +182,27 @@ void DictationRead::holdHeadsetForReading() {
 void DictationRead::readAloudEnded() {
     if (s_.speaker.isReading()) return;
     s_.readCallHold.release("read ended");
-    s_.session.clearStatusNote();
+    core_.clearStatusNote();
 }
 
 void DictationRead::readAloudNote(const ReadAloud::Speaker::Note& note) {
-    if (!s_.settings.showOverlay.get()) return;
+    if (!core_.settings().showOverlay.get()) return;
     using Kind = ReadAloud::Speaker::Note::Kind;
     if (note.kind == Kind::skipped) {
         showReadingLayout("Couldn't say it. It's in the log.");
-        s_.bar.finish({DictationBar::Outcome::Kind::notice, "Skipped " + std::to_string(note.count) + " sentence" +
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Skipped " + std::to_string(note.count) + " sentence" +
                                                                 (note.count == 1 ? "" : "s")},
                       kNoteHold);
     } else {
         showReadingLayout("No natural " + note.language + " voice yet");
-        s_.bar.finish({DictationBar::Outcome::Kind::notice, "Basic voice"}, kNoteHold);
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Basic voice"}, kNoteHold);
     }
 }
 
 void DictationRead::showReadingLayout(const std::optional<std::string>& line) {
-    s_.bar.showRecording(kReadingAloud, "", line.has_value(), std::nullopt, std::nullopt, [] { return 0.0f; });
-    s_.bar.showAppIcon(std::nullopt);
-    if (line) s_.bar.showLiveText(*line, DictationBar::plainTextKind);
+    core_.bar().showRecording(kReadingAloud, "", line.has_value(), std::nullopt, std::nullopt, [] { return 0.0f; });
+    core_.bar().showAppIcon(std::nullopt);
+    if (line) core_.bar().showLiveText(*line, DictationBar::plainTextKind);
 }
 
 void DictationRead::readCommandWhileOff(bool barShown) {
@@ -216,13 +213,13 @@ void DictationRead::readCommandWhileOff(bool barShown) {
     if (said) s_.speaker.speak(message, false, false);
     const DictationBar::Outcome notice{DictationBar::Outcome::Kind::notice, message};
     if (barShown) {
-        s_.bar.finish(notice, kOffMessageHold);
+        core_.bar().finish(notice, kOffMessageHold);
         return;
     }
     // Spoken, the bar follows its setting; unspoken, the message must be seen.
-    if (said && !s_.settings.showOverlay.get()) return;
-    s_.bar.showRecording(std::nullopt, "", false, std::nullopt, std::nullopt, [] { return 0.0f; });
-    s_.bar.finish(notice, kOffMessageHold);
+    if (said && !core_.settings().showOverlay.get()) return;
+    core_.bar().showRecording(std::nullopt, "", false, std::nullopt, std::nullopt, [] { return 0.0f; });
+    core_.bar().finish(notice, kOffMessageHold);
 }
 
 }  // namespace quendra

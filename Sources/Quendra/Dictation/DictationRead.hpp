@@ -13,23 +13,12 @@
 #include <string>
 #include <string_view>
 
-namespace appkit {
-class Workspace;
-}
-namespace foundation {
-class Dispatcher;
-class Executor;
-}  // namespace foundation
-
 namespace quendra {
 
-class DictationBar;
-class DictationSession;
+class DictationCore;
 class Listener;
 class MicKeepAlive;
-class Paster;
 class ReadingVoiceWait;
-class Settings;
 namespace ReadAloud {
 class NewestReply;
 }
@@ -38,15 +27,9 @@ class DictationRead {
 public:
     // All must outlive the reading.
     struct Services {
-        DictationSession& session;  // the menu's note, the state, the last headset dictation
-        foundation::Dispatcher& dispatcher;  // the clock and the main loop
-        foundation::Executor& selectionQueue;  // "Quendra.selection": another app's selection is asked here
-        Settings& settings;
-        DictationBar& bar;
-        appkit::Workspace& workspace;  // the app in front, for "Nothing to read here"
+        DictationCore& core;  // the menu's note, the bar, the selection queue, the last headset dictation
         ReadAloud::Speaker& speaker;
         MicKeepAlive& readCallHold;
-        Paster& paster;                       // the selection
         ReadAloud::NewestReply& newestReply;  // what a read without a selection reads
         Listener* listener;                   // a headset the wake listener keeps in call mode
         // The natural reading voice's download state, which a read for that voice waits for;
@@ -85,8 +68,8 @@ private:
     void showReadingLayout(const std::optional<std::string>& line);
 
     Services s_;
+    DictationCore& core_ = s_.core;
     std::optional<foundation::UUID> waitingRead_;  // the read waiting for the reading voice
-    std::shared_ptr<DictationRead*> self_;  // queued work and the reader's callbacks hold this weakly
 };
 
 }  // namespace quendra

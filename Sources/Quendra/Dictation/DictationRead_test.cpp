@@ -65,7 +65,7 @@ protected:
         made.readingVoice = &voice;
         made.prewarmVoice = [this](const std::string& reason) { prewarms.push_back(reason); };
         session = std::make_unique<DictationSession>(std::move(made));
-        session->setModelReady(true);
+        session->core().setModelReady(true);
         newLogLines();
         bar.calls.clear();
         return *session;
@@ -177,9 +177,9 @@ TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
     voice.now = State::downloading(0.1);
     session->reading().startRead("Hello there", "selection");
     advance(0);
-    session->hotkeyPressed();
+    session->press().hotkeyPressed();
     EXPECT_THAT(lines("read aloud: stopped"), ElementsAre("read aloud: stopped (hotkey)"));
-    EXPECT_EQ(session->state, DictationState::idle());
+    EXPECT_EQ(session->core().state, DictationState::idle());
     voice.done(true);
     EXPECT_THAT(speaker.spoken, IsEmpty());
     EXPECT_TRUE(lines("read aloud: the reading voice is ready").empty());
@@ -217,7 +217,7 @@ TEST_F(DictationReadTest, TheReadersNotesShowOnTheBar) {
 TEST_F(DictationReadTest, AReadSoonAfterAHeadsetDictationKeepsTheHeadsetInCallMode) {
     add(devices::airPods);
     startReading();
-    session->lastHeadsetDictation = DictationSession::HeadsetDictation{devices::airPods.uid, "AirPods Pro",
+    session->core().lastHeadsetDictation = DictationCore::HeadsetDictation{devices::airPods.uid, "AirPods Pro",
                                                                        desktop.dispatcher().clock().now()};
     advance(2);
     session->reading().startRead("Hello there", "selection");
@@ -237,7 +237,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseReadsTheSelectionAfterTheWakeCue
     desktop.workspace().activate(notes.pid);
     settings->playSounds.set(true);
     startReading();
-    session->readPhraseHeard();
+    session->wake().readPhraseHeard();
     EXPECT_THAT(lines("wake:"), ElementsAre("wake: read phrase, reading aloud"));
     EXPECT_THAT(sounds.calls, ElementsAre("start wake"));
     advance(0.29);
@@ -245,7 +245,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseReadsTheSelectionAfterTheWakeCue
     advance(0.01);
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
 
-    session->readPhraseHeard();  // something is being read: nothing more
+    session->wake().readPhraseHeard();  // something is being read: nothing more
     EXPECT_THAT(sounds.calls, ::testing::SizeIs(1));
     EXPECT_THAT(prewarms, IsEmpty());  // the read phrase is not in force
 }
@@ -255,7 +255,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseWarmsTheNaturalVoiceFirst) {
     settings->readAloud.set(true);
     settings->readPhrase.set("power read");
     startReading();
-    session->readPhraseHeard();
+    session->wake().readPhraseHeard();
     EXPECT_THAT(prewarms, ElementsAre("\"power read\" heard by the listener"));
     EXPECT_THAT(speaker.spoken, IsEmpty());  // the selection is still being looked for
 }
@@ -265,7 +265,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseWarmsTheNaturalVoiceFirst) {
 // may be logged); nothing else heard, and nothing while no text is read, does anything.
 TEST_F(DictationReadTest, AStopPhraseWhileReadingStopsTheReadUnlessItIsTheTextsEcho) {
     startReading();
-    session->heardWhileReading("Power stop.");
+    session->wake().heardWhileReading("Power stop.");
     EXPECT_EQ(speaker.stops, 0);  // nothing is being read
 
     const std::string echoing = "To end a read, say power stop. It stops at once.";
@@ -292,7 +292,7 @@ TEST_F(DictationReadTest, AStopPhraseWhileReadingStopsTheReadUnlessItIsTheTextsE
         speaker.speak(text, false, false);
         speaker.readPosition = at;
         newLogLines();
-        session->heardWhileReading(heard);
+        session->wake().heardWhileReading(heard);
         std::vector<std::string> seen;  // the log's lines, a continuation on a line of its own
         for (auto& line : newLogLines())
             if (line.starts_with("read aloud:") || line.starts_with("  heard: ")) seen.push_back(line);
@@ -322,7 +322,7 @@ TEST_F(DictationReadTest, AReadPhraseWhileReadingAloudIsOffSaysHowToTurnItOn) {
     speaker.reading = false;
     settings->showOverlay.set(false);
     bar.calls.clear();
-    session->readOffHeard();
+    session->wake().readOffHeard();
     EXPECT_THAT(speaker.spoken, ElementsAre(message));
     EXPECT_THAT(bar.calls, IsEmpty());
 

@@ -22,20 +22,20 @@ TEST_F(DictationSessionTest, PressesThatAreRefused) {
     press();
     advance(1.6);
     release();
-    ASSERT_EQ(session->state, State::processing());
+    ASSERT_EQ(session->core().state, State::processing());
     newLogLines();
     press();
     EXPECT_THAT(lines("hotkey"), ElementsAre("hotkey pressed but ignored: app is processing"));
     EXPECT_EQ(desktop.application().beepCount(), 0);
 
     modelIsReady = false;
-    session->state = State::idle();
+    session->core().state = State::idle();
     press();
     press();
     EXPECT_THAT(lines("hotkey"),
                 ElementsAre("hotkey pressed but ignored: app is recording(handsFree: false), speech model not ready"));
     EXPECT_EQ(desktop.application().beepCount(), 1);
-    EXPECT_EQ(session->state, State::recording(false));
+    EXPECT_EQ(session->core().state, State::recording(false));
 }
 
 // A tap starts hands-free and says how to end it; a tap within 0.5 s of that cancels, a later
@@ -46,14 +46,14 @@ TEST_F(DictationSessionTest, HandsFreeTapsFinishOrCancel) {
     press();
     advance(0.30);
     release();
-    EXPECT_EQ(session->state, State::recording(true));
+    EXPECT_EQ(session->core().state, State::recording(true));
     EXPECT_EQ(delivery.statusNote, "Hands-free — tap Right ⌥ to finish, double-tap or Esc to cancel");
     EXPECT_EQ(bar.calls.back(), "hands-free");
     advance(0.4);
     newLogLines();
     press();
     EXPECT_THAT(lines("recording"), ElementsAre("recording cancelled (double-tap)"));
-    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->core().state, State::idle());
     EXPECT_FALSE(delivery.statusNote);
 
     press();
@@ -67,9 +67,9 @@ TEST_F(DictationSessionTest, HandsFreeTapsFinishOrCancel) {
     ASSERT_THAT(finished, SizeIs(1));
     EXPECT_EQ(finished[0].how, "hotkey");
     EXPECT_TRUE(finished[0].handsFree);
-    EXPECT_EQ(session->state, State::processing());
+    EXPECT_EQ(session->core().state, State::processing());
 
-    session->state = State::idle();
+    session->core().state = State::idle();
     press();
     advance(0.3);
     release();
@@ -96,7 +96,7 @@ TEST_F(DictationSessionTest, AShortHoldIsHeardBeforeItIsDecided) {
     } cases[] = {{0.4, "", true, 2}, {0.4, " um ", false, 2},
                  {1.6, "", false, 3}};  // no decision: the warm-up and the live checks at 1.0 and 1.5 s
     for (const auto& c : cases) {
-        session->state = State::idle();
+        session->core().state = State::idle();
         finished.clear();
         transcribed.clear();
         heard = c.heard;
@@ -104,9 +104,9 @@ TEST_F(DictationSessionTest, AShortHoldIsHeardBeforeItIsDecided) {
         advance(c.held);
         release();
         advance(0);
-        EXPECT_EQ(session->state, c.handsFree ? State::recording(true) : State::processing()) << c.held;
+        EXPECT_EQ(session->core().state, c.handsFree ? State::recording(true) : State::processing()) << c.held;
         EXPECT_EQ(transcribed.size(), c.transcriptions) << c.held;
-        if (session->state.isRecording()) session->cancelRecording("test");
+        if (session->core().state.isRecording()) session->release().cancelRecording("test");
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(DictationSessionTest, TooLittleAudioAndTheFinishRequest) {
     EXPECT_THAT(lines("no audio"),
                 ElementsAre(MatchesRegex("no audio: held 1\\.2s, got 0\\.33s; default input MacBook Pro Microphone, .*")));
     EXPECT_EQ(bar.calls.back(), "finish nothing heard");
-    EXPECT_EQ(session->state, State::loading());
+    EXPECT_EQ(session->core().state, State::loading());
     EXPECT_THAT(finished, IsEmpty());
 
     press();
@@ -159,7 +159,7 @@ TEST_F(DictationSessionTest, TooLittleAudioAndTheFinishRequest) {
     EXPECT_EQ(request.micSeconds, 0.0);
     EXPECT_EQ(request.soundSeconds, 0.0);
     EXPECT_FALSE(request.shiftHeld);
-    EXPECT_EQ(session->state, State::processing());
+    EXPECT_EQ(session->core().state, State::processing());
     EXPECT_EQ(bar.calls.back(), "processing loading model");
     EXPECT_EQ(sounds.calls.back(), "stop");
 }
@@ -184,7 +184,7 @@ TEST_F(DictationSessionTest, APressIntoABrowserPrimesItsAddress) {
         advance(0);
         press();
         advance(0.5);
-        session->escapePressed();
+        session->release().cancelRecording("Esc");
         advance(0.5);
         EXPECT_EQ(primed, c.primed) << c.front << " " << c.profiles;
     }
@@ -204,7 +204,7 @@ TEST_F(DictationSessionTest, TheMicrophoneStartLine) {
                                          " after key-down")));
     EXPECT_EQ(sounds.calls, std::vector<std::string>{"start"});
     EXPECT_THAT(notices.micStarts, ElementsAre("MacBook Pro Microphone"));
-    session->cancelRecording("test");
+    session->release().cancelRecording("test");
 
     add(devices::usb);  // silence only
     settings->microphoneUID.set(devices::usb.uid);
@@ -214,7 +214,7 @@ TEST_F(DictationSessionTest, TheMicrophoneStartLine) {
     advance(0.2);
     EXPECT_THAT(lines("mic start"), ElementsAre(MatchesRegex(".*first sound none, start sound 5\\.0.s after "
                                                              "key-down; no sound within 5 s")));
-    session->cancelRecording("test");
+    session->release().cancelRecording("test");
 
     coreaudio::MicrophoneFeed headset;
     headset.samples.assign(32000, 0.2f);
@@ -229,7 +229,7 @@ TEST_F(DictationSessionTest, TheMicrophoneStartLine) {
                                          ", first buffer 0\\.70s, first sound 1\\.20s, start sound 1\\.2.s after "
                                          "key-down; 0\\.50s of silence while the headset switched to its mic")));
     EXPECT_THAT(notices.micStarts.back(), "AirPods Pro (Bluetooth)");
-    session->cancelRecording("test");
+    session->release().cancelRecording("test");
 
     sounds.calls.clear();
     settings->microphoneUID.set(devices::usb.uid);
@@ -251,7 +251,7 @@ TEST_F(DictationSessionTest, AMicrophoneThatCannotOpenEndsTheRecordingWithItsErr
     advance(0.1);
     EXPECT_THAT(lines("microphone failed"), ElementsAre("microphone failed to start: OSStatus 2003329396"));
     EXPECT_EQ(delivery.statusNote, "Mic error: OSStatus 2003329396");
-    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->core().state, State::idle());
     EXPECT_THAT(bar.calls.back(), "hide");
     EXPECT_THAT(sounds.calls, IsEmpty());
 }
@@ -265,14 +265,14 @@ TEST_F(DictationSessionTest, LiveChecksCancelAndClear) {
     advance(1.0);  // the first check (1.0 s of audio) sees it once
     heard = "hello power cancel, no wait";
     advance(0.25);  // the next check, at once, hears more: nothing happens
-    EXPECT_TRUE(session->state.isRecording());
+    EXPECT_TRUE(session->core().state.isRecording());
     heard = "hello power cancel";
     advance(0.25);  // seen once again
-    EXPECT_TRUE(session->state.isRecording());
+    EXPECT_TRUE(session->core().state.isRecording());
     advance(0.25);  // confirmed by the next check
     EXPECT_THAT(lines("discarded"),
                 ElementsAre(MatchesRegex("discarded by \"power cancel\" \\(live check at 1\\.75s, [0-9]+ ms after its audio\\)")));
-    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->core().state, State::idle());
     EXPECT_EQ(bar.calls.back(), "finish notice Cleared after 1.2");
     EXPECT_EQ(sounds.calls.back(), "cue-cleared");
 
@@ -280,10 +280,10 @@ TEST_F(DictationSessionTest, LiveChecksCancelAndClear) {
     press();
     advance(1.25);
     EXPECT_THAT(lines("cleared"), ElementsAre("cleared by \"power clear\" (live check at 1.25s): still recording"));
-    EXPECT_EQ(session->state, State::recording(false));
+    EXPECT_EQ(session->core().state, State::recording(false));
     EXPECT_EQ(bar.calls.back(), "live Cleared (2)");
     EXPECT_LE(recorder.state().sampleCount, 800u);  // the samples went; a buffer may have come since
-    session->cancelRecording("test");
+    session->release().cancelRecording("test");
 }
 
 TEST_F(DictationSessionTest, TheLiveLine) {
@@ -297,7 +297,7 @@ TEST_F(DictationSessionTest, TheLiveLine) {
     EXPECT_THAT(bar.calls.back(), MatchesRegex("live one two three \\([01]\\)"));
     advance(11.5);
     EXPECT_THAT(bar.calls.back(), MatchesRegex("live …two three \\([01]\\)"));
-    session->cancelRecording("test");
+    session->release().cancelRecording("test");
 }
 
 // A held key never ends on the finish phrase; hands-free it does.
@@ -307,9 +307,9 @@ TEST_F(DictationSessionTest, EndPhrasesFinishOnlyHandsFree) {
     heard = "that is all " + settings->activeFinishPhrase();
     press();
     advance(3);
-    EXPECT_TRUE(session->state.isRecording());
+    EXPECT_TRUE(session->core().state.isRecording());
     EXPECT_THAT(finished, IsEmpty());
-    session->cancelRecording("test");
+    session->release().cancelRecording("test");
 
     heard = "";
     press();
@@ -333,21 +333,21 @@ TEST_F(DictationSessionTest, AKeptCancelledRecordingComesBackLater) {
     for (bool newer : {false, true}) {
         press();
         advance(11.99);  // 240 buffers of 50 ms
-        EXPECT_TRUE(session->cancelRecording("Esc"));
+        EXPECT_TRUE(session->release().cancelRecording("Esc"));
         EXPECT_THAT(lines("cancelled after"),
                     ElementsAre("cancelled after 12.0s of audio: kept, transcribing it; nothing pasted"));
         ASSERT_FALSE(cancelKeep.offers.empty());
         EXPECT_EQ(cancelKeep.offers.back().appName, "unknown");
         EXPECT_EQ(cancelKeep.offers.back().samples.size(), 192000u);
         if (newer) {  // a dictation delivered meanwhile
-            session->lastText = "newer";
-            ++session->lastTextVersion;
+            session->core().lastText = "newer";
+            ++session->core().lastTextVersion;
         }
         cancelKeep.kept("three kept  words", [] { FAIL() << "no history was wanted"; });
         EXPECT_THAT(lines("cancelled ("),
                     ElementsAre(std::string("cancelled (Esc): 3 words kept, not pasted (") +
                                 (newer ? "a newer dictation is the last one" : "Paste Last Dictation") + ")"));
-        EXPECT_EQ(session->lastText, newer ? "newer" : "three kept  words");
+        EXPECT_EQ(session->core().lastText, newer ? "newer" : "three kept  words");
     }
 }
 
@@ -355,27 +355,27 @@ TEST_F(DictationSessionTest, IdleCallbacks) {
     speakingMic(devices::builtIn);
     start();
     cancelKeep.noticeShown = true;
-    session->escapePressed();
+    session->release().cancelRecording("Esc");
     EXPECT_THAT(lines("cancelled"), ElementsAre("cancelled notice closed (Esc)"));
 
-    session->pasteLast();
+    session->release().pasteLast();
     EXPECT_THAT(lines("paste last"), ElementsAre("paste last dictation: nothing dictated yet"));
-    session->lastText = "earlier words";
-    session->pasteLast();
+    session->core().lastText = "earlier words";
+    session->release().pasteLast();
     EXPECT_THAT(pastedLast, ElementsAre("earlier words"));
 
-    EXPECT_EQ(session->hotkeyStateDescription(), "idle");
+    EXPECT_EQ(session->press().hotkeyStateDescription(), "idle");
     speaker.reading = true;
-    EXPECT_EQ(session->hotkeyStateDescription(), "idle, reading");
+    EXPECT_EQ(session->press().hotkeyStateDescription(), "idle, reading");
     press();  // stops the reading, records nothing
-    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->core().state, State::idle());
     EXPECT_EQ(speaker.stops, 1);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: stopped (hotkey)"));
 
     press();  // another key typed while the dictation key is held: the recording goes quietly
     advance(0.5);
-    session->hotkeyCancelled();
-    EXPECT_EQ(session->state, State::idle());
+    session->press().hotkeyCancelled();
+    EXPECT_EQ(session->core().state, State::idle());
     EXPECT_EQ(recorder.state().sampleCount, 0u);
     EXPECT_THAT(lines("recording cancelled"), ::testing::IsEmpty());
     EXPECT_THAT(cancelKeep.offers, ::testing::IsEmpty());
@@ -399,7 +399,7 @@ TEST_F(DictationSessionTest, TheRecordingBarGetsTheTargetAppsIcon) {
         press();
         EXPECT_THAT(bar.calls.back(), ::testing::StartsWith("recording " + desktop.model().app(c.pid)->info.localizedName.value_or("?")));
         EXPECT_EQ(bar.appIcon, c.icon);
-        session->cancelRecording("Esc");
+        session->release().cancelRecording("Esc");
         advance(1);
     }
 }
@@ -412,19 +412,19 @@ TEST_F(DictationSessionTest, DeleteThat) {
     delivery.lastDictation = IdleSend::Last{editor.pid, desktop.dispatcher().clock().now(), false};
     desktop.workspace().activate(terminal.pid);
     advance(0);
-    session->applyEndAction(DictationSession::EndAction::deleteThat, true);
+    session->release().applyEndAction(DictationRelease::EndAction::deleteThat, true);
     EXPECT_THAT(lines("power"), ElementsAre("power delete that: nothing deleted: another app is in front, not the "
                                             "one the last dictation went into"));
 
     delivery.lastDictation = IdleSend::Last{terminal.pid, desktop.dispatcher().clock().now(), false};
-    session->applyEndAction(DictationSession::EndAction::deleteThat, true);
+    session->release().applyEndAction(DictationRelease::EndAction::deleteThat, true);
     EXPECT_THAT(lines("power"), ElementsAre("power delete that: nothing undone: a terminal has no undo key (Terminal)"));
     EXPECT_TRUE(delivery.lastDictation);
 
     desktop.workspace().activate(editor.pid);
     advance(0);
     delivery.lastDictation = IdleSend::Last{editor.pid, desktop.dispatcher().clock().now(), false};
-    session->applyEndAction(DictationSession::EndAction::deleteThat, true);
+    session->release().applyEndAction(DictationRelease::EndAction::deleteThat, true);
     EXPECT_THAT(lines("power"), ElementsAre("power delete that: pressed ⌘Z in Text Editor"));
     EXPECT_FALSE(delivery.lastDictation);
 }
@@ -437,13 +437,13 @@ TEST_F(DictationSessionTest, TheRefreshAroundADictation) {
     modelIsReady = false;
     start();
     modelIsReady = true;
-    session->setModelReady(true);
+    session->core().setModelReady(true);
     EXPECT_THAT(notices.looks, ElementsAre(4.0));
     press();
-    EXPECT_TRUE(DictationSession::dictationBusy());
+    EXPECT_TRUE(DictationCore::dictationBusy());
     EXPECT_EQ(bar.calls.back(), "recording - ⌥ live");
-    session->cancelRecording("Esc");
-    EXPECT_FALSE(DictationSession::dictationBusy());
+    session->release().cancelRecording("Esc");
+    EXPECT_FALSE(DictationCore::dictationBusy());
     EXPECT_THAT(notices.looks, ElementsAre(4.0, 2.0));
     EXPECT_EQ(bar.calls.back(), "hide");
 }

@@ -60,7 +60,7 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     else state.readiness = StatusMenu::Readiness::ready();
     // The dictation's note (a read going on, a hands-free hint) before the model's.
     const auto* dictation = parts_->delegate->dictation();
-    state.note = dictation && dictation->services().delivery.statusNote ? dictation->services().delivery.statusNote
+    state.note = dictation && dictation->core().statusNote() ? dictation->core().statusNote()
                                                                        : model.statusNote();
     state.hotkey = d_.settings.hotkey.get();
     state.firstDictationDone = d_.settings.firstDictationDone.get();
@@ -131,7 +131,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
         break;
     case Action::allowAccessibility: showPermissionGuide(SystemSettingsPane::accessibility); break;
     case Action::pasteLast:
-        if (auto* dictation = parts_->delegate->dictation()) dictation->pasteLast();
+        if (auto* dictation = parts_->delegate->dictation()) dictation->release().pasteLast();
         break;
     case Action::copyLast: copyLastDictation(); break;
     case Action::openLog: d_.workspace.open(AppLog::shareableCopy().string()); break;

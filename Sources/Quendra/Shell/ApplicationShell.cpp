@@ -52,7 +52,7 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
             [this] { updateMenu(); },
             [this](const std::shared_ptr<Transcriber>& transcriber) {
                 parts_->transcriber.set(transcriber);
-                if (auto* dictation = parts_->delegate->dictation()) dictation->setModelReady(true);
+                if (auto* dictation = parts_->delegate->dictation()) dictation->core().setModelReady(true);
                 if (d_.readingVoice && !std::exchange(parts_->readingVoiceReconciled, true))
                     d_.readingVoice->reconcileAtLaunch();
             },
@@ -145,7 +145,7 @@ void ApplicationShell::applicationDidFinishLaunching() {
                        },
                        [this] {
                            if (auto* dictation = parts_->delegate->dictation())
-                               dictation->toggleListening(WordNoticeBoard::ListeningSwitch::settings);
+                               dictation->refresh().toggleListening(WordNoticeBoard::ListeningSwitch::settings);
                        }});
     }
 
@@ -191,7 +191,7 @@ void ApplicationShell::applicationDidFinishLaunching() {
 void ApplicationShell::scheduleWhatsNew(std::optional<std::string> from, int attempt) {
     parts_->whatsNew = d_.dispatcher.mainLoop().postAfter(attempt == 0 ? 3.0 : 10.0, [this, from, attempt] {
         // Loading or idle: no dictation is recording or being finished.
-        if (!DictationSession::dictationBusy().load()) {
+        if (!DictationCore::dictationBusy().load()) {
             appLog("what's new shown (updated from " + from.value_or("an earlier version") + ")");
             if (d_.showWhatsNew) d_.showWhatsNew(from);
         } else if (attempt <= 29) {

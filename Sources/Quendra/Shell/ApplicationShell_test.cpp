@@ -363,7 +363,7 @@ TEST_F(ApplicationShellTest, WhatsNewWaitsForTheDictationToEndThenGivesUp) {
     store.set(DefaultsValue("1.0.4"), "lastSeenVersion");
     // The session says whether it is busy at each change of its state: the model's load is the
     // last one here, and from then on the flag stands for a dictation under way.
-    auto& busy = DictationSession::dictationBusy();
+    auto& busy = DictationCore::dictationBusy();
     launch();
     desktop.advance(0);
     busy = true;

@@ -48,10 +48,9 @@ bool accessibilityWanted(const Settings& settings) {
 StatusMenu::State ApplicationShell::statusMenuState() const {
     StatusMenu::State state;
     const auto& model = *parts_->model;
-    auto places = SpeechModel::Places::standard();
     const bool micAllowed = d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::authorized;
     if (!model.ready())
-        state.readiness = StatusMenu::Readiness::gettingReady(speechModelOnDisk({d_.defaults, places.appFolder, places.modelsFolder})
+        state.readiness = StatusMenu::Readiness::gettingReady(speechModelOnDisk(modelPlaces())
                                                                   ? "Loading the speech model\u2026"
                                                                   : "Downloading the speech model (about 0.6 GB)\u2026");
     else if (!micAllowed) state.readiness = StatusMenu::Readiness::needsMicrophone();

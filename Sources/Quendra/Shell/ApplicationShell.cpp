@@ -47,7 +47,7 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
         SpeechModelLoading::Services{
             d_.dispatcher, d_.settings,
             [models = d_.models](AsrModelVersion version) { return std::make_shared<Transcriber>(version, models); },
-            [this] { return ModelCompare::model(d_.defaults.string("speechModel")); },
+            [this] { return d_.settings.speechModel.get(); },
             [this](AsrModelVersion version) { return modelPlaces().filesPresent(version); },
             [this] { updateMenu(); },
             [this](const std::shared_ptr<Transcriber>& transcriber) {
@@ -77,8 +77,7 @@ ApplicationShell::~ApplicationShell() {
 }
 
 SpeechModel::Places ApplicationShell::modelPlaces() const {
-    auto standard = SpeechModel::Places::standard();
-    return {d_.defaults, standard.appFolder, standard.modelsFolder};
+    return SpeechModel::Places::standard(d_.defaults, d_.settings.speechModel.get());
 }
 
 const std::shared_ptr<appkit::Menu>& ApplicationShell::statusMenu() const { return parts_->menu; }

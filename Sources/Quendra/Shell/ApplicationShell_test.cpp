@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         CaptureFixture::SetUp();
         offscreenQtApplication();  // the recording bar draws off screen
-        store.set(DefaultsValue("v3"), "speechModel");  // no background upgrade unless a test wants it
+        settings->speechModel.set(AsrModelVersion::v3);  // no background upgrade unless a test wants it
         auto& dispatcher = desktop.dispatcher();
         reader = std::make_unique<Speaker>(Speaker::Services{
             dispatcher.mainLoop(), dispatcher.clock(), dispatcher.makeSerialQueue("Quendra.naturalVoice"),

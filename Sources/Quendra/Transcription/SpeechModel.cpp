@@ -8,7 +8,7 @@
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Settings/SpeechModelName.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <chrono>
 

@@ -13,7 +13,8 @@ namespace {
 
 using testing::makeScriptedEouModels;
 using testing::markedEncoderOutput;
-constexpr int kBlank = RnntDecoder::blankId, kEou = RnntDecoder::eouId;
+using testing::kBlank;
+using testing::kEou;
 
 bool freshState(const RnntDecoder& decoder) {
     if (decoder.lastToken() != kBlank) return false;
@@ -49,7 +50,8 @@ TEST(RnntDecoderTest, EndTokenStopsTheCallAndNeverEntersTheState) {
     };
     const std::vector<Case> cases = {
         {"on the first step", [](int, int, int) { return kEou; }, {{}, {}, true}, kBlank, 1},
-        {"after tokens", [](int, int frame, int step) { return frame == 0 ? 7 : frame == 1 ? (step ? kEou : 8) : 9; },
+        {"after tokens",
+         [](int, int frame, int step) { return frame == 0 ? (step ? kBlank : 7) : frame == 1 ? (step ? kEou : 8) : 9; },
          {{7, 8}, {0, 1}, true}, 8, 4},
         {"blank everywhere", [](int, int, int) { return kBlank; }, {{}, {}, false}, kBlank, 3},
     };
@@ -61,7 +63,9 @@ TEST(RnntDecoderTest, EndTokenStopsTheCallAndNeverEntersTheState) {
         EXPECT_EQ(decoder.decode(*markedEncoderOutput(3)), c.expected);
         EXPECT_EQ(decoder.lastToken(), c.lastToken);
         EXPECT_EQ(int(models->decoderSteps.size()), c.jointCalls);
-        if (c.lastToken == kBlank) EXPECT_TRUE(freshState(decoder));
+        if (c.lastToken == kBlank) {
+            EXPECT_TRUE(freshState(decoder));
+        }
     }
 }
 
@@ -81,7 +85,9 @@ TEST(RnntDecoderTest, DecodesTheFramesBetweenStartAndValidFrames) {
         std::vector<std::int64_t> ids;
         for (auto frame : c.frames) ids.push_back(10 + frame);
         EXPECT_EQ(result.tokenIds, ids);
-        if (c.frames.empty()) EXPECT_TRUE(models->decoderSteps.empty() && freshState(decoder));
+        if (c.frames.empty()) {
+            EXPECT_TRUE(models->decoderSteps.empty() && freshState(decoder));
+        }
     }
 }
 

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 using testing::LogCapture;
 using testing::makeScriptedEouModels;
 using testing::ScriptedEouModels;
-constexpr int kBlank = RnntDecoder::blankId, kEou = RnntDecoder::eouId;
+using testing::kBlank;
+using testing::kEou;
 
 std::unique_ptr<avfoundation::AVAudioPCMBuffer> buffer16k(const std::vector<float>& samples) {
     auto format = *avfoundation::AVAudioFormat::standard(16000, 1);
@@ -154,15 +155,17 @@ TEST(StreamingEouAsrManagerTest, TokensCarryPiecesAndTimesAndTheTranscriptGrows)
         if (chunk == 2 && frame == 3 && step == 0) return 7;
         return kBlank;
     };
-    std::vector<std::string> partials;
+    std::vector<std::string> partials, answered;
     scripted.manager->setPartialCallback([&](const std::string& text) {
         partials.push_back(text);
-        // Called with no lock held: the manager answers from inside its own callback.
-        EXPECT_EQ(scripted.manager->currentTranscript(), text);
+        // Called once the call has let go of the lock: the manager answers from inside its own
+        // callback, with the state the whole call left.
+        answered.push_back(scripted.manager->currentTranscript());
     });
     scripted.push(10080 + 3 * 5120);
     EXPECT_EQ(scripted.models->encoderCalls, 4);
     EXPECT_EQ(partials, (std::vector<std::string>{"Hel", "Hello", "Hello world"}));
+    EXPECT_EQ(answered, std::vector<std::string>(3, "Hello world"));
     EXPECT_EQ(scripted.manager->tokenTimestampsMs(), (std::vector<std::int64_t>{80, 320, 320, 880}));
     EXPECT_EQ(scripted.manager->rawTokenStrings(), (std::vector<std::string>{"\u2581Hel", "lo", "<id:99>", "\u2581world"}));
     EXPECT_EQ(scripted.manager->finish(), "Hello world");

@@ -182,7 +182,8 @@ TEST(StreamingEouGeneratedSetTest, AConfigurationGivenToTheHubLoadIsKeptWhenTheL
     const bool wasOffline = ModelHub::offlineMode();
     ModelHub::setOfflineMode(true);
     StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, StreamingChunkSize::ms1280);
-    const coreml::MLModelConfiguration cpu{.computeUnits = coreml::MLComputeUnits::cpuOnly};
+    coreml::MLModelConfiguration cpu;
+    cpu.computeUnits = coreml::MLComputeUnits::cpuOnly;
     EXPECT_ANY_THROW(manager.loadModels(scratch.path(), cpu, {}));
     ModelHub::setOfflineMode(wasOffline);
     EXPECT_EQ(manager.configuration(), cpu);

@@ -18,6 +18,8 @@
 
 namespace velomir::testing {
 
+inline constexpr int kBlank = RnntDecoder::blankId, kEou = RnntDecoder::eouId;
+
 struct ScriptedEouModels {
     std::function<int(int chunk, int frame, int step)> script = [](int, int, int) { return RnntDecoder::blankId; };
     int encoderFrames = 2;     // T of "encoded_output"
@@ -77,7 +79,7 @@ inline std::shared_ptr<ScriptedEouModels> makeScriptedEouModels() {
         if (name == "audio_signal" || name == "pre_cache")
             feature.multiArrayConstraint->shapeConstraint =
                 MLMultiArrayShapeConstraint::ranges({{1, 1}, {128, 128}, {1, 200}});
-    encoder.outputDescriptionsByName = {{"encoded_output", multiArrayFeature("encoded_output", {1, 4, 3}, f32)}};
+    // No outputs declared, so a test can leave any of them out.
     auto encode = [weak](const MLFeatureProvider& input, MLState*) {
         auto shared = weak.lock();
         if (!shared) throw std::runtime_error("scripted models gone");

@@ -56,6 +56,19 @@ inline std::shared_ptr<coreml::MLMultiArray> markedEncoderOutput(int frames, int
     return array;
 }
 
+// The prediction network's new states: h counts the steps, c holds the token fed last.
+inline std::map<std::string, coreml::MLFeatureValue> advancedStates(const coreml::MLFeatureProvider& input, int fed) {
+    using namespace coreml;
+    const auto& h = *input.featureValue("h_in")->multiArrayValue();
+    auto hOut = MLMultiArray::make(h.shape(), MLMultiArrayDataType::float32);
+    auto cOut = MLMultiArray::make(h.shape(), MLMultiArrayDataType::float32);
+    for (std::size_t i = 0; i < h.count(); ++i) {
+        hOut->setValue(i, h.value(i) + 1);
+        cOut->setValue(i, fed);
+    }
+    return {{"h_out", MLFeatureValue(hOut)}, {"c_out", MLFeatureValue(cOut)}};
+}
+
 inline std::shared_ptr<ScriptedEouModels> makeScriptedEouModels() {
     using namespace coreml;
     auto models = std::make_shared<ScriptedEouModels>();
@@ -119,15 +132,9 @@ inline std::shared_ptr<ScriptedEouModels> makeScriptedEouModels() {
         auto projection = MLMultiArray::make({1, 640, positions}, MLMultiArrayDataType::float32);
         for (std::int64_t i = 0; i < 640 * positions; ++i) projection->data<float>()[i] = -1;
         projection->data<float>()[positions - 1] = float(token);
-        const auto& h = *input.featureValue("h_in")->multiArrayValue();
-        auto hOut = MLMultiArray::make(h.shape(), MLMultiArrayDataType::float32);
-        auto cOut = MLMultiArray::make(h.shape(), MLMultiArrayDataType::float32);
-        for (std::size_t i = 0; i < h.count(); ++i) {
-            hOut->setValue(i, h.value(i) + 1);
-            cOut->setValue(i, token);
-        }
-        return std::map<std::string, MLFeatureValue>{
-            {"decoder", MLFeatureValue(projection)}, {"h_out", MLFeatureValue(hOut)}, {"c_out", MLFeatureValue(cOut)}};
+        auto out = advancedStates(input, token);
+        out["decoder"] = MLFeatureValue(projection);
+        return out;
     };
     models->decoder = MLModel::make(makeFunctionBackend(decoder, predict), {}, "scripted decoder");
 
@@ -158,16 +165,9 @@ inline std::shared_ptr<ScriptedEouModels> makeScriptedEouModels() {
         const int fed = int(input.featureValue("targets")->multiArrayValue()->value(0));
         shared->fedTokens.push_back(fed);
         const int token = shared->decide(*input.featureValue("encoder_step")->multiArrayValue());
-        const auto& h = *input.featureValue("h_in")->multiArrayValue();
-        auto hOut = MLMultiArray::make(h.shape(), MLMultiArrayDataType::float32);
-        auto cOut = MLMultiArray::make(h.shape(), MLMultiArrayDataType::float32);
-        for (std::size_t i = 0; i < h.count(); ++i) {
-            hOut->setValue(i, h.value(i) + 1);
-            cOut->setValue(i, fed);
-        }
-        return std::map<std::string, MLFeatureValue>{
-            {"token_id", scalar(MLMultiArrayDataType::int32, token)}, {"h_out", MLFeatureValue(hOut)},
-            {"c_out", MLFeatureValue(cOut)}};
+        auto out = advancedStates(input, fed);
+        out["token_id"] = scalar(MLMultiArrayDataType::int32, token);
+        return out;
     };
     models->fused = MLModel::make(makeFunctionBackend(fused, fusedStep), {}, "scripted fused decoder");
     return models;

@@ -6,6 +6,7 @@
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
+#include <cmath>
 #include <iostream>
 
 namespace velomirdev {
@@ -41,10 +42,11 @@ void runEndOfUtterance(commandline::CommandArguments& arguments, const std::stri
     arguments.finish();
     const auto size = velomir::fromRawValue<velomir::StreamingChunkSize>(sizeName);
     if (!size) throw commandline::UsageError("unknown chunk size '" + sizeName + "' (one of " + chunkSizeNames() + ")");
-    const int debounce = debounceText ? int(commandline::numberOption(*debounceText, "--debounce", 0, 600000)) : 1280;
+    const double debounce = debounceText ? commandline::numberOption(*debounceText, "--debounce", 0, 600000) : 1280;
+    if (debounce != std::floor(debounce)) throw commandline::UsageError("--debounce takes whole milliseconds, not '" + *debounceText + "'");
     inputFile(file);
 
-    velomir::StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, *size, debounce, dumpFile.has_value());
+    velomir::StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, *size, int(debounce), dumpFile.has_value());
     manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
     manager.setEouCallback([](const std::string& text) { std::cout << "end of utterance " << text << "\n"; });
     manager.loadModels();

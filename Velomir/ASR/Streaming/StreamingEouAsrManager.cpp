@@ -83,8 +83,7 @@ void StreamingEouAsrManager::processBufferedAudio() {
 
 void StreamingEouAsrManager::appendSilence(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0 || seconds > kLongestSilenceSeconds)
-        throw std::invalid_argument("silence of " + std::to_string(seconds) +
-                                    " seconds: a duration from 0 to 3600 seconds is needed");
+        throw std::invalid_argument("appended silence needs a duration from 0 to 3600 seconds");
     serialized([&] { audioBuffer_.resize(audioBuffer_.size() + std::size_t(seconds * kSampleRate), 0.0f); });
 }
 

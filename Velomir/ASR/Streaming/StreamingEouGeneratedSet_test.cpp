@@ -52,11 +52,11 @@ private:
     std::optional<std::string> saved_;
 };
 
-fs::path writeSet(const fs::path& folder, StreamingChunkSize size, bool fused = true) {
+fs::path writeSet(const fs::path& folder, StreamingChunkSize size, bool fused = true, std::string opset = "ios17") {
     const auto shape = geometry(size);
     mlbundle::writeEouBundles(folder, {.windowSamples = shape.windowSamples, .shiftSamples = shape.shiftSamples,
                                        .melFrames = shape.melFrames, .encoderFrames = shape.encoderFrames,
-                                       .preCacheFrames = shape.preCacheFrames, .fused = fused});
+                                       .preCacheFrames = shape.preCacheFrames, .opset = opset, .fused = fused});
     return folder;
 }
 
@@ -141,6 +141,16 @@ TEST(StreamingEouGeneratedSetTest, TheFusedDecoderIsUsedOnlyWhenSwitchedOnExactl
         EXPECT_EQ(log.messages()[1], "Loading CoreML models from " + folder.string() + "...");
         EXPECT_EQ(log.messages()[2 + (c.line ? 1 : 0)], "Models loaded successfully.");
     }
+}
+
+TEST(StreamingEouGeneratedSetTest, TheNewerProgramDialectDecodesTheSame) {
+    ScratchFolder scratch;
+    FusedSwitch on("1");
+    StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, StreamingChunkSize::ms1280);
+    manager.loadModels(writeSet(scratch.path(), StreamingChunkSize::ms1280, true, "ios18"));
+    stream(manager, recording());
+    EXPECT_EQ(manager.eouTimestampsMs(), (std::vector<std::int64_t>{3840}));
+    EXPECT_EQ(manager.finish(), "Hello world again.");
 }
 
 TEST(StreamingEouGeneratedSetTest, ASecondLoadStartsTheDecoderAndCachesAfreshButKeepsTheTokens) {

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Streaming/RnntDecoder.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoderError.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ASR/Streaming/testdata/ScriptedEouModels.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"

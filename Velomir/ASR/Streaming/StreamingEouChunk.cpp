@@ -1,6 +1,6 @@
 // One chunk of the end-of-utterance recognizer: features, encoder, decoder, the token lists and
 // the end-of-utterance debounce.
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"

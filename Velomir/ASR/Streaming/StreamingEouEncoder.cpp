@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Streaming/StreamingEouEncoder.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"

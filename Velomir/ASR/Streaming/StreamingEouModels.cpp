@@ -2,7 +2,7 @@
 
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"

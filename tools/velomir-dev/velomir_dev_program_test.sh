@@ -127,6 +127,8 @@ expect_in err "needs --eou SIZE" "stream without a recognizer"
 velomir 2 stream --eou 500ms "$scratch/eou.wav"
 expect_in err "'500ms'" "an unknown chunk size"
 velomir 0 write-bundles eou "$work/hub"
+[ "$(sed 's#.*/##' "$scratch/out" | tr '\n' ' ')" = "160ms 320ms 1280ms " ] || fail "the eou set's folders: $(cat "$scratch/out")"
+eou_hub_160="$(grep '/160ms$' "$scratch/out")"
 velomir 0 write-recording eou "$scratch/eou.wav"
 velomir 0 stream "$scratch/eou.wav" --eou 320ms --timestamps
 expect_in err "Initialized with chunk size: 630ms, EOU debounce: 1280ms" "the recognizer's creation"
@@ -146,7 +148,7 @@ export ORVEL_EOU_FUSED=1
 velomir 0 stream "$scratch/eou.wav" --eou 160ms
 expect_in err "ORVEL_EOU_FUSED=1 set but decoder_joint_decision_fused.mlmodelc not found in $eou_folder; using reference decoder+joint path" \
   "the fused switch without its model"
-cp -r "$work/hub/Tessolin/parakeet-realtime-eou-120m-coreml/160ms/decoder_joint_decision_fused.mlmodelc" "$eou_folder/"
+cp -r "$eou_hub_160/decoder_joint_decision_fused.mlmodelc" "$eou_folder/"
 velomir 0 stream "$scratch/eou.wav" --eou 160ms
 expect_in err "ORVEL_EOU_FUSED=1: using fused decoder+joint_decision (1 dispatch per RNNT step)" "the fused decoder"
 expect_in out "^final Hello world again\.$" "the fused decoder's text"

@@ -13,6 +13,7 @@
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
 #include "Sources/Quendra/Onboarding/SymbolLine.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra {
 namespace {
@@ -307,7 +308,7 @@ MiniMenu::MiniMenu(const std::string& wakePhrase, bool on, QWidget* parent) : QF
         return text;
     };
     wakeItem_ = item(on ? "✓" : " ", "Enable wake word " + QString::fromStdString(StatusMenu::quotedWakePhrase(wakePhrase, CommandWord::current())),
-                     "⌃⌥L", true);
+                     QString::fromStdString(GlobalKeys::text(GlobalKeys::toggleListening)), true);
     item(" ", "Quick Start…", "", false);
 }
 

@@ -105,6 +105,9 @@ std::optional<appkit::Image> imageOf(const QIcon& icon, int pixels) {
 QIcon iconFor(const appkit::Image& image) { return iconFor(image, QGuiApplication::palette().color(QPalette::WindowText)); }
 
 QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {
+    // The theme's picture of that name first: a named icon is what the desktop can restyle.
+    if (!image.name.empty())
+        if (auto themed = drawableThemeIcon(QString::fromStdString(image.name))) return *themed;
     if (image.width > 0 && image.height > 0 && image.width <= 4096 && image.height <= 4096 &&
         image.rgba.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
         QImage pixels =
@@ -112,8 +115,6 @@ QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {
         if (image.isTemplate) pixels = tinted(pixels, templateColour);
         return QIcon(QPixmap::fromImage(pixels));
     }
-    if (!image.name.empty())
-        if (auto themed = drawableThemeIcon(QString::fromStdString(image.name))) return *themed;
     return applicationIcon();
 }
 

@@ -49,6 +49,29 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
     EXPECT_FALSE(nameHasOwner(instanceName));
 }
 
+// The tray item names its icon, so the panel draws the theme's symbolic picture in its own colour,
+// and the name is a file of the installed hicolor theme.
+TEST(DesktopApp, TheTrayItemNamesAnIconOfTheInstalledHicolorTheme) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    session.writeDefaults("{\"onboarded\": true}");
+    session.installIcons();
+    ASSERT_TRUE(session.startFirst());
+    const QString item = session.trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
+    QString name;
+    EXPECT_TRUE(waitUntil([&] {
+        name = session.trayProperty(item, "IconName").toString();
+        return name.startsWith("app.quendra.Quendra") && name.endsWith("-symbolic");
+    })) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(session.folder("XDG_DATA_HOME")).filePath("icons/hicolor/symbolic/apps/" + name + ".svg")))
+        << name.toStdString();
+    // The pixels stay beside the name for hosts that cannot look it up.
+    EXPECT_TRUE(session.trayProperty(item, "IconPixmap").isValid());
+    ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
+    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+}
+
 TEST(DesktopApp, AFirstRunQuitsFromTheTrayWithTheSetupWindowOpen) {
     SKIP_WITHOUT_DESKTOP();
     Session session;

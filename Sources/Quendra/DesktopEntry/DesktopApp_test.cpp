@@ -250,4 +250,23 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     EXPECT_TRUE(copied.onClipboard());
 }
 
+// The text the paste's clipboard loan gave back is this process's own until it ends: at its end it
+// is handed to the running clipboard manager, so the user's copy outlives the paste.
+TEST(DesktopApp, TheClipboardGivenBackAfterAPasteOutlivesTheProcessThroughTheClipboardManager) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    x11desktop::testing::ClipboardManager manager;
+    ASSERT_TRUE(manager.started());
+    x11desktop::testing::TextFieldApp field;
+    ASSERT_TRUE(field.started());
+    CopiedText copied("copied before");
+    ASSERT_TRUE(copied.onClipboard());
+    field.focus();
+    Finished pasted = session.run(QUENDRA_EXECUTABLE, {"--paste-test", "hello from the paste test"});
+    EXPECT_EQ(pasted.status, 0) << pasted.standardError;
+    EXPECT_TRUE(field.waitForText("hello from the paste test"));
+    EXPECT_TRUE(manager.waitForSave()) << session.log();
+    EXPECT_EQ(x11desktop::testing::readClipboard("UTF8_STRING"), "copied before");
+}
+
 }  // namespace

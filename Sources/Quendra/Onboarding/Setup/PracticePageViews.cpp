@@ -218,7 +218,7 @@ void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layou
     keys->addWidget(new QLabel("+"));
     keys->addWidget(new KeyCap("Option ⌥"));
     keys->addWidget(new QLabel("+"));
-    keys->addWidget(new KeyCap(qt(std::string(GlobalKeys::toggleListening.keyName))));
+    keys->addWidget(new KeyCap(std::string(GlobalKeys::toggleListening.keyName)));
     hints->addWidget(hintCard("From the keyboard, anywhere", holder(keys), new Caption("Press it now to try.")), 1);
     layout->addWidget(holder(hints));
 

@@ -16,6 +16,7 @@
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/Onboarding/Card.hpp"
 #include "Sources/Quendra/Onboarding/KeyCap.hpp"
+#include "Platform/Qt/QtImages.hpp"
 #include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
 #include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
 #include "Sources/Quendra/Onboarding/Setup/PracticeViews.hpp"
@@ -224,7 +225,9 @@ void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layou
 
     auto* privacy = new QHBoxLayout;
     privacy->setSpacing(6);
-    privacy->addWidget(new Caption("⚿"));
+    auto* lock = new QLabel;
+    lock->setPixmap(qtdesktop::symbolIcon("lock", OnboardingColors::secondaryLabel(*lock)).pixmap(14, 14));
+    privacy->addWidget(lock, 0, Qt::AlignTop);
     privacy->addWidget(new Caption(T::wakePrivacy(wake)), 1);
     layout->addWidget(holder(privacy));
     auto* tryLine = new Caption(T::wakeTry(on, wake, model.hotkey().symbol()));

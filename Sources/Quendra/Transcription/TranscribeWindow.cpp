@@ -7,6 +7,7 @@
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Qt/QtImages.hpp"
+#include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -379,7 +380,10 @@ void configure(Services services) { state().services.emplace(services); }
 void showWindow(const std::optional<fs::path>& file) {
     State& s = state();
     if (!s.services) return;
-    if (!s.window) s.window = std::make_unique<TranscribeWindowView>(*s.services);
+    if (!s.window) {
+        s.window = std::make_unique<TranscribeWindowView>(*s.services);
+        WindowPlacement::fitOnScreen(*s.window);
+    }
     s.window->show();
     s.window->raise();
     s.window->activateWindow();

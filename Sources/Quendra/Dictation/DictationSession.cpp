@@ -61,7 +61,9 @@ std::optional<std::string> DictationSession::targetName() const {
     return target ? target->localizedName : std::nullopt;
 }
 
-std::string DictationSession::hotkeySymbol() const { return s_.settings.hotkey.get().symbol(); }
+std::string DictationSession::hotkeySymbol() const {
+    return s_.keyboard.hearsSessionKeys() ? s_.settings.hotkey.get().symbol() : std::string();
+}
 
 MicRouter::WakeState DictationSession::wakeState() const { return wakeListening(s_.settings, s_.router); }
 

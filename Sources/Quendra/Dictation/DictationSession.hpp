@@ -309,6 +309,7 @@ private:
     // The app's icon at the bar's size (16 pt at twice the pixels); none without an app.
     std::optional<appkit::Image> barIcon(const std::optional<appkit::RunningApplication>& app) const;
     MicRouter::WakeState wakeState() const;
+    // The key as the bar names it; empty where the keyboard hears no session keys (links only).
     std::string hotkeySymbol() const;
     // The waiting read (DictationRead.cpp): `shown` says whether the bar shows its progress.
     void waitForReadingVoice(const std::string& prepared);

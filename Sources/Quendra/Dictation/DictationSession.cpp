@@ -62,7 +62,7 @@ std::optional<std::string> DictationSession::targetName() const {
 }
 
 std::string DictationSession::hotkeySymbol() const {
-    return s_.keyboard.hearsSessionKeys() ? s_.settings.hotkey.get().symbol() : std::string();
+    return !s_.hearsKeys || s_.hearsKeys() ? s_.settings.hotkey.get().symbol() : std::string();
 }
 
 MicRouter::WakeState DictationSession::wakeState() const { return wakeListening(s_.settings, s_.router); }

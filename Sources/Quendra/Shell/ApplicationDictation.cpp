@@ -88,6 +88,7 @@ void ApplicationShell::startDictationSession() {
         return history.items.front().text;
     };
     services.shiftHeld = [this] { return parts_->hotkey && parts_->hotkey->machine.shiftHeld; };
+    services.hearsKeys = [&keyboard = d_.keyboard] { return keyboard.hearsSessionKeys(); };
     services.switchToPreparedModel = [this] { switchToPreparedModel(); };
     services.liveLineFits = [&delegate](const std::string& line) { return delegate.liveLineFits(line); };
     services.firstUseReady = [this] { return parts_->firstUseReady; };

@@ -16,6 +16,7 @@
 #include "Platform/Desktop/MemoryAppKit.hpp"
 #include "Platform/Desktop/MemoryApplication.hpp"
 #include "Platform/Desktop/MemoryWorkspace.hpp"
+#include "Platform/Foundation/RawValue.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
@@ -72,6 +73,15 @@ TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
                               .application = &application});
     SettingsPages::open(SettingsTab::general);
     EXPECT_TRUE(opensOnScreen(SettingsPages::window(), "Settings"));
+    // A picture of every page beside the test run, to look at.
+    for (SettingsTab tab : {SettingsTab::general, SettingsTab::microphone, SettingsTab::voice, SettingsTab::apps,
+                            SettingsTab::dictionary, SettingsTab::snippets, SettingsTab::speed, SettingsTab::privacy,
+                            SettingsTab::agents, SettingsTab::troubleshooting}) {
+        SettingsPages::open(tab);
+        loop.runFor(0.2);
+        const std::string name = "settings-" + std::string(foundation::rawValue(tab)) + ".png";
+        EXPECT_TRUE(SettingsPages::window()->grab().save(QString::fromStdString(name), "PNG")) << name;
+    }
 
     TranscriptionJob job(store, loop, [](const std::filesystem::path&, bool, const FileTranscription::Progress&) {
         return Transcript{};

@@ -93,8 +93,10 @@ TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
 
     ShortcutSheetView::showWindow(settings, store);
     EXPECT_TRUE(waitUntil([] { return QGuiApplication::topLevelWindows().size() >= 3; }));
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible()) EXPECT_TRUE(opensOnScreen(window, qPrintable(window->windowTitle())));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        EXPECT_TRUE(opensOnScreen(window, qPrintable(window->windowTitle())));
+    }
     SettingsPages::forget();
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using namespace appkit::ModifierFlag;
 
-constexpr uint16_t kW = 13, kV = 9, kL = 37, kF13 = 105;
+constexpr uint16_t kW = 13, kV = 9, kL = 37, kF12 = 111;
 
 // Another client of the server with passive grabs on the root window, as a desktop's shortcut
 // daemon keeps them.
@@ -55,9 +55,9 @@ TEST(X11GrabProbe, AKeyAnotherClientGrabbedIsTakenAndTheProbeKeepsNoGrab) {
     OtherClient desktop;
     ASSERT_TRUE(desktop.open());
     ASSERT_TRUE(desktop.grab(XK_l, ControlMask | Mod1Mask));
-    ASSERT_TRUE(desktop.grab(XK_F13, 0));
+    ASSERT_TRUE(desktop.grab(XK_F12, 0));
     EXPECT_EQ(keyboard.isKeyTakenElsewhere(kL, control | option), true);
-    EXPECT_EQ(keyboard.isKeyTakenElsewhere(kF13, 0), true);
+    EXPECT_EQ(keyboard.isKeyTakenElsewhere(kF12, 0), true);
     // Another modifier set or another key is free.
     EXPECT_EQ(keyboard.isKeyTakenElsewhere(kL, control | option | shift), false);
     EXPECT_EQ(keyboard.isKeyTakenElsewhere(kW, control | option), false);

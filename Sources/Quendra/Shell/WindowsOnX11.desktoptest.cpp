@@ -97,6 +97,7 @@ TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
         if (!window->isVisible()) continue;
         EXPECT_TRUE(opensOnScreen(window, qPrintable(window->windowTitle())));
     }
+    TranscribeWindow::reset();  // before the job it shows goes
     SettingsPages::forget();
 }
 

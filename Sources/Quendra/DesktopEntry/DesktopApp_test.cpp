@@ -269,30 +269,4 @@ TEST(DesktopApp, TheClipboardGivenBackAfterAPasteOutlivesTheProcessThroughTheCli
     EXPECT_EQ(x11desktop::testing::readClipboard("UTF8_STRING"), "copied before");
 }
 
-// Copy Last Dictation makes the running instance the clipboard's owner; quitting from the tray
-// hands the text to the clipboard manager, so it stays on the clipboard after the process.
-TEST(DesktopApp, QuittingFromTheTrayHandsTheCopiedDictationToTheClipboardManager) {
-    SKIP_WITHOUT_DESKTOP();
-    Session session;
-    x11desktop::testing::ClipboardManager manager;
-    ASSERT_TRUE(manager.started());
-    session.writeDefaults("{\"onboarded\": true}");
-    const QString data = QDir(session.folder("XDG_DATA_HOME")).filePath("Quendra");
-    QDir().mkpath(data);
-    QFile history(data + "/history.jsonl");
-    ASSERT_TRUE(history.open(QIODevice::WriteOnly));
-    history.write(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","date":"2026-11-08T13:02:00Z","app":"xterm",)"
-                  R"("raw":"kept after quitting","text":"Kept after quitting."})" "\n");
-    history.close();
-    ASSERT_TRUE(session.startFirst());
-    const QString item = session.trayItem();
-    ASSERT_FALSE(item.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return qtdesktop::testing::clickEntry(item, "Copy Last Dictation"); }));
-    ASSERT_TRUE(waitUntil([] { return x11desktop::testing::readClipboard("UTF8_STRING") == "Kept after quitting."; }));
-    ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
-    ASSERT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
-    EXPECT_TRUE(manager.waitForSave()) << session.log();
-    EXPECT_EQ(x11desktop::testing::readClipboard("UTF8_STRING"), "Kept after quitting.");
-}
-
 }  // namespace

@@ -10,7 +10,6 @@ QLabel* label(const std::string& text, double points, QFont::Weight weight, QWid
     font.setPointSizeF(points);
     font.setWeight(weight);
     label->setFont(font);
-    label->setWordWrap(true);
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }

@@ -1,5 +1,6 @@
 // The application's windows on the real X server (1280 × 800, the size of scripts/desktop-test):
-// each opens inside the screen's work area, frame and all, at its own first size.
+// each opens inside the screen's work area, frame and all, at its own first size; and the General
+// page tells of a global key another client of the server holds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/CoreAudio/MemoryAudioHardware.hpp"
@@ -19,11 +23,15 @@
 #include "Platform/Foundation/RawValue.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
+#include "Platform/X11/X11Keyboard.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
+#include "Sources/Quendra/Hotkey/TakenKeys.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/SettingsWindow/Caption.hpp"
+#include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
@@ -99,6 +107,48 @@ TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
     }
     TranscribeWindow::reset();  // before the job it shows goes
     SettingsPages::forget();
+}
+
+// A desktop that grabbed Ctrl+Alt+W for itself: the General page says another program uses the
+// listening key, and the log's line says the server refused it.
+TEST(WindowsOnX11, TheGeneralPageSaysWhichGlobalKeyAnotherProgramHolds) {
+    SKIP_WITHOUT_DESKTOP();
+    testing::TemporaryHome home;
+    Display* holder = XOpenDisplay(nullptr);
+    ASSERT_NE(holder, nullptr);
+    const KeyCode w = XKeysymToKeycode(holder, XK_w);
+    XGrabKey(holder, w, ControlMask | Mod1Mask, DefaultRootWindow(holder), False, GrabModeAsync, GrabModeAsync);
+    XSync(holder, False);
+    auto& loop = foundation::RunLoop::main();
+    MemoryStore store;
+    SideFiles files{home.root() / "data" / "Quendra"};
+    Settings settings(store, files, [] { return false; });
+    appkit::MemoryPasteboard pasteboard;
+    desktop::DesktopModel model{pasteboard};
+    desktop::MemoryWorkspace workspace{model, loop};
+    desktop::MemoryApplication application{model, workspace, loop, ::getpid()};
+    x11desktop::X11Keyboard keyboard;
+    ASSERT_EQ(takenGlobalKeys(keyboard, HotkeyChoice::rightOption()).size(), 1u);
+    SettingsPages::configure({.settings = &settings,
+                              .defaults = &store,
+                              .workspace = &workspace,
+                              .pasteboard = &pasteboard,
+                              .applicationCenter = &application.notificationCenter(),
+                              .keyboard = &keyboard,
+                              .application = &application});
+    SettingsPages::open(SettingsTab::general);
+    ASSERT_NE(SettingsPages::window(), nullptr);
+    // The page classes have no meta-object of their own, so findChild cannot tell them apart.
+    GeneralSettings* page = nullptr;
+    for (QWidget* child : SettingsPages::window()->findChildren<QWidget*>())
+        if (auto* general = dynamic_cast<GeneralSettings*>(child)) page = general;
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return page->takenKeysNote()->isVisibleTo(page); }));
+    EXPECT_NE(page->takenKeysNote()->textValue().find("⌃⌥W (wake word listening on or off)"), std::string::npos)
+        << page->takenKeysNote()->textValue();
+    SettingsPages::window()->grab().save("settings-general-taken-key.png", "PNG");
+    SettingsPages::forget();
+    XCloseDisplay(holder);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 
@@ -56,6 +59,21 @@ using qtdesktop::testing::waitUntil;
     return ::testing::AssertionSuccess();
 }
 
+// The characters of the widgets' texts that their font cannot draw (a box on screen), as
+// "text: U+XXXX" lines. Markup is read as shown, so rich texts count by their characters too.
+std::vector<std::string> undrawableCharacters(QWidget* root) {
+    std::vector<std::string> found;
+    auto check = [&](const QString& text, const QFont& font) {
+        const QFontMetrics metrics(font);
+        for (char32_t c : text.toUcs4())
+            if (c > ' ' && c != 0xfe0f && !metrics.inFontUcs4(c))
+                found.push_back(text.toStdString() + ": U+" + QString::number(uint(c), 16).toUpper().toStdString());
+    };
+    for (QLabel* label : root->findChildren<QLabel*>()) check(label->text(), label->font());
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) check(button->text(), button->font());
+    return found;
+}
+
 TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
     SKIP_WITHOUT_DESKTOP();
     testing::TemporaryHome home;
@@ -89,6 +107,7 @@ TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
         loop.runFor(0.2);
         const std::string name = "settings-" + std::string(foundation::rawValue(tab)) + ".png";
         EXPECT_TRUE(SettingsPages::window()->grab().save(QString::fromStdString(name), "PNG")) << name;
+        EXPECT_EQ(undrawableCharacters(SettingsPages::window()), std::vector<std::string>{}) << name;
     }
 
     TranscriptionJob job(store, loop, [](const std::filesystem::path&, bool, const FileTranscription::Progress&) {

@@ -1,7 +1,6 @@
 #include "Sources/Quendra/Onboarding/Problem.hpp"
 
 #include "Platform/Qt/QtImages.hpp"
-
 #include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
 
 #include <QAbstractButton>

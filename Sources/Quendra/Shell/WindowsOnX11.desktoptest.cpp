@@ -16,27 +16,16 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-#include "Platform/AppKit/Pasteboard.hpp"
-#include "Platform/CoreAudio/MemoryAudioHardware.hpp"
-#include "Platform/Desktop/DesktopModel.hpp"
-#include "Platform/Desktop/MemoryAccessibility.hpp"
 #include "Platform/Desktop/MemoryAppKit.hpp"
-#include "Platform/Desktop/MemoryApplication.hpp"
-#include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/RawValue.hpp"
-#include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Platform/X11/X11Keyboard.hpp"
-#include "Sources/Quendra/Basics/TemporaryHome.hpp"
-#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Hotkey/TakenKeys.hpp"
-#include "Sources/Quendra/Settings/KeyValueStore.hpp"
-#include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
+#include "Sources/Quendra/Shell/SettingsPagesTestDesktop.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 #include "Sources/Quendra/Transcription/TranscriptionJob.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
@@ -76,27 +65,9 @@ std::vector<std::string> undrawableCharacters(QWidget* root) {
 
 TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
     SKIP_WITHOUT_DESKTOP();
-    testing::TemporaryHome home;
-    auto& loop = foundation::RunLoop::main();
-    MemoryStore store;
-    SideFiles files{home.root() / "data" / "Quendra"};
-    Settings settings(store, files, [] { return false; });
-    appkit::MemoryPasteboard pasteboard;
-    desktop::DesktopModel model{pasteboard};
-    desktop::MemoryWorkspace workspace{model, loop};
-    desktop::MemoryAccessibility accessibility{model, workspace};
-    desktop::MemoryApplication application{model, workspace, loop, ::getpid()};
-    coreaudio::MemoryAudioHardware hardware{loop};
-    MicRouter router(hardware, settings, loop);
-    SettingsPages::configure({.settings = &settings,
-                              .defaults = &store,
-                              .router = &router,
-                              .hardware = &hardware,
-                              .accessibility = &accessibility,
-                              .workspace = &workspace,
-                              .pasteboard = &pasteboard,
-                              .applicationCenter = &application.notificationCenter(),
-                              .application = &application});
+    testing::SettingsPagesTestDesktop desk;
+    auto& loop = desk.loop;
+    SettingsPages::configure(desk.services());
     SettingsPages::open(SettingsTab::general);
     EXPECT_TRUE(opensOnScreen(SettingsPages::window(), "Settings"));
     // A picture of every page beside the test run, to look at.
@@ -110,15 +81,15 @@ TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
         EXPECT_EQ(undrawableCharacters(SettingsPages::window()), std::vector<std::string>{}) << name;
     }
 
-    TranscriptionJob job(store, loop, [](const std::filesystem::path&, bool, const FileTranscription::Progress&) {
+    TranscriptionJob job(desk.store, loop, [](const std::filesystem::path&, bool, const FileTranscription::Progress&) {
         return Transcript{};
     }, [](const std::string&) {});
     desktop::MemoryPanels panels;
-    TranscribeWindow::configure({job, pasteboard, panels});
+    TranscribeWindow::configure({job, desk.pasteboard, panels});
     TranscribeWindow::showWindow();
     EXPECT_TRUE(opensOnScreen(TranscribeWindow::window(), "Transcribe a File"));
 
-    ShortcutSheetView::showWindow(settings, store);
+    ShortcutSheetView::showWindow(desk.settings, desk.store);
     EXPECT_TRUE(waitUntil([] { return QGuiApplication::topLevelWindows().size() >= 3; }));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible()) continue;
@@ -129,32 +100,20 @@ TEST(WindowsOnX11, SettingsTranscribeAFileAndTheShortcutsOpenInsideTheScreen) {
 }
 
 // A desktop that grabbed Ctrl+Alt+W for itself: the General page says another program uses the
-// listening key, and the log's line says the server refused it.
+// listening key (the log line's words are TakenKeys_test's).
 TEST(WindowsOnX11, TheGeneralPageSaysWhichGlobalKeyAnotherProgramHolds) {
     SKIP_WITHOUT_DESKTOP();
-    testing::TemporaryHome home;
+    testing::SettingsPagesTestDesktop desk;
     Display* holder = XOpenDisplay(nullptr);
     ASSERT_NE(holder, nullptr);
     const KeyCode w = XKeysymToKeycode(holder, XK_w);
     XGrabKey(holder, w, ControlMask | Mod1Mask, DefaultRootWindow(holder), False, GrabModeAsync, GrabModeAsync);
     XSync(holder, False);
-    auto& loop = foundation::RunLoop::main();
-    MemoryStore store;
-    SideFiles files{home.root() / "data" / "Quendra"};
-    Settings settings(store, files, [] { return false; });
-    appkit::MemoryPasteboard pasteboard;
-    desktop::DesktopModel model{pasteboard};
-    desktop::MemoryWorkspace workspace{model, loop};
-    desktop::MemoryApplication application{model, workspace, loop, ::getpid()};
     x11desktop::X11Keyboard keyboard;
     ASSERT_EQ(takenGlobalKeys(keyboard, HotkeyChoice::rightOption()).size(), 1u);
-    SettingsPages::configure({.settings = &settings,
-                              .defaults = &store,
-                              .workspace = &workspace,
-                              .pasteboard = &pasteboard,
-                              .applicationCenter = &application.notificationCenter(),
-                              .keyboard = &keyboard,
-                              .application = &application});
+    SettingsPages::Services services = desk.services();
+    services.keyboard = &keyboard;
+    SettingsPages::configure(services);
     SettingsPages::open(SettingsTab::general);
     ASSERT_NE(SettingsPages::window(), nullptr);
     // The page classes have no meta-object of their own, so findChild cannot tell them apart.

@@ -15,7 +15,8 @@ QRect placed(const QRect& workArea, QSize wanted, std::optional<QPoint> at) {
         const QRect there(*at, size);
         if (room.contains(there)) return there;
     }
-    return QRect(room.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    return QRect(QPoint(room.x() + (room.width() - size.width()) / 2, room.y() + (room.height() - size.height()) / 2),
+                 size);
 }
 
 void fitOnScreen(QWidget& window) {

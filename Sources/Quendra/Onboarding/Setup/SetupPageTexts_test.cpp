@@ -63,9 +63,9 @@ TEST(SetupTexts, TheRecapNamesTheUsersKeysAndPhrases) {
               "Try it: say “Power”, wait for the start sound, say something, then tap fn to finish.");
 }
 
-TEST(SetupPreviews, TheThirtyStatesInOrderWithThePhrasesOfTheCommandWord) {
+TEST(SetupPreviews, TheThirtyOneStatesInOrderWithThePhrasesOfTheCommandWord) {
     const auto quenny = SetupPreviews::entries([] { return std::string("Quenny"); });
-    ASSERT_EQ(quenny.size(), 30u);
+    ASSERT_EQ(quenny.size(), 31u);
     EXPECT_EQ(quenny.front().name, "1-welcome");
     EXPECT_EQ(quenny[16].name, "5b-basic1-done");
     EXPECT_EQ(quenny.back().name, "tips-4-done");

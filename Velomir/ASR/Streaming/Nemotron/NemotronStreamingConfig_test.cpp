@@ -106,7 +106,7 @@ TEST(NemotronMultilingualStreamingConfig, DerivedDefaultsFollowTheValuesRead) {
     EXPECT_EQ(real.promptDictionary.at("ja-JP"), 4);
     EXPECT_EQ(real.langTagTokenIds, (std::set<std::int64_t>{13000, 13001, 13002, 13003, 13004}));
     EXPECT_NO_THROW(real.validate());
-    EXPECT_EQ(Config::load(metadataFile("prompts.json")).langTagTokenIds, (std::set<std::int64_t>{4, 5}));
+    EXPECT_EQ(Config::load(metadataFile("prompts.json")).langTagTokenIds, (std::set<std::int64_t>{4, 5, 6, 7, 99}));
     EXPECT_EQ(failureOf([&] { Config::load(metadataFile("top-level-array.json")); }),
               "ASR processing failed: Invalid multilingual metadata.json format");
 }

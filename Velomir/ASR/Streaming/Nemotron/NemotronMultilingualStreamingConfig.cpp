@@ -39,7 +39,7 @@ NemotronMultilingualStreamingConfig NemotronMultilingualStreamingConfig::load(
     config.preEncodeCache = metadata.integer("pre_encode_cache", config.preEncodeCache);
     config.totalMelFrames = metadata.integer("total_mel_frames", config.chunkMelFrames + 9);
     config.vocabSize = metadata.integer("vocab_size", config.vocabSize);
-    config.blankIdx = metadata.integer("blank_idx", metadata.integer("vocab_size", 13087));
+    config.blankIdx = metadata.integer("blank_idx", config.vocabSize);
     config.encoderDim = metadata.integer("encoder_dim", config.encoderDim);
     config.decoderHidden = metadata.integer("decoder_hidden", config.decoderHidden);
     config.decoderLayers = metadata.integer("decoder_layers", config.decoderLayers);

@@ -7,7 +7,6 @@ namespace velomir {
 
 NemotronStreamingConfig NemotronStreamingConfig::load(const std::filesystem::path& file) {
     const NemotronMetadata metadata(file, "Invalid metadata.json format");
-    const std::vector<std::int64_t> channelShape{1, 24, 70, 1024}, timeShape{1, 24, 1024, 8};
     NemotronStreamingConfig config;
     config.sampleRate = metadata.integer("sample_rate", 16000);
     config.melFeatures = metadata.integer("mel_features", 128);
@@ -20,8 +19,9 @@ NemotronStreamingConfig NemotronStreamingConfig::load(const std::filesystem::pat
     config.encoderDim = metadata.integer("encoder_dim", 1024);
     config.decoderHidden = metadata.integer("decoder_hidden", 640);
     config.decoderLayers = metadata.integer("decoder_layers", 2);
-    config.cacheChannelShape = metadata.integers("cache_channel_shape").value_or(channelShape);
-    config.cacheTimeShape = metadata.integers("cache_time_shape").value_or(timeShape);
+    // Shapes read as missing are the built-in ones.
+    if (auto shape = metadata.integers("cache_channel_shape")) config.cacheChannelShape = std::move(*shape);
+    if (auto shape = metadata.integers("cache_time_shape")) config.cacheTimeShape = std::move(*shape);
     return config;
 }
 

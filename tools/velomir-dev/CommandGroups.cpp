@@ -17,10 +17,13 @@ CommandGroup diarizeGroup();
 CommandGroup sayGroup();
 CommandGroup modelGroup();
 CommandGroup streamGroup();
+CommandGroup nemotronConfigGroup();
+CommandGroup nemotronDecodeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(), streamGroup(),
+        nemotronConfigGroup(), nemotronDecodeGroup(),
     };
     return groups;
 }

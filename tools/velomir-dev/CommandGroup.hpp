@@ -32,5 +32,8 @@ const CommandGroup* findCommandGroup(std::string_view name);
 // `path` when it names something that is not a folder: checked before a command loads any
 // model, so a mistyped name fails at once. Throws std::runtime_error.
 std::filesystem::path inputFile(const std::filesystem::path& path);
+// The text of an input file (a JSON list of speakers or turns, say), refused before it is read
+// when it holds more than 64 MiB. Throws std::runtime_error.
+std::string inputText(const std::filesystem::path& path);
 
 }  // namespace velomirdev

@@ -2,6 +2,8 @@
 // CommandGroup function, declared and given a row here.
 #include "tools/velomir-dev/CommandGroup.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
+
 #include <stdexcept>
 #include <system_error>
 
@@ -13,12 +15,15 @@ CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
 CommandGroup speakersGroup();
+CommandGroup derGroup();
+CommandGroup derMaskGroup();
 CommandGroup sayGroup();
 CommandGroup modelGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
-        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(), sayGroup(), modelGroup(),
+        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(), derGroup(),
+        derMaskGroup(), sayGroup(), modelGroup(),
     };
     return groups;
 }
@@ -34,6 +39,15 @@ std::filesystem::path inputFile(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file, error)) throw std::runtime_error("no such file: " + file.string());
     if (std::filesystem::is_directory(file, error)) throw std::runtime_error("a folder, not a file: " + file.string());
     return file;
+}
+
+std::string inputText(const std::filesystem::path& file) {
+    constexpr std::uintmax_t maximumBytes = 64u << 20;
+    inputFile(file);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error && size > maximumBytes) throw std::runtime_error(file.string() + " is larger than 64 MiB");
+    return foundation::readFileText(file);
 }
 
 }  // namespace velomirdev

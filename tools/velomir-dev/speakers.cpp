@@ -1,5 +1,5 @@
 // speakers: the streaming diarizer's speaker database over a file of known speakers.
-#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FileIO.hpp"  // writeFileInPlace
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerJSON.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerManager.hpp"
@@ -14,10 +14,6 @@ namespace {
 
 using velomir::SpeakerInitializationMode;
 
-// Known-speaker files hold a few hundred speakers of at most 50 embeddings; far larger input
-// is refused before it is read.
-constexpr std::uintmax_t maximumFileBytes = 64u << 20;
-
 SpeakerInitializationMode modeNamed(const std::string& name) {
     if (name == "skip") return SpeakerInitializationMode::skip;
     if (name == "merge") return SpeakerInitializationMode::merge;
@@ -27,11 +23,9 @@ SpeakerInitializationMode modeNamed(const std::string& name) {
 }
 
 std::vector<velomir::Speaker> readSpeakers(const std::filesystem::path& file) {
-    inputFile(file);
-    if (std::filesystem::file_size(file) > maximumFileBytes)
-        throw std::runtime_error(file.string() + " is larger than 64 MiB");
+    const auto text = inputText(file);
     try {
-        return velomir::speakersFromJSON(foundation::readFileText(file));
+        return velomir::speakersFromJSON(text);
     } catch (const std::exception& error) {
         throw std::runtime_error(file.string() + ": " + error.what());
     }

@@ -63,6 +63,7 @@
 #include "Velomir/Diarization/Offline/VectorNormalization.hpp"
 #include "Velomir/Diarization/Streaming/AHCClustering.hpp"
 #include "Velomir/Diarization/Streaming/CentroidLinkage.hpp"
+#include "Velomir/Diarization/Streaming/DiarizationDER.hpp"
 #include "Velomir/Diarization/Streaming/Speaker.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerManager.hpp"
 #include "Velomir/Diarization/Streaming/SpeakerUtilities.hpp"

@@ -36,4 +36,8 @@ std::filesystem::path inputFile(const std::filesystem::path& path);
 // when it holds more than 64 MiB. Throws std::runtime_error.
 std::string inputText(const std::filesystem::path& path);
 
+// A vocabulary piece in JSON quotes: its spaces stay visible and no control byte reaches the
+// terminal (a vocabulary is a downloaded file).
+std::string quotedPiece(const std::string& piece);
+
 }  // namespace velomirdev

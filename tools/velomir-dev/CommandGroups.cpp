@@ -4,6 +4,8 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 #include <system_error>
 
@@ -19,11 +21,12 @@ CommandGroup derGroup();
 CommandGroup derMaskGroup();
 CommandGroup sayGroup();
 CommandGroup modelGroup();
+CommandGroup streamGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
-        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(), derGroup(),
-        derMaskGroup(), sayGroup(), modelGroup(),
+        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
+        derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(),
     };
     return groups;
 }
@@ -48,6 +51,10 @@ std::string inputText(const std::filesystem::path& file) {
     const auto size = std::filesystem::file_size(file, error);
     if (!error && size > maximumBytes) throw std::runtime_error(file.string() + " is larger than 64 MiB");
     return foundation::readFileText(file);
+}
+
+std::string quotedPiece(const std::string& piece) {
+    return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace velomirdev

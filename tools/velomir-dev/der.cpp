@@ -17,12 +17,7 @@ namespace {
 using foundation::fixedDecimal;
 
 std::vector<velomir::DERSpeakerSegment> readTurns(const std::filesystem::path& file) {
-    const auto text = inputText(file);
-    try {
-        return velomir::speakerTurnsFromJSON(text);
-    } catch (const std::exception& error) {
-        throw std::runtime_error(file.string() + ": " + error.what());
-    }
+    return decodedInputFile(file, velomir::speakerTurnsFromJSON);
 }
 
 // Any number: the scorer itself refuses a step or collar it cannot use, naming the value.

@@ -22,15 +22,6 @@ SpeakerInitializationMode modeNamed(const std::string& name) {
     throw commandline::UsageError("--mode must be skip, merge, overwrite or reset, not '" + name + "'");
 }
 
-std::vector<velomir::Speaker> readSpeakers(const std::filesystem::path& file) {
-    const auto text = inputText(file);
-    try {
-        return velomir::speakersFromJSON(text);
-    } catch (const std::exception& error) {
-        throw std::runtime_error(file.string() + ": " + error.what());
-    }
-}
-
 void runSpeakers(commandline::CommandArguments& arguments) {
     const auto mode = modeNamed(arguments.value("--mode").value_or("skip"));
     const auto output = arguments.value("--write");
@@ -39,7 +30,7 @@ void runSpeakers(commandline::CommandArguments& arguments) {
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
 
-    const auto speakers = readSpeakers(file);
+    const auto speakers = decodedInputFile(file, velomir::speakersFromJSON);
     // The streaming diarizer's settings; loading reads none of them.
     velomir::SpeakerManager manager(0.65f, 0.45f, 1.0f, 2.0f);
     manager.initializeKnownSpeakers(speakers, mode, true);

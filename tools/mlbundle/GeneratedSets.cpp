@@ -2,6 +2,7 @@
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
@@ -42,6 +43,15 @@ const std::vector<GeneratedSet>& generatedSets() {
          [](const fs::path& hub) { velomir::testing::writeDictationRepositories(hub); }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+        {"ctc",
+         "both CTC keyword models (110M: fp32 audio [1, 240000], frames first; 0.6B: fp16 audio [240000], "
+         "vocabulary first) with their BPE tokenizer; scripted by the samples of each frame past the recognizer's",
+         false, {Repo::parakeetCtc110m, Repo::parakeetCtc06b},
+         [](const fs::path& hub) {
+             writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m));
+             writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc06b),
+                             {.flatHalfAudio = true, .vocabularyMajorOutput = true});
+         }},
     };
     return sets;
 }

@@ -38,7 +38,7 @@ expect_in() {  # expect_in FILE PATTERN WHAT
 
 # The groups, and usage errors that name the word at fault.
 velomir 0 help
-for group in write-bundles write-recording transcribe vad diarize say; do expect_in out "^  $group  " "help"; done
+for group in write-bundles write-recording transcribe vad diarize say vocabulary; do expect_in out "^  $group  " "help"; done
 velomir 0 help vad
 expect_in out "velomir-dev vad FILE \[--bundle DIR\]" "help vad"
 velomir 2 nosuch
@@ -55,7 +55,7 @@ expect_in err "from 3.4 to 600, not '2'" "a recording shorter than its script"
 velomir 2 transcribe --model v9 "$work/talk.wav"
 expect_in err "'v9'" "an unknown model version"
 velomir 0 write-bundles --list
-for set in parakeet diarizer vad pocket; do expect_in out "^$set  " "write-bundles --list"; done
+for set in parakeet diarizer vad pocket ctc; do expect_in out "^$set  " "write-bundles --list"; done
 # The hub refuses a set nobody writes, naming it.
 status=0
 "$hub_program" --set vad --set nosuch "$scratch/refused" < /dev/null > /dev/null 2> "$scratch/err" || status=$?

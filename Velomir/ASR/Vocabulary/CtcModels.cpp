@@ -5,8 +5,6 @@
 #include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
-#include "Velomir/Foundation/SystemInfoReporter.hpp"
-#include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
@@ -34,11 +32,15 @@ bool somethingAt(const fs::path& path) {
     return fs::exists(path, error);
 }
 
+// The bundles `names` through the hub under its recovery. vocab.json counts among the files the
+// cache must hold, so a folder that lost it is fetched again rather than failing every load.
 ModelHub::LoadedModels loadThroughHub(CtcModelVariant variant, const fs::path& parent,
                                       const std::vector<std::string>& names) {
-    logSystemInfoOnce(downloadLogger());
     ModelHub::LoadRequest request{repo(variant), parent, std::nullopt, DownloadConfig::defaults(), nullptr};
-    return ModelHub::loadModelsWithRecovery(request, names, CtcModels::defaultConfiguration().computeUnits);
+    ModelNames::NameSet required(names.begin(), names.end());
+    required.insert(kVocabulary);
+    const auto units = CtcModels::defaultConfiguration().computeUnits;
+    return ModelHub::loadWithRecovery(request, required, [&] { return ModelHub::loadModels(request, names, units); });
 }
 
 std::shared_ptr<MLModel> loadBundleDirectly(const fs::path& folder, const std::string& name,

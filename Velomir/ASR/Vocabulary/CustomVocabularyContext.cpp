@@ -19,13 +19,17 @@ const AppLogger& vocabularyLogger() {
     return log;
 }
 
-// A file the user named, refused past the size bound before any of it is read.
+// A file the user named, refused past the size bound before any of it is read; without the
+// byte-order mark some editors put first.
 std::string readVocabularyFile(const fs::path& file) {
     std::error_code error;
     const auto size = fs::file_size(file, error);
     if (!error && size > CustomVocabularyContext::maximumFileBytes)
         throw foundation::Error::posix(EFBIG, "Cannot read the vocabulary " + file.string() + " (" + std::to_string(size) + " bytes)", file);
-    return foundation::readFileText(file);
+    std::string text = foundation::readFileText(file);
+    // An editor's byte-order mark is no part of the first term (nor hides the JSON form's "{").
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return text;
 }
 
 bool isNewline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }

@@ -18,20 +18,7 @@ export HOME="$testhub_folder/home" XDG_DATA_HOME="$testhub_folder/data" XDG_STAT
   XDG_CONFIG_HOME="$testhub_folder/config" REGISTRY_URL="$testhub_address"
 unset MODEL_REGISTRY_URL HF_TOKEN
 
-fail() {
-  echo "$*"
-  exit 1
-}
-# velomir STATUS ARGUMENT...: runs the driver, its standard output in $scratch/out and its
-# standard error in $scratch/err, and fails unless it exits with STATUS.
-velomir() {
-  expected="$1"
-  shift
-  status=0
-  "$driver" "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
-  [ "$status" = "$expected" ] ||
-    fail "velomir-dev $*: exit $status, not $expected; output: $(cat "$scratch/out"); errors: $(cat "$scratch/err")"
-}
+. "$(dirname "$0")/driver_test_session.sh"
 expect_in() {  # expect_in FILE PATTERN WHAT
   grep -q -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
 }

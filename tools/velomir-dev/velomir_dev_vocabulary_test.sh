@@ -15,20 +15,9 @@ scratch="$testhub_folder/scratch"
 mkdir "$scratch"
 export HOME="$testhub_folder/home" XDG_DATA_HOME="$testhub_folder/data" XDG_STATE_HOME="$testhub_folder/state" \
   XDG_CONFIG_HOME="$testhub_folder/config" REGISTRY_URL="$testhub_address"
-unset MODEL_REGISTRY_URL HF_TOKEN ORVEL_CBW_TAPER_PIVOT
+unset MODEL_REGISTRY_URL HF_TOKEN
 
-fail() {
-  echo "$*"
-  exit 1
-}
-velomir() {  # velomir STATUS ARGUMENT...: output in $scratch/out and $scratch/err
-  expected="$1"
-  shift
-  status=0
-  "$driver" "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
-  [ "$status" = "$expected" ] ||
-    fail "velomir-dev $*: exit $status, not $expected; output: $(cat "$scratch/out"); errors: $(cat "$scratch/err")"
-}
+. "$(dirname "$0")/driver_test_session.sh"
 expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
   grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
 }

@@ -36,7 +36,7 @@ void writeMelSpectrogram(const fs::path& folder, const CtcBundles& layout) {
     auto frames = b.op("reshape", {{"x", whole}, {"shape", b.integers("frame_shape", {1, T, F})}},
                        {"frames", DataType::float32, {1, T, F}});
     auto features = b.op("transpose", {{"x", frames}, {"perm", b.integers("perm", {0, 2, 1})}},
-                         {"melspectrogram_features", DataType::float32, {1, F, T}});
+                         {layout.featuresMisnamed ? "mel_features" : "melspectrogram_features", DataType::float32, {1, F, T}});
     auto rounded = b.op("add", {{"x", length}, {"y", b.integer("round_up", F - 1)}}, {"rounded_length", DataType::int32, {1}});
     auto melLength = b.op("floor_div", {{"x", rounded}, {"y", b.integer("hop", F)}}, {"mel_length", DataType::int32, {1}});
     b.output(features);
@@ -60,7 +60,10 @@ void writeAudioEncoder(const fs::path& folder, const CtcBundles& layout) {
     auto biasColumn = b.weight("blank_bias", DataType::float32, {1, V + 1, 1}, std::vector<float>(bias.begin(), bias.end()));
     auto scores = b.op("add", {{"x", scaled}, {"y", biasColumn}}, {"scores", DataType::float32, {1, V + 1, T}});
     std::string output;
-    if (layout.vocabularyMajorOutput)
+    if (layout.rankTwoOutput)
+        output = b.op("reduce_max", {{"x", scores}, {"axes", b.integers("vocabulary_axis", {1})}, {"keep_dims", b.flag("keep", false)}},
+                      {"ctc_head_raw_output", DataType::float32, {1, T}});
+    else if (layout.vocabularyMajorOutput)
         output = b.op("expand_dims", {{"x", scores}, {"axes", b.integers("frame_axis", {2})}},
                       {"ctc_head_raw_output", DataType::float32, {1, V + 1, 1, T}});
     else
@@ -119,6 +122,17 @@ const std::vector<std::string>& ctcMerges() {
         "\u2581 k", "u b", "\u2581k ub", "e r", "n e", "t e", "te s", "\u2581 v",
         "e l", "\u2581v el", "o m", "i r", "om ir", "\u2581 q", "e n", "d r"};
     return merges;
+}
+
+std::vector<float> scriptedCtcSamples(const CtcBundles& layout, std::size_t sampleCount,
+                                      const std::vector<ScriptedCtcToken>& tokens) {
+    std::vector<float> samples(sampleCount, 0.0f);
+    for (const auto& token : tokens) {
+        const auto at = std::size_t(token.frame * layout.frameSamples + layout.firstRow + token.token);
+        if (at >= samples.size()) throw std::invalid_argument("a scripted CTC token beyond the samples");
+        samples[at] = 1.0f;
+    }
+    return samples;
 }
 
 void writeCtcBundles(const fs::path& repositoryFolder, const CtcBundles& layout) {

@@ -27,15 +27,31 @@ struct CtcBundles {
     std::int64_t firstRow = 1024;
     bool flatHalfAudio = false;
     bool vocabularyMajorOutput = false;
-    double scale = 10.0;
-    double blankBias = 1.0;
+    // A scripted frame scores its token 40 against the blank's 20; a silent frame gives every
+    // token 20 less than the blank, so no term is heard in silence (a spotter's floor is -15).
+    double scale = 40.0;
+    double blankBias = 20.0;
     std::string opset = "ios17";
+    // Broken forms a reader must refuse: an encoder whose output has lost its vocabulary axis
+    // ("ctc_head_raw_output" [1, T], each frame's best score), a mel model whose features go by
+    // another name ("mel_features").
+    bool rankTwoOutput = false;
+    bool featuresMisnamed = false;
 };
 
 // The CTC head's pieces in id order (the blank, id V, comes after them).
 const std::vector<std::string>& ctcPieces();
 // The merges of tokenizer.json, in rank order.
 const std::vector<std::string>& ctcMerges();
+
+struct ScriptedCtcToken {
+    std::int64_t frame;
+    std::int64_t token;  // 0 .. V (V: the blank)
+};
+// `sampleCount` samples of silence with each token's frame scripted: sample firstRow + token of
+// that frame is 1, so the head scores the token highest there and the blank everywhere else.
+std::vector<float> scriptedCtcSamples(const CtcBundles& layout, std::size_t sampleCount,
+                                      const std::vector<ScriptedCtcToken>& tokens);
 
 // Writes the two bundles, vocab.json and tokenizer.json into `repositoryFolder`.
 void writeCtcBundles(const std::filesystem::path& repositoryFolder, const CtcBundles& layout = {});

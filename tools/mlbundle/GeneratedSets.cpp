@@ -52,6 +52,12 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc06b),
                              {.flatHalfAudio = true, .vocabularyMajorOutput = true});
          }},
+        {"ctc-broken-output", "the 110M CTC keyword model with an encoder output of [1, 188], no vocabulary axis", false,
+         {Repo::parakeetCtc110m},
+         [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.rankTwoOutput = true}); }},
+        {"ctc-broken-mel", "the 110M CTC keyword model whose mel model names its features \"mel_features\"", false,
+         {Repo::parakeetCtc110m},
+         [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
     };
     return sets;
 }

@@ -17,11 +17,12 @@ CommandGroup diarizeGroup();
 CommandGroup sayGroup();
 CommandGroup modelGroup();
 CommandGroup vocabularyGroup();
+CommandGroup spotGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(),
-        vocabularyGroup(),
+        vocabularyGroup(), spotGroup(),
     };
     return groups;
 }

@@ -1,8 +1,9 @@
 #!/bin/sh
-# velomir-dev's vocabulary group as a developer runs it: the term files of the package's tests
+# velomir-dev's vocabulary and spot groups as a developer runs them: the term files of the package's tests
 # read alone, then with the CTC keyword models from quendra-testhub (the generated ctc set) into a
 # models folder of the test's own: fetched once, then read from the cache; a damaged encoder
-# re-fetched once, kept while offline; a vocabulary of another shape read as empty.
+# re-fetched once, kept while offline; a vocabulary of another shape read as empty; then the
+# spotter over the scripted term recording in one window and in several, and two broken sets.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -80,3 +81,32 @@ cmp -s "$scratch/out" "$scratch/expected" || fail "CTC ids after the repair: $(c
 echo '["not", "an", "object"]' > "$models/vocab.json"
 velomir 0 vocabulary "$testdata/terms.txt" --ctc ctc110m
 expect_in err "Loaded CTC vocabulary with 0 tokens from $models/vocab.json" "a vocabulary of another shape"
+
+# The spotter over the term recording: one pass for 15 s, windows for longer audio, the term at
+# its scripted frames (20 to 24 at 240000 / 188 samples a frame), a short term skipped.
+printf 'Kubernetes\nab\n' > "$scratch/terms.txt"
+for length in 15:240000 15.0000625:240001 31.25:500000; do
+  velomir 0 write-recording ctc-term --seconds "${length%%:*}" "$scratch/term.wav"
+  velomir 0 --debug spot "$scratch/term.wav" --vocabulary "$scratch/terms.txt"
+  [ "$(grep -c '^detection ' "$scratch/out")" = 1 ] && expect_in out 'detection "Kubernetes" 0.0000 20 24 1.5957 1.9149' "the term" ||
+    fail "spot on ${length#*:} samples: $(cat "$scratch/out")"
+  expect_in err "  Skipping 'ab': too short (2 < 3 chars)" "a short term"
+  case "${length#*:}" in
+    240000) ! grep -qF "[DEBUG] Trimming CTC frames:" "$scratch/err" && ! grep -qF "Chunked CTC" "$scratch/err" ||
+              fail "one window was cut or trimmed: $(cat "$scratch/err")" ;;
+    240001) expect_in err "  Chunk 1/2: samples [0-240000] = [0.00-15.00s]" "240001 samples"
+            expect_in err "  Chunk 2/2: samples [208000-240001] = [13.00-15.00s]" "240001 samples" ;;
+    500000) expect_in err "Number of chunks: 3" "500000 samples"
+            expect_in err "  Chunk 2/3: samples [208000-448000] = [13.00-28.00s]" "500000 samples"
+            expect_in err "  Chunk 3/3: samples [416000-500000] = [26.00-31.25s]" "500000 samples"
+            expect_in err "Overlap frames averaged: 25 per boundary" "500000 samples" ;;
+  esac
+done
+
+# Broken sets, each from a models folder of its own.
+for set in ctc-broken-output:"Unexpected CTC output rank: [1, 188]" \
+           ctc-broken-mel:"Missing melspectrogram_features from CTC MelSpectrogram model"; do
+  velomir 0 write-bundles "${set%%:*}" "$testhub_folder/work/hub"
+  XDG_DATA_HOME="$testhub_folder/data-${set%%:*}" velomir 1 spot "$scratch/term.wav" --vocabulary "$scratch/terms.txt"
+  expect_in err "velomir-dev: ASR processing failed: ${set#*:}" "the ${set%%:*} set"
+done

@@ -18,11 +18,12 @@ CommandGroup sayGroup();
 CommandGroup modelGroup();
 CommandGroup vocabularyGroup();
 CommandGroup spotGroup();
+CommandGroup ctcDecodeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(),
-        vocabularyGroup(), spotGroup(),
+        vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
     };
     return groups;
 }

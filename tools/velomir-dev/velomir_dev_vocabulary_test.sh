@@ -3,7 +3,8 @@
 # read alone, then with the CTC keyword models from quendra-testhub (the generated ctc set) into a
 # models folder of the test's own: fetched once, then read from the cache; a damaged encoder
 # re-fetched once, kept while offline; a vocabulary of another shape read as empty; then the
-# spotter over the scripted term recording in one window and in several, and two broken sets.
+# spotter over the scripted term recording in one window and in several, two broken sets, and the
+# recording decoded by the CTC model alone.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -110,3 +111,14 @@ for set in ctc-broken-output:"Unexpected CTC output rank: [1, 188]" \
   XDG_DATA_HOME="$testhub_folder/data-${set%%:*}" velomir 1 spot "$scratch/term.wav" --vocabulary "$scratch/terms.txt"
   expect_in err "velomir-dev: ASR processing failed: ${set#*:}" "the ${set%%:*} set"
 done
+
+# The same recording decoded by the CTC model alone (the 0.6B one, whose cache the steps above
+# left whole): greedily, by beam search, by a beam that may try no token.
+velomir 0 write-recording ctc-term "$scratch/term.wav"
+velomir 0 ctc-decode "$scratch/term.wav" --ctc ctc06b
+[ "$(cat "$scratch/out")" = kubernetes ] || fail "greedy decoding: $(cat "$scratch/out")"
+velomir 0 ctc-decode "$scratch/term.wav" --ctc ctc06b --beam 8 --lm "$testdata/arpa/model.arpa"
+[ "$(cat "$scratch/out")" = kubernetes ] || fail "beam decoding: $(cat "$scratch/out")"
+velomir 0 ctc-decode "$scratch/term.wav" --ctc ctc06b --beam 8 --candidates 0
+[ "$(cat "$scratch/out")" = "" ] && [ "$(wc -l < "$scratch/out")" = 1 ] || fail "no candidates: $(cat "$scratch/out")"
+velomir 2 ctc-decode "$scratch/term.wav" --candidates 3

@@ -37,11 +37,15 @@ SpotKeywordsResult CtcKeywordSpotter::spotKeywordsFromLogProbs(const CtcDPAlgori
 SpotKeywordsResult CtcKeywordSpotter::spotKeywords(std::span<const float> audioSamples,
                                                    const CustomVocabularyContext& vocabulary,
                                                    std::optional<float> minScore) const {
-    if (audioSamples.empty()) return {};
-    const auto computed = std::int64_t(audioSamples.size()) > maxModelSamples ? computeLogProbsChunked(audioSamples)
-                                                                              : computeLogProbsSinglePass(audioSamples);
+    const auto computed = computeLogProbs(audioSamples);
     if (computed.logProbs.empty()) return {};
     return spotKeywordsFromLogProbs(computed.logProbs, computed.frameDuration, vocabulary, minScore);
+}
+
+CtcLogProbResult CtcKeywordSpotter::computeLogProbs(std::span<const float> samples) const {
+    if (samples.empty()) return {};
+    return std::int64_t(samples.size()) > maxModelSamples ? computeLogProbsChunked(samples)
+                                                          : computeLogProbsSinglePass(samples);
 }
 
 CtcDPAlgorithm::Detection CtcKeywordSpotter::scoreWindow(const CtcDPAlgorithm::Matrix& logProbs,

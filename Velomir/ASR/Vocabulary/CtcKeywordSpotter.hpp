@@ -67,6 +67,8 @@ struct CtcKeywordSpotter {
     CtcDPAlgorithm::Detection scoreWindow(const CtcDPAlgorithm::Matrix& logProbs, const std::vector<int>& tokenIds,
                                           std::int64_t startFrame, std::int64_t endFrame) const;
 
+    // The single pass up to maxModelSamples samples, the chunked one beyond; empty for no samples.
+    CtcLogProbResult computeLogProbs(std::span<const float> samples) const;
     // At most the first maxModelSamples samples, in one window.
     CtcLogProbResult computeLogProbsSinglePass(std::span<const float> samples) const;
     // Any length: windows of maxModelSamples, chunkOverlapSamples apart, overlaps averaged.

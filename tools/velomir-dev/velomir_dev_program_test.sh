@@ -12,13 +12,8 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 . "$(dirname "$0")/../testhub/testhub_session.sh"
 start_testhub "$hub_program" --set vad --set parakeet
 work="$testhub_folder/work"
-scratch="$testhub_folder/scratch"
-mkdir "$scratch"
-export HOME="$testhub_folder/home" XDG_DATA_HOME="$testhub_folder/data" XDG_STATE_HOME="$testhub_folder/state" \
-  XDG_CONFIG_HOME="$testhub_folder/config" REGISTRY_URL="$testhub_address"
-unset MODEL_REGISTRY_URL HF_TOKEN
-
 . "$(dirname "$0")/driver_test_session.sh"
+use_testhub_folders
 expect_in() {  # expect_in FILE PATTERN WHAT
   grep -q -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
 }

@@ -1,21 +1,19 @@
 #include "Velomir/ASR/Vocabulary/ARPALanguageModel.hpp"
 
 #include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/ASR/Vocabulary/testdata/TestdataFiles.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
 
 namespace velomir {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path arpa(const char* name) {
-    const char* source = std::getenv("QUENDRA_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "Velomir/ASR/Vocabulary/testdata/arpa" / name;
-}
+fs::path arpa(const char* name) { return testing::vocabularyTestdata(std::string("arpa/") + name); }
 
 TEST(ARPALanguageModelTest, EntriesAreNaturalLogsOfTabSeparatedFields) {
     testing::LogCapture log("ARPALanguageModel");

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/JSONReading.hpp"
+#include "Velomir/ASR/Vocabulary/testdata/TestdataFiles.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
@@ -11,16 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace velomir {
 namespace {
 namespace fs = std::filesystem;
 
-fs::path testdata(const char* name) {
-    const char* source = std::getenv("QUENDRA_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "Velomir/ASR/Vocabulary/testdata" / name;
-}
+fs::path testdata(const char* name) { return testing::vocabularyTestdata(name); }
 
 using Warnings = std::vector<std::string>;
 const std::string kControl = "contains control characters", kDiacritics = "contains diacritics - consider adding ASCII alias",

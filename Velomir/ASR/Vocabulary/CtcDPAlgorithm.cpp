@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Vocabulary/CtcDPAlgorithm.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ASR/Vocabulary/ContextBiasingConstants.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Vocabulary/CtcDecoding.hpp"
 
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include <algorithm>
 #include <cmath>

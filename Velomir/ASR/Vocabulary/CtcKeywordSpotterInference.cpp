@@ -5,7 +5,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include <algorithm>
 #include <cmath>

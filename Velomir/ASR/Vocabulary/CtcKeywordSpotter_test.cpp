@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Vocabulary/CtcKeywordSpotter.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/testhub/TestSupport.hpp"
@@ -68,6 +68,30 @@ TEST_F(CtcKeywordSpotterSetTest, AScriptedTermIsFoundAtItsFramesInEveryWindowing
     EXPECT_TRUE(has("Overlap frames averaged: 25 per boundary"));
     // Only the chunked runs' last, short windows are trimmed.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "[DEBUG] Trimming CTC frames:"), 2);
+}
+
+TEST_F(CtcKeywordSpotterSetTest, TheHalfPrecisionVocabularyFirstSetHearsTheSame) {
+    auto spot = spotter({.flatHalfAudio = true, .vocabularyMajorOutput = true});
+    const auto result = spot.spotKeywords(termSamples(240000), vocabulary({kubernetes()}));
+    ASSERT_EQ(result.detections.size(), 1u);
+    EXPECT_EQ(result.detections.front().startFrame, 20);
+    EXPECT_EQ(result.detections.front().endFrame, 24);
+    EXPECT_EQ(result.totalFrames, 188);
+    EXPECT_EQ(result.logProbs.front().size(), 45u);
+}
+
+TEST_F(CtcKeywordSpotterSetTest, AShortBufferKeepsTheFramesOfItsSamplesAndOneAtLeast) {
+    auto spot = spotter();
+    const struct {
+        std::size_t samples;
+        std::int64_t frames;
+    } rows[] = {{1, 1}, {1276, 1}, {1277, 2}, {30720, 25}, {240000, 188}};
+    for (const auto& row : rows) {
+        const auto result = spot.computeLogProbsSinglePass(std::vector<float>(row.samples, 0.0f));
+        EXPECT_EQ(result.totalFrames, row.frames) << row.samples;
+        EXPECT_EQ(result.audioSamplesUsed, std::int64_t(row.samples));
+        EXPECT_DOUBLE_EQ(result.frameDuration, double(row.samples) / double(row.frames) / 16000.0) << row.samples;
+    }
 }
 
 TEST_F(CtcKeywordSpotterSetTest, TermsTooShortOrWithoutCtcTokensAreSkipped) {

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 

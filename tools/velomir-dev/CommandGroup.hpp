@@ -33,8 +33,8 @@ const CommandGroup* findCommandGroup(std::string_view name);
 // model, so a mistyped name fails at once. Throws std::runtime_error.
 std::filesystem::path inputFile(const std::filesystem::path& path);
 
-// `text` in JSON quotes: its spaces stay visible and no control byte reaches the terminal (model
-// vocabularies and users' files are outside input).
-std::string quoted(const std::string& text);
+// A vocabulary piece or a user's term in JSON quotes: its spaces stay visible and no control
+// byte reaches the terminal (a vocabulary is a downloaded file, a term file the user's).
+std::string quotedPiece(const std::string& piece);
 
 }  // namespace velomirdev

@@ -16,13 +16,14 @@ CommandGroup vadGroup();
 CommandGroup diarizeGroup();
 CommandGroup sayGroup();
 CommandGroup modelGroup();
+CommandGroup streamGroup();
 CommandGroup vocabularyGroup();
 CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
-        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(),
+        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(), streamGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
     };
     return groups;
@@ -41,8 +42,8 @@ std::filesystem::path inputFile(const std::filesystem::path& file) {
     return file;
 }
 
-std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string quotedPiece(const std::string& piece) {
+    return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace velomirdev

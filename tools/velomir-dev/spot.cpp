@@ -34,7 +34,7 @@ void runSpot(commandline::CommandArguments& arguments) {
     const auto result = spotter.spotKeywords(samples, vocabulary, minimum);
     std::cout << "frames " << result.totalFrames << " frameDuration " << fixedDecimal(result.frameDuration, 6) << "\n";
     for (const auto& detection : result.detections)
-        std::cout << "detection " << quoted(detection.term.text) << " " << fixedDecimal(detection.score, 4) << " "
+        std::cout << "detection " << quotedPiece(detection.term.text) << " " << fixedDecimal(detection.score, 4) << " "
                   << detection.startFrame << " " << detection.endFrame << " " << fixedDecimal(detection.startTime, 4)
                   << " " << fixedDecimal(detection.endTime, 4) << "\n";
 }

@@ -34,7 +34,7 @@ void runTranscribe(commandline::CommandArguments& arguments) {
     std::cout << result.text << "\n";
     for (const auto& token : result.tokenTimings.value_or(std::vector<velomir::TokenTiming>{}))
         std::cout << "token " << fixedDecimal(token.startTime, 2) << " " << fixedDecimal(token.endTime, 2) << " "
-                  << token.tokenId << " " << fixedDecimal(token.confidence, 3) << " " << quoted(token.token) << "\n";
+                  << token.tokenId << " " << fixedDecimal(token.confidence, 3) << " " << quotedPiece(token.token) << "\n";
 }
 
 }  // namespace

@@ -30,11 +30,11 @@ void printContext(const velomir::CustomVocabularyContext& context) {
               << " minSimilarity " << numberDescription(context.minSimilarity) << " minCombinedConfidence "
               << numberDescription(context.minCombinedConfidence) << " minTermLength " << context.minTermLength << "\n";
     for (const auto& term : context.terms) {
-        std::cout << "term " << quoted(term.text);
+        std::cout << "term " << quotedPiece(term.text);
         if (term.weight) std::cout << " weight " << numberDescription(*term.weight);
         if (term.aliases) {
             std::cout << " aliases";
-            for (const auto& alias : *term.aliases) std::cout << " " << quoted(alias);
+            for (const auto& alias : *term.aliases) std::cout << " " << quotedPiece(alias);
         }
         if (term.tokenIds) std::cout << " tokenIds" << ids(*term.tokenIds);
         if (term.ctcTokenIds) std::cout << " ctcTokenIds" << ids(*term.ctcTokenIds);

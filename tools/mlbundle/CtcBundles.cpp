@@ -10,13 +10,13 @@ namespace mlbundle {
 namespace fs = std::filesystem;
 namespace {
 
-std::int64_t frameCount(const CtcBundles& layout) {
+std::int64_t ctcFrameCount(const CtcBundles& layout) {
     return (layout.windowSamples + layout.frameSamples - 1) / layout.frameSamples;
 }
 
-void writeMelSpectrogram(const fs::path& folder, const CtcBundles& layout) {
+void writeCtcMelSpectrogram(const fs::path& folder, const CtcBundles& layout) {
     BundleBuilder b("main", layout.opset);
-    const auto W = layout.windowSamples, F = layout.frameSamples, T = frameCount(layout);
+    const auto W = layout.windowSamples, F = layout.frameSamples, T = ctcFrameCount(layout);
     std::string audio;
     if (layout.flatHalfAudio) {
         auto half = b.input("audio", DataType::float16, {W});
@@ -44,9 +44,9 @@ void writeMelSpectrogram(const fs::path& folder, const CtcBundles& layout) {
     b.write(folder / "MelSpectrogram.mlmodelc");
 }
 
-void writeAudioEncoder(const fs::path& folder, const CtcBundles& layout) {
+void writeCtcAudioEncoder(const fs::path& folder, const CtcBundles& layout) {
     BundleBuilder b("main", layout.opset);
-    const auto F = layout.frameSamples, T = frameCount(layout), V = std::int64_t(ctcPieces().size());
+    const auto F = layout.frameSamples, T = ctcFrameCount(layout), V = std::int64_t(ctcPieces().size());
     auto features = b.input("melspectrogram_features", DataType::float32, {1, F, T});
     b.input("mel_length", DataType::int32, {1});
     b.input("input_1", DataType::float16, {1, 1, 1, 1});
@@ -73,14 +73,14 @@ void writeAudioEncoder(const fs::path& folder, const CtcBundles& layout) {
     b.write(folder / "AudioEncoder.mlmodelc");
 }
 
-void writeVocabulary(const fs::path& folder) {
+void writeCtcVocabulary(const fs::path& folder) {
     nlohmann::ordered_json vocabulary = nlohmann::ordered_json::object();
     for (std::size_t id = 0; id < ctcPieces().size(); ++id) vocabulary[std::to_string(id)] = ctcPieces()[id];
     writeTextFile(folder / "vocab.json", vocabulary.dump(2) + "\n");
 }
 
 // tokenizer.json as HuggingFace's tokenizers library writes a BPE model's file.
-void writeTokenizer(const fs::path& folder) {
+void writeCtcTokenizer(const fs::path& folder) {
     using nlohmann::ordered_json;
     ordered_json vocab = ordered_json::object();
     for (std::size_t id = 0; id < ctcPieces().size(); ++id) vocab[ctcPieces()[id]] = id;
@@ -139,10 +139,10 @@ void writeCtcBundles(const fs::path& repositoryFolder, const CtcBundles& layout)
     if (layout.firstRow + std::int64_t(ctcPieces().size()) + 1 > layout.frameSamples)
         throw std::invalid_argument("the CTC head reads past the end of a frame");
     fs::create_directories(repositoryFolder);
-    writeMelSpectrogram(repositoryFolder, layout);
-    writeAudioEncoder(repositoryFolder, layout);
-    writeVocabulary(repositoryFolder);
-    writeTokenizer(repositoryFolder);
+    writeCtcMelSpectrogram(repositoryFolder, layout);
+    writeCtcAudioEncoder(repositoryFolder, layout);
+    writeCtcVocabulary(repositoryFolder);
+    writeCtcTokenizer(repositoryFolder);
 }
 
 }  // namespace mlbundle

@@ -13,23 +13,8 @@ namespace unicode {
 
 namespace {
 
-// Lower-cased, decomposed, without combining marks.
-std::string folded(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) return lowercased(text);
-    icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString::fromUTF8(lowercased(text)), status);
-    if (U_FAILURE(status)) return lowercased(text);
-    icu::UnicodeString kept;
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
-        i += U16_LENGTH(c);
-    }
-    std::string out;
-    kept.toUTF8String(out);
-    return out;
-}
+// Lower-cased, without diacritics.
+std::string folded(std::string_view text) { return foldingDiacritics(lowercased(text)); }
 
 std::string caseFolded(std::string_view text) {
     icu::UnicodeString unicodeText = icu::UnicodeString::fromUTF8(normalizedNFC(text));

@@ -66,6 +66,32 @@ std::string normalizedNFC(std::string_view text) {
     return toUTF8(normalized);
 }
 
+std::string normalizedNFKC(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    requireSuccess(status, "NFKC normalizer");
+    icu::UnicodeString normalized = nfkc->normalize(fromUTF8(text), status);
+    requireSuccess(status, "NFKC normalization");
+    return toUTF8(normalized);
+}
+
+std::string foldingDiacritics(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    requireSuccess(status, "NFD normalizer");
+    const icu::UnicodeString decomposed = nfd->normalize(fromUTF8(text), status);
+    requireSuccess(status, "NFD normalization");
+    icu::UnicodeString kept;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
+        i += U16_LENGTH(c);
+    }
+    return normalizedNFC(toUTF8(kept));
+}
+
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
     if (isASCII(a) && isASCII(b)) return false;
@@ -156,6 +182,10 @@ bool isUppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c
 bool isDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
 bool isNumber(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0; }
 bool isMark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+bool isControlOrFormat(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0;
+}
+bool isSpaceSeparator(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_ZS_MASK) != 0; }
 bool hasNumericValue(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }

@@ -15,6 +15,12 @@ std::vector<std::string> characters(std::string_view text);
 
 // The text in Normalization Form C; canonically equivalent texts give the same bytes.
 std::string normalizedNFC(std::string_view text);
+// The text in Normalization Form KC: compatibility forms (full-width letters, ligatures,
+// superscripts) become their plain equivalents, then composed.
+std::string normalizedNFKC(std::string_view text);
+// The text without its diacritics: decomposed, nonspacing marks (Mn) removed, composed again
+// ("Café" gives "Cafe"); letters such as "ø" or "ß" that are not built from a mark stay.
+std::string foldingDiacritics(std::string_view text);
 // Whether two texts are canonically equivalent (the platform's string equality).
 bool canonicallyEqual(std::string_view a, std::string_view b);
 // The number of user-perceived characters (extended grapheme clusters).
@@ -44,6 +50,8 @@ bool isUppercase(char32_t c);    // the Uppercase property
 bool isDigit(char32_t c);        // decimal digits (Nd)
 bool isNumber(char32_t c);       // general category N (digits, letter-like and other numbers)
 bool isMark(char32_t c);         // general category M (combining marks)
+bool isControlOrFormat(char32_t c);  // general categories Cc and Cf (controls, format characters)
+bool isSpaceSeparator(char32_t c);   // general category Zs (the blank and the other spaces)
 // The Numeric_Type property is not None: every number of category N, and the ideographs that
 // stand for numbers.
 bool hasNumericValue(char32_t c);

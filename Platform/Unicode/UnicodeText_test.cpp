@@ -83,5 +83,44 @@ TEST(UnicodeTextTest, TextForATerminalHasNoControlCharacterOrMalformedByte) {
     for (const auto& row : rows) EXPECT_EQ(replacingControlCharacters(row.in), row.out) << row.in;
 }
 
+TEST(UnicodeTextTest, CompatibilityFormsAndDiacriticFolding) {
+    const struct {
+        std::string text, nfkc, folded;
+    } rows[] = {
+        {"\uFF28\uFF25\uFF2C\uFF2C\uFF2F", "HELLO", "\uFF28\uFF25\uFF2C\uFF2C\uFF2F"},  // full-width
+        {"\uFB01x\u00B2", "fix2", "\uFB01x\u00B2"},                 // ligature, superscript
+        {"Caf\u00E9", "Caf\u00E9", "Cafe"},                          // composed accent
+        {"Cafe\u0301", "Caf\u00E9", "Cafe"},                         // decomposed accent
+        {"\u00D8resund stra\u00DFe", "\u00D8resund stra\u00DFe", "\u00D8resund stra\u00DFe"},  // no mark in them
+        {"\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D\uC5B4"},  // Hangul composes back
+        {"plain", "plain", "plain"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(normalizedNFKC(row.text), row.nfkc) << row.text;
+        EXPECT_EQ(foldingDiacritics(row.text), row.folded) << row.text;
+    }
+}
+
+TEST(UnicodeTextTest, CharacterClassesFollowTheGeneralCategories) {
+    const struct {
+        char32_t c;
+        bool controlOrFormat, spaceSeparator, letter, mark;
+    } rows[] = {
+        {U'\t', true, false, false, false},     {U'\n', true, false, false, false},
+        {U'\u200B', true, false, false, false}, {U'\uFEFF', true, false, false, false},  // Cf
+        {U' ', false, true, false, false},       {U'\u00A0', false, true, false, false},
+        {U'\u2028', false, false, false, false},                                         // Zl
+        {U'a', false, false, true, false},       {U'\u00E9', false, false, true, false},
+        {U'\u0301', false, false, false, true}, {U'\u0903', false, false, false, true},  // Mn, Mc
+        {U'7', false, false, false, false},      {U'-', false, false, false, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(isControlOrFormat(row.c), row.controlOrFormat) << std::hex << unsigned(row.c);
+        EXPECT_EQ(isSpaceSeparator(row.c), row.spaceSeparator) << std::hex << unsigned(row.c);
+        EXPECT_EQ(isLetter(row.c), row.letter) << std::hex << unsigned(row.c);
+        EXPECT_EQ(isMark(row.c), row.mark) << std::hex << unsigned(row.c);
+    }
+}
+
 }  // namespace
 }  // namespace unicode

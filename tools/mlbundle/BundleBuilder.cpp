@@ -57,6 +57,10 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
     if (!stream) throw std::runtime_error("Cannot write " + path.string());
 }
 
+void writeTextFile(const std::filesystem::path& path, const std::string& text) {
+    writeFile(path, text.data(), text.size());
+}
+
 BundleBuilder::BundleBuilder(std::string functionName, std::string opset)
     : dialect_(opset) {
     functions_.push_back({std::move(functionName), {}, {}, {}, {}, {}, {}});

@@ -148,5 +148,6 @@ private:
 
 // Writes `size` bytes to `path`, replacing it; throws std::runtime_error when it cannot.
 void writeFile(const std::filesystem::path& path, const void* data, std::size_t size);
+void writeTextFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace mlbundle

@@ -4,6 +4,7 @@
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
@@ -65,6 +66,21 @@ const std::vector<GeneratedSet>& generatedSets() {
          false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+        {"ctc",
+         "both CTC keyword models (110M: fp32 audio [1, 240000], frames first; 0.6B: fp16 audio [240000], "
+         "vocabulary first) with their BPE tokenizer; scripted by the samples of each frame past the recognizer's",
+         false, {Repo::parakeetCtc110m, Repo::parakeetCtc06b},
+         [](const fs::path& hub) {
+             writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m));
+             writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc06b),
+                             {.flatHalfAudio = true, .vocabularyMajorOutput = true});
+         }},
+        {"ctc-broken-output", "the 110M CTC keyword model with an encoder output of [1, 188], no vocabulary axis", false,
+         {Repo::parakeetCtc110m},
+         [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.rankTwoOutput = true}); }},
+        {"ctc-broken-mel", "the 110M CTC keyword model whose mel model names its features \"mel_features\"", false,
+         {Repo::parakeetCtc110m},
+         [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
     };
     return sets;
 }

@@ -307,8 +307,6 @@ void writeFloats(const fs::path& file, const std::vector<float>& values) {
     writeFile(file, bytes.data(), bytes.size());
 }
 
-void writeText(const fs::path& file, const std::string& text) { writeFile(file, text.data(), text.size()); }
-
 void writeConstants(const fs::path& folder, const PocketBundles& layout) {
     fs::create_directories(folder / "mimi_init_state");
     std::vector<SentencePieceEntry> pieces = specialPieces();
@@ -316,7 +314,7 @@ void writeConstants(const fs::path& folder, const PocketBundles& layout) {
     // Whole words score above their letters, so "hello" is one piece.
     for (std::size_t k = pieces.size(); k < names.size(); ++k)
         pieces.push_back({names[k], names[k].size() > 4 ? -2.0f : -5.0f});
-    writeText(folder / "tokenizer.model", sentencePieceModel(pieces));
+    writeTextFile(folder / "tokenizer.model", sentencePieceModel(pieces));
     std::vector<float> table;
     for (std::size_t k = 0; k < pieces.size(); ++k)
         for (std::int64_t j = 0; j < width; ++j)
@@ -331,7 +329,7 @@ void writeConstants(const fs::path& folder, const PocketBundles& layout) {
     const std::string voice = pocketVoiceFile(std::vector<std::int64_t>(static_cast<std::size_t>(layout.layers),
                                                                          layout.voiceLength),
                                               layout.voiceLength);
-    writeText(folder / "azelma.safetensors", voice);
+    writeTextFile(folder / "azelma.safetensors", voice);
     writeFloats(folder / "mimi_init_state" / "attn0_offset.bin", {layout.initialPhase});
 }
 
@@ -360,9 +358,9 @@ void writePocketBundles(const fs::path& repositoryFolder, const PocketBundles& l
     fs::create_directories(pack / "constants");
     writeFloats(pack / "constants" / "bos_emb.bin", std::vector<float>(latent, 0.5f));
     fs::create_directories(pack / "model.mlpackage" / "Data");
-    writeText(pack / "model.mlpackage" / "Data" / "model.mlmodel", "source");
-    writeText(pack / ".DS_Store", "finder");
-    writeText(pack / "verify.wav", "RIFF");
+    writeTextFile(pack / "model.mlpackage" / "Data" / "model.mlmodel", "source");
+    writeTextFile(pack / ".DS_Store", "finder");
+    writeTextFile(pack / "verify.wav", "RIFF");
 }
 
 std::vector<float> pocketToneFrame(const PocketBundles& layout, int frame) {

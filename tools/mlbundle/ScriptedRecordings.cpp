@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 
@@ -64,6 +65,12 @@ std::vector<float> equalTurns(double seconds, const std::vector<int>& voices) {
     return twoVoiceRecording(DiarizerBundles{}, turns);
 }
 
+// "Kubernetes" in the CTC set's script: its tokens ▁kub, er, ne, tes in frames 20 to 23, silence
+// (the blank) around them.
+std::vector<float> ctcTermSamples(double seconds) {
+    return scriptedCtcSamples(CtcBundles{}, recordingSampleCount(seconds), {{20, 30}, {21, 31}, {22, 32}, {23, 34}});
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -79,6 +86,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},
         {"two-voices", "voice A, voice B, voice A again in equal thirds, for the diarizer set", 12, 6,
          [](double seconds) { return equalTurns(seconds, {0, 1, 0}); }},
+        {"ctc-term", "\"Kubernetes\" in frames 20 to 23 of the CTC set (1280 samples a frame), silence around it",
+         15, 1.92, ctcTermSamples},
     };
     return recordings;
 }

@@ -47,8 +47,8 @@ auto decodedInputFile(const std::filesystem::path& path, Decode decode) {
     }
 }
 
-// A vocabulary piece in JSON quotes: its spaces stay visible and no control byte reaches the
-// terminal (a vocabulary is a downloaded file).
+// A vocabulary piece or a user's term in JSON quotes: its spaces stay visible and no control
+// byte reaches the terminal (a vocabulary is a downloaded file, a term file the user's).
 std::string quotedPiece(const std::string& piece);
 
 }  // namespace velomirdev

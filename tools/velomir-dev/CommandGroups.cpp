@@ -24,11 +24,15 @@ CommandGroup modelGroup();
 CommandGroup streamGroup();
 CommandGroup nemotronConfigGroup();
 CommandGroup nemotronDecodeGroup();
+CommandGroup vocabularyGroup();
+CommandGroup spotGroup();
+CommandGroup ctcDecodeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
+        vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
     };
     return groups;
 }

@@ -15,18 +15,7 @@ trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch/tmp" HOME="$scratch/home"
 mkdir -p "$TMPDIR" "$HOME"
 
-fail() {
-  echo "$*"
-  exit 1
-}
-velomir() {  # velomir STATUS ARGUMENT...: output in $scratch/out, errors in $scratch/err
-  expected="$1"
-  shift
-  status=0
-  "$driver" "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
-  [ "$status" = "$expected" ] ||
-    fail "velomir-dev $*: exit $status, not $expected; output: $(cat "$scratch/out"); errors: $(cat "$scratch/err")"
-}
+. "$(dirname "$0")/driver_test_session.sh"
 # inputs_for INFO FUNCTION: a JSON of the function's inputs in their default shapes, from a fixed
 # sequence (whole numbers 0..2 for int32 inputs).
 inputs_for() {

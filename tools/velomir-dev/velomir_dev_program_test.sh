@@ -13,33 +13,17 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 . "$(dirname "$0")/../testhub/testhub_session.sh"
 start_testhub "$hub_program" --set vad --set parakeet
 work="$testhub_folder/work"
-scratch="$testhub_folder/scratch"
-mkdir "$scratch"
-export HOME="$testhub_folder/home" XDG_DATA_HOME="$testhub_folder/data" XDG_STATE_HOME="$testhub_folder/state" \
-  XDG_CONFIG_HOME="$testhub_folder/config" REGISTRY_URL="$testhub_address"
-unset MODEL_REGISTRY_URL HF_TOKEN
-
-fail() {
-  echo "$*"
-  exit 1
-}
-# velomir STATUS ARGUMENT...: runs the driver, its standard output in $scratch/out and its
-# standard error in $scratch/err, and fails unless it exits with STATUS.
-velomir() {
-  expected="$1"
-  shift
-  status=0
-  "$driver" "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
-  [ "$status" = "$expected" ] ||
-    fail "velomir-dev $*: exit $status, not $expected; output: $(cat "$scratch/out"); errors: $(cat "$scratch/err")"
-}
+. "$(dirname "$0")/driver_test_session.sh"
+use_testhub_folders
 expect_in() {  # expect_in FILE PATTERN WHAT
   grep -q -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
 }
 
 # The groups, and usage errors that name the word at fault.
 velomir 0 help
-for group in write-bundles write-recording transcribe vad diarize say stream; do expect_in out "^  $group  " "help"; done
+for group in write-bundles write-recording transcribe vad diarize say stream vocabulary spot ctc-decode; do
+  expect_in out "^  $group  " "help"
+done
 velomir 0 help vad
 expect_in out "velomir-dev vad FILE \[--bundle DIR\]" "help vad"
 velomir 2 nosuch
@@ -56,7 +40,7 @@ expect_in err "from 3.4 to 600, not '2'" "a recording shorter than its script"
 velomir 2 transcribe --model v9 "$work/talk.wav"
 expect_in err "'v9'" "an unknown model version"
 velomir 0 write-bundles --list
-for set in parakeet diarizer vad pocket eou; do expect_in out "^$set  " "write-bundles --list"; done
+for set in parakeet diarizer vad pocket eou ctc; do expect_in out "^$set  " "write-bundles --list"; done
 # The hub refuses a set nobody writes, naming it.
 status=0
 "$hub_program" --set vad --set nosuch "$scratch/refused" < /dev/null > /dev/null 2> "$scratch/err" || status=$?

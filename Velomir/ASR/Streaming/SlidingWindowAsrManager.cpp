@@ -91,6 +91,13 @@ void SlidingWindowAsrManager::loadRecognizer(std::shared_ptr<SlidingWindowRecogn
 }
 
 void SlidingWindowAsrManager::validateConfiguration() const {
+    // A window must move on: without a chunk sample (or with a negative context) none ever would.
+    if (chunkSamples_ < 1 || leftSamples_ < 0 || rightSamples_ < 0)
+        throw SlidingWindowAsrError::invalidConfiguration(
+            "chunkSeconds = " + decimalWithFraction(config_.chunkSeconds) + "s, leftContextSeconds = " +
+            decimalWithFraction(config_.leftContextSeconds) + "s, rightContextSeconds = " +
+            decimalWithFraction(config_.rightContextSeconds) +
+            "s: the chunk must hold at least one sample and no context may be negative");
     const int total = config_.totalWindowSamples();
     if (total <= kMaxModelSamples) return;
     const double sum = config_.leftContextSeconds + config_.chunkSeconds + config_.rightContextSeconds;

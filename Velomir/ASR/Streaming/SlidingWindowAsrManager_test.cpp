@@ -235,6 +235,11 @@ TEST(SlidingWindowAsrManagerTest, StartChecksTheWindowAndTheRecognizer) {
                      "Invalid configuration: leftContextSeconds + chunkSeconds + rightContextSeconds = 15.5s (248000 "
                      "samples) exceeds the model's maximum input of 15.0s (240000 samples at 16 kHz)");
     }
+    auto still = SlidingWindowAsrConfig::defaultConfig();
+    still.chunkSeconds = 0.00001;  // no whole sample: no window would ever move on
+    SlidingWindowAsrManager stuck(still);
+    stuck.loadRecognizer(std::make_shared<RecordingRecognizer>(std::vector<RecordingRecognizer::Reply>{{}}));
+    EXPECT_THROW(stuck.start(), SlidingWindowAsrError);
     SlidingWindowAsrManager bare;
     EXPECT_THROW(bare.start(), ASRError);
 
@@ -245,8 +250,9 @@ TEST(SlidingWindowAsrManagerTest, StartChecksTheWindowAndTheRecognizer) {
     EXPECT_EQ(empty.audioSource(), AudioSource::system);
     EXPECT_EQ(empty.finish(), "");
     feed(empty, 0.2);  // after the end: dropped with one warning
-    EXPECT_THAT(log.messages(), ::testing::Contains("Final transcription: 0 characters"));
-    EXPECT_EQ(std::count(log.messages().begin(), log.messages().end(), "Audio after the end of input is dropped"), 1);
+    const auto lines = log.messages();
+    EXPECT_THAT(lines, ::testing::Contains("Final transcription: 0 characters"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Audio after the end of input is dropped"), 1);
 }
 
 TEST(SlidingWindowAsrManagerTest, OnlyTheLatestUpdateStreamIsFed) {

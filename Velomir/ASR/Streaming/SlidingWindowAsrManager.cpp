@@ -236,6 +236,7 @@ std::string SlidingWindowAsrManager::finish() {
 
 void SlidingWindowAsrManager::reset() {
     std::lock_guard lock(mutex_);
+    ++resets_;
     volatileTranscript_.clear();
     confirmedTranscript_.clear();
     processedChunks_ = 0;

@@ -17,7 +17,8 @@
 //
 // Threads: every call takes the manager's lock. start() runs the recognition loop on its own
 // thread over the input channel; the loop lets go of the lock whenever it waits (for a buffer,
-// a decode, a rescoring), so reset() or new boosting takes effect at the next window. finish()
+// a decode, a rescoring), so reset() or new boosting takes effect at the next window; a window
+// being decoded when reset() comes is dropped, and the next utterance starts at sample 0. finish()
 // ends input and joins the loop; cancel() ends input and cancels the loop's token, so decodes
 // in flight stop with a cancellation that is dropped without trace. Logs under
 // "SlidingWindowASR".
@@ -36,6 +37,7 @@
 #include "Platform/Foundation/Channel.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -162,6 +164,8 @@ private:
     int failedWindowCount_ = 0;
     std::optional<SlidingWindowAsrError> lastWindowError_;
     std::shared_ptr<const WindowRescorer> vocabularyBoosting_;
+    // Counts reset() calls: a window whose decode a reset overtook belongs to the old utterance.
+    std::uint64_t resets_ = 0;
 };
 
 }  // namespace velomir

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 #include <numeric>
 
@@ -38,6 +39,8 @@ public:
         bool fails = false;
     };
     explicit RecordingRecognizer(std::vector<Reply> replies) : replies_(std::move(replies)) {}
+    // Called in the first decode before it replies.
+    std::function<void()> duringFirstDecode;
 
     int decoderLayerCount() const override { return 2; }
     StreamingChunkResult transcribeWindow(const std::vector<float>& samples, TdtDecoderState&,
@@ -46,6 +49,7 @@ public:
         decoded.push_back({samples.empty() ? -1 : static_cast<long long>(samples.front()), samples.size(),
                            windowStartFrame, isLastChunk});
         seenTokens.push_back(tokens);
+        if (decoded.size() == 1 && duringFirstDecode) duringFirstDecode();
         const auto& reply = replies_[std::min(decoded.size() - 1, replies_.size() - 1)];
         if (reply.fails) throw ASRError::processingFailed("encoder broke");
         StreamingChunkResult result;
@@ -269,6 +273,32 @@ TEST(SlidingWindowAsrManagerTest, OnlyTheLatestUpdateStreamIsFed) {
     int received = 0;
     while (second->next()) ++received;
     EXPECT_EQ(received, 2);
+}
+
+TEST(SlidingWindowAsrManagerTest, AResetDuringADecodeStartsTheNextUtteranceAfresh) {
+    SlidingWindowAsrManager manager;
+    auto recognizer = std::make_shared<RecordingRecognizer>(
+        std::vector<RecordingRecognizer::Reply>{{{1}}, {{2}}});
+    std::promise<void> decoding, resetDone;
+    recognizer->duringFirstDecode = [&] {
+        decoding.set_value();
+        resetDone.get_future().wait();
+    };
+    manager.loadRecognizer(recognizer);
+    const auto updates = manager.transcriptionUpdates();
+    manager.start();
+    feed(manager, 13);  // the first window is due
+    decoding.get_future().wait();
+    manager.reset();
+    resetDone.set_value();
+    feed(manager, 8);
+    EXPECT_EQ(manager.finish(), "w2");
+    EXPECT_EQ(recognizer->decoded.back(), (Decoded{0, 128000, 0, true}));
+    EXPECT_THAT(recognizer->seenTokens.back(), ::testing::IsEmpty());
+    updates->finish();
+    int received = 0;
+    while (updates->next()) ++received;
+    EXPECT_EQ(received, 1);  // the overtaken window sends nothing
 }
 
 // Replaces "w1" by "Kube" and reports what it found; leaves other windows alone.

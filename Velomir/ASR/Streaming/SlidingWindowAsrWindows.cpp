@@ -96,7 +96,9 @@ void SlidingWindowAsrManager::appendSamplesAndProcess(Lock& lock, std::vector<fl
            nextWindowCenterStart_ + chunkSamples_ + rightSamples_) {
         const long long start = std::max(0LL, nextWindowCenterStart_ - leftSamples_);
         const long long end = nextWindowCenterStart_ + chunkSamples_ + rightSamples_;
+        const auto resets = resets_;
         processWindow(lock, bufferedSamples(start, end), int(start), false, token);
+        if (resets != resets_) continue;  // the buffer and the window positions start again
         nextWindowCenterStart_ += chunkSamples_;
         trimBuffer();
     }
@@ -110,7 +112,9 @@ void SlidingWindowAsrManager::processRemainingSamples(Lock& lock, const foundati
         const bool last = end >= inputEnd;
         long long start = std::max(0LL, nextWindowCenterStart_ - leftSamples_);
         if (last) start = std::min(start, std::max(0LL, end - chunkSamples_ - leftSamples_));
+        const auto resets = resets_;
         processWindow(lock, bufferedSamples(start, end), int(start), last, token);
+        if (resets != resets_) return;  // what was left belonged to the utterance reset() ended
         nextWindowCenterStart_ += count;
         trimBuffer();
     }
@@ -127,6 +131,7 @@ void SlidingWindowAsrManager::processWindow(Lock& lock, std::vector<float> sampl
     if (!recognizer) return;
     const int windowStartFrame = windowStartSample / kFrameSamples;
 
+    const auto resets = resets_;
     auto state = *decoderState_;
     const auto tokens = accumulatedTokens_;
     const auto timestamps = accumulatedTokenTimestamps_;
@@ -140,6 +145,7 @@ void SlidingWindowAsrManager::processWindow(Lock& lock, std::vector<float> sampl
         failure = std::current_exception();
     }
     lock.lock();
+    if (resets != resets_) return;
     if (failure) {
         if (token.isCancelled() || RetryPolicy::isCancellation(failure)) return;
         ++failedWindowCount_;
@@ -181,6 +187,7 @@ void SlidingWindowAsrManager::processWindow(Lock& lock, std::vector<float> sampl
         lock.unlock();
         const auto output = rescorer->apply(originalText, windowTimings, samples);
         lock.lock();
+        if (resets != resets_) return;
         detected.emplace();
         if (output) {
             text = output->text;

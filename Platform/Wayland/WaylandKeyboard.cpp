@@ -145,6 +145,8 @@ WaylandKeyboard::~WaylandKeyboard() = default;
 
 uint64_t WaylandKeyboard::modifierFlags() const { return impl_->sourceModifiers ? impl_->sourceModifiers() : 0; }
 
+bool WaylandKeyboard::hearsSessionKeys() const { return impl_->sourceModifiers != nullptr; }
+
 bool WaylandKeyboard::canPostEvents() const {
     return impl_->keyboard != nullptr || (impl_->portalPoster && impl_->portalPoster->ready());
 }

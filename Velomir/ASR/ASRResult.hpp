@@ -37,6 +37,11 @@ struct ASRPerformanceMetrics {
     float peakMemoryMB = 0;
     std::optional<float> gpuUtilization;
     bool operator==(const ASRPerformanceMetrics&) const = default;
+
+    // Eight lines, no trailing break: "Performance Metrics:", then the four times in seconds
+    // with three decimals, "RTFx: 33.3x real-time", "Peak Memory: 512.0 MB" and
+    // "GPU Utilization: 42.5%" (or "N/A" when not measured).
+    std::string summary() const;
 };
 
 struct ASRResult {

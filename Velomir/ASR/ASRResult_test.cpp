@@ -15,6 +15,15 @@
 namespace velomir {
 namespace {
 
+TEST(ASRPerformanceMetricsTest, SummaryShowsTimesMemoryAndGpuFigure) {
+    ASRPerformanceMetrics metrics{0.1234, 0.5, 0.25, 0.9, 33.3f, 512, std::nullopt};
+    EXPECT_EQ(metrics.summary(),
+              "Performance Metrics:\n- Preprocessor: 0.123s\n- Encoder: 0.500s\n- Decoder: 0.250s\n"
+              "- Total: 0.900s\n- RTFx: 33.3x real-time\n- Peak Memory: 512.0 MB\n- GPU Utilization: N/A");
+    metrics.gpuUtilization = 42.5f;
+    EXPECT_TRUE(metrics.summary().ends_with("\n- GPU Utilization: 42.5%")) << metrics.summary();
+}
+
 TEST(ASRResultTest, JsonLeavesAbsentOptionalsOutAndReadsThemBack) {
     ASRResult bare{"hi", 0.5f, 2.0, 0.25, {}, {}, {}, {}};
     nlohmann::json json = toJSON(bare);

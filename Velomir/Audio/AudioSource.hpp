@@ -2,10 +2,16 @@
 // Which input a live stream comes from, and the failure of the sample-source factory.
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velomir {
 
 enum class AudioSource { microphone, system };
+
+// The case name, as messages show a source: "microphone", "system".
+constexpr std::string_view caseName(AudioSource source) {
+    return source == AudioSource::system ? "system" : "microphone";
+}
 
 class AudioSourceError : public std::runtime_error {
 public:

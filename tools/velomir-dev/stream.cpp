@@ -1,13 +1,17 @@
 // stream: a recording pushed through a streaming recognizer block by block, as live audio
-// arrives, printing the running transcript and the final text. --eou runs the end-of-utterance
+// arrives, printing the running transcript and the final text. The plain form runs the
+// sliding-window recognizer (SlidingWindowAsrManager); --eou runs the end-of-utterance
 // recognizer (StreamingEouAsrManager) at a chunk size.
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 namespace velomirdev {
 namespace {
@@ -22,13 +26,16 @@ std::string chunkSizeNames() {
     return names;
 }
 
-// Hands the file to `push` in buffers of its own format, kPushFrames frames each.
+// Hands the file to `push` in buffers of its own format, `frames` frames each (kPushFrames
+// unless given as a duration).
 template <typename Push>
-void pushFile(const std::filesystem::path& file, Push&& push) {
+void pushFile(const std::filesystem::path& file, Push&& push, std::optional<double> bufferMs = std::nullopt) {
     avfoundation::AVAudioFile reader(file);
-    auto buffer = avfoundation::AVAudioPCMBuffer::make(reader.processingFormat(), kPushFrames);
+    const auto frames = bufferMs ? std::max<std::uint32_t>(1, std::uint32_t(*bufferMs * reader.processingFormat().sampleRate() / 1000))
+                                 : kPushFrames;
+    auto buffer = avfoundation::AVAudioPCMBuffer::make(reader.processingFormat(), frames);
     for (;;) {
-        reader.read(*buffer, kPushFrames);
+        reader.read(*buffer, frames);
         if (buffer->frameLength() == 0) return;
         push(*buffer);
     }
@@ -65,10 +72,56 @@ void runEndOfUtterance(commandline::CommandArguments& arguments, const std::stri
     if (dumpFile) manager.dumpFeatures(*dumpFile);
 }
 
+std::string termList(const std::vector<std::string>& terms) {
+    std::string list;
+    for (const auto& term : terms) list += (list.empty() ? "" : ", ") + quotedPiece(term);
+    return "[" + list + "]";
+}
+
+void printUpdate(const velomir::SlidingWindowTranscriptionUpdate& update) {
+    std::cout << (update.isConfirmed ? "confirmed " : "volatile ") << foundation::fixedDecimal(update.confidence, 3)
+              << " " << quotedPiece(update.text);
+    if (update.ctcDetectedTerms) std::cout << " detected " << termList(*update.ctcDetectedTerms);
+    if (update.ctcAppliedTerms) std::cout << " applied " << termList(*update.ctcAppliedTerms);
+    std::cout << "\n";
+}
+
+void runSlidingWindow(commandline::CommandArguments& arguments) {
+    const auto bufferText = arguments.value("--buffer-ms");
+    auto config = velomir::SlidingWindowAsrConfig::defaultConfig();
+    const std::pair<const char*, double*> seconds[] = {
+        {"--left", &config.leftContextSeconds}, {"--chunk", &config.chunkSeconds}, {"--right", &config.rightContextSeconds}};
+    for (const auto& [name, field] : seconds)
+        if (const auto text = arguments.value(name)) *field = commandline::numberOption(*text, name, 0, 60);
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    const double bufferMs = bufferText ? commandline::numberOption(*bufferText, "--buffer-ms", 1, 10000) : 100;
+    inputFile(file);
+
+    velomir::SlidingWindowAsrManager manager(config);
+    manager.loadModels(std::nullopt);
+    const auto updates = manager.transcriptionUpdates();
+    std::thread printer([&] {
+        while (const auto update = updates->next()) printUpdate(*update);
+    });
+    std::string text;
+    try {
+        manager.start(velomir::AudioSource::microphone);
+        pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { manager.streamAudio(buffer); }, bufferMs);
+        text = manager.finish();
+    } catch (...) {
+        updates->finish();
+        printer.join();
+        throw;
+    }
+    updates->finish();  // every window's update has been sent by now
+    printer.join();
+    std::cout << "final " << quotedPiece(text) << "\n";
+}
+
 void runStream(commandline::CommandArguments& arguments) {
-    const auto eou = arguments.value("--eou");
-    if (!eou) throw commandline::UsageError("stream needs --eou SIZE (one of " + chunkSizeNames() + ")");
-    runEndOfUtterance(arguments, *eou);
+    if (const auto eou = arguments.value("--eou")) return runEndOfUtterance(arguments, *eou);
+    runSlidingWindow(arguments);
 }
 
 }  // namespace
@@ -76,7 +129,12 @@ void runStream(commandline::CommandArguments& arguments) {
 CommandGroup streamGroup() {
     return {"stream",
             "pushes a file through a streaming recognizer as live audio",
-            {{"stream --eou SIZE FILE [--debounce MS] [--timestamps] [--dump-features OUT.json]",
+            {{"stream FILE [--buffer-ms MS] [--left S] [--chunk S] [--right S]",
+              "the sliding-window recognizer (Parakeet v3) fed MS of audio at a time (100 unless given), windows\n"
+              "      of S s of left context, chunk and right context (2.0, 11.0, 2.0 unless given): a line per window,\n"
+              "      \"confirmed|volatile CONFIDENCE \"TEXT\"\" with \"detected [...]\" and \"applied [...]\" when\n"
+              "      boosted, then \"final \"TEXT\"\""},
+             {"stream --eou SIZE FILE [--debounce MS] [--timestamps] [--dump-features OUT.json]",
               "the end-of-utterance recognizer at chunk SIZE (" + chunkSizeNames() + "), fed 100 ms at a time:\n"
               "      \"partial TEXT\" after each chunk with tokens, \"end of utterance TEXT\" when an end is\n"
               "      confirmed (after MS of token-free audio, 1280 unless given), then \"token MS \"PIECE\"\" per\n"

@@ -110,8 +110,8 @@ velomir 0 say "Hello there." -o "$scratch/said.wav"
 # The end-of-utterance recognizer, its three chunk sizes written into the running hub: the words
 # as they arrive, their times, the end confirmed after 1280 ms of token-free audio (16 chunks of
 # 80 ms after the end token's chunk 16 under 160ms), and the optional fused decoder.
-velomir 2 stream "$scratch/eou.wav"
-expect_in err "needs --eou SIZE" "stream without a recognizer"
+velomir 2 stream --buffer-ms soon "$scratch/eou.wav"
+expect_in err "'soon'" "a buffer length that is no number"
 velomir 2 stream --eou 500ms "$scratch/eou.wav"
 expect_in err "'500ms'" "an unknown chunk size"
 velomir 0 write-bundles eou "$work/hub"
@@ -151,3 +151,28 @@ velomir 0 write-recording silence "$scratch/short.wav" --seconds 0.24
 velomir 0 stream "$scratch/short.wav" --eou 160ms --dump-features "$scratch/features.json"
 grep -q '"count": 6528' "$scratch/features.json" || fail "the feature dump: $(head -c 200 "$scratch/features.json")"
 expect_in err "Dumped 6528 features to $scratch/features.json" "the feature dump"
+
+# The sliding-window recognizer over the v3 set written into the running hub: the window size is
+# checked, and each window's update precedes the transcript, every scripted word once in it.
+velomir 0 write-bundles parakeet-v3 "$work/hub"
+velomir 1 stream "$work/talk.wav" --left 2.0 --chunk 11.0 --right 2.5
+expect_in err "Invalid configuration: leftContextSeconds + chunkSeconds + rightContextSeconds = 15.5s (248000 samples) exceeds the model's maximum input of 15.0s (240000 samples at 16 kHz)" \
+  "a window beyond the model's input"
+for seconds in 20 13 12 11 8; do
+  velomir 0 write-recording talk "$scratch/talk$seconds.wav" --seconds $seconds
+  velomir 0 --debug stream "$scratch/talk$seconds.wav"
+  case $seconds in 11 | 8) windows=1 ;; *) windows=2 ;; esac
+  [ "$(grep -c '^confirmed \|^volatile ' "$scratch/out")" = $windows ] && [ "$(tail -n 1 "$scratch/out")" = 'final "Hello world again."' ] ||
+    fail "stream of $seconds s: $(cat "$scratch/out")"
+done
+expect_in err "Initialized SlidingWindowAsrManager with config: chunk=11.0s left=2.0s right=2.0s" "the configuration"
+expect_in err "Sliding-window ASR engine started successfully" "the start"
+expect_in err "VOLATILE ([0-9.]*): insufficient context (8.0s) - updated volatile 'Hello world again.'" "a short stream"
+velomir 0 --debug stream "$scratch/talk13.wav" --buffer-ms 250
+expect_in err "CONFIRMED ([0-9.]*, 13.0s context): promoted to confirmed; new volatile 'Hello world again.'" "a confident window"
+# A file without a sample.
+printf 'RIFF\044\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\200\076\000\000\000\175\000\000\002\000\020\000data\000\000\000\000' \
+  > "$scratch/empty.wav"
+velomir 0 stream "$scratch/empty.wav"
+[ "$(cat "$scratch/out")" = 'final ""' ] || fail "an empty file: $(cat "$scratch/out")"
+expect_in err "Final transcription: 0 characters" "an empty file's transcript"

@@ -16,6 +16,7 @@ TEST(LongestCommonSubsequence, MatchedPositionsAscending) {
     };
     const Case cases[] = {
         {"abcde", "ace", {{0, 0, 1}, {2, 1, 1}, {4, 2, 1}}},
+        {"1234", "134", {{0, 0, 1}, {2, 1, 1}, {3, 2, 1}}},
         {"abc", "xyz", {}},
         // Equal lengths: the walk keeps the latest matching pair ("b" of the right side).
         {"ab", "ba", {{1, 0, 1}}},

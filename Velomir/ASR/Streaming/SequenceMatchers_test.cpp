@@ -65,6 +65,21 @@ TEST(SequenceMatchersTest, SuffixPrefixOverlapTakesTheLongestRunThatEndsPrevious
             << row.name;
 }
 
+TEST(SequenceMatchersTest, SeamSearchesUnderTheSeamMergesOwnLimits) {
+    const auto left = timed({{5, 10}, {7, 11}, {9, 12}});
+    const auto right = timed({{7, 12}, {9, 13}, {4, 14}});
+    EXPECT_EQ(findSuffixPrefixOverlap(left, right, 12, 1), (SequenceMatch{1, 0, 2}));
+    EXPECT_EQ(findSuffixPrefixOverlap(left, right, 12, 0), std::nullopt);  // frame 11 against 12
+    EXPECT_EQ(findSuffixPrefixOverlap(timed({{5, 10}, {7, -1}, {9, 12}}), timed({{7, 40}, {9, 12}}), 12, 0),
+              (SequenceMatch{1, 0, 2}));  // an unknown frame matches any
+    EXPECT_EQ(findSuffixPrefixOverlap(ids({3}), ids({3}), 12, 1), std::nullopt);
+    EXPECT_EQ(findDuplicateSequence(ids({3}), ids({3}), 15, 20, 1), std::nullopt);
+
+    const auto earlier = ids({1, 2, 3, 4}), later = ids({9, 3, 4, 5});
+    EXPECT_EQ(findDuplicateSequence(earlier, later, 15, 20, 1), (SequenceMatch{2, 1, 2}));
+    EXPECT_EQ(findDuplicateSequence(earlier, later, 15, 1, 1), std::nullopt);
+}
+
 TEST(SequenceMatchersTest, DuplicateSequencePrefersLongestThenEarliestStarts) {
     struct Row {
         std::string name;

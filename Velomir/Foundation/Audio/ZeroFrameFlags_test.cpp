@@ -13,6 +13,12 @@ TEST(ZeroFrameFlags, SilentWindowsOfTwentyFiveMilliseconds) {
     EXPECT_EQ(zeroFrameFlags(samples.data(), 1000, 8),
               (std::vector<bool>{false, false, true, true, false, false, true, true}));
     EXPECT_TRUE(zeroFrameFlags(samples.data(), 1000, 0).empty());
+
+    // Frames cut at the last sample, and frames wholly beyond it; -0 is silence.
+    std::vector<float> short_(560, 0.0f);
+    short_[450] = 1.0f;
+    short_[10] = -0.0f;
+    EXPECT_EQ(zeroFrameFlags(short_.data(), 560, 5), (std::vector<bool>{true, false, false, true, true}));
 }
 
 }  // namespace

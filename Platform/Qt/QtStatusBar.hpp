@@ -3,8 +3,10 @@
 // exported over D-Bus when a tray host watches the session bus, else the X11 tray) whose context
 // menu holds the whole menu, drawn by the host (a click on the icon pops nothing of ours: on
 // Wayland such a popup fails for want of a grab). When no tray exists the item says so once
-// through the reporter and shows a small window instead: its status line names the problem and
-// its button opens the menu, so nothing fails silently.
+// through the reporter (with the advice for the desktop found) and shows a small window of a
+// fixed size with the menu's rows instead, which does not take the focus when it appears; when a
+// tray host registers later (its StatusNotifierWatcher's name is watched), the item moves into
+// the tray and the window goes. On X11 an XEmbed tray counts too.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +20,8 @@ namespace qtdesktop {
 
 using Reporter = std::function<void(const std::string& message)>;
 
-// The text the log and the fallback window's status line give when no tray exists.
-std::string noTrayMessage();
+// What the log says when no tray exists, with the advice for `desktop` (XDG_CURRENT_DESKTOP).
+std::string noTrayMessage(const std::string& desktop);
 
 class QtStatusItem final : public appkit::StatusItem {
 public:

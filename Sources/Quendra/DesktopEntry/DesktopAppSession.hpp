@@ -135,15 +135,20 @@ private:
 };
 
 // The accessibility tests' GTK window with one focused text field (its arguments: --text TEXT
-// for that text all selected, --empty for none), which reports every change of its text.
+// for that text all selected, --empty for none), which reports every change of its text; or
+// another window of the same reports (`script`, in the source tree).
 class TextFieldWindow {
 public:
     explicit TextFieldWindow(const QStringList& arguments,
-                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                             const QString& script = "Platform/ATSPI/testing/text_field_window.py") {
         process_.setProcessEnvironment(environment);
-        process_.start("/usr/bin/python3",
-                       QStringList{QString(QUENDRA_SOURCE_TREE) + "/Platform/ATSPI/testing/text_field_window.py"} +
-                           arguments);
+        process_.start("/usr/bin/python3", QStringList{QString(QUENDRA_SOURCE_TREE) + "/" + script} + arguments);
+    }
+    // Everything it printed so far.
+    std::string output() {
+        read();
+        return output_.toStdString();
     }
     ~TextFieldWindow() {
         process_.kill();

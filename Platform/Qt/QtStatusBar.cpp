@@ -69,7 +69,9 @@ private:
         for (QAction* action : rows_->actions()) rows_->removeAction(action);
         rows_->addActions(source_.actions());
         rows_->adjustSize();
-        if (QWidget* window = rows_->window()) window->setFixedSize(window->sizeHint());
+        // The rows alone fill the window (its layout's own hint lags a change until it runs).
+        if (QWidget* window = rows_->window(); window != rows_)
+            window->setFixedSize(rows_->sizeHint().expandedTo(QSize(1, 1)));
     }
 
     QMenu& source_;
@@ -130,7 +132,6 @@ struct QtStatusItem::Impl {
         layout->setContentsMargins(0, 0, 0, 0);
         fallbackRows = std::make_unique<MenuRows>(menu, *fallback);
         layout->addWidget(fallbackRows->rows());
-        fallback->setFixedSize(fallback->sizeHint());
         fallback->setVisible(visible);
     }
 

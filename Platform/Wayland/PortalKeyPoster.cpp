@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <xkbcommon/xkbcommon.h>
 
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "Platform/Wayland/PortalInterfaces.hpp"
@@ -32,6 +34,8 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
     State state = State::idle;
     bool keyboardAwake = false;
     std::vector<std::function<void(const std::string& refusal)>> waiting;  // empty refusal: allowed
+    std::deque<std::pair<xkb_keysym_t, uint>> keys;                     // sent one after another
+    std::vector<std::function<void()>> afterSent;  // each runs once the keys before it were sent
 
     void refuse(const std::string& reason) {
         if (state == State::idle) return;
@@ -110,9 +114,28 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
         start();
     }
 
+    // Each key goes once the portal has answered the one before: calls sent at once reach the
+    // compositor out of order (measured on GNOME: "Hello world." came as "HELLo wdl.ro").
     void press(xkb_keysym_t keysym, uint state) {
+        keys.push_back({keysym, state});
+        if (keys.size() == 1) sendFirstKey();
+    }
+
+    void sendFirstKey() {
+        if (keys.empty()) return;
+        const auto [keysym, state] = keys.front();
         requests.send(portal::remoteDesktop, "NotifyKeyboardKeysym",
-                      {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), int(keysym), state});
+                      {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap(), int(keysym), state}, [this] {
+                          keys.pop_front();
+                          if (keys.empty())
+                              for (auto& then : std::exchange(afterSent, {})) then();
+                          sendFirstKey();
+                      });
+    }
+
+    void afterKeys(std::function<void()> then) {
+        if (keys.empty()) return then();
+        afterSent.push_back(std::move(then));
     }
 
     void type(const std::string& text) {
@@ -164,7 +187,7 @@ void PortalKeyPoster::typeText(const std::string& text, UntypableCheck untypable
         if (!self) return done({Case::unavailable, {}, "the key poster is gone"});
         if (auto character = untypable ? untypable(text) : std::nullopt) return done({Case::untypable, *character, {}});
         self->type(text);
-        done({Case::typed, {}, {}});
+        self->afterKeys([done] { done({Case::typed, {}, {}}); });
     };
     impl_->whenAllowed([prepare = std::move(prepare), type = std::move(type), done](const std::string& refusal) {
         if (!refusal.empty()) return done({Case::notAllowed, {}, refusal});

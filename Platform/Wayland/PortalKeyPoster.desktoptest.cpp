@@ -93,9 +93,9 @@ TEST(PortalKeyPosterWithFakePortal, TheDesktopIsAskedAtTheFirstKeyAndThenTypesTh
     const auto expected = tapped({XKB_KEY_Shift_L, XKB_KEY_H, XKB_KEY_i, XKB_KEY_space, XKB_KEY_eacute, XKB_KEY_Return});
     ASSERT_TRUE(waitUntil([&] { return postedKeysyms().size() >= expected.size(); }));
     EXPECT_EQ(postedKeysyms(), expected);
-    // Version 1 keeps nothing between runs.
+    // The probe found version 2, which keeps a session between runs when asked.
     ASSERT_EQ(portalCalls("SelectDevices").size(), 1u);
-    EXPECT_FALSE(optionsOf(portalCalls("SelectDevices")[0].value(1)).contains("persist_mode"));
+    EXPECT_EQ(optionsOf(portalCalls("SelectDevices")[0].value(1)).value("persist_mode").toUInt(), 2u);
 }
 
 TEST(PortalKeyPosterWithFakePortal, AChordWaitsForTheDesktopsAnswerAndComesWhole) {

@@ -304,7 +304,11 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
     Session session;
     session.environment() = onDesktop(session.environment(), "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS",
                                       "GNOME");
-    TextFieldWindow window({}, session.environment(), "Platform/Wayland/testing/typed_text_window.py");
+    // The window with the system's data folders (GTK draws its own title bar on Wayland, with icons).
+    TextFieldWindow window({},
+                           onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
+                                     "QUENDRA_TEST_MUTTER_BUS", "GNOME"),
+                           "Platform/Wayland/testing/typed_text_window.py");
     ASSERT_TRUE(window.waitUntilReady()) << window.output();
     QProcess pasteTest;
     pasteTest.setProcessEnvironment(session.environment());

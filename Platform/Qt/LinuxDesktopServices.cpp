@@ -101,6 +101,12 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
                                   accessibility,
                                   {}, {}, {}};
     services.setupNotes = waylanddesktop::setupNotes(findings, choice);
+    if (auto toplevels = backends->toplevels)
+        services.focusKeeper = [toplevels]() -> std::function<void()> {
+            const auto front = toplevels->activated();
+            if (!front) return {};
+            return [toplevels, id = front->id] { toplevels->activate(id); };
+        };
     if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
     if (choice.bar == waylanddesktop::BarBackend::layerShell) services.floatingPanels = {backends, backends->panels.get()};

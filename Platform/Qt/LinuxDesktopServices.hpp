@@ -59,6 +59,10 @@ struct LinuxDesktopServices {
     // The primary selection, which the xterm family pastes; null where the session has none
     // (Wayland).
     std::shared_ptr<appkit::Pasteboard> primarySelection;
+    // Asked before a window of ours appears that should not take the focus: what activates the
+    // window that has the focus now (the compositor's window list, where it has one); empty
+    // elsewhere.
+    std::function<std::function<void()>()> focusKeeper = {};
     // What this desktop needs of the user (the links to bind while no desktop shortcut exists,
     // the portal's consent, evdev without the input group); empty where it needs nothing.
     std::vector<std::string> setupNotes = {};

@@ -24,6 +24,7 @@ namespace {
 std::atomic<bool> noTrayReported{false};
 
 const QString watcherName = "org.kde.StatusNotifierWatcher";
+constexpr int kFocusCheckMilliseconds = 500;
 
 // A tray host is registered with the session's StatusNotifierWatcher: what Qt asks, once per
 // process, before it makes a tray icon on D-Bus. Asked here first, so that Qt is asked only
@@ -70,8 +71,8 @@ private:
         rows_->addActions(source_.actions());
         rows_->adjustSize();
         // The rows alone fill the window (its layout's own hint lags a change until it runs).
-        if (QWidget* window = rows_->window(); window != rows_)
-            window->setFixedSize(rows_->sizeHint().expandedTo(QSize(1, 1)));
+        if (QWidget* window = rows_->window(); window != rows_ && !rows_->actions().isEmpty())
+            window->setFixedSize(rows_->sizeHint());
     }
 
     QMenu& source_;
@@ -98,10 +99,12 @@ std::string noTrayMessage(const std::string& desktop) {
 }
 
 struct QtStatusItem::Impl {
-    explicit Impl(Reporter reporter) : renderer(menu), report(std::move(reporter)) {}
+    Impl(Reporter reporter, FocusKeeper keeper)
+        : renderer(menu), report(std::move(reporter)), keepFocus(std::move(keeper)) {}
     QMenu menu;
     QtMenuRenderer renderer;
     Reporter report;
+    FocusKeeper keepFocus;
     // Made only once a tray host exists (Qt decides on D-Bus or nothing when the first is made).
     std::unique_ptr<QSystemTrayIcon> tray;
     std::unique_ptr<QWidget> fallback;
@@ -132,7 +135,18 @@ struct QtStatusItem::Impl {
         layout->setContentsMargins(0, 0, 0, 0);
         fallbackRows = std::make_unique<MenuRows>(menu, *fallback);
         layout->addWidget(fallbackRows->rows());
+        std::function<void()> giveFocusBack = keepFocus ? keepFocus() : nullptr;
         fallback->setVisible(visible);
+        // A Wayland compositor that gives a new window the focus all the same (sway, mutter) has
+        // it given back where it can (sway), else the window minimized (mutter); X11's window
+        // managers honour the wish.
+        if (QGuiApplication::platformName() != "xcb")
+            QTimer::singleShot(kFocusCheckMilliseconds, fallback.get(),
+                               [window = fallback.get(), giveFocusBack = std::move(giveFocusBack)] {
+                                   if (!window->isActiveWindow()) return;
+                                   if (giveFocusBack) giveFocusBack();
+                                   else window->showMinimized();
+                               });
     }
 
     // Moves the item into a tray that appeared after the start: the window goes. A watcher's
@@ -160,7 +174,8 @@ struct QtStatusItem::Impl {
     }
 };
 
-QtStatusItem::QtStatusItem(Reporter report) : impl_(std::make_unique<Impl>(std::move(report))) {
+QtStatusItem::QtStatusItem(Reporter report, FocusKeeper keepFocus)
+    : impl_(std::make_unique<Impl>(std::move(report), std::move(keepFocus))) {
     // On X11 Qt's tray also finds an XEmbed tray, which it is asked for when no host is on D-Bus.
     const bool x11 = QGuiApplication::platformName() == "xcb";
     if (statusNotifierHostRegistered() || (x11 && QSystemTrayIcon::isSystemTrayAvailable())) {
@@ -200,6 +215,8 @@ QMenu& QtStatusItem::menuWidget() { return impl_->menu; }
 
 QWidget* QtStatusItem::fallbackWindow() const { return impl_->fallback.get(); }
 
-std::shared_ptr<appkit::StatusItem> QtStatusBar::makeStatusItem() { return std::make_shared<QtStatusItem>(report_); }
+std::shared_ptr<appkit::StatusItem> QtStatusBar::makeStatusItem() {
+    return std::make_shared<QtStatusItem>(report_, keepFocus_);
+}
 
 }  // namespace qtdesktop

@@ -87,18 +87,28 @@ private:
     xkb_state* state_ = nullptr;
 };
 
-// A compositor without layer-shell (mutter) gives the keyboard focus to a window of ours that
-// asked for none (the recording bar): the keys typed now would land there. Such a window that
-// has the focus is hidden, and the typing waits until the compositor has given the focus back
-// to the app (at most a second, then it types anyway).
+// A compositor without layer-shell (mutter) gives the keyboard focus to windows of ours that
+// asked not to be activated when shown (the recording bar, the window standing in for the
+// tray): the keys typed now would land there. Such a window that has the focus is put away (the
+// bar hidden, the other minimized), and the typing waits until the compositor has given the
+// focus back to the app (at most a second, then it types anyway).
 constexpr int kFocusPollMilliseconds = 20, kFocusPolls = 50;
 
-void whenFocusHasLeftOurPanels(std::function<void()> goOn, int poll = 0) {
+QWidget* ourUnactivatedWindowWithFocus() {
     QWindow* focused = QGuiApplication::focusWindow();
-    if (!focused || !(focused->flags() & Qt::WindowDoesNotAcceptFocus) || poll >= kFocusPolls) return goOn();
-    if (poll == 0)
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->windowHandle() == focused) window->hide();
+    if (!focused) return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowHandle() == focused && window->testAttribute(Qt::WA_ShowWithoutActivating)) return window;
+    return nullptr;
+}
+
+void whenFocusHasLeftOurPanels(std::function<void()> goOn, int poll = 0) {
+    QWidget* window = ourUnactivatedWindowWithFocus();
+    if (!window || poll >= kFocusPolls) return goOn();
+    if (window->windowFlags() & Qt::WindowDoesNotAcceptFocus)
+        window->hide();
+    else if (!window->isMinimized())
+        window->showMinimized();
     QTimer::singleShot(kFocusPollMilliseconds, [goOn = std::move(goOn), poll]() mutable {
         whenFocusHasLeftOurPanels(std::move(goOn), poll + 1);
     });

@@ -34,6 +34,19 @@ struct Finished {
     std::string standardOutput, standardError;
 };
 
+// The environment of an app on one of the desktops scripts/desktop-test starts beside sway:
+// its Wayland socket, its session bus (with its portal), no X display.
+inline QProcessEnvironment onDesktop(QProcessEnvironment environment, const char* display, const char* bus,
+                              const QString& desktop) {
+    environment.remove("DISPLAY");
+    environment.insert("WAYLAND_DISPLAY", qEnvironmentVariable(display));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable(bus));
+    environment.insert("XDG_CURRENT_DESKTOP", desktop);
+    environment.insert("QT_QPA_PLATFORM", "wayland");
+    environment.insert("GDK_BACKEND", "wayland");
+    return environment;
+}
+
 // A home of its own, the running instance started in it, and later starts in the same session.
 class Session {
 public:

@@ -229,13 +229,16 @@ TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsTheMenusRowsInASmallWindow)
     // The window is the menu's rows, its last one "Quit Quendra": a click there quits. The
     // picture a person would see is kept in the build folder.
     const QString windowId = QString::fromStdString(window.standardOutput).split('\n').first();
-    Finished geometry = session.run("xdotool", {"getwindowgeometry", "--shell", windowId});
     int width = 0, height = 0;
-    for (const QString& line : QString::fromStdString(geometry.standardOutput).split('\n')) {
-        if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
-        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
-    }
-    EXPECT_GT(height, 5 * 16) << "fewer than five rows";
+    // Sized to its rows once the menu is drawn.
+    EXPECT_TRUE(waitUntil([&] {
+        Finished geometry = session.run("xdotool", {"getwindowgeometry", "--shell", windowId});
+        for (const QString& line : QString::fromStdString(geometry.standardOutput).split('\n')) {
+            if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+            if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+        }
+        return height > 5 * 16;
+    }, 5)) << "fewer than five rows: " << height;
     EXPECT_LT(width, 600);
     QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_TRUE(screen->grabWindow(0).save(QDir::current().absoluteFilePath("status-menu-without-tray.png")));
@@ -258,11 +261,14 @@ TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {
     session.environment().insert("QT_QPA_PLATFORM", "wayland");
     session.environment().insert("XDG_CURRENT_DESKTOP", "sway");
     session.environment().insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    waylanddesktop::testing::SwayTerminal terminal;
+    ASSERT_TRUE(terminal.started());
     session.first().setProcessEnvironment(session.environment());
     session.first().start(QUENDRA_EXECUTABLE, {});
     EXPECT_TRUE(session.logHas("status item: no system tray on this desktop"));
     EXPECT_TRUE(session.logHas("On sway, start a tray that shows StatusNotifierItems"));
-    // sway floats the window (it has a fixed size) and leaves the focus where it was.
+    // sway floats the window (it has a fixed size); the focus it gives the window goes back to
+    // the terminal.
     auto quendraWindow = [] {
         const std::string tree = waylanddesktop::testing::runOnSway("swaymsg", {"--raw", "-t", "get_tree"});
         return windowNamed(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), "Quendra");
@@ -270,7 +276,8 @@ TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {
     QJsonObject window;
     ASSERT_TRUE(waitUntil([&] { return !(window = quendraWindow()).isEmpty(); }, 10)) << "no Quendra window on sway";
     EXPECT_EQ(window.value("type").toString(), "floating_con");
-    EXPECT_FALSE(window.value("focused").toBool());
+    EXPECT_TRUE(waitUntil([] { return waylanddesktop::testing::swayFocusedAppId() == "foot"; }, 5))
+        << waylanddesktop::testing::swayFocusedAppId();
 
     ASSERT_TRUE(bus.startTrayHost());
     EXPECT_TRUE(session.logHas("status item: a system tray appeared; the menu is in the tray now"));
@@ -282,19 +289,6 @@ TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {
                                 "string:RegisteredStatusNotifierItems"});
         return registered.find("string \"") != std::string::npos;
     }, 10)) << registered;
-}
-
-// The environment of an app on one of the desktops scripts/desktop-test starts beside sway:
-// its Wayland socket, its session bus (with its portal), no X display.
-QProcessEnvironment onDesktop(QProcessEnvironment environment, const char* display, const char* bus,
-                              const QString& desktop) {
-    environment.remove("DISPLAY");
-    environment.insert("WAYLAND_DISPLAY", qEnvironmentVariable(display));
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable(bus));
-    environment.insert("XDG_CURRENT_DESKTOP", desktop);
-    environment.insert("QT_QPA_PLATFORM", "wayland");
-    environment.insert("GDK_BACKEND", "wayland");
-    return environment;
 }
 
 TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClipboard) {

@@ -318,4 +318,32 @@ TEST_F(DesktopDictation, OnWaylandTheLinksRecordAndTheWordsReachAWaylandTerminal
     EXPECT_TRUE(session->logHas("] desktop backends: desktop probe: Wayland "));
 }
 
+// On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
+// layer-shell. The links start and end the recording, the desktop asks at the first dictation
+// and the user allows it, and the words are typed into a GTK window, which keeps the focus
+// though the recording bar took it while shown.
+TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowOnceAllowed) {
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
+        GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
+    session->environment() =
+        onDesktop(session->environment(), "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS", "GNOME");
+    session->installDesktopEntry();
+    TextFieldWindow window({},
+                           onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
+                                     "QUENDRA_TEST_MUTTER_BUS", "GNOME"),
+                           "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    session->first().setProcessEnvironment(session->environment());
+    session->first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session->logHas("] speech model ready (", 60)) << "the models never loaded";
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::links);
+    EXPECT_EQ(session->run("/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py"})
+                  .status,
+              0)
+        << "no Remote desktop dialog";
+    EXPECT_TRUE(window.waitForText("Hello world.", 20)) << window.output();
+    EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
+    EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
+}
+
 }  // namespace

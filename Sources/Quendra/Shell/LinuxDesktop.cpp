@@ -80,6 +80,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     appLog("desktop backends: " + services.description);
     for (const std::string& note : services.setupNotes) appLog("desktop setup: " + note);
     desktop.useFloatingPanels(services.floatingPanels);
+    desktop.keepFocusWith(services.focusKeeper);
     foundation::EnvironmentLanguagePreferences languages;
     const auto spellChecker = makeSpellChecker(languages);
     Settings& settings = Settings::shared();

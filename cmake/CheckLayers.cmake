@@ -1,23 +1,36 @@
-# Checks that the application's folders include only folders below them.
+# Checks that the folders of one library (the application, the speech package) include only
+# folders below them.
 #
-#   cmake -DROOT=<Sources/Quendra> -DTABLE=<Layers.txt> -P CheckLayers.cmake
+#   cmake -DROOT=<library folder> -DTABLE=<its Layers.txt> [-DPREFIX=<include prefix>]
+#         -P CheckLayers.cmake
 #
 # TABLE lists one folder per line from the bottom up ("<folder> <layer words>", "#" starts a
 # comment); a line may name a subfolder ("Vocabulary/Panes"), which then stands on its own line
-# rather than with its parent. Every .cpp and .hpp file under ROOT is read; an include of "Sources/Quendra/<Folder>/..."
-# must name the file's own folder or a folder on an earlier line. Files directly in ROOT sit above
-# every folder. A folder missing from the table, on either side of an include, is an error too.
-# Every finding is printed, then the script fails.
+# rather than with its parent. A line written "+ <folder> <layer words>" stands beside the line
+# above it: folders side by side share a layer and include none of each other. Every .cpp and
+# .hpp file under ROOT is read; an include of "<PREFIX>/<Folder>/..." must name the file's own
+# folder or a folder on an earlier line that does not stand beside it. PREFIX is how the project
+# includes ROOT's files: ROOT's path from the project root unless given. Files directly in ROOT
+# sit above every folder. A folder missing from the table, on either side of an include, is an
+# error too. Every finding is printed, then the script fails.
 cmake_minimum_required(VERSION 3.25)
 foreach(variable ROOT TABLE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "CheckLayers.cmake needs -D${variable}=...")
   endif()
 endforeach()
+if(NOT DEFINED PREFIX)
+  cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH project_root)
+  file(RELATIVE_PATH PREFIX "${project_root}" "${ROOT}")
+endif()
+string(REGEX REPLACE "/+$" "" PREFIX "${PREFIX}")
+string(REGEX REPLACE "([][+.*()^$?|])" "\\\\\\1" prefix_pattern "${PREFIX}")
 
-# The table: the rank of each folder is its line's place among the folders.
+# The table: the rank of each folder is its line's place among the lines that do not stand
+# beside the one above; its place is its line's place among the folders.
 file(STRINGS "${TABLE}" table_lines)
-set(rank 0)
+set(rank -1)
+set(place 0)
 set(folders "")
 foreach(line IN LISTS table_lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
@@ -25,28 +38,32 @@ foreach(line IN LISTS table_lines)
   if(line STREQUAL "")
     continue()
   endif()
-  string(REGEX MATCH "^([^ \t]+)[ \t]*(.*)$" matched "${line}")
-  set(folder "${CMAKE_MATCH_1}")
-  string(REPLACE ";" "," layer "${CMAKE_MATCH_2}")
+  string(REGEX MATCH "^(\\+[ \t]*)?([^ \t]+)[ \t]*(.*)$" matched "${line}")
+  set(beside "${CMAKE_MATCH_1}")
+  set(folder "${CMAKE_MATCH_2}")
+  string(REPLACE ";" "," layer "${CMAKE_MATCH_3}")
   if(DEFINED rank_of_${folder})
     message(FATAL_ERROR "${TABLE}: folder ${folder} is listed twice")
   endif()
+  if(beside STREQUAL "" OR rank EQUAL -1)
+    math(EXPR rank "${rank} + 1")
+  endif()
+  math(EXPR place "${place} + 1")
   set(rank_of_${folder} ${rank})
+  set(place_of_${folder} ${place})
   set(layer_of_${folder} "${layer}")
   list(APPEND folders ${folder})
-  math(EXPR rank "${rank} + 1")
 endforeach()
 if(folders STREQUAL "")
   message(FATAL_ERROR "${TABLE}: no folders listed")
 endif()
-set(top_rank ${rank})
+math(EXPR top_rank "${rank} + 1")
 
 function(describe folder out)
   if(folder STREQUAL "")
-    set(${out} "the top (files directly in the application folder)" PARENT_SCOPE)
+    set(${out} "the top (files directly in ${PREFIX})" PARENT_SCOPE)
   else()
-    math(EXPR place "${rank_of_${folder}} + 1")
-    set(${out} "${folder} (${layer_of_${folder}}, folder ${place} of the table)" PARENT_SCOPE)
+    set(${out} "${folder} (${layer_of_${folder}}, folder ${place_of_${folder}} of the table)" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -90,12 +107,12 @@ foreach(source IN LISTS sources)
       list(APPEND findings "${source}: an include climbs out of its folder (${line}); name the file from the project root")
       continue()
     endif()
-    if(NOT line MATCHES "[\"<](Sources/Quendra/[^\">]+)")
+    if(NOT line MATCHES "[\"<](${prefix_pattern}/[^\">]+)")
       continue()
     endif()
     set(included "${CMAKE_MATCH_1}")
     math(EXPR include_count "${include_count} + 1")
-    string(REGEX REPLACE "^Sources/Quendra/" "" included_path "${included}")
+    string(REGEX REPLACE "^${prefix_pattern}/" "" included_path "${included}")
     listed_folder("${included_path}" target)
     if(NOT target STREQUAL "")
       if(NOT DEFINED rank_of_${target})
@@ -113,7 +130,12 @@ foreach(source IN LISTS sources)
     if(target_rank GREATER_EQUAL own_rank)
       describe("${own}" own_text)
       describe("${target}" target_text)
-      list(APPEND findings "${source} includes ${included}: up from ${own_text} to ${target_text}")
+      if(target_rank EQUAL own_rank)
+        set(direction "sideways")
+      else()
+        set(direction "up")
+      endif()
+      list(APPEND findings "${source} includes ${included}: ${direction} from ${own_text} to ${target_text}")
     endif()
   endforeach()
 endforeach()
@@ -125,4 +147,4 @@ if(findings)
   endforeach()
   message(FATAL_ERROR "${count} include(s) break the layers of ${TABLE}")
 endif()
-message(STATUS "layers hold: ${file_count} files, ${include_count} includes of application files, none upward")
+message(STATUS "layers hold: ${file_count} files, ${include_count} includes of ${PREFIX} files, none upward or sideways")

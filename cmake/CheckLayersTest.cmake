@@ -1,11 +1,11 @@
-# Runs CheckLayers.cmake on small trees laid out here, each with a table of three folders and a
-# subfolder listed above them, and
+# Runs CheckLayers.cmake on small trees laid out here, each with a table of three folders, one
+# folder beside the middle one and a subfolder listed above them, and
 # fails unless every tree gives the expected verdict and names what is wrong.
 #
 #   cmake -DCHECKER=<CheckLayers.cmake> -DWORK=<scratch folder> -P CheckLayersTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(table "# bottom first\nLow      the low layer\nMiddle   the middle layer\nHigh     the high layer\nLow/Up   a subfolder standing above its parent\n")
+set(table "# bottom first\nLow      the low layer\nMiddle   the middle layer\n+ Beside beside the middle layer\nHigh     the high layer\nLow/Up   a subfolder standing above its parent\n")
 
 # Each case: a name, "pass" or the pattern the findings must match, then file=text pairs
 # (the text's "|" stands for a line break).
@@ -22,6 +22,8 @@ set(cases
   "a listed subfolder has its own place|pass|Low/Up/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|#include \"Sources/Quendra/Low/C.hpp\"|High/B.hpp=// high|Low/C.hpp=// low"
   "a parent may not include its higher subfolder|Low/C[.]cpp includes Sources/Quendra/Low/Up/A[.]hpp: up from Low .* to Low/Up|Low/C.cpp=#include \"Sources/Quendra/Low/Up/A.hpp\"|Low/Up/A.hpp=// up"
   "an unlisted subfolder belongs to its parent|Low/Deep/A[.]cpp includes Sources/Quendra/High/B[.]hpp: up from Low |Low/Deep/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
+  "folders side by side include none of each other|Beside/X[.]cpp includes Sources/Quendra/Middle/B[.]hpp: sideways from Beside [(]beside the middle layer, folder 3 of the table[)] to Middle.*Middle/B[.]hpp includes Sources/Quendra/Beside/Y[.]hpp: sideways from Middle|Beside/X.cpp=#include \"Sources/Quendra/Middle/B.hpp\"|Middle/B.hpp=#include \"Sources/Quendra/Beside/Y.hpp\"|Beside/Y.hpp=// beside"
+  "a folder beside another stands above the lines below both and under the lines above|pass|Beside/X.cpp=#include \"Sources/Quendra/Low/A.hpp\"|High/C.cpp=#include \"Sources/Quendra/Beside/X.hpp\"|Low/A.hpp=// low"
   "every finding is reported|Low/A[.]cpp includes Sources/Quendra/High/B[.]hpp.*Middle/C[.]cpp includes Sources/Quendra/High/B[.]hpp.*2 include[(]s[)] break|Low/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|Middle/C.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
 )
 
@@ -44,7 +46,8 @@ foreach(case IN LISTS cases)
       file(APPEND "${current}" "${field}\n")
     endif()
   endforeach()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${tree} -DTABLE=${tree}/Layers.txt -P "${CHECKER}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${tree} -DTABLE=${tree}/Layers.txt
+                          -DPREFIX=Sources/Quendra -P "${CHECKER}"
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REPLACE "\n" " " said "${out}${err}")
   if(want STREQUAL "pass")

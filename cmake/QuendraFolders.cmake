@@ -4,7 +4,7 @@
 #
 #   quendra_folder(<library> [LIBS <link items>...] [TEST_LIBS <link items>...]
 #                  [EXCLUDE <source>...] [PRIVATE_HEADERS <header>...] [ALONE <source>...]
-#                  [PLAIN <source>...] [TESTS_APART])
+#                  [PLAIN <source>...] [TESTS_APART] [BACKEND])
 #
 # EXCLUDE keeps sources out of the library (the folder builds them into a target of its own).
 # PRIVATE_HEADERS are the folder's headers that are never installed: those that include another
@@ -16,10 +16,13 @@
 # -Warray-bounds in a few string concatenations once other headers come first.
 # TESTS_APART leaves the folder's *_test.cpp files to a test program the folder makes itself
 # (tests that need the servers of scripts/desktop-test, say).
+# BACKEND marks a folder of Platform that backs the interfaces with a desktop library (PulseAudio,
+# Qt, X11, ...): the interface folders include none of it (tools/layer-check).
 # Every folder is recorded in the global property QUENDRA_FOLDERS_<library> (paths from the
-# repository root), which the install rules and the layer check read.
+# repository root), which the install rules and the layer check read; a backend folder in
+# QUENDRA_BACKEND_FOLDERS as well.
 function(quendra_folder library)
-  cmake_parse_arguments(ARG "TESTS_APART" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS;ALONE;PLAIN" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS_APART;BACKEND" "" "LIBS;TEST_LIBS;EXCLUDE;PRIVATE_HEADERS;ALONE;PLAIN" ${ARGN})
   foreach(source ${ARG_ALONE} ${ARG_PLAIN})
     set(alone_properties SKIP_UNITY_BUILD_INCLUSION ON)
     if(source IN_LIST ARG_PLAIN)
@@ -57,6 +60,9 @@ function(quendra_folder library)
   endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL APPEND PROPERTY QUENDRA_FOLDERS_${library} ${folder})
+  if(ARG_BACKEND)
+    set_property(GLOBAL APPEND PROPERTY QUENDRA_BACKEND_FOLDERS ${folder})
+  endif()
   foreach(header ${ARG_PRIVATE_HEADERS})
     set_property(GLOBAL APPEND PROPERTY QUENDRA_PRIVATE_HEADERS ${folder}/${header})
   endforeach()

@@ -6,7 +6,9 @@
 // the data-control clipboard, the portal's dictation shortcut, the workspace of the compositor's
 // window list or the accessibility bus, evdev keys where the user opted in); the in-memory ones for whatever
 // is missing (nothing in front, no key posting, a clipboard of this process). Accessibility is
-// AT-SPI in a graphical session, the in-memory one without trust elsewhere.
+// AT-SPI in a graphical session, the in-memory one without trust elsewhere. The sound services
+// of Platform/CoreAudio (hardware, output, system voice) are picked beside it, in
+// LinuxSystemSound.cpp.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "Velomir/ASR/ASRConfig.hpp"
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/ASRResultJSON.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/Foundation/JSONReading.hpp"
 

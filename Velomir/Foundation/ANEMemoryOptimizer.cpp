@@ -1,6 +1,6 @@
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 
-#include "Velomir/Diarization/DiarizerError.hpp"
+#include "Velomir/Errors/DiarizerError.hpp"
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 
 #include <algorithm>

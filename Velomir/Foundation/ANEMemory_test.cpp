@@ -1,4 +1,4 @@
-#include "Velomir/Diarization/DiarizerError.hpp"
+#include "Velomir/Errors/DiarizerError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 #include "Velomir/Foundation/ZeroCopyFeatureProvider.hpp"

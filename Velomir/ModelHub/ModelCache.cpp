@@ -5,11 +5,11 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/CachePaths.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
 #include "Velomir/ModelHub/ErrorChain.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <cerrno>
 

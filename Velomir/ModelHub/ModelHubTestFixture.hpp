@@ -3,7 +3,7 @@
 // user folders redirected into it, fast retries, and helpers to lay out served files.
 #include "Platform/CoreML/MLTestBundle.hpp"
 #include "Platform/Foundation/FileIO.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 #include "Velomir/ModelHub/Repo.hpp"

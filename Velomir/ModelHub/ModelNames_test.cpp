@@ -1,7 +1,5 @@
 #include "Velomir/ModelHub/ModelNames.hpp"
 
-#include "Velomir/Diarization/EndToEnd/SortformerConfig.hpp"
-
 #include <gtest/gtest.h>
 
 namespace velomir::ModelNames {
@@ -51,50 +49,6 @@ TEST(ModelNames, LsEendEnumerations) {
     EXPECT_EQ(LSEEND::description(LSEEND::StepSize::step200ms), "200ms");
     EXPECT_EQ(LSEEND::repo(LSEEND::Variant::callhome), Repo::lseendCallHome);
     EXPECT_EQ(LSEEND::allModelFiles().size(), 20u);
-}
-
-TEST(SortformerNames, VariantsFilesAndConfigurations) {
-    using Sortformer::ModelPrecision;
-    using Sortformer::Variant;
-    struct Case {
-        Variant variant;
-        const char* modelName;
-        int chunkLen, chunkRightContext, fifoLen, spkcacheUpdatePeriod;
-    };
-    for (const Case& c :
-         {Case{Variant::fastV2, "Sortformer_v2", 6, 7, 40, 31},
-          Case{Variant::fastV2_1, "Sortformer_v2.1", 6, 7, 40, 31},
-          Case{Variant::balancedV2, "SortformerViraziLow_v2", 6, 7, 188, 144},
-          Case{Variant::balancedV2_1, "SortformerViraziLow_v2.1", 6, 7, 188, 144},
-          Case{Variant::highContextV2, "SortformerViraziHigh_v2", 340, 40, 40, 340},
-          Case{Variant::highContextV2_1, "SortformerViraziHigh_v2.1", 340, 40, 40, 340},
-          Case{Variant::efficientV2_1, "SortformerEfficient_v2.1", 25, 7, 40, 31}}) {
-        SCOPED_TRACE(c.modelName);
-        EXPECT_EQ(Sortformer::modelName(c.variant), c.modelName);
-        const auto config = Sortformer::config(c.variant);
-        EXPECT_EQ(config.modelVariant, c.variant);
-        EXPECT_EQ(config.chunkLen, c.chunkLen);
-        EXPECT_EQ(config.chunkRightContext, c.chunkRightContext);
-        EXPECT_EQ(config.fifoLen, c.fifoLen);
-        EXPECT_EQ(config.spkcacheUpdatePeriod, c.spkcacheUpdatePeriod);
-        EXPECT_EQ(config.chunkLeftContext, 1);
-        EXPECT_EQ(config.spkcacheLen, 188);
-        EXPECT_EQ(config.precision, ModelPrecision::fp16);
-        EXPECT_TRUE(Sortformer::matches(c.variant, config));
-        EXPECT_EQ(config.modelFile(), "v3/fp16/" + std::string(c.modelName) + ".mlmodelc");
-    }
-    EXPECT_EQ(Sortformer::modelFile(Variant::highContextV2_1, ModelPrecision::palettized),
-              "v3/palettized/SortformerViraziHigh_v2.1.mlmodelc");
-    EXPECT_EQ(Sortformer::modelFile(Sortformer::defaultVariant), Sortformer::defaultModelFile);
-    EXPECT_FALSE(
-        Sortformer::matches(Variant::fastV2_1, Sortformer::config(Variant::efficientV2_1)));
-    auto moved = Sortformer::config(Variant::fastV2_1);
-    moved.spkcacheLen = 200;
-    EXPECT_FALSE(Sortformer::matches(Variant::fastV2_1, moved));
-    EXPECT_EQ(SortformerConfig{}.modelFile(), std::nullopt);
-    EXPECT_EQ(OfflineSortformerConfig{ModelPrecision::palettized}.modelFile(),
-              "v3/palettized/SortformerOffline_v2.1.mlmodelc");
-    EXPECT_EQ(fromRawValue<ModelPrecision>("palettized"), ModelPrecision::palettized);
 }
 
 TEST(NeighbourEnumerations, RawValues) {

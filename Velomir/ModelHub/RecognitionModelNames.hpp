@@ -1,9 +1,9 @@
 #pragma once
 // File names of the recognizers', voice-activity detectors' and speech enhancer's repositories.
-#include "Velomir/ASR/Offline/CanaryPrecision.hpp"
-#include "Velomir/ASR/Streaming/UnifiedEncoderPrecision.hpp"
+#include "Velomir/ModelHub/CanaryPrecision.hpp"
+#include "Velomir/ModelHub/LocalVqeOptions.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"
-#include "Velomir/VAD/LocalVqeOptions.hpp"
+#include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
 
 #include <optional>
 #include <string_view>

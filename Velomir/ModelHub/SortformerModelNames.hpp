@@ -1,17 +1,13 @@
 #pragma once
-// The Sortformer diarizer's model builds, variants and file names, and the streaming
-// configuration each variant implies.
+// The Sortformer diarizer's model builds, variants and file names, and the input geometry each
+// variant was exported with (the diarizer's configuration of a variant is built from it, in
+// Velomir/Diarization/EndToEnd/SortformerConfig.hpp).
 #include "Velomir/Foundation/RawValues.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"
 
 #include <array>
 #include <string>
 #include <string_view>
-
-namespace velomir {
-struct SortformerConfig;
-struct OfflineSortformerConfig;
-}  // namespace velomir
 
 namespace velomir::ModelNames::Sortformer {
 
@@ -40,10 +36,15 @@ inline constexpr std::string_view defaultModelFile = "v3/fp16/Sortformer_v2.1.ml
 std::string modelName(Variant variant);
 // The precision's folder, "/", the variant's model name, ".mlmodelc".
 std::string modelFile(Variant variant, ModelPrecision precision = ModelPrecision::fp16);
-// The streaming configuration the variant's model was exported with.
-SortformerConfig config(Variant variant);
-// Whether a configuration has the variant's input geometry (window, FIFO and cache lengths).
-bool matches(Variant variant, const SortformerConfig& configuration);
+// The streaming input a variant's model was exported with, in encoder frames.
+struct ExportGeometry {
+    int chunkLen, chunkRightContext, fifoLen, spkcacheUpdatePeriod;
+};
+ExportGeometry exportGeometry(Variant variant);
+// The speaker cache length, left context and subsampling factor every variant shares.
+inline constexpr int exportSpeakerCacheLength = 188;
+inline constexpr int exportChunkLeftContext = 1;
+inline constexpr int exportSubsampling = 8;
 // The seven variants' files at fp16.
 const NameSet& requiredModels();
 

@@ -1,8 +1,8 @@
 #pragma once
 // File names of the synthesizers' and grapheme-to-phoneme models' repositories.
+#include "Velomir/ModelHub/ChatterboxNanoOutputCapacity.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"
-#include "Velomir/TTS/Chatterbox/ChatterboxNanoOutputCapacity.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsModelOptions.hpp"
+#include "Velomir/ModelHub/PocketTtsModelOptions.hpp"
 
 #include <array>
 #include <optional>

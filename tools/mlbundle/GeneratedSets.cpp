@@ -1,8 +1,11 @@
 #include "tools/mlbundle/GeneratedSets.hpp"
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
+#include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
+#include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
@@ -13,6 +16,22 @@ namespace fs = std::filesystem;
 using velomir::Repo;
 
 fs::path repositoryFolder(const fs::path& hubFolder, Repo repo) { return hubFolder / velomir::remotePath(repo); }
+
+namespace {
+
+// The end-of-utterance sets of the three chunk sizes, each in its folder of the one repository.
+void writeEouRepositories(const fs::path& hub) {
+    for (const auto size : velomir::allCases<velomir::StreamingChunkSize>()) {
+        const auto shape = velomir::geometry(size);
+        const auto repo = velomir::StreamingEouModels::repo(size);
+        writeEouBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""),
+                        {.windowSamples = shape.windowSamples, .shiftSamples = shape.shiftSamples,
+                         .melFrames = shape.melFrames, .encoderFrames = shape.encoderFrames,
+                         .preCacheFrames = shape.preCacheFrames});
+    }
+}
+
+}  // namespace
 
 const std::vector<GeneratedSet>& generatedSets() {
     static const std::vector<GeneratedSet> sets = {
@@ -40,6 +59,10 @@ const std::vector<GeneratedSet>& generatedSets() {
          "hears the dictation recording, from its file or played into a microphone, as \"Hello world again.\"",
          false, {Repo::parakeetUltra, Repo::parakeetV3, Repo::vad},
          [](const fs::path& hub) { velomir::testing::writeDictationRepositories(hub); }},
+        {"eou",
+         "the end-of-utterance streaming recognizer at 160, 320 and 1280 ms chunks (with the optional fused "
+         "decoder); hears the eou recording as \"Hello world again.\", then its end",
+         false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
     };

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
+#include "tools/mlbundle/EouBundles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,10 @@ std::vector<float> dictationSamples(double seconds) {
     return samples;
 }
 
+std::vector<float> eouSamples(double seconds) {
+    return eouScriptedAudio(eouRecordingScript(), recordingSampleCount(seconds));
+}
+
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
 // The diarizer set's voices (-1 silence, 0 voice A, 1 voice B) as turns of equal length.
@@ -67,6 +72,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          talkSamples},
         {"dictation", "\"Hello world again.\" in tones for the dictation set, which a microphone passes on", 4,
          double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
+        {"eou", "\"Hello world again.\" in the eou set's tones, its end token at 1.28 s, then silence", 4,
+         double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -33,4 +33,8 @@ const CommandGroup* findCommandGroup(std::string_view name);
 // model, so a mistyped name fails at once. Throws std::runtime_error.
 std::filesystem::path inputFile(const std::filesystem::path& path);
 
+// A vocabulary piece in JSON quotes: its spaces stay visible and no control byte reaches the
+// terminal (a vocabulary is a downloaded file).
+std::string quotedPiece(const std::string& piece);
+
 }  // namespace velomirdev

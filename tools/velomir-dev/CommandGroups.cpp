@@ -2,6 +2,8 @@
 // CommandGroup function, declared and given a row here.
 #include "tools/velomir-dev/CommandGroup.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 #include <system_error>
 
@@ -14,10 +16,11 @@ CommandGroup vadGroup();
 CommandGroup diarizeGroup();
 CommandGroup sayGroup();
 CommandGroup modelGroup();
+CommandGroup streamGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
-        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(),
+        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(), streamGroup(),
     };
     return groups;
 }
@@ -33,6 +36,10 @@ std::filesystem::path inputFile(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file, error)) throw std::runtime_error("no such file: " + file.string());
     if (std::filesystem::is_directory(file, error)) throw std::runtime_error("a folder, not a file: " + file.string());
     return file;
+}
+
+std::string quotedPiece(const std::string& piece) {
+    return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace velomirdev

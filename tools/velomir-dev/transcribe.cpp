@@ -5,8 +5,6 @@
 #include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <iostream>
 
 namespace velomirdev {
@@ -19,12 +17,6 @@ std::string versionNames() {
     for (const auto version : velomir::allAsrModelVersions())
         names += (names.empty() ? "" : ", ") + std::string(velomir::name(version));
     return names;
-}
-
-// A vocabulary piece in JSON quotes: its spaces stay visible and no control byte reaches the
-// terminal (the vocabulary is a downloaded file).
-std::string quotedPiece(const std::string& piece) {
-    return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void runTranscribe(commandline::CommandArguments& arguments) {

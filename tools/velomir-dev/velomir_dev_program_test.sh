@@ -2,8 +2,9 @@
 # velomir-dev as a developer runs it, against quendra-testhub serving the recognizer and
 # voice-activity sets with a models folder of the test's own: the groups and the usage errors,
 # a transcription that downloads once and then runs from the cache, the voice detector over
-# scripted recordings (through the hub and from a bundle folder), the diarizer and the natural
-# voice from sets written into the running hub with write-bundles.
+# scripted recordings (through the hub and from a bundle folder), the diarizer, the natural
+# voice and the end-of-utterance recognizer from sets written into the running hub with
+# write-bundles.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -38,7 +39,7 @@ expect_in() {  # expect_in FILE PATTERN WHAT
 
 # The groups, and usage errors that name the word at fault.
 velomir 0 help
-for group in write-bundles write-recording transcribe vad diarize say; do expect_in out "^  $group  " "help"; done
+for group in write-bundles write-recording transcribe vad diarize say stream; do expect_in out "^  $group  " "help"; done
 velomir 0 help vad
 expect_in out "velomir-dev vad FILE \[--bundle DIR\]" "help vad"
 velomir 2 nosuch
@@ -55,7 +56,7 @@ expect_in err "from 3.4 to 600, not '2'" "a recording shorter than its script"
 velomir 2 transcribe --model v9 "$work/talk.wav"
 expect_in err "'v9'" "an unknown model version"
 velomir 0 write-bundles --list
-for set in parakeet diarizer vad pocket; do expect_in out "^$set  " "write-bundles --list"; done
+for set in parakeet diarizer vad pocket eou; do expect_in out "^$set  " "write-bundles --list"; done
 # The hub refuses a set nobody writes, naming it.
 status=0
 "$hub_program" --set vad --set nosuch "$scratch/refused" < /dev/null > /dev/null 2> "$scratch/err" || status=$?
@@ -117,3 +118,48 @@ expect_in err '\[DEBUG\] \[Velomir\.' "the diarizer's log with --debug"
 velomir 0 say "Hello there." -o "$scratch/said.wav"
 [ "$(head -c 4 "$scratch/said.wav")" = RIFF ] && [ "$(wc -c < "$scratch/said.wav")" -gt 1000 ] ||
   fail "say wrote no speech: $(ls -l "$scratch")"
+
+# The end-of-utterance recognizer, its three chunk sizes written into the running hub: the words
+# as they arrive, their times, the end confirmed after 1280 ms of token-free audio (16 chunks of
+# 80 ms after the end token's chunk 16 under 160ms), and the optional fused decoder.
+velomir 2 stream "$scratch/eou.wav"
+expect_in err "needs --eou SIZE" "stream without a recognizer"
+velomir 2 stream --eou 500ms "$scratch/eou.wav"
+expect_in err "'500ms'" "an unknown chunk size"
+velomir 0 write-bundles eou "$work/hub"
+[ "$(sed 's#.*/##' "$scratch/out" | tr '\n' ' ')" = "160ms 320ms 1280ms " ] || fail "the eou set's folders: $(cat "$scratch/out")"
+eou_hub_160="$(grep '/160ms$' "$scratch/out")"
+velomir 0 write-recording eou "$scratch/eou.wav"
+velomir 0 stream "$scratch/eou.wav" --eou 320ms --timestamps
+expect_in err "Initialized with chunk size: 630ms, EOU debounce: 1280ms" "the recognizer's creation"
+expect_in err "Loading CoreML models from .*/Velomir/Models/parakeet-eou-streaming/parakeet-eou-streaming/320ms\.\.\." "the load"
+expect_in err "Models loaded successfully\." "the load"
+printf '%s\n' 'partial Hello' 'partial Hello world' 'partial Hello world again.' 'end of utterance Hello world again.' \
+  'token 160 "▁Hel"' 'token 240 "lo"' 'token 400 "▁world"' 'token 640 "▁again"' 'token 720 "."' 'end 2880' \
+  'final Hello world again.' 'Parakeet EOU 120M (630ms)' > "$scratch/expected-stream"
+cmp -s "$scratch/out" "$scratch/expected-stream" || fail "stream --eou 320ms: $(cat "$scratch/out")"
+velomir 0 stream "$scratch/eou.wav" --eou 160ms
+[ "$(grep -c "EOU confirmed at chunk 32 (2640ms)" "$scratch/err")" = 1 ] && [ "$(grep -c "EOU confirmed" "$scratch/err")" = 1 ] ||
+  fail "the end under 160ms: $(cat "$scratch/err")"
+velomir 0 stream "$scratch/eou.wav" --eou 160ms --debounce 0
+expect_in err "EOU confirmed at chunk 16 (1360ms)" "the end without a debounce"
+eou_folder="$XDG_DATA_HOME/Velomir/Models/parakeet-eou-streaming/parakeet-eou-streaming/160ms"
+export ORVEL_EOU_FUSED=1
+velomir 0 stream "$scratch/eou.wav" --eou 160ms
+expect_in err "ORVEL_EOU_FUSED=1 set but decoder_joint_decision_fused.mlmodelc not found in $eou_folder; using reference decoder+joint path" \
+  "the fused switch without its model"
+cp -r "$eou_hub_160/decoder_joint_decision_fused.mlmodelc" "$eou_folder/"
+velomir 0 stream "$scratch/eou.wav" --eou 160ms
+expect_in err "ORVEL_EOU_FUSED=1: using fused decoder+joint_decision (1 dispatch per RNNT step)" "the fused decoder"
+expect_in out "^final Hello world again\.$" "the fused decoder's text"
+for value in true 01; do
+  export ORVEL_EOU_FUSED=$value
+  velomir 0 stream "$scratch/eou.wav" --eou 160ms
+  ! grep -q "ORVEL_EOU_FUSED" "$scratch/err" || fail "ORVEL_EOU_FUSED=$value: $(cat "$scratch/err")"
+done
+unset ORVEL_EOU_FUSED
+# Three 160 ms chunks of silence: 3 × 128 mel bands × 17 frames.
+velomir 0 write-recording silence "$scratch/short.wav" --seconds 0.24
+velomir 0 stream "$scratch/short.wav" --eou 160ms --dump-features "$scratch/features.json"
+grep -q '"count": 6528' "$scratch/features.json" || fail "the feature dump: $(head -c 200 "$scratch/features.json")"
+expect_in err "Dumped 6528 features to $scratch/features.json" "the feature dump"

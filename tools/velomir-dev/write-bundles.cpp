@@ -27,7 +27,12 @@ void runWriteBundles(commandline::CommandArguments& arguments) {
     const auto* set = mlbundle::findGeneratedSet(name);
     if (!set) throw commandline::UsageError("unknown set '" + name + "' (write-bundles --list names them)");
     set->write(hub);
-    for (const auto repo : set->repositories) std::cout << mlbundle::repositoryFolder(hub, repo).string() << "\n";
+    for (const auto repo : set->repositories) {
+        // A repository of several variants (the end-of-utterance chunk sizes) holds each in a folder.
+        const auto& variant = velomir::subPath(repo);
+        const auto folder = mlbundle::repositoryFolder(hub, repo);
+        std::cout << (variant ? folder / *variant : folder).string() << "\n";
+    }
 }
 
 }  // namespace
@@ -35,7 +40,8 @@ void runWriteBundles(commandline::CommandArguments& arguments) {
 CommandGroup writeBundlesGroup() {
     return {"write-bundles",
             "writes a generated model set as the model hub lays out repositories",
-            {{"write-bundles SET HUBDIR", "writes the set into HUBDIR/<owner>/<repo>/ and prints each repository folder"},
+            {{"write-bundles SET HUBDIR",
+              "writes the set into HUBDIR/<owner>/<repo>/ and prints each repository's folder (its variant's)"},
              {"write-bundles --list", "names every set, with what it holds"}},
             runWriteBundles};
 }

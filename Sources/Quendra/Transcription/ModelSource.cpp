@@ -2,13 +2,13 @@
 
 #include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
-#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Foundation/Error.hpp"
+#include "Platform/Foundation/ProcessInfo.hpp"
 #include "Platform/Network/URL.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ErrorChain.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/VAD/VadManager.hpp"
 

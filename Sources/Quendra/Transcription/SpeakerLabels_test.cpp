@@ -6,7 +6,7 @@
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/Diarization/Offline/testdata/GeneratedDiarizerModels.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <chrono>
 

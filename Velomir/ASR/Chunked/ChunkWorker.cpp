@@ -1,9 +1,9 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkSignal.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
 #include "Velomir/ASR/Chunked/testdata/ScriptedRecognizer.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
-#include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/MLArrayCache.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"

@@ -3,8 +3,8 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/MLArrayCache.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"

@@ -3,10 +3,10 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Audio/AudioSourceFactory.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedSetTest.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/CoreML/MLModel.hpp"

@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/AsrManager.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"

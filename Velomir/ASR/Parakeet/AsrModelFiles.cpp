@@ -2,7 +2,7 @@
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Parakeet/EncoderFrameView.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/Accelerate/VectorOps.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"

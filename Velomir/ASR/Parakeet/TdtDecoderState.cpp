@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 

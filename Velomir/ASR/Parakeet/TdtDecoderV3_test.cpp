@@ -1,7 +1,7 @@
 #include "Velomir/ASR/Parakeet/TdtDecoderV3.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedTdtModels.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/CoreML/MLMultiArray.hpp"
 

@@ -1,9 +1,9 @@
 #include "Velomir/ASR/Parakeet/TdtModelInference.hpp"
 
 #include "Velomir/ASR/ASRConstants.hpp"
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Parakeet/EncoderFrameView.hpp"
 #include "Velomir/ASR/Parakeet/TdtDecoderState.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 
 #include "Platform/Accelerate/VectorOps.hpp"

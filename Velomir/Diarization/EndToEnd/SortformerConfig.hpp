@@ -1,6 +1,7 @@
 #pragma once
 // Settings of the streaming Sortformer diarizer. The fixed fields hold the values every shipped
-// model was exported with; a configuration made by hand has no model variant.
+// model was exported with; a configuration made by hand has no model variant, and
+// ModelNames::Sortformer::config gives a variant's own.
 #include "Velomir/ModelHub/SortformerModelNames.hpp"
 
 #include <optional>
@@ -53,3 +54,12 @@ struct OfflineSortformerConfig {
 };
 
 }  // namespace velomir
+
+namespace velomir::ModelNames::Sortformer {
+
+// The streaming configuration the variant's model was exported with.
+SortformerConfig config(Variant variant);
+// Whether a configuration has the variant's input geometry (window, FIFO and cache lengths).
+bool matches(Variant variant, const SortformerConfig& configuration);
+
+}  // namespace velomir::ModelNames::Sortformer

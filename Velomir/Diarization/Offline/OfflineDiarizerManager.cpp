@@ -11,9 +11,9 @@
 #include "Velomir/Diarization/Offline/OfflineEmbeddingExtractor.hpp"
 #include "Velomir/Diarization/Offline/OfflineSegmentationProcessor.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/Foundation/ZeroCopyFeatureProvider.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <chrono>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "Velomir/Diarization/Offline/OfflineEmbeddingExtractor.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Velomir/ASR/Streaming/ZeroFrameFlags.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
+#include "Velomir/Foundation/Audio/ZeroFrameFlags.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/Foundation/ZeroCopyFeatureProvider.hpp"
 

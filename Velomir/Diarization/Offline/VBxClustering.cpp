@@ -1,7 +1,7 @@
 #include "Velomir/Diarization/Offline/VBxClustering.hpp"
 
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/Diarization/Offline/KMeansClustering.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 
 #include <Eigen/Dense>

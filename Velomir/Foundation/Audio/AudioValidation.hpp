@@ -1,7 +1,7 @@
 #pragma once
 // Checks of input audio before speaker diarization: long and loud enough, and whether a chunk
 // carries any energy. Pure functions of their input.
-#include "Velomir/Diarization/AudioValidationResult.hpp"
+#include "Velomir/Foundation/Audio/AudioValidationResult.hpp"
 
 #include <span>
 

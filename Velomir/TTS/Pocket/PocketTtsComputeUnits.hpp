@@ -3,7 +3,7 @@
 // default (resolved); the Mimi encoder's and the stateful model's defaults are applied where
 // those models are opened.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsModelOptions.hpp"
+#include "Velomir/ModelHub/PocketTtsModelOptions.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -4,11 +4,11 @@
 // streams frames, makes streaming sessions, and clones, saves and loads voices. Every synthesis
 // and session call binds the manager's store on the calling thread for its length.
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsComputeUnits.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsFrameModels.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsFrameStream.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
 
 #include <atomic>

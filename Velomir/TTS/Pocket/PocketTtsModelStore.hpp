@@ -7,12 +7,12 @@
 // failed load is tried again from the start by the next one.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsComputeUnits.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsBundle.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLayerKeys.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsMimiKeys.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsStateEngine.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceCloner.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"

@@ -6,8 +6,8 @@
 //   <models root>/Models/pocket-tts/v2.1/<language>  a language folder (the hub's "v2.1/<language>")
 #include "Velomir/ModelHub/DownloadProgress.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"
+#include "Velomir/ModelHub/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsLanguage.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 // Which enhancer model to use: its version, its chunk size and the compute units.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
-#include "Velomir/VAD/LocalVqeOptions.hpp"
+#include "Velomir/ModelHub/LocalVqeOptions.hpp"
 
 #include <cstdint>
 

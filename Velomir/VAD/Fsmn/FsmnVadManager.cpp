@@ -3,8 +3,8 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/testhub/TestSupport.hpp"

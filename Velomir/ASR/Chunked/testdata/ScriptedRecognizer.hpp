@@ -5,8 +5,8 @@
 // pool. Optional behaviour: lose tokens near a window's end (as real decodes do at a cut), wait
 // for other decodes to overlap, fail one window, or spend a fixed compute time per window.
 #include "Platform/Foundation/Cancellation.hpp"
-#include "Velomir/ASR/ASRError.hpp"
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 
 #include <algorithm>

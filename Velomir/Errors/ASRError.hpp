@@ -1,6 +1,7 @@
 #pragma once
 // The recognizer's error type. Other engines that report recognition-side failures (the FSMN
-// detector among them) raise its processingFailed case.
+// detector, the offline diarizer's clustering) raise its processingFailed case, so it lives
+// below every engine.
 #include <filesystem>
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Streaming/ZeroFrameFlags.hpp"
+#include "Velomir/Foundation/Audio/ZeroFrameFlags.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 

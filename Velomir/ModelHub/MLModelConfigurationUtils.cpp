@@ -1,4 +1,4 @@
-#include "Velomir/Foundation/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include "Platform/Foundation/Folders.hpp"
 

@@ -1,4 +1,4 @@
-#include "Velomir/ASR/ASRError.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 namespace velomir {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The diarizers' error type. The aligned-array factory of the foundation raises two of its cases,
-// so every engine that allocates model buffers can see them.
+// so it lives below the foundation, where every engine that allocates model buffers sees them.
 #include <stdexcept>
 #include <string>
 

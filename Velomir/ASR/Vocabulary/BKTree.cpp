@@ -1,4 +1,4 @@
-#include "Velomir/Foundation/BKTree.hpp"
+#include "Velomir/ASR/Vocabulary/BKTree.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/StringUtils.hpp"

@@ -1,3 +1,6 @@
+// The process's sound services declared in Platform/CoreAudio, made from the desktop backends:
+// the sound server's hardware and output (PulseAudio), espeak-ng's voice and logind's lid state.
+
 #include "Platform/AVFoundation/Playback/MemoryPlayback.hpp"
 #include "Platform/CoreAudio/AudioHardware.hpp"
 #include "Platform/CoreAudio/LidState.hpp"

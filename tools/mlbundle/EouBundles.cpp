@@ -1,0 +1,214 @@
+#include "tools/mlbundle/EouBundles.hpp"
+
+#include "tools/mlbundle/BundleBuilder.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace mlbundle {
+namespace {
+
+constexpr std::int64_t kMelBands = 128, kEncoderWidth = 512, kHidden = 640;
+constexpr double kToneAmplitude = 0.25, kBlankLogit = -4, kRepeatPenalty = 100;
+
+double hzToMel(double hz) { return hz < 1000 ? hz / (200.0 / 3.0) : 15 + std::log(hz / 1000) / (std::log(6.4) / 27); }
+double melToHz(double mel) { return mel < 15 ? mel * 200.0 / 3.0 : 1000 * std::exp((mel - 15) * std::log(6.4) / 27); }
+
+std::size_t slotCount() { return eouWords().size() + 1; }
+
+// Word slots, the end token, the blank: the ids the joint's slots stand for.
+std::vector<double> slotIds() {
+    std::vector<double> ids;
+    for (const auto& word : eouWords()) ids.push_back(double(word.id));
+    ids.push_back(double(kEouTokenId));
+    ids.push_back(double(kEouBlankId));
+    return ids;
+}
+
+struct DecoderValues {
+    std::string decoder, hOut, cOut;
+};
+
+// The prediction network's operations: the fed token's word slot as a one-hot row.
+DecoderValues addDecoder(BundleBuilder& b, const std::string& targets, const std::string& h, const std::string& c) {
+    const auto slots = std::int64_t(slotCount()) + 1;
+    const Shape state{1, 1, kHidden};
+    auto table = b.constant("decoder_token_table", DataType::int32, {slots}, slotIds());
+    auto matches = b.op("equal", {{"x", targets}, {"y", table}}, {"decoder_matches", DataType::boolean, {1, slots}});
+    auto scores = b.op("cast", {{"x", matches}, {"dtype", b.text("decoder_fp32", "fp32")}},
+                       {"decoder_match_scores", DataType::float32, {1, slots}});
+    auto slot = b.op("reduce_argmax", {{"x", scores}, {"axis", b.integer("decoder_slot_axis", -1)},
+                                       {"keep_dims", b.flag("decoder_keep", true)}},
+                     {"decoder_slot", DataType::int32, {1, 1}});
+    std::vector<float> rows(std::size_t(slots * kHidden), 0.0f);
+    for (std::size_t s = 0; s + 1 < slotCount(); ++s) rows[s * std::size_t(kHidden) + s] = 1.0f;
+    auto embedding = b.weight("decoder_embedding", DataType::float16, {slots, kHidden}, rows);
+    auto row = b.op("gather", {{"x", embedding}, {"indices", slot}, {"axis", b.integer("decoder_gather_axis", 0)}},
+                    {"decoder_row", DataType::float32, state});
+    auto decoder = b.op("transpose", {{"x", row}, {"perm", b.integers("decoder_perm", {0, 2, 1})}},
+                        {"decoder", DataType::float32, {1, kHidden, 1}});
+    auto sum = b.op("add", {{"x", h}, {"y", row}}, {"decoder_h_sum", DataType::float32, state});
+    auto hOut = b.op("tanh", {{"x", sum}}, {"h_out", DataType::float32, state});
+    auto cOut = b.op("add", {{"x", c}, {"y", row}}, {"c_out", DataType::float32, state});
+    return {decoder, hOut, cOut};
+}
+
+// The joint's operations: the loudest slot, a word just fed held back, blank below the floor.
+std::string addJoint(BundleBuilder& b, const std::string& encoderStep, const std::string& decoderStep) {
+    const auto heard = std::int64_t(slotCount());
+    auto flatEncoder = b.op("reshape", {{"x", encoderStep}, {"shape", b.integers("joint_encoder_shape", {1, kEncoderWidth})}},
+                            {"joint_encoder_row", DataType::float32, {1, kEncoderWidth}});
+    auto flatDecoder = b.op("reshape", {{"x", decoderStep}, {"shape", b.integers("joint_decoder_shape", {1, kHidden})}},
+                            {"joint_decoder_row", DataType::float32, {1, kHidden}});
+    auto begin = b.integers("joint_slot_begin", {0, 0});
+    auto end = b.integers("joint_slot_end", {1, heard});
+    auto loudness = b.op("slice_by_index", {{"x", flatEncoder}, {"begin", begin}, {"end", end}},
+                         {"joint_loudness", DataType::float32, {1, heard}});
+    auto fed = b.op("slice_by_index", {{"x", flatDecoder}, {"begin", begin}, {"end", end}},
+                    {"joint_fed", DataType::float32, {1, heard}});
+    auto penalty = b.op("mul", {{"x", fed}, {"y", b.real("joint_penalty", kRepeatPenalty)}},
+                        {"joint_held_back", DataType::float32, {1, heard}});
+    auto logits = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"joint_logits", DataType::float32, {1, heard}});
+    auto blank = b.constant("joint_blank_logit", DataType::float32, {1, 1}, {kBlankLogit});
+    auto all = b.op("concat", {{"values", std::vector<std::string>{logits, blank}},
+                               {"axis", b.integer("joint_concat_axis", -1)},
+                               {"interleave", b.flag("joint_interleave", false)}},
+                    {"joint_all_logits", DataType::float32, {1, heard + 1}});
+    auto slot = b.op("reduce_argmax", {{"x", all}, {"axis", b.integer("joint_argmax_axis", -1)},
+                                       {"keep_dims", b.flag("joint_keep", true)}},
+                     {"joint_slot", DataType::int32, {1, 1}});
+    auto table = b.constant("joint_token_table", DataType::int32, {heard + 1}, slotIds());
+    auto id = b.op("gather", {{"x", table}, {"indices", slot}, {"axis", b.integer("joint_gather_axis", 0)}},
+                   {"joint_token", DataType::int32, {1, 1}});
+    return b.op("reshape", {{"x", id}, {"shape", b.integers("token_shape", {1, 1, 1})}},
+                {"token_id", DataType::int32, {1, 1, 1}});
+}
+
+void writeEncoder(const std::filesystem::path& folder, const EouBundles& layout) {
+    BundleBuilder b("main", layout.opset);
+    const auto F = layout.melFrames, P = layout.preCacheFrames, T = layout.encoderFrames;
+    const auto heardFrames = layout.shiftSamples / 160;
+    auto audio = b.input("audio_signal", DataType::float32, {1, kMelBands, F});
+    b.input("audio_length", DataType::int32, {1});
+    b.input("pre_cache", DataType::float32, {1, kMelBands, P});
+    auto channel = b.input("cache_last_channel", DataType::float32, {17, 1, 70, 512});
+    auto time = b.input("cache_last_time", DataType::float32, {17, 1, 512, 8});
+    auto length = b.input("cache_last_channel_len", DataType::int32, {1});
+
+    auto heard = b.op("slice_by_index", {{"x", audio}, {"begin", b.integers("heard_begin", {0, 0, 0})},
+                                         {"end", b.integers("heard_end", {1, kMelBands, heardFrames})}},
+                      {"heard", DataType::float32, {1, kMelBands, heardFrames}});
+    auto groups = b.op("reshape", {{"x", heard}, {"shape", b.integers("group_shape", {1, kMelBands, T, heardFrames / T})}},
+                       {"groups", DataType::float32, {1, kMelBands, T, heardFrames / T}});
+    auto loudest = b.op("reduce_max", {{"x", groups}, {"axes", b.integers("group_axes", {3})},
+                                       {"keep_dims", b.flag("keep", false)}},
+                        {"loudest", DataType::float32, {1, kMelBands, T}});
+    auto frames = b.op("transpose", {{"x", loudest}, {"perm", b.integers("to_frames", {0, 2, 1})}},
+                       {"frames", DataType::float32, {1, T, kMelBands}});
+    std::vector<float> bands(std::size_t(kEncoderWidth * kMelBands), 0.0f);
+    for (std::size_t s = 0; s < slotCount(); ++s) bands[s * std::size_t(kMelBands) + std::size_t(eouMelBand(s))] = 1.0f;
+    auto weight = b.weight("slot_bands", DataType::float16, {kEncoderWidth, kMelBands}, bands);
+    auto projected = b.op("linear", {{"x", frames}, {"weight", weight}}, {"projected", DataType::float32, {1, T, kEncoderWidth}});
+    auto encoded = b.op("transpose", {{"x", projected}, {"perm", b.integers("to_channels", {0, 2, 1})}},
+                        {"encoded_output", DataType::float32, {1, kEncoderWidth, T}});
+    auto preCache = b.op("slice_by_index", {{"x", audio}, {"begin", b.integers("tail_begin", {0, 0, F - P})},
+                                            {"end", b.integers("tail_end", {1, kMelBands, F})}},
+                         {"new_pre_cache", DataType::float32, {1, kMelBands, P}});
+    auto newChannel = b.op("identity", {{"x", channel}}, {"new_cache_last_channel", DataType::float32, {17, 1, 70, 512}});
+    auto newTime = b.op("identity", {{"x", time}}, {"new_cache_last_time", DataType::float32, {17, 1, 512, 8}});
+    auto grown = b.op("add", {{"x", length}, {"y", b.integer("encoded_frames", T)}}, {"grown_length", DataType::int32, {1}});
+    auto newLength = b.op("minimum", {{"x", grown}, {"y", b.integer("cache_frames", 70)}},
+                          {"new_cache_last_channel_len", DataType::int32, {1}});
+    for (const auto& output : {encoded, preCache, newChannel, newTime, newLength}) b.output(output);
+    b.write(folder / "streaming_encoder.mlmodelc");
+}
+
+void writeDecoder(const std::filesystem::path& folder, const EouBundles& layout) {
+    BundleBuilder b("main", layout.opset);
+    auto targets = b.input("targets", DataType::int32, {1, 1});
+    b.input("target_length", DataType::int32, {1});
+    auto h = b.input("h_in", DataType::float32, {1, 1, kHidden});
+    auto c = b.input("c_in", DataType::float32, {1, 1, kHidden});
+    const auto values = addDecoder(b, targets, h, c);
+    for (const auto& output : {values.decoder, values.hOut, values.cOut}) b.output(output);
+    b.write(folder / "decoder.mlmodelc");
+}
+
+void writeJoint(const std::filesystem::path& folder, const EouBundles& layout) {
+    BundleBuilder b("main", layout.opset);
+    auto encoderStep = b.input("encoder_step", DataType::float32, {1, kEncoderWidth, 1});
+    auto decoderStep = b.input("decoder_step", DataType::float32, {1, kHidden, 1});
+    b.output(addJoint(b, encoderStep, decoderStep));
+    b.write(folder / "joint_decision.mlmodelc");
+}
+
+void writeFused(const std::filesystem::path& folder, const EouBundles& layout) {
+    BundleBuilder b("main", layout.opset);
+    auto targets = b.input("targets", DataType::int32, {1, 1});
+    auto h = b.input("h_in", DataType::float32, {1, 1, kHidden});
+    auto c = b.input("c_in", DataType::float32, {1, 1, kHidden});
+    auto encoderStep = b.input("encoder_step", DataType::float32, {1, kEncoderWidth, 1});
+    const auto values = addDecoder(b, targets, h, c);
+    b.output(addJoint(b, encoderStep, values.decoder));
+    b.output(values.hOut);
+    b.output(values.cOut);
+    b.write(folder / "decoder_joint_decision_fused.mlmodelc");
+}
+
+void writeVocabulary(const std::filesystem::path& folder) {
+    nlohmann::json vocabulary = nlohmann::json::object();
+    for (std::int64_t id = 0; id < kEouTokenId; ++id) vocabulary[std::to_string(id)] = "\u2581t" + std::to_string(id);
+    for (const auto& word : eouWords()) vocabulary[std::to_string(word.id)] = word.piece;
+    const auto text = vocabulary.dump(2);
+    writeFile(folder / "vocab.json", text.data(), text.size());
+}
+
+}  // namespace
+
+const std::vector<EouWord>& eouWords() {
+    static const std::vector<EouWord> words = {
+        {412, "\u2581Hel"}, {87, "lo"}, {905, "\u2581world"}, {233, "\u2581again"}, {6, "."}};
+    return words;
+}
+
+std::int64_t eouMelBand(std::size_t slot) { return 60 + 6 * std::int64_t(slot); }
+
+double eouToneHz(std::size_t slot) {
+    return melToHz(double(eouMelBand(slot) + 1) * hzToMel(8000) / double(kMelBands + 1));
+}
+
+void writeEouBundles(const std::filesystem::path& folder, const EouBundles& layout) {
+    const auto heardFrames = layout.shiftSamples / 160;
+    if (layout.shiftSamples % 160 != 0 || heardFrames % layout.encoderFrames != 0 || heardFrames > layout.melFrames ||
+        layout.preCacheFrames > layout.melFrames)
+        throw std::invalid_argument("an end-of-utterance set hears whole groups of the window's first mel frames");
+    std::filesystem::create_directories(folder);
+    writeEncoder(folder, layout);
+    writeDecoder(folder, layout);
+    writeJoint(folder, layout);
+    if (layout.fused) writeFused(folder, layout);
+    writeVocabulary(folder);
+}
+
+std::vector<float> eouScriptedAudio(const std::vector<EouCell>& cells, std::size_t sampleCount) {
+    std::vector<float> samples(sampleCount, 0.0f);
+    for (const auto& scripted : cells) {
+        const double hz = eouToneHz(scripted.slot);
+        const auto start = std::size_t(scripted.cell * kEouCellSamples);
+        // A raised-cosine envelope: a tone switched on and off abruptly splatters over every band.
+        for (std::size_t n = 320; n < 960 && start + n < sampleCount; ++n) {
+            const double envelope = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(n - 320) / 640.0);
+            samples[start + n] = float(kToneAmplitude * envelope * std::cos(2.0 * M_PI * hz * double(n) / 16000.0));
+        }
+    }
+    return samples;
+}
+
+std::vector<EouCell> eouRecordingScript() {
+    const std::size_t endToken = eouWords().size();
+    return {{2, 0}, {3, 1}, {5, 2}, {8, 3}, {9, 4}, {16, endToken}};
+}
+
+}  // namespace mlbundle

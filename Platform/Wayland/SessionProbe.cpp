@@ -88,7 +88,7 @@ std::string describe(PostingBackend backend) {
     switch (backend) {
     case PostingBackend::xtest: return "XTest";
     case PostingBackend::virtualKeyboard: return "virtual keyboard";
-    case PostingBackend::remoteDesktopPortal: return "RemoteDesktop portal (asks once per session)";
+    case PostingBackend::remoteDesktopPortal: return "RemoteDesktop portal (asked at the first key)";
     case PostingBackend::none: return "none";
     }
     return {};
@@ -147,7 +147,8 @@ std::vector<std::string> setupNotes(const SessionFindings& f, const BackendChoic
             "(press) and quendra://stop (release) in the desktop's or compositor's settings (see the README)");
     if (choice.posting == PostingBackend::remoteDesktopPortal)
         notes.push_back(
-            "the desktop asks once per session before Quendra may press the paste key (RemoteDesktop portal)");
+            "the desktop asks at the first dictation before Quendra may press keys (RemoteDesktop portal; a portal "
+            "older than version 2 asks again at every start)");
     if (f.waylandDisplay && choice.posting == PostingBackend::none)
         notes.push_back("the desktop lets no application press keys: the dictation is left on the clipboard to paste");
     if (f.waylandDisplay && choice.clipboard == ClipboardBackend::none)

@@ -81,7 +81,7 @@ TEST(SessionProbe, TheLineNamesWhatWasFoundWhatIsMissingAndTheChoices) {
               "desktop probe: Wayland wayland-0 found data-control (ext v1); missing virtual-keyboard, layer-shell, "
               "foreign-toplevel; portal GlobalShortcuts v1, RemoteDesktop v2; X display yes; keys: quendra: links until "
               "the GlobalShortcuts portal gives a shortcut, clipboard: data-control (ext), posting: RemoteDesktop "
-              "portal (asks once per session), bar: plain Wayland window, placed by the compositor, front app: AT-SPI "
+              "portal (asked at the first key), bar: plain Wayland window, placed by the compositor, front app: AT-SPI "
               "active window");
     SessionFindings none;
     none.waylandProblem = "no Wayland compositor answers at wayland-9 (No such file or directory)";
@@ -108,7 +108,7 @@ TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
     const auto gnomeNotes = setupNotes(gnome, chooseBackends(gnome));
     ASSERT_EQ(gnomeNotes.size(), 4u);
     EXPECT_NE(gnomeNotes[0].find("bind a key to the links quendra://start"), std::string::npos) << gnomeNotes[0];
-    EXPECT_NE(gnomeNotes[1].find("asks once per session"), std::string::npos) << gnomeNotes[1];
+    EXPECT_NE(gnomeNotes[1].find("asks at the first dictation"), std::string::npos) << gnomeNotes[1];
     EXPECT_NE(gnomeNotes[2].find("Quendra's clipboard is its own"), std::string::npos) << gnomeNotes[2];
     EXPECT_NE(gnomeNotes[3].find("known only from applications that take part in accessibility"), std::string::npos)
         << gnomeNotes[3];

@@ -176,6 +176,11 @@ QJsonObject windowNamed(const QJsonObject& node, const QString& name) {
 // A session bus of its own, with no tray host on it (until `startTrayHost`).
 struct BusWithoutTray {
     BusWithoutTray() {
+        // What the bus starts on demand (an accessibility bus launcher) sees no X display, so it
+        // cannot point the X root window at a bus that goes with this one.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        bus.setProcessEnvironment(environment);
         bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
         if (waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10))
             address = QString::fromUtf8(bus.readLine()).trimmed();

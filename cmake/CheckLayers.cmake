@@ -4,9 +4,9 @@
 #   cmake -DROOT=<library folder> -DTABLE=<its Layers.txt> [-DPREFIX=<include prefix>]
 #         -P CheckLayers.cmake
 #
-# TABLE lists one folder per line from the bottom up ("<folder> <layer words>", "#" starts a
-# comment); a line may name a subfolder ("Vocabulary/Panes"), which then stands on its own line
-# rather than with its parent. A line written "+ <folder> <layer words>" stands beside the line
+# TABLE lists ROOT's top-level folders, one per line from the bottom up ("<folder> <layer words>",
+# "#" starts a comment); a subfolder has no line of its own: it stands with its parent, and a
+# table that lists one is refused. A line written "+ <folder> <layer words>" stands beside the line
 # above it: folders side by side share a layer and include none of each other. Every .cpp and
 # .hpp file under ROOT is read; an include of "<PREFIX>/<Folder>/..." must name the file's own
 # folder or a folder on an earlier line that does not stand beside it. PREFIX is how the project
@@ -42,6 +42,10 @@ foreach(line IN LISTS table_lines)
   set(beside "${CMAKE_MATCH_1}")
   set(folder "${CMAKE_MATCH_2}")
   string(REPLACE ";" "," layer "${CMAKE_MATCH_3}")
+  if(folder MATCHES "/")
+    message(FATAL_ERROR "${TABLE}: ${folder} is a subfolder: the table lists top-level folders only "
+                        "(a subfolder stands with its parent, or becomes a top-level folder of its own)")
+  endif()
   if(DEFINED rank_of_${folder})
     message(FATAL_ERROR "${TABLE}: folder ${folder} is listed twice")
   endif()
@@ -67,18 +71,11 @@ function(describe folder out)
   endif()
 endfunction()
 
-# The listed folder a path below ROOT belongs to: its first two levels when the table lists them
-# as a subfolder, else its first level; "" for a file directly in ROOT.
+# The folder a path below ROOT belongs to: its first level; "" for a file directly in ROOT.
 function(listed_folder path out)
   set(folder "")
   if(path MATCHES "^([^/]+)/")
     set(folder "${CMAKE_MATCH_1}")
-    if(path MATCHES "^([^/]+/[^/]+)/")
-      set(subfolder "${CMAKE_MATCH_1}")
-      if(DEFINED rank_of_${subfolder})
-        set(folder "${subfolder}")
-      endif()
-    endif()
   endif()
   set(${out} "${folder}" PARENT_SCOPE)
 endfunction()

@@ -1,14 +1,14 @@
-# Runs CheckLayers.cmake on small trees laid out here, each with a table of three folders, one
-# folder beside the middle one and a subfolder listed above them, and
-# fails unless every tree gives the expected verdict and names what is wrong.
+# Runs CheckLayers.cmake on small trees laid out here, each with a table of three folders and one
+# folder beside the middle one (or a table of its own), and fails unless every tree gives the
+# expected verdict and names what is wrong.
 #
 #   cmake -DCHECKER=<CheckLayers.cmake> -DWORK=<scratch folder> -P CheckLayersTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
-set(table "# bottom first\nLow      the low layer\nMiddle   the middle layer\n+ Beside beside the middle layer\nHigh     the high layer\nLow/Up   a subfolder standing above its parent\n")
+set(table "# bottom first\nLow      the low layer\nMiddle   the middle layer\n+ Beside beside the middle layer\nHigh     the high layer\n")
 
 # Each case: a name, "pass" or the pattern the findings must match, then file=text pairs
-# (the text's "|" stands for a line break).
+# (the text's "|" stands for a line break); a Layers.txt pair replaces the table.
 set(cases
   "downward and own-folder includes pass|pass|Low/A.hpp=// low|Middle/B.hpp=#include \"Sources/Quendra/Low/A.hpp\"|High/C.cpp=#include \"Sources/Quendra/High/D.hpp\"|#include \"Sources/Quendra/Middle/B.hpp\"|High/D.hpp=#include <vector>|main.cpp=#include \"Sources/Quendra/High/C.hpp\""
   "an upward include fails|Low/A[.]cpp includes Sources/Quendra/High/B[.]hpp: up from Low [(]the low layer, folder 1 of the table[)] to High|Low/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
@@ -19,9 +19,8 @@ set(cases
   "an include of a folder without a line fails|Low/A[.]cpp includes Sources/Quendra/Gone/G[.]hpp: folder Gone has no line|Low/A.cpp=#include \"Sources/Quendra/Gone/G.hpp\""
   "a folder may not include a file of the top|High/C[.]cpp includes Sources/Quendra/Top[.]hpp: up from High.* to the top|High/C.cpp=#include \"Sources/Quendra/Top.hpp\"|Top.hpp=// top"
   "an include that climbs out of its folder fails|Low/A[.]cpp: an include climbs out of its folder|Low/A.cpp=#include \"../High/B.hpp\"|High/B.hpp=// high"
-  "a listed subfolder has its own place|pass|Low/Up/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|#include \"Sources/Quendra/Low/C.hpp\"|High/B.hpp=// high|Low/C.hpp=// low"
-  "a parent may not include its higher subfolder|Low/C[.]cpp includes Sources/Quendra/Low/Up/A[.]hpp: up from Low .* to Low/Up|Low/C.cpp=#include \"Sources/Quendra/Low/Up/A.hpp\"|Low/Up/A.hpp=// up"
-  "an unlisted subfolder belongs to its parent|Low/Deep/A[.]cpp includes Sources/Quendra/High/B[.]hpp: up from Low |Low/Deep/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
+  "a subfolder listed apart from its parent fails|Layers[.]txt: +Low/Up is a subfolder|Layers.txt=Low  the low layer|Low/Up  above its parent|Low/Up/A.cpp=// up"
+  "a subfolder belongs to its parent|Low/Deep/A[.]cpp includes Sources/Quendra/High/B[.]hpp: up from Low |Low/Deep/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
   "folders side by side include none of each other|Beside/X[.]cpp includes Sources/Quendra/Middle/B[.]hpp: sideways from Beside [(]beside the middle layer, folder 3 of the table[)] to Middle.*Middle/B[.]hpp includes Sources/Quendra/Beside/Y[.]hpp: sideways from Middle|Beside/X.cpp=#include \"Sources/Quendra/Middle/B.hpp\"|Middle/B.hpp=#include \"Sources/Quendra/Beside/Y.hpp\"|Beside/Y.hpp=// beside"
   "a folder beside another stands above the lines below both and under the lines above|pass|Beside/X.cpp=#include \"Sources/Quendra/Low/A.hpp\"|High/C.cpp=#include \"Sources/Quendra/Beside/X.hpp\"|Low/A.hpp=// low"
   "every finding is reported|Low/A[.]cpp includes Sources/Quendra/High/B[.]hpp.*Middle/C[.]cpp includes Sources/Quendra/High/B[.]hpp.*2 include[(]s[)] break|Low/A.cpp=#include \"Sources/Quendra/High/B.hpp\"|Middle/C.cpp=#include \"Sources/Quendra/High/B.hpp\"|High/B.hpp=// high"
@@ -39,7 +38,7 @@ foreach(case IN LISTS cases)
   file(WRITE "${tree}/Layers.txt" "${table}")
   set(current "")
   foreach(field IN LISTS fields)
-    if(field MATCHES "^([A-Za-z_/]+[.](cpp|hpp))=(.*)$")
+    if(field MATCHES "^([A-Za-z_/]+[.](cpp|hpp|txt))=(.*)$")
       set(current "${tree}/${CMAKE_MATCH_1}")
       file(WRITE "${current}" "${CMAKE_MATCH_3}\n")
     else()

@@ -1,14 +1,13 @@
-// The live checks while recording: every 0.5 s (0.25 s while a cancel phrase waits for its
-// confirmation) the last 12 s are transcribed again; what is heard may cancel, clear or end the
-// recording and is shown on the bar's live line. A slower timer runs the paragraph passes that
-// prepare the on-device rewrite of a long dictation.
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationLiveChecks.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
+#include "Sources/Quendra/Dictation/DictationRelease.hpp"
+#include "Sources/Quendra/Dictation/DictationWake.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/PowerWords.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
@@ -57,70 +56,72 @@ bool usesParagraphPasses(CleanupLevel level) {
 
 }  // namespace
 
-void DictationSession::resetLiveState() {
-    liveEndingCheck = {};
+DictationLiveChecks::DictationLiveChecks(Services services) : s_(services) {}
+
+DictationLiveChecks::~DictationLiveChecks() { stopTimers(); }
+
+void DictationLiveChecks::resetState() {
+    endingCheck_ = {};
     liveEnding.reset();
     liveBefore.reset();
     liveAlone = false;
-    liveReadHeard = 0;
-    readWarmAsked = false;
-    liveCancel.seen = 0;
-    liveWasCommand = false;
-    liveCommand = {};
-    livePending.reset();
-    liveCommandDone.reset();
+    readHeard_ = 0;
+    core_.readWarmAsked = false;
+    cancel_.seen = 0;
+    wasCommand_ = false;
+    command_ = {};
+    pending_.reset();
+    commandDone_.reset();
 }
 
-void DictationSession::startLiveChecks() {
-    liveTimer.invalidate();
-    resetLiveState();
-    liveTickCount = 0;
-    liveLabelShown = false;
-    liveTimer = s_.dispatcher.mainLoop().scheduleRepeating(kLiveInterval, [weak = std::weak_ptr(self_)] {
-        if (auto self = weak.lock(); self && *self) (*self)->liveTick();
-    });
+void DictationLiveChecks::start() {
+    timer_.invalidate();
+    resetState();
+    tickCount_ = 0;
+    labelShown_ = false;
+    timer_ = core_.dispatcher().mainLoop().scheduleRepeating(kLiveInterval, core_.whileAlive([this] { tick(); }));
 }
 
-void DictationSession::stopLiveTimers() {
-    liveTimer.invalidate();
-    liveTimer = {};
-    paragraphTimer.invalidate();
-    paragraphTimer = {};
+void DictationLiveChecks::stopTimers() {
+    timer_.invalidate();
+    timer_ = {};
+    paragraphTimer_.invalidate();
+    paragraphTimer_ = {};
 }
 
-void DictationSession::liveTick() {
-    if (liveBusy || !modelReady() || !state.isRecording()) return;
-    ++liveTickCount;
-    bool fastChecks = startedByWake && state.handsFree && !s_.settings.enabledCommands().empty() &&
-                      (secondsSince(pressedAt) < kFastChecksFor || liveWasCommand);
-    if (liveTickCount % 2 != 0 && liveCancel.seen == 0 && !fastChecks) return;
+void DictationLiveChecks::tick() {
+    if (busy_ || !core_.modelReady() || !core_.state.isRecording()) return;
+    ++tickCount_;
+    bool fastChecks = core_.startedByWake && core_.state.handsFree && !core_.settings().enabledCommands().empty() &&
+                      (core_.secondsSince(core_.pressedAt) < kFastChecksFor || wasCommand_);
+    if (tickCount_ % 2 != 0 && cancel_.seen == 0 && !fastChecks) return;
     takeWakeAudio();
-    LiveRequest request{liveGeneration, now(), false, s_.settings.liveText && s_.settings.showOverlay};
+    Request request{generation_, core_.now(), false, core_.settings().liveText && core_.settings().showOverlay};
     auto window = s_.recorder.samples(kLiveWindowSeconds);
     if (window.samples.size() < kLeastLiveSamples) return;
     request.cut = window.trimmed;
-    request.wakeAudio = liveWakeAudio > window.leftOut ? liveWakeAudio - window.leftOut : 0;
-    liveBusy = true;
-    transcribeInBackground(std::move(window.samples), [request](DictationSession& self, std::string text) {
-        self.handleLiveText(text, request);
+    request.wakeAudio = core_.liveWakeAudio > window.leftOut ? core_.liveWakeAudio - window.leftOut : 0;
+    busy_ = true;
+    core_.transcribeInBackground(std::move(window.samples), [this, request](std::string text) {
+        handleText(text, request);
     });
 }
 
-void DictationSession::handleLiveText(const std::string& text, const LiveRequest& request) {
-    liveBusy = false;
-    if (!state.isRecording() || text.empty() || request.generation != liveGeneration) return;
-    liveHeard = text;
-    if (handsFreeWatch) handsFreeWatch->note(text, now());
-    const double at = std::chrono::duration<double>(request.at - pressedAt).count();
+void DictationLiveChecks::handleText(const std::string& text, const Request& request) {
+    busy_ = false;
+    if (!core_.state.isRecording() || text.empty() || request.generation != generation_) return;
+    core_.liveHeard = text;
+    s_.wake.heardLive(text);
+    const double at = std::chrono::duration<double>(request.at - core_.pressedAt).count();
 
     if (auto cancel = DictationCancel::spokenCancel(text)) {
-        if (++liveCancel.seen >= 2) {
-            liveCancel.seen = 0;
+        if (++cancel_.seen >= 2) {
+            cancel_.seen = 0;
             if (DictationCancel::isClearPhrase(*cancel)) {
                 clearRecording(*cancel, "live check at " + fixedDecimal(at, 2) + "s");
             } else {
-                double sinceAudio = std::chrono::duration<double, std::milli>(now() - request.at).count();
-                discardBySpokenCancel(*cancel,
+                double sinceAudio = std::chrono::duration<double, std::milli>(core_.now() - request.at).count();
+                s_.release.discardBySpokenCancel(*cancel,
                                       "live check at " + fixedDecimal(at, 2) + "s, " + fixedDecimal(sinceAudio, 0) +
                                           " ms after its audio",
                                       std::nullopt, std::nullopt);
@@ -128,15 +129,15 @@ void DictationSession::handleLiveText(const std::string& text, const LiveRequest
             return;
         }
     } else {
-        liveCancel.seen = 0;
+        cancel_.seen = 0;
     }
 
     warmVoiceIfReadPhrase(text);
 
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     const std::string sendPhrase = settings.activeSendPhrase();
-    auto checked = liveEndingCheck.check(text, {settings.activeFinishPhrase(), sendPhrase, settings.wakePhrase.get()},
-                                         state.handsFree, startedByWake);
+    auto checked = endingCheck_.check(text, {settings.activeFinishPhrase(), sendPhrase, settings.wakePhrase.get()},
+                                         core_.state.handsFree, core_.startedByWake);
     liveEnding = checked.ending.phrase;
     liveBefore = checked.ending.before;
     liveAlone = checked.ending.alone;
@@ -145,176 +146,176 @@ void DictationSession::handleLiveText(const std::string& text, const LiveRequest
             appLog("hands-free finished by the phrase \"" + sendPhrase + "\" (sound-alike \"" + decision->phrase +
                    "\", live, 2 checks)");
         else appLog("hands-free finished by the phrase \"" + decision->phrase + "\"");
-        cancelPendingFinish();
-        finishRecording(decision->isSend ? "send-phrase" : "finish-phrase", std::nullopt, text);
+        core_.cancelPendingFinish();
+        s_.release.finishRecording(decision->isSend ? "send-phrase" : "finish-phrase", std::nullopt, text);
         return;
     }
 
-    if (state.handsFree) {
-        if (startedByWake && ReadAloud::isReadRequest(text, settings.wakePhrase.get(), settings.readPhrase.get())) {
-            if (++liveReadHeard >= 2) {
+    if (core_.state.handsFree) {
+        if (core_.startedByWake && ReadAloud::isReadRequest(text, settings.wakePhrase.get(), settings.readPhrase.get())) {
+            if (++readHeard_ >= 2) {
                 appLog("hands-free finished by the read phrase");
-                cancelPendingFinish();
-                finishRecording("read-phrase", std::nullopt, text);
+                core_.cancelPendingFinish();
+                s_.release.finishRecording("read-phrase", std::nullopt, text);
                 return;
             }
         } else {
-            liveReadHeard = 0;
+            readHeard_ = 0;
         }
         // A voice command said after the wake phrase that stayed the same for 0.4 s ends the
         // recording; it is acted on from the live text unless the window was cut or the
         // command needs the final transcript (an application's name, the privacy command).
-        livePending = LiveCommand::spot(text, startedByWake, settings.wakePhrase.get(), settings.enabledCommands(),
+        pending_ = LiveCommand::spot(text, core_.startedByWake, settings.wakePhrase.get(), settings.enabledCommands(),
                                         settings.commandPhrases());
-        liveWasCommand = livePending.has_value();
-        liveCommandDone = liveCommand.holds(livePending, request.at) ? livePending : std::nullopt;
-        if (liveCommandDone) {
-            const bool fromLive = !request.cut && !LiveCommand::needsFinalTranscript(liveCommandDone->said,
+        wasCommand_ = pending_.has_value();
+        commandDone_ = command_.holds(pending_, request.at) ? pending_ : std::nullopt;
+        if (commandDone_) {
+            const bool fromLive = !request.cut && !LiveCommand::needsFinalTranscript(commandDone_->said,
                                                                                    settings.enabledCommands(),
                                                                                    settings.commandPhrases());
             appLog("hands-free finished: a voice command, then quiet (live check at " + fixedDecimal(at, 2) + "s, " +
                    (fromLive ? "acting on live text" : "final transcript") + ")");
-            cancelPendingFinish();
-            finishRecording("command", fromLive ? std::optional(liveCommandDone->said) : std::nullopt, text);
+            core_.cancelPendingFinish();
+            s_.release.finishRecording("command", fromLive ? std::optional(commandDone_->said) : std::nullopt, text);
             return;
         }
     } else {
-        liveReadHeard = 0;
+        readHeard_ = 0;
     }
 
-    if (livePending && settings.showOverlay) {
-        s_.bar.showLiveText(readAloudLabel(livePending->said, false), DictationBar::plainTextKind);
-        liveLabelShown = true;
+    if (pending_ && settings.showOverlay) {
+        core_.bar().showLiveText(readAloudLabel(pending_->said, false), DictationBar::plainTextKind);
+        labelShown_ = true;
         return;
     }
 
-    if (!request.showText && !liveLabelShown) return;
-    liveLabelShown = false;
-    if (!startedByWake) {
-        showLiveLine(text, request.cut);
+    if (!request.showText && !labelShown_) return;
+    labelShown_ = false;
+    if (!core_.startedByWake) {
+        showLine(text, request.cut);
         return;
     }
     // A wake-started recording begins with the wake phrase, which is not dictated text.
     auto step = LiveWakePreview::preview(text, settings.wakePhrase.get(), request.wakeAudio);
-    if (auto* shown = std::get_if<LiveWakePreview::Show>(&step)) showLiveLine(shown->text, request.cut);
-    else if (std::holds_alternative<LiveWakePreview::AfterWakeAudio>(step)) redoLiveText(request);
+    if (auto* shown = std::get_if<LiveWakePreview::Show>(&step)) showLine(shown->text, request.cut);
+    else if (std::holds_alternative<LiveWakePreview::AfterWakeAudio>(step)) redoText(request);
 }
 
-void DictationSession::redoLiveText(const LiveRequest& request) {
+void DictationLiveChecks::redoText(const Request& request) {
     constexpr size_t kLeastRedoSamples = 4000;
     auto window = s_.recorder.samples(kLiveWindowSeconds);
-    const size_t inWindow = liveWakeAudio > window.leftOut ? liveWakeAudio - window.leftOut : 0;
+    const size_t inWindow = core_.liveWakeAudio > window.leftOut ? core_.liveWakeAudio - window.leftOut : 0;
     const size_t drop = std::min(inWindow, window.samples.size());
     if (window.samples.size() - drop < kLeastRedoSamples) return;
     window.samples.erase(window.samples.begin(), window.samples.begin() + std::ptrdiff_t(drop));
-    liveBusy = true;
-    transcribeInBackground(std::move(window.samples), [request](DictationSession& self, std::string text) {
-        self.liveBusy = false;
-        if (!self.state.isRecording() || request.generation != self.liveGeneration || self.livePending) return;
-        auto spots = spotPhrase(text, self.s_.settings.wakePhrase.get(), 2);
+    busy_ = true;
+    core_.transcribeInBackground(std::move(window.samples), [this, request](std::string text) {
+        busy_ = false;
+        if (!core_.state.isRecording() || request.generation != generation_ || pending_) return;
+        auto spots = spotPhrase(text, core_.settings().wakePhrase.get(), 2);
         auto step = LiveWakePreview::step(spots.empty() ? text : spots.front().rest);
-        if (auto* shown = std::get_if<LiveWakePreview::Show>(&step)) self.showLiveLine(shown->text, request.cut);
+        if (auto* shown = std::get_if<LiveWakePreview::Show>(&step)) showLine(shown->text, request.cut);
     });
 }
 
-void DictationSession::showLiveLine(const std::string& text, bool cut) {
-    std::string line = applyDictionary(text, s_.settings.dictionary);
+void DictationLiveChecks::showLine(const std::string& text, bool cut) {
+    std::string line = applyDictionary(text, core_.settings().dictionary);
     if (s_.liveLineFits && !s_.liveLineFits(line)) return;
     if (cut) line = cutLine(line);
-    auto options = PowerWords::options(targetName().value_or(""));
-    s_.bar.showLiveText(line, options.smartQuotes ? 1 : 0);
+    auto options = PowerWords::options(core_.targetName().value_or(""));
+    core_.bar().showLiveText(line, options.smartQuotes ? 1 : 0);
 }
 
-void DictationSession::clearRecording(const std::string& phrase, const std::string& where) {
-    if (!state.isRecording()) return;
-    cancelPendingFinish();
-    wakeAudioFrom.reset();
-    wakeAudioCount = liveWakeAudio = 0;
+void DictationLiveChecks::clearRecording(const std::string& phrase, const std::string& where) {
+    if (!core_.state.isRecording()) return;
+    core_.cancelPendingFinish();
+    core_.wakeAudioFrom.reset();
+    core_.wakeAudioCount = core_.liveWakeAudio = 0;
     s_.recorder.clear();
-    liveHeard.clear();
-    ++liveGeneration;
-    resetLiveState();
+    core_.liveHeard.clear();
+    ++generation_;
+    resetState();
     appLog("cleared by \"" + phrase + "\" (" + where + "): still recording");
-    if (s_.settings.playSounds) s_.sounds.playCue("cue-cleared", clearedCueNotes());
-    if (s_.settings.liveText && s_.settings.showOverlay) s_.bar.showLiveText("Cleared", DictationBar::plainTextKind);
+    if (core_.settings().playSounds) s_.sounds.playCue("cue-cleared", clearedCueNotes());
+    if (core_.settings().liveText && core_.settings().showOverlay)
+        core_.bar().showLiveText("Cleared", DictationBar::plainTextKind);
 }
 
-void DictationSession::takeWakeAudio() {
-    // The wake listener's audio from the wake phrase on, up to the recorder's first audio: tried
-    // at every call until 1.5 s after that first audio.
-    if (!wakeAudioFrom) return;
+void DictationLiveChecks::takeWakeAudio() {
+    if (!core_.wakeAudioFrom) return;
     auto firstAudio = s_.recorder.state().firstAudioAt;
     if (!firstAudio) return;
     std::optional<std::vector<float>> heard;
-    if (s_.listener) heard = WakeAudio::heardAudio(s_.listener->recentAudio(), *wakeAudioFrom, *firstAudio);
+    if (s_.listener) heard = WakeAudio::heardAudio(s_.listener->recentAudio(), *core_.wakeAudioFrom, *firstAudio);
     if (!heard) {
-        if (secondsSince(*firstAudio) <= kWakeAudioWait) return;
-        wakeAudioFrom.reset();
+        if (core_.secondsSince(*firstAudio) <= kWakeAudioWait) return;
+        core_.wakeAudioFrom.reset();
         appLog("wake: the listener's audio from before the mic opened wasn't available");
         return;
     }
-    wakeAudioFrom.reset();
+    core_.wakeAudioFrom.reset();
     s_.recorder.prepend(*heard);
-    wakeAudioCount = liveWakeAudio = heard->size();
-    appLog("wake: the recording starts with " + fixedDecimal(double(heard->size()) / sampleRate, 2) +
+    core_.wakeAudioCount = core_.liveWakeAudio = heard->size();
+    appLog("wake: the recording starts with " + fixedDecimal(double(heard->size()) / DictationCore::sampleRate, 2) +
            "s the listener heard before the mic opened");
 }
 
-void DictationSession::warmVoiceIfReadPhrase(const std::string& text) {
-    auto& settings = s_.settings;
-    if (readWarmAsked || !ReadAloud::asksToWarmVoice(text, settings.readPhraseActive(), startedByWake,
+void DictationLiveChecks::warmVoiceIfReadPhrase(const std::string& text) {
+    auto& settings = core_.settings();
+    if (core_.readWarmAsked || !ReadAloud::asksToWarmVoice(text, settings.readPhraseActive(), core_.startedByWake,
                                                      settings.wakePhrase.get(), settings.readPhrase.get()))
         return;
-    readWarmAsked = true;
+    core_.readWarmAsked = true;
     if (s_.prewarmVoice)
-        s_.prewarmVoice("the read phrase in live text " + fixedDecimal(secondsSince(pressedAt), 1) +
+        s_.prewarmVoice("the read phrase in live text " + fixedDecimal(core_.secondsSince(core_.pressedAt), 1) +
                         " s into the dictation");
 }
 
-void DictationSession::startParagraphTimer() {
-    paragraphTimer.invalidate();
-    paragraphTimer = {};
-    paragraphBusy = false;
-    paragraphPassAt = 0;
+void DictationLiveChecks::startParagraphPasses() {
+    core_.cleaner().prewarm();
+    core_.cleaner().paragraphCache().reset();
+    paragraphTimer_.invalidate();
+    paragraphTimer_ = {};
+    paragraphBusy_ = false;
+    paragraphPassAt_ = 0;
     paragraphPasses = 0;
-    auto profile = targetProfile(s_.settings, s_.delivery.targetApp);
-    CleanupLevel level = profile && profile->cleanup ? *profile->cleanup : s_.settings.cleanup.get();
-    if (!usesParagraphPasses(level) || !s_.languageModelAvailable || !s_.languageModelAvailable()) return;
-    std::string app = targetName().value_or("");
+    auto profile = targetProfile(core_.settings(), core_.delivery().targetApp);
+    CleanupLevel level = profile && profile->cleanup ? *profile->cleanup : core_.settings().cleanup.get();
+    if (!usesParagraphPasses(level) || !core_.languageModelAvailable()) return;
+    std::string app = core_.targetName().value_or("");
     if (app.empty()) {
-        auto front = s_.workspace.frontmostApplication();
+        auto front = core_.workspace().frontmostApplication();
         app = front && front->localizedName ? *front->localizedName : "unknown";
     }
-    paragraphTimer = s_.dispatcher.mainLoop().scheduleRepeating(
-        kParagraphInterval, [weak = std::weak_ptr(self_), level, app] {
-            if (auto self = weak.lock(); self && *self) (*self)->paragraphTick(level, app);
-        });
+    paragraphTimer_ = core_.dispatcher().mainLoop().scheduleRepeating(
+        kParagraphInterval, core_.whileAlive([this, level, app] { paragraphTick(level, app); }));
 }
 
-void DictationSession::paragraphTick(CleanupLevel level, const std::string& app) {
-    if (paragraphBusy || !modelReady() || !state.isRecording()) return;
-    double recorded = double(s_.recorder.state().sampleCount) / sampleRate;
-    double since = recorded - paragraphPassAt;
+void DictationLiveChecks::paragraphTick(CleanupLevel level, const std::string& app) {
+    if (paragraphBusy_ || !core_.modelReady() || !core_.state.isRecording()) return;
+    double recorded = double(s_.recorder.state().sampleCount) / DictationCore::sampleRate;
+    double since = recorded - paragraphPassAt_;
     bool pause = false;
     if (paragraphPassDue(recorded, since, false) != paragraphPassDue(recorded, since, true))
-        pause = ParagraphCache::pausedAtEnd(s_.recorder.samples(kPauseWindowSeconds).samples, sampleRate);
+        pause =
+            ParagraphCache::pausedAtEnd(s_.recorder.samples(kPauseWindowSeconds).samples, DictationCore::sampleRate);
     if (!paragraphPassDue(recorded, since, pause)) return;
-    paragraphBusy = true;
-    paragraphPassAt = recorded;
+    paragraphBusy_ = true;
+    paragraphPassAt_ = recorded;
     ++paragraphPasses;
-    auto entries = s_.settings.dictionary.get();
-    auto wakePhrase = startedByWake ? std::optional(s_.settings.wakePhrase.get()) : std::nullopt;
-    transcribeInBackground(s_.recorder.samples(std::numeric_limits<double>::infinity()).samples,
-                           [level, app, entries, wakePhrase](DictationSession& self, std::string heard) {
-                               self.paragraphBusy = false;
-                               std::string text = applyDictionary(heard, entries);
-                               if (wakePhrase) {
-                                   auto spots = spotPhrase(text, *wakePhrase, 2);
-                                   if (!spots.empty()) text = spots.front().rest;
-                               }
-                               if (self.state.isRecording() && !text.empty())
-                                   self.s_.cleaner.prefetch(text, level, app);
-                           });
+    auto entries = core_.settings().dictionary.get();
+    auto wakePhrase = core_.startedByWake ? std::optional(core_.settings().wakePhrase.get()) : std::nullopt;
+    core_.transcribeInBackground(s_.recorder.samples(std::numeric_limits<double>::infinity()).samples,
+                                 [this, level, app, entries, wakePhrase](std::string heard) {
+                                     paragraphBusy_ = false;
+                                     std::string text = applyDictionary(heard, entries);
+                                     if (wakePhrase) {
+                                         auto spots = spotPhrase(text, *wakePhrase, 2);
+                                         if (!spots.empty()) text = spots.front().rest;
+                                     }
+                                     if (core_.state.isRecording() && !text.empty())
+                                         core_.cleaner().prefetch(text, level, app);
+                                 });
 }
 
 }  // namespace quendra

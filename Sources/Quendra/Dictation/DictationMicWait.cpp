@@ -1,20 +1,19 @@
-// The start sound and the microphone opening: a 20 ms watch from the press until the recorder's
-// first non-silent buffer (or 5 s), which plays the start sound when the cue allows it, marks the
-// bar's microphone ready and writes the one "mic start: " line of the recording. A microphone
-// that could not be opened ends the recording with its error.
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationMicWait.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/MicStart.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
-#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
+#include "Sources/Quendra/Dictation/DictationLiveChecks.hpp"
 #include "Sources/Quendra/Hotkey/LinkCommand.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
+#include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
 
 #include <cmath>
 
@@ -27,7 +26,9 @@ constexpr double kSilenceWorthNaming = 0.3;
 
 std::string twoDecimals(double seconds) { return foundation::fixedDecimal(seconds, 2) + "s"; }
 
-std::optional<double> secondsFrom(DictationSession::Date start, const std::optional<DictationSession::Date>& moment) {
+using Date = std::chrono::system_clock::time_point;
+
+std::optional<double> secondsFrom(Date start, const std::optional<Date>& moment) {
     if (!moment) return std::nullopt;
     return std::chrono::duration<double>(*moment - start).count();
 }
@@ -36,44 +37,46 @@ std::string timing(const std::optional<double>& seconds) { return seconds ? twoD
 
 }  // namespace
 
-void DictationSession::startMicWait() {
-    micWait.invalidate();
-    auto wait = std::make_shared<MicWait>();
-    wait->startedAt = now();
-    micWait = s_.dispatcher.mainLoop().scheduleRepeating(kTickSeconds, [weak = std::weak_ptr(self_), wait] {
-        if (auto self = weak.lock(); self && *self) (*self)->micWaitTick(wait);
-    });
+DictationMicWait::DictationMicWait(Services services) : s_(services) {}
+
+DictationMicWait::~DictationMicWait() { timer_.invalidate(); }
+
+void DictationMicWait::start() {
+    timer_.invalidate();
+    auto watch = std::make_shared<Watch>();
+    watch->startedAt = core_.now();
+    timer_ = core_.dispatcher().mainLoop().scheduleRepeating(kTickSeconds,
+                                                               core_.whileAlive([this, watch] { tick(watch); }));
 }
 
-void DictationSession::endMicWithError(int32_t status) {
+void DictationMicWait::endWithError(int32_t status) {
     const std::string description = "OSStatus " + std::to_string(status);
     appLog("microphone failed to start: " + description);
-    s_.delivery.statusNote = "Mic error: " + description;
-    if (s_.updateMenu) s_.updateMenu();
-    micWait.invalidate();
-    cancelPendingFinish();
-    stopLiveTimers();
+    core_.showStatusNote("Mic error: " + description);
+    timer_.invalidate();
+    core_.cancelPendingFinish();
+    s_.live.stopTimers();
     s_.recorder.stop();
-    returnToRest();
+    core_.returnToRest();
 }
 
-void DictationSession::micWaitTick(const std::shared_ptr<MicWait>& wait) {
-    if (!state.isRecording()) {
-        micWait.invalidate();
+void DictationMicWait::tick(const std::shared_ptr<Watch>& wait) {
+    if (!core_.state.isRecording()) {
+        timer_.invalidate();
         return;
     }
     auto recorded = s_.recorder.state();
     if (recorded.startError != 0) {
-        endMicWithError(recorded.startError);
+        endWithError(recorded.startError);
         return;
     }
-    const double elapsed = secondsSince(wait->startedAt);
+    const double elapsed = core_.secondsSince(wait->startedAt);
     const bool ready = recorded.firstSoundAt.has_value() || elapsed > kReadyAtLatest;
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     if (!wait->cue) {
         StartCue cue;
-        if (settings.playSounds) cue.sound = startedByWake ? StartCue::Sound::wake : StartCue::Sound::usual;
-        cue.afterSpeech = startedByWake && wakeAfterSpeech;
+        if (settings.playSounds) cue.sound = core_.startedByWake ? StartCue::Sound::wake : StartCue::Sound::usual;
+        cue.afterSpeech = core_.startedByWake && core_.wakeAfterSpeech;
         wait->cue = cue;
     }
     bool playedNow = false;
@@ -85,26 +88,26 @@ void DictationSession::micWaitTick(const std::shared_ptr<MicWait>& wait) {
     }
     if (ready && !wait->announced) {
         wait->announced = true;
-        s_.bar.markMicReady();
+        core_.bar().markMicReady();
         std::string note;
         if (!wait->cue->sound) note = "sounds off";
         else if (wait->pending) note = "start sound after Power";
         else if (playedNow) note = "start sound";
         else note = "start sound at " + twoDecimals(wait->playedAt) + ", mic ready";
-        logMicStart(note);
-        if (linkReceivedAt) {
-            auto receivedAt = *linkReceivedAt;
-            linkReceivedAt.reset();
+        logStart(note);
+        if (core_.linkReceivedAt) {
+            auto receivedAt = *core_.linkReceivedAt;
+            core_.linkReceivedAt.reset();
             std::optional<int64_t> openMs;
             if (auto opened = secondsFrom(recorded.startedAt, recorded.firstAudioAt); opened && std::isfinite(*opened) && std::abs(*opened) < 1e9)
                 openMs = std::llround(*opened * 1000);
             appLog(LinkCommand::startGapLine(receivedAt, recorded.firstAudioAt, openMs));
         }
     }
-    if (wait->announced && (!wait->pending || !wait->cue->sound)) micWait.invalidate();
+    if (wait->announced && (!wait->pending || !wait->cue->sound)) timer_.invalidate();
 }
 
-void DictationSession::logMicStart(const std::string& note) {
+void DictationMicWait::logStart(const std::string& note) {
     auto recorded = s_.recorder.state();
     auto uid = recorded.deviceUID;
     if (!uid) uid = defaultInputUID(s_.hardware);
@@ -128,7 +131,7 @@ void DictationSession::logMicStart(const std::string& note) {
     }
     auto firstBuffer = secondsFrom(recorded.startedAt, recorded.firstAudioAt);
     auto firstSound = secondsFrom(recorded.startedAt, recorded.firstSoundAt);
-    const double sinceStart = secondsSince(recorded.startedAt);
+    const double sinceStart = core_.secondsSince(recorded.startedAt);
     std::string line = "mic start: " + device.name + " (" + warmthText + "): queue " +
                        timing(secondsFrom(recorded.startedAt, recorded.queueStartedAt)) + ", first buffer " +
                        timing(firstBuffer) + ", first sound " + timing(firstSound) + ", " + note + " " +
@@ -140,12 +143,11 @@ void DictationSession::logMicStart(const std::string& note) {
     }
     if (!firstSound) line += "; no sound within 5 s";
     appLog(line);
-    const bool listenTest = s_.settings.listenTestActive();
-    s_.dispatcher.mainLoop().post([weak = std::weak_ptr(self_), name = device.name, bluetooth = device.bluetooth,
-                                   listenTest, sinceStart] {
-        if (auto self = weak.lock(); self && *self)
-            (*self)->s_.notices.noteMicStart(name, bluetooth, listenTest, sinceStart);
-    });
+    const bool listenTest = core_.settings().listenTestActive();
+    core_.dispatcher().mainLoop().post(
+        core_.whileAlive([this, name = device.name, bluetooth = device.bluetooth, listenTest, sinceStart] {
+            s_.notices.noteMicStart(name, bluetooth, listenTest, sinceStart);
+        }));
 }
 
 }  // namespace quendra

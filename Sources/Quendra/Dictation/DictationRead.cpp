@@ -1,16 +1,11 @@
-// Reading aloud from the menu, the dictation key's stop, the read phrase and the wake listener:
-// the one start of every read, the search for its text on the selection queue, nothing to read,
-// the read that waits for the natural reading voice with its progress on the bar, the read
-// itself with the menu's note, the reader's notes and its end; and the answer to a read phrase
-// while reading aloud is switched off.
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationRead.hpp"
 
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
-#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
 #include "Sources/Quendra/Dictation/ReadingVoiceWait.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
@@ -35,49 +30,60 @@ constexpr double kHeadsetHoldSeconds = 900;
 
 }  // namespace
 
-void DictationSession::toggleReading() {
+DictationRead::DictationRead(Services services) : s_(services) {}
+
+DictationRead::~DictationRead() = default;
+
+void DictationRead::stopReading(std::string_view reason) {
+    if (waitingRead_) {
+        waitingRead_.reset();
+        if (core_.bar().showsNotice()) core_.bar().hide();
+        core_.clearStatusNote();
+    }
+    s_.speaker.stop();
+    s_.readCallHold.release("read stopped");
+    appLog("read aloud: stopped (" + std::string(reason) + ")");
+}
+
+void DictationRead::toggleReading() {
     if (!s_.speaker.isReading()) startRead(std::nullopt, "selection");
     else stopReading("menu");
 }
 
-void DictationSession::startRead(std::optional<std::string> text, std::string label) {
-    s_.delivery.statusNote = "Finding text to read\u2026";
-    if (s_.updateMenu) s_.updateMenu();
+void DictationRead::startRead(std::optional<std::string> text, std::string label) {
+    core_.showStatusNote("Finding text to read\u2026");
     // Another app's selection may take seconds to answer: it is asked off the main loop.
-    selectionQueue_->post([weak = std::weak_ptr(self_), text = std::move(text), label = std::move(label),
-                           &paster = s_.paster, &newestReply = s_.newestReply, &workspace = s_.workspace,
-                           &mainLoop = s_.dispatcher.mainLoop()]() mutable {
+    core_.selectionQueue().post([this, alive = core_.lifetime(), text = std::move(text), label = std::move(label),
+                                &paster = core_.paster(), &newestReply = s_.newestReply, &workspace = core_.workspace(),
+                                &mainLoop = core_.dispatcher().mainLoop()]() mutable {
         std::optional<ReadAloud::TextToRead> found;
         if (text) found = ReadAloud::TextToRead{std::move(*text), std::move(label)};
         else
             found = ReadAloud::textToRead([&paster](float wait) { return paster.readSelection(wait); },
                                           [&] { return newestReply.latestReplyLine(workspace); },
                                           [](const std::string& line) { appLog(line); });
-        mainLoop.post([weak, found = std::move(found)] {
-            auto self = weak.lock();
-            if (!self || !*self) return;
-            if (found) (*self)->readFoundText(found->text, found->label);
-            else (*self)->readFoundText(std::nullopt, "");
+        mainLoop.post([this, alive, found = std::move(found)] {
+            if (alive.expired()) return;
+            if (found) readFoundText(found->text, found->label);
+            else readFoundText(std::nullopt, "");
         });
     });
 }
 
-void DictationSession::readFoundText(const std::optional<std::string>& text, const std::string& label) {
-    auto& settings = s_.settings;
+void DictationRead::readFoundText(const std::optional<std::string>& text, const std::string& label) {
+    auto& settings = core_.settings();
     if (!text) {
         s_.readCallHold.release("nothing to read");
         const std::string miss = s_.newestReply.lastStatus();
         appLog("read aloud: nothing to read" + (miss.empty() ? "" : " (" + miss + ")"));
-        if (modelReady()) {
-            s_.delivery.statusNote.reset();
-            if (s_.updateMenu) s_.updateMenu();
-        }
-        showNoticeLayout(s_.workspace.frontmostApplication());
-        s_.bar.finish({DictationBar::Outcome::Kind::failed, "Nothing to read here"});
+        core_.clearStatusNote();
+        core_.showNoticeLayout(core_.workspace().frontmostApplication());
+        core_.bar().finish({DictationBar::Outcome::Kind::failed, "Nothing to read here"});
         return;
     }
     const bool skip = settings.skipNonSpeech;
-    const std::string prepared = ReadAloud::prepareForSpeech(*text, skip, !skip, foundation::TimeZone::current(), now());
+    const std::string prepared =
+        ReadAloud::prepareForSpeech(*text, skip, !skip, foundation::TimeZone::current(), core_.now());
     std::string line = "read aloud: " + std::to_string(unicode::characterCount(prepared)) + " chars from " + label;
     if (settings.logDictatedText) line += "\n  text: " + prepared;
     appLog(line);
@@ -85,16 +91,15 @@ void DictationSession::readFoundText(const std::optional<std::string>& text, con
     else readNow(prepared);
 }
 
-void DictationSession::waitForReadingVoice(const std::string& prepared) {
+void DictationRead::waitForReadingVoice(const std::string& prepared) {
     const foundation::UUID read;
-    waitingRead = read;
+    waitingRead_ = read;
     appLog("read aloud: waiting for the reading voice to download");
-    s_.delivery.statusNote = "Getting the reading voice ready\u2026";
-    if (s_.updateMenu) s_.updateMenu();
+    core_.showStatusNote("Getting the reading voice ready\u2026");
     watchReadingVoice(read, std::make_shared<bool>(false), prepared);
 }
 
-void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared) {
+void DictationRead::watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared) {
     auto& voice = *s_.readingVoice;
     voice.refreshInstalled();
     if (voice.state().is(ReadingVoice::Kind::installed)) {
@@ -102,11 +107,11 @@ void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<
         return;
     }
     // A waiter or watcher of an older read, or one left after the session, does nothing.
-    voice.addWaiter([weak = std::weak_ptr(self_), read, shown, prepared](bool ready) {
-        if (auto self = weak.lock(); self && *self) (*self)->readWhenVoiceReady(read, *shown, prepared, ready);
+    voice.addWaiter([this, alive = core_.lifetime(), read, shown, prepared](bool ready) {
+        if (!alive.expired()) readWhenVoiceReady(read, *shown, prepared, ready);
     });
-    voice.addProgressWatcher(foundation::UUID(), [weak = std::weak_ptr(self_), read, shown](double fraction) {
-        if (auto self = weak.lock(); self && *self) (*self)->readingVoiceProgress(read, *shown, fraction);
+    voice.addProgressWatcher(foundation::UUID(), [this, alive = core_.lifetime(), read, shown](double fraction) {
+        if (!alive.expired()) readingVoiceProgress(read, *shown, fraction);
     });
     const auto state = voice.state();
     readingVoiceProgress(read, *shown, state.is(ReadingVoice::Kind::downloading) ? state.fraction : 0);
@@ -115,63 +120,58 @@ void DictationSession::watchReadingVoice(foundation::UUID read, std::shared_ptr<
         voice.requestDownload("a read");
 }
 
-void DictationSession::readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction) {
-    if (waitingRead != read || !s_.settings.showOverlay.get()) return;
+void DictationRead::readingVoiceProgress(const foundation::UUID& read, bool& shown, double fraction) {
+    if (waitingRead_ != read || !core_.settings().showOverlay.get()) return;
     const std::string text = ReadingVoice::readyText(fraction);
     if (shown) {
-        s_.bar.updateNotice(text);
+        core_.bar().updateNotice(text);
         return;
     }
     shown = true;
     showReadingLayout(std::nullopt);
-    s_.bar.finish({DictationBar::Outcome::Kind::notice, text}, kProgressHold);
+    core_.bar().finish({DictationBar::Outcome::Kind::notice, text}, kProgressHold);
 }
 
-void DictationSession::readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared,
+void DictationRead::readWhenVoiceReady(const foundation::UUID& read, bool shown, const std::string& prepared,
                                           bool ready) {
-    if (waitingRead != read) return;
-    waitingRead.reset();
-    if (modelReady()) {
-        s_.delivery.statusNote.reset();
-        if (s_.updateMenu) s_.updateMenu();
-    }
+    if (waitingRead_ != read) return;
+    waitingRead_.reset();
+    core_.clearStatusNote();
     if (ready) {
         if (shown) {
             showReadingLayout(std::nullopt);
-            s_.bar.finish({DictationBar::Outcome::Kind::notice, ReadingVoice::readyText(1.0)}, kReadyHold);
+            core_.bar().finish({DictationBar::Outcome::Kind::notice, ReadingVoice::readyText(1.0)}, kReadyHold);
         }
         appLog("read aloud: the reading voice is ready; reading");
         readNow(prepared);
         return;
     }
-    if (!s_.settings.showOverlay.get()) return;
+    if (!core_.settings().showOverlay.get()) return;
     showReadingLayout("Couldn't download the reading voice. Check your connection.");
-    s_.bar.finish({DictationBar::Outcome::Kind::failed, "Couldn't download"}, kFailedHold);
+    core_.bar().finish({DictationBar::Outcome::Kind::failed, "Couldn't download"}, kFailedHold);
 }
 
-void DictationSession::readNow(const std::string& prepared) {
-    s_.delivery.statusNote = "Reading aloud: press " + s_.settings.hotkey.get().compactName() + " or Esc to stop";
+void DictationRead::readNow(const std::string& prepared) {
+    core_.statusNote() = "Reading aloud: press " + core_.settings().hotkey.get().compactName() + " or Esc to stop";
     holdHeadsetForReading();
-    s_.speaker.onEnd = [weak = std::weak_ptr(self_)] {
-        if (auto self = weak.lock(); self && *self) (*self)->readAloudEnded();
-    };
-    s_.speaker.onNote = [weak = std::weak_ptr(self_)](const ReadAloud::Speaker::Note& note) {
-        if (auto self = weak.lock(); self && *self) (*self)->readAloudNote(note);
+    s_.speaker.onEnd = core_.whileAlive([this] { readAloudEnded(); });
+    s_.speaker.onNote = [this, alive = core_.lifetime()](const ReadAloud::Speaker::Note& note) {
+        if (!alive.expired()) readAloudNote(note);
     };
     s_.speaker.speak(prepared, true, false);
     // Built once the reader has begun: the Read Aloud item then reads "Stop Reading".
-    if (s_.updateMenu) s_.updateMenu();
+    core_.updateMenu();
 }
 
-void DictationSession::holdHeadsetForReading() {
-    if (!lastHeadsetDictation) {
+void DictationRead::holdHeadsetForReading() {
+    if (!core_.lastHeadsetDictation) {
         s_.readCallHold.release("no headset dictation");
         return;
     }
-    const auto& headset = *lastHeadsetDictation;
+    const auto& headset = *core_.lastHeadsetDictation;
     const bool stillInCallMode = s_.readCallHold.deviceUID() == headset.uid ||
                                  (s_.listener && s_.listener->isRunning() && s_.listener->deviceUID() == headset.uid);
-    const double since = secondsSince(headset.endedAt);
+    const double since = core_.secondsSince(headset.endedAt);
     if (stillInCallMode || (since >= 0 && since <= kHeadsetGraceSeconds))
         s_.readCallHold.hold(headset.uid, headset.name, kHeadsetHoldSeconds);
     else
@@ -179,36 +179,33 @@ void DictationSession::holdHeadsetForReading() {
 }
 
 // The reader reports an end per utterance and per natural-voice run: only the last one counts.
-void DictationSession::readAloudEnded() {
+void DictationRead::readAloudEnded() {
     if (s_.speaker.isReading()) return;
     s_.readCallHold.release("read ended");
-    if (modelReady()) {
-        s_.delivery.statusNote.reset();
-        if (s_.updateMenu) s_.updateMenu();
-    }
+    core_.clearStatusNote();
 }
 
-void DictationSession::readAloudNote(const ReadAloud::Speaker::Note& note) {
-    if (!s_.settings.showOverlay.get()) return;
+void DictationRead::readAloudNote(const ReadAloud::Speaker::Note& note) {
+    if (!core_.settings().showOverlay.get()) return;
     using Kind = ReadAloud::Speaker::Note::Kind;
     if (note.kind == Kind::skipped) {
         showReadingLayout("Couldn't say it. It's in the log.");
-        s_.bar.finish({DictationBar::Outcome::Kind::notice, "Skipped " + std::to_string(note.count) + " sentence" +
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Skipped " + std::to_string(note.count) + " sentence" +
                                                                 (note.count == 1 ? "" : "s")},
                       kNoteHold);
     } else {
         showReadingLayout("No natural " + note.language + " voice yet");
-        s_.bar.finish({DictationBar::Outcome::Kind::notice, "Basic voice"}, kNoteHold);
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Basic voice"}, kNoteHold);
     }
 }
 
-void DictationSession::showReadingLayout(const std::optional<std::string>& line) {
-    s_.bar.showRecording(kReadingAloud, "", line.has_value(), std::nullopt, std::nullopt, [] { return 0.0f; });
-    s_.bar.showAppIcon(std::nullopt);
-    if (line) s_.bar.showLiveText(*line, DictationBar::plainTextKind);
+void DictationRead::showReadingLayout(const std::optional<std::string>& line) {
+    core_.bar().showRecording(kReadingAloud, "", line.has_value(), std::nullopt, std::nullopt, [] { return 0.0f; });
+    core_.bar().showAppIcon(std::nullopt);
+    if (line) core_.bar().showLiveText(*line, DictationBar::plainTextKind);
 }
 
-void DictationSession::readCommandWhileOff(bool barShown) {
+void DictationRead::readCommandWhileOff(bool barShown) {
     const std::string message = ReadAloud::offMessage();
     const bool said = s_.speaker.canSayNow(message);
     appLog("read command heard but " + commandWordDisplay(CommandWord::current()) + " Read is off: " +
@@ -216,13 +213,13 @@ void DictationSession::readCommandWhileOff(bool barShown) {
     if (said) s_.speaker.speak(message, false, false);
     const DictationBar::Outcome notice{DictationBar::Outcome::Kind::notice, message};
     if (barShown) {
-        s_.bar.finish(notice, kOffMessageHold);
+        core_.bar().finish(notice, kOffMessageHold);
         return;
     }
     // Spoken, the bar follows its setting; unspoken, the message must be seen.
-    if (said && !s_.settings.showOverlay.get()) return;
-    s_.bar.showRecording(std::nullopt, "", false, std::nullopt, std::nullopt, [] { return 0.0f; });
-    s_.bar.finish(notice, kOffMessageHold);
+    if (said && !core_.settings().showOverlay.get()) return;
+    core_.bar().showRecording(std::nullopt, "", false, std::nullopt, std::nullopt, [] { return 0.0f; });
+    core_.bar().finish(notice, kOffMessageHold);
 }
 
 }  // namespace quendra

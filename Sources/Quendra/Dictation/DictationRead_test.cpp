@@ -65,7 +65,7 @@ protected:
         made.readingVoice = &voice;
         made.prewarmVoice = [this](const std::string& reason) { prewarms.push_back(reason); };
         session = std::make_unique<DictationSession>(std::move(made));
-        session->setModelReady(true);
+        session->core().setModelReady(true);
         newLogLines();
         bar.calls.clear();
         return *session;
@@ -79,14 +79,14 @@ protected:
 // key; the menu item stops it; the note goes once the reader's last end has come.
 TEST_F(DictationReadTest, AKnownTextIsReadAndTheMenuItemStopsIt) {
     startReading();
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     EXPECT_EQ(note(), "Finding text to read\u2026");
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
     EXPECT_EQ(note(), "Reading aloud: press Right \u2325 or Esc to stop");
 
-    session->toggleReading();  // reading: the item stops it
+    session->reading().toggleReading();  // reading: the item stops it
     EXPECT_EQ(speaker.stops, 1);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: stopped (menu)"));
     speaker.reading = true;  // an end while a voice still speaks changes nothing
@@ -97,7 +97,7 @@ TEST_F(DictationReadTest, AKnownTextIsReadAndTheMenuItemStopsIt) {
 
     // With the text logged, it follows the count on a line of its own.
     settings->logDictatedText.set(true);
-    session->startRead("**Bold** words", "selection");
+    session->reading().startRead("**Bold** words", "selection");
     advance(0);
     EXPECT_THAT(logText(), ::testing::HasSubstr("] read aloud: 10 chars from selection\n  text: Bold words\n"));
 }
@@ -106,7 +106,7 @@ TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
     auto notes = desktop.launchApp(730, "org.gnome.Notes", "Notes", selectedHelloThere());
     desktop.workspace().activate(notes.pid);
     startReading();
-    session->toggleReading();
+    session->reading().toggleReading();
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
@@ -114,7 +114,7 @@ TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
 
     desktop.model().quit(notes.pid);
     bar.calls.clear();
-    session->toggleReading();
+    session->reading().toggleReading();
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: nothing to read (no front app)"));
     EXPECT_THAT(bar.calls, Contains("finish failed Nothing to read here"));
@@ -128,7 +128,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
     startReading();
     speaker.waits = true;
     voice.now = State::downloading(0.42);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection",
                                                  "read aloud: waiting for the reading voice to download"));
@@ -150,7 +150,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
     settings->showOverlay.set(false);
     voice.now = State::notInstalled();
     bar.calls.clear();
-    session->startRead("Again", "selection");
+    session->reading().startRead("Again", "selection");
     advance(0);
     EXPECT_THAT(voice.downloads, ElementsAre("a read"));
     voice.progress(0.7);
@@ -163,7 +163,7 @@ TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
     startReading();
     speaker.waits = true;
     voice.now = State::failed();
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(voice.downloads, ElementsAre("a read"));
     bar.calls.clear();
@@ -175,11 +175,11 @@ TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
 
     // The dictation key stops the wait: the voice coming later reads nothing.
     voice.now = State::downloading(0.1);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
-    session->hotkeyPressed();
+    session->press().hotkeyPressed();
     EXPECT_THAT(lines("read aloud: stopped"), ElementsAre("read aloud: stopped (hotkey)"));
-    EXPECT_EQ(session->state, DictationState::idle());
+    EXPECT_EQ(session->core().state, DictationState::idle());
     voice.done(true);
     EXPECT_THAT(speaker.spoken, IsEmpty());
     EXPECT_TRUE(lines("read aloud: the reading voice is ready").empty());
@@ -191,7 +191,7 @@ TEST_F(DictationReadTest, TheReadersNotesShowOnTheBar) {
         std::vector<std::string> calls;
     };
     startReading();
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     for (const auto& [note, calls] : std::vector<Case>{
              {ReadAloud::Speaker::Note::skipped(2),
@@ -217,17 +217,17 @@ TEST_F(DictationReadTest, TheReadersNotesShowOnTheBar) {
 TEST_F(DictationReadTest, AReadSoonAfterAHeadsetDictationKeepsTheHeadsetInCallMode) {
     add(devices::airPods);
     startReading();
-    session->lastHeadsetDictation = DictationSession::HeadsetDictation{devices::airPods.uid, "AirPods Pro",
+    session->core().lastHeadsetDictation = DictationCore::HeadsetDictation{devices::airPods.uid, "AirPods Pro",
                                                                        desktop.dispatcher().clock().now()};
     advance(2);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_EQ(parts.readCallHold.deviceUID(), devices::airPods.uid);
     speaker.finishReading();
     EXPECT_FALSE(parts.readCallHold.deviceUID());
 
     advance(3);
-    session->startRead("Hello there", "selection");
+    session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_FALSE(parts.readCallHold.deviceUID());
 }
@@ -237,7 +237,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseReadsTheSelectionAfterTheWakeCue
     desktop.workspace().activate(notes.pid);
     settings->playSounds.set(true);
     startReading();
-    session->readPhraseHeard();
+    session->wake().readPhraseHeard();
     EXPECT_THAT(lines("wake:"), ElementsAre("wake: read phrase, reading aloud"));
     EXPECT_THAT(sounds.calls, ElementsAre("start wake"));
     advance(0.29);
@@ -245,7 +245,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseReadsTheSelectionAfterTheWakeCue
     advance(0.01);
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
 
-    session->readPhraseHeard();  // something is being read: nothing more
+    session->wake().readPhraseHeard();  // something is being read: nothing more
     EXPECT_THAT(sounds.calls, ::testing::SizeIs(1));
     EXPECT_THAT(prewarms, IsEmpty());  // the read phrase is not in force
 }
@@ -255,7 +255,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseWarmsTheNaturalVoiceFirst) {
     settings->readAloud.set(true);
     settings->readPhrase.set("power read");
     startReading();
-    session->readPhraseHeard();
+    session->wake().readPhraseHeard();
     EXPECT_THAT(prewarms, ElementsAre("\"power read\" heard by the listener"));
     EXPECT_THAT(speaker.spoken, IsEmpty());  // the selection is still being looked for
 }
@@ -265,7 +265,7 @@ TEST_F(DictationReadTest, TheListenersReadPhraseWarmsTheNaturalVoiceFirst) {
 // may be logged); nothing else heard, and nothing while no text is read, does anything.
 TEST_F(DictationReadTest, AStopPhraseWhileReadingStopsTheReadUnlessItIsTheTextsEcho) {
     startReading();
-    session->heardWhileReading("Power stop.");
+    session->wake().heardWhileReading("Power stop.");
     EXPECT_EQ(speaker.stops, 0);  // nothing is being read
 
     const std::string echoing = "To end a read, say power stop. It stops at once.";
@@ -292,7 +292,7 @@ TEST_F(DictationReadTest, AStopPhraseWhileReadingStopsTheReadUnlessItIsTheTextsE
         speaker.speak(text, false, false);
         speaker.readPosition = at;
         newLogLines();
-        session->heardWhileReading(heard);
+        session->wake().heardWhileReading(heard);
         std::vector<std::string> seen;  // the log's lines, a continuation on a line of its own
         for (auto& line : newLogLines())
             if (line.starts_with("read aloud:") || line.starts_with("  heard: ")) seen.push_back(line);
@@ -307,14 +307,14 @@ TEST_F(DictationReadTest, AReadPhraseWhileReadingAloudIsOffSaysHowToTurnItOn) {
     startReading();
     const std::string message = "Power Read is off. Turn it on in Settings.";
     bar.visible = true;  // the dictation's bar is up
-    session->readCommandWhileOff(true);
+    session->reading().readCommandWhileOff(true);
     EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: said so"));
     EXPECT_THAT(speaker.spoken, ElementsAre(message));
     EXPECT_THAT(bar.calls, ElementsAre("finish notice " + message + " after 3.0"));
 
     bar.calls.clear();
     speaker.spoken.clear();  // still speaking the message: the next one goes on the bar
-    session->readCommandWhileOff(false);
+    session->reading().readCommandWhileOff(false);
     EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: shown in the bar"));
     EXPECT_THAT(speaker.spoken, IsEmpty());
     EXPECT_THAT(bar.calls, ElementsAre("recording - ", "finish notice " + message + " after 3.0"));
@@ -322,13 +322,13 @@ TEST_F(DictationReadTest, AReadPhraseWhileReadingAloudIsOffSaysHowToTurnItOn) {
     speaker.reading = false;
     settings->showOverlay.set(false);
     bar.calls.clear();
-    session->readOffHeard();
+    session->wake().readOffHeard();
     EXPECT_THAT(speaker.spoken, ElementsAre(message));
     EXPECT_THAT(bar.calls, IsEmpty());
 
     CommandWord::override() = "Quenny";
     speaker.systemVoice = false;
-    session->readCommandWhileOff(false);
+    session->reading().readCommandWhileOff(false);
     EXPECT_THAT(lines("read command"), ElementsAre("read command heard but Power Read is off: said so",
                                                    "read command heard but Quenny Read is off: shown in the bar"));
     EXPECT_EQ(bar.outcome->text, "Quenny Read is off. Turn it on in Settings.");

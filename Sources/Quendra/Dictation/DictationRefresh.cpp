@@ -1,11 +1,11 @@
-// The refresh after every change of the dictation state: the status icon, the bar, the
-// dictation-busy flag, and the duties of the moment a dictation starts or ends (the headset
-// kept open for a read, a prepared newer speech model, the word notices looking again).
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationRefresh.hpp"
 
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
+#include "Sources/Quendra/Dictation/WakeListening.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/ReadAloud/ReadCallMode.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -24,45 +24,49 @@ bool isRunning(const DictationState& state) {
 
 }  // namespace
 
-void DictationSession::refreshBar(DictationState previous) {
+DictationRefresh::DictationRefresh(Services services) : s_(services) {}
+
+void DictationRefresh::refresh(DictationState previous) {
     refreshStatusIcon();
     updateBar(previous);
-    dictationBusy() = !state.isAtRest();
-    const bool ended = isRunning(previous) && state.isAtRest();
+    DictationCore::dictationBusy() = !core_.state.isAtRest();
+    const bool ended = isRunning(previous) && core_.state.isAtRest();
     if (ended && s_.listener) s_.listener->ignoreSoFar();  // what was said so far was no wake
     if (ended) noteHeadsetDictation();
-    if (state.isAtRest() && s_.switchToPreparedModel) s_.switchToPreparedModel();
-    if (previous.value == DictationState::Case::loading && state.value == DictationState::Case::idle &&
-        s_.settings.onboarded)
+    if (core_.state.isAtRest() && s_.switchToPreparedModel) s_.switchToPreparedModel();
+    if (previous.value == DictationState::Case::loading && core_.state.value == DictationState::Case::idle &&
+        core_.settings().onboarded)
         s_.notices.scheduleLook(kFirstLookAfterReady);
     if (ended) s_.notices.scheduleLook(kLookAfterDictation);
 }
 
-void DictationSession::refreshStatusIcon() {
+void DictationRefresh::refreshStatusIcon() {
     if (!s_.setStatusIcon) return;
     int style = 0;
-    switch (state.value) {
+    switch (core_.state.value) {
     case DictationState::Case::recording: style = 2; break;
     case DictationState::Case::loading: style = 1; break;
     case DictationState::Case::idle: style = 0; break;
     case DictationState::Case::processing: style = 3; break;
     }
-    s_.setStatusIcon(style, s_.settings.onboarded && MicRouter::wakeMicMissing(wakeState()));
+    const auto& settings = core_.settings();
+    s_.setStatusIcon(style, settings.onboarded && MicRouter::wakeMicMissing(wakeListening(settings, s_.router)));
 }
 
-void DictationSession::updateBar(DictationState previous) {
-    if (state.isAtRest()) {
-        hideBarUnlessOutcome();
+void DictationRefresh::updateBar(DictationState previous) {
+    if (core_.state.isAtRest()) {
+        core_.hideBarUnlessOutcome();
         return;
     }
-    if (state.value == DictationState::Case::processing) {
-        s_.bar.showProcessing(modelReady() ? DictationBar::Stage::transcribing : DictationBar::Stage::loadingModel);
+    if (core_.state.value == DictationState::Case::processing) {
+        core_.bar().showProcessing(core_.modelReady() ? DictationBar::Stage::transcribing
+                                                      : DictationBar::Stage::loadingModel);
         return;
     }
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     if (!settings.showOverlay) return;
     if (previous.isRecording()) {
-        s_.bar.showRecordingPhase(state.handsFree);
+        core_.bar().showRecordingPhase(core_.state.handsFree);
         return;
     }
     const auto& current = s_.router.dictation();
@@ -74,26 +78,45 @@ void DictationSession::updateBar(DictationState previous) {
         line = MicRouter::reason(current, settings.microphoneUID, s_.router.inputs(), settings.micOrder,
                                  s_.router.bluetoothHeadsets());
     auto& recorder = s_.recorder;
-    s_.bar.showRecording(targetName(), hotkeySymbol(), settings.liveText, note, line,
+    core_.bar().showRecording(core_.targetName(), core_.hotkeySymbol(), settings.liveText, note, line,
                          [&recorder] { return recorder.state().level; });
-    s_.bar.showAppIcon(barIcon(targetApp()));
-    s_.bar.setQuality([&recorder] { return recorder.state().reading; });
-    s_.bar.setSpeakingClock([&recorder] { return recorder.state().speakingSeconds; });
-    if (s_.firstUseReady && !s_.firstUseReady()) s_.bar.markGettingReady();
+    core_.bar().showAppIcon(core_.barIcon(core_.targetApp()));
+    core_.bar().setQuality([&recorder] { return recorder.state().reading; });
+    core_.bar().setSpeakingClock([&recorder] { return recorder.state().speakingSeconds; });
+    if (s_.firstUseReady && !s_.firstUseReady()) core_.bar().markGettingReady();
 }
 
-void DictationSession::noteHeadsetDictation() {
+void DictationRefresh::noteHeadsetDictation() {
     auto uid = s_.recorder.state().deviceUID;
     if (!uid || uid->empty()) return;
     const auto& inputs = s_.router.inputs();
     auto input = std::find_if(inputs.begin(), inputs.end(), [&](const MicInput& each) { return each.uid == *uid; });
     if (input == inputs.end() || !isBluetoothTransport(input->transport)) {
-        lastHeadsetDictation.reset();
+        core_.lastHeadsetDictation.reset();
         return;
     }
-    lastHeadsetDictation = HeadsetDictation{*uid, input->name, now()};
-    if (ReadCallMode::bridgesToRead(true, readWarmAsked, s_.settings.readPhraseActive()))
+    core_.lastHeadsetDictation = DictationCore::HeadsetDictation{*uid, input->name, core_.now()};
+    if (ReadCallMode::bridgesToRead(true, core_.readWarmAsked, core_.settings().readPhraseActive()))
         s_.readCallHold.hold(*uid, input->name, ReadCallMode::kBridgeSeconds);
+}
+
+void DictationRefresh::toggleListening(WordNoticeBoard::ListeningSwitch source) {
+    auto& settings = core_.settings();
+    bool listening = !settings.listenTest;
+    settings.listenTest.set(listening);
+    appLog(std::string("wake phrase listening ") + (listening ? "on" : "off") + " (shortcut or menu)");
+    if (core_.state.value != DictationState::Case::idle) return;
+    if (listening && MicRouter::wakeMicMissing(wakeListening(settings, s_.router))) {
+        core_.showNoticeLayout(std::nullopt);
+        core_.bar().showLiveText("No microphone it can use", DictationBar::plainTextKind);
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Power is paused"}, 2.2);
+        return;
+    }
+    if (s_.notices.showListeningKeyTip(source, listening)) return;
+    auto front = core_.workspace().frontmostApplication();
+    core_.showNoticeLayout(front);
+    core_.bar().finish({DictationBar::Outcome::Kind::notice,
+                       listening ? "Listening for “" + settings.wakePhrase.get() + "”" : "Stopped listening"});
 }
 
 }  // namespace quendra

@@ -1,7 +1,4 @@
-// The release of the dictation key, hands-free, the end of a recording (handed over as a
-// FinishRequest, or nothing heard), and the endings that deliver nothing: a kept cancelled
-// recording, a discard by a spoken cancel phrase, and "delete that" / "undo that".
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationRelease.hpp"
 
 #include "Platform/Accessibility/Accessibility.hpp"
 #include "Platform/AppKit/ShortcutTable.hpp"
@@ -10,6 +7,10 @@
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/CancelKeep.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
+#include "Sources/Quendra/Dictation/DictationLiveChecks.hpp"
+#include "Sources/Quendra/Dictation/DictationRead.hpp"
+#include "Sources/Quendra/Dictation/FinishRequest.hpp"
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
@@ -26,13 +27,15 @@ namespace quendra {
 namespace {
 
 constexpr double kTapSeconds = 0.35;
+constexpr double kDoubleTapSeconds = 0.5;
+constexpr double kFinishAfterTapSeconds = 0.3;
 constexpr double kShortHoldSeconds = 1.5;
 constexpr double kShortHoldWindow = 2.0;
 constexpr size_t kLeastSamples = 5334;  // a third of a second
 constexpr double kNoAudioLineAfter = 1.0;
 constexpr double kUndoDelay = 0.05;
 
-std::optional<double> secondsBetween(DictationSession::Date from, const std::optional<DictationSession::Date>& to) {
+std::optional<double> secondsBetween(DictationCore::Date from, const std::optional<DictationCore::Date>& to) {
     if (!to) return std::nullopt;
     return std::chrono::duration<double>(*to - from).count();
 }
@@ -45,72 +48,84 @@ std::string lowerCased(std::string text) {
 
 }  // namespace
 
-void DictationSession::hotkeyReleased() {
-    if (state != DictationState::recording(false) || deciding) return;
-    double held = secondsSince(pressedAt);
+DictationRelease::DictationRelease(Services services) : s_(services) {}
+
+void DictationRelease::hotkeyReleased() {
+    if (core_.state != DictationState::recording(false) || deciding_) return;
+    double held = core_.secondsSince(core_.pressedAt);
     if (held < kTapSeconds) {
         startHandsFree();
-    } else if (held < kShortHoldSeconds && modelReady()) {
-        deciding = true;  // the recorder goes on while the last two seconds are heard
-        transcribeInBackground(s_.recorder.samples(kShortHoldWindow).samples,
-                               [](DictationSession& self, std::string text) { self.finishOrHandsFree(text); });
+    } else if (held < kShortHoldSeconds && core_.modelReady()) {
+        deciding_ = true;  // the recorder goes on while the last two seconds are heard
+        core_.transcribeInBackground(s_.recorder.samples(kShortHoldWindow).samples,
+                                     [this](std::string text) { finishOrHandsFree(text); });
     } else {
         finishRecording("hotkey");
     }
 }
 
-void DictationSession::finishOrHandsFree(const std::string& text) {
-    deciding = false;
-    if (state != DictationState::recording(false)) return;
+void DictationRelease::tapWhileHandsFree() {
+    if (core_.secondsSince(core_.handsFreeAt) < kDoubleTapSeconds || core_.finishPending) {
+        cancelRecording("double-tap");
+        return;
+    }
+    core_.finishPending = true;
+    core_.pendingFinish = core_.dispatcher().mainLoop().postAfter(kFinishAfterTapSeconds, core_.whileAlive([this] {
+        core_.finishPending = false;
+        core_.pendingFinish = {};
+        finishRecording("hotkey");
+    }));
+}
+
+void DictationRelease::finishOrHandsFree(const std::string& text) {
+    deciding_ = false;
+    if (core_.state != DictationState::recording(false)) return;
     bool said = text.find_first_not_of(" \t\r\n") != std::string::npos;
     if (said) finishRecording("hotkey");
     else startHandsFree();
 }
 
-void DictationSession::startHandsFree() {
-    handsFreeAt = now();
-    setState(DictationState::recording(true));
-    s_.delivery.statusNote =
-        "Hands-free — tap " + s_.settings.hotkey.get().compactName() + " to finish, double-tap or Esc to cancel";
-    if (s_.updateMenu) s_.updateMenu();
+void DictationRelease::startHandsFree() {
+    core_.handsFreeAt = core_.now();
+    core_.setState(DictationState::recording(true));
+    core_.showStatusNote("Hands-free — tap " + core_.settings().hotkey.get().compactName() +
+                           " to finish, double-tap or Esc to cancel");
 }
 
-void DictationSession::finishRecording(std::string_view how, std::optional<std::string> givenText,
+void DictationRelease::finishRecording(std::string_view how, std::optional<std::string> givenText,
                                        std::optional<std::string> liveText) {
-    if (!state.isRecording()) return;
-    bool handsFree = state.handsFree;
-    stopLiveTimers();
-    takeWakeAudio();
+    if (!core_.state.isRecording()) return;
+    bool handsFree = core_.state.handsFree;
+    s_.live.stopTimers();
+    s_.live.takeWakeAudio();
     auto samples = s_.recorder.stop();
     auto recorded = s_.recorder.state();
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     if (settings.playSounds) s_.sounds.playStop(settings.soundStyle);
-    if (modelReady()) {
-        s_.delivery.statusNote.reset();
-        if (s_.updateMenu) s_.updateMenu();
-    }
+    core_.clearStatusNote();
     if (samples.size() < kLeastSamples) {
-        double held = secondsSince(pressedAt);
+        double held = core_.secondsSince(core_.pressedAt);
         if (held > kNoAudioLineAfter)
             appLog("no audio: held " + foundation::fixedDecimal(held, 1) + "s, got " +
-                   foundation::fixedDecimal(double(samples.size()) / sampleRate, 2) + "s; " + s_.recorder.noAudioReport());
-        s_.bar.finish({DictationBar::Outcome::Kind::nothingHeard, {}});
-        returnToRest();
+                   foundation::fixedDecimal(double(samples.size()) / DictationCore::sampleRate, 2) + "s; " +
+                   s_.recorder.noAudioReport());
+        core_.bar().finish({DictationBar::Outcome::Kind::nothingHeard, {}});
+        core_.returnToRest();
         return;
     }
-    setState(DictationState::processing());
+    core_.setState(DictationState::processing());
 
-    const auto& target = s_.delivery.targetApp;
+    const auto& target = core_.delivery().targetApp;
     FinishRequest request;
     request.how = std::string(how);
     request.givenText = std::move(givenText);
     request.liveText = std::move(liveText);
     request.samples = std::move(samples);
-    request.wakeAudioCount = wakeAudioCount;
-    request.startedByWake = startedByWake;
+    request.wakeAudioCount = core_.wakeAudioCount;
+    request.startedByWake = core_.startedByWake;
     request.handsFree = handsFree;
-    auto front = s_.workspace.frontmostApplication();
-    request.appName = targetName().value_or(front && front->localizedName ? *front->localizedName : "unknown");
+    auto front = core_.workspace().frontmostApplication();
+    request.appName = core_.targetName().value_or(front && front->localizedName ? *front->localizedName : "unknown");
     if (target) {
         request.bundleID = target->bundleIdentifier;
         request.pid = target->processIdentifier;
@@ -120,55 +135,69 @@ void DictationSession::finishRecording(std::string_view how, std::optional<std::
     request.dictionary = settings.dictionary;
     request.snippets = settings.snippets;
     request.siteProfiles = settings.siteProfiles;
-    request.selection = selection;
+    request.selection = core_.selection;
     request.shiftHeld = settings.shiftSends && s_.shiftHeld && s_.shiftHeld();
     request.wakePhrase = settings.wakePhrase;
     request.readPhrase = settings.readPhrase;
     request.readPhraseActive = settings.readPhraseActive();
     request.activeFinishPhrase = settings.activeFinishPhrase();
     request.activeSendPhrase = settings.activeSendPhrase();
-    request.liveEnding = liveEnding;
-    request.liveAlone = liveAlone;
-    request.liveBefore = liveBefore;
+    request.liveEnding = s_.live.liveEnding;
+    request.liveAlone = s_.live.liveAlone;
+    request.liveBefore = s_.live.liveBefore;
     request.logDictatedText = settings.logDictatedText;
     request.enabledCommands = settings.enabledCommands();
     request.commandPhrases = settings.commandPhrases();
-    request.commandMode = how == "command" && !startedByWake;
+    request.commandMode = how == "command" && !core_.startedByWake;
     request.micSeconds = secondsBetween(recorded.startedAt, recorded.firstAudioAt);
     request.soundSeconds = secondsBetween(recorded.startedAt, recorded.firstSoundAt);
     request.speakingSeconds = recorded.speakingSeconds;
-    if (!startedByWake && s_.listener) request.silenceBefore = s_.listener->silenceBefore(pressedAt);
+    if (!core_.startedByWake && s_.listener) request.silenceBefore = s_.listener->silenceBefore(core_.pressedAt);
     if (s_.finishDictation) s_.finishDictation(std::move(request));
 }
 
-bool DictationSession::keepCancelledRecording(std::vector<float> samples, std::optional<std::string> text,
+bool DictationRelease::cancelRecording(std::string_view reason) {
+    core_.cancelPendingFinish();
+    if (s_.reading.goesOn()) s_.reading.stopReading(reason);
+    if (!core_.state.isRecording()) {
+        if (s_.cancelKeep.closeNotice()) appLog("cancelled notice closed (" + std::string(reason) + ")");
+        else core_.hideBarUnlessOutcome();
+        return false;
+    }
+    s_.live.stopTimers();
+    auto samples = s_.recorder.stop();
+    appLog("recording cancelled (" + std::string(reason) + ")");
+    core_.returnToRest();
+    core_.clearStatusNote();
+    return keepCancelledRecording(std::move(samples), std::nullopt, reason);
+}
+
+bool DictationRelease::keepCancelledRecording(std::vector<float> samples, std::optional<std::string> text,
                                               std::string_view reason) {
-    const int64_t version = lastTextVersion;
-    const bool keepHistory = s_.settings.keepHistory;
-    const bool logText = s_.settings.logDictatedText;
-    if (text && startedByWake) {
-        auto spots = spotPhrase(*text, s_.settings.wakePhrase.get(), 2);
+    const int64_t version = core_.lastTextVersion;
+    const bool keepHistory = core_.settings().keepHistory;
+    const bool logText = core_.settings().logDictatedText;
+    if (text && core_.startedByWake) {
+        auto spots = spotPhrase(*text, core_.settings().wakePhrase.get(), 2);
         if (!spots.empty()) text = spots.front().rest;
     }
-    const double seconds = double(samples.size()) / sampleRate;
-    const auto& target = s_.delivery.targetApp;
+    const double seconds = double(samples.size()) / DictationCore::sampleRate;
+    const auto& target = core_.delivery().targetApp;
     CancelKeep::Offer offer{std::move(samples),
                             std::move(text),
-                            liveHeard,
-                            targetName().value_or("unknown"),
+                            core_.liveHeard,
+                            core_.targetName().value_or("unknown"),
                             target ? target->bundleIdentifier : std::nullopt,
-                            s_.settings.showOverlay,
-                            startedByWake};
-    auto kept = [weak = std::weak_ptr(self_), version, keepHistory, logText, reason = std::string(reason)](
+                            core_.settings().showOverlay,
+                            core_.startedByWake};
+    auto kept = [this, alive = core_.lifetime(), version, keepHistory, logText, reason = std::string(reason)](
                     const std::string& keptText, const std::function<void()>& appendToHistory) {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        auto& session = **self;
-        bool current = version == session.lastTextVersion;
+        if (alive.expired()) return;
+        bool current = version == core_.lastTextVersion;
         if (current) {
-            session.lastText = keptText;
-            ++session.lastTextVersion;
-            session.lastTextCancelled = true;
+            core_.lastText = keptText;
+            ++core_.lastTextVersion;
+            core_.lastTextCancelled = true;
         }
         if (keepHistory && appendToHistory) appendToHistory();
         std::string line = "cancelled (" + reason + "): " + std::to_string(blankSeparatedWordCount(keptText)) +
@@ -185,29 +214,29 @@ bool DictationSession::keepCancelledRecording(std::vector<float> samples, std::o
     return keeps;
 }
 
-void DictationSession::showDiscarded(bool kept) {
-    if (s_.settings.playSounds) s_.sounds.playCue("cue-cleared", clearedCueNotes());
-    if (s_.settings.showOverlay && !kept) {
-        showNoticeLayout(std::nullopt);
-        s_.bar.finish({DictationBar::Outcome::Kind::notice, "Cleared"}, 1.2);
+void DictationRelease::showDiscarded(bool kept) {
+    if (core_.settings().playSounds) s_.sounds.playCue("cue-cleared", clearedCueNotes());
+    if (core_.settings().showOverlay && !kept) {
+        core_.showNoticeLayout(std::nullopt);
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, "Cleared"}, 1.2);
     }
 }
 
-void DictationSession::discardBySpokenCancel(const std::string& phrase, const std::string& where,
+void DictationRelease::discardBySpokenCancel(const std::string& phrase, const std::string& where,
                                              std::optional<std::vector<float>> samples,
                                              std::optional<std::string> text) {
     bool kept = false;
-    if (state.isRecording()) {
+    if (core_.state.isRecording()) {
         kept = cancelRecording(phrase);
-    } else if (state.value == DictationState::Case::processing) {
-        setState(DictationState::idle());
+    } else if (core_.state.value == DictationState::Case::processing) {
+        core_.setState(DictationState::idle());
         if (samples && text) kept = keepCancelledRecording(std::move(*samples), std::move(text), phrase);
     }
     appLog("discarded by \"" + phrase + "\" (" + where + ")");
     showDiscarded(kept);
 }
 
-void DictationSession::applyEndAction(EndAction action, bool act) {
+void DictationRelease::applyEndAction(EndAction action, bool act) {
     const bool deleting = action == EndAction::deleteThat;
     const std::string phrase =
         lowerCased(commandWordDisplay(CommandWord::current())) + (deleting ? " delete that" : " undo that");
@@ -215,44 +244,64 @@ void DictationSession::applyEndAction(EndAction action, bool act) {
         discardBySpokenCancel(phrase, "final text", std::nullopt, std::nullopt);
         return;
     }
-    if (state.value == DictationState::Case::processing) setState(DictationState::idle());
-    auto front = s_.workspace.frontmostApplication();
-    const bool overlay = s_.settings.showOverlay;
+    if (core_.state.value == DictationState::Case::processing) core_.setState(DictationState::idle());
+    auto front = core_.workspace().frontmostApplication();
+    const bool overlay = core_.settings().showOverlay;
     if (deleting) {
-        auto outcome = IdleSend::decide(now(), s_.delivery.lastDictation,
+        auto outcome = IdleSend::decide(core_.now(), core_.delivery().lastDictation,
                                         front ? std::optional(front->processIdentifier) : std::nullopt);
         if (auto reason = IdleSend::undoReason(outcome)) {
             appLog(phrase + ": nothing deleted: " + *reason);
-            if (overlay) s_.bar.finish({DictationBar::Outcome::Kind::notice, "Not deleted: " + *reason}, 3.0);
-            else hideBarUnlessOutcome();
+            if (overlay) core_.bar().finish({DictationBar::Outcome::Kind::notice, "Not deleted: " + *reason}, 3.0);
+            else core_.hideBarUnlessOutcome();
             return;
         }
     }
-    if (!s_.paster.canPostKeys()) {
+    if (!core_.paster().canPostKeys()) {
         appLog(phrase + ": nothing done: this desktop lets no keys be posted");
-        hideBarUnlessOutcome();
+        core_.hideBarUnlessOutcome();
         return;
     }
     const std::string frontName = front && front->localizedName ? *front->localizedName : "?";
     // A terminal has no undo key: its Ctrl+Z would suspend the running program.
     if (front && front->bundleIdentifier && appkit::isTerminalApplication(*front->bundleIdentifier)) {
         appLog(phrase + ": nothing undone: a terminal has no undo key (" + frontName + ")");
-        hideBarUnlessOutcome();
+        core_.hideBarUnlessOutcome();
         return;
     }
-    s_.paster.undo(kUndoDelay);
+    core_.paster().undo(kUndoDelay);
     appLog(phrase + ": pressed ⌘Z in " + frontName);
     if (deleting) {
-        s_.delivery.lastPaste.reset();
-        s_.delivery.lastDictation.reset();
+        core_.delivery().lastPaste.reset();
+        core_.delivery().lastDictation.reset();
     }
-    if (s_.settings.playSounds) s_.sounds.playCue("cue-cleared", clearedCueNotes());
+    if (core_.settings().playSounds) s_.sounds.playCue("cue-cleared", clearedCueNotes());
     if (overlay) {
-        showNoticeLayout(std::nullopt);
-        s_.bar.finish({DictationBar::Outcome::Kind::notice, deleting ? "Deleted" : "Undone"}, 1.2);
+        core_.showNoticeLayout(std::nullopt);
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, deleting ? "Deleted" : "Undone"}, 1.2);
     } else {
-        hideBarUnlessOutcome();
+        core_.hideBarUnlessOutcome();
     }
+}
+
+void DictationRelease::pasteLast() {
+    if (core_.state.value != DictationState::Case::idle) {
+        appLog("paste last dictation: not while dictating");
+        return;
+    }
+    if (s_.cancelKeep.holdsKept()) {
+        s_.cancelKeep.closeNotice();
+        s_.cancelKeep.pasteAnyway();
+        return;
+    }
+    s_.cancelKeep.closeNotice();
+    auto text = core_.lastText;
+    if (!text && s_.newestHistoryText) text = s_.newestHistoryText();
+    if (!text || text->empty()) {
+        appLog("paste last dictation: nothing dictated yet");
+        return;
+    }
+    if (s_.pasteLastDictation) s_.pasteLastDictation(*text);
 }
 
 }  // namespace quendra

@@ -189,11 +189,11 @@ protected:
     // A session of its own; the model counts as ready unless `modelIsReady` was cleared.
     DictationSession& start() {
         session = std::make_unique<DictationSession>(services());
-        session->setModelReady(modelIsReady);
+        session->core().setModelReady(modelIsReady);
         return *session;
     }
-    void press() { session->hotkeyPressed(); }
-    void release() { session->hotkeyReleased(); }
+    void press() { session->press().hotkeyPressed(); }
+    void release() { session->release().hotkeyReleased(); }
     void advance(double seconds) { desktop.advance(seconds); }
     // Log lines since the last call that start with `prefix`.
     std::vector<std::string> lines(const std::string& prefix) {

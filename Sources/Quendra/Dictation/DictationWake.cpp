@@ -1,15 +1,14 @@
-// The wake listener's side of the dictation: the wake phrase starts a hands-free dictation that
-// begins with the audio the listener heard; a watch ends it after a minute without new words or
-// at ten minutes, and keeps what was said for Copy Last Dictation instead of pasting it. The
-// read phrase heard by the listener reads the selection after the wake cue, or says that
-// reading aloud is off; a stop phrase it hears while a text is read stops the read.
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/DictationWake.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
-#include "Sources/Quendra/Dictation/Delivery.hpp"
+#include "Sources/Quendra/Dictation/DictationCore.hpp"
+#include "Sources/Quendra/Dictation/DictationLiveChecks.hpp"
+#include "Sources/Quendra/Dictation/DictationPress.hpp"
+#include "Sources/Quendra/Dictation/DictationRead.hpp"
+#include "Sources/Quendra/Dictation/DictationRelease.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/ReadAloud/StopPhrase.hpp"
@@ -45,171 +44,171 @@ std::string keptText(const std::string& heard, const std::vector<DictionaryEntry
 
 }  // namespace
 
-void DictationSession::wakeHeard() {
-    if (state != DictationState::idle()) return;
-    hotkeyPressed();
-    if (state != DictationState::recording(false)) return;
-    startedByWake = true;
+DictationWake::DictationWake(Services services) : s_(services) {}
+
+DictationWake::~DictationWake() { handsFreeTimer_.invalidate(); }
+
+void DictationWake::heardLive(const std::string& text) {
+    if (handsFreeWatch_) handsFreeWatch_->note(text, core_.now());
+}
+
+void DictationWake::wakeHeard() {
+    if (core_.state != DictationState::idle()) return;
+    s_.press.hotkeyPressed();
+    if (core_.state != DictationState::recording(false)) return;
+    core_.startedByWake = true;
     if (const Listener* listener = s_.listener) {
         const auto wake = listener->lastWake();
-        wakeAfterSpeech = wake.afterSpeech;
+        core_.wakeAfterSpeech = wake.afterSpeech;
         // The recording begins with the listener's audio only when both hear the same microphone.
         const auto& listening = listener->deviceUID();
         if (wake.audioStart && listening && s_.recorder.state().deviceUID == listening)
-            wakeAudioFrom = *wake.audioStart;
+            core_.wakeAudioFrom = *wake.audioStart;
     }
     appLog("wake: hands-free dictation started");
-    startHandsFree();
-    if (!liveTimer.isValid()) startLiveChecks();
+    s_.release.startHandsFree();
+    if (!s_.live.running()) s_.live.start();
     startHandsFreeWatch();
 }
 
-void DictationSession::wakeHeardWhileRecording() {
-    if (state != DictationState::recording(true) || !startedByWake) return;
-    const bool sounds = s_.settings.playSounds;
-    if (sounds) s_.sounds.playStart(s_.settings.soundStyle, false, false);
+void DictationWake::wakeHeardWhileRecording() {
+    if (core_.state != DictationState::recording(true) || !core_.startedByWake) return;
+    const bool sounds = core_.settings().playSounds;
+    if (sounds) s_.sounds.playStart(core_.settings().soundStyle, false, false);
     appLog(std::string("hands-free: wake phrase heard while recording, ") +
            (sounds ? "cue played" : "no cue (sounds are off)"));
 }
 
-void DictationSession::readPhraseHeard() {
-    if (state != DictationState::idle() || s_.speaker.isReading()) return;
+void DictationWake::readPhraseHeard() {
+    if (core_.state != DictationState::idle() || s_.speaker.isReading()) return;
     appLog("wake: read phrase, reading aloud");
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     if (settings.readPhraseActive() && s_.prewarmVoice)
         s_.prewarmVoice("\"" + settings.readPhrase.get() + "\" heard by the listener");
     if (!playWakeCue(true)) {
-        startRead(std::nullopt, "selection");
+        s_.reading.startRead(std::nullopt, "selection");
         return;
     }
     // The cue first: the read begins once it has sounded, if nothing began meanwhile.
-    s_.dispatcher.mainLoop().postAfter(kReadAfterCue, [weak = std::weak_ptr(self_)] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        auto& session = **self;
-        if (session.state == DictationState::idle() && !session.s_.speaker.isReading())
-            session.startRead(std::nullopt, "selection");
-    });
+    core_.dispatcher().mainLoop().postAfter(kReadAfterCue, core_.whileAlive([this] {
+        if (core_.state == DictationState::idle() && !s_.speaker.isReading())
+            s_.reading.startRead(std::nullopt, "selection");
+    }));
 }
 
-void DictationSession::readOffHeard() {
-    if (state != DictationState::idle()) return;
+void DictationWake::readOffHeard() {
+    if (core_.state != DictationState::idle()) return;
     playWakeCue(true);
-    readCommandWhileOff(false);
+    s_.reading.readCommandWhileOff(false);
 }
 
-void DictationSession::heardWhileReading(const std::string& heard) {
+void DictationWake::heardWhileReading(const std::string& heard) {
     const auto& reader = s_.speaker;
     if (!reader.isReading() || !reader.text()) return;
-    const auto command = ReadAloud::stopCommand(heard, s_.settings.wakePhrase.get());
+    const auto command = ReadAloud::stopCommand(heard, core_.settings().wakePhrase.get());
     if (!command) return;
     const auto at = reader.readAt();
     if (ReadAloud::isEcho(*command, *reader.text(), at ? std::optional<long>(*at) : std::nullopt)) {
         std::string line = "read aloud: the stop phrase was in the text being read, not stopping";
-        if (s_.settings.logDictatedText) line += "\n  heard: " + heard;
+        if (core_.settings().logDictatedText) line += "\n  heard: " + heard;
         appLog(line);
         return;
     }
-    stopReading("voice");
+    s_.reading.stopReading("voice");
 }
 
-bool DictationSession::playWakeCue(bool wanted) {
-    if (!wanted || !s_.settings.playSounds) return false;
-    s_.sounds.playStart(s_.settings.soundStyle, false, true);
+bool DictationWake::playWakeCue(bool wanted) {
+    if (!wanted || !core_.settings().playSounds) return false;
+    s_.sounds.playStart(core_.settings().soundStyle, false, true);
     return true;
 }
 
-std::optional<std::string> DictationSession::handsFreeStatus() const {
-    switch (state.value) {
+std::optional<std::string> DictationWake::handsFreeStatus() const {
+    switch (core_.state.value) {
     case DictationState::Case::loading:
     case DictationState::Case::idle:
         return s_.speaker.isReading() ? std::optional<std::string>("reading aloud") : std::nullopt;
     case DictationState::Case::recording:
-        if (state.handsFree && startedByWake) return "dictating hands-free";
+        if (core_.state.handsFree && core_.startedByWake) return "dictating hands-free";
         return "dictating";
     case DictationState::Case::processing: return "dictating";
     }
     return std::nullopt;
 }
 
-void DictationSession::startHandsFreeWatch() {
+void DictationWake::startHandsFreeWatch() {
     stopHandsFreeWatch();
-    handsFreeWatch = HandsFreeWatch::startingAt(now());
-    handsFreeTimer = s_.dispatcher.mainLoop().scheduleRepeating(kWatchInterval, [weak = std::weak_ptr(self_)] {
-        if (auto self = weak.lock(); self && *self) (*self)->handsFreeTick();
-    });
+    handsFreeWatch_ = HandsFreeWatch::startingAt(core_.now());
+    handsFreeTimer_ =
+        core_.dispatcher().mainLoop().scheduleRepeating(kWatchInterval, core_.whileAlive([this] { handsFreeTick(); }));
 }
 
-void DictationSession::stopHandsFreeWatch() {
-    handsFreeTimer.invalidate();
-    handsFreeTimer = {};
-    handsFreeWatch.reset();
+void DictationWake::stopHandsFreeWatch() {
+    handsFreeTimer_.invalidate();
+    handsFreeTimer_ = {};
+    handsFreeWatch_.reset();
 }
 
-void DictationSession::handsFreeTick() {
-    if (state != DictationState::recording(true) || !startedByWake || !handsFreeWatch) {
+void DictationWake::handsFreeTick() {
+    if (core_.state != DictationState::recording(true) || !core_.startedByWake || !handsFreeWatch_) {
         stopHandsFreeWatch();
         return;
     }
-    const auto limitReached = handsFreeWatch->endDue(now());
+    const auto limitReached = handsFreeWatch_->endDue(core_.now());
     if (!limitReached) return;
-    const bool heardAny = handsFreeWatch->heardAny;
+    const bool heardAny = handsFreeWatch_->heardAny;
     stopHandsFreeWatch();
     endHandsFree(*limitReached, heardAny);
 }
 
-void DictationSession::endHandsFree(bool limitReached, bool heardAny) {
-    cancelPendingFinish();
+void DictationWake::endHandsFree(bool limitReached, bool heardAny) {
+    core_.cancelPendingFinish();
     appLog(HandsFreeWatch::endMessage(limitReached));
-    auto& settings = s_.settings;
+    auto& settings = core_.settings();
     if (settings.playSounds) s_.sounds.playStop(settings.soundStyle);
     if (!heardAny) {
-        cancelRecording("hands-free time limit, nothing heard");
+        s_.release.cancelRecording("hands-free time limit, nothing heard");
         return;
     }
-    stopLiveTimers();
-    takeWakeAudio();
+    s_.live.stopTimers();
+    s_.live.takeWakeAudio();
     auto samples = s_.recorder.stop();
-    setState(DictationState::processing());
+    core_.setState(DictationState::processing());
     const size_t count = samples.size();
-    transcribeInBackground(std::move(samples),
-                           [count, dictionary = settings.dictionary.get(), wakePhrase = settings.wakePhrase.get(),
-                            endPhrases = std::vector<std::string>{settings.activeFinishPhrase(),
-                                                                  settings.activeSendPhrase()}](
-                               DictationSession& self, std::string heard) {
-                               self.keepHandsFreeText(heard, keptText(heard, dictionary, wakePhrase, endPhrases),
-                                                      count);
-                           });
+    core_.transcribeInBackground(
+        std::move(samples),
+        [this, count, dictionary = settings.dictionary.get(), wakePhrase = settings.wakePhrase.get(),
+         endPhrases = std::vector<std::string>{settings.activeFinishPhrase(), settings.activeSendPhrase()}](
+            std::string heard) {
+            keepHandsFreeText(heard, keptText(heard, dictionary, wakePhrase, endPhrases), count);
+        });
 }
 
-void DictationSession::keepHandsFreeText(const std::string& heard, const std::string& text, size_t samples) {
-    auto& settings = s_.settings;
+void DictationWake::keepHandsFreeText(const std::string& heard, const std::string& text, size_t samples) {
+    auto& settings = core_.settings();
     if (!text.empty()) {
-        rememberLastText(text);  // nothing is pasted and nothing is sent
+        core_.rememberLastText(text);  // nothing is pasted and nothing is sent
         const bool history = settings.keepHistory && s_.appendHistory;
         if (history) {
             HistoryItem item;
-            item.date = now();
-            item.app = targetName().value_or("unknown");
+            item.date = core_.now();
+            item.app = core_.targetName().value_or("unknown");
             item.raw = heard;
             item.text = text;
             s_.appendHistory(std::move(item));
         }
         std::string line = "hands-free ended: " + std::to_string(blankSeparatedWordCount(text)) +
                            " words kept, not pasted (Copy Last Dictation" + (history ? ", History" : "") +
-                           "), audio=" + foundation::fixedDecimal(double(samples) / sampleRate, 0) + "s";
+                           "), audio=" + foundation::fixedDecimal(double(samples) / DictationCore::sampleRate, 0) + "s";
         if (settings.logDictatedText) line += "\n  kept: " + text;
         appLog(line);
-        s_.bar.finish({DictationBar::Outcome::Kind::notice, kKeptNotice});
+        core_.bar().finish({DictationBar::Outcome::Kind::notice, kKeptNotice});
     } else {
         appLog("hands-free ended: nothing to keep");
-        s_.bar.finish({DictationBar::Outcome::Kind::nothingHeard});
+        core_.bar().finish({DictationBar::Outcome::Kind::nothingHeard});
     }
-    if (state.value == DictationState::Case::processing) returnToRest();
-    if (modelReady()) {
-        s_.delivery.statusNote.reset();
-        if (s_.updateMenu) s_.updateMenu();
-    }
+    if (core_.state.value == DictationState::Case::processing) core_.returnToRest();
+    core_.clearStatusNote();
 }
 
 }  // namespace quendra

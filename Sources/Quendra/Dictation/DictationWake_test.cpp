@@ -36,7 +36,7 @@ protected:
         withListener.listener = &listener;
         withListener.appendHistory = [this](HistoryItem item) { history.push_back(std::move(item)); };
         session = std::make_unique<DictationSession>(std::move(withListener));
-        session->setModelReady(true);
+        session->core().setModelReady(true);
         return *session;
     }
 
@@ -53,72 +53,72 @@ TEST_F(DictationWakeTest, AWakeSessionEndsAfterAMinuteWithoutNewWordsAndKeepsIts
     startWithListener();
     listener.noteWake(16000, false);  // the waking stretch began 1 s into the listener's audio
     newLogLines();
-    session->wakeHeard();
-    EXPECT_EQ(session->state, State::recording(true));
-    EXPECT_TRUE(session->startedByWake);
+    session->wake().wakeHeard();
+    EXPECT_EQ(session->core().state, State::recording(true));
+    EXPECT_TRUE(session->core().startedByWake);
     EXPECT_THAT(lines("wake:"), ElementsAre("wake: hands-free dictation started"));
-    EXPECT_EQ(session->handsFreeStatus(), "dictating hands-free");
+    EXPECT_EQ(session->wake().handsFreeStatus(), "dictating hands-free");
 
     advance(1);
     EXPECT_THAT(lines("wake:"), ElementsAre(MatchesRegex("wake: the recording starts with 1\\.[0-9]{2}s the listener "
                                                          "heard before the mic opened")));
-    EXPECT_GT(session->wakeAudioCount, 16000u);
+    EXPECT_GT(session->core().wakeAudioCount, 16000u);
     advance(59.5);
-    EXPECT_EQ(session->state, State::recording(true));  // the words came at 0.5 s: not a minute yet
+    EXPECT_EQ(session->core().state, State::recording(true));  // the words came at 0.5 s: not a minute yet
     advance(1);
     EXPECT_THAT(lines("hands-free ended"),
                 ElementsAre("hands-free ended: no new speech for 60s",
                             MatchesRegex("hands-free ended: 4 words kept, not pasted \\(Copy Last Dictation, "
                                          "History\\), audio=6[0-9]s")));
-    EXPECT_EQ(session->lastText, "buy milk and eggs");
+    EXPECT_EQ(session->core().lastText, "buy milk and eggs");
     ASSERT_THAT(history, SizeIs(1));
     EXPECT_EQ(history[0].raw, "Power, buy milk and eggs");
     EXPECT_EQ(history[0].text, "buy milk and eggs");
     EXPECT_THAT(bar.calls, Contains("finish notice Hands-free stopped: not pasted, kept for Copy Last Dictation"));
     EXPECT_THAT(sounds.calls, Contains("stop"));
     EXPECT_THAT(finished, IsEmpty());  // nothing pasted, nothing sent
-    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->core().state, State::idle());
     // What was said before the dictation ended is no wake for the listener.
     EXPECT_GT(listener.input()->ignoreThrough(), 0);
 }
 
 TEST_F(DictationWakeTest, AWakeSessionThatHearsNothingIsCancelled) {
     startWithListener();
-    session->wakeHeard();
+    session->wake().wakeHeard();
     newLogLines();
     advance(60.5);
     const auto log = newLogLines();
     EXPECT_THAT(log, Contains("hands-free ended: no new speech for 60s"));
     EXPECT_THAT(log, Contains("recording cancelled (hands-free time limit, nothing heard)"));
-    EXPECT_EQ(session->state, State::idle());
-    EXPECT_FALSE(session->lastText);
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_FALSE(session->core().lastText);
 }
 
 // Only an idle session wakes; during a wake session the phrase only plays the cue, and the
 // listener is told why the session is busy.
 TEST_F(DictationWakeTest, TheWakeWhileBusyAndTheBusyReasons) {
     startWithListener();
-    EXPECT_EQ(session->handsFreeStatus(), std::nullopt);
+    EXPECT_EQ(session->wake().handsFreeStatus(), std::nullopt);
     speaker.reading = true;
-    EXPECT_EQ(session->handsFreeStatus(), "reading aloud");
+    EXPECT_EQ(session->wake().handsFreeStatus(), "reading aloud");
     speaker.reading = false;
 
     press();  // a dictation by the key
-    EXPECT_EQ(session->handsFreeStatus(), "dictating");
+    EXPECT_EQ(session->wake().handsFreeStatus(), "dictating");
     newLogLines();
-    session->wakeHeard();
-    EXPECT_FALSE(session->startedByWake);
+    session->wake().wakeHeard();
+    EXPECT_FALSE(session->core().startedByWake);
     EXPECT_THAT(lines("wake:"), IsEmpty());
-    session->cancelRecording("Esc");
+    session->release().cancelRecording("Esc");
 
-    session->wakeHeard();
+    session->wake().wakeHeard();
     sounds.calls.clear();
     newLogLines();
-    session->wakeHeardWhileRecording();
+    session->wake().wakeHeardWhileRecording();
     EXPECT_THAT(sounds.calls, ElementsAre("start"));
     EXPECT_THAT(lines("hands-free:"), ElementsAre("hands-free: wake phrase heard while recording, cue played"));
     settings->playSounds.set(false);
-    session->wakeHeardWhileRecording();
+    session->wake().wakeHeardWhileRecording();
     EXPECT_THAT(lines("hands-free:"), ElementsAre("hands-free: wake phrase heard while recording, no cue (sounds are off)"));
 }
 
@@ -128,14 +128,14 @@ TEST_F(DictationWakeTest, TheLiveLineAndAVoiceCommandAfterTheWakePhrase) {
     settings->wakePhrase.set("power");
     heard = "Power, buy milk";
     startWithListener();
-    session->wakeHeard();
+    session->wake().wakeHeard();
     advance(1);
     EXPECT_THAT(bar.calls, Contains(MatchesRegex("live Buy milk \\([01]\\)")));
-    session->cancelRecording("Esc");
+    session->release().cancelRecording("Esc");
 
     settings->privacyCommandOn.set(true);
     heard = "Power, privacy on.";
-    session->wakeHeard();
+    session->wake().wakeHeard();
     newLogLines();
     advance(1.5);
     EXPECT_THAT(lines("hands-free finished"),

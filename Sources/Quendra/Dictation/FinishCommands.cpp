@@ -46,7 +46,7 @@ void FinishPipeline::tryCandidate(const RunPtr& run) {
             return;
         }
         if (auto* dictate = std::get_if<CommandResult::Dictate>(&result.value)) {
-            r.profile = pipeline.session_.services().settings.appProfile(dictate->into.bundleIdentifier);
+            r.profile = pipeline.session_.core().services().settings.appProfile(dictate->into.bundleIdentifier);
             if (dictate->into.localizedName && !dictate->into.localizedName->empty())
                 r.request.appName = *dictate->into.localizedName;
             r.switchedApp = r.request.appName;
@@ -78,7 +78,7 @@ void FinishPipeline::commandHandled(const RunPtr& run, const CommandDone& done) 
     appLog(line);
 
     // The outcome record of a handled command.
-    if (session_.state.value == DictationState::Case::processing) backToIdle();
+    if (session_.core().state.value == DictationState::Case::processing) backToIdle();
     OutcomeRecord{candidate,   r.outcome,   (done.ok ? "command:" : "command-failed:") + done.kind,
                   done.detail, q.startedByWake, q.handsFree}
         .post(s_.notifications);

@@ -56,7 +56,7 @@ void noteEndPhrase(FinishPipeline::Run& r, const FinishPipeline::Services& s) {
                    "\" but the final text says otherwise: not sent");
             if (!q.activeSendPhrase.empty() && outcome.phrase == q.activeSendPhrase)
                 r.notice = DictationText::contradictedSendNotice(
-                    q.activeSendPhrase, DictationText::endedQuietly(q.samples, DictationSession::sampleRate));
+                    q.activeSendPhrase, DictationText::endedQuietly(q.samples, DictationCore::sampleRate));
             break;
         case EndPhraseOutcome::Via::none:
             if (q.handsFree && s.recordPhraseMisses)
@@ -83,9 +83,9 @@ void FinishPipeline::decide(const RunPtr& run) {
     if (auto action = PowerWords::endAction(r.outcome->text)) {
         const auto before = q.startedByWake ? withoutWakePhrase(action->before, q.wakePhrase) : action->before;
         const bool act = unicode::letterOrDigitRuns(before).empty();  // nothing else said: the last dictation
-        const auto which = action->action == PowerWords::EndAction::deleteThat ? DictationSession::EndAction::deleteThat
-                                                                               : DictationSession::EndAction::undoThat;
-        onMain([which, act](FinishPipeline& self) { self.session_.applyEndAction(which, act); });
+        const auto which = action->action == PowerWords::EndAction::deleteThat ? DictationRelease::EndAction::deleteThat
+                                                                               : DictationRelease::EndAction::undoThat;
+        onMain([which, act](FinishPipeline& self) { self.session_.release().applyEndAction(which, act); });
         return;
     }
 
@@ -149,7 +149,7 @@ void FinishPipeline::finish(const RunPtr& run) {
 
     const double elapsed = secondsBetween(r.start, now());
     const bool slow = elapsed > 1 && elapsed > r.audioSeconds() * 0.03;
-    auto& delivery = session_.services().delivery;
+    auto& delivery = session_.core().services().delivery;
     DictationText::FinishInput input{r.decidedText,
                                      q.selection,
                                      q.readPhrase,
@@ -163,7 +163,7 @@ void FinishPipeline::finish(const RunPtr& run) {
                                      std::nullopt,
                                      [&delivery] { delivery.showRewritingStage(); },
                                      [&delivery] { delivery.showFormattingStage(); }};
-    r.result = DictationText::finishText(input, session_.services().cleaner);
+    r.result = DictationText::finishText(input, session_.core().services().cleaner);
     r.cleanupSeconds = secondsBetween(r.finishStart, now());
     onMain([run](FinishPipeline& self) { self.deliver(run); });
 }

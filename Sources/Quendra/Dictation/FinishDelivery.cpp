@@ -43,7 +43,7 @@ std::string unreadPasteNotice(const std::string& app, bool onClipboard) {
 
 void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
     appLog("transcription failed: " + description);
-    const auto& services = session_.services();
+    const auto& services = session_.core().services();
     run->failure = services.modelReady && services.modelReady() ? "Couldn't transcribe that" : "Speech model not downloaded";
     run->result = {};
     deliver(run);
@@ -51,9 +51,7 @@ void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
 
 void FinishPipeline::backToIdle() {
     auto& session = session_;
-    const auto previous = session.state;
-    session.state = DictationState::idle();
-    session.refreshBar(previous);
+    session.core().setState(DictationState::idle());
 }
 
 void FinishPipeline::logTimingLine(const Run& r) {
@@ -72,11 +70,11 @@ void FinishPipeline::logTimingLine(const Run& r) {
     figures.finishedText = r.result.text;
     figures.memoryBytes = s_.memoryBytes ? s_.memoryBytes() : 0;
     figures.profile = r.profile;
-    const auto stats = session.services().cleaner.paragraphCache().stats();
+    const auto stats = session.core().services().cleaner.paragraphCache().stats();
     if (stats.chunks > 0 || stats.background > 0)
-        figures.paragraphs = stats.summary() + " passes=" + std::to_string(session.paragraphPasses);
+        figures.paragraphs = stats.summary() + " passes=" + std::to_string(session.live().paragraphPasses);
     figures.siteNote = r.siteNote;
-    figures.levelReport = Recorder::levelReport(q.samples, DictationSession::sampleRate);
+    figures.levelReport = Recorder::levelReport(q.samples, DictationCore::sampleRate);
     figures.logDictatedText = q.logDictatedText;
     figures.isCommand = r.result.isCommand;
     figures.selection = q.selection;
@@ -86,7 +84,7 @@ void FinishPipeline::logTimingLine(const Run& r) {
 void FinishPipeline::deliver(const RunPtr& run) {
     auto& r = *run;
     const auto& q = r.request;
-    const auto& services = session_.services();
+    const auto& services = session_.core().services();
     const auto& result = r.result;
     if (!r.failure) logTimingLine(r);
 
@@ -99,14 +97,14 @@ void FinishPipeline::deliver(const RunPtr& run) {
 
     std::string outcome;
     if (result.isReadRequest) {
-        session_.hideBarUnlessOutcome();
+        session_.core().hideBarUnlessOutcome();
         if (s_.readSelection) s_.readSelection(q.selection);
         outcome = "read-aloud";
     } else if (result.isReadOff) {
         if (s_.readOffNotice) s_.readOffNotice();
         outcome = "read-aloud-off";
     } else if (pressReturn && result.text.empty() && r.decidedText.empty()) {
-        session_.hideBarUnlessOutcome();
+        session_.core().hideBarUnlessOutcome();
         const auto front = frontPid(services.workspace);
         const auto now = this->now();
         // Return goes only into the app that just got the unsent dictation.
@@ -144,7 +142,7 @@ void FinishPipeline::deliver(const RunPtr& run) {
 std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
     auto& r = *run;
     const auto& q = r.request;
-    const auto& services = session_.services();
+    const auto& services = session_.core().services();
     auto& settings = services.settings;
     const auto& text = r.result.text;
     const bool isCommand = r.result.isCommand;
@@ -157,8 +155,8 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
         if (!alive || !*alive) return;
         FinishPipeline& pipeline = **alive;
         appLog("paste: " + app + " did not take the text (not pasted)");
-        if (pipeline.session_.services().settings.showOverlay)
-            pipeline.session_.services().bar.flash(unreadPasteNotice(app, onClipboard), true, 5);
+        if (pipeline.session_.core().services().settings.showOverlay)
+            pipeline.session_.core().services().bar.flash(unreadPasteNotice(app, onClipboard), true, 5);
         if (pipeline.s_.markNotPasted) pipeline.s_.markNotPasted(historyId);
     };
     const bool pasted = services.delivery.insertText(text, !q.selection, pressReturn, std::move(unread));
@@ -190,7 +188,7 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
             appLog("first successful dictation");
         }
     }
-    session_.rememberLastText(text);
+    session_.core().rememberLastText(text);
     if (settings.keepHistory) {
         HistoryItem item;
         item.id = historyId;
@@ -209,7 +207,7 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
 void FinishPipeline::compareModels(const RunPtr& run) {
     const auto& r = *run;
     if (!s_.compare || r.failure || !r.recognized || r.recognition.text.empty()) return;
-    if (!session_.services().settings.keepHistory) return;
+    if (!session_.core().services().settings.keepHistory) return;
     ModelCompare::Result typed{r.asrLabel, r.recognition.text, wholeMilliseconds(r.asrSeconds).value_or(0),
                                r.recognition.scores ? std::optional(r.recognition.scores->overall) : std::nullopt};
     compareQueue_->post([compare = s_.compare, run, typed = std::move(typed)] {
@@ -218,8 +216,8 @@ void FinishPipeline::compareModels(const RunPtr& run) {
 }
 
 void FinishPipeline::pasteLastDictation(const std::string& text) {
-    const auto& services = session_.services();
-    if (session_.state.value != DictationState::Case::idle) {
+    const auto& services = session_.core().services();
+    if (session_.core().state.value != DictationState::Case::idle) {
         appLog("paste last dictation: not while dictating");
         return;
     }

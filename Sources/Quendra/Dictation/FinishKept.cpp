@@ -15,7 +15,7 @@ namespace quendra {
 
 void FinishPipeline::transcribeKept(std::vector<float> samples, CancelKeeper::Target target,
                                     CancelKeeper::Answer done) {
-    const auto& settings = session_.services().settings;
+    const auto& settings = session_.core().services().settings;
     offMain([samples = std::move(samples), fromWake = target.fromWake, dictionary = settings.dictionary.get(),
              wakePhrase = settings.wakePhrase.get(), done = std::move(done)](FinishPipeline& self) {
         std::string text;
@@ -34,7 +34,7 @@ void FinishPipeline::transcribeKept(std::vector<float> samples, CancelKeeper::Ta
 }
 
 void FinishPipeline::finishKept(std::string text, CancelKeeper::Target target, CancelKeeper::Answer done) {
-    const auto& settings = session_.services().settings;
+    const auto& settings = session_.core().services().settings;
     std::vector<std::string> phrases;
     for (auto phrase : {settings.activeFinishPhrase(), settings.activeSendPhrase()})
         if (!phrase.empty()) phrases.push_back(phrase);
@@ -50,7 +50,7 @@ void FinishPipeline::finishKept(std::string text, CancelKeeper::Target target, C
     input.snippets = settings.snippets;
     offMain([input = std::move(input), done = std::move(done)](FinishPipeline& self) {
         // The read phrase finishes as no text: a kept recording never reads aloud.
-        auto finished = DictationText::finishText(input, self.session_.services().cleaner).text;
+        auto finished = DictationText::finishText(input, self.session_.core().services().cleaner).text;
         self.onMain([done, finished](FinishPipeline&) { done(finished); });
     });
 }

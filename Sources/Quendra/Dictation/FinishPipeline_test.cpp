@@ -88,7 +88,7 @@ protected:
         return made;
     }
     void finish(FinishRequest made) {
-        session->state = State::processing();
+        session->core().state = State::processing();
         bar.visible = true;
         pipeline().finishDictation(std::move(made));
         advance(2);
@@ -148,8 +148,8 @@ TEST_F(FinishPipelineTest, ADictationIsPastedLoggedStoredAndRecorded) {
     EXPECT_EQ(history[0].app, "Notes");
     EXPECT_EQ(history[0].timing, (HistoryItem::Timing{2.0, 0, 0, "rules"}));
     EXPECT_EQ(history[0].scores->overall, 0.9);
-    EXPECT_EQ(session->state, State::idle());
-    EXPECT_EQ(session->lastText, "Hello world.");
+    EXPECT_EQ(session->core().state, State::idle());
+    EXPECT_EQ(session->core().lastText, "Hello world.");
     EXPECT_THAT(watched, ElementsAre("Hello world.|Notes|720"));
 
     auto* delivered = last(dictationDeliveredNotification);
@@ -221,7 +221,7 @@ TEST_F(FinishPipelineTest, ATextLeftOnTheClipboardIsCopied) {
     EXPECT_EQ(desktop.pasteboards().general().string(), "See you at noon.");
     EXPECT_THAT(bar.calls, Contains("finish copied"));
     EXPECT_THAT(bar.calls, Contains("flash No text box in focus: text is on the clipboard (⌘V) for 4.0"));
-    EXPECT_EQ(session->lastText, "See you at noon.");
+    EXPECT_EQ(session->core().lastText, "See you at noon.");
     EXPECT_THAT(history, SizeIs(1));
     EXPECT_EQ(count(dictationDeliveredNotification), 0u);
 }
@@ -289,7 +289,7 @@ TEST_F(FinishPipelineTest, AFailedRecognitionShowsTheFailureAndSendsNothing) {
                   ready ? "finish failed Couldn't transcribe that" : "finish failed Speech model not downloaded");
         EXPECT_EQ(outcome(), "failed");
         EXPECT_EQ(*last(dictationHeardNotification)->value<std::string>("heard"), "");
-        EXPECT_EQ(session->state, State::idle());
+        EXPECT_EQ(session->core().state, State::idle());
     }
     EXPECT_EQ(desktop.model().app(kNotesPid)->returnsPressed, 0);
     EXPECT_THAT(history, IsEmpty());
@@ -343,7 +343,7 @@ TEST_F(FinishPipelineTest, WakeAudioIsDroppedWhenTheTextDoesNotOpenWithTheWakePh
     EXPECT_THAT(lines("discarded"), ElementsAre("discarded by \"power cancel\" (final text)"));
     EXPECT_EQ(field(), "Make it so.");
     EXPECT_EQ(posted.size(), before);  // no outcome record
-    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->core().state, State::idle());
 }
 
 // The command handler gets the command text; a handled command ends the dictation with its log
@@ -369,7 +369,7 @@ TEST_F(FinishPipelineTest, SpokenCommandsAreHandedToTheHandler) {
     EXPECT_EQ(outcome(), "command:privacy");
     EXPECT_EQ(*last(dictationHeardNotification)->value<std::string>("detail"), "Off.");
     EXPECT_EQ(field(), "");
-    EXPECT_EQ(session->state, State::idle());
+    EXPECT_EQ(session->core().state, State::idle());
 
     desktop.launchApp(722, "org.gnome.Calendar", "Calendar", desktop::TextField{});
     answer = CommandResult{CommandResult::Dictate{"lunch at noon", *desktop.workspace().runningApplication(722)}};
@@ -544,12 +544,12 @@ TEST_F(FinishPipelineTest, AKeptRecordingIsFinishedForItsApp) {
 // Paste Last Dictation waits for a dictation to end, pastes without accessibility too, and
 // copies instead where no key can be posted.
 TEST_F(FinishPipelineTest, PasteLastDictation) {
-    session->state = State::recording(false);
+    session->core().state = State::recording(false);
     newLogLines();
     pipeline().pasteLastDictation("Earlier text.");
     EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: not while dictating"));
 
-    session->state = State::idle();
+    session->core().state = State::idle();
     pipeline().pasteLastDictation("Earlier text.");
     EXPECT_THAT(newLogLines(), ElementsAre("paste last dictation: 13 chars into Notes"));
     advance(1);

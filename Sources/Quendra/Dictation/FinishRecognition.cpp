@@ -18,16 +18,16 @@ namespace quendra {
 FinishPipeline::FinishPipeline(DictationSession& session, Services services)
     : session_(session),
       s_(std::move(services)),
-      queue_(session.services().dispatcher.makeSerialQueue("Quendra.dictation.finish")),
-      compareQueue_(session.services().dispatcher.makeSerialQueue("Quendra.dictation.compare")),
+      queue_(session.core().services().dispatcher.makeSerialQueue("Quendra.dictation.finish")),
+      compareQueue_(session.core().services().dispatcher.makeSerialQueue("Quendra.dictation.compare")),
       self_(std::make_shared<FinishPipeline*>(this)) {}
 
 FinishPipeline::~FinishPipeline() { *self_ = nullptr; }
 
-FinishPipeline::Date FinishPipeline::now() const { return session_.services().dispatcher.clock().now(); }
+FinishPipeline::Date FinishPipeline::now() const { return session_.core().services().dispatcher.clock().now(); }
 
 void FinishPipeline::onMain(std::function<void(FinishPipeline&)> work) {
-    session_.services().dispatcher.mainLoop().post([weak = std::weak_ptr(self_), work = std::move(work)] {
+    session_.core().services().dispatcher.mainLoop().post([weak = std::weak_ptr(self_), work = std::move(work)] {
         auto self = weak.lock();
         if (self && *self) work(**self);
     });
@@ -86,7 +86,7 @@ void FinishPipeline::recognize(const RunPtr& run) {
 
     if (auto phrase = DictationCancel::spokenCancel(r.heardText)) {
         onMain([run, phrase = *phrase](FinishPipeline& self) {
-            self.session_.discardBySpokenCancel(phrase, "final text", run->request.samples, run->heardText);
+            self.session_.release().discardBySpokenCancel(phrase, "final text", run->request.samples, run->heardText);
         });
         return;
     }

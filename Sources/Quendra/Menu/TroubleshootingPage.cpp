@@ -1,10 +1,10 @@
 #include "Sources/Quendra/Menu/TroubleshootingPage.hpp"
 
 #include "Sources/Quendra/Menu/TroubleshootingSettings.hpp"
-#include "Sources/Quendra/Onboarding/Card.hpp"
-#include "Sources/Quendra/Onboarding/LevelMeter.hpp"
-#include "Sources/Quendra/Onboarding/Problem.hpp"
-#include "Sources/Quendra/Onboarding/SymbolLine.hpp"
+#include "Sources/Quendra/CardWidgets/Card.hpp"
+#include "Sources/Quendra/CardWidgets/LevelMeter.hpp"
+#include "Sources/Quendra/CardWidgets/Problem.hpp"
+#include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 

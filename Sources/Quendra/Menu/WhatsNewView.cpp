@@ -1,7 +1,7 @@
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
 
 #include "Sources/Quendra/Menu/WhatsNew.hpp"
-#include "Sources/Quendra/Onboarding/PreviewPalette.hpp"
+#include "Sources/Quendra/CardWidgets/PreviewPalette.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"

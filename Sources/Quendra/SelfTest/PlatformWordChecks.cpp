@@ -6,7 +6,7 @@
 #include "Sources/Quendra/Help/HelpAnswers.hpp"
 #include "Sources/Quendra/LogCheck/LogRules.hpp"
 #include "Sources/Quendra/Menu/TroubleshootingTexts.hpp"
-#include "Sources/Quendra/Onboarding/Setup/SetupPageTexts.hpp"
+#include "Sources/Quendra/SetupWindow/SetupPageTexts.hpp"
 #include "Sources/Quendra/PermissionGuide/GuideText.hpp"
 #include "Sources/Quendra/Transcription/AgentSkill.hpp"
 

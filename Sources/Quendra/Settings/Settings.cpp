@@ -7,6 +7,8 @@
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Settings/SpeechModelName.hpp"
+#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -97,6 +99,7 @@ Settings::Settings(KeyValueStore& defaults, SideFiles& files, HistoryProbe histo
     cleanup.initialize(storedCleanup(d));
     localModelURL.initialize(textRead(d, "localModelURL", std::string(foundationmodels::kDefaultLocalModelAddress)));
     localModelName.initialize(textRead(d, "localModelName", ""));
+    speechModel.initialize(speechModelNamed(d.string("speechModel")));
     microphoneUID.initialize(settleMicrophoneChoice(d));
     micOrder.initialize(MicKindOrder::order(textList(d, "micOrder")));
     headphonesForPower.initialize(objectBool(d, "headphonesForPower", true));
@@ -194,6 +197,10 @@ void Settings::bindWriters() {
     enumKey(cleanup, "cleanup");
     textKey(localModelURL, "localModelURL");
     textKey(localModelName, "localModelName");
+    speechModel.bind(&willChange_);
+    speechModel.writer_ = [&d](const std::optional<velomir::AsrModelVersion>& v) {
+        d.set(v ? std::optional(DefaultsValue(std::string(velomir::name(*v)))) : std::nullopt, "speechModel");
+    };
     textKey(microphoneUID, "microphoneUID");
     micOrder.bind(&willChange_);
     micOrder.writer_ = [&d](const std::vector<MicKind>& kinds) {

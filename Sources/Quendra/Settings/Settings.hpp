@@ -32,6 +32,10 @@
 #include <string>
 #include <vector>
 
+namespace velomir {
+enum class AsrModelVersion;
+}
+
 namespace quendra {
 
 class KeyValueStore;
@@ -78,6 +82,9 @@ public:
     // ignored where it is used.
     Property<std::string> localModelURL;
     Property<std::string> localModelName;
+    // The speech model the user chose ("speechModel", SpeechModelName.hpp); none: the application
+    // picks one (Transcription/SpeechModel.hpp).
+    Property<std::optional<velomir::AsrModelVersion>> speechModel;
     Property<std::string> microphoneUID;
     Property<std::vector<MicKind>> micOrder;
     Property<bool> headphonesForPower;

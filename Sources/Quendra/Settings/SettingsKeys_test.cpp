@@ -1,4 +1,5 @@
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
+#include "Velomir/ASR/Parakeet/AsrModelVersion.hpp"
 
 #include <sstream>
 
@@ -28,6 +29,7 @@ std::string text(const BarSpot::ByScreen& spots) {
     for (const auto& [screen, spot] : spots) out << screen << "=" << spot.x << "," << spot.y << "," << spot.screenName << " ";
     return out.str();
 }
+std::string text(const std::optional<velomir::AsrModelVersion>& v) { return v ? velomir::name(*v) : "none"; }
 std::string text(const TypingSpeeds& v) {
     return std::to_string(v.words.value_or(0)) + (v.wordsFrom == TypingSpeeds::From::test ? " test " : " own ") +
            std::to_string(v.japanese.value_or(0)) + (v.japaneseFrom == TypingSpeeds::From::test ? " test" : " own");
@@ -57,6 +59,7 @@ std::vector<KeyCase> keyCases() {
         {"localModelURL", READ(localModelURL), "http://localhost:11434", "http://localhost:11434", 8080,
          "http://127.0.0.1:8080"},
         {"localModelName", READ(localModelName), "qwen2.5:3b", "qwen2.5:3b", 1, ""},
+        {"speechModel", READ(speechModel), "ultra", "ultra", 3, "none"},
         {"microphoneUID", READ(microphoneUID), "usb-mic-1", "usb-mic-1", 3, "auto"},
         {"micOrder", READ(micOrder), DefaultsList{DefaultsValue("usb"), DefaultsValue("usb"), DefaultsValue("banana")},
          "usb headphones display builtIn ", "usb", "headphones usb display builtIn "},

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 
-#include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
+#include "Sources/Quendra/CardWidgets/OnboardingColors.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/Calendar/LocaleFormat.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
-#include "Sources/Quendra/Onboarding/KeyCap.hpp"
+#include "Sources/Quendra/CardWidgets/KeyCap.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Sounds/SoundStyleTexts.hpp"
 #include "Sources/Quendra/SettingsWindow/BarPositionRow.hpp"

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
-#include "Sources/Quendra/Onboarding/OnboardingColors.hpp"
+#include "Sources/Quendra/CardWidgets/OnboardingColors.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 namespace quendra {

@@ -84,7 +84,7 @@ void AppDelegate::makeLearning(const DictationSession::Services& services, Learn
     if (!knownWord) knownWord = knownWords(nullptr);
     learner_ = std::make_unique<Learner::Watcher>(Learner::Watcher::Services{
         services.accessibility, services.dispatcher, services.settings, services.notices,
-        services.paster.enhancedAccessibility(), DictationSession::dictationBusy(),
+        services.paster.enhancedAccessibility(), DictationCore::dictationBusy(),
         Learner::specialWordTest(std::move(knownWord)), SideFiles::appFolder()});
     addressQueue_ = services.dispatcher.makeSerialQueue("Quendra.browser-address");
     addressReader_ = std::make_unique<BrowserURL::AddressReader>(services.accessibility, services.dispatcher.clock(),
@@ -123,11 +123,11 @@ void AppDelegate::fillFinishing(FinishPipeline::Services& finishing) {
     // A read phrase at the end of a dictation reads the selection captured at the press.
     if (!finishing.readSelection)
         finishing.readSelection = [this](const std::optional<std::string>& selection) {
-            if (dictation_) dictation_->startRead(selection, "selection");
+            if (dictation_) dictation_->reading().startRead(selection, "selection");
         };
     if (!finishing.readOffNotice)
         finishing.readOffNotice = [this] {
-            if (dictation_) dictation_->readCommandWhileOff(settings_.showOverlay.get());
+            if (dictation_) dictation_->reading().readCommandWhileOff(settings_.showOverlay.get());
         };
     if (!finishing.readAddress)
         finishing.readAddress = [this](int32_t pid, double seconds) {
@@ -160,42 +160,42 @@ void AppDelegate::startDictation(DictationSession::Services services,
     if (finishing) finishing_ = std::make_unique<FinishPipeline>(*dictation_, std::move(*finishing));
 }
 
-DictationControl::State AppDelegate::state() const { return dictation_ ? dictation_->state : State::loading(); }
+DictationControl::State AppDelegate::state() const { return dictation_ ? dictation_->core().state : State::loading(); }
 
 std::optional<appkit::RunningApplication> AppDelegate::targetApp() const {
-    return dictation_ ? dictation_->targetApp() : std::nullopt;
+    return dictation_ ? dictation_->core().targetApp() : std::nullopt;
 }
 
 void AppDelegate::setTargetApp(std::optional<appkit::RunningApplication> app) {
-    if (dictation_) dictation_->targetApp() = std::move(app);
+    if (dictation_) dictation_->core().targetApp() = std::move(app);
 }
 
 void AppDelegate::hotkeyPressed() {
-    if (dictation_) dictation_->hotkeyPressed();
+    if (dictation_) dictation_->press().hotkeyPressed();
 }
 
 void AppDelegate::startHandsFree() {
-    if (dictation_) dictation_->startHandsFree();
+    if (dictation_) dictation_->release().startHandsFree();
 }
 
 void AppDelegate::cancelPendingFinish() {
-    if (dictation_) dictation_->cancelPendingFinish();
+    if (dictation_) dictation_->core().cancelPendingFinish();
 }
 
 void AppDelegate::finishRecording(std::string_view how) {
-    if (dictation_) dictation_->finishRecording(how);
+    if (dictation_) dictation_->release().finishRecording(how);
 }
 
 void AppDelegate::toggleListening(ListenSource source) {
     using Switch = WordNoticeBoard::ListeningSwitch;
     if (dictation_)
-        dictation_->toggleListening(source == ListenSource::shortcut ? Switch::shortcut
+        dictation_->refresh().toggleListening(source == ListenSource::shortcut ? Switch::shortcut
                                     : source == ListenSource::menu   ? Switch::menu
                                                                      : Switch::other);
 }
 
 void AppDelegate::markStartedByLink(std::chrono::system_clock::time_point receivedAt) {
-    if (dictation_) dictation_->markStartedByLink(receivedAt);
+    if (dictation_) dictation_->core().markStartedByLink(receivedAt);
 }
 
 }  // namespace quendra

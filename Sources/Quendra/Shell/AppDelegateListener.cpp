@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/ProcessInfo.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Hotkey/Listener.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/SpeechModelLoading.hpp"
@@ -36,21 +37,21 @@ void AppDelegate::wireListener(const DictationSession::Services& services) {
             return std::optional<std::string>();
         }
     };
-    listener.busyReason = [this] { return dictation_ ? dictation_->handsFreeStatus() : std::nullopt; };
+    listener.busyReason = [this] { return dictation_ ? dictation_->wake().handsFreeStatus() : std::nullopt; };
     listener.onWake = [this] {
-        if (dictation_) dictation_->wakeHeard();
+        if (dictation_) dictation_->wake().wakeHeard();
     };
     listener.onWakeWhileBusy = [this] {
-        if (dictation_) dictation_->wakeHeardWhileRecording();
+        if (dictation_) dictation_->wake().wakeHeardWhileRecording();
     };
     listener.onRead = [this] {
-        if (dictation_) dictation_->readPhraseHeard();
+        if (dictation_) dictation_->wake().readPhraseHeard();
     };
     listener.onReadOff = [this] {
-        if (dictation_) dictation_->readOffHeard();
+        if (dictation_) dictation_->wake().readOffHeard();
     };
     listener.onHeardWhileReading = [this](const std::string& heard) {
-        if (dictation_) dictation_->heardWhileReading(heard);
+        if (dictation_) dictation_->wake().heardWhileReading(heard);
     };
     listener.phrases = [this] {
         Listener::Phrases phrases;

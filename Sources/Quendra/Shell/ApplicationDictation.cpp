@@ -21,7 +21,7 @@
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/History.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
-#include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/SetupWindow/OnboardingModel.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
@@ -108,7 +108,7 @@ void ApplicationShell::startDictationSession() {
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
         [](const foundation::UUID& id) { History::shared().markNotPasted(id); }};
     delegate.startDictation(std::move(services), std::move(finishing), knownWords(d_.spellChecker));
-    delegate.dictation()->setModelReady(parts_->model->ready());
+    delegate.dictation()->core().setModelReady(parts_->model->ready());
     reportVoiceDetector(delegate);
     delegate.followListening();
     // The bar switched off mid-dictation goes at once; an outcome on it hides itself.
@@ -163,26 +163,26 @@ void ApplicationShell::startHotkey() {
         Hotkey::Desktop{d_.keyboard, d_.workspace, d_.processes, d_.process.processIdentifier()},
         d_.settings.hotkey.get(), Hotkey::tracingSwitchedOn(d_.defaults),
         [session] {
-            if (auto* dictation = session()) dictation->hotkeyPressed();
+            if (auto* dictation = session()) dictation->press().hotkeyPressed();
         },
         [session] {
-            if (auto* dictation = session()) dictation->hotkeyReleased();
+            if (auto* dictation = session()) dictation->release().hotkeyReleased();
         },
         [session] {
-            if (auto* dictation = session()) dictation->hotkeyCancelled();
+            if (auto* dictation = session()) dictation->press().hotkeyCancelled();
         });
     auto& hotkey = *parts_->hotkey;
     hotkey.start();
     hotkey.onEscape = [session] {
-        if (auto* dictation = session()) dictation->escapePressed();
+        if (auto* dictation = session()) dictation->release().cancelRecording("Esc");
     };
     hotkey.describeState = [session] {
         auto* dictation = session();
-        return dictation ? dictation->hotkeyStateDescription() : std::string();
+        return dictation ? dictation->press().hotkeyStateDescription() : std::string();
     };
     hotkey.onToggleListening = [&delegate] { delegate.toggleListening(DictationControl::ListenSource::shortcut); };
     hotkey.onPasteLast = [session] {
-        if (auto* dictation = session()) dictation->pasteLast();
+        if (auto* dictation = session()) dictation->release().pasteLast();
     };
     if (d_.desktopShortcut) startDesktopShortcut();
     // A new key lets go of the old one (a recording held with it is cancelled).
@@ -221,7 +221,7 @@ void ApplicationShell::connectWordNotices() {
     board.hooks.isBusy = [this] {
         const auto& delegate = *parts_->delegate;
         if (!delegate.state().isAtRest() || parts_->reader->isReading()) return true;
-        if (const auto* dictation = parts_->delegate->dictation(); dictation && dictation->waitingRead) return true;
+        if (const auto* dictation = parts_->delegate->dictation(); dictation && dictation->reading().waitsForVoice()) return true;
         return parts_->bar->isVisible();
     };
     board.hooks.present = [this](const WordNotices::Content& content, BarWordNoticeBoard::ButtonHandler pressed) {
@@ -246,7 +246,7 @@ void ApplicationShell::observeNotices() {
         if (!text) return;  // only a text is shown
         loop.post([this, alive = std::weak_ptr(parts_->alive), text = *text] {
             if (alive.expired()) return;
-            if (auto* dictation = parts_->delegate->dictation()) dictation->showNotice(text);
+            if (auto* dictation = parts_->delegate->dictation()) dictation->core().showNotice(text);
         });
     });
     parts_->accessibilityWatch =

@@ -48,10 +48,9 @@ bool accessibilityWanted(const Settings& settings) {
 StatusMenu::State ApplicationShell::statusMenuState() const {
     StatusMenu::State state;
     const auto& model = *parts_->model;
-    auto places = SpeechModel::Places::standard();
     const bool micAllowed = d_.hardware.microphoneAuthorization() == coreaudio::AuthorizationStatus::authorized;
     if (!model.ready())
-        state.readiness = StatusMenu::Readiness::gettingReady(speechModelOnDisk({d_.defaults, places.appFolder, places.modelsFolder})
+        state.readiness = StatusMenu::Readiness::gettingReady(speechModelOnDisk(modelPlaces())
                                                                   ? "Loading the speech model\u2026"
                                                                   : "Downloading the speech model (about 0.6 GB)\u2026");
     else if (!micAllowed) state.readiness = StatusMenu::Readiness::needsMicrophone();
@@ -60,7 +59,7 @@ StatusMenu::State ApplicationShell::statusMenuState() const {
     else state.readiness = StatusMenu::Readiness::ready();
     // The dictation's note (a read going on, a hands-free hint) before the model's.
     const auto* dictation = parts_->delegate->dictation();
-    state.note = dictation && dictation->services().delivery.statusNote ? dictation->services().delivery.statusNote
+    state.note = dictation && dictation->core().statusNote() ? dictation->core().statusNote()
                                                                        : model.statusNote();
     state.hotkey = d_.settings.hotkey.get();
     state.firstDictationDone = d_.settings.firstDictationDone.get();
@@ -131,7 +130,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
         break;
     case Action::allowAccessibility: showPermissionGuide(SystemSettingsPane::accessibility); break;
     case Action::pasteLast:
-        if (auto* dictation = parts_->delegate->dictation()) dictation->pasteLast();
+        if (auto* dictation = parts_->delegate->dictation()) dictation->release().pasteLast();
         break;
     case Action::copyLast: copyLastDictation(); break;
     case Action::openLog: d_.workspace.open(AppLog::shareableCopy().string()); break;
@@ -158,7 +157,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
     case Action::history: HistoryWindow::showWindow(); break;
     case Action::transcribe: TranscribeWindow::showWindow(); break;
     case Action::readAloud:
-        if (auto* dictation = parts_->delegate->dictation()) dictation->toggleReading();
+        if (auto* dictation = parts_->delegate->dictation()) dictation->reading().toggleReading();
         break;
     }
 }

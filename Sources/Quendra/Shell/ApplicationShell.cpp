@@ -47,12 +47,12 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
         SpeechModelLoading::Services{
             d_.dispatcher, d_.settings,
             [models = d_.models](AsrModelVersion version) { return std::make_shared<Transcriber>(version, models); },
-            [this] { return ModelCompare::model(d_.defaults.string("speechModel")); },
+            [this] { return d_.settings.speechModel.get(); },
             [this](AsrModelVersion version) { return modelPlaces().filesPresent(version); },
             [this] { updateMenu(); },
             [this](const std::shared_ptr<Transcriber>& transcriber) {
                 parts_->transcriber.set(transcriber);
-                if (auto* dictation = parts_->delegate->dictation()) dictation->setModelReady(true);
+                if (auto* dictation = parts_->delegate->dictation()) dictation->core().setModelReady(true);
                 if (d_.readingVoice && !std::exchange(parts_->readingVoiceReconciled, true))
                     d_.readingVoice->reconcileAtLaunch();
             },
@@ -77,8 +77,7 @@ ApplicationShell::~ApplicationShell() {
 }
 
 SpeechModel::Places ApplicationShell::modelPlaces() const {
-    auto standard = SpeechModel::Places::standard();
-    return {d_.defaults, standard.appFolder, standard.modelsFolder};
+    return SpeechModel::Places::standard(d_.defaults, d_.settings.speechModel.get());
 }
 
 const std::shared_ptr<appkit::Menu>& ApplicationShell::statusMenu() const { return parts_->menu; }
@@ -145,7 +144,7 @@ void ApplicationShell::applicationDidFinishLaunching() {
                        },
                        [this] {
                            if (auto* dictation = parts_->delegate->dictation())
-                               dictation->toggleListening(WordNoticeBoard::ListeningSwitch::settings);
+                               dictation->refresh().toggleListening(WordNoticeBoard::ListeningSwitch::settings);
                        }});
     }
 
@@ -191,7 +190,7 @@ void ApplicationShell::applicationDidFinishLaunching() {
 void ApplicationShell::scheduleWhatsNew(std::optional<std::string> from, int attempt) {
     parts_->whatsNew = d_.dispatcher.mainLoop().postAfter(attempt == 0 ? 3.0 : 10.0, [this, from, attempt] {
         // Loading or idle: no dictation is recording or being finished.
-        if (!DictationSession::dictationBusy().load()) {
+        if (!DictationCore::dictationBusy().load()) {
             appLog("what's new shown (updated from " + from.value_or("an earlier version") + ")");
             if (d_.showWhatsNew) d_.showWhatsNew(from);
         } else if (attempt <= 29) {

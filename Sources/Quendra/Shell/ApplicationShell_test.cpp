@@ -10,7 +10,7 @@
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
-#include "Sources/Quendra/Onboarding/Setup/OnboardingModel.hpp"
+#include "Sources/Quendra/SetupWindow/OnboardingModel.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"
 #include "Sources/Quendra/Settings/DictionaryEntry.hpp"
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         CaptureFixture::SetUp();
         offscreenQtApplication();  // the recording bar draws off screen
-        store.set(DefaultsValue("v3"), "speechModel");  // no background upgrade unless a test wants it
+        settings->speechModel.set(AsrModelVersion::v3);  // no background upgrade unless a test wants it
         auto& dispatcher = desktop.dispatcher();
         reader = std::make_unique<Speaker>(Speaker::Services{
             dispatcher.mainLoop(), dispatcher.clock(), dispatcher.makeSerialQueue("Quendra.naturalVoice"),
@@ -363,7 +363,7 @@ TEST_F(ApplicationShellTest, WhatsNewWaitsForTheDictationToEndThenGivesUp) {
     store.set(DefaultsValue("1.0.4"), "lastSeenVersion");
     // The session says whether it is busy at each change of its state: the model's load is the
     // last one here, and from then on the flag stands for a dictation under way.
-    auto& busy = DictationSession::dictationBusy();
+    auto& busy = DictationCore::dictationBusy();
     launch();
     desktop.advance(0);
     busy = true;

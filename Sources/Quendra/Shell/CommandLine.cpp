@@ -9,7 +9,7 @@
 #include "Sources/Quendra/History/HistorySelfTest.hpp"
 #include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 #include "Sources/Quendra/LogCheck/LogCheckSummary.hpp"
-#include "Sources/Quendra/Onboarding/Setup/SetupPreviewRenderer.hpp"
+#include "Sources/Quendra/SetupWindow/SetupPreviewRenderer.hpp"
 #include "Sources/Quendra/SelfTest/SpeedSuite.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Shell/Bench.hpp"

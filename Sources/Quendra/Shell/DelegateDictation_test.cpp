@@ -42,7 +42,7 @@ TEST_F(DelegateDictationTest, BeforeTheSessionExistsTheDictationIsLoading) {
 TEST_F(DelegateDictationTest, ALinkStartsAndStopsAHandsFreeDictation) {
     speakingMic(devices::builtIn);
     delegate().startDictation(services());
-    delegate().dictation()->setModelReady(true);
+    delegate().dictation()->core().setModelReady(true);
     LinkRouter router{{desktop.workspace(), desktop.application(), processes, desktop.dispatcher().clock(),
                        desktop.dispatcher().mainLoop(), desktop::MemoryDesktop::ownPid, [] { return false; }},
                       *settings, delegate(), delegate()};
@@ -66,7 +66,7 @@ TEST_F(DelegateDictationTest, TheWakeListenerFollowsWakeListening) {
     settings->listenTest.set(false);
     delegate().startDictation(services());
     ASSERT_TRUE(delegate().listener());
-    EXPECT_EQ(delegate().dictation()->services().listener, delegate().listener());
+    EXPECT_EQ(delegate().dictation()->wake().listener(), delegate().listener());
     delegate().followListening();
     EXPECT_FALSE(delegate().listener()->isRunning());
     const std::string paused =
@@ -138,7 +138,7 @@ TEST_F(DelegateDictationTest, AVoiceDetectorThatFailsToLoadIsTriedAgainLater) {
 // does its stop phrase while something is read.
 TEST_F(DelegateDictationTest, TheListenersReadPhrasesReachTheSession) {
     delegate().startDictation(services());
-    delegate().dictation()->setModelReady(true);
+    delegate().dictation()->core().setModelReady(true);
     newLogLines();
     ASSERT_TRUE(delegate().listener()->onRead && delegate().listener()->onReadOff);
     delegate().listener()->onRead();

@@ -78,13 +78,13 @@ protected:
                                      [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
                                      [this](HistoryItem item) { history->append(std::move(item)); },
                                      {}, {}, {}, {}, {}, {}, {}, {}, {}, {}});
-        delegate->dictation()->setModelReady(true);
+        delegate->dictation()->core().setModelReady(true);
     }
     // The dictation key held for `seconds`, then everything the finish does.
     void hold(double seconds) {
         delegate->hotkeyPressed();
         advance(seconds);
-        delegate->dictation()->hotkeyReleased();
+        delegate->dictation()->release().hotkeyReleased();
         advance(3);
     }
     // A recording of `seconds` cancelled with Esc; the log lines of the cancel and the keep.
@@ -92,7 +92,7 @@ protected:
         delegate->hotkeyPressed();
         advance(seconds);
         newLogLines();
-        delegate->dictation()->escapePressed();
+        delegate->dictation()->release().cancelRecording("Esc");
         advance(3);
         return newLogLines();
     }
@@ -242,7 +242,7 @@ TEST_F(FinishEndToEnd, ALongCancelledRecordingIsKeptForALaterPaste) {
     EXPECT_THAT(log, Contains("cancelled (Esc): 3 words kept, not pasted (Paste Last Dictation, History)"));
     EXPECT_EQ(field(), "");
     EXPECT_THAT(historyFile(), HasSubstr("\"cancelled\":true"));
-    EXPECT_EQ(delegate->dictation()->lastText, "Hello world again.");
+    EXPECT_EQ(delegate->dictation()->core().lastText, "Hello world again.");
     ASSERT_TRUE(bar.cancelledTapped);
     bar.cancelledTapped(CancelledNotice::Button::pasteAnyway);
     advance(1);
@@ -256,7 +256,7 @@ TEST_F(FinishEndToEnd, TenSecondsCancelledKeepNothing) {
     EXPECT_THAT(log, Contains("recording cancelled (Esc)"));
     EXPECT_THAT(log, Not(Contains(HasSubstr("kept"))));
     EXPECT_FALSE(bar.cancelledTapped);
-    EXPECT_FALSE(delegate->dictation()->lastText);
+    EXPECT_FALSE(delegate->dictation()->core().lastText);
 }
 
 // The read phrase at the end of a dictation reads the selection aloud, nothing pasted; with Read

@@ -25,7 +25,7 @@
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
 #include "Sources/Quendra/Onboarding/Migration.hpp"
 #include "Sources/Quendra/Onboarding/SetupChecks.hpp"
-#include "Sources/Quendra/Onboarding/Setup/OnboardingView.hpp"
+#include "Sources/Quendra/SetupWindow/OnboardingView.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingVoice.hpp"

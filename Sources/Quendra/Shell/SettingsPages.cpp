@@ -38,7 +38,7 @@
 #include "Sources/Quendra/SettingsWindow/SoundPreview.hpp"
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
 #include "Sources/Quendra/Speed/YourSpeedPane.hpp"
-#include "Sources/Quendra/Vocabulary/Panes/VocabularyPages.hpp"
+#include "Sources/Quendra/VocabularyPages/VocabularyPages.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsTab.hpp"
 #include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionSection.hpp"

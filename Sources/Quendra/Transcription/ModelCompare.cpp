@@ -4,6 +4,7 @@
 #include "Platform/Foundation/JSONWriter.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Settings/SpeechModelName.hpp"
 
 #include <mutex>
 
@@ -45,7 +46,7 @@ std::optional<velomir::AsrModelVersion> configuredModel() {
 }
 
 std::optional<velomir::AsrModelVersion> configuredModel(const SpeechModel::Places& places) {
-    auto version = model(places.defaults.string("compareModel"));
+    auto version = speechModelNamed(places.defaults.string("compareModel"));
     if (!version || *version == chosenSpeechModel(places)) return std::nullopt;
     return version;
 }

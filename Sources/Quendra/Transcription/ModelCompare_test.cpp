@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/SpeechModelName.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 
 #include <gmock/gmock.h>
@@ -50,8 +51,8 @@ TEST(ModelCompareTest, ComparisonModelOnlyWhenItDiffersFromTheDictationModel) {
     for (const Row& row : rows) {
         MemoryStore store;
         if (row.compareModel) store.set(*row.compareModel, "compareModel");
-        if (row.speechModel) store.set(*row.speechModel, "speechModel");
-        const SpeechModel::Places places{store, home.root() / "app", home.root() / "Velomir" / "Models"};
+        const SpeechModel::Places places{store, home.root() / "app", home.root() / "Velomir" / "Models",
+                                         speechModelNamed(row.speechModel)};
         EXPECT_EQ(ModelCompare::configuredModel(places), row.expected)
             << row.compareModel.value_or("(none)") << " / " << row.speechModel.value_or("(none)");
     }

@@ -4,7 +4,9 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
+#include "Sources/Quendra/Settings/SpeechModelName.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
@@ -34,17 +36,12 @@ uintmax_t folderBytes(const fs::path& folder) {
 
 }  // namespace
 
-std::optional<AsrModelVersion> ModelCompare::model(const std::optional<std::string>& name) {
-    if (name == "v3") return AsrModelVersion::v3;
-    if (name == "ultra") return AsrModelVersion::ultra;
-    return std::nullopt;
-}
-
 namespace SpeechModel {
 
-Places Places::standard() {
-    return {UserDefaultsStore::standard(), SideFiles::appFolder(),
-            velomir::MLModelConfigurationUtils::defaultModelsDirectory()};
+Places Places::standard() { return standard(UserDefaultsStore::standard(), Settings::shared().speechModel.get()); }
+
+Places Places::standard(const KeyValueStore& defaults, std::optional<AsrModelVersion> chosen) {
+    return {defaults, SideFiles::appFolder(), velomir::MLModelConfigurationUtils::defaultModelsDirectory(), chosen};
 }
 
 fs::path Places::folder(AsrModelVersion version) const {
@@ -80,8 +77,8 @@ void deleteOldModelIfUltraWorks(AsrModelVersion inUse, const Places& places) {
     std::error_code error;
     const bool marked = fs::exists(places.marker(), error);
     if (inUse != AsrModelVersion::ultra || !marked || !places.filesPresent(AsrModelVersion::v3) ||
-        ModelCompare::model(places.defaults.string("speechModel")) == AsrModelVersion::v3 ||
-        ModelCompare::model(places.defaults.string("compareModel")) == AsrModelVersion::v3)
+        places.chosen == AsrModelVersion::v3 ||
+        speechModelNamed(places.defaults.string("compareModel")) == AsrModelVersion::v3)
         return;
     const fs::path folder = places.folder(AsrModelVersion::v3).lexically_normal();
     if (!isOldModelFolder(folder)) {
@@ -107,7 +104,7 @@ bool isOldModelFolder(const fs::path& folder) {
 AsrModelVersion chosenSpeechModel() { return chosenSpeechModel(SpeechModel::Places::standard()); }
 
 AsrModelVersion chosenSpeechModel(const SpeechModel::Places& places) {
-    if (auto preferred = ModelCompare::model(places.defaults.string("speechModel"))) return *preferred;
+    if (places.chosen) return *places.chosen;
     std::error_code error;
     if (fs::exists(places.marker(), error) && places.filesPresent(AsrModelVersion::ultra))
         return AsrModelVersion::ultra;

@@ -11,22 +11,22 @@ namespace quendra {
 
 class KeyValueStore;
 
-namespace ModelCompare {
-// "v3" and "ultra" name a version, exactly (case and blanks count); anything else names none.
-std::optional<velomir::AsrModelVersion> model(const std::optional<std::string>& name);
-}  // namespace ModelCompare
-
 namespace SpeechModel {
 
-// Where the choice looks: the user defaults ("speechModel", "compareModel"), the application
-// folder (the "ultra-loaded" marker) and the package's models folder (one folder per version).
+// Where the choice looks: the user's choice (the settings' `speechModel`), the user defaults
+// ("compareModel"), the application folder (the "ultra-loaded" marker) and the package's models
+// folder (one folder per version).
 struct Places {
     const KeyValueStore& defaults;
     std::filesystem::path appFolder;
     std::filesystem::path modelsFolder;
+    std::optional<velomir::AsrModelVersion> chosen = {};
 
-    // The standard user defaults, Application Support/Quendra and Application Support/Velomir/Models.
+    // The standard user defaults with the shared settings' choice, Application Support/Quendra
+    // and Application Support/Velomir/Models.
     static Places standard();
+    // The standard folders with the given defaults and choice.
+    static Places standard(const KeyValueStore& defaults, std::optional<velomir::AsrModelVersion> chosen);
     std::filesystem::path marker() const { return appFolder / "ultra-loaded"; }
     std::filesystem::path folder(velomir::AsrModelVersion version) const;
     bool filesPresent(velomir::AsrModelVersion version) const;

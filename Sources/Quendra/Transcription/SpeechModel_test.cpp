@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
+#include "Sources/Quendra/Settings/SpeechModelName.hpp"
 #include "Sources/Quendra/Transcription/AppLogLines.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 
@@ -22,9 +23,6 @@ class SpeechModelTest : public ::testing::Test {
 protected:
     SpeechModel::Places places() const {
         return {store, home.root() / "data" / "Quendra", home.root() / "data" / "Velomir" / "Models"};
-    }
-    void prefer(const std::string& key, const Preference& value) {
-        store.set(value ? std::optional<DefaultsValue>(*value) : std::nullopt, key);
     }
     void putModelFiles(AsrModelVersion version, const SpeechModel::Places& at) const {
         const fs::path folder = at.folder(version);
@@ -67,8 +65,8 @@ TEST_F(SpeechModelTest, ChoiceFollowsPreferenceMarkerAndFilesOnDisk) {
     };
     for (const Row& row : rows) {
         testing::TemporaryHome rowHome;
-        const SpeechModel::Places at{store, rowHome.root() / "Quendra", rowHome.root() / "Models"};
-        prefer("speechModel", row.preference);
+        const SpeechModel::Places at{store, rowHome.root() / "Quendra", rowHome.root() / "Models",
+                                     speechModelNamed(row.preference)};
         if (row.marker) {
             fs::create_directories(at.appFolder);
             foundation::writeFileAtomically(at.marker(), std::string_view("x"));
@@ -82,11 +80,11 @@ TEST_F(SpeechModelTest, ChoiceFollowsPreferenceMarkerAndFilesOnDisk) {
 }
 
 TEST_F(SpeechModelTest, ModelNamesAreExact) {
-    EXPECT_EQ(ModelCompare::model("v3"), AsrModelVersion::v3);
-    EXPECT_EQ(ModelCompare::model("ultra"), AsrModelVersion::ultra);
+    EXPECT_EQ(speechModelNamed("v3"), AsrModelVersion::v3);
+    EXPECT_EQ(speechModelNamed("ultra"), AsrModelVersion::ultra);
     for (const Preference& other : {Preference{}, Preference{""}, Preference{"Ultra"},
                                     Preference{" v3"}, Preference{"v2"}})
-        EXPECT_EQ(ModelCompare::model(other), std::nullopt) << other.value_or("(none)");
+        EXPECT_EQ(speechModelNamed(other), std::nullopt) << other.value_or("(none)");
 }
 
 TEST_F(SpeechModelTest, MarkerKeepsTheDateOfTheFirstLoad) {
@@ -129,8 +127,7 @@ TEST_F(SpeechModelTest, DeletionNeedsEveryCondition) {
         testing::TemporaryHome rowHome;
         MemoryStore rowStore;
         const SpeechModel::Places at{rowStore, rowHome.root() / "data" / "Quendra",
-                                     rowHome.root() / "data" / "Velomir" / "Models"};
-        if (row.speechModel) rowStore.set(*row.speechModel, "speechModel");
+                                     rowHome.root() / "data" / "Velomir" / "Models", speechModelNamed(row.speechModel)};
         if (row.compareModel) rowStore.set(*row.compareModel, "compareModel");
         if (row.marker) {
             fs::create_directories(at.appFolder);

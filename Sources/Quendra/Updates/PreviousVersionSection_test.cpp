@@ -3,7 +3,7 @@
 #include "Platform/Foundation/ManualRunLoop.hpp"
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
-#include "Sources/Quendra/Onboarding/SymbolLine.hpp"
+#include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionRows.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionSheet.hpp"
 

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Updates/PreviousVersionSheet.hpp"
 
-#include "Sources/Quendra/Onboarding/SymbolLine.hpp"
+#include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionRows.hpp"
 

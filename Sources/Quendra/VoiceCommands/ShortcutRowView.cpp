@@ -1,6 +1,6 @@
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 
-#include "Sources/Quendra/Onboarding/KeyCap.hpp"
+#include "Sources/Quendra/CardWidgets/KeyCap.hpp"
 #include "Sources/Quendra/SettingsWindow/ChipFlow.hpp"
 
 #include <QGraphicsOpacityEffect>

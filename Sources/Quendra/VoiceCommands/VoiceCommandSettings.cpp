@@ -7,7 +7,7 @@
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
 #include "Sources/Quendra/Dictation/WakeListening.hpp"
-#include "Sources/Quendra/Onboarding/KeyCap.hpp"
+#include "Sources/Quendra/CardWidgets/KeyCap.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"

@@ -1,0 +1,59 @@
+#include "Sources/Quendra/Dictation/DictationTestDesktop.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quendra::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class DictationRefreshTest : public DictationFixture {
+protected:
+    using State = DictationState;
+};
+
+// The bar shows the target app's icon from the workspace, and none for an app without one.
+TEST_F(DictationRefreshTest, TheRecordingBarGetsTheTargetAppsIcon) {
+    speakingMic(devices::builtIn);
+    start();
+    const appkit::Image editorIcon{"", 1, 1, {10, 20, 30, 255}, false, ""};
+    desktop.workspace().setIcon("org.gnome.TextEditor", editorIcon);
+    auto editor = desktop.launchApp(720, "org.gnome.TextEditor", "Text Editor");
+    auto terminal = desktop.launchApp(730, "org.gnome.Terminal", "Terminal");
+    struct Case {
+        int32_t pid;
+        std::optional<appkit::Image> icon;
+    };
+    for (const Case& c : {Case{editor.pid, editorIcon}, Case{terminal.pid, std::nullopt}}) {
+        desktop.workspace().activate(c.pid);
+        advance(0);
+        press();
+        EXPECT_THAT(bar.calls.back(), ::testing::StartsWith("recording " + desktop.model().app(c.pid)->info.localizedName.value_or("?")));
+        EXPECT_EQ(bar.appIcon, c.icon);
+        session->release().cancelRecording("Esc");
+        advance(1);
+    }
+}
+
+// The refresh: a finished dictation asks the notices to look after 2 s, the first ready
+// state of an onboarded user after 4 s; the busy flag follows the state.
+TEST_F(DictationRefreshTest, TheRefreshAroundADictation) {
+    speakingMic(devices::builtIn);
+    settings->onboarded.set(true);
+    modelIsReady = false;
+    start();
+    modelIsReady = true;
+    session->core().setModelReady(true);
+    EXPECT_THAT(notices.looks, ElementsAre(4.0));
+    press();
+    EXPECT_TRUE(DictationCore::dictationBusy());
+    EXPECT_EQ(bar.calls.back(), "recording - ⌥ live");
+    session->release().cancelRecording("Esc");
+    EXPECT_FALSE(DictationCore::dictationBusy());
+    EXPECT_THAT(notices.looks, ElementsAre(4.0, 2.0));
+    EXPECT_EQ(bar.calls.back(), "hide");
+}
+
+}  // namespace
+}  // namespace quendra::testing

@@ -199,11 +199,11 @@ void ApplicationShell::startDesktopShortcut() {
     d_.desktopShortcut->start(
         {.pressed =
              [session] {
-                 if (auto* dictation = session()) dictation->hotkeyPressed();
+                 if (auto* dictation = session()) dictation->press().hotkeyPressed();
              },
          .released =
              [session] {
-                 if (auto* dictation = session()) dictation->hotkeyReleased();
+                 if (auto* dictation = session()) dictation->release().hotkeyReleased();
              },
          .unavailable = [](const std::string& reason) {
              appLog("keys: the desktop's shortcut is unavailable (" + reason + "); the quendra: links stay the way "

@@ -1,34 +1,38 @@
-// The real-size Conformer layer (bench_conformer's) on the interpreter and on ONNX Runtime, with
-// the very same weights, on one thread and on all cores.
+// The real-size Conformer layer (bench_conformer's) and a 24-layer encoder of it on the
+// interpreter and on ONNX Runtime, with the very same weights, side by side at 1, 4, 8 threads
+// and on all cores.
 //
 // The bundle is written as bench_conformer writes it; its description's weights (fp16, widened
 // to float32 exactly) go to .npy files, from which onnx/conformer_onnx.py (Debian's python3-onnx)
 // writes the same block as a float32 ONNX model, and onnx/run_onnx.js runs that on
 // onnxruntime-node's CPU provider: intra-op threads as ours, one inter-op thread, every graph
-// optimization. scripts/bench installs both.
+// optimization, its threads' spinning off (`session.intra_op.allow_spinning` 0: between
+// operators they sleep, as the interpreter's pool does, which never spins). scripts/bench
+// installs both. The encoder is the block 24 times in sequence on its one set of weights: one
+// loaded bundle predicted 24 times here, one ONNX graph of 24 blocks sharing their initializers
+// there.
 //
-// One input window of fp16-exact values goes through both. The timed runs of each side follow one
-// untimed run, whose outputs are compared: ours computes every step in fp16, theirs in float32, so
-// they may differ by what fp16 rounding adds up to over the block, and by no more. Time is ours;
-// counters: ours_ms and onnxruntime_ms (the mean of the timed runs), ours_per_onnxruntime (their
-// ratio), max_abs_diff (the largest |ours − theirs|), max_rel_diff (the largest
-// |ours − theirs| / max(1, |theirs|)) and rms_rel_diff (‖ours − theirs‖ / ‖theirs‖). A run whose
+// The contenders run interleaved in one process pair, ours then theirs, one prediction each, for
+// every pair; the node program keeps its session between runs and times each run itself. A
+// figure is the median over the pairs: ours_ms and onnxruntime_ms, and ours_per_onnxruntime, the
+// median of the pairs' own ratios (a pair ran at nearly the same moment, so the machine's other
+// load moves both alike). load_start and load_end are the machine's one-minute load average when
+// the row began and ended.
+//
+// One input window of fp16-exact values goes through both. Before the timed pairs each side runs
+// once untimed, and those outputs are compared: ours computes every step in fp16, theirs in
+// float32, so they may differ by what fp16 rounding adds up to over the blocks, and by no more.
+// Counters max_abs_diff (the largest |ours − theirs|), max_rel_diff (the largest
+// |ours − theirs| / max(1, |theirs|)) and rms_rel_diff (‖ours − theirs‖ / ‖theirs‖). A row whose
 // outputs differ by more than fp16 rounding explains fails.
 //
 // With every optimization ONNX Runtime folds what does not depend on the input when the session
 // loads (the position encodings and their projection, 0.8 of the block's 10.15 GFLOP, and the
 // mask), merges batch_norm into the depthwise conv, each MatMul and Add into one Gemm, x·sigmoid(x)
-// into one kernel and the last residual add into the final layer norm.
+// into one kernel and the last residual add into the final layer norm. The interpreter folds the
+// position encodings, their projection and the mask at load as well.
 //
-// The interpreter folds the position encodings, their projection and the mask at load as well.
-//
-// Measured on 17 Dec 2026 (nproc 8, AMD EPYC with AVX-512, Release, onnxruntime-node 1.30.0, a
-// quiet machine), means of 30 runs:
-//   threads:1    ours 81.0 ms   onnxruntime 79.1 ms   ours/onnxruntime 1.02
-//   threads:all  ours 22.3 ms   onnxruntime 17.4 ms   ours/onnxruntime 1.28
-// outputs 4.8e-4 apart in rms and 3.7e-3 at most. Runs minutes apart on this shared machine gave
-// 1.02 to 1.18 on one thread and 1.12 to 1.57 on all cores (onnxruntime 65 to 79 ms and 16.5 to
-// 23.9 ms). Before the interpreter's products moved to oneDNN on the compute pool: 5.9 and 8.9.
+// Figures with the machine's description and load: bench/README.md.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
@@ -44,12 +48,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef ONNX_BENCH_SCRIPTS
@@ -64,18 +68,41 @@ using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-constexpr int kTimedRuns = 30;
+constexpr int kEncoderLayers = 24;
 
-// Ours rounds every step's result to fp16 (a relative step u = 2⁻¹¹ ≈ 4.9e-4); over the whole
-// block that leaves the outputs 4.8e-4 apart in rms (about u) and 2.1e-3 at the worst element.
-// A relative shift padded at the wrong end or the two position biases swapped move them by
-// 2.3e-3 in rms and 1e-2 at the worst element, mirrored position encodings by 1e-2 and 5e-2.
-constexpr double kMaxTolerance = 6e-3, kRmsTolerance = 1.2e-3;
+// What one row compares: the layer alone or the encoder of 24 of it, the pairs it times, and how
+// far apart fp16 rounding may leave the two outputs.
+struct Depth {
+    const char* name;
+    int layers;
+    int pairs;
+    double maxTolerance, rmsTolerance;
+};
+
+// Ours rounds every step's result to fp16 (a relative step u = 2⁻¹¹ ≈ 4.9e-4); over one block
+// that leaves the outputs 4.8e-4 apart in rms (about u) and 2.1e-3 at the worst element. A
+// relative shift padded at the wrong end or the two position biases swapped move them by 2.3e-3
+// in rms and 1e-2 at the worst element, mirrored position encodings by 1e-2 and 5e-2. Over 24
+// blocks the rounding adds up only slowly (each block's final layer norm rescales it): 7.5e-4 in
+// rms and 4.5e-3 at the worst element.
+constexpr Depth kLayer{"ConformerLayer", 1, 21, 6e-3, 1.2e-3};
+constexpr Depth kEncoder{"ConformerEncoder24", kEncoderLayers, 7, 1.2e-2, 1.5e-3};
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
 
-// The block's bundle, its ONNX model and the input window, written once into a scratch folder
-// that is removed at exit. A step that fails leaves `error` saying why.
+// The machine's one-minute load average (the first figure of /proc/loadavg).
+double loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string text;
+    file >> text;
+    double load = NAN;
+    std::from_chars(text.data(), text.data() + text.size(), load);
+    return load;
+}
+
+// The block's bundle, the ONNX models of the layer and of the encoder, and the input window,
+// written once into a scratch folder that is removed at exit. A step that fails leaves `error`
+// saying why.
 class ComparedLayer {
 public:
     ComparedLayer() : layer_(bench::recognizerLayer()) {
@@ -87,12 +114,11 @@ public:
     }
 
     const std::string& error() const noexcept { return error_; }
-    const mlbundle::ConformerBlock& layer() const noexcept { return layer_; }
     const std::vector<float>& features() const noexcept { return features_; }
     mlbundle::Shape shape() const { return {1, layer_.frames, layer_.model}; }
     std::filesystem::path bundle() const { return folder_.path() / "ConformerLayer.mlmodelc"; }
-    std::filesystem::path onnxModel() const { return folder_.path() / "conformer.onnx"; }
-    std::filesystem::path featuresFile() const { return folder_.path() / "features.npy"; }
+    std::filesystem::path onnxModel(int layers) const { return file(std::to_string(layers) + "-layers") / "conformer.onnx"; }
+    std::filesystem::path featuresFile() const { return file("features.npy"); }
     std::filesystem::path file(const std::string& name) const { return folder_.path() / name; }
 
 private:
@@ -114,11 +140,18 @@ private:
         for (auto& value : features_) value = float(mlbundle::roundedTo(mlbundle::DataType::float16, uniform(generator)));
         bench::writeNpy(featuresFile(), shape(), features_);
 
-        const foundation::ProcessResult written =
-            foundation::runProcess({"/usr/bin/python3", (kScripts / "conformer_onnx.py").string(), folder_.path().string()});
-        if (!written.succeeded())
-            throw std::runtime_error("conformer_onnx.py wrote no ONNX model (scripts/bench installs python3-onnx): " +
-                                     written.standardError);
+        for (const int layers : {1, kEncoderLayers}) {
+            // The script reads the settings and weights from, and writes its model into, one folder.
+            const auto folder = onnxModel(layers).parent_path();
+            std::filesystem::create_directory(folder);
+            std::filesystem::copy_file(file("settings.json"), folder / "settings.json");
+            std::filesystem::create_directory_symlink(file("weights"), folder / "weights");
+            const foundation::ProcessResult written = foundation::runProcess(
+                {"/usr/bin/python3", (kScripts / "conformer_onnx.py").string(), folder.string(), std::to_string(layers)});
+            if (!written.succeeded())
+                throw std::runtime_error("conformer_onnx.py wrote no ONNX model (scripts/bench installs python3-onnx): " +
+                                         written.standardError);
+        }
     }
 
     mlbundle::ConformerBlock layer_;
@@ -132,30 +165,56 @@ const ComparedLayer& comparedLayer() {
     return shared;
 }
 
-// What ONNX Runtime gave: its output and the seconds of its timed runs.
-struct TheirRuns {
-    std::vector<float> output;
-    std::vector<double> seconds;
-};
+// ONNX Runtime's side: run_onnx.js with its session loaded, one timed run per call of run().
+class TheirSession {
+public:
+    TheirSession(const ComparedLayer& compared, int layers, int threads)
+        : output_(compared.file("encoded-" + std::to_string(layers) + "-" + std::to_string(threads) + ".npy")),
+          child_({"/usr/bin/node", (kScripts / "run_onnx.js").string(), compared.onnxModel(layers).string(),
+                  compared.featuresFile().string(), output_.string(), std::to_string(threads)}) {
+        if (line() != "ready") throw std::runtime_error("run_onnx.js did not start its session");
+        firstOutput_ = bench::readNpy(output_, compared.shape());
+    }
 
-TheirRuns runOnnxRuntime(const ComparedLayer& compared, int threads, int runs) {
-    const auto output = compared.file("encoded-" + std::to_string(threads) + ".npy");
-    const foundation::ProcessResult ran = foundation::runProcess(
-        {"node", (kScripts / "run_onnx.js").string(), compared.onnxModel().string(), compared.featuresFile().string(),
-         output.string(), std::to_string(threads), std::to_string(runs)});
-    if (!ran.succeeded())
-        throw std::runtime_error("run_onnx.js failed (scripts/bench installs onnxruntime-node): " + ran.standardError);
-    TheirRuns result;
-    std::istringstream lines(ran.standardOutput);
-    for (std::string line; std::getline(lines, line);)
-        if (double seconds = 0; !line.empty() && std::from_chars(line.data(), line.data() + line.size(), seconds).ec == std::errc())
-            result.seconds.push_back(seconds);
-    if (result.seconds.size() != static_cast<std::size_t>(runs))
-        throw std::runtime_error("run_onnx.js timed " + std::to_string(result.seconds.size()) + " runs, not " +
-                                 std::to_string(runs));
-    result.output = bench::readNpy(output, compared.shape());
-    return result;
-}
+    // The output of the untimed first run.
+    const std::vector<float>& firstOutput() const noexcept { return firstOutput_; }
+
+    // One timed run; its seconds as ONNX Runtime's side measured them.
+    double run() {
+        if (!child_.write("run\n")) throw std::runtime_error("run_onnx.js stopped reading");
+        const std::string text = line();
+        double seconds = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc())
+            throw std::runtime_error("run_onnx.js answered \"" + text + "\", not the seconds of a run");
+        return seconds;
+    }
+
+private:
+    // The child's next line of output. It answers only when a run has ended, so polling every
+    // millisecond costs the machine nothing that either side's timing sees.
+    std::string line() {
+        for (;;) {
+            if (const auto end = pending_.find('\n'); end != std::string::npos) {
+                std::string text = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return text;
+            }
+            std::string got = child_.readAvailable();
+            if (!got.empty()) {
+                pending_ += got;
+                continue;
+            }
+            if (child_.exitResult())
+                throw std::runtime_error("run_onnx.js ended (scripts/bench installs onnxruntime-node); see its errors above");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::filesystem::path output_;
+    foundation::ChildProcess child_;
+    std::string pending_;
+    std::vector<float> firstOutput_;
+};
 
 struct Difference {
     double maxAbsolute = 0, maxRelative = 0, rmsRelative = 0;  // NaN when an output is not finite
@@ -183,66 +242,75 @@ std::vector<float> elementsOf(const MLFeatureValue& value) {
     return {array->data<float>(), array->data<float>() + array->count()};
 }
 
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (const double value : values) sum += value;
-    return sum / static_cast<double>(values.size());
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void compareWithOnnxRuntime(benchmark::State& state, int threads) try {
+void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) try {
     const ComparedLayer& compared = comparedLayer();
     if (!compared.error().empty()) {
         state.SkipWithError(compared.error().c_str());
         return;
     }
+    const double loadAtStart = loadAverage();
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
 
     const auto model = MLModel::load(compared.bundle());
     auto input = MLMultiArray::make(compared.shape(), MLMultiArrayDataType::float32);
     std::copy(compared.features().begin(), compared.features().end(), input->data<float>());
-    const MLDictionaryFeatureProvider features({{"features", MLFeatureValue(input)}});
     const auto predict = [&] {
-        const auto encoded = model->prediction(features)->featureValue("encoded");
-        if (!encoded) throw std::runtime_error("the layer gave no \"encoded\" output");
-        return *encoded;
+        MLFeatureValue x(input);
+        for (int layer = 0; layer < depth.layers; ++layer) {
+            const auto encoded = model->prediction(MLDictionaryFeatureProvider({{"features", x}}))->featureValue("encoded");
+            if (!encoded) throw std::runtime_error("the layer gave no \"encoded\" output");
+            x = *encoded;
+        }
+        return x;
     };
-
+    TheirSession theirs(compared, depth.layers, threads);
     const std::vector<float> ours = elementsOf(predict());
-    std::vector<double> ourSeconds;
+
+    std::vector<double> ourSeconds, theirSeconds, ratios;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(predict());
         ourSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.SetIterationTime(ourSeconds.back());
+        theirSeconds.push_back(theirs.run());
+        ratios.push_back(ourSeconds.back() / theirSeconds.back());
     }
 
-    const TheirRuns theirs = runOnnxRuntime(compared, threads, static_cast<int>(ourSeconds.size()));
-    const Difference gap = difference(ours, theirs.output);
-    state.counters["ours_ms"] = 1e3 * mean(ourSeconds);
-    state.counters["onnxruntime_ms"] = 1e3 * mean(theirs.seconds);
-    state.counters["ours_per_onnxruntime"] = mean(ourSeconds) / mean(theirs.seconds);
+    const Difference gap = difference(ours, theirs.firstOutput());
+    state.counters["ours_ms"] = 1e3 * median(ourSeconds);
+    state.counters["onnxruntime_ms"] = 1e3 * median(theirSeconds);
+    state.counters["ours_per_onnxruntime"] = median(ratios);
     state.counters["max_abs_diff"] = gap.maxAbsolute;
     state.counters["max_rel_diff"] = gap.maxRelative;
     state.counters["rms_rel_diff"] = gap.rmsRelative;
-    if (!(gap.maxRelative <= kMaxTolerance && gap.rmsRelative <= kRmsTolerance))
+    state.counters["load_start"] = loadAtStart;
+    state.counters["load_end"] = loadAverage();
+    if (!(gap.maxRelative <= depth.maxTolerance && gap.rmsRelative <= depth.rmsTolerance))
         state.SkipWithError(("the outputs differ beyond fp16 rounding: by " + foundation::fixedDecimal(gap.maxRelative, 6) +
-                             " at the worst element (at most " + foundation::fixedDecimal(kMaxTolerance, 6) + ") and " +
-                             foundation::fixedDecimal(gap.rmsRelative, 6) + " in rms (at most " +
-                             foundation::fixedDecimal(kRmsTolerance, 6) + ")")
+                             " at the worst element (at most " + foundation::fixedDecimal(depth.maxTolerance, 6) +
+                             ") and " + foundation::fixedDecimal(gap.rmsRelative, 6) + " in rms (at most " +
+                             foundation::fixedDecimal(depth.rmsTolerance, 6) + ")")
                                 .c_str());
 } catch (const std::exception& failure) {
     state.SkipWithError(failure.what());
 }
 
 [[maybe_unused]] const bool registered = [] {
-    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
-    for (const auto& [label, threads] : variants)
-        benchmark::RegisterBenchmark(("ConformerLayer/versus_onnxruntime/threads:" + label).c_str(),
-                                     compareWithOnnxRuntime, threads)
-            ->Iterations(kTimedRuns)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    const std::pair<std::string, int> variants[] = {{"1", 1}, {"4", 4}, {"8", 8}, {"all", bench::allCoreThreads()}};
+    for (const Depth& depth : {kLayer, kEncoder})
+        for (const auto& [label, threads] : variants)
+            benchmark::RegisterBenchmark((std::string(depth.name) + "/versus_onnxruntime/threads:" + label).c_str(),
+                                         compareWithOnnxRuntime, depth, threads)
+                ->Iterations(depth.pairs)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -40,8 +41,33 @@ TEST(RealFFTTest, MatchesTheDefinitionForEvenOddAndPrimeLengths) {
     }
 }
 
+// A batch is its inputs one after another, each transformed as on its own (odd lengths included,
+// whose spectra are not a whole number of inputs long).
+TEST(RealFFTTest, ABatchTransformsEachInputAsAloneWould) {
+    for (std::size_t n : {9u, 512u}) {
+        const std::size_t batch = 5;
+        auto many = RealFFT::make(n, batch), one = RealFFT::make(n);
+        ASSERT_NE(many, nullptr);
+        EXPECT_EQ(many->batch(), batch);
+        std::vector<float> inputs(n * batch);
+        for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i] = float(std::sin(0.7 * double(i)) + double(i % 5));
+        std::vector<std::complex<float>> spectra(many->binCount() * batch), alone(one->binCount());
+        many->forward(inputs, spectra);
+        for (std::size_t b = 0; b < batch; ++b) {
+            one->forward(std::span<const float>(inputs).subspan(b * n, n), alone);
+            for (std::size_t k = 0; k < alone.size(); ++k) {
+                EXPECT_NEAR(spectra[b * alone.size() + k].real(), alone[k].real(), 1e-4) << n << " " << b << " " << k;
+                EXPECT_NEAR(spectra[b * alone.size() + k].imag(), alone[k].imag(), 1e-4) << n << " " << b << " " << k;
+            }
+        }
+        std::vector<float> oneInput(n);
+        EXPECT_THROW(many->forward(oneInput, alone), std::invalid_argument);
+    }
+}
+
 TEST(RealFFTTest, RefusesEmptyLengthAndMismatchedArrays) {
     EXPECT_EQ(RealFFT::make(0), nullptr);
+    EXPECT_EQ(RealFFT::make(8, 0), nullptr);
     auto fft = RealFFT::make(8);
     std::vector<float> shortInput(7);
     std::vector<std::complex<float>> bins(5);
@@ -85,6 +111,12 @@ TEST(VectorOpsTest, ComputeWhatTheyNameAndCheckSizes) {
     std::vector<float> out(2);
     matrixVectorProduct(std::vector<float>{1, 2, 3, 4, 5, 6}, std::vector<float>{1, 0, -1}, out);
     EXPECT_EQ(out, (std::vector<float>{-2, -2}));
+
+    const std::vector<float> positives{1, std::exp(1.0f), 1e-10f, 3e38f, 0.5f, 7, 100, 1e-3f, 2};
+    std::vector<float> logs(positives.size());
+    naturalLog(positives, logs);
+    for (std::size_t i = 0; i < positives.size(); ++i)
+        EXPECT_NEAR(logs[i], std::log(positives[i]), 4e-7 * std::max(1.0f, std::abs(std::log(positives[i])))) << positives[i];
 
     std::vector<float> wrong(4);
     EXPECT_THROW(matrixVectorProduct(std::vector<float>{1, 2, 3}, std::vector<float>{1, 2}, out),

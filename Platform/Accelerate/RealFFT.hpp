@@ -1,7 +1,8 @@
 #pragma once
 // A forward discrete Fourier transform of real single-precision input, backed by FFTW. It is
 // exact (unnormalised, X_k = sum x_n e^(-2 pi i k n / N)) for every length and gives the
-// N/2 + 1 bins that a real input determines.
+// N/2 + 1 bins that a real input determines. One object may transform a batch of inputs at once
+// (the frames of a spectrogram), which FFTW runs as one plan over all of them.
 #include <complex>
 #include <cstddef>
 #include <memory>
@@ -11,23 +12,26 @@ namespace accelerate {
 
 class RealFFT {
 public:
-    // A transform of `length` points, or nullptr when none can be prepared (length below 1).
-    static std::unique_ptr<RealFFT> make(std::size_t length);
+    // A transform of `batch` inputs of `length` points each, or nullptr when none can be
+    // prepared (length or batch below 1).
+    static std::unique_ptr<RealFFT> make(std::size_t length, std::size_t batch = 1);
     ~RealFFT();
     RealFFT(const RealFFT&) = delete;
     RealFFT& operator=(const RealFFT&) = delete;
 
     std::size_t length() const noexcept { return length_; }
     std::size_t binCount() const noexcept { return length_ / 2 + 1; }
+    std::size_t batch() const noexcept { return batch_; }
 
-    // Transforms `input` (length() samples) into `output` (binCount() bins). Thread-safe: any
-    // number of callers may transform with one object, each with its own arrays.
+    // Transforms `input` (batch() inputs of length() samples, one after another) into `output`
+    // (batch() spectra of binCount() bins). Thread-safe: any number of callers may transform with
+    // one object, each with its own arrays.
     void forward(std::span<const float> input, std::span<std::complex<float>> output) const;
 
 private:
     struct Plan;
-    RealFFT(std::size_t length, Plan* plan) : length_(length), plan_(plan) {}
-    std::size_t length_;
+    RealFFT(std::size_t length, std::size_t batch, Plan* plan) : length_(length), batch_(batch), plan_(plan) {}
+    std::size_t length_, batch_;
     Plan* plan_;
 };
 

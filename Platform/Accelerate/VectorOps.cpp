@@ -36,6 +36,12 @@ void matrixVectorProduct(std::span<const float> matrix, std::span<const float> v
     Eigen::Map<Eigen::VectorXf>(out.data(), Eigen::Index(out.size())).noalias() = m * x;
 }
 
+void naturalLog(std::span<const float> x, std::span<float> out) {
+    requireSize(x.size() == out.size(), "naturalLog");
+    const auto count = Eigen::Index(x.size());
+    Eigen::Map<Eigen::ArrayXf>(out.data(), count) = Eigen::Map<const Eigen::ArrayXf>(x.data(), count).log();
+}
+
 void scopy(int n, const float* x, int incx, float* y, int incy) {
     if (n <= 0) return;
     const std::ptrdiff_t last = n - 1;

@@ -17,6 +17,10 @@ void squaredMagnitudes(std::span<const std::complex<float>> z, std::span<float> 
 void matrixVectorProduct(std::span<const float> matrix, std::span<const float> v,
                          std::span<float> out);
 
+// out[i] = ln(x[i]), vectorized (within a few units in the last place of std::log; -inf at 0,
+// NaN below).
+void naturalLog(std::span<const float> x, std::span<float> out);
+
 // The BLAS single-precision strided copy: y[i * incy] = x[i * incx] for i < n. Steps may be
 // negative (BLAS order: a negative step walks its vector from the far end).
 void scopy(int n, const float* x, int incx, float* y, int incy);

@@ -91,6 +91,18 @@ public:
         (void)text;
         done({});
     }
+    // Whether the global monitors hear the session's keys at all (on Wayland only an attached
+    // key source makes them); false: only links and the desktop's own shortcuts reach us.
+    virtual bool hearsSessionKeys() const { return true; }
+    // Whether another program of the session holds the key with these modifiers for itself (a
+    // desktop's own shortcut, whose grab makes the server refuse ours): true taken, false free,
+    // none when the backend cannot tell. The monitors still hear a taken key; the other
+    // program acts on it too.
+    virtual std::optional<bool> isKeyTakenElsewhere(uint16_t keyCode, uint64_t flags) const {
+        (void)keyCode;
+        (void)flags;
+        return std::nullopt;
+    }
     // Handlers run on the main loop; a local handler may swallow the event by returning none.
     [[nodiscard]] virtual foundation::ObserverToken addGlobalMonitor(EventMask mask,
                                                                      std::function<void(const Event&)> handler) = 0;

@@ -8,6 +8,7 @@
 // waking. An application's icon is the Icon= of its desktop file, found in the icon theme.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ public:
     virtual bool activate(int32_t processIdentifier) = 0;
     // A web or file URL, or a folder path; false when nothing could open it.
     virtual bool open(const std::string& urlOrPath) = 0;
+    // A web page, where the desktop's opener may fail after it started (no browser installed):
+    // `failed` then runs on the main loop, so the caller can offer the address instead. This
+    // default calls it when open() refuses.
+    virtual void openPage(const std::string& url, std::function<void()> failed) {
+        if (!open(url) && failed) failed();
+    }
     virtual foundation::NotificationCenter& notificationCenter() = 0;
     // The application's icon as pixels about `pixels` square; none when it has none to find.
     virtual std::optional<Image> applicationIcon(const RunningApplication& application, int pixels) const = 0;

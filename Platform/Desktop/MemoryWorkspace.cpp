@@ -35,7 +35,7 @@ bool MemoryWorkspace::launchApplication(const std::vector<std::string>& argument
 }
 
 bool MemoryWorkspace::open(const std::string& urlOrPath) {
-    if (urlOrPath.empty()) return false;
+    if (urlOrPath.empty() || opensNothing_) return false;
     opened_.push_back(urlOrPath);
     return true;
 }

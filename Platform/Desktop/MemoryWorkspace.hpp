@@ -34,6 +34,8 @@ public:
 
     void wake();  // the machine woke from sleep
     const std::vector<std::string>& openedURLs() const { return opened_; }
+    // From now on nothing opens (no browser, no file manager): open() records nothing and refuses.
+    void setOpensNothing(bool nothing) { opensNothing_ = nothing; }
     // The icon of the apps with this identifier, whatever size is asked.
     void setIcon(const std::string& bundleIdentifier, appkit::Image icon) { icons_[bundleIdentifier] = std::move(icon); }
     void setOnScreenWindows(std::optional<std::vector<appkit::WindowListEntry>> windows) {
@@ -47,6 +49,7 @@ private:
     foundation::MainLoop& loop_;
     foundation::NotificationCenter center_;
     std::vector<std::string> opened_;
+    bool opensNothing_ = false;
     std::map<std::string, appkit::Image> icons_;
     std::optional<std::vector<appkit::WindowListEntry>> windows_;
     std::vector<std::string> programs_;

@@ -1,5 +1,6 @@
 #include "Platform/Qt/LinuxWorkspaceServices.hpp"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QUrl>
@@ -29,6 +30,29 @@ bool openWithDesktop(const std::string& urlOrPath) {
     // relative path, so it goes as one.
     const std::string argument = urlOrPath.front() == '-' ? "./" + urlOrPath : urlOrPath;
     return QProcess::startDetached("xdg-open", {QString::fromStdString(argument)});
+}
+
+void openPageWithDesktop(const std::string& url, std::function<void()> failed) {
+    if (url.empty() || url.front() == '-') {
+        if (failed) failed();
+        return;
+    }
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram("xdg-open");
+    opener->setArguments({QString::fromStdString(url)});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    auto report = std::make_shared<std::function<void()>>(std::move(failed));
+    QObject::connect(opener, &QProcess::finished, opener, [opener, report](int code, QProcess::ExitStatus status) {
+        if ((status != QProcess::NormalExit || code != 0) && *report) (*report)();
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, report](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        if (*report) (*report)();
+        opener->deleteLater();
+    });
+    opener->start();
 }
 
 bool showItemsInFileManager(const std::vector<std::filesystem::path>& files) {

@@ -24,6 +24,10 @@ class DesktopFileIds;
 
 // Hands a web or file URL, or a folder path, to xdg-open; false when it could not be started.
 bool openWithDesktop(const std::string& urlOrPath);
+// xdg-open on a page, watched to its end: `failed` runs on the main loop when it could not start
+// or ended with an error (it found no browser). An opener still running when the application
+// quits is ended then; the browser it started goes on.
+void openPageWithDesktop(const std::string& url, std::function<void()> failed);
 // Shows the files selected in the desktop's file manager (org.freedesktop.FileManager1's
 // ShowItems on the session bus), else hands their folder to xdg-open.
 bool showItemsInFileManager(const std::vector<std::filesystem::path>& files);

@@ -55,16 +55,16 @@ std::optional<QIcon> drawableThemeIcon(const QString& name) {
     return themed;
 }
 
-QPixmap drawGlyph(const QString& glyph, const QColor& colour, int side) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(std::max(1, side * 4 / 5));
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, glyph);
+// Our own outline as an SVG image of `side` pixels, through Qt's SVG image plugin.
+QPixmap drawOutline(std::string_view outline, const QColor& colour, int side) {
+    const QString svg = QString("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 16 16\">"
+                                "<path fill=\"%2\" fill-opacity=\"%3\" fill-rule=\"evenodd\" d=\"%4\"/></svg>")
+                            .arg(side)
+                            .arg(colour.name(QColor::HexRgb))
+                            .arg(colour.alphaF())
+                            .arg(QString::fromUtf8(outline.data(), qsizetype(outline.size())));
+    QPixmap pixmap;
+    pixmap.loadFromData(svg.toUtf8(), "SVG");
     return pixmap;
 }
 
@@ -75,9 +75,9 @@ QIcon symbolIcon(std::string_view symbolName, const QColor& colour) {
     if (!symbol) return {};
     if (auto themed = drawableThemeIcon(QString::fromUtf8(symbol->themeName.data(), qsizetype(symbol->themeName.size()))))
         return *themed;
-    const QString glyph = QString::fromUtf8(symbol->glyph.data(), qsizetype(symbol->glyph.size()));
     QIcon icon;
-    for (int side : {12, 16, 22, 32, 48}) icon.addPixmap(drawGlyph(glyph, colour, side));
+    for (int side : {12, 14, 16, 22, 30, 32, 48})
+        if (QPixmap drawn = drawOutline(symbol->outline, colour, side); !drawn.isNull()) icon.addPixmap(drawn);
     return icon;
 }
 
@@ -105,6 +105,9 @@ std::optional<appkit::Image> imageOf(const QIcon& icon, int pixels) {
 QIcon iconFor(const appkit::Image& image) { return iconFor(image, QGuiApplication::palette().color(QPalette::WindowText)); }
 
 QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {
+    // The theme's picture of that name first: a named icon is what the desktop can restyle.
+    if (!image.name.empty())
+        if (auto themed = drawableThemeIcon(QString::fromStdString(image.name))) return *themed;
     if (image.width > 0 && image.height > 0 && image.width <= 4096 && image.height <= 4096 &&
         image.rgba.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4) {
         QImage pixels =
@@ -112,8 +115,6 @@ QIcon iconFor(const appkit::Image& image, const QColor& templateColour) {
         if (image.isTemplate) pixels = tinted(pixels, templateColour);
         return QIcon(QPixmap::fromImage(pixels));
     }
-    if (!image.name.empty())
-        if (auto themed = drawableThemeIcon(QString::fromStdString(image.name))) return *themed;
     return applicationIcon();
 }
 

@@ -10,8 +10,9 @@
 
 namespace qtdesktop {
 
-// Drawn pixels when the image has them (RGBA rows, checked against its size), else the icon
-// theme's icon of that name, else the application's own drawn icon. A template's pixels keep
+// The icon theme's icon of the image's name when the theme has a drawable one (the icon keeps the
+// name, so the tray hands it on as the item's IconName), else its drawn pixels (RGBA rows,
+// checked against its size), else the application's own drawn icon. A template's pixels keep
 // only their alpha and take `templateColour`.
 QIcon iconFor(const appkit::Image& image, const QColor& templateColour);
 QIcon iconFor(const appkit::Image& image);  // templates in the palette's text colour

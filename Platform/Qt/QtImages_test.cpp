@@ -49,13 +49,24 @@ TEST(QtImages, ATemplateKeepsItsAlphaInTheGivenColour) {
               QColor(255, 0, 0));
 }
 
-TEST(QtImages, ASymbolIsTheThemesIconElseItsCharacterInTheGivenColourAndAnUnknownOneIsNone) {
+TEST(QtImages, ASymbolIsTheThemesIconElseOurOutlineInTheGivenColourAndAnUnknownOneIsNone) {
     SKIP_WITHOUT_DESKTOP();
     const QColor ink(200, 40, 40);
     EXPECT_TRUE(symbolIcon("no.such.symbol", ink).isNull());
     const QString theme = QIcon::themeName();
-    QIcon::setThemeName("quendra-no-such-theme");  // no theme icons: the characters are drawn
+    QIcon::setThemeName("quendra-no-such-theme");  // no theme icons: our outlines are drawn
     const QImage drawn = symbolIcon("pencil", ink).pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGBA8888);
+    // Every symbol the windows name draws something at each size they use.
+    for (const char* name : {"mic.fill", "keyboard", "waveform", "hand.raised.fill", "paperplane.fill", "bolt.fill",
+                             "lock", "checkmark", "gauge", "gearshape", "app", "character.book.closed",
+                             "text.alignleft", "sparkle", "wrench", "person.2"})
+        for (int side : {16, 22, 30}) {
+            const QImage image = symbolIcon(name, ink).pixmap(side, side).toImage();
+            int painted = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) painted += image.pixelColor(x, y).alpha() > 128;
+            EXPECT_GT(painted, side * side / 10) << name << " at " << side;
+        }
     QIcon::setThemeName(theme);
     ASSERT_FALSE(drawn.isNull());
     int inked = 0;

@@ -178,6 +178,8 @@ WaylandKeyboard::~WaylandKeyboard() = default;
 
 uint64_t WaylandKeyboard::modifierFlags() const { return impl_->sourceModifiers ? impl_->sourceModifiers() : 0; }
 
+bool WaylandKeyboard::hearsSessionKeys() const { return impl_->sourceModifiers != nullptr; }
+
 bool WaylandKeyboard::canPostEvents() const { return impl_->keyboard != nullptr || impl_->portalPoster != nullptr; }
 
 bool WaylandKeyboard::postKey(std::optional<int32_t>, uint16_t keyCode, bool keyDown, uint64_t flags) {

@@ -32,6 +32,7 @@ public:
 
     uint64_t modifierFlags() const override;
     bool canPostEvents() const override;
+    bool hearsSessionKeys() const override;  // with a key source attached
     bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
     [[nodiscard]] foundation::ObserverToken addGlobalMonitor(appkit::EventMask mask,
                                                              std::function<void(const appkit::Event&)> handler) override;

@@ -142,6 +142,10 @@ bool WaylandWorkspace::activate(int32_t processIdentifier) {
 
 bool WaylandWorkspace::open(const std::string& urlOrPath) { return qtdesktop::openWithDesktop(urlOrPath); }
 
+void WaylandWorkspace::openPage(const std::string& url, std::function<void()> failed) {
+    qtdesktop::openPageWithDesktop(url, std::move(failed));
+}
+
 bool WaylandWorkspace::showInFileManager(const std::vector<std::filesystem::path>& files) {
     return qtdesktop::showItemsInFileManager(files);
 }

@@ -43,6 +43,7 @@ public:
     std::vector<appkit::RunningApplication> runningApplications() const override;
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;
+    void openPage(const std::string& url, std::function<void()> failed) override;
     bool launchApplication(const std::vector<std::string>& arguments) override;
     bool showInFileManager(const std::vector<std::filesystem::path>& files) override;
     foundation::NotificationCenter& notificationCenter() override;

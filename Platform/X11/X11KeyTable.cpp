@@ -72,6 +72,12 @@ void appendUtf8(std::string& out, uint32_t c) {
 
 }  // namespace
 
+std::optional<uint32_t> keysymOfDesignKeyCode(uint16_t designKeyCode) {
+    for (const KeyRow& row : kKeys)
+        if (row.code == designKeyCode) return row.keysym;
+    return std::nullopt;
+}
+
 std::optional<uint16_t> designKeyCode(uint32_t keysym) {
     // Upper-case letters (a shifted first level) are the same keys.
     if (keysym >= XK_A && keysym <= XK_Z) keysym += XK_a - XK_A;

@@ -13,6 +13,7 @@
 #include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/X11/KeyMonitors.hpp"
 #include "Platform/X11/X11EventQueue.hpp"
+#include "Platform/X11/X11GrabProbe.hpp"
 #include "Platform/X11/X11KeyTable.hpp"
 #include "Platform/X11/X11Windows.hpp"
 
@@ -254,6 +255,22 @@ struct X11Keyboard::Impl : QObject {
 
 X11Keyboard::X11Keyboard() : impl_(std::make_shared<Impl>()) {}
 X11Keyboard::~X11Keyboard() = default;
+
+std::optional<bool> X11Keyboard::isKeyTakenElsewhere(uint16_t keyCode, uint64_t flags) const {
+    const auto keysym = keysymOfDesignKeyCode(keyCode);
+    if (!keysym) return std::nullopt;
+    const KeyCode key = XKeysymToKeycode(impl_->display, KeySym(*keysym));
+    if (!key) return std::nullopt;
+    namespace flag = appkit::ModifierFlag;
+    unsigned int modifiers = 0;
+    if (flags & flag::control) modifiers |= ControlMask;
+    if (flags & flag::option) modifiers |= Mod1Mask;
+    if (flags & flag::shift) modifiers |= ShiftMask;
+    if (flags & flag::command) modifiers |= Mod4Mask;
+    const bool taken = probeKeyGrab(impl_->display, key, modifiers) == GrabProbe::taken;
+    impl_->drainQueuedLater();
+    return taken;
+}
 
 uint64_t X11Keyboard::modifierFlags() const {
     const uint64_t flags = impl_->flagsOf(impl_->heldKeys());

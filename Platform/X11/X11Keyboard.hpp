@@ -28,6 +28,8 @@ public:
     bool canPostEvents() const override;
     bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
     appkit::PasteSource pasteSource() const override;
+    // By a probe grab on the root window (X11GrabProbe); none for a key the table doesn't know.
+    std::optional<bool> isKeyTakenElsewhere(uint16_t keyCode, uint64_t flags) const override;
     [[nodiscard]] foundation::ObserverToken addGlobalMonitor(appkit::EventMask mask,
                                                              std::function<void(const appkit::Event&)> handler) override;
     [[nodiscard]] foundation::ObserverToken addLocalMonitor(

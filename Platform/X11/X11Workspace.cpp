@@ -143,6 +143,10 @@ bool X11Workspace::activate(int32_t processIdentifier) {
 
 bool X11Workspace::open(const std::string& urlOrPath) { return qtdesktop::openWithDesktop(urlOrPath); }
 
+void X11Workspace::openPage(const std::string& url, std::function<void()> failed) {
+    qtdesktop::openPageWithDesktop(url, std::move(failed));
+}
+
 bool X11Workspace::showInFileManager(const std::vector<std::filesystem::path>& files) {
     return qtdesktop::showItemsInFileManager(files);
 }

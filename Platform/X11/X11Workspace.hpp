@@ -25,6 +25,7 @@ public:
     std::vector<appkit::RunningApplication> runningApplications() const override;
     bool activate(int32_t processIdentifier) override;
     bool open(const std::string& urlOrPath) override;
+    void openPage(const std::string& url, std::function<void()> failed) override;
     foundation::NotificationCenter& notificationCenter() override;
     std::optional<appkit::Image> applicationIcon(const appkit::RunningApplication& application,
                                                  int pixels) const override;

@@ -1,7 +1,8 @@
 #pragma once
 // A recognizer's token pieces by token id, as its vocabulary file lists them.
+#include "Velomir/Foundation/DecimalIdentifier.hpp"  // parseTokenId reads the keys
+
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,10 +10,6 @@
 namespace velomir {
 
 using TokenVocabulary = std::unordered_map<std::int64_t, std::string>;
-
-// A vocabulary key read as a token id: an optional "+" or "-" and then decimal digits only,
-// within the signed 64-bit range; nothing for any other text.
-std::optional<std::int64_t> parseTokenId(std::string_view key);
 
 // Display text of joined pieces: word marks become blanks, spaces (not line breaks) are
 // trimmed at both ends.

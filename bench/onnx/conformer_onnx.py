@@ -1,11 +1,14 @@
 """Writes the Conformer block of tools/mlbundle (writeConformerBlock) as an ONNX model of
 standard opset-17 operators, in float32, for ONNX Runtime to run beside the interpreter.
 
-    conformer_onnx.py FOLDER
+    conformer_onnx.py FOLDER [LAYERS]
 
 FOLDER holds settings.json (the block's description settings: frames, model, heads, ...) and
 weights/NAME.npy, one array per weight as the bundle stores it (fp16 values widened to float32);
 the model is written to FOLDER/conformer.onnx, input "features" [1, T, D], output "encoded".
+With LAYERS (1 by default) it is that many blocks in sequence, each block's output the next
+one's input, all of them on the one set of weights (an encoder's depth over one layer's weights:
+the interpreter's side runs its one block as many times).
 
 The graph follows the bundle's program operation by operation, in the same layout: linear is a
 MatMul by the transposed weight plus the bias (as exporters write it), the pointwise and
@@ -35,18 +38,26 @@ class Graph:
     def __init__(self, weights):
         self.weights = weights
         self.nodes = []
-        self.initializers = []
+        self.initializers = {}
+        self.prefix = ""  # of the node outputs of the block being written
 
+    # Constants depend on the weights and settings alone, so blocks in sequence share them.
     def constant(self, name, value, dtype=np.float32):
-        self.initializers.append(numpy_helper.from_array(np.asarray(value, dtype=dtype), name))
+        if name not in self.initializers:
+            self.initializers[name] = numpy_helper.from_array(np.asarray(value, dtype=dtype), name)
         return name
 
     def weight(self, name, transform=lambda array: array):
         return self.constant(name, transform(self.weights[name]))
 
     def op(self, kind, inputs, name, **attributes):
-        self.nodes.append(helper.make_node(kind, inputs, [name], name=name, **attributes))
-        return name
+        return self.op_outputs(kind, inputs, [name], **attributes)[0]
+
+    # A node of several outputs; returns their names within the block.
+    def op_outputs(self, kind, inputs, names, **attributes):
+        outputs = [self.prefix + name for name in names]
+        self.nodes.append(helper.make_node(kind, inputs, outputs, name=outputs[0], **attributes))
+        return outputs
 
     def scalar_op(self, kind, x, value, name):
         return self.op(kind, [x, self.constant(name + "_y", half(value))], name)
@@ -69,9 +80,14 @@ class Graph:
                           name if not bias else name + "_product")
         return self.op("Add", [product, self.weight(name + "_bias")], name) if bias else product
 
+    # A layer norm, its output named within the block or, given `output`, by that name alone.
     def layer_norm(self, x, epsilon, name, output=None):
-        return self.op("LayerNormalization", [x, self.weight(name + "_gamma"), self.weight(name + "_beta")],
-                       output or name, axis=-1, epsilon=half(epsilon))
+        inputs = [x, self.weight(name + "_gamma"), self.weight(name + "_beta")]
+        if output is None:
+            return self.op("LayerNormalization", inputs, name, axis=-1, epsilon=half(epsilon))
+        self.nodes.append(helper.make_node("LayerNormalization", inputs, [output], name=output, axis=-1,
+                                           epsilon=half(epsilon)))
+        return output
 
     def conv(self, x, name, kernel, pads=(0, 0), groups=1):
         return self.op("Conv", [x, self.weight(name + "_weight"), self.weight(name + "_bias")], name,
@@ -87,13 +103,21 @@ class ConformerGraph:
         self.base, self.epsilon, self.penalty = settings["base"], settings["epsilon"], settings["mask_penalty"]
         self.dk = self.D // self.H
 
-    def write(self, features):
+    # `layers` blocks from `features`, the last one's output named "encoded".
+    def write(self, features, layers=1):
+        x = features
+        for layer in range(layers):
+            self.g.prefix = "l%d_" % layer if layers > 1 else ""
+            x = self.block(x, "encoded" if layer == layers - 1 else self.g.prefix + "encoded")
+        return x
+
+    def block(self, x, output):
         g, eps = self.g, self.epsilon
-        x = self.half_step(features, "ff1")
+        x = self.half_step(x, "ff1")
         x = g.op("Add", [x, self.attention(g.layer_norm(x, eps, "attn_norm"))], "after_attn")
         x = g.op("Add", [x, self.convolution(g.layer_norm(x, eps, "conv_norm"))], "after_conv")
         x = self.half_step(x, "ff2")
-        return g.layer_norm(x, eps, "final_norm", output="encoded")
+        return g.layer_norm(x, eps, "final_norm", output=output)
 
     # x + ½ FF(LN(x)).
     def half_step(self, x, name):
@@ -179,9 +203,9 @@ class ConformerGraph:
         g, D = self.g, self.D
         channels = g.transpose(h, [0, 2, 1], "conv_in")  # [1, D, T]
         widened = g.conv(channels, "conv_pw1", 1)
-        g.nodes.append(helper.make_node("Split", [widened, g.constant("glu_split", [D, D], np.int64)],
-                                        ["glu_a", "glu_b"], name="glu_split", axis=1))
-        glu = g.op("Mul", ["glu_a", g.op("Sigmoid", ["glu_b"], "glu_gate")], "glu")
+        glu_a, glu_b = g.op_outputs("Split", [widened, g.constant("glu_split", [D, D], np.int64)], ["glu_a", "glu_b"],
+                                    axis=1)
+        glu = g.op("Mul", [glu_a, g.op("Sigmoid", [glu_b], "glu_gate")], "glu")
         side = (self.kernel - 1) // 2
         x = g.conv(glu, "conv_dw", self.kernel, pads=(side, side), groups=D)
         bn = "conv_bn"
@@ -197,11 +221,11 @@ def main():
     weights = {path.stem: np.load(path) for path in (folder / "weights").glob("*.npy")}
     block = ConformerGraph(settings, weights)
     shape = [1, block.T, block.D]
-    encoded = block.write("features")
+    encoded = block.write("features", int(sys.argv[2]) if len(sys.argv) > 2 else 1)
     graph = helper.make_graph(block.g.nodes, "conformer_block",
                               [helper.make_tensor_value_info("features", TensorProto.FLOAT, shape)],
                               [helper.make_tensor_value_info(encoded, TensorProto.FLOAT, shape)],
-                              block.g.initializers)
+                              list(block.g.initializers.values()))
     model = helper.make_model(graph, opset_imports=[helper.make_opsetid("", OPSET)], producer_name="quendra-bench")
     onnx.checker.check_model(model)
     onnx.save(model, str(folder / "conformer.onnx"))

@@ -1,11 +1,13 @@
-// Runs an ONNX model of one float32 input and one output on ONNX Runtime's CPU provider and
-// times it:
+// Runs an ONNX model of one float32 input and one output on ONNX Runtime's CPU provider, one
+// timed run at a time as the caller asks:
 //
-//   node run_onnx.js MODEL INPUT.npy OUTPUT.npy THREADS RUNS
+//   node run_onnx.js MODEL INPUT.npy OUTPUT.npy THREADS
 //
 // The session computes on THREADS intra-operator threads, one inter-operator thread, with every
-// graph optimization. One untimed run writes its output to OUTPUT.npy; then RUNS timed runs
-// print their seconds, one a line.
+// graph optimization and with its threads' spinning off (they sleep between operators, as the
+// interpreter's pool does). One untimed run writes its output to OUTPUT.npy and prints "ready";
+// then every line read from standard input starts one timed run, whose seconds are printed on a
+// line of their own. The end of standard input ends the program.
 'use strict';
 
 const fs = require('node:fs');
@@ -44,29 +46,31 @@ function writeNpy(path, shape, data) {
 }
 
 async function main() {
-  const [model, inputPath, outputPath, threadsText, runsText] = process.argv.slice(2);
-  const threads = Number(threadsText), runs = Number(runsText);
-  if (!model || !Number.isInteger(threads) || threads < 1 || !Number.isInteger(runs) || runs < 0)
-    throw new Error('usage: run_onnx.js MODEL INPUT.npy OUTPUT.npy THREADS RUNS');
+  const [model, inputPath, outputPath, threadsText] = process.argv.slice(2);
+  const threads = Number(threadsText);
+  if (!model || !outputPath || !Number.isInteger(threads) || threads < 1)
+    throw new Error('usage: run_onnx.js MODEL INPUT.npy OUTPUT.npy THREADS');
   const session = await ort.InferenceSession.create(model, {
     executionProviders: ['cpu'],
     intraOpNumThreads: threads,
     interOpNumThreads: 1,
     executionMode: 'sequential',
     graphOptimizationLevel: 'all',
+    extra: { session: { intra_op: { allow_spinning: '0' }, inter_op: { allow_spinning: '0' } } },
   });
   if (session.inputNames.length !== 1 || session.outputNames.length !== 1) throw new Error(`${model} has not one input and one output`);
   const input = readNpy(inputPath);
   const feeds = { [session.inputNames[0]]: new ort.Tensor('float32', input.data, input.shape) };
   const first = (await session.run(feeds))[session.outputNames[0]];
   writeNpy(outputPath, first.dims, first.data);
-  const lines = [];
-  for (let i = 0; i < runs; ++i) {
+  process.stdout.write('ready\n');
+  const lines = require('node:readline').createInterface({ input: process.stdin });
+  for await (const line of lines) {
+    if (line.trim() === '') continue;
     const start = process.hrtime.bigint();
     await session.run(feeds);
-    lines.push((Number(process.hrtime.bigint() - start) / 1e9).toString());
+    process.stdout.write((Number(process.hrtime.bigint() - start) / 1e9).toString() + '\n');
   }
-  process.stdout.write(lines.map((line) => line + '\n').join(''));
 }
 
 main().catch((error) => {

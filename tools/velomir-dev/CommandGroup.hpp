@@ -7,6 +7,7 @@
 #include "tools/velomir-dev/CommandArguments.hpp"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,19 @@ const CommandGroup* findCommandGroup(std::string_view name);
 // `path` when it names something that is not a folder: checked before a command loads any
 // model, so a mistyped name fails at once. Throws std::runtime_error.
 std::filesystem::path inputFile(const std::filesystem::path& path);
+// The text of an input file (a JSON list of speakers or turns, say), refused before it is read
+// when it holds more than 64 MiB. Throws std::runtime_error.
+std::string inputText(const std::filesystem::path& path);
+// What `decode` makes of an input file's text; a failure to decode names the file.
+template <typename Decode>
+auto decodedInputFile(const std::filesystem::path& path, Decode decode) {
+    const auto text = inputText(path);
+    try {
+        return decode(text);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(path.string() + ": " + error.what());
+    }
+}
 
 // A vocabulary piece in JSON quotes: its spaces stay visible and no control byte reaches the
 // terminal (a vocabulary is a downloaded file).

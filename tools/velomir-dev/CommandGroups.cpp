@@ -2,6 +2,8 @@
 // CommandGroup function, declared and given a row here.
 #include "tools/velomir-dev/CommandGroup.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -14,13 +16,19 @@ CommandGroup writeRecordingGroup();
 CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
+CommandGroup speakersGroup();
+CommandGroup derGroup();
+CommandGroup derMaskGroup();
 CommandGroup sayGroup();
 CommandGroup modelGroup();
 CommandGroup streamGroup();
+CommandGroup nemotronConfigGroup();
+CommandGroup nemotronDecodeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
-        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), sayGroup(), modelGroup(), streamGroup(),
+        writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
+        derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
     };
     return groups;
 }
@@ -36,6 +44,15 @@ std::filesystem::path inputFile(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file, error)) throw std::runtime_error("no such file: " + file.string());
     if (std::filesystem::is_directory(file, error)) throw std::runtime_error("a folder, not a file: " + file.string());
     return file;
+}
+
+std::string inputText(const std::filesystem::path& file) {
+    constexpr std::uintmax_t maximumBytes = 64u << 20;
+    inputFile(file);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error && size > maximumBytes) throw std::runtime_error(file.string() + " is larger than 64 MiB");
+    return foundation::readFileText(file);
 }
 
 std::string quotedPiece(const std::string& piece) {

@@ -1,6 +1,8 @@
 // diarize: the offline speaker diarizer over a file.
 #include "Platform/Foundation/FixedDecimal.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
+#include "Velomir/Diarization/Streaming/SpeakerTurnsJSON.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>
@@ -11,6 +13,7 @@ namespace {
 using foundation::fixedDecimal;
 
 void runDiarize(commandline::CommandArguments& arguments) {
+    const auto json = arguments.value("--json");
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
     inputFile(file);
@@ -22,6 +25,12 @@ void runDiarize(commandline::CommandArguments& arguments) {
         std::cout << "speaker " << segment.speakerId << " " << fixedDecimal(segment.startTimeSeconds, 2) << " "
                   << fixedDecimal(segment.endTimeSeconds, 2) << " " << fixedDecimal(segment.qualityScore, 3) << "\n";
     if (result.segments.empty()) std::cout << "no speakers\n";
+    if (json) {
+        std::vector<velomir::DERSpeakerSegment> turns;
+        for (const auto& segment : result.segments)
+            turns.push_back({segment.speakerId, segment.startTimeSeconds, segment.endTimeSeconds});
+        foundation::writeFileInPlace(*json, velomir::speakerTurnsJSON(turns) + "\n");
+    }
 }
 
 }  // namespace
@@ -29,7 +38,9 @@ void runDiarize(commandline::CommandArguments& arguments) {
 CommandGroup diarizeGroup() {
     return {"diarize",
             "tells the speakers of a file apart with the offline diarizer (OfflineDiarizerManager)",
-            {{"diarize FILE", "prints \"speaker ID START END QUALITY\" per segment (seconds)"}},
+            {{"diarize FILE [--json OUT]",
+              "prints \"speaker ID START END QUALITY\" per segment (seconds); --json writes the segments to OUT\n"
+              "      as speaker turns, the form der reads"}},
             runDiarize};
 }
 

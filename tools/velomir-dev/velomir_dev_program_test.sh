@@ -113,8 +113,12 @@ velomir 0 diarize "$scratch/two.wav"
 # The package's log on standard error: its informational lines, its debug lines with --debug.
 grep -q '\[INFO\] \[Velomir\.OfflineDiarizer\]' "$scratch/err" && ! grep -q '\[DEBUG\]' "$scratch/err" ||
   fail "the diarizer's log: $(cat "$scratch/err")"
-velomir 0 diarize --debug "$scratch/two.wav"
+velomir 0 diarize --debug --json "$scratch/turns.json" "$scratch/two.wav"
 expect_in err '\[DEBUG\] \[Velomir\.' "the diarizer's log with --debug"
+# Its turns, written with --json, scored against themselves.
+velomir 0 der "$scratch/turns.json" "$scratch/turns.json"
+expect_in out "^der 0.0000$" "the diarizer's turns against themselves"
+[ "$(grep -c '^mapping ' "$scratch/out")" = 2 ] || fail "two voices mapped: $(cat "$scratch/out")"
 velomir 0 say "Hello there." -o "$scratch/said.wav"
 [ "$(head -c 4 "$scratch/said.wav")" = RIFF ] && [ "$(wc -c < "$scratch/said.wav")" -gt 1000 ] ||
   fail "say wrote no speech: $(ls -l "$scratch")"

@@ -39,11 +39,18 @@ Shape outputShape(std::int64_t batch, std::int64_t channels, const std::vector<W
     return shape;
 }
 
-void addBias(const OpInputs& op, float* out, std::int64_t batch, std::int64_t channels, std::size_t positions) {
+// The bias argument (one value per output channel) as floats, or an empty tensor without one.
+Tensor biasOf(const OpInputs& op, std::int64_t channels) {
     const Tensor* given = op.optionalTensor("bias");
-    if (!given) return;
-    const Tensor bias = asFloats(*given);
+    if (!given) return {};
+    Tensor bias = asFloats(*given);
     if (bias.count() != sizeOf(channels)) op.fail("the bias must have one value per output channel.");
+    return bias;
+}
+
+void addBias(const OpInputs& op, float* out, std::int64_t batch, std::int64_t channels, std::size_t positions) {
+    const Tensor bias = biasOf(op, channels);
+    if (bias.empty()) return;
     const float* values = bias.floats();
     const std::size_t planes = sizeOf(batch * channels);
     parallelFor(planes, std::max<std::size_t>(1, (std::size_t(1) << 16) / std::max<std::size_t>(positions, 1)),
@@ -111,13 +118,16 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const auto axes = withUnitAxes(spatial, 2);  // height, width; 1-D convolutions have a height of 1
     const WindowAxis &h = axes[0], &w = axes[1];
 
-    Tensor result = Tensor::zeros(floatingResultType(op), outputShape(batch, outChannels, spatial));
     const auto positions = sizeOf(h.output * w.output);
     if (groups == channels && groups > 1) {
+        Tensor result = Tensor::zeros(floatingResultType(op), outputShape(batch, outChannels, spatial));
         depthwiseConv(x.floats(), weight.floats(), result.mutableFloats(), batch, channels, outChannels, h, w);
         addBias(op, result.mutableFloats(), batch, outChannels, positions);
         return {result};
     }
+    // Every element is written by a product, which adds the bias tile by tile.
+    Tensor result = Tensor::uninitialized(floatingResultType(op), outputShape(batch, outChannels, spatial));
+    const Tensor bias = biasOf(op, outChannels);
     const auto groupChannels = sizeOf(channels / groups);
     const auto groupOut = sizeOf(outChannels / groups);
     const auto taps = sizeOf(h.kernel * w.kernel);
@@ -131,6 +141,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const float* in = x.floats();
     const MatrixElements kernel = matrixElements(weight);
     float* out = result.mutableFloats();
+    const bool roundToHalf = result.dtype() == DType::float16 && groupChannels * taps > 0;
     for (std::int64_t n = 0; n < batch; ++n)
         for (std::int64_t g = 0; g < groups; ++g) {
             const float* image = in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane;
@@ -151,9 +162,11 @@ std::vector<Tensor> conv(const OpInputs& op) {
             multiplyMatrices(kernel.from(sizeOf(g) * groupOut * groupChannels * taps), false,
                              pointwise ? image : columns.data(),
                              false, out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * positions, groupOut,
-                             groupChannels * taps, positions);
+                             groupChannels * taps, positions,
+                             {.rows = bias.empty() ? nullptr : bias.floats() + sizeOf(g) * groupOut,
+                              .roundToHalf = roundToHalf});
         }
-    addBias(op, out, batch, outChannels, positions);
+    if (roundToHalf) result.markRoundedToHalf();
     return {result};
 }
 

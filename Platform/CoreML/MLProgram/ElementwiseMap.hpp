@@ -32,9 +32,13 @@ inline std::vector<Tensor> mapFloats(const OpInputs& op, const Tensor& input, Fl
     Tensor result = op.resultOver(x, floatingResultType(op));
     const float* in = x.floats();
     float* out = result.mutableFloats();
+    // A half result is rounded chunk by chunk as it is made, in the same parallel region.
+    const bool rounds = result.dtype() == DType::float16;
     parallelFor(x.count(), kElementsPerTask, [&](std::size_t begin, std::size_t end) {
         applyFloatFunction(function, in + begin, out + begin, end - begin, parameters);
+        if (rounds) accelerate::roundToHalfPrecision({out + begin, end - begin});
     });
+    if (rounds) result.markRoundedToHalf();
     return {result};
 }
 

@@ -22,8 +22,10 @@ std::vector<Tensor> linear(const OpInputs& op) {
         bias = asFloats(*biasArgument);
         if (bias.count() != outFeatures) op.fail("the bias has " + std::to_string(bias.count()) + " values, not " + std::to_string(outFeatures) + ".");
     }
+    const bool roundToHalf = result.dtype() == DType::float16 && inFeatures > 0;
     multiplyMatrices(x.floats(), false, matrixElements(weight), true, result.mutableFloats(), rows, inFeatures, outFeatures,
-                     bias.empty() ? nullptr : bias.floats());
+                     {.columns = bias.empty() ? nullptr : bias.floats(), .roundToHalf = roundToHalf});
+    if (roundToHalf) result.markRoundedToHalf();
     return {result};
 }
 

@@ -109,7 +109,7 @@ std::vector<Tensor> lstmKernel(const OpInputs& op) {
     LayerOutputs outputs(op, x, width, op.flag("output_sequence", false), 2);
     for (auto& run : runs) prepare(x, run, h0, c0, hidden, width);
     // The directions write apart (their own columns), so they run side by side.
-    parallelFor(runs.size(), 1, [&](std::size_t begin, std::size_t end) {
+    parallelForLargeChunks(runs.size(), 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) runLstm(x, runs[k], options, hidden, outputs);
     });
     return outputs.results();

@@ -8,16 +8,22 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace coreml::mlprogram {
 namespace {
 
-// Tiles of the result: a window of a few hundred rows still gives every core work, and a half
-// operand's block is widened once per tile (a small share of the tile's multiply-adds).
-constexpr std::size_t kRowBlock = 256;
-constexpr std::size_t kColumnBlock = 128;
-constexpr std::size_t kParallelWork = 1 << 18;  // multiply-adds below which one core does it
+// A product below this many multiply-adds (a few tens of microseconds on one core) runs on its
+// caller: waking other cores for it costs more than it saves, most of all on a busy machine.
+constexpr std::size_t kInlineWork = std::size_t(1) << 22;
+// Larger products are cut into tiles of the result, in two dimensions, so that a window of a few
+// hundred rows still gives every core several tiles: about this many of them, each of at least
+// kMinimumTileWork multiply-adds.
+constexpr std::size_t kTargetTiles = 64;
+constexpr std::size_t kMinimumTileWork = std::size_t(1) << 20;
+constexpr std::size_t kRowGranule = 16;  // rows of a tile are a multiple of this (but for the last tile)
 
 // One operand as the GEMM reads it: a row-major matrix `rows`×`columns` of stored elements
 // `leading` apart per row, read transposed when `transposed`.
@@ -26,6 +32,43 @@ struct StoredMatrix {
     std::size_t leading;
     bool transposed;
 };
+
+// How a product's result is cut into tiles: `rowTiles` bands of `rowBlock` rows (the last one
+// shorter) by `columnTiles` strips of `columnBlock` columns. Fixed by the product's shape alone,
+// never by the core count, so the figures never depend on how many cores ran them.
+struct TileGrid {
+    std::size_t rowBlock, rowTiles, columnBlock, columnTiles;
+    std::size_t count() const { return rowTiles * columnTiles; }
+};
+
+std::size_t ceilingDivision(std::size_t value, std::size_t divisor) { return (value + divisor - 1) / divisor; }
+
+// The grid of at least the wanted number of tiles (as many as there can be, when the product is
+// too small for that) that copies the least: every tile's GEMM packs its block of a (rows × k)
+// and of b (k × columns), and widens a half-precision block first, so a grid of `bands` bands
+// and `strips` strips moves k · (strips · m + bands · n) elements, twice as many for a half
+// operand.
+TileGrid tileGrid(std::size_t m, std::size_t k, std::size_t n, bool halfA, bool halfB) {
+    const std::size_t work = m * k * n;
+    if (work < kInlineWork) return {m, 1, n, 1};
+    const std::size_t wanted = std::clamp<std::size_t>(work / kMinimumTileWork, 2, kTargetTiles);
+    std::optional<TileGrid> best;
+    std::size_t bestCost = 0;
+    for (std::size_t bands = 1; bands <= ceilingDivision(m, kRowGranule); ++bands) {
+        const std::size_t rowBlock = ceilingDivision(ceilingDivision(m, bands), kRowGranule) * kRowGranule;
+        const std::size_t rowTiles = ceilingDivision(m, rowBlock);
+        if (rowTiles != bands) continue;  // the same grid as a smaller count of bands
+        for (const std::size_t columnBlock : {256, 128, 64, 32, 16}) {
+            const std::size_t columnTiles = ceilingDivision(n, columnBlock);
+            const TileGrid grid{rowBlock, rowTiles, columnBlock, columnTiles};
+            const std::size_t cost = k * (columnTiles * m * (halfA ? 2 : 1) + rowTiles * n * (halfB ? 2 : 1));
+            const bool enough = grid.count() >= wanted, bestEnough = best && best->count() >= wanted;
+            if (!best || (enough && !bestEnough) || (enough == bestEnough && (enough ? cost < bestCost : grid.count() > best->count())))
+                best = grid, bestCost = cost;
+        }
+    }
+    return *best;
+}
 
 // oneDNN parallelizes with OpenMP on its own; here every call is one tile on one pool thread.
 void keepLibrarySerialOnThisThread() {
@@ -54,25 +97,29 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
 }
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
-// column + width), plus the bias of those columns when there is one.
+// column + width), plus the bias of those columns or rows when there is one.
 void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t k,
-                  const float* columnBias, std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
+                  const ProductBias& bias, std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
     thread_local std::vector<float> scratchA, scratchB;
     // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
     const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
     const Block blockB = b.transposed ? blockOf(b, column, width, 0, k, scratchB) : blockOf(b, 0, k, column, width, scratchB);
     float* out = c + row * strideC + column;
     // The bias is written first and the product added to it, while the tile is in cache.
+    const bool biased = bias.columns || bias.rows;
     for (std::size_t r = 0; r < height; ++r)
-        if (columnBias) std::copy_n(columnBias + column, width, out + r * strideC);
+        if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
+        else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
         else if (k == 0) std::fill_n(out + r * strideC, width, 0.0f);
-    if (k == 0) return;
+    if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
     keepLibrarySerialOnThisThread();
     const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
     const dnnl_status_t status =
         dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
-                   blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), columnBias ? 1.0f : 0.0f, out,
+                   blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), biased ? 1.0f : 0.0f, out,
                    dim(strideC));
+    if (status == dnnl_success && bias.roundToHalf)
+        for (std::size_t r = 0; r < height; ++r) accelerate::roundToHalfPrecision({out + r * strideC, width});
     if (status != dnnl_success)
         throw MLModelError(MLModelError::Code::generic,
                            "The matrix product of " + std::to_string(height) + "×" + std::to_string(k) + " by " +
@@ -80,18 +127,34 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::s
                                std::to_string(int(status)) + ").");
 }
 
-void multiplyTiled(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t m,
-                   std::size_t k, std::size_t n, const float* columnBias = nullptr) {
-    if (m == 0 || n == 0) return;
-    if (m * k * n < kParallelWork) return multiplyTile(a, b, c, strideC, k, columnBias, 0, m, 0, n);
-    const std::size_t rowTiles = (m + kRowBlock - 1) / kRowBlock, columnTiles = (n + kColumnBlock - 1) / kColumnBlock;
-    parallelFor(rowTiles * columnTiles, 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t tile = begin; tile < end; ++tile) {
-            const std::size_t row = tile / columnTiles * kRowBlock, column = tile % columnTiles * kColumnBlock;
-            multiplyTile(a, b, c, strideC, k, columnBias, row, std::min(kRowBlock, m - row), column,
-                         std::min(kColumnBlock, n - column));
+// One product of a batch: its operands and where its result goes.
+struct BatchedProduct {
+    StoredMatrix a, b;
+    float* c;
+};
+
+// The products of a batch, all m×k by k×n with results `strideC` apart per row, in one parallel
+// region: every tile of every product is a task of its own.
+void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::size_t)>& product, std::size_t strideC,
+                   std::size_t m, std::size_t k, std::size_t n, const ProductBias& bias = {}) {
+    if (count == 0 || m == 0 || n == 0) return;
+    const BatchedProduct first = product(0);
+    const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
+    // Tiles over the batch: the grid's bands cut each product's rows.
+    const std::size_t rowTiles = ceilingDivision(m, std::min(grid.rowBlock, m));
+    const std::size_t rowBlock = ceilingDivision(m, rowTiles);
+    const std::size_t tilesPerProduct = rowTiles * grid.columnTiles;
+    const auto run = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t task = begin; task < end; ++task) {
+            const std::size_t index = task / tilesPerProduct, tile = task % tilesPerProduct;
+            const BatchedProduct p = index == 0 ? first : product(index);
+            const std::size_t row = tile / grid.columnTiles * rowBlock, column = tile % grid.columnTiles * grid.columnBlock;
+            multiplyTile(p.a, p.b, p.c, strideC, k, bias, row, std::min(rowBlock, m - row), column,
+                         std::min(grid.columnBlock, n - column));
         }
-    });
+    };
+    if (grid.count() == 1) run(0, count * tilesPerProduct);
+    else parallelForLargeChunks(count * tilesPerProduct, 1, run);
 }
 
 }  // namespace
@@ -102,13 +165,15 @@ MatrixElements matrixElements(const Tensor& tensor) {
 }
 
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c, std::size_t m,
-                      std::size_t k, std::size_t n, const float* columnBias) {
-    multiplyTiled({a, transposeA ? m : k, transposeA}, {b, transposeB ? k : n, transposeB}, c, n, m, k, n, columnBias);
+                      std::size_t k, std::size_t n, const ProductBias& bias) {
+    const StoredMatrix storedA{a, transposeA ? m : k, transposeA}, storedB{b, transposeB ? k : n, transposeB};
+    multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, n, m, k, n, bias);
 }
 
 void multiplyStridedMatrices(const float* a, std::size_t strideA, const float* b, std::size_t strideB, float* c,
                              std::size_t strideC, std::size_t m, std::size_t k, std::size_t n) {
-    multiplyTiled({a, strideA, false}, {b, strideB, false}, c, strideC, m, k, n);
+    const StoredMatrix storedA{a, strideA, false}, storedB{b, strideB, false};
+    multiplyTiled(1, [&](std::size_t) { return BatchedProduct{storedA, storedB, c}; }, strideC, m, k, n);
 }
 
 Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, const Tensor& y, bool transposeY,
@@ -137,12 +202,11 @@ Tensor multiplyStacks(const OpInputs& op, const Tensor& x, bool transposeX, cons
     });
     const MatrixElements px = matrixElements(x), py = matrixElements(y);
     float* out = result.mutableFloats();
-    auto run = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t b = begin; b < end; ++b)
-            multiplyMatrices(px.from(offsetsX[b]), transposeX, py.from(offsetsY[b]), transposeY, out + b * m * n, m, k, n);
-    };
-    if (offsetsX.size() > 1 && m * k * n * offsetsX.size() >= kParallelWork) parallelFor(offsetsX.size(), 1, run);
-    else run(0, offsetsX.size());
+    multiplyTiled(offsetsX.size(), [&](std::size_t b) {
+        return BatchedProduct{{px.from(offsetsX[b]), transposeX ? m : k, transposeX},
+                              {py.from(offsetsY[b]), transposeY ? k : n, transposeY}, out + b * m * n};
+    }, n, m, k, n, {.roundToHalf = type == DType::float16 && k > 0});
+    if (type == DType::float16 && k > 0) result.markRoundedToHalf();
     return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Dense float matrix products on oneDNN's single-precision GEMM (which picks the processor's
-// widest instructions at run time), split across the compute pool by fixed tiles of rows and
-// columns, so the figures never depend on how many cores ran them. An operand may be kept in
+// widest instructions at run time). A small product runs on its caller; a larger one (or a batch
+// of them) is one parallel region of the compute pool, cut in tiles of rows and columns fixed by
+// its shape, so the figures never depend on how many cores ran them. An operand may be kept in
 // half precision (weights as the bundle stores them): each tile widens only its own block.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
@@ -26,10 +27,20 @@ struct MatrixElements {
 // A floating tensor's elements as it keeps them (half precision when it was stored so).
 MatrixElements matrixElements(const Tensor& tensor);
 
-// c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k).
-// With `columnBias` (n values), bias[j] is added to every row's column j, tile by tile.
+// What a product does to its result, tile by tile while it is in cache: adds columns[j] to every
+// row's column j (n values) or rows[i] to every column of row i (m values), at most one of them;
+// then, with `roundToHalf`, rounds it to half precision (for a float16 result, which the caller
+// then marks rounded).
+struct ProductBias {
+    const float* columns = nullptr;
+    const float* rows = nullptr;
+    bool roundToHalf = false;
+};
+
+// c[m×n] = op(a) · op(b), all row-major; op transposes when asked (a is then stored k×m, b n×k),
+// plus `bias`.
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
-                      std::size_t m, std::size_t k, std::size_t n, const float* columnBias = nullptr);
+                      std::size_t m, std::size_t k, std::size_t n, const ProductBias& bias = {});
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
 // lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).

@@ -4,8 +4,11 @@
 // spread of its entries, so the reference stays cheap while every tile is visited.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 
+#include "Platform/Foundation/ComputePool.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -42,16 +45,18 @@ struct ProductCase {
     std::string name;
     std::size_t m, k, n;
     bool transposeA, halfA, transposeB, halfB;
-    bool bias = false;  // a value added to each column
+    enum class Bias { none, columns, rows } bias = Bias::none;  // a value added to each column or row
 };
 
 void expectProductMatches(const ProductCase& c) {
     const Operand a(c.transposeA ? c.k : c.m, c.transposeA ? c.m : c.k, 1, c.halfA);
     const Operand b(c.transposeB ? c.n : c.k, c.transposeB ? c.k : c.n, 2, c.halfB);
     std::vector<float> product(c.m * c.n, std::nanf(""));  // every entry must be written
-    const Operand bias(1, c.n, 3, false);
-    multiplyMatrices(a.elements(), c.transposeA, b.elements(), c.transposeB, product.data(), c.m, c.k, c.n,
-                     c.bias ? bias.floats.data() : nullptr);
+    const Operand bias(1, c.bias == ProductCase::Bias::rows ? c.m : c.n, 3, false);
+    ProductBias added;
+    if (c.bias == ProductCase::Bias::columns) added.columns = bias.floats.data();
+    if (c.bias == ProductCase::Bias::rows) added.rows = bias.floats.data();
+    multiplyMatrices(a.elements(), c.transposeA, b.elements(), c.transposeB, product.data(), c.m, c.k, c.n, added);
     // Rows and columns a prime apart from one another, plus the last of each.
     const auto spread = [](std::size_t extent, std::size_t step) {
         std::vector<std::size_t> picks;
@@ -62,7 +67,10 @@ void expectProductMatches(const ProductCase& c) {
     const std::size_t rowStep = c.m * c.n * c.k > (1u << 22) ? 7 : 1, columnStep = c.m * c.n * c.k > (1u << 22) ? 11 : 1;
     for (std::size_t i : spread(c.m, rowStep))
         for (std::size_t j : spread(c.n, columnStep)) {
-            double sum = c.bias ? bias.floats[j] : 0, magnitude = std::fabs(sum);
+            double sum = c.bias == ProductCase::Bias::columns ? bias.floats[j]
+                         : c.bias == ProductCase::Bias::rows  ? bias.floats[i]
+                                                              : 0;
+            double magnitude = std::fabs(sum);
             for (std::size_t p = 0; p < c.k; ++p) {
                 const double term = a.at(i, p, c.transposeA) * b.at(p, j, c.transposeB);
                 sum += term;
@@ -74,8 +82,9 @@ void expectProductMatches(const ProductCase& c) {
 }
 
 TEST(MatrixProduct, MatchesTheFloat64ProductOnTheEncoderLayersShapes) {
+    using enum ProductCase::Bias;
     const std::vector<ProductCase> cases = {
-        {"feed-forward up, fp16 weight, bias", 188, 1024, 4096, false, false, true, true, true},
+        {"feed-forward up, fp16 weight, bias", 188, 1024, 4096, false, false, true, true, columns},
         {"feed-forward down, fp16 weight", 188, 4096, 1024, false, false, true, true},
         {"projection, fp32 weight", 188, 1024, 1024, false, false, true, false},
         {"pointwise convolution, fp16 weight on the left", 2048, 1024, 188, false, true, false, false},
@@ -83,7 +92,9 @@ TEST(MatrixProduct, MatchesTheFloat64ProductOnTheEncoderLayersShapes) {
         {"attention values", 188, 375, 128, false, false, false, false},
         {"left operand transposed, ragged tiles", 300, 70, 260, true, true, false, false},
         {"both transposed", 257, 33, 129, true, false, true, true},
-        {"below the size worth splitting, bias", 3, 5, 2, false, false, false, true, true},
+        {"below the size worth splitting, bias", 3, 5, 2, false, false, false, true, columns},
+        {"a Fourier front's windows, fp16 kernels, a bias per row", 258, 256, 31, false, true, false, false, rows},
+        {"a convolution's rows in tiles, a bias per row", 640, 512, 375, false, true, false, false, rows},
         {"one row", 1, 640, 1024, false, false, true, true},
     };
     for (const auto& c : cases) expectProductMatches(c);
@@ -96,8 +107,22 @@ TEST(MatrixProduct, AnEmptyInnerAxisGivesZerosOrTheBias) {
     for (float value : product) ASSERT_EQ(value, 0.0f);
     std::vector<float> bias(300);
     for (std::size_t j = 0; j < bias.size(); ++j) bias[j] = float(j) - 150;
-    multiplyMatrices(&none, false, &none, false, product.data(), 6, 0, 300, bias.data());
+    multiplyMatrices(&none, false, &none, false, product.data(), 6, 0, 300, {.columns = bias.data()});
     for (std::size_t i = 0; i < product.size(); ++i) ASSERT_EQ(product[i], bias[i % 300]);
+}
+
+// The tiles are fixed by the product's shape: one core and all of them give the very same bits.
+TEST(MatrixProduct, GivesTheSameBitsOnOneCoreAndOnAll) {
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.concurrency();
+    const Operand a(188, 1024, 1, false), b(1024, 1024, 2, true);
+    std::vector<float> alone(188 * 1024), together(188 * 1024);
+    pool.setConcurrency(1);
+    multiplyMatrices(a.elements(), false, b.elements(), true, alone.data(), 188, 1024, 1024);
+    pool.setConcurrency(std::max<std::size_t>(before, 4));
+    multiplyMatrices(a.elements(), false, b.elements(), true, together.data(), 188, 1024, 1024);
+    pool.setConcurrency(before);
+    EXPECT_EQ(alone, together);
 }
 
 TEST(MatrixProduct, StridedBlocksOfLargerMatricesMultiplyInPlace) {

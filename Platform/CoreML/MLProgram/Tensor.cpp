@@ -4,7 +4,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
-#include "Platform/Foundation/ComputePool.hpp"
+#include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -123,6 +123,7 @@ std::int32_t* Tensor::mutableElements() { return static_cast<std::int32_t*>(cons
 
 float* Tensor::mutableFloats() {
     if (half_) throw MLModelError(MLModelError::Code::generic, "A tensor kept in half precision was written to.");
+    rounded_ = false;
     return const_cast<float*>(floats());
 }
 std::int32_t* Tensor::mutableInts() { return const_cast<std::int32_t*>(ints()); }
@@ -144,15 +145,13 @@ Tensor Tensor::reshaped(Shape shape) const {
 }
 
 void Tensor::roundToHalf() {
-    if (type_ != DType::float16 || half_) return;
+    if (type_ != DType::float16 || half_ || rounded_) return;
     // Shared storage always holds rounded values already, and the rounding writes only values
     // that change, so only fresh results are written. Large results are rounded on all cores.
     static constexpr std::size_t kChunk = std::size_t(1) << 16;
     float* values = const_cast<float*>(floats());
-    const std::size_t count = count_;
-    foundation::ComputePool::shared().run((count + kChunk - 1) / kChunk, [values, count](std::size_t chunk) {
-        const std::size_t begin = chunk * kChunk;
-        accelerate::roundToHalfPrecision({values + begin, std::min(kChunk, count - begin)});
+    parallelFor(count_, kChunk, [values](std::size_t begin, std::size_t end) {
+        accelerate::roundToHalfPrecision({values + begin, end - begin});
     });
 }
 

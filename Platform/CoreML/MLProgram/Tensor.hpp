@@ -66,6 +66,9 @@ public:
     // Rounds the elements of a float16 tensor to half precision in place; values already
     // rounded are left untouched, so shared (already rounded) storage is never written.
     void roundToHalf();
+    // Says that a kernel has rounded every element it wrote (as a product does tile by tile), so
+    // roundToHalf() has nothing left to do; writing through mutableFloats() again takes it back.
+    void markRoundedToHalf() noexcept { rounded_ = true; }
     // A copy converted to `type` (floats to integers truncate toward zero and clamp to the
     // type's range; NaN becomes 0).
     Tensor converted(DType type) const;
@@ -80,6 +83,7 @@ private:
     const void* data_ = nullptr;
     struct HalfStorage;
     std::shared_ptr<HalfStorage> half_;
+    bool rounded_ = false;
 };
 
 }  // namespace coreml::mlprogram

@@ -147,17 +147,31 @@ Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::i
     return result;
 }
 
-void parallelFor(std::size_t count, std::size_t grain,
-                 const std::function<void(std::size_t begin, std::size_t end)>& body) {
+namespace {
+
+void runChunks(std::size_t count, std::size_t grain, std::size_t fewestShared,
+               const std::function<void(std::size_t begin, std::size_t end)>& body) {
     grain = std::max<std::size_t>(grain, 1);
     const std::size_t chunks = (count + grain - 1) / grain;
-    if (chunks <= 1) {
-        if (count) body(0, count);
+    if (chunks < std::max<std::size_t>(fewestShared, 2)) {
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk) body(chunk * grain, std::min(count, (chunk + 1) * grain));
         return;
     }
     foundation::ComputePool::shared().run(chunks, [&](std::size_t chunk) {
         body(chunk * grain, std::min(count, (chunk + 1) * grain));
     });
+}
+
+}  // namespace
+
+void parallelFor(std::size_t count, std::size_t grain,
+                 const std::function<void(std::size_t begin, std::size_t end)>& body) {
+    runChunks(count, grain, kFewestSharedChunks, body);
+}
+
+void parallelForLargeChunks(std::size_t count, std::size_t grain,
+                            const std::function<void(std::size_t begin, std::size_t end)>& body) {
+    runChunks(count, grain, 2, body);
 }
 
 }  // namespace coreml::mlprogram

@@ -96,10 +96,17 @@ void forEachStrided(const Shape& shape, const std::vector<std::int64_t>& strides
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base);
 
 // Runs body(begin, end) over [0, count) in chunks of `grain`, on the process's compute pool when
-// there is more than one chunk. Chunks are fixed by `grain` alone, so results never depend on the
-// core count. A chunk may fail the operation: no further chunks start and the error reaches the
-// caller once the running ones end.
+// there are at least kFewestSharedChunks chunks, else on the caller alone: the kernels size their
+// grains to some tens of microseconds of work, and a job of a few such chunks takes less time
+// than waking other cores for it (far less on a busy machine). Chunks are fixed by `grain` alone,
+// so results never depend on the core count. A chunk may fail the operation: no further chunks
+// start and the error reaches the caller once the running ones end.
+inline constexpr std::size_t kFewestSharedChunks = 4;
 void parallelFor(std::size_t count, std::size_t grain,
                  const std::function<void(std::size_t begin, std::size_t end)>& body);
+// As parallelFor, for chunks each worth a core of its own however few they are (a product's
+// tiles, a recurrence's directions): on the compute pool whenever there are two or more.
+void parallelForLargeChunks(std::size_t count, std::size_t grain,
+                            const std::function<void(std::size_t begin, std::size_t end)>& body);
 
 }  // namespace coreml::mlprogram

@@ -112,6 +112,23 @@ TwoTypeClipboardOwner::~TwoTypeClipboardOwner() {
     process_.waitForFinished(2000);
 }
 
+ClipboardManager::ClipboardManager() {
+    process_.start(QUENDRA_X11_CLIPBOARD_MANAGER, {});
+    ready_ = qtdesktop::testing::waitUntil(
+        [&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10) &&
+             process_.readLine() == "ready\n";
+}
+
+ClipboardManager::~ClipboardManager() {
+    process_.kill();
+    process_.waitForFinished(2000);
+}
+
+bool ClipboardManager::waitForSave(double seconds) {
+    return qtdesktop::testing::waitUntil(
+        [&] { return process_.canReadLine() && process_.readLine().startsWith("saved "); }, seconds);
+}
+
 std::string pngImage(int seed) {
     QImage image(8, 6, QImage::Format_RGB32);
     image.fill(QColor::fromHsv((seed * 47) % 360, 200, 220));

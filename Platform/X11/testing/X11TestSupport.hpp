@@ -81,6 +81,22 @@ private:
     bool owned_ = false;
 };
 
+// A clipboard manager of its own process (x11-clipboard-manager) owning CLIPBOARD_MANAGER: it
+// saves the CLIPBOARD's text when an application asks it to before quitting (SAVE_TARGETS) and
+// offers the text from then on; check started().
+class ClipboardManager {
+public:
+    ClipboardManager();
+    ~ClipboardManager();
+    bool started() const { return ready_; }
+    // True once it saved a text for a quitting owner.
+    bool waitForSave(double seconds = 5);
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
 // A small real PNG image (Qt's encoder), different for each `seed`.
 std::string pngImage(int seed);
 

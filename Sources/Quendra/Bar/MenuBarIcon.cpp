@@ -56,7 +56,7 @@ void drawListeningMark(QPainter& painter) {
 }
 
 // Points are pixels; y runs down from the top left.
-appkit::Image drawnImage(int width, int height, bool isTemplate, const char* description,
+appkit::Image drawnImage(int width, int height, bool isTemplate, std::string name, const char* description,
                          const std::function<void(QPainter&)>& draw) {
     QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
@@ -73,6 +73,7 @@ appkit::Image drawnImage(int width, int height, bool isTemplate, const char* des
     for (int row = 0; row < height; ++row)
         std::memcpy(image.rgba.data() + static_cast<size_t>(row) * width * 4, rgba.constScanLine(row),
                     static_cast<size_t>(width) * 4);
+    image.name = std::move(name);
     image.isTemplate = isTemplate;
     image.accessibilityDescription = description;
     return image;
@@ -80,7 +81,7 @@ appkit::Image drawnImage(int width, int height, bool isTemplate, const char* des
 
 std::shared_ptr<const appkit::Image> recordingMenuBarImage() {
     static const auto shared = std::make_shared<const appkit::Image>(
-        drawnImage(24, 18, false, "Quendra, recording", [](QPainter& painter) {
+        drawnImage(24, 18, false, menuBarIconName(MenuBarIconStyle::recording, false), "Quendra, recording", [](QPainter& painter) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(BarPainting::qColor(BarColors::red));
             painter.drawRoundedRect(QRectF(0, 1, 24, 16), 4.5, 4.5);
@@ -104,8 +105,19 @@ void drawMenuBarGlyph(QPainter& painter, MenuBarIconStyle style, bool listening)
 
 std::shared_ptr<const appkit::Image> menuBarIcon(MenuBarIconStyle style, bool listening) {
     if (style == MenuBarIconStyle::recording) return recordingMenuBarImage();
-    return std::make_shared<const appkit::Image>(drawnImage(
-        18, 18, true, "Quendra", [&](QPainter& painter) { drawMenuBarGlyph(painter, style, listening); }));
+    return std::make_shared<const appkit::Image>(drawnImage(18, 18, true, menuBarIconName(style, listening), "Quendra",
+                                                            [&](QPainter& painter) { drawMenuBarGlyph(painter, style, listening); }));
+}
+
+std::string menuBarIconName(MenuBarIconStyle style, bool listening) {
+    const std::string base = "app.quendra.Quendra";
+    switch (style) {
+    case MenuBarIconStyle::recording: return base + "-recording";
+    case MenuBarIconStyle::idle: break;
+    case MenuBarIconStyle::loading: return base + (listening ? "-loading-listening" : "-loading") + "-symbolic";
+    case MenuBarIconStyle::processing: return base + (listening ? "-processing-listening" : "-processing") + "-symbolic";
+    }
+    return base + (listening ? "-listening" : "") + "-symbolic";
 }
 
 }  // namespace quendra

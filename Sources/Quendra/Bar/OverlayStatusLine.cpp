@@ -11,6 +11,8 @@ using StatusLine = OverlayView::StatusLine;
 // A microphone that starts within this long never shows "Starting microphone…".
 constexpr double kMicStartGrace = 0.3;
 constexpr double kMicNoteSeconds = 3;
+// Hands-free where no key is heard: the README's binding runs the stop link.
+constexpr std::string_view kLinkFinishHint = "Finish with your quendra://stop shortcut";
 
 std::string qualityHint(MicQuality quality) {
     switch (quality) {
@@ -72,8 +74,8 @@ StatusLine OverlayView::recordingStatusLine(bool handsFree) const {
         return StatusLine{qualityHint(micQuality->quality), orange, orange.withAlpha(0.6)};
     if (showsMicNote()) return StatusLine{*micNote, note, red.withAlpha(0.55)};
     if (handsFree)
-        return StatusLine{"Tap " + hotkey + " to finish · Esc cancels", hasSelection ? purple : white.withAlpha(0.55),
-                          red.withAlpha(0.55)};
+        return StatusLine{hotkey.empty() ? std::string(kLinkFinishHint) : "Tap " + hotkey + " to finish · Esc cancels",
+                          hasSelection ? purple : white.withAlpha(0.55), red.withAlpha(0.55)};
     if (hasSelection) return StatusLine{"Edit selection", purple, red.withAlpha(0.55)};
     return StatusLine{"Listening", white.withAlpha(0.55), red.withAlpha(0.55)};
 }

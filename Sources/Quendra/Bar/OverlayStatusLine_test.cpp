@@ -94,6 +94,17 @@ TEST_F(OverlayStatusLineTest, RecordingRulesInTheirOrder) {
     }
 }
 
+// Where no key is heard (Wayland without a key source) the hands-free hint names the stop link
+// the user's binding runs, not a key that does nothing.
+TEST_F(OverlayStatusLineTest, HandsFreeWithoutAHeardKeyNamesTheStopLink) {
+    readyAgo(5);
+    view.hotkey = "F13";
+    view.phase = Overlay::Recording{true};
+    EXPECT_EQ(view.statusLine().text, "Tap F13 to finish · Esc cancels");
+    view.hotkey = "";
+    EXPECT_EQ(view.statusLine().text, "Finish with your quendra://stop shortcut");
+}
+
 TEST_F(OverlayStatusLineTest, EveryOutcomeHasItsTextAndColours) {
     struct Row { Outcome outcome; std::optional<BarColor> accent; StatusLine want; };
     const Row rows[] = {

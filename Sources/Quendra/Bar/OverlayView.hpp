@@ -47,6 +47,8 @@ public:
     bool showsGrip = false;
     bool gripHot = false;
     bool gripDragging = false;
+    // The dictation key as the hands-free hint names it; empty where no key is heard (only the
+    // quendra: links work), so the hint names the stop link instead.
     std::string hotkey = "⌥";
     bool hasSelection = false;
     std::vector<PowerWords::PreviewRun> liveRuns;

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/CardWidgets/Problem.hpp"
 
+#include "Platform/Qt/QtImages.hpp"
 #include "Sources/Quendra/CardWidgets/OnboardingColors.hpp"
 
 #include <QAbstractButton>
@@ -30,8 +31,11 @@ Problem::Problem(const std::string& title, const std::string& text, Tone tone, Q
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
-    auto* symbol = new QLabel(QString::fromUtf8(tone == Tone::bad ? "\u26d4" : "\u26a0"), this);
-    symbol->setStyleSheet("color: " + OnboardingColors::styleColor(toneColor(*this, tone)) + ";");
+    auto* symbol = new QLabel(this);
+    const int side = QFontMetrics(symbol->font()).height();
+    symbol->setPixmap(qtdesktop::symbolIcon(tone == Tone::bad ? "xmark.circle.fill" : "exclamationmark.triangle.fill",
+                                            toneColor(*this, tone))
+                          .pixmap(side, side));
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
 
-#include "Platform/AppKit/SymbolNames.hpp"
+#include "Platform/Qt/QtImages.hpp"
 #include "Sources/Quendra/CardWidgets/OnboardingColors.hpp"
 
 #include <QHBoxLayout>
@@ -9,12 +9,6 @@
 
 namespace quendra {
 namespace {
-
-// The system symbols as the characters that stand for them here.
-QString glyph(const std::string& symbolName) {
-    const auto symbol = appkit::symbolIcon(symbolName);
-    return symbol ? QString::fromUtf8(symbol->glyph.data(), static_cast<qsizetype>(symbol->glyph.size())) : QString();
-}
 
 // The turning indicator's frames: a quarter circle going round.
 const char* const turningFrames[] = {"\u25d0", "\u25d3", "\u25d1", "\u25d2"};
@@ -41,10 +35,15 @@ SymbolLine::SymbolLine(const std::string& text, std::string symbolName, Shade sh
     if (symbolName_.empty()) {
         symbol_->setText(QString::fromUtf8(turningFrames[0]));
         startTimer(150);
-    } else {
-        symbol_->setText(glyph(symbolName_));
     }
     applyShade();
+}
+
+void SymbolLine::drawSymbol() {
+    if (symbolName_.empty()) return;
+    const QColor colour = shade_ ? shade_(*this) : palette().color(QPalette::WindowText);
+    const int side = QFontMetrics(symbol_->font()).height();
+    symbol_->setPixmap(qtdesktop::symbolIcon(symbolName_, colour).pixmap(side, side));
 }
 
 std::string SymbolLine::text() const { return text_->text().toStdString(); }
@@ -56,9 +55,11 @@ void SymbolLine::timerEvent(QTimerEvent*) {
 }
 
 void SymbolLine::applyShade() {
-    if (!shade_) return;
-    setColor(symbol_, shade_(*this));
-    setColor(text_, shade_(*this));
+    if (shade_) {
+        setColor(symbol_, shade_(*this));
+        setColor(text_, shade_(*this));
+    }
+    drawSymbol();
 }
 
 Done::Done(const std::string& text, QWidget* parent)
@@ -67,6 +68,7 @@ Done::Done(const std::string& text, QWidget* parent)
     headline.setBold(true);
     textLabel()->setFont(headline);
     symbolLabel()->setFont(headline);
+    drawSymbol();
 }
 
 Warning::Warning(const std::string& text, QWidget* parent)

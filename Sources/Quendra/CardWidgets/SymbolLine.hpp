@@ -27,6 +27,8 @@ protected:
     QLabel* symbolLabel() const { return symbol_; }
     QLabel* textLabel() const { return text_; }
     void timerEvent(QTimerEvent* event) override;
+    // The symbol from the icon theme, else our outline, at the symbol label's line height.
+    void drawSymbol();
 
 private:
     void applyShade();

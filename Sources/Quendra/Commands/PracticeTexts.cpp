@@ -3,6 +3,7 @@
 #include "Sources/Quendra/Basics/CurlyQuotes.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra {
 
@@ -64,7 +65,8 @@ PracticeTexts PracticeTexts::of(VoiceCommand command, const Settings& s) {
              "Say " + curlyQuoted(wake + ", " + privacy) + " and the wake word stops listening.",
              {{"Hold " + key + ", or say " + curlyQuoted(wake), "Commands always start with the wake word."},
               {"Say " + curlyQuoted(privacy), "Or “stop listening”, “go to sleep”."},
-              {"Listening is off", "A falling tone. Turn it back on from the menu or ⌃⌥L."}},
+              {"Listening is off", "A falling tone. Turn it back on from the menu or " +
+                                                   GlobalKeys::text(GlobalKeys::toggleListening) + "."}},
              "Hold " + key + " and say:", curlyQuoted(wake + ", " + privacy), "", false};
         break;
     default: break;

@@ -4,6 +4,7 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ namespace {
 using appkit::ModifierFlag::control;
 using appkit::ModifierFlag::option;
 
-constexpr int kListenKey = 37;     // L
-constexpr int kPasteLastKey = 9;   // V
 constexpr int kEscapeKey = 53;
 constexpr int64_t kLeftShift = 56;
 constexpr int64_t kRightShift = 60;
@@ -47,8 +46,8 @@ std::vector<Row> dictateRows(const Settings& s) {
                         plain(Binding::Kind::shiftWithHotkey), std::nullopt});
     rows.push_back({"dictate.esc", {key("Esc")}, "Cancel the dictation, nothing is pasted", "while dictating", false,
                     plain(Binding::Kind::escape), std::nullopt});
-    rows.push_back({"dictate.pasteLast", {key(keysText(kPasteLastKey, control | option))},
-                    "Paste the last dictation again", "any app", false, global(kPasteLastKey, control | option),
+    rows.push_back({"dictate.pasteLast", {key(GlobalKeys::text(GlobalKeys::pasteLast))},
+                    "Paste the last dictation again", "any app", false, global(GlobalKeys::pasteLast.keyCode, GlobalKeys::pasteLast.modifiers),
                     std::nullopt});
     return rows;
 }
@@ -58,8 +57,8 @@ std::vector<Row> handsFreeRows(const Settings& s, const Availability& available)
     const bool sendOn = VoiceCommands::isOn(VoiceCommand::send, s);
     const bool finishOn = VoiceCommands::isOn(VoiceCommand::finish, s);
     std::vector<Row> rows{
-        {"handsFree.listen", {key(keysText(kListenKey, control | option))}, "Wake word listening on or off", "any app",
-         false, global(kListenKey, control | option), std::nullopt},
+        {"handsFree.listen", {key(GlobalKeys::text(GlobalKeys::toggleListening))}, "Wake word listening on or off", "any app",
+         false, global(GlobalKeys::toggleListening.keyCode, GlobalKeys::toggleListening.modifiers), std::nullopt},
         {"handsFree.wake", {text("Say"), say(wake)}, "Start dictating, no key", "listening on", false, std::nullopt,
          VoiceCommand::wake},
         {"handsFree.send", {text("End with"), say(saidText(VoiceCommands::phrase(VoiceCommand::send, s)))},
@@ -171,16 +170,7 @@ std::vector<Section> filter(const std::vector<Section>& sections, std::string_vi
 }
 
 std::string keysText(int keyCode, uint64_t modifiers) {
-    std::string text;
-    if (modifiers & appkit::ModifierFlag::control) text += "⌃";
-    if (modifiers & appkit::ModifierFlag::option) text += "⌥";
-    if (modifiers & appkit::ModifierFlag::shift) text += "⇧";
-    if (modifiers & appkit::ModifierFlag::command) text += "⌘";
-    switch (keyCode) {
-    case kListenKey: return text + "L";
-    case kPasteLastKey: return text + "V";
-    default: return text + "?";
-    }
+    return GlobalKeys::text({keyCode, modifiers, GlobalKeys::keyName(keyCode), ""});
 }
 
 std::string hotkeyKeyText(const HotkeyChoice& hotkey) {
@@ -294,8 +284,8 @@ std::string keyAction(std::string_view keyText, const std::map<std::string, uint
     if (!sawKey || !keyCode) return "unparsed " + std::string(keyText);
     const uint64_t chord = flags & (control | option | appkit::ModifierFlag::shift | appkit::ModifierFlag::command);
     if (*keyCode == kEscapeKey) return "escape";
-    if (*keyCode == kPasteLastKey && chord == (control | option)) return "pasteLast";
-    if (*keyCode == kListenKey && chord == (control | option)) return "toggleListening";
+    for (const GlobalKeys::Chord& global : GlobalKeys::all)
+        if (*keyCode == global.keyCode && chord == global.modifiers) return std::string(global.action);
     return "-";
 }
 

@@ -82,7 +82,7 @@ std::vector<Section> sections(const Settings& settings, const std::optional<Row>
 // straight and curly double quotes read as blanks); no words keep everything.
 std::vector<Section> filter(const std::vector<Section>& sections, std::string_view query);
 
-// A global shortcut as symbols in the order ⌃ ⌥ ⇧ ⌘ and the key's name ("⌃⌥L").
+// A global shortcut as symbols in the order ⌃ ⌥ ⇧ ⌘ and the key's name ("⌃⌥W").
 std::string keysText(int keyCode, uint64_t modifiers);
 // The key cap of the dictation key: "Right Option ⌥", "Fn / Globe 🌐", else its display name.
 std::string hotkeyKeyText(const HotkeyChoice& hotkey);

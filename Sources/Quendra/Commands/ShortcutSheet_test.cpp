@@ -40,7 +40,7 @@ TEST_F(ShortcutSheetTest, PublicBuildRowsReadAsTheUserSeesThem) {
         "[Esc] | Cancel the dictation, nothing is pasted | while dictating",
         "[⌃⌥V] | Paste the last dictation again | any app"}));
     EXPECT_EQ(lines(Group::handsFree), (std::vector<std::string>{
-        "[⌃⌥L] | Wake word listening on or off | any app",
+        "[⌃⌥W] | Wake word listening on or off | any app",
         "Say “Power” | Start dictating, no key | listening on",
         "End with “Power send” | Paste and press Return | any dictation",
         "End with “Power done” | Paste, nothing sent | any dictation",
@@ -90,14 +90,14 @@ TEST_F(ShortcutSheetTest, SearchKeepsRowsHoldingEveryWord) {
 
 TEST(ShortcutSheetKeysTest, KeyTextsReadBackAsTheKeyHandlingsActions) {
     using namespace appkit::ModifierFlag;
-    EXPECT_EQ(keysText(37, control | option), "⌃⌥L");
+    EXPECT_EQ(keysText(13, control | option), "⌃⌥W");
     EXPECT_EQ(keysText(9, command | shift | option | control), "⌃⌥⇧⌘V");
     EXPECT_EQ(keysText(12, 0), "?");
     const std::map<std::string, uint64_t> symbols{{"⌃", control}, {"⌥", option}, {"⇧", shift}, {"⌘", command}};
-    const std::map<std::string, int> letters{{"L", 37}, {"V", 9}, {"K", 40}};
+    const std::map<std::string, int> letters{{"W", 13}, {"V", 9}, {"K", 40}};
     struct Case { const char* text; const char* action; };
-    for (const Case& c : std::vector<Case>{{"⌃⌥L", "toggleListening"}, {"⌃⌥V", "pasteLast"}, {"⌃⌥K", "-"},
-                                           {"⌥L", "-"}, {"⌃⌥⇧L", "-"}, {"⌃⌥", "unparsed ⌃⌥"}, {"Esc", "unparsed Esc"}})
+    for (const Case& c : std::vector<Case>{{"⌃⌥W", "toggleListening"}, {"⌃⌥V", "pasteLast"}, {"⌃⌥K", "-"},
+                                           {"⌥W", "-"}, {"⌃⌥⇧W", "-"}, {"⌃⌥", "unparsed ⌃⌥"}, {"Esc", "unparsed Esc"}})
         EXPECT_EQ(keyAction(c.text, symbols, letters), c.action) << c.text;
     EXPECT_EQ(saidText("  power send\t"), "Power send");
     EXPECT_EQ(saidText(" "), "");

@@ -6,6 +6,7 @@
 #include "Sources/Quendra/Commands/ReadAloudSwitch.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra::VoiceCommands {
 namespace {
@@ -140,7 +141,7 @@ std::string explanation(VoiceCommand command, const Settings& settings) {
     case VoiceCommand::privacy:
         return "Say **“" + phrase(VoiceCommand::wake, settings) + ", " + p +
                "”** and the wake word stops listening, with a falling tone. It can't hear you while it's off: "
-               "turn it back on from the menu or ⌃⌥L.";
+               "turn it back on from the menu or " + GlobalKeys::text(GlobalKeys::toggleListening) + ".";
     default: return {};
     }
 }

@@ -2,7 +2,9 @@
 // For the tests of the whole application on the servers of scripts/desktop-test: a home of its
 // own (fresh XDG folders), the running instance started in it, later starts in the same session,
 // its log, and its tray item as the fake tray host saw it register.
+#include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -127,6 +129,25 @@ public:
         EXPECT_EQ(run("xdg-mime", {"default", "quendra.desktop", "x-scheme-handler/quendra"}).status, 0);
         Finished handler = run("xdg-mime", {"query", "default", "x-scheme-handler/quendra"});
         EXPECT_EQ(handler.standardOutput, "quendra.desktop\n");
+    }
+
+    // The build tree's icons installed into the session's own data folder, beside the hicolor
+    // theme's index as the system's theme package puts it in a data folder of the system.
+    void installIcons() {
+        const QString icons = QDir(folder("XDG_DATA_HOME")).filePath("icons");
+        EXPECT_EQ(run("cp", {"-r", QString(QUENDRA_BUILD_TREE_ICONS), icons}).status, 0);
+        const QString theme = QDir(folder("XDG_DATA_DIRS")).filePath("icons/hicolor");
+        QDir().mkpath(theme);
+        EXPECT_TRUE(QFile::copy("/usr/share/icons/hicolor/index.theme", theme + "/index.theme"));
+    }
+
+    // A property of the tray item's StatusNotifierItem object.
+    QVariant trayProperty(const QString& item, const char* name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+        get << QString("org.kde.StatusNotifierItem") << QString(name);
+        QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return reply.arguments().front().value<QDBusVariant>().variant();
     }
 
     // The bus name of the tray item the running instance registered; empty for none.

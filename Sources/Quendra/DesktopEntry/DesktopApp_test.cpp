@@ -53,6 +53,29 @@ TEST(DesktopApp, TheRunningInstanceShowsItsTrayItemWithTheStatusMenuAndQuitsFrom
     EXPECT_FALSE(nameHasOwner(instanceName));
 }
 
+// The tray item names its icon, so the panel draws the theme's symbolic picture in its own colour,
+// and the name is a file of the installed hicolor theme.
+TEST(DesktopApp, TheTrayItemNamesAnIconOfTheInstalledHicolorTheme) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    session.writeDefaults("{\"onboarded\": true}");
+    session.installIcons();
+    ASSERT_TRUE(session.startFirst());
+    const QString item = session.trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "no tray item registered";
+    QString name;
+    EXPECT_TRUE(waitUntil([&] {
+        name = session.trayProperty(item, "IconName").toString();
+        return name.startsWith("app.quendra.Quendra") && name.endsWith("-symbolic");
+    })) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(session.folder("XDG_DATA_HOME")).filePath("icons/hicolor/symbolic/apps/" + name + ".svg")))
+        << name.toStdString();
+    // The pixels stay beside the name for hosts that cannot look it up.
+    EXPECT_TRUE(session.trayProperty(item, "IconPixmap").isValid());
+    ASSERT_TRUE(qtdesktop::testing::clickEntry(item, "Quit Quendra"));
+    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+}
+
 TEST(DesktopApp, AFirstRunQuitsFromTheTrayWithTheSetupWindowOpen) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
@@ -366,6 +389,25 @@ TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) 
     EXPECT_NE(log.find("] paste-test: ax=true postEvent=true front=xterm\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] paste: primary selection "), std::string::npos) << log;
     EXPECT_TRUE(copied.onClipboard());
+}
+
+// The text the paste's clipboard loan gave back is this process's own until it ends: at its end it
+// is handed to the running clipboard manager, so the user's copy outlives the paste.
+TEST(DesktopApp, TheClipboardGivenBackAfterAPasteOutlivesTheProcessThroughTheClipboardManager) {
+    SKIP_WITHOUT_DESKTOP();
+    Session session;
+    x11desktop::testing::ClipboardManager manager;
+    ASSERT_TRUE(manager.started());
+    x11desktop::testing::TextFieldApp field;
+    ASSERT_TRUE(field.started());
+    CopiedText copied("copied before");
+    ASSERT_TRUE(copied.onClipboard());
+    field.focus();
+    Finished pasted = session.run(QUENDRA_EXECUTABLE, {"--paste-test", "hello from the paste test"});
+    EXPECT_EQ(pasted.status, 0) << pasted.standardError;
+    EXPECT_TRUE(field.waitForText("hello from the paste test"));
+    EXPECT_TRUE(manager.waitForSave()) << session.log();
+    EXPECT_EQ(x11desktop::testing::readClipboard("UTF8_STRING"), "copied before");
 }
 
 }  // namespace

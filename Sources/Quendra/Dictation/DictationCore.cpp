@@ -50,7 +50,9 @@ std::optional<std::string> DictationCore::targetName() const {
     return target ? target->localizedName : std::nullopt;
 }
 
-std::string DictationCore::hotkeySymbol() const { return s_.settings.hotkey.get().symbol(); }
+std::string DictationCore::hotkeySymbol() const {
+    return !s_.hearsKeys || s_.hearsKeys() ? s_.settings.hotkey.get().symbol() : std::string();
+}
 
 void DictationCore::hideBarUnlessOutcome() {
     if (!s_.bar.showsOutcome()) s_.bar.hide();

@@ -52,6 +52,7 @@ public:
         std::function<bool()> modelReady = {};
         std::function<bool()> languageModelAvailable = {};  // the on-device rewrite model
         std::function<void()> updateMenu = {};              // rebuilds the status menu with the note
+        std::function<bool()> hearsKeys = {};  // false: no key is heard, only links (empty: true)
     };
 
     explicit DictationCore(Services services);
@@ -85,6 +86,7 @@ public:
     // The application the dictation goes into (noted at the press), and its name.
     std::optional<appkit::RunningApplication>& targetApp();
     std::optional<std::string> targetName() const;
+    // The key as the bar names it; empty where the keyboard hears no session keys (links only).
     std::string hotkeySymbol() const;
 
     // The bar: hidden unless it shows an outcome; the recording layout for a notice (no live

@@ -6,7 +6,7 @@ namespace quendra {
 // the session is made.
 DictationSession::DictationSession(const Services& s)
     : core_({s.dispatcher, s.settings, s.workspace, s.bar, s.delivery, s.cleaner, s.paster, s.transcribe,
-             s.modelReady, s.languageModelAvailable, s.updateMenu}),
+             s.modelReady, s.languageModelAvailable, s.updateMenu, s.hearsKeys}),
       refresh_({core_, s.recorder, s.router, s.readCallHold, s.notices, s.listener, s.setStatusIcon,
                 s.switchToPreparedModel, s.firstUseReady}),
       micWait_({core_, s.recorder, s.hardware, s.router, s.readCallHold, s.listener, s.sounds, s.notices, live_}),

@@ -79,6 +79,7 @@ struct DictationServices {
     std::function<std::optional<std::string>()> newestHistoryText = {};
     std::function<void()> checkWatchedField = {};  // the correction learner's look at its field
     std::function<bool()> shiftHeld = {};          // Shift held in the hotkey's machine now
+    std::function<bool()> hearsKeys = {};          // false: no key is heard, only links (empty: true)
     std::function<void()> switchToPreparedModel = {};  // a newer speech model waiting, if any
     // False, with its log line, when a live line is in a language the user does not use.
     std::function<bool(const std::string&)> liveLineFits = {};

@@ -9,6 +9,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsHighlight.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/Basics/PageOpening.hpp"
 
 namespace quendra::GetHelp {
 namespace {
@@ -52,7 +53,11 @@ HelpServices applicationServices(Settings& settings, foundation::NotificationCen
         [](std::string_view page) { SettingsView::open(foundation::fromRawValue<SettingsTab>(page)); },
         [](std::string_view anchor, double seconds) { SettingsHighlight::shared().flash(std::string(anchor), seconds); },
         [&mainLoop](double seconds, std::function<void()> work) { mainLoop.postAfter(seconds, std::move(work)); },
-        [&workspace](const std::string& url) { return workspace.open(url); },
+        [&workspace](const std::string& url) {
+            if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return workspace.open(url);
+            PageOpening::open(workspace, url);
+            return true;
+        },
         nullptr,
     };
 }

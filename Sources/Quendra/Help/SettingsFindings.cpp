@@ -2,6 +2,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Help/QuestionMatching.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ const std::vector<SettingsRule>& settingsRules() {
          [](const LiveSettings& s) {
              return SettingsFinding{"power-off", "Power listening is off",
                                     "Quendra only hears " + quoted(capitalizedWake(s)) + " while listening is on.",
-                                    SettingsFix::turnOnPower, "Shortcut: \u2303\u2325L"};
+                                    SettingsFix::turnOnPower, "Shortcut: " + GlobalKeys::text(GlobalKeys::toggleListening)};
          }},
         {"accessibility-off", Topic::typing, [](const LiveSettings&) { return true; },
          [](const LiveSettings& s) { return !s.accessibility; },

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Qt/QtImages.hpp"
 #include "Sources/Quendra/History/History.hpp"
+#include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -371,6 +372,7 @@ void showWindow() {
     if (!s.window) {
         s.window = std::make_unique<HistoryWindowView>(*s.services);
         if (s.services->keepFrame) s.services->keepFrame(*s.window);
+        WindowPlacement::fitOnScreen(*s.window);
     }
     s.window->show();
     QPointer<QWidget> shown(s.window.get());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/AppKit/Events.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra {
 namespace {
@@ -11,12 +12,10 @@ namespace flag = appkit::ModifierFlag;
 constexpr uint64_t kHoldingModifiers = flag::control | flag::option | flag::command;
 constexpr uint64_t kOtherModifiers = kHoldingModifiers | flag::function;
 constexpr uint64_t kNoFunction = flag::shift | flag::control | flag::option | flag::command;
-constexpr int64_t kV = 9;
-constexpr int64_t kL = 37;
 constexpr int64_t kEscape = 53;
 
-bool exactlyControlOption(uint64_t flags) {
-    return (flags & kNoFunction) == (flag::control | flag::option);
+bool isChord(const GlobalKeys::Chord& chord, int64_t code, uint64_t flags) {
+    return code == chord.keyCode && (flags & kNoFunction) == chord.modifiers;
 }
 
 }  // namespace
@@ -75,11 +74,11 @@ HotkeyMachine::Action HotkeyMachine::flagsChanged(int64_t code, uint64_t flags) 
 }
 
 HotkeyMachine::Action HotkeyMachine::keyDown(int64_t code, uint64_t flags, bool isRepeat) {
-    if (code == kV && !isRepeat && exactlyControlOption(flags)) {
+    if (!isRepeat && isChord(GlobalKeys::pasteLast, code, flags)) {
         bool wasDown = std::exchange(isDown, false);
         return wasDown ? Action::cancelAndPasteLast : Action::pasteLast;
     }
-    if (code == kL && exactlyControlOption(flags)) {
+    if (isChord(GlobalKeys::toggleListening, code, flags)) {
         bool wasDown = std::exchange(isDown, false);
         return wasDown ? Action::cancelAndToggleListening : Action::toggleListening;
     }

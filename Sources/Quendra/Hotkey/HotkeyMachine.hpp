@@ -1,8 +1,8 @@
 #pragma once
 // The press state of the dictation key and the rules that turn one keyboard or mouse event into
 // what the dictation controller does: press, release, cancel (another key typed while the key is
-// held), Escape, toggling the wake listener (Control-Option-L) and pasting the last dictation
-// (Control-Option-V). Pure: no clock and no desktop calls, only the event and its own fields.
+// held), Escape, toggling the wake listener and pasting the last dictation again (the keys of
+// Settings/GlobalKeys). Pure: no clock and no desktop calls, only the event and its own fields.
 #include <cstdint>
 
 #include "Sources/Quendra/Settings/HotkeyChoice.hpp"

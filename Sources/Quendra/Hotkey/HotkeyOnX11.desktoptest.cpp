@@ -1,6 +1,6 @@
 // The dictation key's monitor on the session's own keyboard under X11: a held Right Option (Right
 // Alt) is one press and one release however fast the keys repeat and with NumLock on, and the
-// listening chord Control-Option-L is heard while it still reaches the focused terminal.
+// listening chord Control-Option-W is heard while it still reaches the focused terminal.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -56,13 +56,13 @@ TEST_F(HotkeyOnX11, TheListeningChordIsHeardAndStillReachesTheFocusedTerminal) {
     x11desktop::testing::LoggingTerminal terminal;
     ASSERT_TRUE(terminal.started());
     terminal.focus();
-    runTool("xdotool", {"keydown", "Control_L", "keydown", "Alt_L", "key", "l", "keyup", "Alt_L", "keyup", "Control_L"});
+    runTool("xdotool", {"keydown", "Control_L", "keydown", "Alt_L", "key", "w", "keyup", "Alt_L", "keyup", "Control_L"});
     ASSERT_TRUE(waitUntil([&] { return toggles > 0; }));
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(presses, 0);
-    // Ctrl+L is form feed; xterm sends Alt as the eighth bit, U+008C in its UTF-8.
+    // Ctrl+W is 0x17; xterm sends Alt as the eighth bit, U+0097 in its UTF-8.
     ASSERT_TRUE(waitUntil([&] { return !terminal.received().empty(); }));
-    EXPECT_EQ(terminal.received(), "\xc2\x8c");
+    EXPECT_EQ(terminal.received(), "\xc2\x97");
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST_F(HotkeyTest, EventsOfOtherAppsAndOfThisOneReachTheCallbacksAndPassOn) {
         type(EventType::flagsChanged, 61, option | rightOptionBit);
         type(EventType::keyDown, 9, control | option);  // Control-Option-V while held
         type(EventType::keyDown, 9, control | option, true);
-        type(EventType::keyDown, 37, control | option);
-        type(EventType::keyDown, 37, control | option, true);
+        type(EventType::keyDown, 13, control | option);
+        type(EventType::keyDown, 13, control | option, true);
         type(EventType::keyDown, 53);
         EXPECT_EQ(takeCalls(), (Calls{"press", "release", "press", "cancel", "press", "cancel", "pasteLast", "toggle",
                                       "toggle", "escape"}));
@@ -109,7 +109,7 @@ TEST_F(HotkeyTest, EdgeCasesTypedOnTheDesktopReachTheirCallbacks) {
 TEST_F(HotkeyTest, CombinedActionsCancelFirstAndMissingCallbacksAreSkipped) {
     auto hotkey = make(HotkeyChoice::key(96));
     type(EventType::keyDown, 96);
-    type(EventType::keyDown, 37, control | option);
+    type(EventType::keyDown, 13, control | option);
     type(EventType::keyDown, 96);
     type(EventType::keyDown, 9, control | option);
     EXPECT_EQ(takeCalls(), (Calls{"press", "cancel", "toggle", "press", "cancel", "pasteLast"}));
@@ -118,7 +118,7 @@ TEST_F(HotkeyTest, CombinedActionsCancelFirstAndMissingCallbacksAreSkipped) {
     hotkey.reset();  // its monitors go with it
     type(EventType::keyDown, 53);                    // no Escape callback
     type(EventType::keyDown, 9, control | option);   // no paste callback
-    type(EventType::keyDown, 37, control | option);  // no listening callback
+    type(EventType::keyDown, 13, control | option);  // no listening callback
     click(EventType::otherMouseDown, 2, shift);
     type(EventType::keyDown, 9, control | option);
     EXPECT_EQ(takeCalls(), (Calls{"press", "cancel"}));

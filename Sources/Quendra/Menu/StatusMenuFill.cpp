@@ -1,8 +1,16 @@
 #include "Sources/Quendra/Menu/StatusMenuFill.hpp"
 
 #include "Platform/AppKit/Application.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra::StatusMenu {
+
+std::string pasteLastToolTip() {
+    return "Pastes your last dictation into the app in front. " + GlobalKeys::text(GlobalKeys::pasteLast) +
+           " works from any app.";
+}
+
+std::string toggleWakeToolTip() { return "Also " + GlobalKeys::text(GlobalKeys::toggleListening) + " from any app"; }
 
 namespace {
 
@@ -14,16 +22,15 @@ using Send = std::function<std::function<void()>(Action)>;
 std::shared_ptr<appkit::MenuItem> commandItem(const Row::Command& row, const Send& send) {
     auto item = appkit::MenuItem::make(row.title, send(row.action), row.key);
     if (!row.key.empty())
-        item->keyEquivalentModifiers = row.action == Action::pasteLast
-                                           ? appkit::ModifierFlag::control | appkit::ModifierFlag::option
-                                           : appkit::ModifierFlag::command;
+        item->keyEquivalentModifiers =
+            row.action == Action::pasteLast ? GlobalKeys::pasteLast.modifiers : appkit::ModifierFlag::command;
     if (row.subtitle) item->subtitle = *row.subtitle;
     item->enabled = row.enabled;
     item->checked = row.checked;
     item->representedObject = std::string(caseName(row.action));
     item->hidden = isOptionItem(row.action);
-    if (row.action == Action::pasteLast) item->toolTip = pasteLastToolTip;
-    if (row.action == Action::toggleWake) item->toolTip = toggleWakeToolTip;
+    if (row.action == Action::pasteLast) item->toolTip = pasteLastToolTip();
+    if (row.action == Action::toggleWake) item->toolTip = toggleWakeToolTip();
     return item;
 }
 

@@ -29,7 +29,9 @@ void fillForSheetCheck(appkit::Menu& menu, const std::vector<Row>& rows, appkit:
 // A disabled item without action or key whose title is drawn in the given style.
 std::shared_ptr<appkit::MenuItem> infoItem(const std::string& text, appkit::InfoTitleStyle style);
 
-inline constexpr const char* pasteLastToolTip = "Pastes your last dictation into the app in front. \u2303\u2325V works from any app.";
-inline constexpr const char* toggleWakeToolTip = "Also \u2303\u2325L from any app";
+// "Pastes your last dictation into the app in front. ⌃⌥V works from any app."
+std::string pasteLastToolTip();
+// "Also ⌃⌥W from any app"
+std::string toggleWakeToolTip();
 
 }  // namespace quendra::StatusMenu

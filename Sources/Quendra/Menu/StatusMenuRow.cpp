@@ -1,4 +1,5 @@
 #include "Sources/Quendra/Menu/StatusMenuRow.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra::StatusMenu {
 
@@ -9,7 +10,8 @@ std::string keyText(Action action, const std::string& key) {
     std::string upper = key;
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return (action == Action::pasteLast ? "\u2303\u2325" : "\u2318") + upper;
+    if (action == Action::pasteLast) return GlobalKeys::text({0, GlobalKeys::pasteLast.modifiers, upper, ""});
+    return "\u2318" + upper;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #include "Sources/Quendra/Menu/StatusMenuRows.hpp"
 
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Dictation/CancelKeeper.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
 
 #include <stdexcept>
@@ -62,7 +64,7 @@ std::vector<Row> rows(const State& state) {
     rows.push_back(Row::action(Action::copyLast, "Copy Last Dictation", "c", state.canCopy));
     std::optional<std::string> cancelled;
     if (state.lastCancelled) cancelled = CancelKeeper::previewWords(*state.lastCancelled);
-    rows.push_back(Row::action(Action::pasteLast, "Paste Last Dictation", "v", state.canCopy, false, cancelled));
+    rows.push_back(Row::action(Action::pasteLast, "Paste Last Dictation", unicode::lowercased(GlobalKeys::pasteLast.keyName), state.canCopy, false, cancelled));
     if (state.speedTitle) {
         rows.push_back(Row::separator());
         rows.push_back(Row::action(Action::yourSpeed, *state.speedTitle, "", true, false, state.speedSubtitle));

@@ -134,9 +134,9 @@ TEST(StatusMenu, FilledIntoTheStatusItemHidesTheOptionItemsAndQuitsThroughTheApp
     EXPECT_EQ(paste->keyEquivalent, "v");
     EXPECT_EQ(paste->keyEquivalentModifiers, appkit::ModifierFlag::control | appkit::ModifierFlag::option);
     EXPECT_EQ(paste->representedObject, "pasteLast");
-    EXPECT_EQ(paste->toolTip, pasteLastToolTip);
+    EXPECT_EQ(paste->toolTip, "Pastes your last dictation into the app in front. ⌃⌥V works from any app.");
     EXPECT_EQ(menu->itemWithTitle("Copy Last Dictation")->keyEquivalentModifiers, appkit::ModifierFlag::command);
-    EXPECT_EQ(menu->itemWithTitle("Enable wake word “power”")->toolTip, toggleWakeToolTip);
+    EXPECT_EQ(menu->itemWithTitle("Enable wake word “power”")->toolTip, "Also ⌃⌥W from any app");
 
     auto head = menu->items()[0];
     EXPECT_FALSE(head->enabled);

@@ -2,6 +2,7 @@
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra::WhatsNew {
 
@@ -35,7 +36,7 @@ std::vector<Item> items(const std::string& phrase, bool listening) {
     const std::string quoted = phrase.empty() ? "your wake phrase" : "\u201c" + phrase + "\u201d";
     // The placeholder holds no markup character, so filling it in after parsing keeps the phrase plain.
     Item listen = runs(std::string("**Listen for \x01:** say \x01 to start dictating with no key. ") +
-                       (listening ? "It's on now." : "Off until you turn it on.") + " **\u2303\u2325L** turns it on or off.");
+                       (listening ? "It's on now." : "Off until you turn it on.") + " **" + GlobalKeys::text(GlobalKeys::toggleListening) + "** turns it on or off.");
     fillIn(listen, "\x01", quoted);
     return {listen,
             runs("**No more pause on the first dictation after an update.** The bar and your words appear straight away."),

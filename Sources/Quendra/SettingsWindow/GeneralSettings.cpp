@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Calendar/LocaleFormat.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
+#include "Sources/Quendra/Hotkey/TakenKeys.hpp"
 #include "Sources/Quendra/CardWidgets/KeyCap.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Sounds/SoundStyleTexts.hpp"
@@ -162,6 +163,9 @@ QWidget* GeneralSettings::dictationSection() {
     }
     shortcutNote_ = new Caption("", box);
     layoutOf(box)->addWidget(shortcutNote_);
+    takenKeysNote_ = new Caption("", box);
+    takenKeysNote_->setVisible(false);
+    layoutOf(box)->addWidget(takenKeysNote_);
 
     auto* cleanup = new QWidget;
     auto* column = new QVBoxLayout(cleanup);
@@ -315,6 +319,12 @@ void GeneralSettings::refresh() {
     const std::optional<std::string> note = settings_.hotkey.get().caveat();
     shortcutNote_->setTextValue(note.value_or(""));
     shortcutNote_->setVisible(!recording && note.has_value());
+    if (services_.keyboard && takenKeysAskedFor_ != settings_.hotkey.get()) {
+        takenKeysAskedFor_ = settings_.hotkey.get();
+        const auto taken = takenKeysNotice(takenGlobalKeys(*services_.keyboard, *takenKeysAskedFor_));
+        takenKeysNote_->setTextValue(taken.value_or(""));
+        takenKeysNote_->setVisible(taken.has_value());
+    }
 
     const CleanupLevel level = settings_.cleanup.get();
     for (int i = 0; i < 4; ++i)

@@ -7,6 +7,7 @@
 // carry their anchor ids, and the page follows every settings change.
 #include "Platform/Foundation/Observers.hpp"
 #include "Sources/Quendra/Settings/CleanupLevel.hpp"
+#include "Sources/Quendra/Settings/HotkeyChoice.hpp"
 #include "Sources/Quendra/SettingsWindow/RedrawSoon.hpp"
 
 #include <QWidget>
@@ -100,6 +101,8 @@ public:
     HotkeyPicker* shortcutPicker() const { return shortcutPicker_; }
     HotkeyRecordingLine* recordingLine() const { return recordingLine_; }
     Caption* shortcutNote() const { return shortcutNote_; }
+    // Which global keys another program holds (the keyboard's probe), hidden when none is.
+    Caption* takenKeysNote() const { return takenKeysNote_; }
     ShortcutRecorder* shortcutRecorder() const { return recorder_.get(); }
     QComboBox* soundPicker() const { return soundPicker_; }
     QPushButton* previewButton() const { return preview_; }
@@ -127,6 +130,8 @@ private:
     HotkeyPicker* shortcutPicker_ = nullptr;
     HotkeyRecordingLine* recordingLine_ = nullptr;
     Caption* shortcutNote_ = nullptr;
+    Caption* takenKeysNote_ = nullptr;
+    std::optional<HotkeyChoice> takenKeysAskedFor_;  // the choice the note was found for
     SegmentedControl* cleanup_ = nullptr;
     Caption* cleanupCaption_ = nullptr;
     LocalModelRows* localModel_ = nullptr;

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/SettingsWindow/SettingsSearchField.hpp"
 
+#include "Platform/Qt/QtImages.hpp"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -19,7 +21,7 @@ SettingsSearchField::SettingsSearchField(std::function<void(const std::string&)>
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(6);
     auto* glass = new QLabel(this);
-    glass->setPixmap(QIcon::fromTheme("edit-find").pixmap(14, 14));
+    glass->setPixmap(qtdesktop::symbolIcon("magnifyingglass", glass->palette().color(QPalette::PlaceholderText)).pixmap(14, 14));
     layout->addWidget(glass);
     field_->setFrame(false);
     field_->setPlaceholderText("Search");

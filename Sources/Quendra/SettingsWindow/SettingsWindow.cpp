@@ -1,6 +1,7 @@
 #include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
 
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Qt/QtImages.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
@@ -23,22 +24,24 @@ namespace {
 
 constexpr int kTabRole = Qt::UserRole + 1;
 
-// The desktop theme's icon standing for the page's symbol.
-QIcon pageIcon(SettingsTab tab) {
+// The page's symbol: the desktop theme's icon, else our outline, so every row has one.
+std::string_view pageSymbol(SettingsTab tab) {
     switch (tab) {
-    case SettingsTab::general: return QIcon::fromTheme("preferences-system");
-    case SettingsTab::microphone: return QIcon::fromTheme("audio-input-microphone");
-    case SettingsTab::voice: return QIcon::fromTheme("audio-x-generic");
-    case SettingsTab::apps: return QIcon::fromTheme("applications-other");
-    case SettingsTab::dictionary: return QIcon::fromTheme("accessories-dictionary");
-    case SettingsTab::snippets: return QIcon::fromTheme("insert-text");
-    case SettingsTab::speed: return QIcon::fromTheme("utilities-system-monitor");
-    case SettingsTab::privacy: return QIcon::fromTheme("security-medium");
-    case SettingsTab::agents: return QIcon::fromTheme("applications-science");
-    case SettingsTab::troubleshooting: return QIcon::fromTheme("applications-utilities");
+    case SettingsTab::general: return "gearshape";
+    case SettingsTab::microphone: return "mic.fill";
+    case SettingsTab::voice: return "waveform";
+    case SettingsTab::apps: return "app";
+    case SettingsTab::dictionary: return "character.book.closed";
+    case SettingsTab::snippets: return "text.alignleft";
+    case SettingsTab::speed: return "gauge";
+    case SettingsTab::privacy: return "hand.raised.fill";
+    case SettingsTab::agents: return "sparkle";
+    case SettingsTab::troubleshooting: return "wrench";
     }
-    return {};
+    return "app";
 }
+
+QIcon pageIcon(SettingsTab tab, const QColor& colour) { return qtdesktop::symbolIcon(pageSymbol(tab), colour); }
 
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
@@ -126,7 +129,7 @@ QWidget* SettingsWindow::sidebar() {
     pageList_->setSelectionMode(QAbstractItemView::SingleSelection);
     auto addGroup = [this](std::span<const SettingsTab> tabs) {
         for (SettingsTab tab : tabs) {
-            auto* item = new QListWidgetItem(pageIcon(tab), qtext(title(tab)), pageList_);
+            auto* item = new QListWidgetItem(pageIcon(tab, pageList_->palette().color(QPalette::Text)), qtext(title(tab)), pageList_);
             item->setData(kTabRole, static_cast<int>(tab));
         }
     };

@@ -4,6 +4,7 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
 #include "Sources/Quendra/SettingsWindow/TabSelection.hpp"
+#include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,6 +47,7 @@ void SettingsWindowController::open(std::optional<SettingsTab> tab) {
     selection_.set(tab.value_or(lastPage(defaults_)));
     if (!window_) {
         window_ = makeWindow_();
+        if (window_) WindowPlacement::fitOnScreen(*window_);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = window_->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

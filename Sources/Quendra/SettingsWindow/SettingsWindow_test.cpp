@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -86,7 +87,8 @@ TEST_F(SettingsWindowTest, TheFirstOpenShowsTheLastPageOrGeneral) {
 TEST_F(SettingsWindowTest, TwoOpensGiveOneFixedWindowBroughtForwardAfterADelay) {
     controller().open(SettingsTab::privacy);
     SettingsWindow* first = controller().window();
-    EXPECT_EQ(first->size(), QSize(820, 600));
+    // Its fixed size, narrowed to a screen less wide (the off-screen one is 800 pixels).
+    EXPECT_EQ(first->size(), QSize(std::min(820, first->screen()->availableGeometry().width()), 600));
     EXPECT_EQ(first->minimumSize(), first->maximumSize());
     EXPECT_FALSE(first->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(first->isVisible());

@@ -410,6 +410,12 @@ std::string OnboardingModel::wakePhrase() const {
     return preview_ ? preview_->wake : services_.settings.wakePhrase.get();
 }
 
+std::optional<std::string> OnboardingModel::wakePaused() const {
+    if (preview_) return preview_->wakePaused;
+    if (!listening() || !services_.wakePausedReason) return std::nullopt;
+    return services_.wakePausedReason();
+}
+
 bool OnboardingModel::listening() const { return preview_ ? preview_->powerOn : services_.settings.listenTest.get(); }
 
 std::optional<std::string> OnboardingModel::wrongKeyHint() const {

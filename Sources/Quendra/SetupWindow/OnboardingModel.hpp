@@ -65,6 +65,9 @@ public:
         // This application's key events: the start-and-stop page's shortcut recorder and
         // wrong-key hint. None: neither exists.
         appkit::KeyboardEvents* keyboard = nullptr;
+        // Why wake-word listening, switched on, is paused now (no microphone serves it); none
+        // while it can listen. Empty: never paused.
+        std::function<std::optional<std::string>()> wakePausedReason = {};
     };
     static constexpr double refreshSeconds = 0.5;
     static constexpr double modelWaitSeconds = 60;
@@ -133,6 +136,8 @@ public:
     std::string sendPhrase() const;
     std::string wakePhrase() const;
     bool listening() const;
+    // Why the switched-on listening is paused; none while it is off or can listen.
+    std::optional<std::string> wakePaused() const;
     // The start-and-stop page's recorder (none without a keyboard) and the wrong-key hint.
     ShortcutRecorder* shortcutRecorder() const { return recorder_.get(); }
     std::optional<std::string> wrongKeyHint() const;

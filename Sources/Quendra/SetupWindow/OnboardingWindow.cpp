@@ -13,6 +13,7 @@
 #include "Sources/Quendra/SetupWindow/SetupContent.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
+#include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 namespace quendra::OnboardingView {
 namespace {
@@ -114,10 +115,7 @@ void openWindow(SetupFlow flow) {
     }
     if (!window) window = std::make_unique<SetupWindow>(*services());
     window->startRun(flow);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect free = screen->availableGeometry();
-        window->move(free.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    WindowPlacement::fitOnScreen(*window);
     services()->settings.setupOpen = true;
     services()->application.activate();
     window->show();

@@ -16,6 +16,7 @@
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/CardWidgets/Card.hpp"
 #include "Sources/Quendra/CardWidgets/KeyCap.hpp"
+#include "Platform/Qt/QtImages.hpp"
 #include "Sources/Quendra/CardWidgets/OnboardingColors.hpp"
 #include "Sources/Quendra/SetupWindow/OnboardingModel.hpp"
 #include "Sources/Quendra/SetupWindow/PracticeViews.hpp"
@@ -25,6 +26,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/SettingsWindow/HotkeyPicker.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra {
 namespace {
@@ -162,6 +164,7 @@ void sendingPage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* la
 void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layout) {
     const std::string wake = model.wakePhrase();
     const bool on = model.listening();
+    const std::optional<std::string> paused = model.wakePaused();
     layout->addWidget(new Header("bolt.fill", T::wakeTitle(wake), model.practice().wakeTried));
     layout->addWidget(secondaryStyled(T::styledText(T::wakeExplanation(wake))));
 
@@ -174,16 +177,19 @@ void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layou
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     titleLine->addWidget(boldLabel(T::listenLabel(wake)));
-    auto* badge = boldLabel(T::badge(on), 3);
+    auto* badge = boldLabel(T::badge(on, paused.has_value()), 3);
     badge->setObjectName("wakeBadge");
-    QColor fill = on ? badge->palette().color(QPalette::Highlight) : OnboardingColors::secondaryLabel(*badge);
-    fill.setAlphaF(on ? 0.22 : 0.18);
+    const bool lit = on && !paused;
+    QColor fill = lit ? badge->palette().color(QPalette::Highlight) : OnboardingColors::secondaryLabel(*badge);
+    fill.setAlphaF(lit ? 0.22 : 0.18);
     badge->setStyleSheet("QLabel#wakeBadge { padding: 1px 7px; border-radius: 7px; background: " + styleColor(fill) +
                          "; }");
     titleLine->addWidget(badge);
     titleLine->addStretch();
     texts->addLayout(titleLine);
-    texts->addWidget(new Caption(T::listenCaption));
+    auto* caption = new Caption(paused ? *paused : std::string(T::listenCaption));
+    caption->setObjectName("wakeCaption");
+    texts->addWidget(caption);
     row->addLayout(texts, 1);
     auto* toggle = new QCheckBox;
     toggle->setObjectName("wakeSwitch");
@@ -213,13 +219,15 @@ void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layou
     keys->addWidget(new QLabel("+"));
     keys->addWidget(new KeyCap("Option ⌥"));
     keys->addWidget(new QLabel("+"));
-    keys->addWidget(new KeyCap("L"));
+    keys->addWidget(new KeyCap(std::string(GlobalKeys::toggleListening.keyName)));
     hints->addWidget(hintCard("From the keyboard, anywhere", holder(keys), new Caption("Press it now to try.")), 1);
     layout->addWidget(holder(hints));
 
     auto* privacy = new QHBoxLayout;
     privacy->setSpacing(6);
-    privacy->addWidget(new Caption("⚿"));
+    auto* lock = new QLabel;
+    lock->setPixmap(qtdesktop::symbolIcon("lock", OnboardingColors::secondaryLabel(*lock)).pixmap(14, 14));
+    privacy->addWidget(lock, 0, Qt::AlignTop);
     privacy->addWidget(new Caption(T::wakePrivacy(wake)), 1);
     layout->addWidget(holder(privacy));
     auto* tryLine = new Caption(T::wakeTry(on, wake, model.hotkey().symbol()));

@@ -7,12 +7,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Platform/Qt/QtImages.hpp"
 #include "Sources/Quendra/CardWidgets/Card.hpp"
 #include "Sources/Quendra/CardWidgets/OnboardingColors.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Settings/QuotedWakePhrase.hpp"
 #include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra {
 namespace {
@@ -24,17 +26,9 @@ QColor faded(QColor color, double alpha) {
     return color;
 }
 
-// The few symbols the pages name, drawn as text.
-QString glyph(const std::string& symbol) {
-    if (symbol == "checkmark") return "✓";
-    if (symbol == "mic.fill") return "🎙";
-    if (symbol == "keyboard") return "⌨";
-    if (symbol == "waveform") return "〰";
-    if (symbol == "hand.raised.fill") return "☝";
-    if (symbol == "paperplane.fill") return "➤";
-    if (symbol == "bolt.fill") return "⚡";
-    if (symbol == "lock") return "🔒";
-    return "•";
+// A symbol the pages name (the icon table's: "mic.fill", "bolt.fill", ...) as a picture.
+QPixmap symbolPixmap(const std::string& symbol, const QColor& colour, int side) {
+    return qtdesktop::symbolIcon(symbol, colour).pixmap(side, side);
 }
 
 class Segments final : public QWidget {
@@ -63,14 +57,10 @@ private:
 
 class Tile final : public QLabel {
 public:
-    Tile(const QString& text, QColor fill) : QLabel(text), fill_(fill) {
+    Tile(const QPixmap& symbol, QColor fill) : fill_(fill) {
         setFixedSize(40, 40);
         setAlignment(Qt::AlignCenter);
-        QFont font = this->font();
-        font.setPointSizeF(font.pointSizeF() + 4);
-        font.setBold(true);
-        setFont(font);
-        setStyleSheet("color: white;");
+        setPixmap(symbol);
     }
 
 protected:
@@ -119,9 +109,10 @@ Header::Header(const std::string& symbol, const std::string& title, bool done, Q
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new Tile(glyph(shownSymbol_), done ? OnboardingColors::green(*this) : accent(*this)));
+    row->addWidget(new Tile(symbolPixmap(shownSymbol_, Qt::white, 22), done ? OnboardingColors::green(*this) : accent(*this)));
     auto* text = new QLabel(QString::fromStdString(title));
     text->setObjectName("headerTitle");
+    text->setWordWrap(true);
     QFont font = text->font();
     font.setPointSizeF(font.pointSizeF() + 6);
     font.setBold(true);
@@ -260,7 +251,8 @@ RecapRow::RecapRow(const std::string& symbol, const std::string& html, QWidget* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(12);
-    auto* tile = new QLabel(glyph(symbol), this);
+    auto* tile = new QLabel(this);
+    tile->setPixmap(symbolPixmap(symbol, accent(*this), 16));
     tile->setObjectName("recapTile");
     tile->setFixedSize(28, 28);
     tile->setAlignment(Qt::AlignCenter);
@@ -307,7 +299,7 @@ MiniMenu::MiniMenu(const std::string& wakePhrase, bool on, QWidget* parent) : QF
         return text;
     };
     wakeItem_ = item(on ? "✓" : " ", "Enable wake word " + QString::fromStdString(StatusMenu::quotedWakePhrase(wakePhrase, CommandWord::current())),
-                     "⌃⌥L", true);
+                     QString::fromStdString(GlobalKeys::text(GlobalKeys::toggleListening)), true);
     item(" ", "Quick Start…", "", false);
 }
 

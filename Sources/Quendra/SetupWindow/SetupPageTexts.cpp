@@ -2,6 +2,7 @@
 #include "Sources/Quendra/SetupWindow/SetupPageTexts.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra::SetupTexts {
 namespace {
@@ -93,7 +94,7 @@ std::string wakeExplanation(const std::string& wake) {
 
 std::string listenLabel(const std::string& wake) { return "Listen for " + quoted(wake); }
 
-std::string badge(bool on) { return on ? "ON" : "OFF"; }
+std::string badge(bool on, bool paused) { return paused ? "PAUSED" : on ? "ON" : "OFF"; }
 
 std::string wakePrivacy(const std::string& wake) {
     return "While it's on, the microphone listens for " + quoted(wake) + " right here on this computer. Nothing leaves your computer.";
@@ -115,8 +116,9 @@ std::string recapSend(const std::string& phrase) {
 }
 
 std::string recapWake(const std::string& wake, bool on) {
+    const std::string key = "**" + GlobalKeys::text(GlobalKeys::toggleListening) + "**";
     return "Say **" + quoted(wake) + "** to start with no key. " +
-           (on ? "It's on; **⌃⌥L** turns it off." : "It's off for now; **⌃⌥L** turns it on.");
+           (on ? "It's on; " + key + " turns it off." : "It's off for now; " + key + " turns it on.");
 }
 
 }  // namespace quendra::SetupTexts

@@ -50,7 +50,8 @@ std::string wakeTitle(const std::string& wake);
 std::string wakeExplanation(const std::string& wake);  // markdown
 std::string listenLabel(const std::string& wake);
 inline constexpr const char* listenCaption = "Turn on now. You can switch it off any time.";
-std::string badge(bool on);
+// "ON", "OFF", or "PAUSED" while it is on but no microphone serves it.
+std::string badge(bool on, bool paused = false);
 std::string wakePrivacy(const std::string& wake);
 std::string wakeTry(bool on, const std::string& wake, const std::string& symbol);
 inline constexpr const char* wakeFieldPlaceholder = "Your words land here";

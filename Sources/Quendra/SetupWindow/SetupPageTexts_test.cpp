@@ -56,16 +56,16 @@ TEST(SetupTexts, TheRecapNamesTheUsersKeysAndPhrases) {
     EXPECT_EQ(T::styledText(T::recapHotkey("Right ⌥")),
               "<b>Hold Right ⌥</b> to talk. Tap it for hands-free, tap again to stop.");
     EXPECT_EQ(T::recapSend(""), "Set a **send phrase** in Settings to paste and press Return by voice.");
-    EXPECT_EQ(T::recapWake("Hey Quenny", true), "Say **“Hey Quenny”** to start with no key. It's on; **⌃⌥L** turns it off.");
-    EXPECT_EQ(T::recapWake("", false), "Say **“”** to start with no key. It's off for now; **⌃⌥L** turns it on.");
+    EXPECT_EQ(T::recapWake("Hey Quenny", true), "Say **“Hey Quenny”** to start with no key. It's on; **⌃⌥W** turns it off.");
+    EXPECT_EQ(T::recapWake("", false), "Say **“”** to start with no key. It's off for now; **⌃⌥W** turns it on.");
     EXPECT_EQ(T::wakeTry(false, "Power", "⌥"), "Turn it on above to try it.");
     EXPECT_EQ(T::wakeTry(true, "Power", "fn"),
               "Try it: say “Power”, wait for the start sound, say something, then tap fn to finish.");
 }
 
-TEST(SetupPreviews, TheThirtyStatesInOrderWithThePhrasesOfTheCommandWord) {
+TEST(SetupPreviews, TheThirtyOneStatesInOrderWithThePhrasesOfTheCommandWord) {
     const auto quenny = SetupPreviews::entries([] { return std::string("Quenny"); });
-    ASSERT_EQ(quenny.size(), 30u);
+    ASSERT_EQ(quenny.size(), 31u);
     EXPECT_EQ(quenny.front().name, "1-welcome");
     EXPECT_EQ(quenny[16].name, "5b-basic1-done");
     EXPECT_EQ(quenny.back().name, "tips-4-done");

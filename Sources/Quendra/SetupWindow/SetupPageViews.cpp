@@ -39,8 +39,8 @@ QWidget* indented(QWidget* widget, int indent) {
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(indent, 0, 0, 0);
-    row->addWidget(widget);
-    row->addStretch();
+    // The whole row's width, so a caption wraps there and not at its shortest.
+    row->addWidget(widget, 1);
     return holder;
 }
 

@@ -96,6 +96,10 @@ std::vector<SetupPreviewEntry> SetupPreviews::entries(const std::function<std::s
         p.powerOn = true;
         complete(p);
     });
+    add("7c-basic3-power-paused", SetupPage::wake, [](SetupPreview& p) {
+        p.powerOn = true;
+        p.wakePaused = "Paused. No microphone is connected. Connect your headphones or plug in a mic.";
+    });
     add("8-done", SetupPage::done, same);
     add("8b-done-power-on", SetupPage::done, [](SetupPreview& p) { p.powerOn = true; });
     add("tour-1-send", SetupPage::sending, flow(SetupFlow::tour));

@@ -31,6 +31,7 @@ struct SetupPreview {
     PermissionState permission = PermissionState::notAsked;  // both microphone and accessibility
     Practice practice;
     bool powerOn = false;  // the wake switch
+    std::optional<std::string> wakePaused;  // the switch on but no microphone serves it
     std::string send;      // the send phrase shown
     std::string wake;      // the wake phrase shown
     std::optional<ModelStatus> model;

@@ -18,7 +18,7 @@ TEST(SetupPreviewRenderer, EveryLightImageComesBeforeTheFirstDarkOneInTableOrder
     testing::TemporaryHome home;
     CommandWord::ScopedOverride word("Power");
     const auto written = SetupPreviewRenderer::renderAll(home.root() / "shots");
-    ASSERT_EQ(written.size(), 66u);
+    ASSERT_EQ(written.size(), 68u);
     std::vector<std::string> expected;
     for (const std::string suffix : {"", "-dark"}) {
         for (const auto& entry : SetupPreviews::entries([] { return std::string("Power"); }))

@@ -13,6 +13,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/SpellChecking.hpp"
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 namespace quendra {
 
@@ -39,7 +40,8 @@ void AppDelegate::handlePrivacyCommand(std::string candidate, std::set<VoiceComm
         }
         privacyListeningOff("voice command");
         done(CommandDone{"privacy", true, "privacy: listening off",
-                         "listening is off. Turn it back on from the menu or ⌃⌥L.", false});
+                         "listening is off. Turn it back on from the menu or " + GlobalKeys::text(GlobalKeys::toggleListening) + ".",
+                         false});
     });
 }
 

@@ -20,6 +20,7 @@
 #include "Sources/Quendra/Bar/MenuBarIcon.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/History.hpp"
+#include "Sources/Quendra/Hotkey/TakenKeys.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/SetupWindow/OnboardingModel.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGuide.hpp"
@@ -88,6 +89,7 @@ void ApplicationShell::startDictationSession() {
         return history.items.front().text;
     };
     services.shiftHeld = [this] { return parts_->hotkey && parts_->hotkey->machine.shiftHeld; };
+    services.hearsKeys = [&keyboard = d_.keyboard] { return keyboard.hearsSessionKeys(); };
     services.switchToPreparedModel = [this] { switchToPreparedModel(); };
     services.liveLineFits = [&delegate](const std::string& line) { return delegate.liveLineFits(line); };
     services.firstUseReady = [this] { return parts_->firstUseReady; };
@@ -184,11 +186,16 @@ void ApplicationShell::startHotkey() {
     hotkey.onPasteLast = [session] {
         if (auto* dictation = session()) dictation->release().pasteLast();
     };
+    const auto logTakenKeys = [this](const HotkeyChoice& choice) {
+        if (auto line = takenKeysLogLine(takenGlobalKeys(d_.keyboard, choice))) appLog(*line);
+    };
+    logTakenKeys(d_.settings.hotkey.get());
     if (d_.desktopShortcut) startDesktopShortcut();
     // A new key lets go of the old one (a recording held with it is cancelled).
     parts_->hotkeyChoice = d_.settings.hotkey.subscribe(
-        [this](const HotkeyChoice& choice) {
+        [this, logTakenKeys](const HotkeyChoice& choice) {
             if (parts_->hotkey) parts_->hotkey->changeChoice(choice);
+            logTakenKeys(choice);
             updateMenu();
         },
         foundation::Delivery::immediate);

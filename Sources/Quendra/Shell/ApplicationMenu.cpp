@@ -38,6 +38,7 @@
 #include "Sources/Quendra/Speed/SpeedStore.hpp"
 #include "Sources/Quendra/Transcription/TranscribeWindow.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
+#include "Sources/Quendra/Basics/PageOpening.hpp"
 
 namespace quendra {
 
@@ -142,7 +143,7 @@ void ApplicationShell::perform(StatusMenu::Action action) {
     case Action::shortcuts:
         if (d_.showShortcuts) d_.showShortcuts();
         break;
-    case Action::getHelp: d_.workspace.open(GetHelp::supportPageURL().absoluteString()); break;
+    case Action::getHelp: PageOpening::open(d_.workspace, GetHelp::supportPageURL().absoluteString()); break;
     case Action::checkUpdates:
         d_.application.activate();
         if (d_.checkForUpdates) d_.checkForUpdates();

@@ -36,12 +36,14 @@
 #include "Sources/Quendra/Transcription/SpeechModel.hpp"
 #include "Sources/Quendra/Transcription/TranscriptionJob.hpp"
 #include "Sources/Quendra/Updates/Updater.hpp"
+#include "Sources/Quendra/Basics/PageOpening.hpp"
 
 namespace quendra {
 
 using velomir::AsrModelVersion;
 
 ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(desktop)), parts_(std::make_unique<Parts>()) {
+    PageOpening::install(&d_.panels, &d_.pasteboard);
     parts_->router = std::make_unique<MicRouter>(d_.hardware, d_.settings, d_.dispatcher.mainLoop());
     parts_->model = std::make_unique<SpeechModelLoading>(
         SpeechModelLoading::Services{
@@ -74,6 +76,7 @@ ApplicationShell::ApplicationShell(ApplicationDesktop desktop) : d_(std::move(de
 ApplicationShell::~ApplicationShell() {
     FeatureWindows::forget();
     SettingsView::setOpener(nullptr);
+    PageOpening::install(nullptr, nullptr);
 }
 
 SpeechModel::Places ApplicationShell::modelPlaces() const {

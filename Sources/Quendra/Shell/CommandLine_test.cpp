@@ -298,7 +298,7 @@ TEST(CommandLine, RenderSetupDrawsEveryScreenWithoutADisplay) {
     EXPECT_EQ(result.standardError, "");
     size_t images = 0;
     for (const auto& file : std::filesystem::directory_iterator(folder)) images += file.path().extension() == ".png";
-    EXPECT_EQ(images, 66u);
+    EXPECT_EQ(images, 68u);
     for (const char* name : {"1-welcome.png", "1-welcome-dark.png", "tips-4-done-dark.png", "guide-panel.png",
                              "whats-new-existing-no-version-dark.png"})
         EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;

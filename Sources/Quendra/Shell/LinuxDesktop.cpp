@@ -17,6 +17,7 @@
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtDesktop.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
+#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Commands/ReadAloudSwitch.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
@@ -33,6 +34,7 @@
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Shell/ApplicationShell.hpp"
+#include "Sources/Quendra/Shell/ShellParts.hpp"
 #include "Sources/Quendra/Shell/SpellChecking.hpp"
 #include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
@@ -92,11 +94,18 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     PermissionGuide::install(std::make_unique<PermissionGuide>(PermissionGuide::Services{
         desktop.panels(), *services.workspace, desktop.application(), dispatcher, grants,
         currentDesktop ? currentDesktop : "", {}}));
+    // The microphone router comes with the shell's parts after the launch: until then the wake
+    // switch is never shown paused.
+    auto router = std::make_shared<const MicRouter*>(nullptr);
     OnboardingView::install({settings, dispatcher, hardware, UserDefaultsStore::standard(), grants,
                              PermissionGuide::shared(), desktop.application(),
                              foundation::NotificationCenter::defaultCenter(), LoginPrompt::agent(),
                              [] { return speechModelOnDisk(); },
-                             [](bool on) { ReadingVoice::shared().applySetupChoice(on); }, services.keyboard.get()});
+                             [](bool on) { ReadingVoice::shared().applySetupChoice(on); }, services.keyboard.get(),
+                             [router]() -> std::optional<std::string> {
+                                 if (!*router || (*router)->power()) return std::nullopt;
+                                 return "Paused. " + (*router)->noMicText();
+                             }});
     // The reading voice: its alerts on this desktop, and the voice-commands page's switch.
     ReadingVoice::shared().showAlertsOn(desktop.panels(), desktop.application());
     ReadAloudSwitch::install([](bool on, std::string_view source) { ReadingVoice::shared().applyReadAloudSwitch(on, source); });
@@ -117,7 +126,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         .application = &desktop.application()};
     SettingsPages::configure(pageServices);
     SettingsView::setOpener(&SettingsPages::open);
-    auto shellPartsReady = [pageServices](const ShellParts& parts) {
+    auto shellPartsReady = [pageServices, router](const ShellParts& parts) {
+        *router = &parts.router;
         SettingsPages::configure(SettingsPages::adding(pageServices, parts));
     };
     const int status = runApplication(arguments,

@@ -9,23 +9,15 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Platform/AppKit/Pasteboard.hpp"
-#include "Platform/CoreAudio/MemoryAudioHardware.hpp"
-#include "Platform/Desktop/DesktopModel.hpp"
-#include "Platform/Desktop/MemoryAccessibility.hpp"
-#include "Platform/Desktop/MemoryApplication.hpp"
-#include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/NotificationCenter.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 #include "Platform/Qt/testing/QtTestSupport.hpp"
-#include "Sources/Quendra/Basics/TemporaryHome.hpp"
-#include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Help/GetHelpSection.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
-#include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsWindow.hpp"
 #include "Sources/Quendra/Shell/SettingsPages.hpp"
+#include "Sources/Quendra/Shell/SettingsPagesTestDesktop.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionModel.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionSection.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionSheet.hpp"
@@ -45,29 +37,10 @@ T* childOf(QWidget* root) {
 
 TEST(TroubleshootingOnX11, ShowsGetHelpAndThePreviousVersionSectionWhoseSheetOpens) {
     SKIP_WITHOUT_DESKTOP();
-    testing::TemporaryHome home;
-    auto& loop = foundation::RunLoop::main();
+    testing::SettingsPagesTestDesktop desk;
     UserDefaultsStore::standard().set(foundation::DefaultsValue(std::string("http://127.0.0.1:1/")), Updater::kFeedURLKey);
-    MemoryStore store;
-    SideFiles files{home.root() / "data" / "Quendra"};
-    Settings settings(store, files, [] { return false; });
-    appkit::MemoryPasteboard pasteboard;
-    desktop::DesktopModel model{pasteboard};
-    desktop::MemoryWorkspace workspace{model, loop};
-    desktop::MemoryAccessibility accessibility{model, workspace};
-    desktop::MemoryApplication application{model, workspace, loop, ::getpid()};
-    coreaudio::MemoryAudioHardware hardware{loop};
-    MicRouter router(hardware, settings, loop);
-    router.start();
-    SettingsPages::configure({.settings = &settings,
-                              .defaults = &store,
-                              .router = &router,
-                              .hardware = &hardware,
-                              .accessibility = &accessibility,
-                              .workspace = &workspace,
-                              .pasteboard = &pasteboard,
-                              .applicationCenter = &application.notificationCenter(),
-                              .application = &application});
+    desk.router.start();
+    SettingsPages::configure(desk.services());
     SettingsPages::open(SettingsTab::troubleshooting);
     SettingsWindow* window = SettingsPages::window();
     ASSERT_NE(window, nullptr);

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/JSONWriter.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -31,11 +32,7 @@ constexpr auto week = std::chrono::seconds(604800);
 const std::string dictionaryTitle = "Dictionary";
 const std::string productName = "Quendra";
 
-// The listening shortcut, Control-Option-L, as the shortcut sheet writes it.
-std::string listeningShortcut() {
-    constexpr int keyL = 37;
-    return ShortcutSheet::keysText(keyL, appkit::ModifierFlag::control | appkit::ModifierFlag::option);
-}
+std::string listeningShortcut() { return GlobalKeys::text(GlobalKeys::toggleListening); }
 
 Run text(std::string value) { return {Run::Style::text, std::move(value)}; }
 Run word(std::string value) { return {Run::Style::word, std::move(value)}; }

@@ -83,8 +83,10 @@ QWidget* heroCard(const SpeedSummary& summary, QWidget* parent) {
     comparedFont.setPointSizeF(14);
     compared->setFont(comparedFont);
     compared->setStyleSheet("color: rgb(26, 26, 26);");
+    // Long values ("Less than a minute") wrap inside the card instead of running past its edges.
     for (QLabel* label : {title, value, compared}) {
         label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
         column->addWidget(label);
     }
     return card;

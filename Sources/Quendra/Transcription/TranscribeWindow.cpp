@@ -7,6 +7,7 @@
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Qt/QtImages.hpp"
+#include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -221,12 +222,13 @@ private:
             qtdesktop::symbolIcon("waveform.badge.plus", palette().color(QPalette::PlaceholderText)).pixmap(44, 44));
         auto* heading = label("Drop an audio or video file here", box_);
         scaledFont(heading, 1.4, true);
+        heading->setWordWrap(true);
+        heading->setAlignment(Qt::AlignCenter);
         auto* blurb = label("Voice memos, WhatsApp voice notes, meetings, interviews, screen recordings. It's "
                             "transcribed on this computer; nothing is uploaded.",
                             box_);
         blurb->setWordWrap(true);
         blurb->setAlignment(Qt::AlignCenter);
-        blurb->setMaximumWidth(380);
         secondary(blurb);
         auto* choose = new QPushButton("Choose File\u2026", box_);
         choose->setObjectName("chooseFile");
@@ -235,9 +237,12 @@ private:
         connect(open, &QShortcut::activated, this, [this] {
             if (stack_->currentIndex() == 0) chooseFile();
         });
-        for (QWidget* part : {static_cast<QWidget*>(symbol), static_cast<QWidget*>(heading), static_cast<QWidget*>(blurb),
-                              static_cast<QWidget*>(choose)})
-            inside->addWidget(part, 0, Qt::AlignHCenter);
+        // The texts take the box's whole width, so they wrap there rather than being cut at
+        // the width their one line asked for.
+        inside->addWidget(symbol, 0, Qt::AlignHCenter);
+        inside->addWidget(heading);
+        inside->addWidget(blurb);
+        inside->addWidget(choose, 0, Qt::AlignHCenter);
         column->addWidget(box_);
         speakers_ = new QCheckBox("Label speakers (Speaker 1, Speaker 2\u2026)", page);
         speakers_->setObjectName("labelSpeakers");
@@ -248,7 +253,9 @@ private:
         auto* formats = label("Formats: " + upper.join(", "), page, "formats");
         secondary(formats);
         scaledFont(formats, 0.85);
-        column->addWidget(formats, 0, Qt::AlignHCenter);
+        formats->setWordWrap(true);
+        formats->setAlignment(Qt::AlignCenter);
+        column->addWidget(formats);
         column->addStretch(1);
         return page;
     }
@@ -379,7 +386,10 @@ void configure(Services services) { state().services.emplace(services); }
 void showWindow(const std::optional<fs::path>& file) {
     State& s = state();
     if (!s.services) return;
-    if (!s.window) s.window = std::make_unique<TranscribeWindowView>(*s.services);
+    if (!s.window) {
+        s.window = std::make_unique<TranscribeWindowView>(*s.services);
+        WindowPlacement::fitOnScreen(*s.window);
+    }
     s.window->show();
     s.window->raise();
     s.window->activateWindow();

@@ -8,6 +8,7 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Updates/PreviousVersionInstaller.hpp"
 #include "Sources/Quendra/Updates/RollbackLog.hpp"
+#include "Sources/Quendra/Basics/PageOpening.hpp"
 
 #include <cstdlib>
 
@@ -39,7 +40,7 @@ PreviousVersionModel::Services PreviousVersionModel::standardServices(appkit::Wo
         return PreviousVersionInstaller::saveToDownloads(item, running,
                                                          PreviousVersionInstaller::standardEnvironment(*session, progress));
     };
-    services.openSupportPage = [&workspace] { workspace.open(GetHelp::supportPageURL().absoluteString()); };
+    services.openSupportPage = [&workspace] { PageOpening::open(workspace, GetHelp::supportPageURL().absoluteString()); };
     // The file manager shows the folder that holds the saved archive.
     services.reveal = [&workspace](const std::filesystem::path& file) { workspace.open(file.parent_path().string()); };
     services.requestTermination = [&application] { application.terminate(); };

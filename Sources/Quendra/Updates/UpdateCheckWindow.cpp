@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Updates/UpdateCheckWindow.hpp"
 
 #include "Platform/AppKit/Workspace.hpp"
+#include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,7 +108,11 @@ QPushButton* UpdateCheckWindow::button(const std::string& title) const {
 }
 
 void UpdateCheckWindow::showWindow(appkit::Workspace& workspace) {
-    static UpdateCheckWindow* window = new UpdateCheckWindow(UpdateCheck::shared(), workspace);
+    static UpdateCheckWindow* window = [&workspace] {
+        auto* made = new UpdateCheckWindow(UpdateCheck::shared(), workspace);
+        WindowPlacement::fitOnScreen(*made);
+        return made;
+    }();
     UpdateCheck::shared().check();
     window->show();
     window->raise();

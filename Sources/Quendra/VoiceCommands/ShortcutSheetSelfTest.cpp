@@ -54,7 +54,7 @@ void publicBuildSections(Checks& c, const std::vector<Section>& main) {
            "[Esc] | Cancel the dictation, nothing is pasted | while dictating\n"
            "[⌃⌥V] | Paste the last dictation again | any app");
     c.text("Hands-free rows", rowLines(Group::handsFree, main),
-           "[⌃⌥L] | Wake word listening on or off | any app\n"
+           "[⌃⌥W] | Wake word listening on or off | any app\n"
            "Say “Power” | Start dictating, no key | listening on\n"
            "End with “Power send” | Paste and press Return | any dictation\n"
            "End with “Power done” | Paste, nothing sent | any dictation\n"
@@ -118,15 +118,15 @@ void publicAgainstTestBuilds(Checks& c, const Settings& s, const std::vector<Sec
 
 void globalShortcuts(Checks& c, const std::vector<Section>& main) {
     const std::map<std::string, uint64_t> symbols{{"⌃", control}, {"⌥", option}, {"⇧", shift}, {"⌘", command}};
-    const std::map<std::string, int> letters{{"L", 37}, {"V", 9}, {"K", 40}};
+    const std::map<std::string, int> letters{{"W", 13}, {"V", 9}, {"K", 40}};
     const std::string listen = shownKey("handsFree.listen", main);
     const std::string pasteLast = shownKey("dictate.pasteLast", main);
-    c.text("⌃⌥L as shown", listen, "⌃⌥L");
-    c.text("⌃⌥L pressed: wake word listening", keyAction(listen, symbols, letters), "toggleListening");
+    c.text("⌃⌥W as shown", listen, "⌃⌥W");
+    c.text("⌃⌥W pressed: wake word listening", keyAction(listen, symbols, letters), "toggleListening");
     c.text("⌃⌥V as shown", pasteLast, "⌃⌥V");
     c.text("⌃⌥V pressed: paste last", keyAction(pasteLast, symbols, letters), "pasteLast");
     c.text("a wrong key (⌃⌥K) does nothing (control)", keyAction("⌃⌥K", symbols, letters), "-");
-    c.text("⌃⌥L without ⌃ does nothing (control)", keyAction("⌥L", symbols, letters), "-");
+    c.text("⌃⌥W without ⌃ does nothing (control)", keyAction("⌥W", symbols, letters), "-");
     c.text("Esc pressed: escape", "escape", shownKey("dictate.esc", main) == "Esc" ? "escape" : "not shown");
 }
 

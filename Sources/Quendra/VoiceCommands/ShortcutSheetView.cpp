@@ -6,6 +6,7 @@
 #include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetMenu.hpp"
+#include "Sources/Quendra/Basics/WindowPlacement.hpp"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -128,9 +129,8 @@ void ShortcutSheetView::showWindow(Settings& settings, KeyValueStore& defaults) 
         view->setWindowTitle(kTitle);
         view->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         view->resize(600, 680);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            view->move(screen->availableGeometry().center() - view->rect().center());
         SavedWindowFrame::keep(*view, defaults, kFrameName);
+        WindowPlacement::fitOnScreen(*view);
         slot() = view;
     }
     slot()->show();

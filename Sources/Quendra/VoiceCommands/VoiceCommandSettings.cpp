@@ -22,6 +22,7 @@
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetView.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -136,7 +137,7 @@ QWidget* VoiceCommandSettings::wakeSection() {
     wakeTitle_ = plainLabel("");
     titleRow->addWidget(wakeToggle_);
     titleRow->addWidget(wakeTitle_, 1);
-    titleRow->addWidget(new KeyCap(ShortcutSheet::keysText(37, appkit::ModifierFlag::control | appkit::ModifierFlag::option)));
+    titleRow->addWidget(new KeyCap(GlobalKeys::text(GlobalKeys::toggleListening)));
     auto* switchRow = new QWidget;
     auto* switchLayout = new QVBoxLayout(switchRow);
     switchLayout->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace velomir {
@@ -86,14 +87,24 @@ AudioMelSpectrogram::AudioMelSpectrogram(Configuration configuration) : config_(
     if (config_.padTo < 2) config_.padTo = 1;
     hannWindow_ = makeHannWindow(config_.winLength, config_.windowPeriodic);
     melFilterbank_ = makeMelFilterbank(config_.nFFT, config_.nMels, config_.sampleRate, fMin(), fMax());
-    for (const auto& row : melFilterbank_)
+    for (const auto& row : melFilterbank_) {
         melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
+        const auto nonzero = [](float weight) { return weight != 0; };
+        const auto first = std::find_if(row.begin(), row.end(), nonzero);
+        const auto end = std::find_if(row.rbegin(), std::make_reverse_iterator(first), nonzero).base();
+        bandBins_.emplace_back(std::size_t(first - row.begin()), std::size_t(end - row.begin()));
+    }
     fft_ = accelerate::RealFFT::make(std::size_t(config_.nFFT));
+    blockFFT_ = accelerate::RealFFT::make(std::size_t(config_.nFFT), kFramesPerBlock);
     const std::size_t bins = std::size_t(config_.nFFT / 2 + 1);
     frame_.assign(std::size_t(config_.nFFT), 0);
     powerSpec_.assign(bins, 0);
     spectrum_.assign(bins, {});
     bands_.assign(std::size_t(config_.nMels), 0);
+    blockFrames_.assign(kFramesPerBlock * std::size_t(config_.nFFT), 0);
+    blockSpectra_.assign(kFramesPerBlock * bins, {});
+    blockPowers_.assign(kFramesPerBlock * bins, 0);
+    blockBands_.assign(kFramesPerBlock * std::size_t(config_.nMels), 0);
 }
 
 AudioMelSpectrogram::AudioMelSpectrogram() : AudioMelSpectrogram(Configuration{}) {}
@@ -160,20 +171,40 @@ void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frame
                                         std::size_t bandStride) {
     const long long length = (long long)signal.size();
     const int winOffset = (config_.nFFT - config_.winLength) / 2;
-    for (int t = 0; t < frameCount; ++t) {
-        std::fill(frame_.begin(), frame_.end(), 0.0f);
-        const long long start = (long long)t * config_.hopLength + winOffset;
-        const long long count = std::min<long long>(length - start, config_.winLength);
-        if (count > 0) {
+    const auto nFFT = std::size_t(config_.nFFT), bands = std::size_t(config_.nMels);
+    for (int first = 0; first < frameCount; first += kFramesPerBlock) {
+        const int frames = std::min(kFramesPerBlock, frameCount - first);
+        // A block's frames past the last are left zero, their results unread.
+        std::fill(blockFrames_.begin(), blockFrames_.end(), 0.0f);
+        for (int f = 0; f < frames; ++f) {
+            const long long start = (long long)(first + f) * config_.hopLength + winOffset;
+            const long long count = std::min<long long>(length - start, config_.winLength);
+            if (count <= 0) continue;
             const auto n = std::size_t(count);
             accelerate::multiply(signal.subspan(std::size_t(start), n),
                                  std::span<const float>(hannWindow_).first(n),
-                                 std::span<float>(frame_).subspan(std::size_t(winOffset), n));
+                                 std::span<float>(blockFrames_).subspan(std::size_t(f) * nFFT + std::size_t(winOffset), n));
         }
-        computePowerSpectrum();
-        accelerate::matrixVectorProduct(melFilterbankFlat_, powerSpec_, bands_);
-        for (std::size_t b = 0; b < bands_.size(); ++b)
-            out[std::size_t(t) * frameStride + b * bandStride] = logOf(bands_[b]);
+        if (blockFFT_) blockFFT_->forward(blockFrames_, blockSpectra_);  // without one the spectra stay zero
+        accelerate::squaredMagnitudes(blockSpectra_, blockPowers_);
+        const std::size_t bins = powerSpec_.size();
+        for (int f = 0; f < frames; ++f) {
+            const float* power = blockPowers_.data() + std::size_t(f) * bins;
+            for (std::size_t b = 0; b < bands; ++b) {
+                // The bins in order, as the whole row would add them (the others weigh zero).
+                const float* weights = melFilterbankFlat_.data() + b * bins;
+                float energy = 0;
+                for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) energy += weights[k] * power[k];
+                blockBands_[std::size_t(f) * bands + b] =
+                    config_.logFloorMode == LogFloorMode::additive ? energy + config_.logFloor
+                                                                   : std::max(energy, config_.logFloor);
+            }
+        }
+        const std::span<float> energies = std::span<float>(blockBands_).first(std::size_t(frames) * bands);
+        accelerate::naturalLog(energies, energies);
+        for (int f = 0; f < frames; ++f)
+            for (std::size_t b = 0; b < bands; ++b)
+                out[std::size_t(first + f) * frameStride + b * bandStride] = energies[std::size_t(f) * bands + b];
     }
 }
 

@@ -6,6 +6,7 @@
 #include <complex>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -101,7 +102,9 @@ private:
     std::vector<float> emphasisedSignal(std::span<const float> samples, float previousSample,
                                         int pad, bool copyWhenNoEmphasis) const;
     // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
-    // out[t * frameStride + b * bandStride].
+    // out[t * frameStride + b * bandStride]: kFramesPerBlock frames at a time through one batched
+    // transform, each band summed over the bins its triangle covers alone, and one vectorized
+    // logarithm.
     void computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
                        std::size_t frameStride, std::size_t bandStride);
     float logOf(float energy) const;
@@ -114,6 +117,11 @@ private:
     std::unique_ptr<accelerate::RealFFT> fft_;
     std::vector<float> frame_, powerSpec_, bands_;
     std::vector<std::complex<float>> spectrum_;
+    static constexpr int kFramesPerBlock = 64;
+    std::unique_ptr<accelerate::RealFFT> blockFFT_;  // kFramesPerBlock frames at once
+    std::vector<std::pair<std::size_t, std::size_t>> bandBins_;  // each band's first and end nonzero bin
+    std::vector<float> blockFrames_, blockPowers_, blockBands_;
+    std::vector<std::complex<float>> blockSpectra_;
 };
 
 }  // namespace velomir

@@ -3,7 +3,9 @@
 // desktop's settings, and the desktop reports each press and release (on Wayland, where no
 // application may watch the keyboard, through the desktop portal's GlobalShortcuts). When the
 // desktop cannot give one (no portal, the user cancelled its dialog, the binding was removed)
-// `unavailable` tells why once, and the application falls back to its "quendra:" links.
+// `unavailable` tells why once, and the application falls back to its "quendra:" links. Until
+// `ready` has come the desktop has given no shortcut (it may be waiting for the user to choose
+// a key in its settings), so the links stay the way to dictate.
 #include <functional>
 #include <string>
 
@@ -15,6 +17,8 @@ public:
         std::function<void()> pressed;
         std::function<void()> released;
         std::function<void(const std::string& reason)> unavailable;
+        // The desktop has given the shortcut (`trigger`: its key, empty while none is set).
+        std::function<void(const std::string& trigger)> ready;
     };
     virtual ~DesktopShortcut() = default;
     // Asks the desktop for the shortcut; handlers run on the main loop.

@@ -39,6 +39,16 @@ constexpr EventMask eventMask(EventType type) { return EventMask(1) << static_ca
 // primary selection (the xterm family pastes only that).
 enum class PasteSource { clipboard, primarySelection };
 
+// How typing text as key presses went: typed whole; not typed because a character is one the
+// keyboard layout cannot produce (`untypable` says which); not allowed by the desktop (the user
+// refused or closed its dialog: `reason`); or not possible here at all.
+struct TypingOutcome {
+    enum class Case { typed, untypable, notAllowed, unavailable };
+    Case value = Case::unavailable;
+    std::string untypable;
+    std::string reason;
+};
+
 // Where a system event came from, when the backend can tell.
 struct EventSourceInfo {
     int32_t processIdentifier = 0;
@@ -71,6 +81,16 @@ public:
     virtual bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) = 0;
     // What the paste chord posted now would read in the application that has the keyboard.
     virtual PasteSource pasteSource() const { return PasteSource::clipboard; }
+    // Whether text is typed as key presses instead of pasted: where the desktop gives this
+    // process no clipboard other apps read, but lets it type (GNOME on Wayland, through the
+    // RemoteDesktop portal's keysyms).
+    virtual bool typesText() const { return false; }
+    // Types `text` into whatever has the keyboard focus, all of it or none; `done` hears how on
+    // the main loop (the desktop may first ask the user).
+    virtual void typeText(const std::string& text, std::function<void(const TypingOutcome&)> done) {
+        (void)text;
+        done({});
+    }
     // Whether the global monitors hear the session's keys at all (on Wayland only an attached
     // key source makes them); false: only links and the desktop's own shortcuts reach us.
     virtual bool hearsSessionKeys() const { return true; }

@@ -57,6 +57,9 @@ public:
     virtual int64_t clearContents() = 0;
     // Adds items after those already there.
     virtual bool writeObjects(const std::vector<std::shared_ptr<PasteboardItem>>& items) = 0;
+    // Whether other applications read what is written here; false for a clipboard of this
+    // process only, where the desktop lets no background application use its clipboard.
+    virtual bool reachesOtherApps() const { return true; }
 
     // The text of `type` of the first item that has it, and a one-item write (clearing first).
     std::optional<std::string> string(const std::string& type = pasteboardTypeString) const;
@@ -84,12 +87,16 @@ public:
 // A pasteboard held in memory: the in-memory desktop's, and the private one of self-tests.
 class MemoryPasteboard final : public Pasteboard {
 public:
+    // `reachesOtherApps` false: it stands in for a desktop clipboard there is none of.
+    explicit MemoryPasteboard(bool reachesOtherApps = true) : reachesOtherApps_(reachesOtherApps) {}
     int64_t changeCount() const override;
     std::vector<std::shared_ptr<PasteboardItem>> items() const override;
     int64_t clearContents() override;
     bool writeObjects(const std::vector<std::shared_ptr<PasteboardItem>>& items) override;
+    bool reachesOtherApps() const override { return reachesOtherApps_; }
 
 private:
+    bool reachesOtherApps_;
     mutable std::mutex mutex_;
     int64_t changeCount_ = 0;
     std::vector<std::shared_ptr<PasteboardItem>> items_;

@@ -129,6 +129,13 @@ void DesktopModel::paste(DesktopApp& app, appkit::Pasteboard* source) {
     replaceSelection(*target, *text);
 }
 
+void DesktopModel::type(DesktopApp& app, const std::string& text) {
+    TextField* target = app.focusedField ? field(*app.focusedField) : nullptr;
+    if (!target || !target->editable) return;
+    target->undoStack.push_back(target->value);
+    replaceSelection(*target, text);
+}
+
 void DesktopModel::deliverKey(DesktopApp& app, const appkit::KeyChord& chord) {
     app.keysReceived.push_back(chord);
     const appkit::KeyTarget terminal = appkit::keyTargetOf(app.info.bundleIdentifier.value_or(""));

@@ -83,6 +83,8 @@ public:
     bool bringToFront(int32_t pid);
     // Delivers one key down, as an app would act on it: paste, undo, Return.
     void deliverKey(DesktopApp& app, const appkit::KeyChord& chord);
+    // Text typed as keys into the app's focused field, undone as one.
+    void type(DesktopApp& app, const std::string& text);
     std::vector<appkit::RunningApplication> runningApplications() const;
 
     uint64_t nextId() { return nextId_++; }

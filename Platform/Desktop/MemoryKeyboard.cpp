@@ -24,6 +24,16 @@ bool MemoryKeyboard::postKey(std::optional<int32_t> processIdentifier, uint16_t 
     return true;
 }
 
+void MemoryKeyboard::typeText(const std::string& text, std::function<void(const appkit::TypingOutcome&)> done) {
+    loop_.post([this, text, done = std::move(done)] {
+        if (!typesText_) return done({});
+        if (typingRefusal_) return done(*typingRefusal_);
+        auto pid = model_.frontPid();
+        if (DesktopApp* app = pid ? model_.app(*pid) : nullptr) model_.type(*app, text);
+        done({appkit::TypingOutcome::Case::typed, {}, {}});
+    });
+}
+
 appkit::PasteSource MemoryKeyboard::pasteSource() const {
     auto pid = model_.frontPid();
     DesktopApp* app = pid ? model_.app(*pid) : nullptr;

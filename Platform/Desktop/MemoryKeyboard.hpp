@@ -26,6 +26,12 @@ public:
         : model_(model), loop_(loop), ownPid_(ownPid) {}
     void setCanPostEvents(bool allowed) { canPost_ = allowed; }
     void setModifierFlags(uint64_t flags) { flags_ = flags; }
+    // Text is typed as keys instead of pasted (a desktop with no clipboard other apps read);
+    // `refusal` answers every typing instead (none: the front app's field gets the text).
+    void setTypesText(bool types, std::optional<appkit::TypingOutcome> refusal = std::nullopt) {
+        typesText_ = types;
+        typingRefusal_ = std::move(refusal);
+    }
     // The user did something: flags changes set the modifier state; monitors hear of it.
     void simulate(const appkit::Event& event);
     const std::vector<appkit::Event>& swallowedEvents() const { return *swallowed_; }
@@ -34,6 +40,8 @@ public:
     bool canPostEvents() const override { return canPost_; }
     bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) override;
     appkit::PasteSource pasteSource() const override;
+    bool typesText() const override { return typesText_; }
+    void typeText(const std::string& text, std::function<void(const appkit::TypingOutcome&)> done) override;
     [[nodiscard]] foundation::ObserverToken addGlobalMonitor(appkit::EventMask mask,
                                                              std::function<void(const appkit::Event&)> handler) override;
     [[nodiscard]] foundation::ObserverToken addLocalMonitor(
@@ -51,6 +59,8 @@ private:
     foundation::MainLoop& loop_;
     int32_t ownPid_;
     bool canPost_ = true;
+    bool typesText_ = false;
+    std::optional<appkit::TypingOutcome> typingRefusal_;
     uint64_t flags_ = 0;
     std::shared_ptr<std::map<uint64_t, Monitor>> monitors_ = std::make_shared<std::map<uint64_t, Monitor>>();
     uint64_t nextMonitor_ = 1;

@@ -41,7 +41,7 @@ std::shared_ptr<accessibility::AccessibilityService> sessionAccessibility() {
 // The in-memory desktop with nothing in front, no accessibility trust and no key posting, over
 // a clipboard of this process: what stands in where the session has no backend.
 struct UnattachedDesktop {
-    appkit::MemoryPasteboard clipboard;
+    appkit::MemoryPasteboard clipboard{false};
     desktop::DesktopModel model{clipboard};
     desktop::MemoryWorkspace workspace{model, foundation::systemDispatcher().mainLoop()};
     desktop::MemoryAccessibility accessibility{model, workspace};
@@ -72,18 +72,27 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
     waylanddesktop::ProbeOptions options;
     options.waylandDisplay = environment.waylandDisplay;
     options.evdevOptedIn = chosen.evdevKeys;
-    const waylanddesktop::SessionFindings findings = waylanddesktop::probeSession(options);
-    const waylanddesktop::BackendChoice choice = waylanddesktop::chooseBackends(findings);
+    waylanddesktop::SessionFindings findings = waylanddesktop::probeSession(options);
+    findings.toolkitOnX11 = qGuiApp && QGuiApplication::platformName() == "xcb";
+    waylanddesktop::BackendChoice choice = waylanddesktop::chooseBackends(findings);
     auto backends = std::make_shared<waylanddesktop::WaylandDesktopServices>(
         waylanddesktop::makeWaylandDesktopServices(environment.waylandDisplay));
     if (!backends->keyboard) return inMemory("no Wayland compositor: " + backends->problem, desk);
+    waylanddesktop::PortalKeyPoster::Options posterOptions{findings.remoteDesktopPortal.value_or(1),
+                                                           chosen.remoteDesktopRestoreToken,
+                                                           chosen.keepRemoteDesktopRestoreToken};
     waylanddesktop::addChosenServices(*backends, choice, findings.evdevOptedIn, foundation::systemDispatcher().mainLoop(),
-                                      log ? log : [](const std::string&) {});
+                                      log ? log : [](const std::string&) {}, std::move(posterOptions));
+    // The line says what was built: evdev keys that cannot be read leave the links; a compositor that lists layer-shell but gave no surfaces
+    // gets Qt's own windows.
+    if (choice.bar == waylanddesktop::BarBackend::layerShell && !backends->panels)
+        choice.bar = findings.toolkitOnX11 ? waylanddesktop::BarBackend::xwaylandWindow
+                                           : waylanddesktop::BarBackend::plainWindow;
+    if (choice.keys == waylanddesktop::KeysBackend::evdev && !backends->evdevKeys)
+        choice.keys = waylanddesktop::KeysBackend::links;
+    if (!backends->pasteboard) choice.clipboard = waylanddesktop::ClipboardBackend::none;
     const auto accessibility = sessionAccessibility();
-    const bool layerShell = choice.bar == waylanddesktop::BarBackend::layerShell && backends->panels;
-    const std::string qtPlatform = qGuiApp ? QGuiApplication::platformName().toStdString() : std::string();
-    LinuxDesktopServices services{waylanddesktop::probeLogLine(findings, choice) + atspiAccessibility + "; " +
-                                      barWindowsDescription(layerShell, qtPlatform, findings.xDisplay),
+    LinuxDesktopServices services{waylanddesktop::probeLogLine(findings, choice) + atspiAccessibility,
                                   {backends, backends->keyboard.get()},
                                   std::make_shared<waylanddesktop::WaylandWorkspace>(
                                       backends->toplevels, accessibility,
@@ -91,9 +100,16 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
                                   {desk, &desk->clipboard},
                                   accessibility,
                                   {}, {}, {}};
+    services.setupNotes = waylanddesktop::setupNotes(findings, choice);
+    if (auto toplevels = backends->toplevels)
+        services.focusKeeper = [toplevels]() -> std::function<void()> {
+            const auto front = toplevels->activated();
+            if (!front) return {};
+            return [toplevels, id = front->id] { toplevels->activate(id); };
+        };
     if (backends->pasteboard) services.pasteboard = {backends, backends->pasteboard.get()};
     if (backends->shortcut) services.shortcut = {backends, backends->shortcut.get()};
-    if (layerShell) services.floatingPanels = {backends, backends->panels.get()};
+    if (choice.bar == waylanddesktop::BarBackend::layerShell) services.floatingPanels = {backends, backends->panels.get()};
     return services;
 }
 
@@ -101,13 +117,6 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
 
 SessionEnvironment SessionEnvironment::current() {
     return {variable("DISPLAY"), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE")};
-}
-
-std::string barWindowsDescription(bool layerShell, const std::string& qtPlatform, bool xDisplay) {
-    if (layerShell) return "bar windows: layer-shell overlay surfaces";
-    if (qtPlatform == "xcb") return "bar windows: XWayland windows (Qt runs on XWayland)";
-    return std::string("bar windows: plain Wayland windows, placed by the compositor (no layer-shell") +
-           (xDisplay ? "; QT_QPA_PLATFORM=xcb makes them XWayland windows at their spot)" : ")");
 }
 
 LinuxSession linuxSession(const SessionEnvironment& environment) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace accessibility {
 class AccessibilityService;
@@ -44,8 +45,8 @@ LinuxSession linuxSession(const SessionEnvironment& environment);
 struct LinuxDesktopServices {
     // Which backends were chosen, and why when they are not the session's own, for one log line:
     // "X11 (keys, key posting, front app, clipboard); accessibility: AT-SPI"; on Wayland the
-    // probe's line ("desktop probe: Wayland ... found ...; keys: ..., clipboard: ...") and the
-    // bar's windows ("bar windows: ...", `barWindowsDescription`).
+    // probe's line ("desktop probe: Wayland ... found ...; keys: ..., clipboard: ..., bar: ..."),
+    // naming what was built.
     std::string description;
     std::shared_ptr<appkit::KeyboardEvents> keyboard;
     std::shared_ptr<appkit::Workspace> workspace;
@@ -60,20 +61,24 @@ struct LinuxDesktopServices {
     // The primary selection, which the xterm family pastes; null where the session has none
     // (Wayland).
     std::shared_ptr<appkit::Pasteboard> primarySelection;
+    // Asked before a window of ours appears that should not take the focus: what activates the
+    // window that has the focus now (the compositor's window list, where it has one); empty
+    // elsewhere.
+    std::function<std::function<void()>()> focusKeeper = {};
+    // What this desktop needs of the user (the links to bind while no desktop shortcut exists,
+    // the portal's consent, evdev without the input group); empty where it needs nothing.
+    std::vector<std::string> setupNotes = {};
 };
 
 // What the user chose about the desktop backends (the application reads it from its settings).
 struct DesktopServiceOptions {
     // Read the keys of /dev/input (evdev) for the hotkey on Wayland; needs the "input" group.
     bool evdevKeys = false;
+    // The RemoteDesktop portal's session kept from an earlier run (portals of version 2), and
+    // where a new token goes, so that a later start is not asked again.
+    std::string remoteDesktopRestoreToken = {};
+    std::function<void(const std::string& token)> keepRemoteDesktopRestoreToken = {};
 };
-
-// What the bar's windows are in a Wayland session, for the description, given the probe's bar
-// choice and Qt's platform plugin ("wayland", "xcb"): "bar windows: layer-shell overlay
-// surfaces" where the compositor has layer-shell; else Qt's own windows, which are XWayland's
-// only when Qt itself runs on XWayland (the xcb plugin), else plain Wayland windows that the
-// compositor places.
-std::string barWindowsDescription(bool layerShell, const std::string& qtPlatform, bool xDisplay);
 
 // Call on the main thread. The X11 backends need Qt's application running on X11 (QtDesktop),
 // the Wayland ones Qt's main loop; when they cannot start, the in-memory ones stand in and the

@@ -34,27 +34,6 @@ TEST(LinuxDesktopServices, TheSessionTypeComesFromItsVariables) {
             << " XDG_SESSION_TYPE=" << c.environment.sessionType;
 }
 
-TEST(LinuxDesktopServices, TheBarsWindowsAreSaidAsTheyAre) {
-    struct Case {
-        bool layerShell;
-        const char* qtPlatform;
-        bool xDisplay;
-        std::string description;
-    };
-    const Case cases[] = {
-        {true, "wayland", true, "bar windows: layer-shell overlay surfaces"},
-        {true, "xcb", true, "bar windows: layer-shell overlay surfaces"},
-        {false, "xcb", true, "bar windows: XWayland windows (Qt runs on XWayland)"},
-        {false, "wayland", true,
-         "bar windows: plain Wayland windows, placed by the compositor (no layer-shell; QT_QPA_PLATFORM=xcb makes "
-         "them XWayland windows at their spot)"},
-        {false, "wayland", false, "bar windows: plain Wayland windows, placed by the compositor (no layer-shell)"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(barWindowsDescription(c.layerShell, c.qtPlatform, c.xDisplay), c.description)
-            << c.layerShell << " " << c.qtPlatform << " " << c.xDisplay;
-}
-
 TEST(LinuxDesktopServices, AnX11SessionGetsTheX11Backends) {
     SKIP_WITHOUT_DESKTOP();
     const LinuxDesktopServices services = chooseLinuxDesktopServices({":99", "", "x11"});

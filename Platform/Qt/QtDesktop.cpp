@@ -66,6 +66,10 @@ QtApplication& QtDesktop::application() { return impl_->application; }
 appkit::StatusBar& QtDesktop::statusBar() { return impl_->statusBar; }
 appkit::Panels& QtDesktop::panels() { return impl_->panels; }
 appkit::UserNotifications& QtDesktop::notifications() { return impl_->notifications; }
+void QtDesktop::keepFocusWith(std::function<std::function<void()>()> keeper) {
+    impl_->statusBar.keepFocusWith(std::move(keeper));
+}
+
 void QtDesktop::useFloatingPanels(std::shared_ptr<FloatingPanelSource> source) {
     impl_->panels.useFloatingPanels(std::move(source));
 }

@@ -38,6 +38,9 @@ public:
     // The panels' floating panels come from `source` (the layer-shell surfaces the desktop
     // services chose, LinuxDesktopServices::floatingPanels); null: Qt's own windows.
     void useFloatingPanels(std::shared_ptr<FloatingPanelSource> source);
+    // What gives the focus back when a window of ours that should not take it got it
+    // (LinuxDesktopServices::focusKeeper); empty: minimized instead, where the compositor gave it.
+    void keepFocusWith(std::function<std::function<void()>()> keeper);
 
 private:
     struct Impl;

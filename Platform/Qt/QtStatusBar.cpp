@@ -1,11 +1,18 @@
 #include "Platform/Qt/QtStatusBar.hpp"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusServiceWatcher>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <atomic>
+#include <cstdlib>
 
 #include "Platform/Qt/QtImages.hpp"
 #include "Platform/Qt/QtMenuRenderer.hpp"
@@ -16,84 +23,200 @@ namespace {
 // Said once per process, however many items find no tray.
 std::atomic<bool> noTrayReported{false};
 
+const QString watcherName = "org.kde.StatusNotifierWatcher";
+constexpr int kFocusCheckMilliseconds = 500;
+
+// A tray host is registered with the session's StatusNotifierWatcher: what Qt asks, once per
+// process, before it makes a tray icon on D-Bus. Asked here first, so that Qt is asked only
+// once a host exists and a host that comes later still gets the item.
+bool statusNotifierHostRegistered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcherName)) return false;
+    QDBusInterface watcher(watcherName, "/StatusNotifierWatcher", watcherName, bus);
+    return watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+std::string currentDesktop() {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    return value ? value : "";
+}
+
+// The tray menu drawn inside a window: its rows, clicked where they are, are the tray menu's
+// own actions (mirrored whenever the renderer changes them).
+class MenuRows final : public QObject {
+public:
+    MenuRows(QMenu& source, QWidget& window) : source_(source), rows_(new QMenu(&window)) {
+        rows_->setWindowFlags(Qt::Widget);
+        rows_->setObjectName("menuRows");
+        source_.installEventFilter(this);
+        mirror();
+    }
+    QMenu* rows() const { return rows_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::ActionAdded || type == QEvent::ActionRemoved || type == QEvent::ActionChanged)
+            if (!pending_) {
+                pending_ = true;
+                QTimer::singleShot(0, this, [this] { mirror(); });
+            }
+        return false;
+    }
+
+private:
+    void mirror() {
+        pending_ = false;
+        for (QAction* action : rows_->actions()) rows_->removeAction(action);
+        rows_->addActions(source_.actions());
+        rows_->adjustSize();
+        // The rows alone fill the window (its layout's own hint lags a change until it runs).
+        if (QWidget* window = rows_->window(); window != rows_ && !rows_->actions().isEmpty())
+            window->setFixedSize(rows_->sizeHint());
+    }
+
+    QMenu& source_;
+    QMenu* rows_;
+    bool pending_ = false;
+};
+
 }  // namespace
 
-std::string noTrayMessage() {
-    return "status item: no system tray on this desktop (no StatusNotifierWatcher on the session bus and no "
-           "X11 tray); the menu is in the Quendra window instead. On GNOME, install and enable the AppIndicator "
-           "extension (gnome-shell-extension-appindicator).";
+std::string noTrayMessage(const std::string& desktop) {
+    std::string message =
+        "status item: no system tray on this desktop (no StatusNotifierWatcher on the session bus and no X11 tray); "
+        "the menu is in the Quendra window instead, until a tray appears.";
+    const auto named = [&](const char* name) { return desktop.find(name) != std::string::npos; };
+    if (named("GNOME"))
+        message += " On GNOME, install and enable the AppIndicator extension (gnome-shell-extension-appindicator).";
+    else if (named("KDE"))
+        message += " On KDE Plasma, add the System Tray widget to a panel.";
+    else if (!desktop.empty())
+        message += " On " + desktop + ", start a tray that shows StatusNotifierItems (waybar's tray module, for one).";
+    else
+        message += " Start a tray that shows StatusNotifierItems (waybar's tray module, for one).";
+    return message;
 }
 
 struct QtStatusItem::Impl {
-    Impl() : renderer(menu) {}
+    Impl(Reporter reporter, FocusKeeper keeper)
+        : renderer(menu), report(std::move(reporter)), keepFocus(std::move(keeper)) {}
     QMenu menu;
     QtMenuRenderer renderer;
-    QSystemTrayIcon tray;
+    Reporter report;
+    FocusKeeper keepFocus;
+    // Made only once a tray host exists (Qt decides on D-Bus or nothing when the first is made).
+    std::unique_ptr<QSystemTrayIcon> tray;
     std::unique_ptr<QWidget> fallback;
-    QPushButton* fallbackButton = nullptr;
-    bool inTray = false;
+    std::unique_ptr<MenuRows> fallbackRows;
+    std::unique_ptr<QDBusServiceWatcher> watcher;
+    QIcon icon = applicationIcon();
+    QString toolTip;
     bool visible = true;
 
+    void makeTray() {
+        tray = std::make_unique<QSystemTrayIcon>(icon);
+        tray->setContextMenu(&menu);
+        tray->setToolTip(toolTip);
+        // The host shows the context menu itself. A click on the icon never pops a menu of our
+        // own: on Wayland such a popup has no grab to attach to and fails.
+        tray->setVisible(visible);
+    }
+
+    // A small window of its own size, with the menu's rows: it floats where the compositor
+    // tiles (a fixed size) and does not take the focus from the app in front when it appears.
     void makeFallback() {
         fallback = std::make_unique<QWidget>();
         fallback->setWindowTitle("Quendra");
+        fallback->setWindowIcon(icon);
+        fallback->setToolTip(toolTip);
+        fallback->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(fallback.get());
-        auto* status = new QLabel(QString::fromStdString(noTrayMessage()));
-        status->setObjectName("statusLine");
-        status->setWordWrap(true);
-        layout->addWidget(status);
-        fallbackButton = new QPushButton("Menu");
-        fallbackButton->setMenu(&menu);
-        layout->addWidget(fallbackButton);
-        fallback->resize(420, 140);
+        layout->setContentsMargins(0, 0, 0, 0);
+        fallbackRows = std::make_unique<MenuRows>(menu, *fallback);
+        layout->addWidget(fallbackRows->rows());
+        std::function<void()> giveFocusBack = keepFocus ? keepFocus() : nullptr;
+        fallback->setVisible(visible);
+        // A Wayland compositor that gives a new window the focus all the same (sway, mutter) has
+        // it given back where it can (sway), else the window minimized (mutter); X11's window
+        // managers honour the wish.
+        if (QGuiApplication::platformName() != "xcb")
+            QTimer::singleShot(kFocusCheckMilliseconds, fallback.get(),
+                               [window = fallback.get(), giveFocusBack = std::move(giveFocusBack)] {
+                                   if (!window->isActiveWindow()) return;
+                                   if (giveFocusBack) giveFocusBack();
+                                   else window->showMinimized();
+                               });
+    }
+
+    // Moves the item into a tray that appeared after the start: the window goes. A watcher's
+    // host may register a moment after the watcher's name: asked again for a few seconds.
+    void trayAppeared(int attempt) {
+        if (tray) return;
+        if (!statusNotifierHostRegistered()) {
+            if (attempt < 20 && watcher)
+                QTimer::singleShot(250, watcher.get(), [this, attempt] { trayAppeared(attempt + 1); });
+            return;
+        }
+        makeTray();
+        fallbackRows.reset();
+        fallback.reset();
+        watcher.release()->deleteLater();  // its signal may be what runs this
+        if (report) report("status item: a system tray appeared; the menu is in the tray now");
+    }
+
+    void watchForTray() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return;
+        watcher = std::make_unique<QDBusServiceWatcher>(watcherName, bus, QDBusServiceWatcher::WatchForRegistration);
+        QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceRegistered, watcher.get(),
+                         [this] { trayAppeared(0); });
     }
 };
 
-QtStatusItem::QtStatusItem(Reporter report) : impl_(std::make_unique<Impl>()) {
-    impl_->tray.setIcon(applicationIcon());
-    impl_->tray.setContextMenu(&impl_->menu);
-    impl_->inTray = QSystemTrayIcon::isSystemTrayAvailable();
-    if (impl_->inTray) {
-        // The host shows the context menu itself. A click on the icon never pops a menu of our
-        // own: on Wayland such a popup has no grab to attach to and fails.
-        impl_->tray.show();
+QtStatusItem::QtStatusItem(Reporter report, FocusKeeper keepFocus)
+    : impl_(std::make_unique<Impl>(std::move(report), std::move(keepFocus))) {
+    // On X11 Qt's tray also finds an XEmbed tray, which it is asked for when no host is on D-Bus.
+    const bool x11 = QGuiApplication::platformName() == "xcb";
+    if (statusNotifierHostRegistered() || (x11 && QSystemTrayIcon::isSystemTrayAvailable())) {
+        impl_->makeTray();
         return;
     }
-    if (!noTrayReported.exchange(true) && report) report(noTrayMessage());
+    if (!noTrayReported.exchange(true) && impl_->report) impl_->report(noTrayMessage(currentDesktop()));
     impl_->makeFallback();
-    impl_->fallback->setWindowIcon(applicationIcon());
-    impl_->fallback->show();
+    if (!x11) impl_->watchForTray();
 }
 
 QtStatusItem::~QtStatusItem() = default;
 
 void QtStatusItem::setImage(const appkit::Image& image) {
-    QIcon icon = iconFor(image);
-    impl_->tray.setIcon(icon);
-    if (impl_->fallback) impl_->fallback->setWindowIcon(icon);
+    impl_->icon = iconFor(image);
+    if (impl_->tray) impl_->tray->setIcon(impl_->icon);
+    if (impl_->fallback) impl_->fallback->setWindowIcon(impl_->icon);
 }
 
 void QtStatusItem::setToolTip(const std::string& toolTip) {
-    impl_->tray.setToolTip(QString::fromStdString(toolTip));
-    if (impl_->fallback) impl_->fallback->setToolTip(QString::fromStdString(toolTip));
+    impl_->toolTip = QString::fromStdString(toolTip);
+    if (impl_->tray) impl_->tray->setToolTip(impl_->toolTip);
+    if (impl_->fallback) impl_->fallback->setToolTip(impl_->toolTip);
 }
 
 void QtStatusItem::setMenu(std::shared_ptr<appkit::Menu> menu) { impl_->renderer.show(std::move(menu)); }
 
 void QtStatusItem::setVisible(bool visible) {
     impl_->visible = visible;
-    if (impl_->inTray)
-        impl_->tray.setVisible(visible);
-    else
-        impl_->fallback->setVisible(visible);
+    if (impl_->tray) impl_->tray->setVisible(visible);
+    if (impl_->fallback) impl_->fallback->setVisible(visible);
 }
 
-bool QtStatusItem::inTray() const { return impl_->inTray; }
+bool QtStatusItem::inTray() const { return impl_->tray != nullptr; }
 
 QMenu& QtStatusItem::menuWidget() { return impl_->menu; }
 
 QWidget* QtStatusItem::fallbackWindow() const { return impl_->fallback.get(); }
 
-std::shared_ptr<appkit::StatusItem> QtStatusBar::makeStatusItem() { return std::make_shared<QtStatusItem>(report_); }
+std::shared_ptr<appkit::StatusItem> QtStatusBar::makeStatusItem() {
+    return std::make_shared<QtStatusItem>(report_, keepFocus_);
+}
 
 }  // namespace qtdesktop

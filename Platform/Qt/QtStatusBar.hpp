@@ -3,8 +3,11 @@
 // exported over D-Bus when a tray host watches the session bus, else the X11 tray) whose context
 // menu holds the whole menu, drawn by the host (a click on the icon pops nothing of ours: on
 // Wayland such a popup fails for want of a grab). When no tray exists the item says so once
-// through the reporter and shows a small window instead: its status line names the problem and
-// its button opens the menu, so nothing fails silently.
+// through the reporter (with the advice for the desktop found) and shows a small window of a
+// fixed size with the menu's rows instead, which does not take the focus when it appears (a
+// compositor that gives it all the same has the focus given back, else the window minimized); when a
+// tray host registers later (its StatusNotifierWatcher's name is watched), the item moves into
+// the tray and the window goes. On X11 an XEmbed tray counts too.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,13 +20,16 @@ class QWidget;
 namespace qtdesktop {
 
 using Reporter = std::function<void(const std::string& message)>;
+// Asked just before a window of ours appears that should not take the focus: what gives the
+// focus back to the window that has it now (empty: nothing can).
+using FocusKeeper = std::function<std::function<void()>()>;
 
-// The text the log and the fallback window's status line give when no tray exists.
-std::string noTrayMessage();
+// What the log says when no tray exists, with the advice for `desktop` (XDG_CURRENT_DESKTOP).
+std::string noTrayMessage(const std::string& desktop);
 
 class QtStatusItem final : public appkit::StatusItem {
 public:
-    explicit QtStatusItem(Reporter report);
+    explicit QtStatusItem(Reporter report, FocusKeeper keepFocus = {});
     ~QtStatusItem() override;
     void setImage(const appkit::Image& image) override;
     void setToolTip(const std::string& toolTip) override;
@@ -43,9 +49,12 @@ class QtStatusBar final : public appkit::StatusBar {
 public:
     explicit QtStatusBar(Reporter report) : report_(std::move(report)) {}
     std::shared_ptr<appkit::StatusItem> makeStatusItem() override;
+    // For the items made from now on.
+    void keepFocusWith(FocusKeeper keeper) { keepFocus_ = std::move(keeper); }
 
 private:
     Reporter report_;
+    FocusKeeper keepFocus_;
 };
 
 }  // namespace qtdesktop

@@ -21,7 +21,6 @@
 namespace waylanddesktop {
 namespace {
 
-using qtdesktop::barWindowsDescription;
 using qtdesktop::chooseLinuxDesktopServices;
 using qtdesktop::LinuxDesktopServices;
 
@@ -49,8 +48,7 @@ TEST(LinuxDesktopServicesOnWayland, SwayGivesTheWaylandKeyboardClipboardAndFront
     EXPECT_EQ(front->bundleIdentifier, "foot");
     EXPECT_EQ(services.accessibility.get(), &accessibility::systemAccessibility());
     EXPECT_FALSE(services.shortcut);  // no portal on the bus: the links stand in
-    EXPECT_TRUE(contains(services.description, "bar: layer-shell overlay")) << services.description;
-    EXPECT_TRUE(services.description.ends_with("; bar windows: layer-shell overlay surfaces")) << services.description;
+    EXPECT_TRUE(contains(services.description, "bar: layer-shell overlay,")) << services.description;
     EXPECT_NE(dynamic_cast<LayerShellPanels*>(services.floatingPanels.get()), nullptr);
 }
 
@@ -78,13 +76,13 @@ TEST(LinuxDesktopServicesOnWayland, WestonPostsNothingKeepsTheClipboardInThisPro
     EXPECT_EQ(dynamic_cast<WaylandPasteboard*>(services.pasteboard.get()), nullptr);
     EXPECT_TRUE(services.pasteboard->setString("kept in this process"));
     EXPECT_EQ(services.pasteboard->string(), "kept in this process");
-    // No layer-shell: the bar is Qt's own window (here on the tests' X server), said so.
-    const bool xDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
-    EXPECT_TRUE(contains(services.description, xDisplay ? "bar: XWayland window" : "bar: plain window"))
+    // No layer-shell: the bar is Qt's own window (here on the tests' X server), said once.
+    const bool qtOnX11 = QGuiApplication::platformName() == "xcb";
+    EXPECT_TRUE(contains(services.description, qtOnX11 ? "bar: XWayland window (Qt runs on XWayland)"
+                                                       : "bar: plain Wayland window, placed by the compositor"))
         << services.description;
-    EXPECT_TRUE(services.description.ends_with(
-        "; " + barWindowsDescription(false, QGuiApplication::platformName().toStdString(), xDisplay)))
-        << services.description;
+    EXPECT_TRUE(contains(services.description, "clipboard: this process only")) << services.description;
+    EXPECT_FALSE(contains(services.description, "bar windows")) << services.description;
     EXPECT_FALSE(services.floatingPanels);
 }
 

@@ -32,6 +32,8 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
     std::string triggerText;
     bool pressed = false;
     bool gaveUp = false;
+    bool given = false;     // the desktop has listed our shortcut
+    bool choosing = false;  // bound with no shortcut: the user is choosing the key in the settings
     uint64_t pressNumber = 0;
     foundation::TimerHandle pressLimit;
 
@@ -83,7 +85,11 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
                        {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted), QString()}, {},
                        [this](uint code, const QVariantMap& results) {
                            if (code != 0) return giveUp("the shortcut was not bound: " + portalResponseReason(code));
-                           if (!adopt(shortcutsOf(results), "bound")) giveUp("the desktop bound no shortcut");
+                           if (adopt(shortcutsOf(results), "bound")) return;
+                           choosing = true;
+                           log("hotkey: the desktop gave no key yet for \"" + options.description +
+                               "\": choose one in its shortcut settings (KDE: System Settings › Shortcuts › "
+                               "Quendra; GNOME: Settings › Apps › Quendra); until then the quendra: links work");
                        });
     }
 
@@ -94,6 +100,11 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
             triggerText = shortcut.properties.value("trigger_description").toString().toStdString();
             log(std::string("hotkey: GlobalShortcuts portal shortcut \"") + options.id + "\" " + how + ", key " +
                 (triggerText.empty() ? "not set yet" : triggerText) + " (change it in the desktop's settings)");
+            choosing = false;
+            if (!given) {
+                given = true;
+                if (handlers.ready) handlers.ready(triggerText);
+            }
             return true;
         }
         return false;
@@ -140,7 +151,7 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
         if (gaveUp || arguments.size() < 2 || arguments.at(0).value<QDBusObjectPath>().path() != session) return;
         PortalShortcuts shortcuts;
         arguments.at(1).value<QDBusArgument>() >> shortcuts;
-        if (!adopt(shortcuts, "changed")) giveUp("the desktop removed the shortcut");
+        if (!adopt(shortcuts, "changed") && !choosing) giveUp("the desktop removed the shortcut");
     }
 };
 

@@ -15,10 +15,12 @@ using qtdesktop::testing::waitUntil;
 
 struct Recorder {
     std::vector<std::string> events;  // "press", "release", "unavailable: <reason>"
+    std::vector<std::string> readyTriggers;
     std::vector<std::string> log;
     appkit::DesktopShortcut::Handlers handlers() {
         return {[this] { events.push_back("press"); }, [this] { events.push_back("release"); },
-                [this](const std::string& reason) { events.push_back("unavailable: " + reason); }};
+                [this](const std::string& reason) { events.push_back("unavailable: " + reason); },
+                [this](const std::string& trigger) { readyTriggers.push_back(trigger); }};
     }
     std::function<void(const std::string&)> logger() {
         return [this](const std::string& line) { log.push_back(line); };
@@ -70,6 +72,30 @@ TEST(PortalGlobalShortcutWithFakePortal, ABoundShortcutGivesOnePressAndOneReleas
     ASSERT_TRUE(waitUntil([&] { return shortcut.isPressed(); }));
     ASSERT_TRUE(emitShortcut(shortcut, "Deactivated"));
     ASSERT_TRUE(waitUntil([&] { return !shortcut.isPressed(); }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release"}));
+    EXPECT_EQ(recorder.readyTriggers, std::vector<std::string>{"Super+Space"});
+}
+
+TEST(PortalGlobalShortcutWithFakePortal, ABindAnsweredEmptyWaitsForTheKeyTheUserChooses) {
+    SKIP_WITHOUT_DESKTOP();
+    PortalSession session(R"({"bind_empty": true, "trigger": "Meta+D"})");
+    ASSERT_TRUE(session.portal.started());
+    auto& [portal, recorder, shortcut] = session;
+    shortcut.start(recorder.handlers());
+    // Plasma answers the bind with no shortcut and opens its settings: no key yet, not given up.
+    ASSERT_TRUE(waitUntil([&] { return !recorder.log.empty(); }));
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(recorder.readyTriggers.empty());
+    EXPECT_NE(recorder.log[0].find("choose one in its shortcut settings (KDE: System Settings › Shortcuts"),
+              std::string::npos)
+        << recorder.log[0];
+    // The user picks a key: ShortcutsChanged lists the shortcut, which is ready and works.
+    ASSERT_TRUE(waitUntil([&] { return !recorder.readyTriggers.empty(); }));
+    EXPECT_EQ(recorder.readyTriggers, std::vector<std::string>{"Meta+D"});
+    EXPECT_EQ(shortcut.trigger(), "Meta+D");
+    ASSERT_TRUE(emitShortcut(shortcut, "Activated"));
+    ASSERT_TRUE(emitShortcut(shortcut, "Deactivated"));
+    ASSERT_TRUE(waitUntil([&] { return recorder.events.size() == 2; }));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release"}));
 }
 

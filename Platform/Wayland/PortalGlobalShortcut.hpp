@@ -2,8 +2,10 @@
 // The dictation shortcut through the desktop portal's GlobalShortcuts (KDE, GNOME 48 and later,
 // Hyprland): a session is made at start; the shortcut is listed, and bound (the desktop asks
 // the user once, in its own dialog) only when the list lacks it, so later starts ask nothing.
-// Activated is a press, Deactivated a release; ShortcutsChanged is followed (a new trigger is
-// logged, a removed shortcut makes it unavailable). A press that never sees its release ends
+// A bind answered with no shortcut means the desktop let the user choose the key in its
+// settings (Plasma 5.27 opens System Settings › Shortcuts): the shortcut is ready once
+// ShortcutsChanged lists it. Activated is a press, Deactivated a release; ShortcutsChanged is
+// followed (a new trigger is logged, a removed shortcut makes it unavailable). A press that never sees its release ends
 // at the next press (a release first, so presses and releases always alternate) or after the
 // longest recording. A refused or failed bind logs the reason and reports it unavailable. Runs
 // on the main loop, which is Qt's, over the session bus.

@@ -82,10 +82,20 @@ void PortalRequests::createSession(const char* interface, std::function<void(uin
             });
 }
 
-void PortalRequests::send(const char* interface, const QString& method, const QList<QVariant>& arguments) {
+void PortalRequests::send(const char* interface, const QString& method, const QList<QVariant>& arguments,
+                          std::function<void()> replied) {
     QDBusMessage call = QDBusMessage::createMethodCall(portal::service, portal::objectPath, interface, method);
     call.setArguments(arguments);
-    bus_.asyncCall(call);
+    if (!replied) {
+        bus_.asyncCall(call);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [alive = std::weak_ptr<bool>(alive_), watcher, replied = std::move(replied)](QDBusPendingCallWatcher*) {
+                         watcher->deleteLater();
+                         if (!alive.expired()) replied();
+                     });
 }
 
 std::string portalResponseReason(uint code) {

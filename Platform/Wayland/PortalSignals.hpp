@@ -43,8 +43,10 @@ public:
                  std::function<void(uint code, const QVariantMap& results)> answered);
     // An interface's CreateSession; `made` gets the code and the session's object path.
     void createSession(const char* interface, std::function<void(uint code, const QString& session)> made);
-    // A call with no answer to wait for.
-    void send(const char* interface, const QString& method, const QList<QVariant>& arguments);
+    // A call whose answer carries nothing; `replied` (when given) hears that it came, an error
+    // too.
+    void send(const char* interface, const QString& method, const QList<QVariant>& arguments,
+              std::function<void()> replied = {});
     void listen(const char* interface, const char* signal, std::function<void(const QDBusMessage&)> handler);
 
 private:

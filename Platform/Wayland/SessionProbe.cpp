@@ -38,23 +38,21 @@ BackendChoice chooseBackends(const SessionFindings& f) {
     BackendChoice choice;
     if (!f.waylandDisplay) {
         if (f.xDisplay)
-            return {KeysBackend::x11, ClipboardBackend::x11, PostingBackend::xtest, BarBackend::x11Window,
+            return {KeysBackend::x11, false, ClipboardBackend::x11, PostingBackend::xtest, BarBackend::x11Window,
                     FrontAppBackend::x11};
         return choice;
     }
-    choice.keys = f.globalShortcutsPortal            ? KeysBackend::globalShortcutsPortal
-                  : f.evdevOptedIn && f.inInputGroup ? KeysBackend::evdev
-                                                     : KeysBackend::links;
+    choice.keys = f.evdevOptedIn && f.inInputGroup ? KeysBackend::evdev : KeysBackend::links;
+    choice.askGlobalShortcuts = f.globalShortcutsPortal.has_value();
     choice.clipboard = f.extDataControl   ? ClipboardBackend::extDataControl
                        : f.wlrDataControl ? ClipboardBackend::wlrDataControl
-                       : f.xDisplay       ? ClipboardBackend::xwayland
                                           : ClipboardBackend::none;
     choice.posting = f.virtualKeyboard       ? PostingBackend::virtualKeyboard
                      : f.remoteDesktopPortal ? PostingBackend::remoteDesktopPortal
                                              : PostingBackend::none;
-    choice.bar = f.layerShell ? BarBackend::layerShell
-                 : f.xDisplay ? BarBackend::xwaylandWindow
-                              : BarBackend::plainWindow;
+    choice.bar = f.layerShell     ? BarBackend::layerShell
+                 : f.toolkitOnX11 ? BarBackend::xwaylandWindow
+                                  : BarBackend::plainWindow;
     choice.frontApp = f.foreignToplevel ? FrontAppBackend::foreignToplevel : FrontAppBackend::accessibility;
     return choice;
 }
@@ -82,8 +80,7 @@ std::string describe(ClipboardBackend backend) {
     case ClipboardBackend::x11: return "X11 clipboard";
     case ClipboardBackend::extDataControl: return "data-control (ext)";
     case ClipboardBackend::wlrDataControl: return "data-control (wlr)";
-    case ClipboardBackend::xwayland: return "X11 clipboard through XWayland";
-    case ClipboardBackend::none: return "none";
+    case ClipboardBackend::none: return "this process only";
     }
     return {};
 }
@@ -91,7 +88,7 @@ std::string describe(PostingBackend backend) {
     switch (backend) {
     case PostingBackend::xtest: return "XTest";
     case PostingBackend::virtualKeyboard: return "virtual keyboard";
-    case PostingBackend::remoteDesktopPortal: return "RemoteDesktop portal (asks once per session)";
+    case PostingBackend::remoteDesktopPortal: return "RemoteDesktop portal (asked at the first key)";
     case PostingBackend::none: return "none";
     }
     return {};
@@ -100,8 +97,8 @@ std::string describe(BarBackend backend) {
     switch (backend) {
     case BarBackend::x11Window: return "X11 window";
     case BarBackend::layerShell: return "layer-shell overlay";
-    case BarBackend::xwaylandWindow: return "XWayland window";
-    case BarBackend::plainWindow: return "plain window";
+    case BarBackend::xwaylandWindow: return "XWayland window (Qt runs on XWayland)";
+    case BarBackend::plainWindow: return "plain Wayland window, placed by the compositor";
     }
     return {};
 }
@@ -127,7 +124,9 @@ std::string probeLogLine(const SessionFindings& f, const BackendChoice& choice) 
             portalText("RemoteDesktop", f.remoteDesktopPortal);
     line += std::string("; X display ") + (f.xDisplay ? "yes" : "no");
     if (f.evdevOptedIn) line += std::string("; evdev opted in, input group ") + (f.inInputGroup ? "yes" : "no");
-    line += "; keys: " + describe(choice.keys) + ", clipboard: " + describe(choice.clipboard) +
+    line += "; keys: " + describe(choice.keys) +
+            (choice.askGlobalShortcuts ? " until the GlobalShortcuts portal gives a shortcut" : "") +
+            ", clipboard: " + describe(choice.clipboard) +
             ", posting: " + describe(choice.posting) + ", bar: " + describe(choice.bar) +
             ", front app: " + describe(choice.frontApp);
     return line;
@@ -148,11 +147,14 @@ std::vector<std::string> setupNotes(const SessionFindings& f, const BackendChoic
             "(press) and quendra://stop (release) in the desktop's or compositor's settings (see the README)");
     if (choice.posting == PostingBackend::remoteDesktopPortal)
         notes.push_back(
-            "the desktop asks once per session before Quendra may press the paste key (RemoteDesktop portal)");
+            "the desktop asks at the first dictation before Quendra may press keys (RemoteDesktop portal; a portal "
+            "older than version 2 asks again at every start)");
     if (f.waylandDisplay && choice.posting == PostingBackend::none)
         notes.push_back("the desktop lets no application press keys: the dictation is left on the clipboard to paste");
     if (f.waylandDisplay && choice.clipboard == ClipboardBackend::none)
-        notes.push_back("the desktop lets no background application use the clipboard (no data-control, no XWayland)");
+        notes.push_back(
+            "the desktop lets no background application use the clipboard (no data-control): Quendra's clipboard "
+            "is its own, which other apps do not read");
     if (f.waylandDisplay && choice.frontApp == FrontAppBackend::accessibility)
         notes.push_back(
             "the desktop does not tell which application is in front: it is known only from applications that "

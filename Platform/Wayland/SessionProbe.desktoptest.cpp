@@ -62,7 +62,9 @@ TEST(SessionProbeOnCompositors, ThePortalsInterfacesAreFoundWithTheirVersions) {
     EXPECT_EQ(findings.globalShortcutsPortal, 1u);
     EXPECT_EQ(findings.remoteDesktopPortal, 2u);
     const BackendChoice choice = chooseBackends(findings);
-    EXPECT_EQ(choice.keys, KeysBackend::globalShortcutsPortal);
+    // Listed is not given: the portal is asked, the links stay until it has given a shortcut.
+    EXPECT_EQ(choice.keys, KeysBackend::links);
+    EXPECT_TRUE(choice.askGlobalShortcuts);
     EXPECT_NE(probeLogLine(findings, choice).find("portal GlobalShortcuts v1, RemoteDesktop v2;"), std::string::npos);
 }
 

@@ -26,13 +26,16 @@ struct SessionFindings {
     std::optional<uint32_t> globalShortcutsPortal;
     std::optional<uint32_t> remoteDesktopPortal;
     bool xDisplay = false;  // DISPLAY is set: XWayland, or an X session without Wayland
+    // The toolkit's own windows are X11 windows (Qt runs on XWayland, QT_QPA_PLATFORM=xcb).
+    bool toolkitOnX11 = false;
     // evdev keys: the user switched them on, and may read /dev/input (the input group).
     bool evdevOptedIn = false;
     bool inInputGroup = false;
 };
 
 enum class KeysBackend { x11, globalShortcutsPortal, evdev, links };
-enum class ClipboardBackend { x11, extDataControl, wlrDataControl, xwayland, none };
+// `none`: a clipboard of this process only, which no other app reads.
+enum class ClipboardBackend { x11, extDataControl, wlrDataControl, none };
 enum class PostingBackend { xtest, virtualKeyboard, remoteDesktopPortal, none };
 enum class BarBackend { x11Window, layerShell, xwaylandWindow, plainWindow };
 // The front app: X11's active window, the compositor's window list, else the window that is
@@ -40,7 +43,11 @@ enum class BarBackend { x11Window, layerShell, xwaylandWindow, plainWindow };
 enum class FrontAppBackend { x11, foreignToplevel, accessibility, unknown };
 
 struct BackendChoice {
+    // Never the GlobalShortcuts portal: a portal that lists the interface may still give no key
+    // (KDE's backend under GNOME), so it is only asked (`askGlobalShortcuts`), and the keys are
+    // the portal's once it has given a shortcut.
     KeysBackend keys = KeysBackend::links;
+    bool askGlobalShortcuts = false;
     ClipboardBackend clipboard = ClipboardBackend::none;
     PostingBackend posting = PostingBackend::none;
     BarBackend bar = BarBackend::plainWindow;
@@ -51,7 +58,8 @@ struct BackendChoice {
 // compositor but with an X display, everything is X11's.
 BackendChoice chooseBackends(const SessionFindings& findings);
 
-// The probe's one line: what was found, what is missing, and the backend of each service.
+// The probe's one line: what was found, what is missing, and the backend of each service as
+// it was built.
 std::string probeLogLine(const SessionFindings& findings, const BackendChoice& choice);
 // The Wayland globals the backends would use that the compositor lacks, by their short names
 // ("virtual-keyboard", "data-control", "layer-shell", "foreign-toplevel").

@@ -17,6 +17,7 @@ TEST(SessionProbe, EachDesktopGetsTheFirstBackendItAllows) {
         const char* desktop;
         SessionFindings findings;
         BackendChoice expected;
+        bool asksGlobalShortcuts = false;
     };
     SessionFindings x11Session;
     x11Session.xDisplay = true;
@@ -27,6 +28,8 @@ TEST(SessionProbe, EachDesktopGetsTheFirstBackendItAllows) {
     kde.remoteDesktopPortal = 2, kde.xDisplay = true;
     SessionFindings gnome = wayland();
     gnome.remoteDesktopPortal = 2, gnome.xDisplay = true;
+    SessionFindings gnomeOnXWayland = gnome;
+    gnomeOnXWayland.toolkitOnX11 = true;
     SessionFindings bare = wayland();  // weston without XWayland
     SessionFindings evdevUser = sway;
     evdevUser.evdevOptedIn = true, evdevUser.inInputGroup = true;
@@ -34,24 +37,28 @@ TEST(SessionProbe, EachDesktopGetsTheFirstBackendItAllows) {
     evdevOutsider.evdevOptedIn = true;
     const Case cases[] = {
         {"X11 session", x11Session,
-         {KeysBackend::x11, ClipboardBackend::x11, PostingBackend::xtest, BarBackend::x11Window, FrontAppBackend::x11}},
+         {KeysBackend::x11, false, ClipboardBackend::x11, PostingBackend::xtest, BarBackend::x11Window, FrontAppBackend::x11}},
         {"sway", sway,
-         {KeysBackend::links, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
+         {KeysBackend::links, false, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
           FrontAppBackend::foreignToplevel}},
-        {"KDE", kde,
-         {KeysBackend::globalShortcutsPortal, ClipboardBackend::extDataControl, PostingBackend::remoteDesktopPortal,
-          BarBackend::layerShell, FrontAppBackend::accessibility}},
-        {"GNOME", gnome,
-         {KeysBackend::links, ClipboardBackend::xwayland, PostingBackend::remoteDesktopPortal,
+        {"KDE: the links until the portal gives a shortcut", kde,
+         {KeysBackend::links, false, ClipboardBackend::extDataControl, PostingBackend::remoteDesktopPortal,
+          BarBackend::layerShell, FrontAppBackend::accessibility},
+         true},
+        {"GNOME: an X display is no clipboard of ours", gnome,
+         {KeysBackend::links, false, ClipboardBackend::none, PostingBackend::remoteDesktopPortal,
+          BarBackend::plainWindow, FrontAppBackend::accessibility}},
+        {"GNOME, Qt on XWayland", gnomeOnXWayland,
+         {KeysBackend::links, false, ClipboardBackend::none, PostingBackend::remoteDesktopPortal,
           BarBackend::xwaylandWindow, FrontAppBackend::accessibility}},
         {"bare compositor", bare,
-         {KeysBackend::links, ClipboardBackend::none, PostingBackend::none, BarBackend::plainWindow,
+         {KeysBackend::links, false, ClipboardBackend::none, PostingBackend::none, BarBackend::plainWindow,
           FrontAppBackend::accessibility}},
         {"evdev, input group", evdevUser,
-         {KeysBackend::evdev, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
+         {KeysBackend::evdev, false, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
           FrontAppBackend::foreignToplevel}},
         {"evdev, not in the group", evdevOutsider,
-         {KeysBackend::links, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
+         {KeysBackend::links, false, ClipboardBackend::wlrDataControl, PostingBackend::virtualKeyboard, BarBackend::layerShell,
           FrontAppBackend::foreignToplevel}},
         {"nothing at all", SessionFindings{}, BackendChoice{}},
     };
@@ -59,6 +66,7 @@ TEST(SessionProbe, EachDesktopGetsTheFirstBackendItAllows) {
         SCOPED_TRACE(c.desktop);
         const BackendChoice choice = chooseBackends(c.findings);
         EXPECT_EQ(choice.keys, c.expected.keys);
+        EXPECT_EQ(choice.askGlobalShortcuts, c.asksGlobalShortcuts);
         EXPECT_EQ(choice.clipboard, c.expected.clipboard);
         EXPECT_EQ(choice.posting, c.expected.posting);
         EXPECT_EQ(choice.bar, c.expected.bar);
@@ -71,15 +79,17 @@ TEST(SessionProbe, TheLineNamesWhatWasFoundWhatIsMissingAndTheChoices) {
     kde.extDataControl = 1, kde.globalShortcutsPortal = 1, kde.remoteDesktopPortal = 2, kde.xDisplay = true;
     EXPECT_EQ(probeLogLine(kde, chooseBackends(kde)),
               "desktop probe: Wayland wayland-0 found data-control (ext v1); missing virtual-keyboard, layer-shell, "
-              "foreign-toplevel; portal GlobalShortcuts v1, RemoteDesktop v2; X display yes; keys: GlobalShortcuts "
-              "portal, clipboard: data-control (ext), posting: RemoteDesktop portal (asks once per session), bar: "
-              "XWayland window, front app: AT-SPI active window");
+              "foreign-toplevel; portal GlobalShortcuts v1, RemoteDesktop v2; X display yes; keys: quendra: links until "
+              "the GlobalShortcuts portal gives a shortcut, clipboard: data-control (ext), posting: RemoteDesktop "
+              "portal (asked at the first key), bar: plain Wayland window, placed by the compositor, front app: AT-SPI "
+              "active window");
     SessionFindings none;
     none.waylandProblem = "no Wayland compositor answers at wayland-9 (No such file or directory)";
     EXPECT_EQ(probeLogLine(none, chooseBackends(none)),
               "desktop probe: no Wayland compositor (no Wayland compositor answers at wayland-9 (No such file or "
               "directory)); portal GlobalShortcuts absent, RemoteDesktop absent; X display no; keys: quendra: links, "
-              "clipboard: none, posting: none, bar: plain window, front app: unknown");
+              "clipboard: this process only, posting: none, bar: plain Wayland window, placed by the compositor, "
+              "front app: unknown");
 }
 
 TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
@@ -93,11 +103,15 @@ TEST(SessionProbe, NotesTellTheUserWhatOnlyTheyCanDo) {
 
     SessionFindings gnome = wayland();
     gnome.remoteDesktopPortal = 2, gnome.xDisplay = true, gnome.globalShortcutsPortal = 1;
+    // A GlobalShortcuts portal that is only listed (KDE's backend installed beside GNOME's)
+    // keeps the links hint until it has given a shortcut.
     const auto gnomeNotes = setupNotes(gnome, chooseBackends(gnome));
-    ASSERT_EQ(gnomeNotes.size(), 2u);
-    EXPECT_NE(gnomeNotes[0].find("asks once per session"), std::string::npos);
-    EXPECT_NE(gnomeNotes[1].find("known only from applications that take part in accessibility"), std::string::npos)
-        << gnomeNotes[1];
+    ASSERT_EQ(gnomeNotes.size(), 4u);
+    EXPECT_NE(gnomeNotes[0].find("bind a key to the links quendra://start"), std::string::npos) << gnomeNotes[0];
+    EXPECT_NE(gnomeNotes[1].find("asks at the first dictation"), std::string::npos) << gnomeNotes[1];
+    EXPECT_NE(gnomeNotes[2].find("Quendra's clipboard is its own"), std::string::npos) << gnomeNotes[2];
+    EXPECT_NE(gnomeNotes[3].find("known only from applications that take part in accessibility"), std::string::npos)
+        << gnomeNotes[3];
 
     SessionFindings x11Session;
     x11Session.xDisplay = true;

@@ -26,14 +26,14 @@ WaylandDesktopServices makeWaylandDesktopServices(const std::string& displayName
 }
 
 void addChosenServices(WaylandDesktopServices& services, const BackendChoice& choice, bool evdevOptedIn,
-                       foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log) {
+                       foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log,
+                       PortalKeyPoster::Options posterOptions) {
     if (!services.keyboard) return;
-    if (choice.keys == KeysBackend::globalShortcutsPortal)
+    if (choice.askGlobalShortcuts)
         services.shortcut = std::make_unique<PortalGlobalShortcut>(mainLoop, log);
     if (choice.posting == PostingBackend::remoteDesktopPortal) {
-        services.portalPoster = std::make_shared<PortalKeyPoster>(log);
-        services.keyboard->usePortalPoster(services.portalPoster);
-        services.portalPoster->start();
+        services.portalPoster = std::make_shared<PortalKeyPoster>(log, posterOptions);
+        services.keyboard->usePortalPoster(services.portalPoster, !services.pasteboard);
     }
     if (choice.keys == KeysBackend::evdev || evdevOptedIn) {
         std::string problem;

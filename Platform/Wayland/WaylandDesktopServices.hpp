@@ -39,9 +39,11 @@ struct WaylandDesktopServices {
 WaylandDesktopServices makeWaylandDesktopServices(const std::string& displayName = {});
 
 // Adds what `choice` asks for: the GlobalShortcuts portal's shortcut (started by the caller with
-// its handlers), the RemoteDesktop poster (started now: the desktop asks the user), evdev keys
-// fed into the keyboard's global monitors (a reason logged when they cannot be read).
+// its handlers), the RemoteDesktop poster (the desktop asks the user at the first key; without
+// data-control it types the text), evdev keys fed into the keyboard's global monitors (a reason
+// logged when they cannot be read).
 void addChosenServices(WaylandDesktopServices& services, const BackendChoice& choice, bool evdevOptedIn,
-                       foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log);
+                       foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log,
+                       PortalKeyPoster::Options posterOptions = {});
 
 }  // namespace waylanddesktop

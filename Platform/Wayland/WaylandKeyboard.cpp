@@ -1,5 +1,9 @@
 #include "Platform/Wayland/WaylandKeyboard.hpp"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/Wayland/ForeignToplevels.hpp"
 #include "Platform/Wayland/PortalKeyPoster.hpp"
+#include "Platform/Wayland/SeatKeymap.hpp"
 #include "Platform/Wayland/UsKeymap.hpp"
 #include "Platform/Wayland/WaylandConnection.hpp"
 #include "Platform/X11/KeyMonitors.hpp"
@@ -82,6 +87,33 @@ private:
     xkb_state* state_ = nullptr;
 };
 
+// A compositor without layer-shell (mutter) gives the keyboard focus to windows of ours that
+// asked not to be activated when shown (the recording bar, the window standing in for the
+// tray): the keys typed now would land there. Such a window that has the focus is put away (the
+// bar hidden, the other minimized), and the typing waits until the compositor has given the
+// focus back to the app (at most a second, then it types anyway).
+constexpr int kFocusPollMilliseconds = 20, kFocusPolls = 50;
+
+QWidget* ourUnactivatedWindowWithFocus() {
+    QWindow* focused = QGuiApplication::focusWindow();
+    if (!focused) return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowHandle() == focused && window->testAttribute(Qt::WA_ShowWithoutActivating)) return window;
+    return nullptr;
+}
+
+void whenFocusHasLeftOurPanels(std::function<void()> goOn, int poll = 0) {
+    QWidget* window = ourUnactivatedWindowWithFocus();
+    if (!window || poll >= kFocusPolls) return goOn();
+    if (window->windowFlags() & Qt::WindowDoesNotAcceptFocus)
+        window->hide();
+    else if (!window->isMinimized())
+        window->showMinimized();
+    QTimer::singleShot(kFocusPollMilliseconds, [goOn = std::move(goOn), poll]() mutable {
+        whenFocusHasLeftOurPanels(std::move(goOn), poll + 1);
+    });
+}
+
 }  // namespace
 
 struct WaylandKeyboard::Impl {
@@ -92,6 +124,7 @@ struct WaylandKeyboard::Impl {
     Keymap keymap;
     std::function<uint64_t()> sourceModifiers;
     std::shared_ptr<PortalKeyPoster> portalPoster;
+    std::unique_ptr<SeatKeymap> seatKeymap;  // the layout text is typed in; only when typing
     x11desktop::KeyMonitors monitors{[this] { return sourceModifiers ? sourceModifiers() : 0; }};
 
     Impl(std::shared_ptr<WaylandConnection> shared, std::shared_ptr<ForeignToplevels> windows)
@@ -147,9 +180,7 @@ uint64_t WaylandKeyboard::modifierFlags() const { return impl_->sourceModifiers 
 
 bool WaylandKeyboard::hearsSessionKeys() const { return impl_->sourceModifiers != nullptr; }
 
-bool WaylandKeyboard::canPostEvents() const {
-    return impl_->keyboard != nullptr || (impl_->portalPoster && impl_->portalPoster->ready());
-}
+bool WaylandKeyboard::canPostEvents() const { return impl_->keyboard != nullptr || impl_->portalPoster != nullptr; }
 
 bool WaylandKeyboard::postKey(std::optional<int32_t>, uint16_t keyCode, bool keyDown, uint64_t flags) {
     if (!canPostEvents()) return false;
@@ -159,8 +190,24 @@ bool WaylandKeyboard::postKey(std::optional<int32_t>, uint16_t keyCode, bool key
     return impl_->keyboard ? impl_->postChord(*chord) : impl_->portalPoster->postChord(*chord);
 }
 
-void WaylandKeyboard::usePortalPoster(std::shared_ptr<PortalKeyPoster> poster) {
+void WaylandKeyboard::usePortalPoster(std::shared_ptr<PortalKeyPoster> poster, bool typeText) {
     impl_->portalPoster = std::move(poster);
+    if (typeText && impl_->portalPoster && !impl_->keyboard)
+        impl_->seatKeymap = std::make_unique<SeatKeymap>(impl_->connection);
+}
+
+bool WaylandKeyboard::typesText() const { return impl_->seatKeymap != nullptr; }
+
+void WaylandKeyboard::typeText(const std::string& text, std::function<void(const appkit::TypingOutcome&)> done) {
+    if (!typesText()) return done({});
+    const SeatKeymap* layout = impl_->seatKeymap.get();
+    impl_->portalPoster->typeText(
+        text,
+        [layout, alive = std::weak_ptr(impl_)](const std::string& typed) -> std::optional<std::string> {
+            if (alive.expired()) return std::nullopt;
+            return layout->firstUntypable(typed);
+        },
+        [](std::function<void()> goOn) { whenFocusHasLeftOurPanels(std::move(goOn)); }, std::move(done));
 }
 
 foundation::ObserverToken WaylandKeyboard::addGlobalMonitor(appkit::EventMask mask,

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard on Wayland, where no application may watch or read the session's keys. A posted
 // key goes through the virtual-keyboard protocol (zwp_virtual_keyboard_manager_v1, wlroots), else
-// through the RemoteDesktop portal when one is given (GNOME, KDE), to whatever has the focus:
+// through the RemoteDesktop portal when one is given (GNOME, KDE; where no clipboard reaches
+// other apps, GNOME, the text itself is typed through it), to whatever has the focus:
 // the compositor tells no process ids, so a target process is not checked; the front window's
 // app id (foreign-toplevel, when the compositor lists its windows) picks the terminal chord. The
 // whole chord is posted at the key down — its modifiers down, the key down and up, the
@@ -39,8 +40,13 @@ public:
         appkit::EventMask mask, std::function<std::optional<appkit::Event>(const appkit::Event&)> handler) override;
 
     // Where the compositor has no virtual keyboard: chords go through the RemoteDesktop portal
-    // once the desktop allowed it.
-    void usePortalPoster(std::shared_ptr<PortalKeyPoster> poster);
+    // once the desktop allowed it (asked at the first one); with `typeText` (no clipboard other
+    // apps read) text is typed through it instead of pasted, checked first against the seat's
+    // layout; a window of ours that asked for no focus but has it (the bar, where there is no
+    // layer-shell) is hidden first and the typing waits until the focus is back with the app.
+    void usePortalPoster(std::shared_ptr<PortalKeyPoster> poster, bool typeText);
+    bool typesText() const override;
+    void typeText(const std::string& text, std::function<void(const appkit::TypingOutcome&)> done) override;
     // A source of the session's key events (evdev); its events reach the global monitors, and
     // `modifiers` is asked for the modifier state.
     void attachKeySource(std::function<uint64_t()> modifiers);

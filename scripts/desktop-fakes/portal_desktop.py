@@ -3,8 +3,11 @@ with GlobalShortcuts (version 1) and RemoteDesktop (version 2). Each call answer
 object at the path the real portal uses (/org/freedesktop/portal/desktop/request/SENDER/TOKEN,
 from the caller's unique name and its handle_token) and emits Request.Response on it a moment
 after the reply. Parameters: "bind_response" (0 bound, 1 the user cancelled, 2 failed),
-"bound" (ids the desktop already holds, listed by ListShortcuts), "trigger" (the trigger
-description it reports), "start_response" (RemoteDesktop's Start: 0 allowed, 1 cancelled).
+"bound" (ids the desktop already holds, listed by ListShortcuts), "bind_empty" (true: BindShortcuts
+answers with no shortcut, as Plasma 5.27 does while the user picks the key in System Settings,
+and ShortcutsChanged lists the shortcut 300 ms later, as once the user has picked it), "trigger" (the trigger
+description it reports), "start_response" (RemoteDesktop's Start: 0 allowed, 1 cancelled; a session selected with
+persist_mode 2 gets the restore token "restore-token-1").
 RemoteDesktop's NotifyKeyboardKeysym calls are read back with GetMethodCalls. Tests emit Activated, Deactivated and ShortcutsChanged through dbusmock's
 EmitSignal on the main object.'''
 
@@ -62,15 +65,26 @@ def _bind_shortcuts(mock, sender, session, shortcuts, parent_window, options):
         mock.descriptions[str(shortcut_id)] = str(properties.get('description', ''))
         if str(shortcut_id) not in mock.bound:
             mock.bound.append(str(shortcut_id))
+    if mock.bind_empty:
+        def chosen():
+            mock.EmitSignal(MAIN_IFACE, 'ShortcutsChanged', 'oa(sa{sv})',
+                            [dbus.ObjectPath(session), _shortcuts(mock, mock.bound)])
+            return False
+        GLib.timeout_add(300, chosen)
+        return _answer(mock, sender, options, 0, {'shortcuts': dbus.Array([], signature='(sa{sv})')})
     return _answer(mock, sender, options, 0, {'shortcuts': _shortcuts(mock, [str(s[0]) for s in shortcuts])})
 
 
 def _select_devices(mock, sender, session, options):
+    if int(options.get('persist_mode', 0)) == 2:
+        mock.persisted.add(str(session))
     return _answer(mock, sender, options, 0, {})
 
 
 def _start(mock, sender, session, parent_window, options):
     results = {'devices': dbus.UInt32(1)} if mock.start_response == 0 else {}
+    if results and str(session) in mock.persisted:
+        results['restore_token'] = dbus.String('restore-token-1')
     return _answer(mock, sender, options, mock.start_response, results)
 
 
@@ -98,9 +112,11 @@ def _add_with_sender(mock, interface, name, in_sig, out_sig, implementation):
 def load(mock, parameters):
     mock.bind_response = int(parameters.get('bind_response', 0))
     mock.bound = list(parameters.get('bound', []))
+    mock.bind_empty = bool(parameters.get('bind_empty', False))
     mock.trigger = str(parameters.get('trigger', 'Super+Space'))
     mock.descriptions = {}
     mock.start_response = int(parameters.get('start_response', 0))
+    mock.persisted = set()
     mock.AddProperties(MAIN_IFACE, {'version': dbus.UInt32(1)})
     mock.AddProperties(REMOTE_IFACE, {'version': dbus.UInt32(2), 'AvailableDeviceTypes': dbus.UInt32(7)})
     _add_with_sender(mock, MAIN_IFACE, 'CreateSession', 'a{sv}', 'o', _create_session)

@@ -36,6 +36,19 @@ struct Finished {
     std::string standardOutput, standardError;
 };
 
+// The environment of an app on one of the desktops scripts/desktop-test starts beside sway:
+// its Wayland socket, its session bus (with its portal), no X display.
+inline QProcessEnvironment onDesktop(QProcessEnvironment environment, const char* display, const char* bus,
+                              const QString& desktop) {
+    environment.remove("DISPLAY");
+    environment.insert("WAYLAND_DISPLAY", qEnvironmentVariable(display));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable(bus));
+    environment.insert("XDG_CURRENT_DESKTOP", desktop);
+    environment.insert("QT_QPA_PLATFORM", "wayland");
+    environment.insert("GDK_BACKEND", "wayland");
+    return environment;
+}
+
 // A home of its own, the running instance started in it, and later starts in the same session.
 class Session {
 public:
@@ -156,15 +169,20 @@ private:
 };
 
 // The accessibility tests' GTK window with one focused text field (its arguments: --text TEXT
-// for that text all selected, --empty for none), which reports every change of its text.
+// for that text all selected, --empty for none), which reports every change of its text; or
+// another window of the same reports (`script`, in the source tree).
 class TextFieldWindow {
 public:
     explicit TextFieldWindow(const QStringList& arguments,
-                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                             const QString& script = "Platform/ATSPI/testing/text_field_window.py") {
         process_.setProcessEnvironment(environment);
-        process_.start("/usr/bin/python3",
-                       QStringList{QString(QUENDRA_SOURCE_TREE) + "/Platform/ATSPI/testing/text_field_window.py"} +
-                           arguments);
+        process_.start("/usr/bin/python3", QStringList{QString(QUENDRA_SOURCE_TREE) + "/" + script} + arguments);
+    }
+    // Everything it printed so far.
+    std::string output() {
+        read();
+        return output_.toStdString();
     }
     ~TextFieldWindow() {
         process_.kill();

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QProcess>
@@ -16,6 +19,7 @@
 
 #include "Platform/Qt/testing/QtTestSupport.hpp"
 #include "Sources/Quendra/DesktopEntry/DesktopAppSession.hpp"
+#include "Platform/Wayland/testing/WaylandTestSupport.hpp"
 #include "Platform/X11/testing/X11TestSupport.hpp"
 
 namespace {
@@ -183,52 +187,189 @@ TEST(DesktopApp, WithoutASessionBusItRunsAloneAndSaysSo) {
     EXPECT_EQ(session.first().state(), QProcess::Running);
 }
 
-TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsAWindowWithTheStatusLine) {
+// The window of sway's tree (get_tree) with that name; empty when there is none.
+QJsonObject windowNamed(const QJsonObject& node, const QString& name) {
+    if (node.value("name").toString() == name && node.contains("app_id")) return node;
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(children).toArray())
+            if (QJsonObject found = windowNamed(child.toObject(), name); !found.isEmpty()) return found;
+    return {};
+}
+
+// A session bus of its own, with no tray host on it (until `startTrayHost`).
+struct BusWithoutTray {
+    BusWithoutTray() {
+        // What the bus starts on demand (an accessibility bus launcher) sees no X display, so it
+        // cannot point the X root window at a bus that goes with this one.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        bus.setProcessEnvironment(environment);
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10))
+            address = QString::fromUtf8(bus.readLine()).trimmed();
+    }
+    ~BusWithoutTray() {
+        for (QProcess* process : {&host, &bus}) {
+            process->terminate();
+            process->waitForFinished(5000);
+        }
+    }
+    // The fake tray host of scripts/desktop-fakes on this bus; true once its watcher is there.
+    bool startTrayHost() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        host.setProcessEnvironment(environment);
+        host.start("/usr/bin/python3", {"-m", "dbusmock", "--template",
+                                        QUENDRA_SOURCE_TREE "/scripts/desktop-fakes/status_notifier_watcher.py"});
+        return waitUntil([&] { return onBus({"--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus.NameHasOwner",
+                                             "string:org.kde.StatusNotifierWatcher"})
+                                           .find("boolean true") != std::string::npos; },
+                         10);
+    }
+    // What dbus-send says on this bus.
+    std::string onBus(QStringList arguments) const {
+        arguments.prepend("--bus=" + address);
+        return qtdesktop::testing::runProgram("dbus-send", arguments, QProcessEnvironment::systemEnvironment(), {}, 5);
+    }
+    QProcess bus, host;
+    QString address;
+};
+
+TEST(DesktopApp, WithoutATrayHostItSaysSoOnceAndShowsTheMenusRowsInASmallWindow) {
     SKIP_WITHOUT_DESKTOP();
     Session session;
-    // A session bus of its own, with no tray host on it.
-    QProcess bus;
-    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    ASSERT_FALSE(address.isEmpty());
-    session.environment().insert("DBUS_SESSION_BUS_ADDRESS", address);
+    BusWithoutTray bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    session.environment().insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    session.environment().insert("XDG_CURRENT_DESKTOP", "GNOME");
     session.first().setProcessEnvironment(session.environment());
     session.first().start(QUENDRA_EXECUTABLE, {});
     const std::string notice = "status item: no system tray on this desktop";
     EXPECT_TRUE(session.logHas(notice));
+    EXPECT_TRUE(session.logHas("On GNOME, install and enable the AppIndicator extension"));
     Finished window = session.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Quendra$"});
     EXPECT_EQ(window.status, 0);
     EXPECT_FALSE(window.standardOutput.empty());
     const std::string log = session.log();
     EXPECT_EQ(log.find(notice), log.rfind(notice));  // once
 
-    // Its Menu button opens the status menu as the shell builds it; the picture a person would
-    // see is kept in the build folder.
+    // The window is the menu's rows, its last one "Quit Quendra": a click there quits. The
+    // picture a person would see is kept in the build folder.
     const QString windowId = QString::fromStdString(window.standardOutput).split('\n').first();
-    Finished geometry = session.run("xdotool", {"getwindowgeometry", "--shell", windowId});
-    int height = 0;
-    for (const QString& line : QString::fromStdString(geometry.standardOutput).split('\n'))
-        if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
-    ASSERT_GT(height, 40);
+    int width = 0, height = 0;
+    // Sized to its rows once the menu is drawn.
+    EXPECT_TRUE(waitUntil([&] {
+        Finished geometry = session.run("xdotool", {"getwindowgeometry", "--shell", windowId});
+        for (const QString& line : QString::fromStdString(geometry.standardOutput).split('\n')) {
+            if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+            if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+        }
+        return height > 5 * 16;
+    }, 5)) << "fewer than five rows: " << height;
+    EXPECT_LT(width, 600);
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QImage before = screen->grabWindow(0).toImage();
-    // The button is the window's last row: 26 pixels above its bottom edge is inside it.
-    EXPECT_EQ(session.run("xdotool", {"mousemove", "--window", windowId, "60", QString::number(height - 26), "click", "1"})
+    EXPECT_TRUE(screen->grabWindow(0).save(QDir::current().absoluteFilePath("status-menu-without-tray.png")));
+    EXPECT_EQ(session.run("xdotool", {"mousemove", "--window", windowId, "40", QString::number(height - 8), "click", "1"})
                   .status,
               0);
-    QImage after;
-    EXPECT_TRUE(waitUntil([&] {
-        after = screen->grabWindow(0).toImage();
-        return after != before;
-    }, 5)) << "the menu never showed";
-    EXPECT_TRUE(after.save(QDir::current().absoluteFilePath("status-menu-without-tray.png")));
-    // A quit while the menu is open is not held back by it.
-    session.first().terminate();
-    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10));
+    EXPECT_TRUE(waitUntil([&] { return session.first().state() == QProcess::NotRunning; }, 10)) << "no quit";
     EXPECT_EQ(session.first().exitCode(), 0);
-    bus.terminate();
-    bus.waitForFinished(5000);
+}
+
+TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {
+    SKIP_WITHOUT_DESKTOP();
+    const QString sway = qEnvironmentVariable("QUENDRA_TEST_SWAY_DISPLAY");
+    if (sway.isEmpty()) GTEST_SKIP() << "needs the headless sway of scripts/desktop-test";
+    Session session;
+    BusWithoutTray bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    session.environment().remove("DISPLAY");
+    session.environment().insert("WAYLAND_DISPLAY", sway);
+    session.environment().insert("QT_QPA_PLATFORM", "wayland");
+    session.environment().insert("XDG_CURRENT_DESKTOP", "sway");
+    session.environment().insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
+    waylanddesktop::testing::SwayTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    session.first().setProcessEnvironment(session.environment());
+    session.first().start(QUENDRA_EXECUTABLE, {});
+    EXPECT_TRUE(session.logHas("status item: no system tray on this desktop"));
+    EXPECT_TRUE(session.logHas("On sway, start a tray that shows StatusNotifierItems"));
+    // sway floats the window (it has a fixed size); the focus it gives the window goes back to
+    // the terminal.
+    auto quendraWindow = [] {
+        const std::string tree = waylanddesktop::testing::runOnSway("swaymsg", {"--raw", "-t", "get_tree"});
+        return windowNamed(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), "Quendra");
+    };
+    QJsonObject window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = quendraWindow()).isEmpty(); }, 10)) << "no Quendra window on sway";
+    EXPECT_EQ(window.value("type").toString(), "floating_con");
+    EXPECT_TRUE(waitUntil([] { return waylanddesktop::testing::swayFocusedAppId() == "foot"; }, 5))
+        << waylanddesktop::testing::swayFocusedAppId();
+
+    ASSERT_TRUE(bus.startTrayHost());
+    EXPECT_TRUE(session.logHas("status item: a system tray appeared; the menu is in the tray now"));
+    EXPECT_TRUE(waitUntil([&] { return quendraWindow().isEmpty(); }, 10)) << "the window stayed";
+    std::string registered;
+    EXPECT_TRUE(waitUntil([&] {
+        registered = bus.onBus({"--print-reply", "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
+                                "string:RegisteredStatusNotifierItems"});
+        return registered.find("string \"") != std::string::npos;
+    }, 10)) << registered;
+}
+
+TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClipboard) {
+    SKIP_WITHOUT_DESKTOP();
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
+        GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
+    Session session;
+    session.environment() = onDesktop(session.environment(), "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS",
+                                      "GNOME");
+    // The window with the system's data folders (GTK draws its own title bar on Wayland, with icons).
+    TextFieldWindow window({},
+                           onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
+                                     "QUENDRA_TEST_MUTTER_BUS", "GNOME"),
+                           "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    QProcess pasteTest;
+    pasteTest.setProcessEnvironment(session.environment());
+    pasteTest.start(QUENDRA_EXECUTABLE, {"--paste-test", "Hello world."});
+    // The desktop asks at the first key, in its own dialog; the user allows it.
+    EXPECT_EQ(session.run("/usr/bin/python3",
+                          {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py"})
+                  .status,
+              0)
+        << "no Remote desktop dialog";
+    EXPECT_TRUE(window.waitForText("Hello world.", 20)) << window.output();
+    EXPECT_TRUE(waitUntil([&] { return pasteTest.state() == QProcess::NotRunning; }, 20));
+    EXPECT_EQ(pasteTest.exitCode(), 0);
+    const std::string log = session.log();
+    for (const char* line : {"clipboard: this process only, posting: RemoteDesktop portal",
+                             "bar: plain Wayland window, placed by the compositor",
+                             "] paste: typed 12 characters as keys; the clipboard is untouched"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " not in: " << log;
+    EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
+}
+
+TEST(DesktopApp, OnKdeTheShortcutIsAskedAndTheLinksStayUntilTheUserChoosesAKey) {
+    SKIP_WITHOUT_DESKTOP();
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
+        GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
+    Session session;
+    session.environment() = onDesktop(session.environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    session.first().setProcessEnvironment(session.environment());
+    session.first().start(QUENDRA_EXECUTABLE, {});
+    // Plasma 5.27 answers the bind with no shortcut and opens its shortcut settings.
+    EXPECT_TRUE(session.logHas("keys: quendra: links until the GlobalShortcuts portal gives a shortcut"));
+    EXPECT_TRUE(session.logHas("desktop setup: the desktop offers no global shortcuts to applications: bind a key to "
+                               "the links quendra://start"));
+    EXPECT_TRUE(session.logHas("hotkey: the desktop gave no key yet for \"Dictate (hold to talk)\": choose one in its "
+                               "shortcut settings (KDE: System Settings › Shortcuts"));
+    EXPECT_TRUE(session.logHas("bar: layer-shell overlay, "));
+    const std::string log = session.log();
+    EXPECT_EQ(log.find("GlobalShortcuts portal unavailable"), std::string::npos) << log;
+    EXPECT_EQ(log.find("keys: the desktop's shortcut (GlobalShortcuts portal)"), std::string::npos) << log;
 }
 
 TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) {

@@ -3,6 +3,10 @@
 // application in a fresh home past its setup, and the test microphone plays words the generated
 // recognizer knows while the dictation key (Right Alt) is held with xdotool, tapped twice, or a
 // quendra: link starts and stops the recording.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -55,7 +59,21 @@ void writeWav(const QString& path, const std::vector<float>& samples) {
 }
 
 // How a dictation is started and ended.
-enum class Road { heldKey, tappedKey, links };
+enum class Road { heldKey, tappedKey, links, desktopShortcut };
+
+// The desktop portal's Activated or Deactivated of the application's shortcut, sent by the fake
+// portal to the session the running instance made (its first token names it).
+bool emitShortcut(const char* signal) {
+    const QDBusReply<QString> owner = QDBusConnection::sessionBus().interface()->serviceOwner(instanceName);
+    if (!owner.isValid()) return false;
+    const QString session = "/org/freedesktop/portal/desktop/session/" + owner.value().mid(1).replace('.', '_') +
+                            "/quendra1";
+    return qtdesktop::testing::emitFromMock(
+        QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+        "org.freedesktop.portal.GlobalShortcuts", signal, "osta{sv}",
+        {QVariant::fromValue(QDBusObjectPath(session)), QString("dictate"), QVariant::fromValue(qulonglong(1)),
+         QVariantMap()});
+}
 
 class DesktopDictation : public ::testing::Test {
 protected:
@@ -128,6 +146,7 @@ protected:
         case Road::heldKey: runTool("xdotool", {"keydown", "Alt_R"}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://start"}).status, 0); break;
+        case Road::desktopShortcut: EXPECT_TRUE(emitShortcut("Activated")); break;
         }
     }
     void end(Road road) {
@@ -135,6 +154,7 @@ protected:
         case Road::heldKey: runTool("xdotool", {"keyup", "Alt_R"}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://stop"}).status, 0); break;
+        case Road::desktopShortcut: EXPECT_TRUE(emitShortcut("Deactivated")); break;
         }
     }
 
@@ -316,6 +336,51 @@ TEST_F(DesktopDictation, OnWaylandTheLinksRecordAndTheWordsReachAWaylandTerminal
     EXPECT_EQ(waylanddesktop::testing::swayFocusedAppId(), "foot");
     EXPECT_EQ(terminal.received(), "Hello world.");
     EXPECT_TRUE(session->logHas("] desktop backends: desktop probe: Wayland "));
+}
+
+// Where the desktop's GlobalShortcuts portal gives the shortcut (KDE Plasma; here a fake portal
+// beside sway): its press and release are the dictation key's.
+TEST_F(DesktopDictation, OnWaylandThePortalsShortcutPressAndReleaseRecordAndTheWordsAreTyped) {
+    SKIP_WITHOUT_SWAY();
+    waylanddesktop::testing::FakePortal portal;
+    ASSERT_TRUE(portal.started());
+    session->environment().remove("DISPLAY");
+    session->environment().insert("WAYLAND_DISPLAY", QString::fromStdString(waylanddesktop::testing::swayDisplay()));
+    session->environment().insert("QT_QPA_PLATFORM", "wayland");
+    waylanddesktop::testing::SwayTerminal terminal;
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(startReady()) << "the models never loaded";
+    EXPECT_TRUE(session->logHas("] keys: the desktop's shortcut (GlobalShortcuts portal), key Super+Space"));
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::desktopShortcut);
+    EXPECT_TRUE(terminal.waitForReceived("Hello world.", 20)) << terminal.received();
+}
+
+// On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
+// layer-shell. The links start and end the recording, the desktop asks at the first dictation
+// and the user allows it, and the words are typed into a GTK window, which keeps the focus
+// though the recording bar took it while shown.
+TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowOnceAllowed) {
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
+        GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
+    session->environment() =
+        onDesktop(session->environment(), "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS", "GNOME");
+    session->installDesktopEntry();
+    TextFieldWindow window({},
+                           onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
+                                     "QUENDRA_TEST_MUTTER_BUS", "GNOME"),
+                           "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    session->first().setProcessEnvironment(session->environment());
+    session->first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session->logHas("] speech model ready (", 60)) << "the models never loaded";
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::links);
+    EXPECT_EQ(session->run("/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py"})
+                  .status,
+              0)
+        << "no Remote desktop dialog";
+    EXPECT_TRUE(window.waitForText("Hello world.", 20)) << window.output();
+    EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
+    EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
 }
 
 }  // namespace

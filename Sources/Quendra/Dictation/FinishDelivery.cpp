@@ -37,8 +37,8 @@ std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
 
 }  // namespace
 
-std::string unreadPasteNotice(const std::string& app) {
-    return "Couldn't type into " + app + "; the text is on the clipboard.";
+std::string unreadPasteNotice(const std::string& app, bool onClipboard) {
+    return "Couldn't type into " + app + (onClipboard ? "; the text is on the clipboard." : "; the text is in History.");
 }
 
 void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
@@ -149,13 +149,14 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
 
     const foundation::UUID historyId;
     // A paste no app read: the bar says where the text is and the history marks it not pasted.
-    auto unread = [weak = std::weak_ptr(self_), app = q.appName, historyId] {
+    auto unread = [weak = std::weak_ptr(self_), app = q.appName, historyId,
+                   onClipboard = s_.pasteboard.reachesOtherApps()] {
         auto alive = weak.lock();
         if (!alive || !*alive) return;
         FinishPipeline& pipeline = **alive;
         appLog("paste: " + app + " did not take the text (not pasted)");
         if (pipeline.session_.core().services().settings.showOverlay)
-            pipeline.session_.core().services().bar.flash(unreadPasteNotice(app), true, 5);
+            pipeline.session_.core().services().bar.flash(unreadPasteNotice(app, onClipboard), true, 5);
         if (pipeline.s_.markNotPasted) pipeline.s_.markNotPasted(historyId);
     };
     const bool pasted = services.delivery.insertText(text, !q.selection, pressReturn, std::move(unread));

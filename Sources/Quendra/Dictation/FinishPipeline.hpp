@@ -148,8 +148,9 @@ private:
     std::shared_ptr<FinishPipeline*> self_;  // queued work holds this weakly
 };
 
-// The bar's notice about a paste that no app read.
-std::string unreadPasteNotice(const std::string& app);
+// The bar's notice about a paste that no app read: where the text is (the clipboard, or
+// History where the clipboard is this process's own).
+std::string unreadPasteNotice(const std::string& app, bool onClipboard);
 
 // The finish step's cleanup level: the profile's own when it sets one, else the setting.
 CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel setting);

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Insertion/Paster.hpp"
 
 #include "Platform/Foundation/Clock.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Insertion/ClipboardLoan.hpp"
 
 #include <cctype>
@@ -54,6 +55,48 @@ bool Paster::postKeyPair(std::optional<int32_t> pid, uint16_t keyCode, uint64_t 
 bool Paster::canPostKeys() const { return desktop_.keyboard.canPostEvents(); }
 
 bool Paster::paste(const std::string& text, std::function<void(bool taken)> taken) {
+    if (desktop_.keyboard.typesText()) {
+        typeInstead(text, std::move(taken));
+        return true;
+    }
+    if (!desktop_.pasteboard.reachesOtherApps()) {
+        notDelivered("the clipboard is this process's own, which no app reads", std::move(taken));
+        return false;
+    }
+    return pasteThroughClipboard(text, std::move(taken));
+}
+
+void Paster::notDelivered(const std::string& why, std::function<void(bool taken)> taken) {
+    log_("paste: not typed: " + why + "; the text is in History");
+    if (taken) desktop_.dispatcher.mainLoop().post([taken = std::move(taken)] { taken(false); });
+}
+
+void Paster::typeInstead(const std::string& text, std::function<void(bool taken)> taken) {
+    waitForModifiersUp(modifiersBeforePaste, pasteModifierWait);
+    desktop_.keyboard.typeText(text, [this, text, taken = std::move(taken)](const appkit::TypingOutcome& outcome) {
+        using Case = appkit::TypingOutcome::Case;
+        switch (outcome.value) {
+        case Case::typed:
+            log_("paste: typed " + std::to_string(unicode::characterCount(text)) +
+                 " characters as keys; the clipboard is untouched");
+            if (taken) taken(true);
+            return;
+        case Case::untypable:
+            if (desktop_.pasteboard.reachesOtherApps()) {
+                log_("paste: the keyboard layout cannot type \"" + outcome.untypable + "\"; pasting instead");
+                pasteThroughClipboard(text, taken);
+                return;
+            }
+            return notDelivered("the keyboard layout cannot type \"" + outcome.untypable + "\"", taken);
+        case Case::notAllowed:
+            return notDelivered("the desktop did not allow typing (" + outcome.reason + ")", taken);
+        case Case::unavailable:
+            return notDelivered("this desktop cannot type text", taken);
+        }
+    });
+}
+
+bool Paster::pasteThroughClipboard(const std::string& text, std::function<void(bool taken)> taken) {
     appkit::KeyboardEvents& keyboard = desktop_.keyboard;
     const bool primary =
         desktop_.primarySelection && keyboard.pasteSource() == appkit::PasteSource::primarySelection;

@@ -2,7 +2,10 @@
 // Puts finished text into the app in front: lends the clipboard (ClipboardLoan; the primary
 // selection to the apps whose paste key reads that), posts the paste key (the backend turns
 // Command-V into the app's chord, ShortcutTable) and lets the loan give the clipboard back. A
-// paste that no app read leaves the text on the clipboard and says so to its caller. Only the
+// paste that no app read leaves the text on the clipboard and says so to its caller. Where the
+// desktop types text instead (no clipboard other apps read, GNOME on Wayland), the keys type it
+// and the clipboard is left alone; the paste key is never posted over a clipboard of this
+// process only, and text that cannot be typed there is told to the caller as not taken. Only the
 // desktop's key backend is needed: accessibility serves the selection read alone. Also presses Return after a dictation that is sent, sends Command-Z, reads the
 // focused element's selection and reports the two permissions in one line.
 #include <cstdint>
@@ -55,6 +58,12 @@ public:
     EnhancedAccessibility& enhancedAccessibility() const { return enhanced_; }
 
 private:
+    // The loan of the clipboard and the paste key.
+    bool pasteThroughClipboard(const std::string& text, std::function<void(bool taken)> taken);
+    // Where the desktop types text (no clipboard other apps read): its keys, the whole text or
+    // nothing.
+    void typeInstead(const std::string& text, std::function<void(bool taken)> taken);
+    void notDelivered(const std::string& why, std::function<void(bool taken)> taken);
     bool waitForModifiersUp(uint64_t mask, double limit);
     bool postKeyPair(std::optional<int32_t> pid, uint16_t keyCode, uint64_t flags);
     void pressKey(uint16_t keyCode, uint64_t flags, bool isReturn);

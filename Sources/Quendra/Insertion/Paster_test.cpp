@@ -38,6 +38,61 @@ TEST(Paster, AKeyThatCannotBePostedLeavesTheDictationOnTheClipboard) {
     EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello there");
 }
 
+// GNOME on Wayland: no clipboard other apps read, keys typed through the desktop's portal.
+TEST(Paster, WhereTheDesktopTypesTextTheClipboardIsLeftAloneAndNoPasteKeyIsPosted) {
+    InsertionTestDesktop t;
+    auto notes = t.front(700, "org.gnome.TextEditor", "Text Editor");
+    t.desktop.pasteboards().general().setString("copied before");
+    t.desktop.keyboard().setTypesText(true);
+    std::optional<bool> taken;
+    EXPECT_TRUE(t.paster.paste("Hello world.", [&](bool read) { taken = read; }));
+    t.desktop.advance(0.1);
+    EXPECT_EQ(taken, true);
+    EXPECT_EQ(t.desktop.field(notes.field).value, "Hello world.");
+    EXPECT_TRUE(t.desktop.model().app(notes.pid)->keysReceived.empty());
+    EXPECT_EQ(t.desktop.pasteboards().general().string(), "copied before");
+    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: typed 12 characters as keys; the clipboard is untouched"});
+}
+
+TEST(Paster, TextThatCannotBeTypedOverAClipboardOfItsOwnIsToldAsNotTaken) {
+    using Typing = appkit::TypingOutcome;
+    struct Case {
+        const char* what;
+        bool typesText;
+        std::optional<Typing> answer;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"the user refused the desktop's dialog", true, Typing{Typing::Case::notAllowed, {}, "the user cancelled"},
+         "paste: not typed: the desktop did not allow typing (the user cancelled); the text is in History"},
+        {"a layout without the character", true, Typing{Typing::Case::untypable, "ü", {}},
+         "paste: not typed: the keyboard layout cannot type \"ü\"; the text is in History"},
+        {"no typing and no desktop clipboard", false, std::nullopt,
+         "paste: not typed: the clipboard is this process's own, which no app reads; the text is in History"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InsertionTestDesktop t;
+        auto notes = t.front(700, "org.gnome.TextEditor", "Text Editor");
+        appkit::MemoryPasteboard ownClipboard(false);
+        ownClipboard.setString("copied before");
+        InsertionDesktop services{ownClipboard, t.desktop.keyboard(), t.desktop.accessibility(), t.desktop.workspace(),
+                                  t.desktop.dispatcher(),
+                                  [&t](double seconds) { t.desktop.dispatcher().manualClock().advance(seconds); }};
+        std::vector<std::string> lines;
+        Paster paster(services, t.enhanced, [&](const std::string& line) { lines.push_back(line); });
+        t.desktop.keyboard().setTypesText(c.typesText, c.answer);
+        std::optional<bool> taken;
+        paster.paste("Grüße", [&](bool read) { taken = read; });
+        t.desktop.advance(1.5);
+        EXPECT_EQ(taken, false);
+        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+        EXPECT_TRUE(t.desktop.model().app(notes.pid)->keysReceived.empty()) << "a paste key over our own clipboard";
+        EXPECT_EQ(t.desktop.field(notes.field).value, "");
+        EXPECT_EQ(ownClipboard.string(), "copied before");
+    }
+}
+
 TEST(Paster, WaitsAtMostOneSecondForHeldModifiersButNotForCommand) {
     InsertionTestDesktop t;
     t.front(700, "org.gnome.TextEditor", "Text Editor");

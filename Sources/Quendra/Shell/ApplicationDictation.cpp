@@ -7,6 +7,7 @@
 #include "Sources/Quendra/Shell/ApplicationShellParts.hpp"
 
 #include "Platform/AppKit/Application.hpp"
+#include "Platform/AppKit/DesktopShortcut.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/AppKit/StatusItem.hpp"
 #include "Platform/AppKit/Workspace.hpp"
@@ -189,6 +190,7 @@ void ApplicationShell::startHotkey() {
         if (auto line = takenKeysLogLine(takenGlobalKeys(d_.keyboard, choice))) appLog(*line);
     };
     logTakenKeys(d_.settings.hotkey.get());
+    if (d_.desktopShortcut) startDesktopShortcut();
     // A new key lets go of the old one (a recording held with it is cancelled).
     parts_->hotkeyChoice = d_.settings.hotkey.subscribe(
         [this, logTakenKeys](const HotkeyChoice& choice) {
@@ -197,6 +199,27 @@ void ApplicationShell::startHotkey() {
             updateMenu();
         },
         foundation::Delivery::immediate);
+}
+
+void ApplicationShell::startDesktopShortcut() {
+    auto session = [&delegate = *parts_->delegate] { return delegate.dictation(); };
+    d_.desktopShortcut->start(
+        {.pressed =
+             [session] {
+                 if (auto* dictation = session()) dictation->press().hotkeyPressed();
+             },
+         .released =
+             [session] {
+                 if (auto* dictation = session()) dictation->release().hotkeyReleased();
+             },
+         .unavailable = [](const std::string& reason) {
+             appLog("keys: the desktop's shortcut is unavailable (" + reason + "); the quendra: links stay the way "
+                    "to dictate");
+         },
+         .ready = [](const std::string& trigger) {
+             appLog("keys: the desktop's shortcut (GlobalShortcuts portal), key " +
+                    (trigger.empty() ? std::string("not set yet") : trigger) + "; the quendra: links work too");
+         }});
 }
 
 void ApplicationShell::connectWordNotices() {

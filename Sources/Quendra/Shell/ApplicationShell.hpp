@@ -30,6 +30,7 @@ namespace accessibility {
 class AccessibilityService;
 }
 namespace appkit {
+class DesktopShortcut;
 class KeyboardEvents;
 class Menu;
 class Panels;
@@ -110,6 +111,9 @@ struct ApplicationDesktop {
     appkit::Pasteboard* primarySelection = nullptr;
     // Called once at launch, when the shell's own parts exist (empty: nothing).
     std::function<void(const ShellParts&)> partsReady = {};
+    // The desktop's own dictation shortcut (the GlobalShortcuts portal on Wayland), started with
+    // the key monitor: its press and release are the dictation key's (none: the monitor alone).
+    appkit::DesktopShortcut* desktopShortcut = nullptr;
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {
@@ -152,6 +156,7 @@ private:
     void startDictationSession();
     void reportVoiceDetector(AppDelegate& delegate);
     void startHotkey();
+    void startDesktopShortcut();
     void connectWordNotices();
     void observeNotices();
     void prepareFirstDictation();

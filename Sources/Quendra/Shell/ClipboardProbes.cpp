@@ -95,8 +95,12 @@ int runPasteTestMode(const std::vector<std::string>& arguments) {
                   enhanced, appLog);
     sleepFor(1.5);  // time to bring the target app to the front
     appLog("paste-test: " + paster.diagnostics());
-    paster.paste(arguments[2]);
-    dispatcher.mainLoop().runFor(2.0);
+    // Until an app read the text (or it was typed), which may wait for the desktop to ask the
+    // user first; at most a minute.
+    bool finished = false;
+    if (!paster.paste(arguments[2], [&finished](bool) { finished = true; })) finished = true;
+    for (int tenth = 0; !finished && tenth < 600; ++tenth) dispatcher.mainLoop().runFor(0.1);
+    dispatcher.mainLoop().runFor(0.2);
     return 0;
 }
 

@@ -68,7 +68,7 @@ TEST(ClipboardProbes, ClipReaderSecondsAreFiniteAndNotNegative) {
     for (const char* bad : {"", "abc", "-1", "nan", "inf", "0.1x", " 1"}) EXPECT_FALSE(isClipReaderSeconds(bad)) << bad;
 }
 
-TEST(ClipboardProbes, PasteTestWithoutASessionLogsTheInMemoryDesktopAndKeepsTheText) {
+TEST(ClipboardProbes, PasteTestWithoutASessionLogsTheInMemoryDesktopAndPostsNoPasteKey) {
     testing::TemporaryHome home;
     auto result = runQuendra({"--paste-test", "hello"});
     EXPECT_EQ(result.exitStatus, 0);
@@ -78,7 +78,8 @@ TEST(ClipboardProbes, PasteTestWithoutASessionLogsTheInMemoryDesktopAndKeepsTheT
     const std::regex shape(
         "\\[[0-9T:Z-]+\\] paste-test: desktop backends: in-memory \\(no graphical session\\); accessibility: none\n"
         "\\[[0-9T:Z-]+\\] paste-test: ax=false postEvent=false front=\\?\n"
-        "\\[[0-9T:Z-]+\\] paste: clipboard kept the dictation on it \\(⌘V was not posted\\)\n");
+        "\\[[0-9T:Z-]+\\] paste: not typed: the clipboard is this process's own, which no app reads; the text is in "
+        "History\n");
     EXPECT_TRUE(std::regex_match(log, shape)) << log;
 }
 

@@ -41,9 +41,13 @@
 
 namespace quendra {
 
-qtdesktop::DesktopServiceOptions desktopServiceOptions(const KeyValueStore& defaults) {
+qtdesktop::DesktopServiceOptions desktopServiceOptions(KeyValueStore& defaults) {
     qtdesktop::DesktopServiceOptions options;
     options.evdevKeys = defaults.convertedBool(evdevKeysDefault);
+    options.remoteDesktopRestoreToken = defaults.string(remoteDesktopTokenDefault).value_or("");
+    options.keepRemoteDesktopRestoreToken = [&defaults](const std::string& token) {
+        defaults.set(DefaultsValue(token), remoteDesktopTokenDefault);
+    };
     return options;
 }
 
@@ -76,7 +80,9 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     const qtdesktop::LinuxDesktopServices services = qtdesktop::chooseLinuxDesktopServices(
         qtdesktop::SessionEnvironment::current(), report, desktopServiceOptions(UserDefaultsStore::standard()));
     appLog("desktop backends: " + services.description);
+    for (const std::string& note : services.setupNotes) appLog("desktop setup: " + note);
     desktop.useFloatingPanels(services.floatingPanels);
+    desktop.keepFocusWith(services.focusKeeper);
     foundation::EnvironmentLanguagePreferences languages;
     const auto spellChecker = makeSpellChecker(languages);
     Settings& settings = Settings::shared();
@@ -142,7 +148,7 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                            },
                            [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared(),
                            spellChecker.get(), [&services] { UpdateCheckWindow::showWindow(*services.workspace); },
-                           services.primarySelection.get(), shellPartsReady});
+                           services.primarySelection.get(), shellPartsReady, services.shortcut.get()});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

@@ -18,8 +18,13 @@ class KeyValueStore;
 // users in the "input" group; off unless set (true, 1 or "yes" in defaults.json).
 inline constexpr const char* evdevKeysDefault = "linuxEvdevKeys";
 
-// The user's choices about the desktop backends, read at launch.
-qtdesktop::DesktopServiceOptions desktopServiceOptions(const KeyValueStore& defaults);
+// Where the RemoteDesktop portal's restore token is kept between runs (portals of version 2),
+// so that a later start is not asked again.
+inline constexpr const char* remoteDesktopTokenDefault = "linuxRemoteDesktopRestoreToken";
+
+// The user's choices about the desktop backends, read at launch, and what the backends keep in
+// `defaults` (which must outlive them).
+qtdesktop::DesktopServiceOptions desktopServiceOptions(KeyValueStore& defaults);
 
 // The session's desktop backends for a command-line mode that works with other apps (the paste and
 // learn tests), over the toolkit they need where there is a graphical session; in-memory ones

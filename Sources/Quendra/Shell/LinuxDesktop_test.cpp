@@ -24,5 +24,13 @@ TEST(DesktopServiceOptions, EvdevKeysOnlyWhenTheUserSwitchedThemOn) {
     }
 }
 
+TEST(DesktopServiceOptions, TheRemoteDesktopTokenIsReadAndKeptInTheDefaults) {
+    MemoryStore store;
+    EXPECT_EQ(desktopServiceOptions(store).remoteDesktopRestoreToken, "");
+    desktopServiceOptions(store).keepRemoteDesktopRestoreToken("a1b2");
+    EXPECT_EQ(store.string("linuxRemoteDesktopRestoreToken"), "a1b2");
+    EXPECT_EQ(desktopServiceOptions(store).remoteDesktopRestoreToken, "a1b2");
+}
+
 }  // namespace
 }  // namespace quendra

@@ -11,18 +11,7 @@ if [ ! -x "$driver" ]; then exit 77; fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-fail() {
-  echo "$*"
-  exit 1
-}
-velomir() {  # velomir STATUS ARGUMENT...: output in $scratch/out, errors in $scratch/err
-  expected="$1"
-  shift
-  status=0
-  "$driver" "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
-  [ "$status" = "$expected" ] ||
-    fail "velomir-dev $*: exit $status, not $expected; output: $(cat "$scratch/out"); errors: $(cat "$scratch/err")"
-}
+. "$(dirname "$0")/driver_test_session.sh"
 expect_in() {  # expect_in FILE PATTERN
   grep -qF -- "$2" "$scratch/$1" || fail "no '$2' in $(cat "$scratch/$1")"
 }

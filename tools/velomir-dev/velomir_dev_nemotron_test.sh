@@ -10,19 +10,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 meta="$data/metadata"
 
-fail() {
-  echo "$*"
-  exit 1
-}
-# velomir STATUS ARGUMENT...: standard output in $scratch/out, standard error in $scratch/err.
-velomir() {
-  expected="$1"
-  shift
-  status=0
-  "$driver" "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
-  [ "$status" = "$expected" ] ||
-    fail "velomir-dev $*: exit $status, not $expected; output: $(cat "$scratch/out"); errors: $(cat "$scratch/err")"
-}
+. "$(dirname "$0")/driver_test_session.sh"
 # expect FILE TEXT...: FILE holds exactly these lines.
 expect() {
   file="$1"

@@ -131,6 +131,13 @@ endfunction()
 # definitions or options are always compiled alone, and so is a target with the property
 # QUENDRA_NO_UNITY_BUILD.
 #
+# Test programs (targets linking GoogleTest) are compiled with QUENDRA_TEST_OPTIONS after the
+# build type's options (-Og unless set otherwise; empty keeps the build type's) in every build
+# type but Debug: the code they test is in the libraries, built as the build type says, and a
+# test source at -O2 costs half again the compile time of one at -Og. The sanitizer build
+# (scripts/sanitizer-build) gives -O0 and no fuzzing coverage: a sanitized test source at -O1
+# with coverage took 2.5 times as long to compile.
+#
 # Precompiled headers (QUENDRA_PRECOMPILED_HEADERS): every target left with three or more
 # compile units precompiles the standard library's large headers and nlohmann-json, and a test
 # program (a target linking GoogleTest) GoogleTest and GoogleMock as well.
@@ -253,10 +260,17 @@ function(quendra_speed_up_build)
       continue()
     endif()
     quendra_unity_target(${target} units)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    set(test_program FALSE)
+    if(links MATCHES "GTest::" OR target MATCHES "Tests$")
+      set(test_program TRUE)
+    endif()
+    if(test_program AND QUENDRA_TEST_OPTIONS AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(${target} PRIVATE ${QUENDRA_TEST_OPTIONS})
+    endif()
     if(QUENDRA_PRECOMPILED_HEADERS AND units GREATER_EQUAL 3)
       set(headers ${QUENDRA_PRECOMPILED_COMMON})
-      get_target_property(links ${target} LINK_LIBRARIES)
-      if(links MATCHES "GTest::" OR target MATCHES "Tests$")
+      if(test_program)
         list(APPEND headers ${QUENDRA_PRECOMPILED_TEST})
       endif()
       target_precompile_headers(${target} PRIVATE ${headers})

@@ -121,7 +121,10 @@ struct AVAssetAudioMixReader::Impl {
             av_channel_layout_default(&input, frame->ch_layout.nb_channels);
         else
             av_channel_layout_copy(&input, &frame->ch_layout);
-        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        // The default layout of one channel is AV_CHANNEL_LAYOUT_MONO; that macro's designated
+        // initializer leaves a member out, which clang warns about.
+        AVChannelLayout mono{};
+        av_channel_layout_default(&mono, 1);
         int status = swr_alloc_set_opts2(&track.toMono, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &input,
                                          AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
         const int channels = input.nb_channels;

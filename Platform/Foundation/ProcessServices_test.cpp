@@ -19,8 +19,11 @@ TEST(ProcessInfo, StatusFieldsAreReadInBytes) {
 TEST(ProcessInfo, TheRealProcessKnowsItself) {
     auto& info = SystemProcessInfo::shared();
     EXPECT_EQ(info.executablePath().filename(), "PlatformTests");
-    EXPECT_GT(info.residentBytes(), 0u);
-    EXPECT_GE(info.peakResidentBytes(), info.residentBytes());
+    // The size now first, then the peak, which can only have grown since (the two arguments of
+    // one comparison are read in either order).
+    const auto resident = info.residentBytes();
+    EXPECT_GT(resident, 0u);
+    EXPECT_GE(info.peakResidentBytes(), resident);
     EXPECT_FALSE(info.bundle().shortVersion.empty());
 }
 

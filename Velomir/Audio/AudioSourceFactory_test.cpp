@@ -99,8 +99,16 @@ TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
 
 // Ten minutes of 44.1 kHz stereo decode to 212 MB of float: the conversion, run in a child
 // process so its peak memory can be read alone, must stay far below that.
-TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
+// (GCC names AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
+#define AUDIO_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AUDIO_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
+#if defined(AUDIO_TEST_ADDRESS_SANITIZER)
     GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine of freed blocks make the peak "
                     "size of a process say nothing about what the converter keeps";
 #endif

@@ -165,7 +165,9 @@ TEST(ReductionKernels, ExactIntegersAndEdgeValues) {
     std::vector<ResultCase> results;
     for (const auto& [c, x, expected] : cases) {
         const Shape shape = referenceShape(c);
-        std::vector<std::int32_t> integers(x.begin(), x.end());
+        // Only the integer cases' values convert (an infinity or NaN converted is undefined).
+        std::vector<std::int32_t> integers;
+        if (c.type == DType::int32) integers.assign(x.begin(), x.end());
         const Tensor input = c.type == DType::int32 ? intTensor(c.x, integers) : floatTensor(c.x, x);
         results.push_back({c.name, describeReduction(c, c.type, shape), {{"x", input}}, shape, expected,
                            c.type == DType::int32 ? 0 : bothPrecisions()[0].tolerance});

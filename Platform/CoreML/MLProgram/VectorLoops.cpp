@@ -7,7 +7,10 @@
 // The loops below are vectorized however the file is built: at -O2 GCC vectorizes only loops
 // that need no run-time alias check, and not at all where a select could raise a floating
 // exception. No option here changes a value: exceptions' flags and errno are never read.
+// (clang has no such pragma and builds the file with the build's own options.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC optimize("O3", "vect-cost-model=dynamic", "no-trapping-math", "no-math-errno")
+#endif
 
 // Each entry point is built three times and the widest the processor supports is bound at load.
 #if defined(__x86_64__)
@@ -37,7 +40,8 @@ INLINE float powerOfTwo(std::int32_t k) { return __builtin_bit_cast(float, (k + 
 // to the subnormals come out right. Arguments beyond the clamps overflow to +inf or give 0.
 INLINE float exponential(float x) {
     float c = x > 89.0f ? 89.0f : x;
-    c = c < -104.0f ? -104.0f : c;
+    // A NaN is clamped too (its result is x, below): converting NaN to an integer is undefined.
+    c = c >= -104.0f ? c : -104.0f;
     const float n = (c * 1.44269504088896341f + 12582912.0f) - 12582912.0f;  // round to nearest
     float r = c - n * 0.693359375f;
     r = r - n * -2.12194440e-4f;
@@ -197,8 +201,8 @@ VECTOR_CLONES void combineFloats(FloatOperation operation, const float* a, bool 
     case FloatOperation::sub: return each([](float x, float y) { return x - y; });
     case FloatOperation::mul: return each([](float x, float y) { return x * y; });
     case FloatOperation::div: return each([](float x, float y) { return x / y; });
-    case FloatOperation::maximum: return each([](float x, float y) { return isNaN(x) | (x >= y) ? x : y; });
-    case FloatOperation::minimum: return each([](float x, float y) { return isNaN(x) | (x <= y) ? x : y; });
+    case FloatOperation::maximum: return each([](float x, float y) { return (isNaN(x) | (x >= y)) ? x : y; });
+    case FloatOperation::minimum: return each([](float x, float y) { return (isNaN(x) | (x <= y)) ? x : y; });
     }
 }
 

@@ -11,6 +11,16 @@ namespace quendra {
 
 enum class ReadingSpeed { slower, normal, fast, fastest };
 
+}  // namespace quendra
+
+// Before its first use below: a specialization after it is ill-formed (clang refuses it).
+template <>
+struct foundation::RawValues<quendra::ReadingSpeed> {
+    static constexpr std::array<std::string_view, 4> names{"slower", "normal", "fast", "fastest"};
+};
+
+namespace quendra {
+
 // The older text "faster" gives fastest; a raw value its speed; anything else normal.
 inline ReadingSpeed readingSpeedFromStored(const std::optional<std::string>& stored) {
     if (!stored) return ReadingSpeed::normal;
@@ -39,8 +49,3 @@ struct StretchedTone {
 StretchedTone stretchedLength(double rate, double seconds);
 
 }  // namespace quendra
-
-template <>
-struct foundation::RawValues<quendra::ReadingSpeed> {
-    static constexpr std::array<std::string_view, 4> names{"slower", "normal", "fast", "fastest"};
-};

@@ -8,6 +8,7 @@
 #include "tools/mlbundle/EouBundles.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,13 @@ std::vector<float> ctcTermSamples(double seconds) {
     return scriptedCtcSamples(CtcBundles{}, recordingSampleCount(seconds), {{20, 30}, {21, 31}, {22, 32}, {23, 34}});
 }
 
+void writeSamples(const std::vector<float>& samples, const std::filesystem::path& file) {
+    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
+                                       avfoundation::WAVFileWriter::SampleFormat::float32);
+    writer.write(samples);
+    writer.close();
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -106,11 +114,35 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
                                     foundation::fixedDecimal(recording.shortestSeconds, 1) + " to " +
                                     foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
                                     " seconds long, not " + foundation::fixedDecimal(length, 1));
-    const auto samples = recording.samples(length);
-    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
-                                       avfoundation::WAVFileWriter::SampleFormat::float32);
-    writer.write(samples);
-    writer.close();
+    writeSamples(recording.samples(length), file);
+}
+
+std::vector<VoiceTurn> voiceTurnsFromText(std::string_view text) {
+    std::vector<VoiceTurn> turns;
+    double total = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string_view turn = text.substr(start, end - start);
+        const int voice = turn.empty() ? -2 : turn[0] == 'A' ? 0 : turn[0] == 'B' ? 1 : turn[0] == 'S' ? -1 : -2;
+        double seconds = 0;
+        const char* first = turn.data() + (turn.empty() ? 0 : 1);
+        const char* last = turn.data() + turn.size();
+        const auto [stop, error] = std::from_chars(first, last, seconds);
+        if (voice == -2 || error != std::errc() || stop != last || !(seconds > 0 && std::isfinite(seconds)))
+            throw std::invalid_argument("a turn is A, B or S (silence) and its seconds, like A6 or S0.5, not '" +
+                                        std::string(turn) + "'");
+        total += seconds;
+        turns.push_back({voice, seconds});
+        start = end + 1;
+    }
+    if (total > kLongestScriptedRecordingSeconds)
+        throw std::invalid_argument("the turns last " + foundation::fixedDecimal(total, 1) + " seconds, more than " +
+                                    foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0));
+    return turns;
+}
+
+void writeVoiceTurnsRecording(const std::vector<VoiceTurn>& turns, const std::filesystem::path& file) {
+    writeSamples(twoVoiceRecording(DiarizerBundles{}, turns), file);
 }
 
 }  // namespace mlbundle

@@ -9,6 +9,8 @@
 
 namespace mlbundle {
 
+struct VoiceTurn;
+
 struct ScriptedRecording {
     std::string_view name;
     std::string_view description;
@@ -29,5 +31,12 @@ const ScriptedRecording* findScriptedRecording(std::string_view name);
 // and the writer's error when the file cannot be written.
 void writeScriptedRecording(const ScriptedRecording& recording, const std::filesystem::path& file,
                             std::optional<double> seconds = std::nullopt);
+
+// Turns of the diarizer set's voices written as "A6,B6,A6": voice A for 6 s, voice B for 6 s,
+// voice A again; "S2" is 2 s of silence. Throws std::invalid_argument naming the turn at fault,
+// and for turns longer than kLongestScriptedRecordingSeconds together.
+std::vector<VoiceTurn> voiceTurnsFromText(std::string_view text);
+// Writes the turns as a 16 kHz mono float WAV file; throws the writer's error.
+void writeVoiceTurnsRecording(const std::vector<VoiceTurn>& turns, const std::filesystem::path& file);
 
 }  // namespace mlbundle

@@ -16,6 +16,7 @@ CommandGroup writeRecordingGroup();
 CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
+CommandGroup diarizeStreamGroup();
 CommandGroup speakersGroup();
 CommandGroup derGroup();
 CommandGroup derMaskGroup();
@@ -33,6 +34,7 @@ const std::vector<CommandGroup>& commandGroups() {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
+        diarizeStreamGroup(),
     };
     return groups;
 }

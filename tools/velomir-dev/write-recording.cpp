@@ -1,5 +1,6 @@
 // write-recording: the scripted recordings the generated sets decode, as 16 kHz WAV files.
 #include "Platform/Foundation/FixedDecimal.hpp"
+#include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -17,11 +18,27 @@ std::string recordingNames() {
 
 void runWriteRecording(commandline::CommandArguments& arguments) {
     const auto secondsText = arguments.value("--seconds");
-    const auto name = arguments.positional("NAME (one of " + recordingNames() + ")");
+    const auto name = arguments.positional("NAME (one of " + recordingNames() + ", voices)");
+    if (name == "voices") {
+        const auto turnsText = arguments.positional("TURNS");
+        const std::filesystem::path file = arguments.positional("FILE");
+        arguments.finish();
+        if (secondsText) throw commandline::UsageError("voices takes its length from its turns, not --seconds");
+        std::vector<mlbundle::VoiceTurn> turns;
+        try {
+            turns = mlbundle::voiceTurnsFromText(turnsText);
+        } catch (const std::invalid_argument& error) {
+            throw commandline::UsageError(error.what());
+        }
+        mlbundle::writeVoiceTurnsRecording(turns, file);
+        std::cout << file.string() << "\n";
+        return;
+    }
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
     const auto* recording = mlbundle::findScriptedRecording(name);
-    if (!recording) throw commandline::UsageError("unknown recording '" + name + "' (one of " + recordingNames() + ")");
+    if (!recording)
+        throw commandline::UsageError("unknown recording '" + name + "' (one of " + recordingNames() + ", voices)");
     std::optional<double> seconds;
     if (secondsText)
         seconds = commandline::numberOption(*secondsText, "--seconds", recording->shortestSeconds,
@@ -39,11 +56,17 @@ CommandUsage recordingUsage() {
     return {"write-recording NAME FILE [--seconds N]", summary};
 }
 
+CommandUsage voicesUsage() {
+    return {"write-recording voices TURNS FILE",
+            "writes the diarizer set's voices in turns as a 16 kHz mono WAV file: TURNS is A, B or S (silence)\n"
+            "      and seconds per turn, separated by commas (A6,B6,A6)"};
+}
+
 }  // namespace
 
 CommandGroup writeRecordingGroup() {
     return {"write-recording", "writes a scripted recording that the generated sets decode",
-            {recordingUsage()}, runWriteRecording};
+            {recordingUsage(), voicesUsage()}, runWriteRecording};
 }
 
 }  // namespace velomirdev

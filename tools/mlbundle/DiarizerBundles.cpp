@@ -61,6 +61,20 @@ std::vector<float> carrierDetectors(const DiarizerBundles& layout, const Geometr
     return detectors;
 }
 
+// [batch, 1, W] samples -> [batch, S, 4]: per frame the squared cosine and sine projections on
+// voice A's carrier, then on voice B's.
+std::string carrierEnergies(BundleBuilder& b, const DiarizerBundles& layout, const Geometry& g, const std::string& audio,
+                            std::int64_t batch) {
+    auto weight = b.weight("detectors", DataType::float32, {4, 1, g.detector}, carrierDetectors(layout, g));
+    auto strides = b.integers("strides", {g.stride});
+    auto valid = b.text("valid", "valid");
+    auto projected = b.op("conv", {{"x", audio}, {"weight", weight}, {"strides", strides}, {"pad_type", valid}},
+                          {"projected", DataType::float32, {batch, 4, g.S}});
+    auto energies = b.op("mul", {{"x", projected}, {"y", projected}}, {"energies", DataType::float32, {batch, 4, g.S}});
+    auto perm = b.integers("perm", {0, 2, 1});
+    return b.op("transpose", {{"x", energies}, {"perm", perm}}, {"frames", DataType::float32, {batch, g.S, 4}});
+}
+
 // "audio" [batch, 1, W] -> "segments" [batch, S, 7]; the offline model's batch is flexible.
 void writeSegmentation(const std::filesystem::path& bundle, const DiarizerBundles& layout, const Geometry& g,
                        bool flexibleBatch) {
@@ -68,14 +82,7 @@ void writeSegmentation(const std::filesystem::path& bundle, const DiarizerBundle
     const std::int64_t n = flexibleBatch ? kFlexible : 1;
     auto audio = flexibleBatch ? b.input("audio", DataType::float32, {kFlexible, 1, g.W}, {1, 1, g.W})
                                : b.input("audio", DataType::float32, {1, 1, g.W});
-    auto weight = b.weight("detectors", DataType::float32, {4, 1, g.detector}, carrierDetectors(layout, g));
-    auto strides = b.integers("strides", {g.stride});
-    auto valid = b.text("valid", "valid");
-    auto projected = b.op("conv", {{"x", audio}, {"weight", weight}, {"strides", strides}, {"pad_type", valid}},
-                          {"projected", DataType::float32, {n, 4, g.S}});
-    auto energies = b.op("mul", {{"x", projected}, {"y", projected}}, {"energies", DataType::float32, {n, 4, g.S}});
-    auto perm = b.integers("perm", {0, 2, 1});
-    auto frames = b.op("transpose", {{"x", energies}, {"perm", perm}}, {"frames", DataType::float32, {n, g.S, 4}});
+    auto frames = carrierEnergies(b, layout, g, audio, n);
     const double k = layout.gain;
     std::vector<double> mixing(static_cast<std::size_t>(kClasses * 4), 0.0);
     mixing[1 * 4 + 0] = mixing[1 * 4 + 1] = k;  // class 1: local speaker 0 = voice A
@@ -100,16 +107,9 @@ void writeWespeaker(const std::filesystem::path& folder, const DiarizerBundles& 
     auto mask = b.input("mask", DataType::float32, {rows, g.S});
     auto channelShape = b.integers("channel_shape", {rows, 1, g.W});
     auto channels = b.op("reshape", {{"x", waveform}, {"shape", channelShape}}, {"channels", DataType::float32, {rows, 1, g.W}});
-    auto weight = b.weight("detectors", DataType::float32, {4, 1, g.detector}, carrierDetectors(layout, g));
-    auto strides = b.integers("strides", {g.stride});
-    auto valid = b.text("valid", "valid");
-    auto projected = b.op("conv", {{"x", channels}, {"weight", weight}, {"strides", strides}, {"pad_type", valid}},
-                          {"projected", DataType::float32, {rows, 4, g.S}});
-    auto squares = b.op("mul", {{"x", projected}, {"y", projected}}, {"squares", DataType::float32, {rows, 4, g.S}});
-    auto perm = b.integers("perm", {0, 2, 1});
-    auto frames = b.op("transpose", {{"x", squares}, {"perm", perm}}, {"frames", DataType::float32, {rows, g.S, 4}});
+    auto frames = carrierEnergies(b, layout, g, channels, rows);
     auto pairWeight = b.constant("pair_weight", DataType::float32, {2, 4}, {1, 1, 0, 0, 0, 0, 1, 1});
-    auto energies = b.op("linear", {{"x", frames}, {"weight", pairWeight}}, {"energies", DataType::float32, {rows, g.S, 2}});
+    auto energies = b.op("linear", {{"x", frames}, {"weight", pairWeight}}, {"pairs", DataType::float32, {rows, g.S, 2}});
     auto columnShape = b.integers("column_shape", {rows, g.S, 1});
     auto column = b.op("reshape", {{"x", mask}, {"shape", columnShape}}, {"mask_column", DataType::float32, {rows, g.S, 1}});
     auto weighted = b.op("mul", {{"x", energies}, {"y", column}}, {"weighted", DataType::float32, {rows, g.S, 2}});

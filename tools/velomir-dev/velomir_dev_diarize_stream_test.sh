@@ -2,8 +2,8 @@
 # velomir-dev diarize-stream against quendra-testhub serving the diarizer set, with a fresh
 # models folder: speakers and their boundaries across chunks, times shifted by --start, ids kept
 # by a second run, progress, the debug result, chunk settings (refused, cutting nothing, rounded
-# to whole seconds), the compute units with and without CI, and a second run served from the
-# cache.
+# to whole seconds), a known speaker, the compute units with and without CI, and a second run
+# served from the cache.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -90,6 +90,14 @@ awk '$1 == "speaker" && $2 == 2 { print $3 }' "$scratch/out" | grep -q "^10.0000
 velomir 0 diarize-stream --chunk 9.4 "$scratch/v.wav"
 progress_is "0.500 1.000 1.000" "--chunk 9.4"
 awk '$1 == "speaker" && $2 == 2 { print $3 }' "$scratch/out" | grep -q "^9.000000$" || fail "--chunk 9.4: $(cat "$scratch/out")"
+
+# A known speaker loaded first keeps its id: voice A's embedding alternates in sign.
+awk 'BEGIN { printf "[{\"id\": \"alice\", \"name\": \"Alice\", \"currentEmbedding\": ["
+             for (i = 0; i < 256; i++) printf "%s%s", (i ? "," : ""), (i % 2 ? "-0.0625" : "0.0625")
+             printf "], \"duration\": 30, \"createdAt\": 787000000, \"updatedAt\": 787000000, \"updateCount\": 1,"
+             printf " \"rawEmbeddings\": [], \"isPermanent\": true}]\n" }' > "$scratch/known.json"
+velomir 0 diarize-stream --known "$scratch/known.json" "$scratch/v.wav"
+speakers_are "alice 1 1 alice" "a known voice"
 
 # CI, even empty, asks for the CPU and the Neural Engine.
 CI= velomir 0 diarize-stream "$scratch/v.wav"

@@ -3,7 +3,6 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
-#include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/Audio/AudioValidation.hpp"
 
 #include <chrono>
@@ -24,7 +23,7 @@ std::size_t declaredFrames(const coreml::MLModel& segmentationModel) {
 }  // namespace
 
 DiarizerManager::DiarizerManager(DiarizerConfig config)
-    : logger_("Diarizer"), config_(config), memoryOptimizer_(std::make_shared<ANEMemoryOptimizer>()),
+    : logger_("Diarizer"), config_(config),
       speakerManager_(config.clusteringThreshold * 1.2f, config.clusteringThreshold * 0.8f, config.minSpeechDuration,
                       config.minEmbeddingUpdateDuration) {}
 

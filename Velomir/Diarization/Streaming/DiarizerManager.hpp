@@ -21,7 +21,6 @@
 
 namespace velomir {
 
-class ANEMemoryOptimizer;
 class EmbeddingExtractor;
 
 class DiarizerManager {
@@ -31,6 +30,7 @@ public:
 
     explicit DiarizerManager(DiarizerConfig config = DiarizerConfig::defaults());
 
+    const AppLogger& logger() const noexcept { return logger_; }
     const DiarizerConfig& config() const noexcept { return config_; }
     const std::optional<DiarizerModels>& models() const noexcept { return models_; }
     const SegmentationProcessor& segmentationProcessor() const noexcept { return segmentationProcessor_; }
@@ -91,7 +91,6 @@ private:
     std::optional<DiarizerModels> models_;
     SegmentationProcessor segmentationProcessor_;
     std::shared_ptr<EmbeddingExtractor> embeddingExtractor_;
-    std::shared_ptr<ANEMemoryOptimizer> memoryOptimizer_;
     SpeakerManager speakerManager_;
 };
 

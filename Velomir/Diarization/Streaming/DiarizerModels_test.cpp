@@ -108,6 +108,18 @@ TEST_F(DiarizerModelsTest, GeneratedPairTellsTwoVoicesApartInBothDialects) {
     }
 }
 
+TEST_F(DiarizerModelsTest, KnownSpeakersKeepTheirIds) {
+    mlbundle::writeDiarizerBundles(folder.path());
+    DiarizerManager manager;
+    manager.initialize(
+        DiarizerModels::load(folder.path() / "pyannote_segmentation.mlmodelc", folder.path() / "wespeaker_v2.mlmodelc"));
+    const auto voiceA = manager.extractSpeakerEmbedding(mlbundle::twoVoiceRecording({}, {{0, 10}}));
+    manager.initializeKnownSpeakers({Speaker("alice", "Alice", voiceA, 10)});
+    std::vector<std::string> ids;
+    for (const auto& segment : manager.diarize(abaRecording()).segments) ids.push_back(segment.speakerId);
+    EXPECT_EQ(ids, (std::vector<std::string>{"alice", "1", "1", "alice"}));
+}
+
 TEST_F(DiarizerModelsTest, DownloadsThePairOnceThroughTheHub) {
     mlbundle::writeDiarizerBundles(served(Repo::diarizer));
     DiarizerManager manager;

@@ -28,6 +28,7 @@ public:
     explicit EmbeddingExtractor(std::shared_ptr<const coreml::MLModel> embeddingModel);
 
     const coreml::MLModel& wespeakerModel() const noexcept { return *wespeakerModel_; }
+    const AppLogger& logger() const noexcept { return logger_; }
 
     // One embedding per mask, in order; none for no masks. Throws DiarizerError::processingFailed
     // for masks of unequal lengths or an "embedding" output of fewer than 256 values,

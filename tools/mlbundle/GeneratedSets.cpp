@@ -34,12 +34,14 @@ void writeEouRepositories(const fs::path& hub) {
     }
 }
 
-// The English Nemotron sets of the three chunk sizes, each in its folder of the one repository.
-template <bool fused, bool zeroEncoder>
+// The English Nemotron sets of the three chunk sizes, each in its folder of the one repository,
+// with every file the repository's download asks for.
+template <bool zeroEncoder>
 void writeNemotronRepositories(const fs::path& hub) {
     for (const auto size : velomir::kAllNemotronChunkSizes) {
         auto layout = NemotronBundles::forChunkMs(velomir::rawValue(size));
-        layout.fused = fused;
+        layout.fused = true;
+        layout.preprocessor = true;
         layout.zeroEncoder = zeroEncoder;
         const auto repo = velomir::repo(size);
         writeNemotronBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""), layout);
@@ -79,16 +81,13 @@ const std::vector<GeneratedSet>& generatedSets() {
          "decoder); hears the eou recording as \"Hello world again.\", then its end",
          false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
         {"nemotron",
-         "the English Nemotron streaming recognizer at 2240, 1120 and 560 ms chunks; hears the nemotron recording "
-         "as \"Hello world again.\"",
+         "the English Nemotron streaming recognizer at 2240, 1120 and 560 ms chunks (with the optional fused "
+         "decoder_joint); hears the nemotron recording as \"Hello world again.\"",
          false, {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
-         writeNemotronRepositories<false, false>},
-        {"nemotron-fused", "the nemotron set with the fused decoder_joint model", false,
-         {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
-         writeNemotronRepositories<true, false>},
+         writeNemotronRepositories<false>},
         {"nemotron-zero-encoder", "the nemotron set whose encoders answer only zeros", false,
          {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
-         writeNemotronRepositories<false, true>},
+         writeNemotronRepositories<true>},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",

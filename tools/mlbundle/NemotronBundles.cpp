@@ -163,6 +163,13 @@ void writeDecoderJoint(const std::filesystem::path& folder, const NemotronBundle
     b.write(folder / "decoder_joint.mlmodelc");
 }
 
+void writePreprocessor(const std::filesystem::path& folder, const NemotronBundles& layout) {
+    BundleBuilder b("main", layout.opset);
+    const Shape samples{1, layout.chunkMelFrames * 160};
+    b.output(b.op("identity", {{"x", b.input("audio", DataType::float32, samples)}}, {"audio_out", DataType::float32, samples}));
+    b.write(folder / "preprocessor.mlmodelc");
+}
+
 void writeTokenizer(const std::filesystem::path& folder) {
     nlohmann::json vocabulary = nlohmann::json::object();
     for (std::int64_t id = 0; id < kNemotronVocabSize; ++id) vocabulary[std::to_string(id)] = "\u2581t" + std::to_string(id);
@@ -223,6 +230,7 @@ void writeNemotronBundles(const std::filesystem::path& folder, const NemotronBun
     nemotronset::writeDecoder(folder, layout);
     nemotronset::writeJoint(folder, layout);
     if (layout.fused) nemotronset::writeDecoderJoint(folder, layout);
+    if (layout.preprocessor) nemotronset::writePreprocessor(folder, layout);
     nemotronset::writeTokenizer(folder);
     if (layout.metadata) nemotronset::writeMetadata(folder, layout);
 }

@@ -17,6 +17,9 @@
 //       emitted once), the blank (id V) -4, every other id -10000.
 //   decoder_joint.mlmodelc (optional)  "token", "token_length", "h_in", "c_in", "encoder" ->
 //       "logits", "h_out", "c_out": the same decisions in one call.
+//   preprocessor.mlmodelc (optional)  "audio" [1, chunk samples] -> "audio_out", the same: the
+//       model repositories carry a preprocessor, so their download asks for one; the recognizer
+//       computes its own features and never reads it.
 //   tokenizer.json  ids 0..V-1: the script's pieces at their ids, "▁t<id>" for the others.
 //   metadata.json  the geometry below (left out for a folder of the built-in geometry).
 //
@@ -43,6 +46,7 @@ struct NemotronBundles {
     std::string opset = "ios17";
     bool metadata = true;      // write metadata.json
     bool fused = false;        // also write decoder_joint.mlmodelc
+    bool preprocessor = false; // also write preprocessor.mlmodelc
     bool zeroEncoder = false;  // "encoded" all zeros, whatever the input
     // Variants for the recognizer's tests.
     bool neverBlank = false;              // the blank's logit is never the largest

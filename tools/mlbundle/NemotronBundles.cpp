@@ -2,6 +2,7 @@
 
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/ScriptedTransducer.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -25,52 +26,19 @@ std::vector<double> fedIds() {
     return ids;
 }
 
-struct DecoderValues {
-    std::string decoder, hOut, cOut;
-};
-
 // The prediction network: the fed token's word slot as a one-hot vector, added to the state.
-DecoderValues addDecoder(BundleBuilder& b, const NemotronBundles& layout, const std::string& token,
-                         const std::string& h, const std::string& c, const std::string& decoderName) {
-    const auto fed = slotCount() + 1, H = layout.decoderHidden;
-    const Shape state{layout.decoderLayers, 1, H};
-    auto table = b.constant("decoder_token_table", DataType::int32, {fed}, fedIds());
-    auto matches = b.op("equal", {{"x", token}, {"y", table}}, {"decoder_matches", DataType::boolean, {1, fed}});
-    auto scores = b.op("cast", {{"x", matches}, {"dtype", b.text("decoder_fp32", "fp32")}},
-                       {"decoder_match_scores", DataType::float32, {1, fed}});
-    auto slot = b.op("reduce_argmax", {{"x", scores}, {"axis", b.integer("decoder_slot_axis", -1)},
-                                       {"keep_dims", b.flag("decoder_keep", true)}},
-                     {"decoder_slot", DataType::int32, {1, 1}});
-    std::vector<float> rows(std::size_t(fed * H), 0.0f);
-    for (std::int64_t s = 0; s < slotCount(); ++s) rows[std::size_t(s * H + s)] = 1.0f;
-    auto embedding = b.weight("decoder_embedding", DataType::float16, {fed, H}, rows);
-    auto row = b.op("gather", {{"x", embedding}, {"indices", slot}, {"axis", b.integer("decoder_gather_axis", 0)}},
-                    {"decoder_row", DataType::float32, {1, 1, H}});
-    auto decoder = b.op("transpose", {{"x", row}, {"perm", b.integers("decoder_perm", {0, 2, 1})}},
-                        {decoderName, DataType::float32, {1, H, 1}});
-    auto sum = b.op("add", {{"x", h}, {"y", row}}, {"decoder_h_sum", DataType::float32, state});
-    auto hOut = b.op("tanh", {{"x", sum}}, {"h_out", DataType::float32, state});
-    auto cOut = b.op("add", {{"x", c}, {"y", row}}, {"c_out", DataType::float32, state});
-    return {decoder, hOut, cOut};
+PredictorValues addDecoder(BundleBuilder& b, const NemotronBundles& layout, const std::string& token,
+                           const std::string& h, const std::string& c, const std::string& decoderName) {
+    return addScriptedPredictor(
+        b, {token, h, c, fedIds(), slotCount(), layout.decoderHidden, {layout.decoderLayers, 1, layout.decoderHidden}},
+        decoderName);
 }
 
 // The joint: each word's loudness (held back when just fed) at its id, the blank's floor.
 std::string addJoint(BundleBuilder& b, const NemotronBundles& layout, const std::string& encoder,
                      const std::string& decoder) {
-    const auto S = slotCount(), D = layout.encoderDim, H = layout.decoderHidden;
-    auto encoderRow = b.op("reshape", {{"x", encoder}, {"shape", b.integers("joint_encoder_shape", {1, D})}},
-                           {"joint_encoder_row", DataType::float32, {1, D}});
-    auto decoderRow = b.op("reshape", {{"x", decoder}, {"shape", b.integers("joint_decoder_shape", {1, H})}},
-                           {"joint_decoder_row", DataType::float32, {1, H}});
-    auto begin = b.integers("joint_slot_begin", {0, 0});
-    auto end = b.integers("joint_slot_end", {1, S});
-    auto loudness = b.op("slice_by_index", {{"x", encoderRow}, {"begin", begin}, {"end", end}},
-                         {"joint_loudness", DataType::float32, {1, S}});
-    auto fed = b.op("slice_by_index", {{"x", decoderRow}, {"begin", begin}, {"end", end}},
-                    {"joint_fed", DataType::float32, {1, S}});
-    auto penalty = b.op("mul", {{"x", fed}, {"y", b.real("joint_penalty", kRepeatPenalty)}},
-                        {"joint_held_back", DataType::float32, {1, S}});
-    auto slotLogits = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"joint_slot_logits", DataType::float32, {1, S}});
+    const auto S = slotCount();
+    auto slotLogits = addSlotLogits(b, encoder, layout.encoderDim, decoder, layout.decoderHidden, S, kRepeatPenalty);
     std::vector<float> weights(std::size_t(kLogits * S), 0.0f);
     std::vector<float> bias(static_cast<std::size_t>(kLogits), static_cast<float>(kOtherLogit));
     for (std::int64_t s = 0; s < S; ++s) {
@@ -82,7 +50,7 @@ std::string addJoint(BundleBuilder& b, const NemotronBundles& layout, const std:
     auto logits = b.op("linear", {{"x", slotLogits},
                                   {"weight", b.weight("joint_weight", DataType::float32, {kLogits, S}, weights)},
                                   {"bias", b.weight("joint_bias", DataType::float32, {kLogits}, bias)}},
-                       {"joint_logits", DataType::float32, {1, kLogits}});
+                       {"joint_token_logits", DataType::float32, {1, kLogits}});
     return b.op("reshape", {{"x", logits}, {"shape", b.integers("logits_shape", {1, 1, 1, kLogits})}},
                 {"logits", DataType::float32, {1, 1, 1, kLogits}});
 }
@@ -140,7 +108,7 @@ void writeDecoder(const std::filesystem::path& folder, const NemotronBundles& la
     BundleBuilder b("main", layout.opset);
     const auto in = predictionInputs(b, layout);
     const auto values = addDecoder(b, layout, in.token, in.h, in.c, layout.decoderOutput ? "decoder_out" : "decoder_state");
-    for (const auto& output : {values.decoder, values.hOut, values.cOut}) b.output(output);
+    for (const auto& output : {values.vector, values.hOut, values.cOut}) b.output(output);
     b.write(folder / "decoder.mlmodelc");
 }
 
@@ -157,7 +125,7 @@ void writeDecoderJoint(const std::filesystem::path& folder, const NemotronBundle
     const auto in = predictionInputs(b, layout);
     auto encoder = b.input("encoder", DataType::float32, {1, layout.encoderDim, 1});
     const auto values = addDecoder(b, layout, in.token, in.h, in.c, "decoder_vector");
-    b.output(addJoint(b, layout, encoder, values.decoder));
+    b.output(addJoint(b, layout, encoder, values.vector));
     b.output(values.hOut);
     b.output(values.cOut);
     b.write(folder / "decoder_joint.mlmodelc");

@@ -90,19 +90,21 @@ std::pair<std::string, std::vector<TokenTiming>> StreamingNemotronAsrManager::fi
 }
 
 void StreamingNemotronAsrManager::reset() {
-    calls_.run([&] {
-        audioBuffer_.clear();
-        accumulatedTokenIds_.clear();
-        accumulatedTokenTimings_.clear();
-        lastFinishTokenTimings_.clear();
-        processedChunks_ = 0;
-        absoluteFrameBase_ = 0;
-        try {
-            resetStatesLocked();
-        } catch (const std::exception& error) {
-            logger_.error(std::string("Failed to reset states: ") + error.what());
-        }
-    });
+    calls_.run([&] { resetLocked(); });
+}
+
+void StreamingNemotronAsrManager::resetLocked() {
+    audioBuffer_.clear();
+    accumulatedTokenIds_.clear();
+    accumulatedTokenTimings_.clear();
+    lastFinishTokenTimings_.clear();
+    processedChunks_ = 0;
+    absoluteFrameBase_ = 0;
+    try {
+        resetStatesLocked();
+    } catch (const std::exception& error) {
+        logger_.error(std::string("Failed to reset states: ") + error.what());
+    }
 }
 
 std::string StreamingNemotronAsrManager::transcriptLocked() const {

@@ -120,6 +120,7 @@ private:
 
     void install(StreamingNemotronModels models);
     bool probeEncoder(const coreml::MLModel& encoder, const NemotronStreamingConfig& config) const;
+    void resetLocked();
     void resetStatesLocked();
     void requireModelsLocked() const;
     void runChunkLoopLocked();

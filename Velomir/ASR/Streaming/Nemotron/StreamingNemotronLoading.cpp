@@ -100,8 +100,8 @@ void StreamingNemotronAsrManager::resetStatesLocked() {
 }
 
 void StreamingNemotronAsrManager::cleanup() {
-    reset();
     calls_.run([&] {
+        resetLocked();
         melExtractor_.reset();
         encoder_.reset();
         decoder_.reset();

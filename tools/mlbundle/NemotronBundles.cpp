@@ -14,7 +14,7 @@ namespace nemotronset {
 namespace {
 
 constexpr std::int64_t kFramesPerEncoderFrame = 8, kLogits = kNemotronVocabSize + 1;
-constexpr double kBlankLogit = -4, kOtherLogit = -10000, kRepeatPenalty = 100;
+constexpr double kOtherLogit = -10000, kRepeatPenalty = 100;
 
 std::int64_t slotCount() { return std::int64_t(eouWords().size()); }
 
@@ -46,7 +46,7 @@ std::string addJoint(BundleBuilder& b, const NemotronBundles& layout, const std:
         weights[std::size_t(id * S + s)] = 1.0f;
         bias[std::size_t(id)] = 0.0f;
     }
-    bias[std::size_t(kNemotronVocabSize)] = float(layout.neverBlank ? 100 * kOtherLogit : kBlankLogit);
+    bias[std::size_t(kNemotronVocabSize)] = float(layout.blankLogit);
     auto logits = b.op("linear", {{"x", slotLogits},
                                   {"weight", b.weight("joint_weight", DataType::float32, {kLogits, S}, weights)},
                                   {"bias", b.weight("joint_bias", DataType::float32, {kLogits}, bias)}},
@@ -65,8 +65,9 @@ void writeEncoder(const std::filesystem::path& folder, const NemotronBundles& la
     auto time = b.input("cache_time", DataType::float32, layout.cacheTimeShape);
     auto length = b.input("cache_len", DataType::int32, {1});
 
-    auto heard = b.op("slice_by_index", {{"x", mel}, {"begin", b.integers("heard_begin", {0, 0, P})},
-                                         {"end", b.integers("heard_end", {1, M, P + K})}},
+    const auto first = layout.hearsCarriedFrames ? 0 : P;
+    auto heard = b.op("slice_by_index", {{"x", mel}, {"begin", b.integers("heard_begin", {0, 0, first})},
+                                         {"end", b.integers("heard_end", {1, M, first + K})}},
                       {"heard", DataType::float32, {1, M, K}});
     auto groups = b.op("reshape", {{"x", heard}, {"shape", b.integers("group_shape", {1, M, T, kFramesPerEncoderFrame})}},
                        {"groups", DataType::float32, {1, M, T, kFramesPerEncoderFrame}});

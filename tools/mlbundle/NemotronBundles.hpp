@@ -14,7 +14,7 @@
 //       "h_out" = tanh(h_in + decoder_out), "c_out" = c_in + decoder_out.
 //   joint.mlmodelc  "encoder" [1, D, 1], "decoder" [1, H, 1] -> "logits" [1, 1, 1, V + 1]: a
 //       word's id gets its slot's loudness less 100 when that word was just fed (so a word is
-//       emitted once), the blank (id V) -4, every other id -10000.
+//       emitted once), the blank (id V) blankLogit, every other id -10000.
 //   decoder_joint.mlmodelc (optional)  "token", "token_length", "h_in", "c_in", "encoder" ->
 //       "logits", "h_out", "c_out": the same decisions in one call.
 //   preprocessor.mlmodelc (optional)  "audio" [1, chunk samples] -> "audio_out", the same: the
@@ -49,9 +49,12 @@ struct NemotronBundles {
     bool preprocessor = false; // also write preprocessor.mlmodelc
     bool zeroEncoder = false;  // "encoded" all zeros, whatever the input
     // Variants for the recognizer's tests.
-    bool neverBlank = false;              // the blank's logit is never the largest
+    double blankLogit = -4;               // a word louder than this is emitted (silence
+                                          // reads -16.6, a word's tone about +1.3)
     bool cacheLengthOutput = true;        // false: the encoder gives no "cache_len_out"
     bool decoderOutput = true;            // false: decoder.mlmodelc gives no "decoder_out"
+    bool hearsCarriedFrames = false;      // the encoder hears columns 0 to K - 1 instead: the
+                                          // carried frames and the chunk's first K - P
 
     // The set of one chunk length (2240, 1120 or 560), with small widths and caches.
     static NemotronBundles forChunkMs(std::int64_t chunkMs);

@@ -180,7 +180,7 @@ TEST_F(StreamingNemotronAsrManagerTest, WithoutModelsOnlyAppendingWorks) {
 
 TEST_F(StreamingNemotronAsrManagerTest, ANeverBlankJointEmitsTenTokensOnEveryFrame) {
     const auto folder = writeNemotronSet(scratch / "never-blank",
-                                         setOf(560, [](NemotronBundles& layout) { layout.neverBlank = true; }));
+                                         setOf(560, [](NemotronBundles& layout) { layout.blankLogit = -1e6; }));
     StreamingNemotronAsrManager manager;
     manager.loadModels(folder);
     manager.processBuffer(*bufferOf(std::vector<float>(8960, 0.0f)));
@@ -199,6 +199,29 @@ TEST_F(StreamingNemotronAsrManagerTest, TokenTimesCountTheFramesOfEarlierChunks)
     const auto timings = manager.tokenTimings();
     expectTimes(timings, {2.48});
     EXPECT_EQ(timings[0].token, "\u2581again");
+}
+
+TEST_F(StreamingNemotronAsrManagerTest, TheNextChunkHearsTheLastFramesOfTheOneBeforeAndNoneAfterAReset) {
+    // This encoder hears the carried frames and not its chunk's last ones: a word at the end of a
+    // chunk (cell 6 of 7) reaches it only through the carry, on the next chunk's first frame. The
+    // blank's floor sits above the zeros in front of a stream's first chunk.
+    const auto folder = writeNemotronSet(scratch / "carry", setOf(560, [](NemotronBundles& layout) {
+                                             layout.hearsCarriedFrames = true;
+                                             layout.blankLogit = 0.5;
+                                         }));
+    StreamingNemotronAsrManager manager;
+    manager.loadModels(folder);
+    const auto lastCellWord = mlbundle::eouScriptedAudio({{6, 2}}, 8960);
+    manager.processBuffer(*bufferOf(lastCellWord));
+    EXPECT_TRUE(manager.tokenTimings().empty());
+    manager.processBuffer(*bufferOf(std::vector<float>(8960, 0.0f)));
+    expectTimes(manager.tokenTimings(), {7 * 0.08});
+
+    // After a reset the first chunk has zeros in front: the word before it is not heard.
+    manager.processBuffer(*bufferOf(lastCellWord));
+    manager.reset();
+    manager.processBuffer(*bufferOf(std::vector<float>(8960, 0.0f)));
+    EXPECT_TRUE(manager.tokenTimings().empty());
 }
 
 TEST_F(StreamingNemotronAsrManagerTest, AnAllBlankChunkStillCountsAndCallsNoOne) {

@@ -6,6 +6,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,9 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
         {"eou", "\"Hello world again.\" in the eou set's tones, its end token at 1.28 s, then silence", 4,
          double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
+        {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
+         double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
+         [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

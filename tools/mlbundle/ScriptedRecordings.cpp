@@ -9,6 +9,7 @@
 #include "tools/mlbundle/NemotronBundles.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,37 @@ std::vector<float> ctcTermSamples(double seconds) {
     return scriptedCtcSamples(CtcBundles{}, recordingSampleCount(seconds), {{20, 30}, {21, 31}, {22, 32}, {23, 34}});
 }
 
+void writeSamples(const std::vector<float>& samples, const std::filesystem::path& file) {
+    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
+                                       avfoundation::WAVFileWriter::SampleFormat::float32);
+    writer.write(samples);
+    writer.close();
+}
+
+std::vector<VoiceTurn> voiceTurns(std::string_view script) {
+    const auto refuse = [&] {
+        return std::invalid_argument("voice turns are a voice (A or B) and seconds each, comma-separated (A6,B6,A6), not '" +
+                                     std::string(script) + "'");
+    };
+    std::vector<VoiceTurn> turns;
+    double total = 0;
+    for (std::size_t start = 0; start <= script.size();) {
+        const std::size_t comma = std::min(script.find(',', start), script.size());
+        const std::string_view turn = script.substr(start, comma - start);
+        if (turn.size() < 2 || (turn[0] != 'A' && turn[0] != 'B')) throw refuse();
+        double seconds = 0;
+        const auto [end, error] = std::from_chars(turn.data() + 1, turn.data() + turn.size(), seconds);
+        if (error != std::errc() || end != turn.data() + turn.size() || !(seconds > 0)) throw refuse();
+        total += seconds;
+        if (total > kLongestScriptedRecordingSeconds)
+            throw std::invalid_argument("voice turns last at most " + foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
+                                        " seconds");
+        turns.push_back({turn[0] == 'A' ? 0 : 1, seconds});
+        start = comma + 1;
+    }
+    return turns;
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -110,11 +142,11 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
                                     foundation::fixedDecimal(recording.shortestSeconds, 1) + " to " +
                                     foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
                                     " seconds long, not " + foundation::fixedDecimal(length, 1));
-    const auto samples = recording.samples(length);
-    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
-                                       avfoundation::WAVFileWriter::SampleFormat::float32);
-    writer.write(samples);
-    writer.close();
+    writeSamples(recording.samples(length), file);
+}
+
+void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file) {
+    writeSamples(twoVoiceRecording(DiarizerBundles{}, voiceTurns(script)), file);
 }
 
 }  // namespace mlbundle

@@ -6,6 +6,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -79,6 +80,30 @@ void writeSamples(const std::vector<float>& samples, const std::filesystem::path
     writer.close();
 }
 
+std::vector<VoiceTurn> voiceTurns(std::string_view script) {
+    const auto refuse = [&] {
+        return std::invalid_argument("voice turns are a voice (A or B) and seconds each, comma-separated (A6,B6,A6), not '" +
+                                     std::string(script) + "'");
+    };
+    std::vector<VoiceTurn> turns;
+    double total = 0;
+    for (std::size_t start = 0; start <= script.size();) {
+        const std::size_t comma = std::min(script.find(',', start), script.size());
+        const std::string_view turn = script.substr(start, comma - start);
+        if (turn.size() < 2 || (turn[0] != 'A' && turn[0] != 'B')) throw refuse();
+        double seconds = 0;
+        const auto [end, error] = std::from_chars(turn.data() + 1, turn.data() + turn.size(), seconds);
+        if (error != std::errc() || end != turn.data() + turn.size() || !(seconds > 0)) throw refuse();
+        total += seconds;
+        if (total > kLongestScriptedRecordingSeconds)
+            throw std::invalid_argument("voice turns last at most " + foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
+                                        " seconds");
+        turns.push_back({turn[0] == 'A' ? 0 : 1, seconds});
+        start = comma + 1;
+    }
+    return turns;
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -89,6 +114,9 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
         {"eou", "\"Hello world again.\" in the eou set's tones, its end token at 1.28 s, then silence", 4,
          double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
+        {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
+         double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
+         [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},
@@ -117,32 +145,8 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
     writeSamples(recording.samples(length), file);
 }
 
-std::vector<VoiceTurn> voiceTurnsFromText(std::string_view text) {
-    std::vector<VoiceTurn> turns;
-    double total = 0;
-    for (std::size_t start = 0; start <= text.size();) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
-        const std::string_view turn = text.substr(start, end - start);
-        const int voice = turn.empty() ? -2 : turn[0] == 'A' ? 0 : turn[0] == 'B' ? 1 : turn[0] == 'S' ? -1 : -2;
-        double seconds = 0;
-        const char* first = turn.data() + (turn.empty() ? 0 : 1);
-        const char* last = turn.data() + turn.size();
-        const auto [stop, error] = std::from_chars(first, last, seconds);
-        if (voice == -2 || error != std::errc() || stop != last || !(seconds > 0 && std::isfinite(seconds)))
-            throw std::invalid_argument("a turn is A, B or S (silence) and its seconds, like A6 or S0.5, not '" +
-                                        std::string(turn) + "'");
-        total += seconds;
-        turns.push_back({voice, seconds});
-        start = end + 1;
-    }
-    if (total > kLongestScriptedRecordingSeconds)
-        throw std::invalid_argument("the turns last " + foundation::fixedDecimal(total, 1) + " seconds, more than " +
-                                    foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0));
-    return turns;
-}
-
-void writeVoiceTurnsRecording(const std::vector<VoiceTurn>& turns, const std::filesystem::path& file) {
-    writeSamples(twoVoiceRecording(DiarizerBundles{}, turns), file);
+void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file) {
+    writeSamples(twoVoiceRecording(DiarizerBundles{}, voiceTurns(script)), file);
 }
 
 }  // namespace mlbundle

@@ -9,8 +9,6 @@
 
 namespace mlbundle {
 
-struct VoiceTurn;
-
 struct ScriptedRecording {
     std::string_view name;
     std::string_view description;
@@ -32,11 +30,12 @@ const ScriptedRecording* findScriptedRecording(std::string_view name);
 void writeScriptedRecording(const ScriptedRecording& recording, const std::filesystem::path& file,
                             std::optional<double> seconds = std::nullopt);
 
-// Turns of the diarizer set's voices written as "A6,B6,A6": voice A for 6 s, voice B for 6 s,
-// voice A again; "S2" is 2 s of silence. Throws std::invalid_argument naming the turn at fault,
-// and for turns longer than kLongestScriptedRecordingSeconds together.
-std::vector<VoiceTurn> voiceTurnsFromText(std::string_view text);
-// Writes the turns as a 16 kHz mono float WAV file; throws the writer's error.
-void writeVoiceTurnsRecording(const std::vector<VoiceTurn>& turns, const std::filesystem::path& file);
+// The diarizer set's two synthetic voices in the turns of `script`: comma-separated turns of a
+// voice letter (A or B) and its seconds, "A6,B6,A6" (each turn starts its voice afresh), as a
+// 16 kHz mono float WAV. std::invalid_argument for a script that is not such a list or that
+// lasts longer than kLongestScriptedRecordingSeconds; the writer's error when the file cannot be
+// written.
+inline constexpr std::string_view kVoiceTurnsRecording = "voices";
+void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file);
 
 }  // namespace mlbundle

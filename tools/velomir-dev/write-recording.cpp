@@ -1,6 +1,5 @@
 // write-recording: the scripted recordings the generated sets decode, as 16 kHz WAV files.
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -10,35 +9,32 @@ namespace velomirdev {
 namespace {
 
 std::string recordingNames() {
-    std::string names;
+    std::string names(mlbundle::kVoiceTurnsRecording);
     for (const auto& recording : mlbundle::scriptedRecordings())
-        names += (names.empty() ? "" : ", ") + std::string(recording.name);
+        names += ", " + std::string(recording.name);
     return names;
 }
 
 void runWriteRecording(commandline::CommandArguments& arguments) {
     const auto secondsText = arguments.value("--seconds");
-    const auto name = arguments.positional("NAME (one of " + recordingNames() + ", voices)");
-    if (name == "voices") {
-        const auto turnsText = arguments.positional("TURNS");
+    const auto name = arguments.positional("NAME (one of " + recordingNames() + ")");
+    if (name == mlbundle::kVoiceTurnsRecording) {
+        const auto turns = arguments.positional("TURNS (voice A or B and seconds each: A6,B6,A6)");
         const std::filesystem::path file = arguments.positional("FILE");
         arguments.finish();
-        if (secondsText) throw commandline::UsageError("voices takes its length from its turns, not --seconds");
-        std::vector<mlbundle::VoiceTurn> turns;
+        if (secondsText) throw commandline::UsageError("the voices recording lasts as long as its turns, not --seconds");
         try {
-            turns = mlbundle::voiceTurnsFromText(turnsText);
+            mlbundle::writeVoiceTurnsRecording(turns, file);
         } catch (const std::invalid_argument& error) {
             throw commandline::UsageError(error.what());
         }
-        mlbundle::writeVoiceTurnsRecording(turns, file);
         std::cout << file.string() << "\n";
         return;
     }
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
     const auto* recording = mlbundle::findScriptedRecording(name);
-    if (!recording)
-        throw commandline::UsageError("unknown recording '" + name + "' (one of " + recordingNames() + ", voices)");
+    if (!recording) throw commandline::UsageError("unknown recording '" + name + "' (one of " + recordingNames() + ")");
     std::optional<double> seconds;
     if (secondsText)
         seconds = commandline::numberOption(*secondsText, "--seconds", recording->shortestSeconds,
@@ -56,17 +52,14 @@ CommandUsage recordingUsage() {
     return {"write-recording NAME FILE [--seconds N]", summary};
 }
 
-CommandUsage voicesUsage() {
-    return {"write-recording voices TURNS FILE",
-            "writes the diarizer set's voices in turns as a 16 kHz mono WAV file: TURNS is A, B or S (silence)\n"
-            "      and seconds per turn, separated by commas (A6,B6,A6)"};
-}
-
 }  // namespace
 
 CommandGroup writeRecordingGroup() {
     return {"write-recording", "writes a scripted recording that the generated sets decode",
-            {recordingUsage(), voicesUsage()}, runWriteRecording};
+            {recordingUsage(),
+             {"write-recording voices TURNS FILE",
+              "writes the diarizer set's voices A and B in the turns TURNS (a voice and its seconds\n"
+              "      each, comma-separated: A6,B6,A6) as a 16 kHz mono WAV file"}}, runWriteRecording};
 }
 
 }  // namespace velomirdev

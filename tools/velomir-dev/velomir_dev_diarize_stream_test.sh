@@ -28,7 +28,7 @@ progress_is() {
 
 velomir 0 write-recording voices A6,B6,A6 "$scratch/v.wav"
 velomir 2 write-recording voices A6,X2 "$scratch/x.wav"
-expect_in err "'X2'" "a turn of no voice"
+expect_in err "'A6,X2'" "a turn of no voice"
 
 # The chunk at 10 s cuts voice B in two; the first chunk's last segment ends with its last frame
 # (589 × 0.016875 s); every boundary lies within 0.05 s of its turn.

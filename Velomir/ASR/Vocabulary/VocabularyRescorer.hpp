@@ -85,6 +85,11 @@ struct VocabularyRescorer {
     static std::string normalizeForMatching(std::string_view text);
     // 1 - (edit distance over characters) / (longer length), both lower-cased; 1 for two empty.
     static float stringSimilarity(std::string_view a, std::string_view b);
+    // The same over texts already lower-cased and split into characters (unicode::characters),
+    // for searches that compare one text with many.
+    static float characterSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b);
+    // unicode::characters of the lower-cased text: what characterSimilarity compares.
+    static std::vector<std::string> similarityCharacters(std::string_view text);
     // The canonical text, then each alias; empty and repeated normalizations dropped.
     static std::vector<NormalizedForm> makeNormalizedForms(const std::string& text,
                                                            const std::vector<std::string>& aliases);

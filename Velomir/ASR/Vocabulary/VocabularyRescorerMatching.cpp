@@ -36,11 +36,17 @@ std::string VocabularyRescorer::normalizeForMatching(std::string_view text) {
 }
 
 float VocabularyRescorer::stringSimilarity(std::string_view a, std::string_view b) {
-    const auto left = unicode::characters(unicode::lowercased(a));
-    const auto right = unicode::characters(unicode::lowercased(b));
-    const std::size_t longer = std::max(left.size(), right.size());
+    return characterSimilarity(similarityCharacters(a), similarityCharacters(b));
+}
+
+std::vector<std::string> VocabularyRescorer::similarityCharacters(std::string_view text) {
+    return unicode::characters(unicode::lowercased(text));
+}
+
+float VocabularyRescorer::characterSimilarity(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    const std::size_t longer = std::max(a.size(), b.size());
     if (longer == 0) return 1.0f;
-    return 1.0f - float(StringUtils::editDistance(left, right)) / float(longer);
+    return 1.0f - float(StringUtils::editDistance(a, b)) / float(longer);
 }
 
 std::vector<VocabularyRescorer::NormalizedForm> VocabularyRescorer::makeNormalizedForms(

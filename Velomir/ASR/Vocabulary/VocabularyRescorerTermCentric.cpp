@@ -13,9 +13,18 @@
 namespace velomir {
 namespace {
 
+using Characters = std::vector<std::string>;
+
+// What the one-word pass compares at each position, split into characters once for all terms:
+// the word, the next one, the one after, and the word glued to one and to two next words.
+struct PositionCharacters {
+    Characters word, next, afterNext, gluedTwo, gluedThree;
+};
+
 struct TermRun {
     const std::vector<VocabularyRescorer::WordTiming>& words;
     const std::vector<std::string>& normalized;  // of every word
+    const std::vector<PositionCharacters>& positions;
     const std::unordered_set<std::string>& vocabularyForms;
     const CtcDPAlgorithm::Matrix& logProbs;
     double frameDuration;
@@ -68,13 +77,21 @@ void multiWordPass(const VocabularyRescorer& rescorer, const TermRun& run, const
 void oneWordPass(const VocabularyRescorer& rescorer, const TermRun& run, const CustomVocabularyTerm& term,
                  const std::vector<int>& tokens, const std::vector<VocabularyRescorer::NormalizedForm>& forms,
                  const std::unordered_set<std::string>& ownForms, const std::string& normalizedTerm, float threshold) {
-    std::vector<VocabularyRescorer::NormalizedForm> single;
+    struct Form {
+        Characters characters;
+        const std::optional<std::string>* alias;
+    };
+    std::vector<Form> single;
     for (const auto& form : forms)
-        if (form.wordCount == 1) single.push_back(form);
+        if (form.wordCount == 1) single.push_back({VocabularyRescorer::similarityCharacters(form.normalized), &form.matchedAlias});
     if (single.empty()) return;
+    const auto similarTo = [&](const Characters& text) {
+        return std::any_of(single.begin(), single.end(), [&](const Form& form) {
+            return VocabularyRescorer::characterSimilarity(text, form.characters) >= 0.9f;
+        });
+    };
     const auto termLength = unicode::characterCount(term.text);
     const auto count = std::int64_t(run.words.size());
-    const auto wordAt = [&](std::int64_t i) { return i < count ? run.normalized[std::size_t(i)] : std::string(); };
     for (std::int64_t p = 0; p < count; ++p) {
         const std::string& word = run.normalized[std::size_t(p)];
         if (word.empty() || word == normalizedTerm) continue;
@@ -84,27 +101,23 @@ void oneWordPass(const VocabularyRescorer& rescorer, const TermRun& run, const C
                                       "' matches another vocab term");
             continue;
         }
-        auto best = VocabularyRescorer::bestForm(word, single);
+        const auto& at = run.positions[std::size_t(p)];
+        VocabularyRescorer::BestForm best;
         std::int64_t span = 1;
-        const std::string next = wordAt(p + 1), afterNext = wordAt(p + 2);
-        const auto glue = [&](const std::string& glued, std::int64_t pieces) {
+        const auto consider = [&](const Characters& text, std::int64_t pieces) {
             for (const auto& form : single) {
-                const float similarity = VocabularyRescorer::stringSimilarity(glued, form.normalized);
+                const float similarity = VocabularyRescorer::characterSimilarity(text, form.characters);
                 if (similarity > best.similarity) {
-                    best = {similarity, form.matchedAlias};
+                    best = {similarity, *form.alias};
                     span = pieces;
                 }
             }
         };
-        if (!next.empty() && termLength >= 4) {
-            const bool nextIsTerm = std::any_of(single.begin(), single.end(), [&](const auto& form) {
-                return VocabularyRescorer::stringSimilarity(next, form.normalized) >= 0.9f;
-            });
-            if (!nextIsTerm) glue(word + next, 2);
-        }
-        if (!next.empty() && !afterNext.empty() && termLength >= 8 &&
-            !VocabularyRescorer::matchesAnyForm(single, next, afterNext))
-            glue(word + next + afterNext, 3);
+        consider(at.word, 1);
+        const bool hasNext = !at.next.empty(), hasAfterNext = !at.afterNext.empty();
+        if (hasNext && termLength >= 4 && !similarTo(at.next)) consider(at.gluedTwo, 2);
+        if (hasNext && hasAfterNext && termLength >= 8 && !similarTo(at.next) && !similarTo(at.afterNext))
+            consider(at.gluedThree, 3);
 
         float needed = threshold;
         if (span >= 2) {
@@ -138,10 +151,18 @@ VocabularyRescorer::RescoreOutput VocabularyRescorer::rescoreTermCentric(
     std::vector<WordTiming> words = wordTimings;
     std::vector<std::string> normalized;
     for (const auto& word : words) normalized.push_back(normalizeForMatching(word.word));
+    std::vector<PositionCharacters> positions;
+    for (std::size_t p = 0; p < normalized.size(); ++p) {
+        const std::string next = p + 1 < normalized.size() ? normalized[p + 1] : std::string();
+        const std::string afterNext = p + 2 < normalized.size() ? normalized[p + 2] : std::string();
+        positions.push_back({similarityCharacters(normalized[p]), similarityCharacters(next),
+                             similarityCharacters(afterNext), similarityCharacters(normalized[p] + next),
+                             similarityCharacters(normalized[p] + next + afterNext)});
+    }
     const auto vocabularyForms = allVocabularyForms();
     std::vector<PendingReplacement> pending;
-    const TermRun run{words,        normalized,    vocabularyForms, logProbs, frameDuration,
-                      cbw,          marginSeconds, minSimilarity,   pending,  evidence};
+    const TermRun run{words, normalized, positions, vocabularyForms, logProbs, frameDuration,
+                      cbw,   marginSeconds, minSimilarity, pending, evidence};
 
     for (const auto& term : vocabulary.terms) {
         const auto length = unicode::characterCount(term.text);

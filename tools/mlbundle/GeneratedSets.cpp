@@ -37,8 +37,9 @@ void writeEouRepositories(const fs::path& hub) {
 // The recognizer that mishears "Kubernetes rocks" and the CTC set that hears it, with the
 // recording (boost.wav) and the one-term vocabulary (kube.txt) beside the repositories.
 void writeBoostingSet(const fs::path& hub) {
-    velomir::testing::writeRepository(repositoryFolder(hub, Repo::parakeetUltra), velomir::AsrModelVersion::ultra,
-                                      velomir::testing::scriptedLayout(), velomir::testing::boostingVocabulary());
+    for (const auto version : {velomir::AsrModelVersion::ultra, velomir::AsrModelVersion::v3})
+        velomir::testing::writeRepository(repositoryFolder(hub, velomir::repo(version)), version,
+                                          velomir::testing::scriptedLayout(), velomir::testing::boostingVocabulary());
     writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m));
     writeScriptedRecording(*findScriptedRecording("boost"), hub / "boost.wav");
     writeTextFile(hub / "kube.txt", "Kubernetes\n");
@@ -88,9 +89,9 @@ const std::vector<GeneratedSet>& generatedSets() {
                              {.flatHalfAudio = true, .vocabularyMajorOutput = true});
          }},
         {"boosting",
-         "the recognizer as Parakeet Ultra hearing boost.wav as \"cooper netes rocks\", the 110M CTC keyword model "
+         "the recognizer as Parakeet Ultra and v3 hearing boost.wav as \"cooper netes rocks\", the 110M CTC keyword model "
          "hearing \"kubernetes rocks\", the recording and kube.txt (\"Kubernetes\") beside them",
-         false, {Repo::parakeetUltra, Repo::parakeetCtc110m}, writeBoostingSet},
+         false, {Repo::parakeetUltra, Repo::parakeetV3, Repo::parakeetCtc110m}, writeBoostingSet},
         {"ctc-broken-output", "the 110M CTC keyword model with an encoder output of [1, 188], no vocabulary axis", false,
          {Repo::parakeetCtc110m},
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.rankTwoOutput = true}); }},

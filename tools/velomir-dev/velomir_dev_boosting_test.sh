@@ -1,9 +1,9 @@
 #!/bin/sh
-# velomir-dev transcribe with a custom vocabulary, as a developer runs it against quendra-testhub
+# velomir-dev transcribe and stream with a custom vocabulary, as a developer runs it against quendra-testhub
 # serving the generated boosting set: the recognizer hears boost.wav as "cooper netes rocks", the
 # CTC head "kubernetes rocks", and the vocabulary kube.txt turns the first into the second, term
 # by term and word by word, with the evidence of each compared candidate; the similarity floor
-# rises with the vocabulary's size.
+# rises with the vocabulary's size; the sliding-window stream boosts its windows the same way.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -55,3 +55,19 @@ for size_floor in 10:0.52 50:0.55 150:0.6; do
   velomir 0 --debug transcribe "$recording" --vocabulary "$scratch/terms$size.txt"
   expect_in err "CBW: 4.5, Margin: 0.5s, MinSimilarity: $floor" "$size terms"
 done
+
+# The sliding-window stream boosts each window (the recognizer as v3): one window of 4 s, then
+# 20 s whose first window is confirmed and whose second, silent one the session leaves alone.
+velomir 0 stream "$recording" --vocabulary "$vocabulary"
+expect_in err "Vocabulary boosting configured with 1 terms (isLargeVocab: false)" "the stream's boosting"
+printf '%s\n' 'volatile 1.000 "Kubernetes rocks" detected ["Kubernetes"] applied ["Kubernetes"]' \
+  'final "Kubernetes rocks"' | cmp -s - "$scratch/out" || fail "stream --vocabulary: $(cat "$scratch/out")"
+velomir 0 write-recording boost --seconds 20 "$scratch/boost20.wav"
+velomir 0 stream "$scratch/boost20.wav" --vocabulary "$vocabulary"
+printf '%s\n' 'confirmed 1.000 "Kubernetes rocks" detected ["Kubernetes"] applied ["Kubernetes"]' \
+  'volatile 0.100 "" detected []' 'final "Kubernetes rocks"' | cmp -s - "$scratch/out" ||
+  fail "stream --vocabulary over two windows: $(cat "$scratch/out")"
+echo Velomir > "$scratch/velomir.txt"
+velomir 0 stream "$recording" --vocabulary "$scratch/velomir.txt"
+printf '%s\n' 'volatile 1.000 "cooper netes rocks" detected []' 'final "cooper netes rocks"' |
+  cmp -s - "$scratch/out" || fail "a window left alone: $(cat "$scratch/out")"

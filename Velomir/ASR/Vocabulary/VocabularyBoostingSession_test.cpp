@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace velomir {
 namespace {
@@ -130,6 +131,38 @@ TEST_F(VocabularyBoostingSessionTest, HeardTermsAreReportedOncePerSpellingEvenWh
     EXPECT_EQ(output->text, "kube  rocks");
     EXPECT_FALSE(output->wasModified);
     EXPECT_EQ(output->detectedTerms, (std::vector<std::string>{"Kube"}));
+}
+
+TEST_F(VocabularyBoostingSessionTest, AModelSetWithoutAVocabularyIsNeverScored) {
+    const auto folder = CtcModels::defaultCacheDirectory(CtcModelVariant::ctc110m);
+    std::ofstream(folder / "vocab.json") << "[\"a\", \"b\"]";  // a list root reads as no entries
+    models = CtcModels::loadDirect(folder, CtcModelVariant::ctc110m);
+    ASSERT_TRUE(models.vocabulary.empty());
+    testing::LogCapture log("VocabBoosting");
+    const auto session = VocabularyBoostingSession::create(
+        vocabularyOf({withIds("Kubernetes", {30, 31, 32, 34})}), models, std::nullopt, counting());
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"The CTC model set has an empty vocabulary; vocabulary rescoring is disabled"}));
+    EXPECT_FALSE(session.apply("cooper netes rocks", heard(), recording()));
+}
+
+TEST_F(VocabularyBoostingSessionTest, TheRescorerReadsTheTokenizerOfItsSpottersVariant) {
+    const CtcKeywordSpotter spotter(models, 44);
+    const auto rescorer = VocabularyRescorer::create(spotter, {}, VocabularyRescorer::Config{});
+    ASSERT_TRUE(rescorer.ctcTokenizer);
+    EXPECT_EQ(rescorer.ctcTokenizer->encode("kubernetes"), (std::vector<int>{30, 31, 32, 34}));
+    EXPECT_FALSE(rescorer.useBKTree);
+    EXPECT_EQ(rescorer.bkTreeMaxDistance, 3);
+    auto other = models;
+    other.variant = CtcModelVariant::ctc06b;  // nothing in its folder
+    try {
+        VocabularyRescorer::create(CtcKeywordSpotter(other, 44), {}, VocabularyRescorer::Config{});
+        FAIL() << "created without a tokenizer";
+    } catch (const CtcTokenizer::Error& error) {
+        EXPECT_EQ(error.errorCase(), CtcTokenizer::Error::Case::tokenizerNotFound);
+    }
+    EXPECT_THROW(VocabularyRescorer::create(spotter, {}, VocabularyRescorer::Config{}, home.path() / "nothing"),
+                 CtcTokenizer::Error);
 }
 
 TEST_F(VocabularyBoostingSessionTest, TheSimilarityFloorFollowsTheVocabularySize) {

@@ -81,13 +81,20 @@ std::optional<VocabularyRescorer::RescoreOutput> VocabularyBoostingSession::appl
     if (tokenTimings.empty() || audioSamples.empty()) return std::nullopt;
     // Without a vocabulary the blank would take column 0 and a real token be scored as blank.
     if (spotter.models.vocabulary.empty()) return std::nullopt;
-    SpotKeywordsResult spotted;
     try {
-        spotted = spotter.spotKeywords(audioSamples, vocabulary);
+        return rescore(transcript, tokenTimings, audioSamples);
     } catch (const std::exception& failure) {
         logger.warning(std::string("Vocabulary rescoring failed: ") + failure.what());
-        return std::nullopt;
+    } catch (...) {
+        logger.warning("Vocabulary rescoring failed: an unknown error");
     }
+    return std::nullopt;
+}
+
+std::optional<VocabularyRescorer::RescoreOutput> VocabularyBoostingSession::rescore(
+    const std::string& transcript, const std::vector<TokenTiming>& tokenTimings,
+    std::span<const float> audioSamples) const {
+    const auto spotted = spotter.spotKeywords(audioSamples, vocabulary);
     if (spotted.logProbs.empty()) {
         logger.debug("Vocabulary rescoring skipped: no log probs from CTC");
         return std::nullopt;

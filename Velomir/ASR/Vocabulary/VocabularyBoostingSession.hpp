@@ -54,6 +54,10 @@ struct VocabularyBoostingSession {
     float similarityFloor() const;
 
 private:
+    // apply's work, which may throw.
+    std::optional<VocabularyRescorer::RescoreOutput> rescore(const std::string& transcript,
+                                                             const std::vector<TokenTiming>& tokenTimings,
+                                                             std::span<const float> audioSamples) const;
     VocabularyBoostingSession(CustomVocabularyContext vocabulary, CtcKeywordSpotter spotter, VocabularyRescorer rescorer,
                               ContextBiasingConstants::VocabSizeConfig vocabSizeConfig)
         : vocabulary(std::move(vocabulary)), spotter(std::move(spotter)), rescorer(std::move(rescorer)),

@@ -4,6 +4,7 @@
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -81,6 +82,19 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"ctc-broken-mel", "the 110M CTC keyword model whose mel model names its features \"mel_features\"", false,
          {Repo::parakeetCtc110m},
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
+        {"canary", "the Canary offline recognizer in its three precisions; hears the canary recording as its words", false,
+         {Repo::canary1bV2}, [](const fs::path& hub) { writeCanaryBundles(repositoryFolder(hub, Repo::canary1bV2)); }},
+        {"canary-variants",
+         "broken and unusual Canary sets side by side: half (fp16 outputs), undeclared-ids (no \"input_ids\" declared), "
+         "no-decoder-output (\"hidden_states\" in its place), no-decoder-int4",
+         false, {Repo::canary1bV2},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::canary1bV2);
+             writeCanaryBundles(folder / "half", {.halfOutputs = true});
+             writeCanaryBundles(folder / "undeclared-ids", {.undeclaredInputIds = true});
+             writeCanaryBundles(folder / "no-decoder-output", {.decoderOutputMisnamed = true});
+             writeCanaryBundles(folder / "no-decoder-int4", {.omittedModel = "DecoderInt4"});
+         }},
     };
     return sets;
 }

@@ -3,6 +3,7 @@
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -54,6 +55,14 @@ std::vector<float> eouSamples(double seconds) {
     return eouScriptedAudio(eouRecordingScript(), recordingSampleCount(seconds));
 }
 
+// The Canary words that fit in the length asked for.
+std::vector<float> canarySamples(double seconds) {
+    const auto count = recordingSampleCount(seconds);
+    std::vector<CanaryWord> words;
+    for (const auto& word : canaryRecordingScript())
+        if (std::size_t((word.frame + 1) * kCanaryFrameSamples) <= count) words.push_back(word);
+    return canaryScriptedAudio(words, count);
+}
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
 // The diarizer set's voices (-1 silence, 0 voice A, 1 voice B) as turns of equal length.
@@ -81,6 +90,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
         {"eou", "\"Hello world again.\" in the eou set's tones, its end token at 1.28 s, then silence", 4,
          double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
+        {"canary", "the Canary set's words, one 80 ms tone every 7 frames from 0.16 s to 19.28 s (those that fit)", 20, 1,
+         canarySamples},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -8,6 +8,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
@@ -86,7 +87,7 @@ const std::vector<GeneratedSet>& generatedSets() {
          {Repo::canary1bV2}, [](const fs::path& hub) { writeCanaryBundles(repositoryFolder(hub, Repo::canary1bV2)); }},
         {"canary-variants",
          "broken and unusual Canary sets side by side: half (fp16 outputs), undeclared-ids (no \"input_ids\" declared), "
-         "no-decoder-output (\"hidden_states\" in its place), no-decoder-int4",
+         "no-decoder-output (\"hidden_states\" in its place), no-decoder-int4, package-projection (Projection.mlpackage only)",
          false, {Repo::canary1bV2},
          [](const fs::path& hub) {
              const auto folder = repositoryFolder(hub, Repo::canary1bV2);
@@ -94,6 +95,10 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeCanaryBundles(folder / "undeclared-ids", {.undeclaredInputIds = true});
              writeCanaryBundles(folder / "no-decoder-output", {.decoderOutputMisnamed = true});
              writeCanaryBundles(folder / "no-decoder-int4", {.omittedModel = "DecoderInt4"});
+             const auto packaged = folder / "package-projection";
+             writeCanaryBundles(packaged);
+             writePackageOfBundle(packaged / "Projection.mlmodelc", packaged / "Projection.mlpackage");
+             fs::remove_all(packaged / "Projection.mlmodelc");
          }},
     };
     return sets;

@@ -5,6 +5,7 @@
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -99,6 +100,19 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeCanaryBundles(packaged);
              writePackageOfBundle(packaged / "Projection.mlmodelc", packaged / "Projection.mlpackage");
              fs::remove_all(packaged / "Projection.mlmodelc");
+         }},
+        {"cohere",
+         "the Cohere offline recognizer (encoder, both cache-external decoders, fp16 caches; in fp32/ the same with fp32 "
+         "caches, in no-k-cache-0/ decoders without \"k_cache_0\", in no-logits/ decoders without \"logits\"); "
+         "hears the cohere recording as its words",
+         false, {Repo::cohereTranscribeCoreml},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::cohereTranscribeCoreml) /
+                                 velomir::subPath(Repo::cohereTranscribeCoreml).value_or("");
+             writeCohereBundles(folder);
+             writeCohereBundles(folder / "fp32", {.cacheType = DataType::float32});
+             writeCohereBundles(folder / "no-k-cache-0", {.withoutKCache0 = true});
+             writeCohereBundles(folder / "no-logits", {.omittedOutput = "logits"});
          }},
     };
     return sets;

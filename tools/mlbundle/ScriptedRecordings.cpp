@@ -4,6 +4,8 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/CohereBundles.hpp"
+#include "tools/mlbundle/MelBandTones.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -63,6 +65,14 @@ std::vector<float> canarySamples(double seconds) {
         if (std::size_t((word.frame + 1) * kCanaryFrameSamples) <= count) words.push_back(word);
     return canaryScriptedAudio(words, count);
 }
+// The Cohere words that fit in the length asked for, over the set's noise.
+std::vector<float> cohereSamples(double seconds) {
+    const auto count = recordingSampleCount(seconds);
+    std::vector<CohereWord> words;
+    for (const auto& word : cohereRecordingScript())
+        if (std::size_t((word.cell + 1) * kToneCellSamples) <= count) words.push_back(word);
+    return cohereScriptedAudio(words, count);
+}
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
 // The diarizer set's voices (-1 silence, 0 voice A, 1 voice B) as turns of equal length.
@@ -92,6 +102,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
         {"canary", "the Canary set's words, one 80 ms tone every 7 frames from 0.16 s to 19.28 s (those that fit)", 20, 1,
          canarySamples},
+        {"cohere", "the Cohere set's words as tones in 80 ms cells from 2 s to 68.9 s over low noise (those that fit)", 70,
+         0.01, cohereSamples},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -28,13 +28,14 @@ CommandGroup vocabularyGroup();
 CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup canaryGroup();
+CommandGroup cohereGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
-        canaryGroup(),
+        canaryGroup(), cohereGroup(),
     };
     return groups;
 }

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/ASR/Offline/LongClipWindows.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
@@ -65,15 +66,6 @@ struct RankThreeReader {
         return static_cast<float>(array.value(std::span<const std::int64_t>(index)));
     }
 };
-
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
-std::string trimmedSpacesAndTabs(const std::string& text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin])) ++begin;
-    while (end > begin && isSpaceOrTab(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 }  // namespace
 
@@ -228,19 +220,7 @@ std::int64_t CanaryManager::argmax(const MLMultiArray& logits) {
 
 std::string CanaryManager::detokenize(const std::vector<std::int64_t>& tokens) const {
     static const auto controlToken = naturallanguage::Regex::compile(R"(<\|[^|]*\|>)");
-    std::string text;
-    for (const auto id : tokens)
-        if (const auto piece = models_.tokenizer->token(id)) text += *piece;
-    std::string spaced;
-    for (std::size_t k = 0; k < text.size();) {
-        if (text.compare(k, 3, "\u2581") == 0) {
-            spaced += ' ';
-            k += 3;
-        } else {
-            spaced += text[k++];
-        }
-    }
-    return trimmedSpacesAndTabs(controlToken->replaceAll(trimmedSpacesAndTabs(spaced), ""));
+    return unicode::trimmedSpaces(controlToken->replaceAll(displayText(models_.tokenizer->idToToken(), tokens), ""));
 }
 
 }  // namespace velomir

@@ -21,6 +21,14 @@ TEST(ClipWindows, LastWindowIsTheFirstReachingTheEnd) {
         {432001, {{0, 240000}, {192000, 432000}, {384000, 432001}}},
     };
     for (const Case& c : cases) EXPECT_EQ(clipWindows(c.count, 240000, 192000), c.windows) << c.count;
+    // 35 s windows every 30 s.
+    const Case longer[] = {
+        {560000, {{0, 560000}}},
+        {560001, {{0, 560000}, {480000, 560001}}},
+        {1040000, {{0, 560000}, {480000, 1040000}}},
+        {1040001, {{0, 560000}, {480000, 1040000}, {960000, 1040001}}},
+    };
+    for (const Case& c : longer) EXPECT_EQ(clipWindows(c.count, 560000, 480000), c.windows) << c.count;
     EXPECT_THROW(clipWindows(10, 4, 0), std::invalid_argument);
     EXPECT_THROW(clipWindows(10, 4, 5), std::invalid_argument);
 }

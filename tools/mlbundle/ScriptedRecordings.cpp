@@ -103,7 +103,7 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
         {"canary", "the Canary set's words, one 80 ms tone every 7 frames from 0.16 s to 19.28 s (those that fit)", 20, 1,
          canarySamples},
         {"cohere", "the Cohere set's words as tones in 80 ms cells from 2 s to 68.9 s over low noise (those that fit)", 70,
-         0.01, cohereSamples},
+         0.005, cohereSamples},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -130,8 +130,8 @@ TEST(CohereMelSpectrogram, FitsToTheEncodersFrames) {
 }
 
 TEST(CohereMelSpectrogram, SlaneyScaleOfTheFilterbank) {
-    // Channel m peaks at the frequency of mel point m + 1; 1000 Hz is mel 15, 500 Hz mel 7.5,
-    // 8000 Hz mel 15 + ln 8 / 0.068751775.
+    // Channel m peaks at the frequency of mel point m + 1 of 130 even steps up to 8000 Hz, mel
+    // 15 + ln 8 / 0.068751775; the scale is linear to 1000 Hz (mel 15), so 500 Hz is mel 7.5.
     const auto mel = standard();
     const auto& bank = mel.melFilter();
     ASSERT_EQ(bank.size(), 128u);
@@ -139,9 +139,7 @@ TEST(CohereMelSpectrogram, SlaneyScaleOfTheFilterbank) {
     const double top = 15 + std::log(8.0) / 0.068751775;
     EXPECT_NEAR(top, 45.245, 1e-3);
     const auto melToHz = [](double mel) { return mel < 15 ? mel * 66.666664 : 1000 * std::exp((mel - 15) * 0.068751775); };
-    EXPECT_NEAR(melToHz(15), 1000, 1e-3);
-    EXPECT_NEAR(melToHz(7.5), 500, 1e-3);
-    for (const std::size_t m : {std::size_t(10), std::size_t(60), std::size_t(120)}) {
+    for (const std::size_t m : {std::size_t(1), std::size_t(10), std::size_t(60), std::size_t(120)}) {
         const double centre = melToHz(double(m + 1) * top / 129), lower = melToHz(double(m) * top / 129),
                      upper = melToHz(double(m + 2) * top / 129);
         const auto peak = std::max_element(bank[m].begin(), bank[m].end()) - bank[m].begin();

@@ -27,6 +27,16 @@ std::string errorOf(Run&& run) {
     return "no error";
 }
 
+TEST(CohereAsrConfig, LanguagesAndThePrompt) {
+    using CohereAsrConfig::Language;
+    EXPECT_EQ(allCases<Language>().size(), 14u);
+    EXPECT_EQ(fromRawValue<Language>("vi"), Language::vietnamese);
+    EXPECT_EQ(fromRawValue<Language>("EN"), std::nullopt);
+    EXPECT_EQ(CohereAsrConfig::displayName(Language::greek), "Greek");
+    EXPECT_EQ(CohereAsrConfig::prompt(Language::korean),
+              (std::array<std::int64_t, 10>{13764, 7, 4, 16, 110, 110, 5, 9, 11, 13}));
+}
+
 TEST(CohereTokens, RepetitionPenaltyAndNgramBlocking) {
     std::vector<float> scores = {4, -4, 1, 1};
     const Tokens history = {0, 1, 1, 1, 9};
@@ -171,6 +181,13 @@ TEST(CoherePipeline, StepBudgetsAndRefusals) {
         EXPECT_EQ(result.tokenIds, c.tokens) << c.maxNewTokens;
         EXPECT_EQ(pipeline.lastDecoderSteps(), c.steps) << c.maxNewTokens;
     }
+    // A word every third cell for 35 s: the 108 positions cap the decode at 99 tokens.
+    std::vector<mlbundle::CohereWord> busy;
+    for (std::int64_t cell = 10; cell < 437; cell += 3) busy.push_back({cell, std::int64_t(busy.size()) % mlbundle::kCohereSlots});
+    const auto capped = pipeline.transcribe(mlbundle::cohereScriptedAudio(busy, 560000), models, {.maxNewTokens = 200});
+    EXPECT_EQ(pipeline.lastDecoderSteps(), 108);
+    ASSERT_EQ(capped.tokenIds.size(), 99u);
+    EXPECT_EQ(capped.tokenIds[27], 20);
     // Noise alone: the first generated token is the end token.
     const auto quiet = pipeline.transcribe(mlbundle::cohereScriptedAudio({}, 16000 * 5), models, {.maxNewTokens = 50});
     EXPECT_EQ(quiet.text, "");

@@ -2,7 +2,6 @@
 
 #include "tools/mlbundle/BundleBuilder.hpp"
 
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <stdexcept>
@@ -113,12 +112,6 @@ void writeCanaryProjection(const fs::path& folder, const CanaryBundles& layout) 
     b.write(folder / "Projection.mlmodelc");
 }
 
-void writeCanaryVocabulary(const fs::path& folder) {
-    nlohmann::ordered_json vocabulary = nlohmann::ordered_json::object();
-    for (std::size_t id = 0; id < canaryPieces().size(); ++id) vocabulary[std::to_string(id)] = canaryPieces()[id];
-    writeTextFile(folder / "vocab.json", vocabulary.dump(2) + "\n");
-}
-
 }  // namespace
 
 const std::vector<std::string>& canaryPieces() {
@@ -136,7 +129,7 @@ std::vector<float> canaryScriptedAudio(const std::vector<CanaryWord>& words, std
     for (const auto& word : words) {
         if (word.token < kCanaryFirstWordToken || word.token >= kCanaryTokens) throw std::invalid_argument("a Canary word outside the tones");
         const auto start = std::size_t(word.frame * kCanaryFrame);
-        if (start + std::size_t(kCanaryFrame) > samples.size()) throw std::invalid_argument("a Canary word beyond the samples");
+        if (start + std::size_t(kCanaryFrame) > samples.size()) continue;  // past the clip's end
         for (std::int64_t n = 0; n < kCanaryFrame; ++n)
             samples[start + std::size_t(n)] =
                 float(kCanaryToneAmplitude * std::cos(2.0 * M_PI * double(word.token) * double(n) / double(kCanaryFrame)));
@@ -162,7 +155,7 @@ void writeCanaryBundles(const fs::path& folder, const CanaryBundles& layout) {
     for (const char* name : {"DecoderInt4", "Decoder", "DecoderInt8"})
         if (written(name)) writeCanaryDecoder(folder, name, layout);
     if (written("Projection")) writeCanaryProjection(folder, layout);
-    writeCanaryVocabulary(folder);
+    writeIdVocabulary(folder / "vocab.json", canaryPieces());
 }
 
 }  // namespace mlbundle

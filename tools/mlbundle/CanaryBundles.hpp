@@ -45,7 +45,7 @@ struct CanaryWord {
     std::int64_t frame;  // 80 ms frames from the clip's start
     std::int64_t token;  // 5 .. kCanaryVocabularySize - 1
 };
-// `sampleCount` samples of silence with each word's frame toned.
+// `sampleCount` samples of silence with each word's frame toned (words past the end left out).
 std::vector<float> canaryScriptedAudio(const std::vector<CanaryWord>& words, std::size_t sampleCount);
 // "<|en|>", "▁Hello", "▁world", "▁again", "▁w10" … "▁w39", "." every 7 frames from frame 2: 20 s
 // of audio, five words in the overlap of its two windows.

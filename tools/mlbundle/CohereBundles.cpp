@@ -3,7 +3,6 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/MelBandTones.hpp"
 
-#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -128,12 +127,6 @@ void writeCohereDecoder(const fs::path& bundle, bool fixedMask, const CohereBund
     b.write(bundle);
 }
 
-void writeCohereVocabulary(const fs::path& folder) {
-    nlohmann::ordered_json vocabulary = nlohmann::ordered_json::object();
-    for (std::size_t id = 0; id < coherePieces().size(); ++id) vocabulary[std::to_string(id)] = coherePieces()[id];
-    writeTextFile(folder / "vocab.json", vocabulary.dump(2) + "\n");
-}
-
 }  // namespace
 
 const std::vector<std::string>& coherePieces() {
@@ -157,6 +150,7 @@ std::vector<float> cohereScriptedAudio(const std::vector<CohereWord>& words, std
     }
     for (const auto& word : words) {
         if (word.slot < 0 || word.slot >= kCohereSlots) throw std::invalid_argument("a Cohere word outside the slots");
+        if (std::size_t((word.cell + 1) * kToneCellSamples) > samples.size()) continue;  // past the clip's end
         addToneCell(samples, std::size_t(word.cell * kToneCellSamples), melBandCentreHz(cohereSlotBand(word.slot)), kCohereToneAmplitude);
     }
     return samples;
@@ -175,7 +169,7 @@ void writeCohereBundles(const fs::path& folder, const CohereBundles& layout) {
     writeCohereEncoder(folder, layout);
     writeCohereDecoder(folder / "cohere_decoder_cache_external_v2.mlmodelc", true, layout);
     writeCohereDecoder(folder / "cohere_decoder_cache_external.mlmodelc", false, layout);
-    writeCohereVocabulary(folder);
+    writeIdVocabulary(folder / "vocab.json", coherePieces());
 }
 
 }  // namespace mlbundle

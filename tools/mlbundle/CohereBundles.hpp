@@ -45,7 +45,7 @@ struct CohereWord {
     std::int64_t cell;  // 80 ms cells from the clip's start
     std::int64_t slot;  // 0 .. kCohereSlots - 1
 };
-// `sampleCount` samples of the noise with each word's tone.
+// `sampleCount` samples of the noise with each word's tone (words past the end left out).
 std::vector<float> cohereScriptedAudio(const std::vector<CohereWord>& words, std::size_t sampleCount);
 // 22 words over 70 s, five in each overlap of the 35 s windows: "Helloé again w25 … w41".
 std::vector<CohereWord> cohereRecordingScript();

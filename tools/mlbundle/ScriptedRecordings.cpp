@@ -5,7 +5,6 @@
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
-#include "tools/mlbundle/MelBandTones.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -57,21 +56,11 @@ std::vector<float> eouSamples(double seconds) {
     return eouScriptedAudio(eouRecordingScript(), recordingSampleCount(seconds));
 }
 
-// The Canary words that fit in the length asked for.
 std::vector<float> canarySamples(double seconds) {
-    const auto count = recordingSampleCount(seconds);
-    std::vector<CanaryWord> words;
-    for (const auto& word : canaryRecordingScript())
-        if (std::size_t((word.frame + 1) * kCanaryFrameSamples) <= count) words.push_back(word);
-    return canaryScriptedAudio(words, count);
+    return canaryScriptedAudio(canaryRecordingScript(), recordingSampleCount(seconds));
 }
-// The Cohere words that fit in the length asked for, over the set's noise.
 std::vector<float> cohereSamples(double seconds) {
-    const auto count = recordingSampleCount(seconds);
-    std::vector<CohereWord> words;
-    for (const auto& word : cohereRecordingScript())
-        if (std::size_t((word.cell + 1) * kToneCellSamples) <= count) words.push_back(word);
-    return cohereScriptedAudio(words, count);
+    return cohereScriptedAudio(cohereRecordingScript(), recordingSampleCount(seconds));
 }
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 

@@ -1,12 +1,11 @@
 #include "Velomir/ASR/Offline/Cohere/CohereMelSpectrogram.hpp"
 
+#include "Velomir/Foundation/testdata/Float64Reference.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 namespace velomir {
 namespace {
@@ -26,24 +25,6 @@ std::vector<float> chirp(std::size_t count) {
         samples[n] = float(0.5 * std::sin(phase) + hum + 0.3 * (double(state >> 8) / double(1 << 24) - 0.5));
     }
     return samples;
-}
-
-// The features computed in float64 from their definition (testdata/cohere_mel_reference.py).
-std::vector<double> referenceFeatures(const std::vector<float>& samples) {
-    const char* root = std::getenv("QUENDRA_SOURCE_DIR");
-    if (!root) return {};
-    const auto folder = std::filesystem::path(testing::TempDir());
-    const auto input = folder / "cohere-mel-in.f32", output = folder / "cohere-mel-out.f64";
-    std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
-    const std::string command = "/usr/bin/python3 '" + std::string(root) +
-                                "/Velomir/ASR/Offline/Cohere/testdata/cohere_mel_reference.py' '" + input.string() + "' '" +
-                                output.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::ifstream in(output, std::ios::binary);
-    std::vector<double> values(std::filesystem::file_size(output) / sizeof(double));
-    in.read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * sizeof(double)));
-    return values;
 }
 
 TEST(CohereMelSpectrogram, WindowSitsInTheMiddleOfThePowerOfTwo) {
@@ -106,7 +87,8 @@ std::vector<float> hummingNoise(std::size_t count) {
 
 TEST(CohereMelSpectrogram, MatchesTheFloat64DefinitionAfterNormalization) {
     const auto samples = hummingNoise(16000);
-    const auto reference = referenceFeatures(samples);
+    // Computed in float64 from the definition (testdata/cohere_mel_reference.py).
+    const auto reference = testing::float64Reference("Velomir/ASR/Offline/Cohere/testdata/cohere_mel_reference.py", samples);
     if (reference.empty()) GTEST_SKIP() << "no python3-numpy reference (QUENDRA_SOURCE_DIR unset?)";
     const auto output = standard().compute(samples);
     const std::size_t frames = 101;

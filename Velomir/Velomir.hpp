@@ -33,6 +33,8 @@
 #include "Velomir/ASR/Parakeet/TokenSeam.hpp"
 #include "Velomir/ASR/Parakeet/WordSeam.hpp"
 #include "Velomir/ASR/Streaming/LongestCommonSubsequence.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
+#include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoderError.hpp"
 #include "Velomir/ASR/Streaming/SequenceMatch.hpp"

@@ -1,6 +1,7 @@
 #include "tools/mlbundle/GeneratedSets.hpp"
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/NemotronChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
@@ -9,6 +10,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
@@ -32,6 +34,20 @@ void writeEouRepositories(const fs::path& hub) {
                         {.windowSamples = shape.windowSamples, .shiftSamples = shape.shiftSamples,
                          .melFrames = shape.melFrames, .encoderFrames = shape.encoderFrames,
                          .preCacheFrames = shape.preCacheFrames});
+    }
+}
+
+// The English Nemotron sets of the three chunk sizes, each in its folder of the one repository,
+// with every file the repository's download asks for.
+template <bool zeroEncoder>
+void writeNemotronRepositories(const fs::path& hub) {
+    for (const auto size : velomir::kAllNemotronChunkSizes) {
+        auto layout = NemotronBundles::forChunkMs(velomir::rawValue(size));
+        layout.fused = true;
+        layout.preprocessor = true;
+        layout.zeroEncoder = zeroEncoder;
+        const auto repo = velomir::repo(size);
+        writeNemotronBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""), layout);
     }
 }
 
@@ -67,6 +83,14 @@ const std::vector<GeneratedSet>& generatedSets() {
          "the end-of-utterance streaming recognizer at 160, 320 and 1280 ms chunks (with the optional fused "
          "decoder); hears the eou recording as \"Hello world again.\", then its end",
          false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
+        {"nemotron",
+         "the English Nemotron streaming recognizer at 2240, 1120 and 560 ms chunks (with the optional fused "
+         "decoder_joint); hears the nemotron recording as \"Hello world again.\"",
+         false, {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
+         writeNemotronRepositories<false>},
+        {"nemotron-zero-encoder", "the nemotron set whose encoders answer only zeros", false,
+         {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
+         writeNemotronRepositories<true>},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",

@@ -8,6 +8,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,9 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          canarySamples},
         {"cohere", "the Cohere set's words as tones in 80 ms cells from 2 s to 68.9 s over low noise (those that fit)", 70,
          0.005, cohereSamples},
+        {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
+         double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
+         [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -29,6 +29,8 @@ CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
+CommandGroup canaryGroup();
+CommandGroup cohereGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -36,6 +38,7 @@ const std::vector<CommandGroup>& commandGroups() {
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
+        canaryGroup(), cohereGroup(),
     };
     return groups;
 }

@@ -30,6 +30,8 @@ CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
+CommandGroup canaryGroup();
+CommandGroup cohereGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -38,6 +40,7 @@ const std::vector<CommandGroup>& commandGroups() {
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
+        canaryGroup(), cohereGroup(),
     };
     return groups;
 }

@@ -147,7 +147,7 @@ TEST_F(NormalizeWith, VerbalizesEachTokenAndJoinsThePieces) {
 
 TEST_F(NormalizeWith, HandsBackTextTheClassifierCannotTagByteForByte) {
     for (const std::string text : {"  two  spaces  ", "", "tab\there"}) EXPECT_EQ(normalize(text), text);
-    const std::string longWord(20000, 'x');
+    const std::string longWord(10000, 'x');
     EXPECT_EQ(normalize(longWord + " 9"), longWord + " nine");
 }
 

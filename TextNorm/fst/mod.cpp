@@ -47,15 +47,13 @@ std::optional<std::vector<char>> inflateMember(std::span<const unsigned char> me
     stream.next_in = const_cast<Bytef*>(member.data());
     stream.avail_in = static_cast<uInt>(member.size());
     std::vector<char> payload;
+    std::vector<char> chunk(std::size_t{1} << 20);
     int status = Z_OK;
-    while (status == Z_OK) {
-        const std::size_t used = payload.size();
-        if (used >= maximumPayloadBytes) break;
-        payload.resize(used + (std::size_t{1} << 20));
-        stream.next_out = reinterpret_cast<Bytef*>(payload.data() + used);
-        stream.avail_out = static_cast<uInt>(payload.size() - used);
+    while (status == Z_OK && payload.size() <= maximumPayloadBytes) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_out = static_cast<uInt>(chunk.size());
         status = inflate(&stream, Z_NO_FLUSH);
-        payload.resize(payload.size() - stream.avail_out);
+        payload.insert(payload.end(), chunk.begin(), chunk.end() - stream.avail_out);
     }
     const bool whole = status == Z_STREAM_END && stream.avail_in == 0;
     inflateEnd(&stream);

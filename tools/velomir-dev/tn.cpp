@@ -6,8 +6,6 @@
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>
-#include <fstream>
-#include <iterator>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -74,9 +72,7 @@ void runApply(commandline::CommandArguments& arguments) {
     const auto text = textArgument(arguments.positional("TEXT"));
     arguments.finish();
     inputFile(file);
-    std::ifstream stream(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (!stream.eof()) throw std::runtime_error("cannot read " + file.string());
+    const std::string bytes = inputText(file);
     const auto member = std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     const auto grammar = textnorm::fst::load_grammar(member, file.filename().string());
     printAnswer(textnorm::fst::apply_grammar(*grammar, text));

@@ -73,6 +73,6 @@ velomir 134 tn fst en "a" --grammar-dir "$grammars/cut"
 expect_err "en_classify.fst: bundled grammar is valid gzip"
 velomir 134 tn fst en "a" --grammar-dir "$grammars/other"
 expect_err "en_classify.fst: bundled grammar is valid OpenFST binary"
-velomir 2 tn fst xx a
+velomir 2 tn classify xx a
 velomir 2 tn nothing
 echo "velomir-dev tn: all checks passed"

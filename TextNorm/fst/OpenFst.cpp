@@ -138,8 +138,12 @@ std::optional<std::string> bestOutput(const Grammar& grammar, std::string_view t
     // Byte 0 is the empty label: a text holding it has no path of its own bytes.
     if (text.find('\0') != std::string_view::npos) return std::nullopt;
     const fst::StdVectorFst acceptor = textAcceptor(text);
-    fst::StdVectorFst composed;
-    fst::Compose(acceptor, grammar.transducer(), &composed, fst::ComposeOptions(/*connect=*/true));
+    // The default filter named outright: Compose()'s automatic choice would compile every filter
+    // OpenFst has for the one this composition uses.
+    fst::ComposeFstOptions<fst::StdArc> options;
+    options.gc_limit = 0;
+    fst::StdVectorFst composed(fst::ComposeFst<fst::StdArc>(acceptor, grammar.transducer(), options));
+    fst::Connect(&composed);
     if (composed.Properties(fst::kError, false) || composed.NumStates() == 0 || composed.Start() == fst::kNoStateId)
         return std::nullopt;
     fst::RmEpsilon(&composed);

@@ -32,6 +32,7 @@ CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
 CommandGroup canaryGroup();
 CommandGroup cohereGroup();
+CommandGroup tnGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -41,6 +42,7 @@ const std::vector<CommandGroup>& commandGroups() {
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
         canaryGroup(), cohereGroup(),
+        tnGroup(),
     };
     return groups;
 }

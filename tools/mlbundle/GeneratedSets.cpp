@@ -7,6 +7,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
@@ -64,6 +65,14 @@ const std::vector<GeneratedSet>& generatedSets() {
          "the end-of-utterance streaming recognizer at 160, 320 and 1280 ms chunks (with the optional fused "
          "decoder); hears the eou recording as \"Hello world again.\", then its end",
          false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
+        {"nemotron-multilingual",
+         "the multilingual Nemotron streaming folder (every decode path's model) as latin/1120ms and "
+         "multilingual/1120ms; a tone in a token's band for one 80 ms frame emits it once",
+         false, {Repo::nemotronMultilingual},
+         [](const fs::path& hub) {
+             for (const char* family : {"latin", "multilingual"})
+                 writeNemotronMultilingualBundles(repositoryFolder(hub, Repo::nemotronMultilingual) / family / "1120ms");
+         }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",

@@ -27,12 +27,14 @@ CommandGroup nemotronDecodeGroup();
 CommandGroup vocabularyGroup();
 CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
+CommandGroup nemotronMultilingualGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
+        nemotronMultilingualGroup(),
     };
     return groups;
 }

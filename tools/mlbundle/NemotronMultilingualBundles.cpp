@@ -1,0 +1,255 @@
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
+
+#include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/PackageWriter.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace mlbundle {
+namespace {
+
+constexpr std::int64_t kMelBands = 128, kMelFrames = 121, kCarried = 9, kFrames = 14, kMelPerFrame = 8;
+constexpr std::int64_t kEncoderWidth = 16, kProjected = 640, kLayers = 2, kHidden = 32, kBatch = 4;
+constexpr std::int64_t kVocabulary = 12, kLogits = kVocabulary + 1;
+const Shape kChannelCache{1, 2, 8, 16}, kTimeCache{1, 2, 16, 4};
+constexpr double kBlankLogit = -4, kNeverBlankLogit = -1000, kRepeatPenalty = 100;
+
+class Writer {
+public:
+    Writer(const std::filesystem::path& folder, const NemotronMultilingualBundles& layout)
+        : folder_(folder), layout_(layout) {}
+
+    bool wanted(const std::string& stem) const { return !layout_.droppedModels.contains(stem); }
+
+    void output(BundleBuilder& b, const std::string& stem, const std::string& value) const {
+        const auto found = layout_.droppedOutputs.find(stem);
+        if (found == layout_.droppedOutputs.end() || !found->second.contains(value)) b.output(value);
+    }
+
+    void write(const BundleBuilder& b, const std::string& stem) const {
+        if (layout_.packages)
+            writePackage(b, folder_ / (stem + ".mlpackage"));
+        else
+            b.write(folder_ / (stem + ".mlmodelc"));
+    }
+
+    double blankLogit() const { return layout_.neverBlank ? kNeverBlankLogit : kBlankLogit; }
+    const NemotronMultilingualBundles& layout() const { return layout_; }
+
+private:
+    std::filesystem::path folder_;
+    const NemotronMultilingualBundles& layout_;
+};
+
+// The first kVocabulary channels of a [1, R, width] value: each slot's loudness (or feed).
+std::string slots(BundleBuilder& b, const std::string& value, std::int64_t rows, const std::string& prefix) {
+    return b.op("slice_by_index", {{"x", value}, {"begin", b.integers(prefix + "_begin", {0, 0, 0})},
+                                   {"end", b.integers(prefix + "_end", {1, rows, kVocabulary})}},
+                {prefix, DataType::float32, {1, rows, kVocabulary}});
+}
+
+// Logits [1, rows, 1, 13] of the slots' loudness [1, rows, 12] and the decoder column
+// [1, 640, 1]: a slot just fed scores 100 less; the blank scores `blank`.
+std::string addJoint(BundleBuilder& b, const std::string& loudness, const std::string& decoderColumn,
+                     std::int64_t rows, double blank) {
+    auto row = b.op("reshape", {{"x", decoderColumn}, {"shape", b.integers("joint_decoder_shape", {1, 1, kProjected})}},
+                    {"joint_decoder_row", DataType::float32, {1, 1, kProjected}});
+    auto fed = slots(b, row, 1, "joint_fed");
+    auto penalty = b.op("mul", {{"x", fed}, {"y", b.real("joint_penalty", kRepeatPenalty)}},
+                        {"joint_held_back", DataType::float32, {1, 1, kVocabulary}});
+    auto scores = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"joint_scores", DataType::float32, {1, rows, kVocabulary}});
+    auto blankScores = b.constant("joint_blank", DataType::float32, {1, rows, 1}, std::vector<double>(std::size_t(rows), blank));
+    auto all = b.op("concat", {{"values", std::vector<std::string>{scores, blankScores}},
+                               {"axis", b.integer("joint_concat_axis", -1)},
+                               {"interleave", b.flag("joint_interleave", false)}},
+                    {"joint_all", DataType::float32, {1, rows, kLogits}});
+    return b.op("reshape", {{"x", all}, {"shape", b.integers("logits_shape", {1, rows, 1, kLogits})}},
+                {"logits", DataType::float32, {1, rows, 1, kLogits}});
+}
+
+// The arg-max of step logits [1, 1, 1, 13] as "token_id" [1, 1, 1].
+std::string addArgmax(BundleBuilder& b, const std::string& logits) {
+    auto id = b.op("reduce_argmax", {{"x", logits}, {"axis", b.integer("argmax_axis", -1)},
+                                     {"keep_dims", b.flag("argmax_keep", false)}},
+                   {"argmax_id", DataType::int32, {1, 1, 1}});
+    return b.op("identity", {{"x", id}}, {"token_id", DataType::int32, {1, 1, 1}});
+}
+
+struct DecoderValues {
+    std::string decoderOut, hOut, cOut;
+};
+
+DecoderValues addDecoder(BundleBuilder& b) {
+    auto token = b.input("token", DataType::int32, {1, 1});
+    b.input("token_length", DataType::int32, {1});
+    const Shape state{kLayers, 1, kHidden};
+    auto h = b.input("h_in", DataType::float32, state);
+    auto c = b.input("c_in", DataType::float32, state);
+    std::vector<float> rows(std::size_t(kLogits * kProjected), 0.0f);
+    for (std::int64_t id = 0; id < kVocabulary; ++id) rows[std::size_t(id * kProjected + id)] = 1.0f;
+    auto embedding = b.weight("decoder_embedding", DataType::float16, {kLogits, kProjected}, rows);
+    auto row = b.op("gather", {{"x", embedding}, {"indices", token}, {"axis", b.integer("decoder_gather_axis", 0)}},
+                    {"decoder_row", DataType::float32, {1, 1, kProjected}});
+    auto decoderOut = b.op("transpose", {{"x", row}, {"perm", b.integers("decoder_perm", {0, 2, 1})}},
+                           {"decoder_out", DataType::float32, {1, kProjected, 1}});
+    auto feed = b.op("slice_by_index", {{"x", row}, {"begin", b.integers("decoder_feed_begin", {0, 0, 0})},
+                                        {"end", b.integers("decoder_feed_end", {1, 1, kHidden})}},
+                     {"decoder_feed", DataType::float32, {1, 1, kHidden}});
+    auto sum = b.op("add", {{"x", h}, {"y", feed}}, {"decoder_h_sum", DataType::float32, state});
+    auto hOut = b.op("tanh", {{"x", sum}}, {"h_out", DataType::float32, state});
+    auto cOut = b.op("add", {{"x", c}, {"y", feed}}, {"c_out", DataType::float32, state});
+    return {decoderOut, hOut, cOut};
+}
+
+// The loudness of the slots in one encoder frame [1, 16, 1] or projected frame [1, 1, 640].
+std::string frameLoudness(BundleBuilder& b, const std::string& frame, std::int64_t width) {
+    auto row = b.op("reshape", {{"x", frame}, {"shape", b.integers("frame_shape", {1, 1, width})}},
+                    {"frame_row", DataType::float32, {1, 1, width}});
+    return slots(b, row, 1, "frame_loudness");
+}
+
+void writeEncoder(const Writer& w) {
+    const bool stateful = w.layout().statefulEncoder;
+    BundleBuilder b("main", stateful ? "ios18" : w.layout().opset);
+    auto mel = b.input("mel", DataType::float32, {1, kMelBands, kMelFrames});
+    b.input("mel_length", DataType::int32, {1});
+    std::string channel, time;
+    if (stateful) {
+        const auto channelState = b.state("cache_channel", DataType::float32, kChannelCache);
+        const auto timeState = b.state("cache_time", DataType::float32, kTimeCache);
+        channel = b.op("read_state", {{"input", channelState}}, {"cache_channel_old", DataType::float32, kChannelCache});
+        time = b.op("read_state", {{"input", timeState}}, {"cache_time_old", DataType::float32, kTimeCache});
+        b.writeState(channelState, channel, "cache_channel_kept");
+        b.writeState(timeState, time, "cache_time_kept");
+    } else {
+        channel = b.input("cache_channel", DataType::float32, kChannelCache);
+        time = b.input("cache_time", DataType::float32, kTimeCache);
+    }
+    auto length = b.input("cache_len", DataType::int32, {1});
+    b.input("prompt_id", DataType::int32, {1});
+
+    const auto heardFrames = kFrames * kMelPerFrame;
+    auto heard = b.op("slice_by_index", {{"x", mel}, {"begin", b.integers("heard_begin", {0, 0, kCarried})},
+                                         {"end", b.integers("heard_end", {1, kMelBands, kCarried + heardFrames})}},
+                      {"heard", DataType::float32, {1, kMelBands, heardFrames}});
+    auto groups = b.op("reshape", {{"x", heard}, {"shape", b.integers("group_shape", {1, kMelBands, kFrames, kMelPerFrame})}},
+                       {"groups", DataType::float32, {1, kMelBands, kFrames, kMelPerFrame}});
+    auto loudest = b.op("reduce_max", {{"x", groups}, {"axes", b.integers("group_axes", {3})},
+                                       {"keep_dims", b.flag("keep", false)}},
+                        {"loudest", DataType::float32, {1, kMelBands, kFrames}});
+    auto frames = b.op("transpose", {{"x", loudest}, {"perm", b.integers("to_frames", {0, 2, 1})}},
+                       {"frames", DataType::float32, {1, kFrames, kMelBands}});
+    const auto bandsOfSlots = [](std::int64_t width) {
+        std::vector<float> bands(std::size_t(width * kMelBands), 0.0f);
+        for (std::int64_t s = 0; s < kVocabulary; ++s)
+            bands[std::size_t(s * kMelBands + eouMelBand(std::size_t(s)))] = 1.0f;
+        return bands;
+    };
+    auto encoderWeight = b.weight("slot_bands", DataType::float16, {kEncoderWidth, kMelBands}, bandsOfSlots(kEncoderWidth));
+    auto projectedWeight = b.weight("slot_bands_projected", DataType::float16, {kProjected, kMelBands}, bandsOfSlots(kProjected));
+    auto perFrame = b.op("linear", {{"x", frames}, {"weight", encoderWeight}}, {"per_frame", DataType::float32, {1, kFrames, kEncoderWidth}});
+    auto encoded = b.op("transpose", {{"x", perFrame}, {"perm", b.integers("to_channels", {0, 2, 1})}},
+                        {"encoded", DataType::float32, {1, kEncoderWidth, kFrames}});
+    auto projected = b.op("linear", {{"x", frames}, {"weight", projectedWeight}}, {"encoder_proj", DataType::float32, {1, kFrames, kProjected}});
+    auto grown = b.op("add", {{"x", length}, {"y", b.integer("encoded_frames", kFrames)}}, {"grown_length", DataType::int32, {1}});
+    auto newLength = b.op("minimum", {{"x", grown}, {"y", b.integer("cache_frames", kChannelCache[2])}},
+                          {"cache_len_out", DataType::int32, {1}});
+    w.output(b, "encoder", encoded);
+    w.output(b, "encoder", projected);
+    if (!stateful) {
+        w.output(b, "encoder", b.op("identity", {{"x", channel}}, {"cache_channel_out", DataType::float32, kChannelCache}));
+        w.output(b, "encoder", b.op("identity", {{"x", time}}, {"cache_time_out", DataType::float32, kTimeCache}));
+    }
+    w.output(b, "encoder", newLength);
+    w.write(b, "encoder");
+}
+
+void writeDecoder(const Writer& w) {
+    BundleBuilder b("main", w.layout().opset);
+    const auto values = addDecoder(b);
+    for (const auto& value : {values.decoderOut, values.hOut, values.cOut}) w.output(b, "decoder", value);
+    w.write(b, "decoder");
+}
+
+void writeJoint(const Writer& w) {
+    BundleBuilder b("main", w.layout().opset);
+    auto encoder = b.input("encoder", DataType::float32, {1, kEncoderWidth, 1});
+    auto decoder = b.input("decoder", DataType::float32, {1, kProjected, 1});
+    w.output(b, "joint", addJoint(b, frameLoudness(b, encoder, kEncoderWidth), decoder, 1, w.blankLogit()));
+    w.write(b, "joint");
+}
+
+// decoder_joint, decoder_joint_argmax and decoder_joint_noencproj.
+void writeFused(const Writer& w, const std::string& stem, bool projectedInput, bool argmax) {
+    BundleBuilder b("main", w.layout().opset);
+    const auto values = addDecoder(b);
+    const auto frame = projectedInput ? b.input("encoder_proj", DataType::float32, {1, 1, kProjected})
+                                      : b.input("encoder", DataType::float32, {1, kEncoderWidth, 1});
+    auto logits = addJoint(b, frameLoudness(b, frame, projectedInput ? kProjected : kEncoderWidth), values.decoderOut, 1,
+                           w.blankLogit());
+    w.output(b, stem, argmax ? addArgmax(b, logits) : logits);
+    w.output(b, stem, values.hOut);
+    w.output(b, stem, values.cOut);
+    w.write(b, stem);
+}
+
+void writeBatchedJoint(const Writer& w) {
+    BundleBuilder b("main", w.layout().opset);
+    auto projected = b.input("encoder_proj", DataType::float32, {1, kBatch, kProjected});
+    auto decoder = b.input("decoder", DataType::float32, {1, kProjected, 1});
+    w.output(b, "joint_noencproj_batched", addJoint(b, slots(b, projected, kBatch, "batch_loudness"), decoder, kBatch, w.blankLogit()));
+    w.write(b, "joint_noencproj_batched");
+}
+
+void writeMetadata(const std::filesystem::path& folder) {
+    const nlohmann::json metadata = {
+        {"sample_rate", 16000},       {"mel_features", kMelBands},      {"chunk_mel_frames", kFrames * kMelPerFrame},
+        {"chunk_ms", 1120},           {"pre_encode_cache", kCarried},   {"total_mel_frames", kMelFrames},
+        {"vocab_size", kVocabulary},  {"blank_idx", kVocabulary},       {"encoder_dim", kEncoderWidth},
+        {"decoder_hidden", kHidden},  {"decoder_layers", kLayers},      {"cache_channel_shape", kChannelCache},
+        {"cache_time_shape", kTimeCache}, {"num_prompts", 128},         {"default_prompt_id", 101},
+        {"prompt_dictionary", {{"auto", 101}, {"en", 1}, {"zh", 2}, {"fr", 3}}},
+        {"lang_tag_token_ids", {8, 9, 10}},
+    };
+    writeTextFile(folder / "metadata.json", metadata.dump(2));
+}
+
+void writeTokenizer(const std::filesystem::path& folder) {
+    nlohmann::json vocabulary = nlohmann::json::object();
+    const auto& pieces = nemotronMultilingualPieces();
+    for (std::size_t id = 0; id < pieces.size(); ++id) vocabulary[std::to_string(id)] = pieces[id];
+    writeTextFile(folder / "tokenizer.json", vocabulary.dump(2));
+}
+
+}  // namespace
+
+const std::vector<std::string>& nemotronMultilingualModelStems() {
+    static const std::vector<std::string> stems = {"encoder",        "decoder",          "joint",
+                                                   "decoder_joint_argmax", "decoder_joint_noencproj", "decoder_joint",
+                                                   "joint_noencproj_batched"};
+    return stems;
+}
+
+const std::vector<std::string>& nemotronMultilingualPieces() {
+    static const std::vector<std::string> pieces = {"\u2581Hello", "\u2581world", "\u2581again", ".",
+                                                    "\u2581t",     "\u2581to",    "rv",          "ik",
+                                                    "<en>",        "<zh>",        "<fr>",        "\u2581\u4f60\u597d"};
+    return pieces;
+}
+
+void writeNemotronMultilingualBundles(const std::filesystem::path& folder, const NemotronMultilingualBundles& layout) {
+    std::filesystem::create_directories(folder);
+    const Writer w(folder, layout);
+    writeMetadata(folder);
+    writeTokenizer(folder);
+    if (w.wanted("encoder")) writeEncoder(w);
+    if (w.wanted("decoder")) writeDecoder(w);
+    if (w.wanted("joint")) writeJoint(w);
+    if (w.wanted("decoder_joint_argmax")) writeFused(w, "decoder_joint_argmax", false, true);
+    if (w.wanted("decoder_joint_noencproj")) writeFused(w, "decoder_joint_noencproj", true, false);
+    if (w.wanted("decoder_joint")) writeFused(w, "decoder_joint", false, false);
+    if (w.wanted("joint_noencproj_batched")) writeBatchedJoint(w);
+}
+
+}  // namespace mlbundle

@@ -39,8 +39,8 @@ struct NemotronMultilingualBundles {
     bool statefulEncoder = false;
     bool packages = false;    // every model as "<name>.mlpackage" instead of "<name>.mlmodelc"
     bool neverBlank = false;  // the joints' blank scores −1000
-    std::set<std::string> droppedModels;                     // stems not written
-    std::map<std::string, std::set<std::string>> droppedOutputs;  // stem -> outputs not written
+    std::set<std::string> droppedModels = {};                     // stems not written
+    std::map<std::string, std::set<std::string>> droppedOutputs = {};  // stem -> outputs not written
 };
 
 // The model stems of a full folder, in the order a recognizer probes them.

@@ -66,12 +66,13 @@ const std::vector<GeneratedSet>& generatedSets() {
          "decoder); hears the eou recording as \"Hello world again.\", then its end",
          false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
         {"nemotron-multilingual",
-         "the multilingual Nemotron streaming folder (every decode path's model) as latin/1120ms and "
-         "multilingual/1120ms; a tone in a token's band for one 80 ms frame emits it once",
+         "the multilingual Nemotron streaming folder (every decode path's model) as multilingual/1120ms, and "
+         "with a stateful encoder as latin/1120ms; a tone in a token's band for one 80 ms frame emits it once",
          false, {Repo::nemotronMultilingual},
          [](const fs::path& hub) {
-             for (const char* family : {"latin", "multilingual"})
-                 writeNemotronMultilingualBundles(repositoryFolder(hub, Repo::nemotronMultilingual) / family / "1120ms");
+             const auto repository = repositoryFolder(hub, Repo::nemotronMultilingual);
+             writeNemotronMultilingualBundles(repository / "multilingual" / "1120ms");
+             writeNemotronMultilingualBundles(repository / "latin" / "1120ms", {.statefulEncoder = true});
          }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},

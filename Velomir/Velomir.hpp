@@ -25,6 +25,7 @@
 #include "Velomir/ASR/Parakeet/TokenSeam.hpp"
 #include "Velomir/ASR/Parakeet/WordSeam.hpp"
 #include "Velomir/ASR/Streaming/LongestCommonSubsequence.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoderError.hpp"
 #include "Velomir/ASR/Streaming/SequenceMatch.hpp"

@@ -13,7 +13,7 @@ namespace {
 
 bool somethingAt(const fs::path& path) {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    return fs::exists(path, error);
 }
 
 // The compiler's own folder (a fresh "$TMPDIR/<UUID>/"), once its compiled folder moved out.

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 
@@ -57,17 +58,11 @@ fs::path FsmnVadModels::download(bool force, DownloadProgressHandler progressHan
 std::shared_ptr<coreml::MLModel> FsmnVadModels::loadModel(
     const std::string& name, const fs::path& folder,
     const coreml::MLModelConfiguration& configuration) {
-    const fs::path compiled = folder / (name + ".mlmodelc");
-    const fs::path package = folder / (name + ".mlpackage");
-    std::error_code error;
-    fs::path location;
-    if (fs::exists(compiled, error))
-        location = compiled;
-    else if (fs::exists(package, error))
-        location = coreml::MLModel::compileModel(package);  // a fresh compiled folder, used where it is
-    else
-        throw ASRError::processingFailed("FSMN-VAD model not found: " + name);
-    return coreml::MLModel::load(location, configuration);
+    // A package is compiled to a fresh folder at every load, used where it is.
+    const auto located = locateCompiledModel(folder, name + ".mlmodelc", name + ".mlpackage",
+                                             PackageCompilation::compileEachTime, logger());
+    if (!located) throw ASRError::processingFailed("FSMN-VAD model not found: " + name);
+    return coreml::MLModel::load(located->compiledFolder, configuration);
 }
 
 FsmnVadModels FsmnVadModels::load(const fs::path& folder) {

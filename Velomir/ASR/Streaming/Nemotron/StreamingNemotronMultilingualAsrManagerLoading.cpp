@@ -28,7 +28,7 @@ std::optional<std::string_view> environmentValue(std::string_view name) {
 
 bool somethingAt(const fs::path& path) {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    return fs::exists(path, error);
 }
 
 // The outputs a step returns as the next state: never written into a shared backing.

@@ -22,7 +22,7 @@ using coreml::MLFeatureValue;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-constexpr std::int64_t kBlank = mlbundle::kNemotronMultilingualBlank;
+constexpr std::int64_t kSetBlank = mlbundle::kNemotronMultilingualBlank;
 constexpr std::size_t kToken = 5, kCell = 3;  // "▁to" in the chunk's fourth 80 ms cell
 
 class NemotronMultilingualGeneratedFolder : public ::testing::Test {
@@ -126,10 +126,10 @@ TEST_F(NemotronMultilingualGeneratedFolder, AToneIsItsTokenInTheFrameOfItsCell) 
 TEST_F(NemotronMultilingualGeneratedFolder, TheStepModelsEmitATokenOnceAndBlankForSilence) {
     const auto encoded = output(*encodeChunkWithTone(*model("plain", "encoder")), "encoded");
     const auto argmaxModel = model("plain", "decoder_joint_argmax");
-    EXPECT_EQ(fusedToken(*argmaxModel, *encoded, kCell, kBlank), std::int64_t(kToken));
-    EXPECT_EQ(fusedToken(*argmaxModel, *encoded, kCell, std::int32_t(kToken)), kBlank);  // once
-    EXPECT_EQ(fusedToken(*argmaxModel, *encoded, 0, kBlank), kBlank);
-    EXPECT_NE(fusedToken(*model("never-blank", "decoder_joint_argmax"), *encoded, 0, kBlank), kBlank);
+    EXPECT_EQ(fusedToken(*argmaxModel, *encoded, kCell, kSetBlank), std::int64_t(kToken));
+    EXPECT_EQ(fusedToken(*argmaxModel, *encoded, kCell, std::int32_t(kToken)), kSetBlank);  // once
+    EXPECT_EQ(fusedToken(*argmaxModel, *encoded, 0, kSetBlank), kSetBlank);
+    EXPECT_NE(fusedToken(*model("never-blank", "decoder_joint_argmax"), *encoded, 0, kSetBlank), kSetBlank);
 
     // The bare pair: the decoder's column of the fed token, then the joint's logits.
     const auto decoded = model("plain", "decoder")->prediction(coreml::MLDictionaryFeatureProvider({
@@ -149,7 +149,7 @@ TEST_F(NemotronMultilingualGeneratedFolder, TheStepModelsEmitATokenOnceAndBlankF
     };
     EXPECT_EQ(logitsAfter(blankColumn)->shape(), (coreml::MLShape{1, 1, 1, 13}));
     EXPECT_EQ(argmax(*logitsAfter(blankColumn), 0, 13), std::int64_t(kToken));
-    EXPECT_EQ(argmax(*logitsAfter(column), 0, 13), kBlank);
+    EXPECT_EQ(argmax(*logitsAfter(column), 0, 13), kSetBlank);
 }
 
 TEST_F(NemotronMultilingualGeneratedFolder, TheBatchedJointChoosesPerFrameAsTheStepModelsDo) {
@@ -163,7 +163,7 @@ TEST_F(NemotronMultilingualGeneratedFolder, TheBatchedJointChoosesPerFrameAsTheS
     const auto logits = output(*result, "logits");
     ASSERT_EQ(logits->shape(), (coreml::MLShape{1, 4, 1, 13}));
     for (std::int64_t row = 0; row < 4; ++row)
-        EXPECT_EQ(argmax(*logits, std::size_t(row * 13), 13), row == std::int64_t(kCell) ? std::int64_t(kToken) : kBlank) << row;
+        EXPECT_EQ(argmax(*logits, std::size_t(row * 13), 13), row == std::int64_t(kCell) ? std::int64_t(kToken) : kSetBlank) << row;
 }
 
 }  // namespace

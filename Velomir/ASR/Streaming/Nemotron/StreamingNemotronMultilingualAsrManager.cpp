@@ -151,6 +151,7 @@ void StreamingNemotronMultilingualAsrManager::resetLocked() {
     lastFinishTokenTimings_.clear();
     audioBufferOffset_ = 0;
     firstDetectedLanguage_.reset();
+    if (vocabularyBias_) vocabularyBias_->reset();
     try {
         resetStatesLocked();
     } catch (const std::exception& error) {

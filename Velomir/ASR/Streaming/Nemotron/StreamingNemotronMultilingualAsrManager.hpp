@@ -24,11 +24,17 @@
 // language's tag ("<code>") so the stream starts in that language; that happens at setLanguage,
 // at setUseForcedPrefix(true), at reset and at cleanup, never at loading.
 //
+// Custom vocabulary (StreamingNemotronMultilingualAsrManagerVocabulary.cpp): the terms become a
+// NemotronVocabularyBias when a tokenizer is loaded (at setVocabularyTerms, or when a folder
+// loads). It needs a step decoder that returns logits: with only the fused arg-max model, the
+// folder's decoder_joint is loaded for it, or biasing is off (logged as an error).
+//
 // Serialized: every public call holds the recognizer's lock for its whole length and blocks on
 // the models. Logs under "NemotronMultilingualStreaming".
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMelExtractor.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualStreamingConfig.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/NemotronVocabularyBias.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -119,6 +125,20 @@ public:
     // but the state outputs; none without a model or without such an output.
     static std::optional<coreml::MLPredictionOptions> makeOutputBackingOptions(const coreml::MLModel* model);
 
+    // Stores the terms (none: no vocabulary) and rebuilds the bias for the loaded models; logs
+    // what it did, never throws.
+    void setVocabularyTerms(std::vector<CustomVocabularyTerm> terms);
+    // A bias is set and a logits-producing step decoder is loaded: decoder_joint, or both the
+    // bare decoder and joint.
+    bool canApplyVocabularyBias() const;
+    // The token a step's logits choose: the first index of their maximum, unless a candidate's
+    // logit plus its bonus beats that maximum strictly (ids past the logits passed over). With
+    // VELOMIR_BIAS_LOG on a flip writes "bias-flip: 'PIECE'(LOGIT) -> 'PIECE'(LOGIT)" to
+    // standard error.
+    std::int64_t biasedArgmax(const coreml::MLMultiArray& logits);
+    // The bias's candidates for its current tail; none without a bias.
+    std::optional<std::vector<NemotronVocabularyBias::Candidate>> vocabularyCandidates();
+
     // What the recognizer holds, for callers that report it.
     struct LoadedModels {
         bool encoder = false, statefulEncoder = false, decoder = false, joint = false, decoderJoint = false,
@@ -175,6 +195,11 @@ private:
                                std::optional<std::string_view> envKey);
     void logSmartSpeculativeStatus() const;
     void makeStepBuffers();
+    // Vocabulary (StreamingNemotronMultilingualAsrManagerVocabulary.cpp).
+    void configureVocabularyBias();
+    void loadDecoderJointForVocabulary();
+    bool canApplyVocabularyBiasLocked() const;
+    std::int64_t biasedArgmaxLocked(const coreml::MLMultiArray& logits);
     // Warm-up (StreamingNemotronMultilingualAsrManagerWarmUp.cpp): one prediction of each
     // model a chunk starts with, on zeros; never fails, changes no field.
     void warmUp() const;
@@ -194,6 +219,8 @@ private:
     std::vector<float> audioBuffer_;
     std::size_t audioBufferOffset_ = 0;
     std::vector<std::int64_t> accumulatedTokenIds_;
+    std::vector<CustomVocabularyTerm> vocabularyTerms_;
+    std::optional<NemotronVocabularyBias> vocabularyBias_;
     std::optional<std::filesystem::path> modelDirectory_;
     std::vector<TokenTiming> accumulatedTokenTimings_;
     std::int64_t absoluteFrameBase_ = 0;

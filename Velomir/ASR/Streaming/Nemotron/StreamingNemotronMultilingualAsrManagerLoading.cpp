@@ -190,6 +190,7 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
     logSmartSpeculativeStatus();
 
     tokenizer_ = std::make_shared<const NemotronMultilingualTokenizer>(from / "tokenizer.json", config_.langTagTokenIds);
+    configureVocabularyBias();
 
     resetStatesLocked();
 

@@ -3,6 +3,7 @@
 // overrides, first-run compilation of packages, and the warm-up.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 
+#include "Velomir/ASR/Streaming/Nemotron/testdata/MultilingualTestSupport.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -22,46 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LogCapture;
 using Manager = StreamingNemotronMultilingualAsrManager;
-constexpr const char* kCategory = "NemotronMultilingualStreaming";
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "nemotron-ml-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Sets (or, with no value, removes) one environment variable for the test's length.
-class ScopedVariable {
-public:
-    ScopedVariable(std::string name, const char* value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) saved_ = old;
-        value ? ::setenv(name_.c_str(), value, 1) : ::unsetenv(name_.c_str());
-    }
-    ~ScopedVariable() { saved_ ? ::setenv(name_.c_str(), saved_->c_str(), 1) : ::unsetenv(name_.c_str()); }
-
-private:
-    std::string name_;
-    std::optional<std::string> saved_;
-};
-
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-bool mentions(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; });
-}
+using testing::hasLine;
+using testing::mentions;
+using testing::ScopedVariable;
+using testing::ScratchFolder;
+constexpr const char* kCategory = testing::kMultilingualLogCategory;
 
 std::vector<double> values(const coreml::MLMultiArray& array) {
     std::vector<double> out;
@@ -74,13 +40,7 @@ fs::path writeFolder(const fs::path& folder, const mlbundle::NemotronMultilingua
     return folder;
 }
 
-// Every model the table lists, dropped but for `kept`.
-std::set<std::string> allBut(std::set<std::string> kept) {
-    std::set<std::string> dropped;
-    for (const auto& stem : mlbundle::nemotronMultilingualModelStems())
-        if (!kept.contains(stem)) dropped.insert(stem);
-    return dropped;
-}
+std::set<std::string> allBut(const std::set<std::string>& kept) { return testing::modelsAllBut(kept); }
 
 TEST(StreamingNemotronMultilingualAsrManager, StartsFromTheDefaultConfigurationAndChoosesPromptsByLanguage) {
     LogCapture log(kCategory);
@@ -167,7 +127,7 @@ TEST(StreamingNemotronMultilingualAsrManager, SeedsTheDecoderWithTheLanguageTagW
     // No tag for the code as given (the prompt lookup's looser forms do not apply): nothing moves.
     for (const char* code : {"xx", "en_US"}) {
         manager.setLanguage(code);
-        EXPECT_TRUE(has(log.messages(), std::string("Forced prefix: no lang-tag token for ") + code + "; skipping seed"));
+        EXPECT_TRUE(hasLine(log.messages(), std::string("Forced prefix: no lang-tag token for ") + code + "; skipping seed"));
         EXPECT_EQ(manager.streamState().hState, seeded.hState);
         EXPECT_EQ(manager.streamState().lastToken, 8);
     }
@@ -198,7 +158,7 @@ TEST(StreamingNemotronMultilingualAsrManager, ADecoderWithoutItsStateOutputsIsNo
     manager.setUseForcedPrefix(true);
     LogCapture log(kCategory);
     manager.setLanguage("zh");
-    EXPECT_TRUE(has(log.messages(foundation::SystemLogType::error),
+    EXPECT_TRUE(hasLine(log.messages(foundation::SystemLogType::error),
                     "Forced prefix: decoder did not return h_out/c_out; skipping"));
     EXPECT_EQ(manager.streamState().lastToken, 12);
     EXPECT_EQ(manager.detectedLanguage(), std::nullopt);
@@ -236,9 +196,9 @@ TEST(StreamingNemotronMultilingualAsrManager, TheFilesOfAFolderDecideItsDecodePa
                                                  {"decoder_joint", loaded.decoderJoint},
                                                  {"joint_noencproj_batched", loaded.jointNoEncProjBatched}};
         for (const auto& [stem, present] : fields) EXPECT_EQ(present, c.loaded.contains(stem)) << stem;
-        for (const auto& line : c.lines) EXPECT_TRUE(has(log.messages(), line)) << line;
+        for (const auto& line : c.lines) EXPECT_TRUE(hasLine(log.messages(), line)) << line;
         EXPECT_EQ(mentions(log.messages(), "inner-loop path"), !c.lines.empty() && c.name != std::string("encoder only"));
-        EXPECT_TRUE(has(log.messages(), "Nemotron multilingual models loaded successfully (1120ms chunks)."));
+        EXPECT_TRUE(hasLine(log.messages(), "Nemotron multilingual models loaded successfully (1120ms chunks)."));
     }
 }
 
@@ -297,7 +257,7 @@ TEST(StreamingNemotronMultilingualAsrManager, AnOverrideVariableSetsTheComputeUn
         LogCapture log(kCategory);
         Manager manager;
         manager.loadModels(full);
-        EXPECT_TRUE(has(log.messages(), "VELOMIR_ENCODER_CU=CPU_AND_GPU \u2192 MLComputeUnits.1"));
+        EXPECT_TRUE(hasLine(log.messages(), "VELOMIR_ENCODER_CU=CPU_AND_GPU \u2192 MLComputeUnits.1"));
         coreml::MLModelConfiguration cpuAndGpu;
         cpuAndGpu.computeUnits = coreml::MLComputeUnits::cpuAndGPU;
         EXPECT_EQ(manager.modelConfiguration("encoder"), cpuAndGpu);  // no low-precision accumulation
@@ -308,7 +268,7 @@ TEST(StreamingNemotronMultilingualAsrManager, AnOverrideVariableSetsTheComputeUn
         LogCapture log(kCategory);
         Manager manager;
         manager.loadModels(full);
-        EXPECT_TRUE(has(log.messages(foundation::SystemLogType::error),
+        EXPECT_TRUE(hasLine(log.messages(foundation::SystemLogType::error),
                         std::string("Unknown value for VELOMIR_ENCODER_CU: ") + value + "; ignoring"));
         EXPECT_EQ(manager.modelConfiguration("encoder"), base);
     }
@@ -347,7 +307,7 @@ TEST(StreamingNemotronMultilingualAsrManager, TheSmartSpeculativeLineFollowsItsV
         ScopedVariable variable("VELOMIR_ENABLE_SMART_SPECULATIVE", c.value);
         LogCapture log(kCategory);
         Manager().loadModels(c.folder);
-        EXPECT_TRUE(has(log.messages(c.level), c.line));
+        EXPECT_TRUE(hasLine(log.messages(c.level), c.line));
         const auto lines = log.messages();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const auto& line) { return line.starts_with("Smart-spec:"); }),
@@ -385,8 +345,8 @@ TEST(StreamingNemotronMultilingualAsrManager, CompilesAPackageOnceAndKeepsItBesi
     {
         LogCapture log(kCategory);
         Manager().loadModels(folder);
-        EXPECT_TRUE(has(log.messages(), "Compiling encoder.mlpackage to .mlmodelc (first run only)..."));
-        EXPECT_TRUE(has(log.messages(), "Compiling decoder_joint_argmax.mlpackage to .mlmodelc (first run only)..."));
+        EXPECT_TRUE(hasLine(log.messages(), "Compiling encoder.mlpackage to .mlmodelc (first run only)..."));
+        EXPECT_TRUE(hasLine(log.messages(), "Compiling decoder_joint_argmax.mlpackage to .mlmodelc (first run only)..."));
         // B2 found: the packages of B3 and B1 are never compiled.
         EXPECT_FALSE(mentions(log.messages(), "Compiling decoder_joint.mlpackage"));
         EXPECT_TRUE(fs::exists(folder / "encoder.mlmodelc" / "coremldata.bin"));
@@ -432,15 +392,15 @@ TEST(StreamingNemotronMultilingualAsrManager, AStatefulEncoderGetsItsStateWhereT
         LogCapture log(kCategory);
         Manager manager;
         manager.loadModels(folder);
-        EXPECT_TRUE(has(log.messages(), line));
+        EXPECT_TRUE(hasLine(log.messages(), line));
         EXPECT_TRUE(manager.streamState().hasEncoderState);
-        EXPECT_TRUE(has(log.messages(), "Model warm-up complete"));
+        EXPECT_TRUE(hasLine(log.messages(), "Model warm-up complete"));
     }
     {
         LogCapture log(kCategory);
         Manager manager(std::nullopt, false);
         manager.loadModels(folder);
-        EXPECT_FALSE(has(log.messages(), line));
+        EXPECT_FALSE(hasLine(log.messages(), line));
         EXPECT_FALSE(manager.streamState().hasEncoderState);
     }
 }

@@ -1,6 +1,8 @@
 // ml-nemotron: the multilingual Nemotron streaming recognizer over a model folder: what loading
 // found and chose, then the language (and its forced prefix) set on the loaded recognizer.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
+#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
+#include "Velomir/Foundation/NumberDescription.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>
@@ -32,17 +34,34 @@ void printModels(const velomir::StreamingNemotronMultilingualAsrManager& manager
     std::cout << "batch " << loaded.jointNoEncProjBatchedK << "\n";
 }
 
+// The bias's fresh-start candidates, "bias none" without one.
+void printBias(velomir::StreamingNemotronMultilingualAsrManager& manager) {
+    const auto candidates = manager.vocabularyCandidates();
+    if (!candidates) {
+        std::cout << "bias none\n";
+        return;
+    }
+    std::cout << "bias " << (manager.canApplyVocabularyBias() ? "applies" : "cannot apply") << "\n";
+    for (const auto& candidate : *candidates)
+        std::cout << "candidate " << candidate.tokenId << " " << velomir::numberDescription(candidate.boost) << "\n";
+}
+
 void runLoad(commandline::CommandArguments& arguments) {
     const auto language = arguments.value("--lang");
     const bool forcedPrefix = arguments.flag("--forced-prefix");
+    const auto termsFile = arguments.value("--terms");
     const std::filesystem::path folder = arguments.positional("DIR");
     arguments.finish();
+    const auto terms = termsFile ? velomir::CustomVocabularyContext::load(inputFile(*termsFile)).terms
+                                 : std::vector<velomir::CustomVocabularyTerm>{};
 
     velomir::StreamingNemotronMultilingualAsrManager manager;
     if (forcedPrefix) manager.setUseForcedPrefix(true);
     manager.loadModels(folder);
     manager.setLanguage(language);
+    if (termsFile) manager.setVocabularyTerms(terms);
     printModels(manager);
+    printBias(manager);
     std::cout << "chunk-ms " << manager.config().chunkMs << "\n";
     std::cout << "prompt " << manager.promptId() << "\n";
     std::cout << "last-token " << manager.streamState().lastToken << "\n";
@@ -63,10 +82,12 @@ void runNemotronMultilingual(commandline::CommandArguments& arguments) {
 CommandGroup nemotronMultilingualGroup() {
     return {"ml-nemotron",
             "the multilingual Nemotron streaming recognizer over a model folder",
-            {{"ml-nemotron load DIR [--lang CODE] [--forced-prefix]",
-              "loads DIR (the forced prefix switched on first), sets the language CODE (none: automatic) and\n"
-              "      prints \"model STEM UNITS\" per loaded model, \"stateful-encoder yes|no\", \"batch K\",\n"
-              "      \"chunk-ms N\", \"prompt N\", \"last-token N\" and \"language \"CODE\"\" (or \"no language\")"}},
+            {{"ml-nemotron load DIR [--lang CODE] [--forced-prefix] [--terms TERMS]",
+              "loads DIR (the forced prefix switched on first), sets the language CODE (none: automatic) and the\n"
+              "      custom vocabulary TERMS (.json or text), and prints \"model STEM UNITS\" per loaded model,\n"
+              "      \"stateful-encoder yes|no\", \"batch K\", \"bias none\" or \"bias applies|cannot apply\" with\n"
+              "      \"candidate ID BONUS\" per first token of a term, \"chunk-ms N\", \"prompt N\", \"last-token N\"\n"
+              "      and \"language \"CODE\"\" (or \"no language\")"}},
             runNemotronMultilingual};
 }
 

@@ -2,7 +2,7 @@
 # velomir-dev's ml-nemotron group over the multilingual Nemotron folders quendra-testhub serves
 # (the generated nemotron-multilingual set): what loading finds and says for the full folder, for
 # folders missing files, under the compute-unit and smart-spec variables, for packages compiled on
-# first use, and the language with its forced prefix.
+# first use, the language with its forced prefix, and custom vocabulary terms.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -132,3 +132,36 @@ logged INFO "Forced prefix: no lang-tag token for xx; skipping seed"
 printed "prompt 101"
 printed "last-token 12"
 printed "no language"
+
+# Custom vocabulary terms: the bias's first tokens, its guards, and a logits-producing decoder for it.
+printf '%s' '{"terms": [{"text": "Torvik"}]}' > "$scratch/torvik.json"
+printf '%s' '{"terms": [{"text": "Torvik", "weight": 10}, {"text": "New York", "weight": 6}]}' > "$scratch/weights.json"
+printf '%s' '{"terms": [{"text": "AI"}]}' > "$scratch/short.json"
+velomir 0 ml-nemotron load "$served" --terms "$scratch/torvik.json"
+logged INFO "Custom vocabulary active: preferring the logits-producing step decoder over the fused-argmax (decoder_joint_argmax) asset so emissions can be biased"
+printed "bias applies"
+printed "candidate 5 4.5"
+velomir 0 ml-nemotron load "$served" --terms "$scratch/weights.json"
+logged WARN "Custom vocabulary: 1 term(s) with weight > 6.0 use the 4.5 default instead (a weight that large is a CTC rescoring value, not a per-token logit bonus)"
+velomir 0 ml-nemotron load "$served" --terms "$scratch/short.json"
+logged WARN "Custom vocabulary: no usable terms after length/weight guards"
+printed "bias none"
+folder argmax-merged encoder decoder_joint_argmax decoder_joint
+velomir 0 ml-nemotron load "$copy" --terms "$scratch/torvik.json"
+logged INFO "Loaded decoder_joint for custom vocabulary — the fused-argmax (B2) path exposes no logits, so biased decoding uses B1"
+printed "bias applies"
+disabled="Custom vocabulary requires a logits-producing step decoder, but only the fused-argmax (decoder_joint_argmax) asset is loaded. Vocabulary biasing is DISABLED. Ship the decoder_joint_noencproj or decoder_joint asset to enable it."
+folder argmax-broken-merged encoder decoder_joint_argmax
+"$driver" model write-package "$served/decoder_joint.mlmodelc" "$copy/decoder_joint.mlpackage" > /dev/null
+printf '{' > "$copy/decoder_joint.mlpackage/Manifest.json"
+velomir 0 ml-nemotron load "$copy" --terms "$scratch/torvik.json"
+logged WARN "Custom vocabulary: failed to load decoder_joint from $copy: "
+logged ERROR "$disabled"
+printed "bias none"
+folder argmax-alone encoder decoder_joint_argmax
+velomir 0 ml-nemotron load "$copy" --terms "$scratch/torvik.json"
+logged ERROR "$disabled"
+printed "bias none"
+folder b3-alone encoder decoder_joint_noencproj
+velomir 0 ml-nemotron load "$copy" --terms "$scratch/torvik.json"
+printed "bias cannot apply"

@@ -45,6 +45,10 @@ std::error_code moveIntoPlace(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+bool hasCompiledModelOrPackage(const fs::path& folder, std::string_view compiledName, std::string_view packageName) {
+    return somethingAt(folder / compiledName) || somethingAt(folder / packageName);
+}
+
 std::optional<LocatedModel> locateCompiledModel(const fs::path& folder, std::string_view compiledName,
                                                 std::string_view packageName, PackageCompilation policy,
                                                 const AppLogger& logger) {

@@ -28,6 +28,10 @@ struct LocatedModel {
     bool compiledFromPackage = false;      // false: the compiled folder was there already
 };
 
+// Whether `folder` holds `compiledName` or `packageName`.
+bool hasCompiledModelOrPackage(const std::filesystem::path& folder, std::string_view compiledName,
+                               std::string_view packageName);
+
 // Nothing when neither `compiledName` nor `packageName` exists in `folder`.
 std::optional<LocatedModel> locateCompiledModel(const std::filesystem::path& folder, std::string_view compiledName,
                                                 std::string_view packageName, PackageCompilation policy,

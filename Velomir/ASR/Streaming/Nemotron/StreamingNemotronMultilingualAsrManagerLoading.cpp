@@ -26,11 +26,6 @@ std::optional<std::string_view> environmentValue(std::string_view name) {
     return std::string_view(value);
 }
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 // The outputs a step returns as the next state: never written into a shared backing.
 constexpr std::array<std::string_view, 6> kStateOutputs{"h_out",           "c_out",         "cache_channel_out",
                                                         "cache_time_out", "cache_len_out", "mel_cache_out"};
@@ -107,7 +102,7 @@ void StreamingNemotronMultilingualAsrManager::loadModels(const fs::path& from) {
 StreamingNemotronMultilingualAsrManager::ModelRef StreamingNemotronMultilingualAsrManager::loadOptionalModel(
     const fs::path& folder, std::string_view stem, std::optional<std::string_view> envKey) {
     const std::string compiled = std::string(stem) + ".mlmodelc", package = std::string(stem) + ".mlpackage";
-    if (!somethingAt(folder / compiled) && !somethingAt(folder / package)) return nullptr;
+    if (!hasCompiledModelOrPackage(folder, compiled, package)) return nullptr;
     const auto location = compileModelIfNeeded(folder, compiled, package);
     const auto configuration = envKey ? computeUnitsOverride(*envKey, mlConfiguration_, logger_) : mlConfiguration_;
     auto model = coreml::MLModel::load(location, configuration);
@@ -121,7 +116,8 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
     modelDirectory_ = from;
 
     const auto metadata = from / "metadata.json";
-    if (!somethingAt(metadata))
+    std::error_code error;
+    if (!fs::exists(metadata, error))
         throw ASRError::processingFailed("metadata.json not found at " + metadata.string() +
                                          ". The multilingual variant requires it for prompt_dictionary and "
                                          "lang_tag_token_ids.");

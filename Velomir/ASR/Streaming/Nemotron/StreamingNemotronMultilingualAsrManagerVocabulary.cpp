@@ -5,13 +5,13 @@
 
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 
 #include "Platform/Accelerate/VectorMaximum.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <cstdio>
-#include <system_error>
 
 namespace velomir {
 namespace fs = std::filesystem;
@@ -61,9 +61,7 @@ void StreamingNemotronMultilingualAsrManager::configureVocabularyBias() {
 void StreamingNemotronMultilingualAsrManager::loadDecoderJointForVocabulary() {
     if (decoderJoint_ || !modelDirectory_) return;
     const auto& folder = *modelDirectory_;
-    std::error_code error;
-    if (!fs::exists(folder / "decoder_joint.mlmodelc", error) && !fs::exists(folder / "decoder_joint.mlpackage", error))
-        return;
+    if (!hasCompiledModelOrPackage(folder, "decoder_joint.mlmodelc", "decoder_joint.mlpackage")) return;
     try {
         const auto location = compileModelIfNeeded(folder, "decoder_joint.mlmodelc", "decoder_joint.mlpackage");
         decoderJoint_ = coreml::MLModel::load(location, mlConfiguration_);

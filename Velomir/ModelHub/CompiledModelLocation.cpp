@@ -51,7 +51,7 @@ bool hasCompiledModelOrPackage(const fs::path& folder, std::string_view compiled
 
 std::optional<LocatedModel> locateCompiledModel(const fs::path& folder, std::string_view compiledName,
                                                 std::string_view packageName, PackageCompilation policy,
-                                                const AppLogger& logger) {
+                                                const AppLogger* logger) {
     const auto compiled = folder / compiledName;
     if (somethingAt(compiled)) return LocatedModel{compiled, false};
     const auto package = folder / packageName;
@@ -61,7 +61,7 @@ std::optional<LocatedModel> locateCompiledModel(const fs::path& folder, std::str
     auto cache = folder / compiledName;
     cache.replace_extension(".mlmodelc");
     if (somethingAt(cache)) return LocatedModel{cache, false};
-    logger.info("Compiling " + std::string(packageName) + " to .mlmodelc (first run only)...");
+    if (logger) logger->info("Compiling " + std::string(packageName) + " to .mlmodelc (first run only)...");
     const auto temporary = coreml::MLModel::compileModel(package);
     std::error_code error;
     if (somethingAt(cache)) fs::remove_all(cache, error);
@@ -70,7 +70,7 @@ std::optional<LocatedModel> locateCompiledModel(const fs::path& folder, std::str
         removeEmptyParent(temporary);
         return LocatedModel{cache, true};
     }
-    logger.warning("Could not cache compiled model next to .mlpackage (" + error.message() + "); using temp path.");
+    if (logger) logger->warning("Could not cache compiled model next to .mlpackage (" + error.message() + "); using temp path.");
     return LocatedModel{temporary, true};
 }
 

@@ -32,9 +32,10 @@ struct LocatedModel {
 bool hasCompiledModelOrPackage(const std::filesystem::path& folder, std::string_view compiledName,
                                std::string_view packageName);
 
-// Nothing when neither `compiledName` nor `packageName` exists in `folder`.
+// Nothing when neither `compiledName` nor `packageName` exists in `folder`. The lines of
+// cacheBeside go to `logger` (none: not written); compileEachTime writes none.
 std::optional<LocatedModel> locateCompiledModel(const std::filesystem::path& folder, std::string_view compiledName,
                                                 std::string_view packageName, PackageCompilation policy,
-                                                const AppLogger& logger);
+                                                const AppLogger* logger = nullptr);
 
 }  // namespace velomir

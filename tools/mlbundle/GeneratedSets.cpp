@@ -1,12 +1,15 @@
 #include "tools/mlbundle/GeneratedSets.hpp"
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/NemotronChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
@@ -30,6 +33,20 @@ void writeEouRepositories(const fs::path& hub) {
                         {.windowSamples = shape.windowSamples, .shiftSamples = shape.shiftSamples,
                          .melFrames = shape.melFrames, .encoderFrames = shape.encoderFrames,
                          .preCacheFrames = shape.preCacheFrames});
+    }
+}
+
+// The English Nemotron sets of the three chunk sizes, each in its folder of the one repository,
+// with every file the repository's download asks for.
+template <bool zeroEncoder>
+void writeNemotronRepositories(const fs::path& hub) {
+    for (const auto size : velomir::kAllNemotronChunkSizes) {
+        auto layout = NemotronBundles::forChunkMs(velomir::rawValue(size));
+        layout.fused = true;
+        layout.preprocessor = true;
+        layout.zeroEncoder = zeroEncoder;
+        const auto repo = velomir::repo(size);
+        writeNemotronBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""), layout);
     }
 }
 
@@ -65,6 +82,14 @@ const std::vector<GeneratedSet>& generatedSets() {
          "the end-of-utterance streaming recognizer at 160, 320 and 1280 ms chunks (with the optional fused "
          "decoder); hears the eou recording as \"Hello world again.\", then its end",
          false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
+        {"nemotron",
+         "the English Nemotron streaming recognizer at 2240, 1120 and 560 ms chunks (with the optional fused "
+         "decoder_joint); hears the nemotron recording as \"Hello world again.\"",
+         false, {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
+         writeNemotronRepositories<false>},
+        {"nemotron-zero-encoder", "the nemotron set whose encoders answer only zeros", false,
+         {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
+         writeNemotronRepositories<true>},
         {"nemotron-multilingual",
          "the multilingual Nemotron streaming folder (every decode path's model) as multilingual/1120ms, and "
          "with a stateful encoder as latin/1120ms; a tone in a token's band for one 80 ms frame emits it once",
@@ -91,6 +116,8 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"ctc-broken-mel", "the 110M CTC keyword model whose mel model names its features \"mel_features\"", false,
          {Repo::parakeetCtc110m},
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
+        {"campplus", "the CAM++ speaker embedder (192 values); embeds the diarizer set's voices A and B apart", false,
+         {Repo::campPlus}, [](const fs::path& hub) { writeCampPlusBundles(repositoryFolder(hub, Repo::campPlus)); }},
     };
     return sets;
 }

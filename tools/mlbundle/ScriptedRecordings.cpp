@@ -6,8 +6,10 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -71,6 +73,37 @@ std::vector<float> ctcTermSamples(double seconds) {
     return scriptedCtcSamples(CtcBundles{}, recordingSampleCount(seconds), {{20, 30}, {21, 31}, {22, 32}, {23, 34}});
 }
 
+void writeSamples(const std::vector<float>& samples, const std::filesystem::path& file) {
+    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
+                                       avfoundation::WAVFileWriter::SampleFormat::float32);
+    writer.write(samples);
+    writer.close();
+}
+
+std::vector<VoiceTurn> voiceTurns(std::string_view script) {
+    const auto refuse = [&] {
+        return std::invalid_argument("voice turns are a voice (A or B) and seconds each, comma-separated (A6,B6,A6), not '" +
+                                     std::string(script) + "'");
+    };
+    std::vector<VoiceTurn> turns;
+    double total = 0;
+    for (std::size_t start = 0; start <= script.size();) {
+        const std::size_t comma = std::min(script.find(',', start), script.size());
+        const std::string_view turn = script.substr(start, comma - start);
+        if (turn.size() < 2 || (turn[0] != 'A' && turn[0] != 'B')) throw refuse();
+        double seconds = 0;
+        const auto [end, error] = std::from_chars(turn.data() + 1, turn.data() + turn.size(), seconds);
+        if (error != std::errc() || end != turn.data() + turn.size() || !(seconds > 0)) throw refuse();
+        total += seconds;
+        if (total > kLongestScriptedRecordingSeconds)
+            throw std::invalid_argument("voice turns last at most " + foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
+                                        " seconds");
+        turns.push_back({turn[0] == 'A' ? 0 : 1, seconds});
+        start = comma + 1;
+    }
+    return turns;
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -81,6 +114,9 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
         {"eou", "\"Hello world again.\" in the eou set's tones, its end token at 1.28 s, then silence", 4,
          double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
+        {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
+         double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
+         [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},
@@ -106,11 +142,11 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
                                     foundation::fixedDecimal(recording.shortestSeconds, 1) + " to " +
                                     foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
                                     " seconds long, not " + foundation::fixedDecimal(length, 1));
-    const auto samples = recording.samples(length);
-    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
-                                       avfoundation::WAVFileWriter::SampleFormat::float32);
-    writer.write(samples);
-    writer.close();
+    writeSamples(recording.samples(length), file);
+}
+
+void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file) {
+    writeSamples(twoVoiceRecording(DiarizerBundles{}, voiceTurns(script)), file);
 }
 
 }  // namespace mlbundle

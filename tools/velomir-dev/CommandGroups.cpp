@@ -27,6 +27,8 @@ CommandGroup nemotronDecodeGroup();
 CommandGroup vocabularyGroup();
 CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
+CommandGroup campPlusGroup();
+CommandGroup timelineGroup();
 CommandGroup nemotronMultilingualGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
@@ -34,6 +36,7 @@ const std::vector<CommandGroup>& commandGroups() {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
+        campPlusGroup(), timelineGroup(),
         nemotronMultilingualGroup(),
     };
     return groups;

@@ -39,7 +39,7 @@ constexpr std::string_view kBatchedWithoutBareModels =
 fs::path StreamingNemotronMultilingualAsrManager::compileModelIfNeeded(const fs::path& folder,
                                                                         std::string_view compiledName,
                                                                         std::string_view packageName) const {
-    const auto located = locateCompiledModel(folder, compiledName, packageName, PackageCompilation::cacheBeside, logger_);
+    const auto located = locateCompiledModel(folder, compiledName, packageName, PackageCompilation::cacheBeside, &logger_);
     if (!located)
         throw ASRError::processingFailed("Could not find " + std::string(compiledName) + " or " +
                                          std::string(packageName) + " in " + folder.string());

@@ -3,6 +3,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
+#include "tools/mlbundle/ScriptedTransducer.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,7 @@ namespace mlbundle {
 namespace {
 
 constexpr std::int64_t kMelBands = 128, kMelFrames = 121, kCarried = 9, kFrames = 14, kMelPerFrame = 8;
-constexpr std::int64_t kEncoderWidth = 16, kProjected = 640, kLayers = 2, kHidden = 32, kBatch = 4;
+constexpr std::int64_t kEncoderWidth = 16, kProjected = 640, kLayers = 2, kBatch = 4;
 constexpr std::int64_t kVocabulary = 12, kLogits = kVocabulary + 1;
 const Shape kChannelCache{1, 2, 8, 16}, kTimeCache{1, 2, 16, 4};
 constexpr double kBlankLogit = -4, kNeverBlankLogit = -1000, kRepeatPenalty = 100;
@@ -42,30 +43,18 @@ private:
     const NemotronMultilingualBundles& layout_;
 };
 
-// The first kVocabulary channels of a [1, R, width] value: each slot's loudness (or feed).
-std::string slots(BundleBuilder& b, const std::string& value, std::int64_t rows, const std::string& prefix) {
-    return b.op("slice_by_index", {{"x", value}, {"begin", b.integers(prefix + "_begin", {0, 0, 0})},
-                                   {"end", b.integers(prefix + "_end", {1, rows, kVocabulary})}},
-                {prefix, DataType::float32, {1, rows, kVocabulary}});
-}
-
-// Logits [1, rows, 1, 13] of the slots' loudness [1, rows, 12] and the decoder column
-// [1, 640, 1]: a slot just fed scores 100 less; the blank scores `blank`.
-std::string addJoint(BundleBuilder& b, const std::string& loudness, const std::string& decoderColumn,
-                     std::int64_t rows, double blank) {
-    auto row = b.op("reshape", {{"x", decoderColumn}, {"shape", b.integers("joint_decoder_shape", {1, 1, kProjected})}},
-                    {"joint_decoder_row", DataType::float32, {1, 1, kProjected}});
-    auto fed = slots(b, row, 1, "joint_fed");
-    auto penalty = b.op("mul", {{"x", fed}, {"y", b.real("joint_penalty", kRepeatPenalty)}},
-                        {"joint_held_back", DataType::float32, {1, 1, kVocabulary}});
-    auto scores = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"joint_scores", DataType::float32, {1, rows, kVocabulary}});
-    auto blankScores = b.constant("joint_blank", DataType::float32, {1, rows, 1}, std::vector<double>(std::size_t(rows), blank));
-    auto all = b.op("concat", {{"values", std::vector<std::string>{scores, blankScores}},
+// Step logits [1, 1, 1, 13] of one encoder frame ([1, 16, 1] or projected [1, 1, 640]) and the
+// decoder's vector: each slot's held-back loudness, then the blank.
+std::string addStepJoint(BundleBuilder& b, const std::string& frame, std::int64_t width, const std::string& decoderVector,
+                         double blank) {
+    auto scores = addSlotLogits(b, frame, width, decoderVector, kProjected, kVocabulary, kRepeatPenalty);
+    auto blankScore = b.constant("joint_blank", DataType::float32, {1, 1}, {blank});
+    auto all = b.op("concat", {{"values", std::vector<std::string>{scores, blankScore}},
                                {"axis", b.integer("joint_concat_axis", -1)},
                                {"interleave", b.flag("joint_interleave", false)}},
-                    {"joint_all", DataType::float32, {1, rows, kLogits}});
-    return b.op("reshape", {{"x", all}, {"shape", b.integers("logits_shape", {1, rows, 1, kLogits})}},
-                {"logits", DataType::float32, {1, rows, 1, kLogits}});
+                    {"joint_all", DataType::float32, {1, kLogits}});
+    return b.op("reshape", {{"x", all}, {"shape", b.integers("logits_shape", {1, 1, 1, kLogits})}},
+                {"logits", DataType::float32, {1, 1, 1, kLogits}});
 }
 
 // The arg-max of step logits [1, 1, 1, 13] as "token_id" [1, 1, 1].
@@ -76,37 +65,16 @@ std::string addArgmax(BundleBuilder& b, const std::string& logits) {
     return b.op("identity", {{"x", id}}, {"token_id", DataType::int32, {1, 1, 1}});
 }
 
-struct DecoderValues {
-    std::string decoderOut, hOut, cOut;
-};
-
-DecoderValues addDecoder(BundleBuilder& b) {
+// The prediction network: ids 0 to 11 as one-hot vectors, the blank as zeros.
+PredictorValues addDecoder(BundleBuilder& b) {
     auto token = b.input("token", DataType::int32, {1, 1});
     b.input("token_length", DataType::int32, {1});
-    const Shape state{kLayers, 1, kHidden};
+    const Shape state{kLayers, 1, kProjected};
     auto h = b.input("h_in", DataType::float32, state);
     auto c = b.input("c_in", DataType::float32, state);
-    std::vector<float> rows(std::size_t(kLogits * kProjected), 0.0f);
-    for (std::int64_t id = 0; id < kVocabulary; ++id) rows[std::size_t(id * kProjected + id)] = 1.0f;
-    auto embedding = b.weight("decoder_embedding", DataType::float16, {kLogits, kProjected}, rows);
-    auto row = b.op("gather", {{"x", embedding}, {"indices", token}, {"axis", b.integer("decoder_gather_axis", 0)}},
-                    {"decoder_row", DataType::float32, {1, 1, kProjected}});
-    auto decoderOut = b.op("transpose", {{"x", row}, {"perm", b.integers("decoder_perm", {0, 2, 1})}},
-                           {"decoder_out", DataType::float32, {1, kProjected, 1}});
-    auto feed = b.op("slice_by_index", {{"x", row}, {"begin", b.integers("decoder_feed_begin", {0, 0, 0})},
-                                        {"end", b.integers("decoder_feed_end", {1, 1, kHidden})}},
-                     {"decoder_feed", DataType::float32, {1, 1, kHidden}});
-    auto sum = b.op("add", {{"x", h}, {"y", feed}}, {"decoder_h_sum", DataType::float32, state});
-    auto hOut = b.op("tanh", {{"x", sum}}, {"h_out", DataType::float32, state});
-    auto cOut = b.op("add", {{"x", c}, {"y", feed}}, {"c_out", DataType::float32, state});
-    return {decoderOut, hOut, cOut};
-}
-
-// The loudness of the slots in one encoder frame [1, 16, 1] or projected frame [1, 1, 640].
-std::string frameLoudness(BundleBuilder& b, const std::string& frame, std::int64_t width) {
-    auto row = b.op("reshape", {{"x", frame}, {"shape", b.integers("frame_shape", {1, 1, width})}},
-                    {"frame_row", DataType::float32, {1, 1, width}});
-    return slots(b, row, 1, "frame_loudness");
+    std::vector<double> fedIds;
+    for (std::int64_t id = 0; id <= kVocabulary; ++id) fedIds.push_back(double(id));
+    return addScriptedPredictor(b, {token, h, c, fedIds, kVocabulary, kProjected, state}, "decoder_out");
 }
 
 void writeEncoder(const Writer& w) {
@@ -168,7 +136,7 @@ void writeEncoder(const Writer& w) {
 void writeDecoder(const Writer& w) {
     BundleBuilder b("main", w.layout().opset);
     const auto values = addDecoder(b);
-    for (const auto& value : {values.decoderOut, values.hOut, values.cOut}) w.output(b, "decoder", value);
+    for (const auto& value : {values.vector, values.hOut, values.cOut}) w.output(b, "decoder", value);
     w.write(b, "decoder");
 }
 
@@ -176,7 +144,7 @@ void writeJoint(const Writer& w) {
     BundleBuilder b("main", w.layout().opset);
     auto encoder = b.input("encoder", DataType::float32, {1, kEncoderWidth, 1});
     auto decoder = b.input("decoder", DataType::float32, {1, kProjected, 1});
-    w.output(b, "joint", addJoint(b, frameLoudness(b, encoder, kEncoderWidth), decoder, 1, w.blankLogit()));
+    w.output(b, "joint", addStepJoint(b, encoder, kEncoderWidth, decoder, w.blankLogit()));
     w.write(b, "joint");
 }
 
@@ -186,19 +154,37 @@ void writeFused(const Writer& w, const std::string& stem, bool projectedInput, b
     const auto values = addDecoder(b);
     const auto frame = projectedInput ? b.input("encoder_proj", DataType::float32, {1, 1, kProjected})
                                       : b.input("encoder", DataType::float32, {1, kEncoderWidth, 1});
-    auto logits = addJoint(b, frameLoudness(b, frame, projectedInput ? kProjected : kEncoderWidth), values.decoderOut, 1,
-                           w.blankLogit());
+    auto logits = addStepJoint(b, frame, projectedInput ? kProjected : kEncoderWidth, values.vector, w.blankLogit());
     w.output(b, stem, argmax ? addArgmax(b, logits) : logits);
     w.output(b, stem, values.hOut);
     w.output(b, stem, values.cOut);
     w.write(b, stem);
 }
 
+// Per frame of a window of four projected frames, as the step joint: [1, 4, 1, 13].
 void writeBatchedJoint(const Writer& w) {
     BundleBuilder b("main", w.layout().opset);
     auto projected = b.input("encoder_proj", DataType::float32, {1, kBatch, kProjected});
     auto decoder = b.input("decoder", DataType::float32, {1, kProjected, 1});
-    w.output(b, "joint_noencproj_batched", addJoint(b, slots(b, projected, kBatch, "batch_loudness"), decoder, kBatch, w.blankLogit()));
+    const auto slots = [&](const std::string& value, std::int64_t rows, const std::string& name) {
+        return b.op("slice_by_index", {{"x", value}, {"begin", b.integers(name + "_begin", {0, 0, 0})},
+                                       {"end", b.integers(name + "_end", {1, rows, kVocabulary})}},
+                    {name, DataType::float32, {1, rows, kVocabulary}});
+    };
+    auto loudness = slots(projected, kBatch, "batch_loudness");
+    auto row = b.op("reshape", {{"x", decoder}, {"shape", b.integers("batch_decoder_shape", {1, 1, kProjected})}},
+                    {"batch_decoder_row", DataType::float32, {1, 1, kProjected}});
+    auto penalty = b.op("mul", {{"x", slots(row, 1, "batch_fed")}, {"y", b.real("batch_penalty", kRepeatPenalty)}},
+                        {"batch_held_back", DataType::float32, {1, 1, kVocabulary}});
+    auto scores = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"batch_scores", DataType::float32, {1, kBatch, kVocabulary}});
+    auto blank = b.constant("batch_blank", DataType::float32, {1, kBatch, 1}, std::vector<double>(kBatch, w.blankLogit()));
+    auto all = b.op("concat", {{"values", std::vector<std::string>{scores, blank}},
+                               {"axis", b.integer("batch_concat_axis", -1)},
+                               {"interleave", b.flag("batch_interleave", false)}},
+                    {"batch_all", DataType::float32, {1, kBatch, kLogits}});
+    w.output(b, "joint_noencproj_batched",
+             b.op("reshape", {{"x", all}, {"shape", b.integers("logits_shape", {1, kBatch, 1, kLogits})}},
+                  {"logits", DataType::float32, {1, kBatch, 1, kLogits}}));
     w.write(b, "joint_noencproj_batched");
 }
 
@@ -207,7 +193,7 @@ void writeMetadata(const std::filesystem::path& folder) {
         {"sample_rate", 16000},       {"mel_features", kMelBands},      {"chunk_mel_frames", kFrames * kMelPerFrame},
         {"chunk_ms", 1120},           {"pre_encode_cache", kCarried},   {"total_mel_frames", kMelFrames},
         {"vocab_size", kVocabulary},  {"blank_idx", kVocabulary},       {"encoder_dim", kEncoderWidth},
-        {"decoder_hidden", kHidden},  {"decoder_layers", kLayers},      {"cache_channel_shape", kChannelCache},
+        {"decoder_hidden", kProjected},  {"decoder_layers", kLayers},      {"cache_channel_shape", kChannelCache},
         {"cache_time_shape", kTimeCache}, {"num_prompts", 128},         {"default_prompt_id", 101},
         {"prompt_dictionary", {{"auto", 101}, {"en", 1}, {"zh", 2}, {"fr", 3}}},
         {"lang_tag_token_ids", {8, 9, 10}},

@@ -3,7 +3,7 @@
 // decoding is scripted by tones in the audio (the tone script of EouBundles.hpp: slot s is heard
 // in mel band 60 + 6 s, a tone there reads about +1.3 in its band and below −12 elsewhere):
 //   metadata.json  1120 ms chunks of 112 mel frames (+ 9 carried), 128 mel bins, vocabulary 12 and
-//       blank 12, encoder width 16, decoder state [2, 1, 32], caches [1, 2, 8, 16] and
+//       blank 12, encoder width 16, decoder state [2, 1, 640], caches [1, 2, 8, 16] and
 //       [1, 2, 16, 4], prompts {"auto": 101, "en": 1, "zh": 2, "fr": 3} (default 101), language
 //       tags 8, 9, 10.
 //   tokenizer.json  the pieces of nemotronMultilingualPieces(), ids 0 to 11.
@@ -14,9 +14,9 @@
 //       chunk's 80 ms cell t); channel s (of both outputs) is that value in slot s's band, the
 //       other channels 0. The stateful form keeps both caches in states of those names and takes
 //       no cache arrays (ios18).
-//   decoder  "token" [1, 1] int32, "token_length" [1], "h_in", "c_in" [2, 1, 32] -> "decoder_out"
-//       [1, 640, 1] (a one-hot of the fed token; zero for the blank), "h_out" = tanh(h_in + its
-//       first 32 channels), "c_out" = c_in + them.
+//   decoder  "token" [1, 1] int32, "token_length" [1], "h_in", "c_in" [2, 1, 640] -> "decoder_out"
+//       [1, 640, 1] (a one-hot of the fed token; zero for the blank), "h_out" = tanh(h_in + it),
+//       "c_out" = c_in + it (the scripted transducer of ScriptedTransducer.hpp).
 //   joint  "encoder" [1, 16, 1], "decoder" [1, 640, 1] -> "logits" [1, 1, 1, 13]: slot s scores
 //       its loudness less 100 when it was just fed (so a tone held over frames, or a frame decoded
 //       again after its token, gives the blank), the blank −4 (−1000 with neverBlank).

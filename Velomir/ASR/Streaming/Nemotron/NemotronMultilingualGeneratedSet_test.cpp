@@ -95,8 +95,8 @@ std::int64_t fusedToken(const coreml::MLModel& fused, const MLMultiArray& encode
     const auto result = fused.prediction(coreml::MLDictionaryFeatureProvider({
         {"token", MLFeatureValue(int32s({1, 1}, fed))},
         {"token_length", MLFeatureValue(int32s({1}, 1))},
-        {"h_in", MLFeatureValue(MLMultiArray::make({2, 1, 32}, MLMultiArrayDataType::float32))},
-        {"c_in", MLFeatureValue(MLMultiArray::make({2, 1, 32}, MLMultiArrayDataType::float32))},
+        {"h_in", MLFeatureValue(MLMultiArray::make({2, 1, 640}, MLMultiArrayDataType::float32))},
+        {"c_in", MLFeatureValue(MLMultiArray::make({2, 1, 640}, MLMultiArrayDataType::float32))},
         {"encoder", MLFeatureValue(frame(encoded, t))},
     }));
     return std::int64_t(output(*result, "token_id")->value(0));
@@ -135,8 +135,8 @@ TEST_F(NemotronMultilingualGeneratedFolder, TheStepModelsEmitATokenOnceAndBlankF
     const auto decoded = model("plain", "decoder")->prediction(coreml::MLDictionaryFeatureProvider({
         {"token", MLFeatureValue(int32s({1, 1}, std::int32_t(kToken)))},
         {"token_length", MLFeatureValue(int32s({1}, 1))},
-        {"h_in", MLFeatureValue(MLMultiArray::make({2, 1, 32}, MLMultiArrayDataType::float32))},
-        {"c_in", MLFeatureValue(MLMultiArray::make({2, 1, 32}, MLMultiArrayDataType::float32))},
+        {"h_in", MLFeatureValue(MLMultiArray::make({2, 1, 640}, MLMultiArrayDataType::float32))},
+        {"c_in", MLFeatureValue(MLMultiArray::make({2, 1, 640}, MLMultiArrayDataType::float32))},
     }));
     const auto column = output(*decoded, "decoder_out");
     ASSERT_EQ(column->shape(), (coreml::MLShape{1, 640, 1}));

@@ -5,9 +5,9 @@
 
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
+#include "Velomir/Foundation/RowSearch.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 
-#include "Platform/Accelerate/VectorMaximum.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
@@ -93,13 +93,7 @@ std::int64_t StreamingNemotronMultilingualAsrManager::biasedArgmaxLocked(const c
     const bool inPlace = logits.dataType() == coreml::MLMultiArrayDataType::float32 && logits.isDense();
     const float* data = inPlace ? logits.data<float>() : nullptr;
     const auto at = [&](std::size_t i) { return data ? data[i] : float(logits.value(i)); };
-    std::size_t raw = 0;
-    if (data) {
-        raw = accelerate::maximumWithIndex({data, count}).index;
-    } else {
-        for (std::size_t i = 1; i < count; ++i)
-            if (at(i) > at(raw)) raw = i;  // the first index of the maximum
-    }
+    const std::size_t raw = argmaxOfAll(logits);
     if (!vocabularyBias_) return std::int64_t(raw);
     const auto& candidates = vocabularyBias_->currentCandidates();
     float best = at(raw);

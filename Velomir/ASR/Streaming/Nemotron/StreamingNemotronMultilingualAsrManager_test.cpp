@@ -100,9 +100,9 @@ TEST(StreamingNemotronMultilingualAsrManager, LoadsEveryPathOfAFullFolderAndStar
     EXPECT_EQ(state.cacheChannel->shape(), (coreml::MLShape{1, 2, 8, 16}));
     EXPECT_EQ(state.cacheTime->shape(), (coreml::MLShape{1, 2, 16, 4}));
     EXPECT_EQ(values(*state.cacheLen), std::vector<double>{1});
-    EXPECT_EQ(state.hState->shape(), (coreml::MLShape{2, 1, 32}));
-    EXPECT_EQ(values(*state.hState), std::vector<double>(64, 0.0));
-    EXPECT_EQ(values(*state.cState), std::vector<double>(64, 0.0));
+    EXPECT_EQ(state.hState->shape(), (coreml::MLShape{2, 1, 640}));
+    EXPECT_EQ(values(*state.hState), std::vector<double>(1280, 0.0));
+    EXPECT_EQ(values(*state.cState), std::vector<double>(1280, 0.0));
     EXPECT_EQ(state.lastToken, 12);
     EXPECT_EQ(manager.promptId(), 101);
 }
@@ -121,7 +121,7 @@ TEST(StreamingNemotronMultilingualAsrManager, SeedsTheDecoderWithTheLanguageTagW
                                                         "Forced prefix: seeded decoder with lang-tag token id 8 for en"}));
     auto seeded = manager.streamState();
     EXPECT_EQ(seeded.lastToken, 8);
-    EXPECT_NE(values(*seeded.hState), std::vector<double>(64, 0.0));
+    EXPECT_NE(values(*seeded.hState), std::vector<double>(1280, 0.0));
     EXPECT_EQ(manager.detectedLanguage(), "en");  // before any audio
 
     // No tag for the code as given (the prompt lookup's looser forms do not apply): nothing moves.
@@ -143,7 +143,7 @@ TEST(StreamingNemotronMultilingualAsrManager, SeedsTheDecoderWithTheLanguageTagW
     manager.reset();
     EXPECT_EQ(manager.streamState().lastToken, 12);
     EXPECT_EQ(manager.detectedLanguage(), std::nullopt);
-    EXPECT_EQ(values(*manager.streamState().hState), std::vector<double>(64, 0.0));
+    EXPECT_EQ(values(*manager.streamState().hState), std::vector<double>(1280, 0.0));
 
     manager.cleanup();
     EXPECT_FALSE(manager.loadedModels().encoder || manager.loadedModels().decoder || manager.loadedModels().tokenizer);

@@ -34,6 +34,7 @@
 #include "Velomir/ASR/Parakeet/WordSeam.hpp"
 #include "Velomir/ASR/Streaming/LongestCommonSubsequence.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 #include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoderError.hpp"

@@ -13,6 +13,7 @@
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
@@ -107,6 +108,15 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"nemotron-zero-encoder", "the nemotron set whose encoders answer only zeros", false,
          {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
          writeNemotronRepositories<true>},
+        {"nemotron-multilingual",
+         "the multilingual Nemotron streaming folder (every decode path's model) as multilingual/1120ms, and "
+         "with a stateful encoder as latin/1120ms; a tone in a token's band for one 80 ms frame emits it once",
+         false, {Repo::nemotronMultilingual},
+         [](const fs::path& hub) {
+             const auto repository = repositoryFolder(hub, Repo::nemotronMultilingual);
+             writeNemotronMultilingualBundles(repository / "multilingual" / "1120ms");
+             writeNemotronMultilingualBundles(repository / "latin" / "1120ms", {.statefulEncoder = true});
+         }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",

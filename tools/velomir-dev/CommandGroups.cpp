@@ -33,6 +33,7 @@ CommandGroup timelineGroup();
 CommandGroup canaryGroup();
 CommandGroup cohereGroup();
 CommandGroup tnGroup();
+CommandGroup nemotronMultilingualGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -43,6 +44,7 @@ const std::vector<CommandGroup>& commandGroups() {
         diarizeStreamGroup(),
         canaryGroup(), cohereGroup(),
         tnGroup(),
+        nemotronMultilingualGroup(),
     };
     return groups;
 }

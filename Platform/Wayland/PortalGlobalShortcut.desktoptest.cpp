@@ -16,11 +16,12 @@ using qtdesktop::testing::waitUntil;
 struct Recorder {
     std::vector<std::string> events;  // "press", "release", "unavailable: <reason>"
     std::vector<std::string> readyTriggers;
+    int choosing = 0;
     std::vector<std::string> log;
     appkit::DesktopShortcut::Handlers handlers() {
         return {[this] { events.push_back("press"); }, [this] { events.push_back("release"); },
                 [this](const std::string& reason) { events.push_back("unavailable: " + reason); },
-                [this](const std::string& trigger) { readyTriggers.push_back(trigger); }};
+                [this](const std::string& trigger) { readyTriggers.push_back(trigger); }, [this] { ++choosing; }};
     }
     std::function<void(const std::string&)> logger() {
         return [this](const std::string& line) { log.push_back(line); };
@@ -48,6 +49,17 @@ bool emitShortcut(const PortalGlobalShortcut& shortcut, const char* signal, cons
         "org.freedesktop.portal.GlobalShortcuts", signal, "osta{sv}",
         {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(shortcut.sessionHandle()))), id,
          QVariant::fromValue(qulonglong(1234)), QVariantMap()});
+}
+
+// The desktop's ShortcutsChanged for the session: `shortcuts` are (id, trigger) pairs.
+bool emitShortcutsChanged(const PortalGlobalShortcut& shortcut, const std::vector<std::pair<QString, QString>>& shortcuts) {
+    QVariantList list;
+    for (const auto& [id, trigger] : shortcuts)
+        list.push_back(QVariantList{id, QVariantMap{{"description", "Dictate"}, {"trigger_description", trigger}}});
+    return qtdesktop::testing::emitFromMock(
+        QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+        "org.freedesktop.portal.GlobalShortcuts", "ShortcutsChanged", "oa(sa{sv})",
+        {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(shortcut.sessionHandle()))), list});
 }
 
 size_t bindCalls() {
@@ -86,6 +98,7 @@ TEST(PortalGlobalShortcutWithFakePortal, ABindAnsweredEmptyWaitsForTheKeyTheUser
     ASSERT_TRUE(waitUntil([&] { return !recorder.log.empty(); }));
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_TRUE(recorder.readyTriggers.empty());
+    EXPECT_EQ(recorder.choosing, 1);
     EXPECT_NE(recorder.log[0].find("choose one in its shortcut settings (KDE: System Settings › Shortcuts"),
               std::string::npos)
         << recorder.log[0];
@@ -97,6 +110,14 @@ TEST(PortalGlobalShortcutWithFakePortal, ABindAnsweredEmptyWaitsForTheKeyTheUser
     ASSERT_TRUE(emitShortcut(shortcut, "Deactivated"));
     ASSERT_TRUE(waitUntil([&] { return recorder.events.size() == 2; }));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release"}));
+    // The user picks another key later: it is told as ready again; the same list again tells nothing.
+    ASSERT_TRUE(emitShortcutsChanged(shortcut, {{"dictate", "F10"}}));
+    ASSERT_TRUE(waitUntil([&] { return recorder.readyTriggers.size() == 2; }));
+    ASSERT_TRUE(emitShortcutsChanged(shortcut, {{"dictate", "F10"}}));
+    foundation::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(recorder.readyTriggers, (std::vector<std::string>{"Meta+D", "F10"}));
+    EXPECT_EQ(shortcut.trigger(), "F10");
+    EXPECT_EQ(recorder.choosing, 1);
 }
 
 TEST(PortalGlobalShortcutWithFakePortal, ALaterStartListsTheShortcutWithoutAskingAgain) {

@@ -82,7 +82,9 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
                                 {{"description", QString::fromStdString(options.description)},
                                  {"preferred_trigger", QString::fromStdString(options.preferredTrigger)}}}};
         requests.request(portal::globalShortcuts, "BindShortcuts",
-                       {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted), QString()}, {},
+                       {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted),
+                        QString::fromStdString(options.parentWindow ? options.parentWindow() : std::string())},
+                       {},
                        [this](uint code, const QVariantMap& results) {
                            if (code != 0) return giveUp("the shortcut was not bound: " + portalResponseReason(code));
                            if (adopt(shortcutsOf(results), "bound")) return;

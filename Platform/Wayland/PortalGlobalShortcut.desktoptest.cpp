@@ -70,11 +70,16 @@ size_t bindCalls() {
 
 TEST(PortalGlobalShortcutWithFakePortal, ABoundShortcutGivesOnePressAndOneRelease) {
     SKIP_WITHOUT_DESKTOP();
-    PortalSession session;
+    PortalGlobalShortcut::Options options;
+    options.parentWindow = [] { return std::string("x11:4a0000b"); };  // the window the user looks at
+    PortalSession session("{}", options);
     ASSERT_TRUE(session.startBound());
     auto& [portal, recorder, shortcut] = session;
     EXPECT_EQ(shortcut.trigger(), "Super+Space");
-    EXPECT_EQ(bindCalls(), 1u);
+    const auto binds = qtdesktop::testing::mockCalls("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                                     "BindShortcuts");
+    ASSERT_EQ(binds.size(), 1u);
+    EXPECT_EQ(binds[0].value(2).toString(), "x11:4a0000b");
     ASSERT_EQ(recorder.log.size(), 1u);
     EXPECT_EQ(recorder.log[0], "hotkey: GlobalShortcuts portal shortcut \"dictate\" bound, key Super+Space (change it "
                                "in the desktop's settings)");

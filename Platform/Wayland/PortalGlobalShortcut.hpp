@@ -29,6 +29,9 @@ public:
         std::string description = "Dictate (hold to talk)";
         std::string preferredTrigger = "SUPER+space";  // the portal's shortcut notation
         double longestPressSeconds = 600;              // the longest recording
+        // The portal's parent_window for the desktop's dialog, asked when the bind is: the
+        // window the user is looking at ("wayland:<handle>", "x11:<id>"); empty: none.
+        std::function<std::string()> parentWindow = {};
     };
 
     PortalGlobalShortcut(foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log, Options options);

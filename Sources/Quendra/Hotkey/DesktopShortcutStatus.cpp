@@ -42,22 +42,22 @@ void DesktopShortcutStatus::set(DesktopShortcutState state) {
 
 void startDesktopShortcut(appkit::DesktopShortcut& shortcut, appkit::DesktopShortcut::Handlers handlers,
                           DesktopShortcutStatus* status, bool appHearsKeys) {
-    using Phase = DesktopShortcutState::Phase;
-    auto publish = [status, appHearsKeys](Phase phase, std::string reason = {}, std::string trigger = {}) {
-        if (status) status->set({phase, std::move(reason), std::move(trigger), appHearsKeys});
+    auto publish = [status, appHearsKeys](const DesktopShortcutState& state) {
+        if (status) status->set(state.hearingKeys(appHearsKeys));
     };
-    publish(Phase::notStarted);
+    publish(DesktopShortcutState::notStarted());
     auto then = [](auto first, auto second) {
         return [first = std::move(first), second = std::move(second)](const auto&... arguments) {
             if (first) first(arguments...);
             second(arguments...);
         };
     };
-    handlers.unavailable = then(std::move(handlers.unavailable),
-                                [publish](const std::string& reason) { publish(Phase::unavailable, reason); });
+    handlers.unavailable = then(std::move(handlers.unavailable), [publish](const std::string& reason) {
+        publish(DesktopShortcutState::unavailable(reason));
+    });
     handlers.ready = then(std::move(handlers.ready),
-                          [publish](const std::string& trigger) { publish(Phase::ready, "", trigger); });
-    handlers.choosing = then(std::move(handlers.choosing), [publish] { publish(Phase::choosing); });
+                          [publish](const std::string& trigger) { publish(DesktopShortcutState::ready(trigger)); });
+    handlers.choosing = then(std::move(handlers.choosing), [publish] { publish(DesktopShortcutState::choosing()); });
     shortcut.start(std::move(handlers));
 }
 

@@ -28,6 +28,18 @@ struct DesktopShortcutState {
     std::string trigger;
     bool appHearsKeys = false;  // the application's own key monitors hear the session's keys
     bool operator==(const DesktopShortcutState&) const = default;
+
+    static DesktopShortcutState notStarted() { return {Phase::notStarted, {}, {}, false}; }
+    static DesktopShortcutState unavailable(std::string reason = {}) {
+        return {Phase::unavailable, std::move(reason), {}, false};
+    }
+    static DesktopShortcutState choosing() { return {Phase::choosing, {}, {}, false}; }
+    static DesktopShortcutState ready(std::string trigger) { return {Phase::ready, {}, std::move(trigger), false}; }
+    DesktopShortcutState hearingKeys(bool hears = true) const {
+        DesktopShortcutState state = *this;
+        state.appHearsKeys = hears;
+        return state;
+    }
 };
 
 // What the key's places say of `state` (none where nothing needs saying); `currentDesktop` is

@@ -5,7 +5,7 @@
 namespace quendra {
 namespace {
 
-using Phase = DesktopShortcutState::Phase;
+using State = DesktopShortcutState;
 
 constexpr const char* kLinks =
     "bind a key to quendra://start (press) and quendra://stop (release) in your desktop's keyboard settings.";
@@ -16,30 +16,30 @@ TEST(DesktopShortcutNote, TheLinksStayUntilTheDesktopGivesAKeyAndThenTheKeyAndIt
         const char* desktop;
         std::optional<std::string> note;
     } cases[] = {
-        {{Phase::notStarted}, "KDE",
+        {State::notStarted(), "KDE",
          std::string("Asking your desktop for a dictation shortcut. Until there is one, ") + kLinks},
-        {{Phase::unavailable}, "sway",
+        {State::unavailable(), "sway",
          std::string("Your desktop gives Quendra no dictation shortcut. To dictate with a key, ") + kLinks},
-        {{Phase::unavailable, "the shortcut was not bound: the user cancelled the desktop's dialog"}, "KDE",
+        {State::unavailable("the shortcut was not bound: the user cancelled the desktop's dialog"), "KDE",
          std::string("Your desktop gives Quendra no dictation shortcut (the shortcut was not bound: the user "
                      "cancelled the desktop's dialog). To dictate with a key, ") +
              kLinks},
-        {{Phase::choosing}, "KDE",
+        {State::choosing(), "KDE",
          std::string("Choose the dictation key in System Settings › Shortcuts › Quendra. Until then, ") + kLinks},
-        {{Phase::choosing}, "ubuntu:GNOME",
+        {State::choosing(), "ubuntu:GNOME",
          std::string("Choose the dictation key in Settings › Apps › Quendra. Until then, ") + kLinks},
         // Given without a key: the user has yet to choose one.
-        {{Phase::ready, "", ""}, "KDE",
+        {State::ready(""), "KDE",
          std::string("Choose the dictation key in System Settings › Shortcuts › Quendra. Until then, ") + kLinks},
-        {{Phase::ready, "", "Meta+D"}, "KDE",
+        {State::ready("Meta+D"), "KDE",
          "Your desktop's shortcut dictates: Meta+D. Change it in System Settings › Shortcuts › Quendra."},
-        {{Phase::ready, "", "Super+Space"}, "GNOME",
+        {State::ready("Super+Space"), "GNOME",
          "Your desktop's shortcut dictates: Super+Space. Change it in Settings › Apps › Quendra."},
         // Where Quendra hears the keys itself the picker's key works: only a given shortcut is told of.
-        {{Phase::unavailable, "", "", true}, "", std::nullopt},
-        {{Phase::notStarted, "", "", true}, "KDE", std::nullopt},
-        {{Phase::choosing, "", "", true}, "KDE", std::nullopt},
-        {{Phase::ready, "", "F9", true}, "KDE",
+        {State::unavailable().hearingKeys(), "", std::nullopt},
+        {State::notStarted().hearingKeys(), "KDE", std::nullopt},
+        {State::choosing().hearingKeys(), "KDE", std::nullopt},
+        {State::ready("F9").hearingKeys(), "KDE",
          "Your desktop's shortcut dictates: F9. Change it in System Settings › Shortcuts › Quendra."},
     };
     for (const auto& c : cases) {
@@ -49,20 +49,20 @@ TEST(DesktopShortcutNote, TheLinksStayUntilTheDesktopGivesAKeyAndThenTheKeyAndIt
 }
 
 TEST(DesktopShortcutStatus, TellsItsSubscribersOnlyOfChangesAndWordsTheNoteForItsDesktop) {
-    DesktopShortcutStatus status("KDE", {Phase::notStarted});
+    DesktopShortcutStatus status("KDE", State::notStarted());
     int told = 0;
     auto subscription = status.subscribe([&] { ++told; });
-    status.set({Phase::notStarted});
+    status.set(State::notStarted());
     EXPECT_EQ(told, 0);
-    status.set({Phase::choosing});
+    status.set(State::choosing());
     EXPECT_EQ(told, 1);
-    status.set({Phase::ready, "", "Meta+D"});
+    status.set(State::ready("Meta+D"));
     EXPECT_EQ(told, 2);
     EXPECT_EQ(status.state().trigger, "Meta+D");
     EXPECT_EQ(status.note(), "Your desktop's shortcut dictates: Meta+D. Change it in System Settings › Shortcuts › "
                              "Quendra.");
     subscription.cancel();
-    status.set({Phase::unavailable});
+    status.set(State::unavailable());
     EXPECT_EQ(told, 2);
 }
 
@@ -77,7 +77,7 @@ public:
 
 TEST(DesktopShortcutStatus, FollowsTheDesktopsAnswersWhileTheShortcutsOwnHandlersStillRun) {
     ScriptedShortcut shortcut;
-    DesktopShortcutStatus status("GNOME", {Phase::unavailable});
+    DesktopShortcutStatus status("GNOME", State::unavailable());
     std::vector<std::string> heard;
     startDesktopShortcut(shortcut,
                          {.pressed = [&] { heard.push_back("press"); },
@@ -85,14 +85,14 @@ TEST(DesktopShortcutStatus, FollowsTheDesktopsAnswersWhileTheShortcutsOwnHandler
                           .unavailable = [&](const std::string& reason) { heard.push_back("unavailable " + reason); },
                           .ready = [&](const std::string& trigger) { heard.push_back("ready " + trigger); }},
                          &status, false);
-    EXPECT_EQ(status.state(), (DesktopShortcutState{Phase::notStarted}));
+    EXPECT_EQ(status.state(), State::notStarted());
     shortcut.handlers.choosing();
-    EXPECT_EQ(status.state(), (DesktopShortcutState{Phase::choosing}));
+    EXPECT_EQ(status.state(), State::choosing());
     shortcut.handlers.ready("Super+Space");
-    EXPECT_EQ(status.state(), (DesktopShortcutState{Phase::ready, "", "Super+Space"}));
+    EXPECT_EQ(status.state(), State::ready("Super+Space"));
     shortcut.handlers.pressed();
     shortcut.handlers.unavailable("the desktop removed the shortcut");
-    EXPECT_EQ(status.state(), (DesktopShortcutState{Phase::unavailable, "the desktop removed the shortcut"}));
+    EXPECT_EQ(status.state(), State::unavailable("the desktop removed the shortcut"));
     EXPECT_EQ(heard, (std::vector<std::string>{"ready Super+Space", "press", "unavailable the desktop removed the "
                                                                            "shortcut"}));
     // Without a status the shortcut starts all the same.

@@ -165,7 +165,7 @@ TEST_F(SetupWindowFixture, StartAndStopTicksEachTaskByItsKindOfDictation) {
 // On KDE Plasma, whose desktop lets the user choose the shortcut's key in its settings: the
 // start-and-stop page tells where, with the links to bind until then, and the key once chosen.
 TEST_F(SetupWindowFixture, TheStartAndStopPageKeepsTheLinksUntilTheDesktopsShortcutHasAKey) {
-    DesktopShortcutStatus status("KDE", {DesktopShortcutState::Phase::notStarted});
+    DesktopShortcutStatus status("KDE", DesktopShortcutState::notStarted());
     OnboardingView::uninstall();
     OnboardingView::install({*settings, desk.dispatcher(), desk.audioHardware(), store, grants, nullptr,
                              desk.application(), center, loginItem, [] { return false; }, {}, &desk.keyboard(), {},
@@ -175,17 +175,17 @@ TEST_F(SetupWindowFixture, TheStartAndStopPageKeepsTheLinksUntilTheDesktopsShort
     EXPECT_NE(labelText("desktopShortcutNote").find("Until there is one, bind a key to quendra://start (press)"),
               std::string::npos)
         << labelText("desktopShortcutNote");
-    status.set({DesktopShortcutState::Phase::choosing});
+    status.set(DesktopShortcutState::choosing());
     settle();
     EXPECT_EQ(labelText("desktopShortcutNote"),
               "Choose the dictation key in System Settings › Shortcuts › Quendra. Until then, bind a key to "
               "quendra://start (press) and quendra://stop (release) in your desktop's keyboard settings.");
-    status.set({DesktopShortcutState::Phase::ready, "", "Meta+D"});
+    status.set(DesktopShortcutState::ready("Meta+D"));
     settle();
     EXPECT_EQ(labelText("desktopShortcutNote"),
               "Your desktop's shortcut dictates: Meta+D. Change it in System Settings › Shortcuts › Quendra.");
     // Where Quendra hears the keys itself and the desktop gives no shortcut, nothing is said.
-    status.set({DesktopShortcutState::Phase::unavailable, "", "", true});
+    status.set(DesktopShortcutState::unavailable().hearingKeys());
     settle();
     EXPECT_EQ(named<QLabel>("desktopShortcutNote"), nullptr);
     OnboardingView::uninstall();

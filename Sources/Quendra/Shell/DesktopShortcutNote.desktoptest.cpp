@@ -31,7 +31,7 @@ TEST(DesktopShortcutNote, TheGeneralPageSaysWhereToChooseTheKeyThenNamesTheKeyTh
     waylanddesktop::testing::FakePortal portal(R"({"bind_empty": true, "trigger": "Meta+D"})");
     ASSERT_TRUE(portal.started());
     testing::SettingsPagesTestDesktop desk;
-    DesktopShortcutStatus status("KDE", {DesktopShortcutState::Phase::notStarted});
+    DesktopShortcutStatus status("KDE", DesktopShortcutState::notStarted());
     SettingsPages::Services services = desk.services();
     services.desktopShortcut = &status;
     SettingsPages::configure(services);

@@ -95,8 +95,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     // The desktop's shortcut as the General page and the setup show it; the shell starts it.
     DesktopShortcutStatus shortcutStatus(
         currentDesktop ? currentDesktop : "",
-        {services.shortcut ? DesktopShortcutState::Phase::notStarted : DesktopShortcutState::Phase::unavailable, "",
-         "", services.keyboard->hearsSessionKeys()});
+        (services.shortcut ? DesktopShortcutState::notStarted() : DesktopShortcutState::unavailable())
+            .hearingKeys(services.keyboard->hearsSessionKeys()));
     PermissionGuide::install(std::make_unique<PermissionGuide>(PermissionGuide::Services{
         desktop.panels(), *services.workspace, desktop.application(), dispatcher, grants,
         currentDesktop ? currentDesktop : "", {}}));

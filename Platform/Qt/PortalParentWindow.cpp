@@ -1,0 +1,68 @@
+#include "Platform/Qt/PortalParentWindow.hpp"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include <memory>
+#include <vector>
+
+#include "Platform/Wayland/ToplevelExport.hpp"
+
+namespace qtdesktop {
+namespace {
+
+// A window of ours that a dialog may stand over: shown, a normal window or a dialog, focusable.
+bool mayParent(const QWindow* window) {
+    if (!window || !window->isVisible() || !window->isTopLevel()) return false;
+    if (window->flags() & Qt::WindowDoesNotAcceptFocus) return false;
+    return window->type() == Qt::Window || window->type() == Qt::Dialog;
+}
+
+QWindow* lookedAtWindow() {
+    if (QWindow* focus = QGuiApplication::focusWindow(); mayParent(focus)) return focus;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (mayParent(window)) return window;
+    return nullptr;
+}
+
+// One export per shown window and surface; a window hidden or gone takes its export with it.
+struct WindowExport {
+    QPointer<QWindow> window;
+    void* surface = nullptr;
+    std::unique_ptr<waylanddesktop::ToplevelExport> exported;  // null: the compositor refused
+};
+
+std::string waylandHandle(QWindow* window, const std::function<void(const std::string&)>& log) {
+    static std::vector<WindowExport> exports;
+    std::erase_if(exports, [](const WindowExport& e) { return !e.window || !e.window->isVisible(); });
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native) return {};
+    void* surface = native->nativeResourceForWindow("surface", window);
+    for (const WindowExport& e : exports)
+        if (e.window == window && e.surface == surface)
+            return e.exported ? "wayland:" + e.exported->handle() : std::string();
+    std::string problem;
+    auto exported = waylanddesktop::ToplevelExport::make(
+        static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")), static_cast<wl_surface*>(surface),
+        problem);
+    if (!exported && log) log("portal: the window's dialogs come without a parent: " + problem);
+    const std::string handle = exported ? "wayland:" + exported->handle() : std::string();
+    exports.push_back({window, surface, std::move(exported)});
+    return handle;
+}
+
+}  // namespace
+
+std::string portalParentWindow(const std::function<void(const std::string&)>& log) {
+    if (!qGuiApp) return {};
+    QWindow* window = lookedAtWindow();
+    if (!window) return {};
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith("wayland")) return waylandHandle(window, log);
+    if (platform == "xcb") return "x11:" + QString::number(window->winId(), 16).toStdString();
+    return {};
+}
+
+}  // namespace qtdesktop

@@ -34,13 +34,23 @@ struct WindowExport {
     std::unique_ptr<waylanddesktop::ToplevelExport> exported;  // null: the compositor refused
 };
 
+// Never destroyed: at exit the toolkit's connection is gone before static objects are, and the
+// compositor withdraws what a closed connection exported.
+std::vector<WindowExport>& exports() {
+    static auto* made = new std::vector<WindowExport>;
+    return *made;
+}
+
+void dropHidden() {
+    std::erase_if(exports(), [](const WindowExport& e) { return !e.window || !e.window->isVisible(); });
+}
+
 std::string waylandHandle(QWindow* window, const std::function<void(const std::string&)>& log) {
-    static std::vector<WindowExport> exports;
-    std::erase_if(exports, [](const WindowExport& e) { return !e.window || !e.window->isVisible(); });
+    dropHidden();
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     if (!native) return {};
     void* surface = native->nativeResourceForWindow("surface", window);
-    for (const WindowExport& e : exports)
+    for (const WindowExport& e : exports())
         if (e.window == window && e.surface == surface)
             return e.exported ? "wayland:" + e.exported->handle() : std::string();
     std::string problem;
@@ -49,7 +59,11 @@ std::string waylandHandle(QWindow* window, const std::function<void(const std::s
         problem);
     if (!exported && log) log("portal: the window's dialogs come without a parent: " + problem);
     const std::string handle = exported ? "wayland:" + exported->handle() : std::string();
-    exports.push_back({window, surface, std::move(exported)});
+    // A hidden window's surface goes (and may come back as another): its export goes at once.
+    QObject::connect(window, &QWindow::visibleChanged, window, [](bool visible) {
+        if (!visible) dropHidden();
+    });
+    exports().push_back({window, surface, std::move(exported)});
     return handle;
 }
 

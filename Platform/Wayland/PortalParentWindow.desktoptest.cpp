@@ -1,7 +1,8 @@
 // The portal's parent window on the real GNOME and KDE Plasma compositors (headless mutter and
-// KWin of scripts/desktop-test, which both offer xdg-foreign v2): a window of ours shown there
-// is exported, and its "wayland:<handle>" is what the desktop portal's Start receives as
-// parent_window (here the fake portal on the test's own session bus, which records it).
+// KWin of scripts/desktop-test; mutter 43 offers xdg-foreign v1 only, KWin v2): a window of ours
+// shown there is exported, and its "wayland:<handle>" is what the desktop portal's Start
+// receives as parent_window (here the fake portal on the test's own session bus, which records
+// it).
 #include <gtest/gtest.h>
 
 #include <QProcess>

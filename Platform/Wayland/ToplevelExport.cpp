@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "xdg-foreign-unstable-v1-client-protocol.h"
 #include "xdg-foreign-unstable-v2-client-protocol.h"
 
 namespace waylanddesktop {
@@ -14,12 +15,16 @@ struct ToplevelExport::Impl {
     wl_display* wrapper = nullptr;  // the display's requests, with their events on `queue`
     wl_registry* registry = nullptr;
     zxdg_exporter_v2* exporter = nullptr;
+    zxdg_exporter_v1* exporterV1 = nullptr;  // only where the compositor lacks version 2
     zxdg_exported_v2* exported = nullptr;
+    zxdg_exported_v1* exportedV1 = nullptr;
     std::string handle;
 
     ~Impl() {
         if (exported) zxdg_exported_v2_destroy(exported);
+        if (exportedV1) zxdg_exported_v1_destroy(exportedV1);
         if (exporter) zxdg_exporter_v2_destroy(exporter);
+        if (exporterV1) zxdg_exporter_v1_destroy(exporterV1);
         if (registry) wl_registry_destroy(registry);
         if (wrapper) wl_proxy_wrapper_destroy(wrapper);
         // The withdrawal goes out before the queue its objects used is gone.
@@ -31,16 +36,21 @@ struct ToplevelExport::Impl {
 
     static void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
         auto* impl = static_cast<Impl*>(data);
-        if (impl->exporter || std::strcmp(interface, zxdg_exporter_v2_interface.name) != 0) return;
-        impl->exporter =
-            static_cast<zxdg_exporter_v2*>(wl_registry_bind(registry, name, &zxdg_exporter_v2_interface, 1));
+        if (!impl->exporter && std::strcmp(interface, zxdg_exporter_v2_interface.name) == 0)
+            impl->exporter =
+                static_cast<zxdg_exporter_v2*>(wl_registry_bind(registry, name, &zxdg_exporter_v2_interface, 1));
+        else if (!impl->exporterV1 && std::strcmp(interface, zxdg_exporter_v1_interface.name) == 0)
+            impl->exporterV1 =
+                static_cast<zxdg_exporter_v1*>(wl_registry_bind(registry, name, &zxdg_exporter_v1_interface, 1));
     }
     static void removed(void*, wl_registry*, uint32_t) {}
-    static void handleGiven(void* data, zxdg_exported_v2*, const char* handle) {
+    template <class Exported>
+    static void handleGiven(void* data, Exported*, const char* handle) {
         static_cast<Impl*>(data)->handle = handle ? handle : "";
     }
     static constexpr wl_registry_listener registryListener = {announced, removed};
-    static constexpr zxdg_exported_v2_listener exportedListener = {handleGiven};
+    static constexpr zxdg_exported_v2_listener exportedListener = {handleGiven<zxdg_exported_v2>};
+    static constexpr zxdg_exported_v1_listener exportedListenerV1 = {handleGiven<zxdg_exported_v1>};
 };
 
 std::unique_ptr<ToplevelExport> ToplevelExport::make(wl_display* display, wl_surface* surface, std::string& problem) {
@@ -63,12 +73,16 @@ std::unique_ptr<ToplevelExport> ToplevelExport::make(wl_display* display, wl_sur
         problem = "the connection is broken";
         return nullptr;
     }
-    if (!impl->exporter) {
-        problem = "the compositor has no xdg-foreign (zxdg_exporter_v2)";
+    if (impl->exporter) {
+        impl->exported = zxdg_exporter_v2_export_toplevel(impl->exporter, surface);
+        zxdg_exported_v2_add_listener(impl->exported, &Impl::exportedListener, impl.get());
+    } else if (impl->exporterV1) {
+        impl->exportedV1 = zxdg_exporter_v1_export(impl->exporterV1, surface);
+        zxdg_exported_v1_add_listener(impl->exportedV1, &Impl::exportedListenerV1, impl.get());
+    } else {
+        problem = "the compositor has no xdg-foreign";
         return nullptr;
     }
-    impl->exported = zxdg_exporter_v2_export_toplevel(impl->exporter, surface);
-    zxdg_exported_v2_add_listener(impl->exported, &Impl::exportedListener, impl.get());
     if (!impl->roundtrip() || impl->handle.empty()) {
         problem = "the compositor gave no handle";
         return nullptr;

@@ -2,14 +2,17 @@
 // arrives, printing the running transcript and the final text. The plain form runs the
 // sliding-window recognizer (SlidingWindowAsrManager); --eou runs the end-of-utterance
 // recognizer (StreamingEouAsrManager) at a chunk size, its text split by the punctuation commit
-// layer with --commit.
+// layer with --commit; --nemotron the English Nemotron recognizer (StreamingNemotronAsrManager)
+// at a chunk size.
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <cmath>
@@ -131,6 +134,35 @@ void runEndOfUtterance(commandline::CommandArguments& arguments, const std::stri
     if (dumpFile) manager.dumpFeatures(*dumpFile);
 }
 
+std::string nemotronSizeNames() {
+    std::string names;
+    for (const auto size : velomir::kAllNemotronChunkSizes)
+        names += (names.empty() ? "" : ", ") + std::to_string(velomir::rawValue(size)) + "ms";
+    return names;
+}
+
+void runNemotron(commandline::CommandArguments& arguments, const std::string& sizeName) {
+    const bool timestamps = arguments.flag("--timestamps");
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    std::optional<velomir::NemotronChunkSize> size;
+    for (const auto candidate : velomir::kAllNemotronChunkSizes)
+        if (sizeName == std::to_string(velomir::rawValue(candidate)) + "ms") size = candidate;
+    if (!size) throw commandline::UsageError("unknown chunk size '" + sizeName + "' (one of " + nemotronSizeNames() + ")");
+    inputFile(file);
+
+    velomir::StreamingNemotronAsrManager manager(std::nullopt, *size);
+    manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    manager.loadModels();
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { manager.processBuffer(buffer); });
+    const auto [text, timings] = manager.finishWithTokenTimings();
+    if (timestamps)
+        for (const auto& timing : timings)
+            std::cout << "token " << foundation::fixedDecimal(timing.startTime, 2) << " "
+                      << foundation::fixedDecimal(timing.endTime, 2) << " " << quotedPiece(timing.token) << "\n";
+    std::cout << "final " << text << "\n" << manager.displayName() << "\n";
+}
+
 std::string termList(const std::vector<std::string>& terms) {
     std::string list;
     for (const auto& term : terms) list += (list.empty() ? "" : ", ") + quotedPiece(term);
@@ -147,6 +179,7 @@ void printUpdate(const velomir::SlidingWindowTranscriptionUpdate& update) {
 
 void runSlidingWindow(commandline::CommandArguments& arguments) {
     const auto bufferText = arguments.value("--buffer-ms");
+    const auto vocabularyFile = arguments.value("--vocabulary");
     auto config = velomir::SlidingWindowAsrConfig::defaultConfig();
     const std::pair<const char*, double*> seconds[] = {
         {"--left", &config.leftContextSeconds}, {"--chunk", &config.chunkSeconds}, {"--right", &config.rightContextSeconds}};
@@ -156,9 +189,15 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
     arguments.finish();
     const double bufferMs = bufferText ? commandline::numberOption(*bufferText, "--buffer-ms", 1, 10000) : 100;
     inputFile(file);
+    if (vocabularyFile) inputFile(*vocabularyFile);
 
     velomir::SlidingWindowAsrManager manager(config);
     manager.loadModels(std::nullopt);
+    if (vocabularyFile) {
+        auto [vocabulary, models] =
+            velomir::CustomVocabularyContext::loadWithCtcTokens(*vocabularyFile, velomir::CtcModelVariant::ctc110m);
+        manager.configureVocabularyBoosting(std::move(vocabulary), std::move(models));
+    }
     const auto updates = manager.transcriptionUpdates();
     std::thread printer([&] {
         while (const auto update = updates->next()) printUpdate(*update);
@@ -180,6 +219,7 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
 
 void runStream(commandline::CommandArguments& arguments) {
     if (const auto eou = arguments.value("--eou")) return runEndOfUtterance(arguments, *eou);
+    if (const auto nemotron = arguments.value("--nemotron")) return runNemotron(arguments, *nemotron);
     runSlidingWindow(arguments);
 }
 
@@ -188,11 +228,11 @@ void runStream(commandline::CommandArguments& arguments) {
 CommandGroup streamGroup() {
     return {"stream",
             "pushes a file through a streaming recognizer as live audio",
-            {{"stream FILE [--buffer-ms MS] [--left S] [--chunk S] [--right S]",
+            {{"stream FILE [--buffer-ms MS] [--left S] [--chunk S] [--right S] [--vocabulary FILE]",
               "the sliding-window recognizer (Parakeet v3) fed MS of audio at a time (100 unless given), windows\n"
               "      of S s of left context, chunk and right context (2.0, 11.0, 2.0 unless given): a line per window,\n"
               "      \"confirmed|volatile CONFIDENCE \"TEXT\"\" with \"detected [...]\" and \"applied [...]\" when\n"
-              "      boosted, then \"final \"TEXT\"\""},
+              "      boosted toward the vocabulary of FILE (with the 110M CTC models), then \"final \"TEXT\"\""},
              {"stream --eou SIZE FILE [--debounce MS] [--timestamps] [--commit] [--dump-features OUT.json]",
               "the end-of-utterance recognizer at chunk SIZE (" + chunkSizeNames() + "), fed 100 ms at a time:\n"
               "      \"partial TEXT\" after each chunk with tokens, \"end of utterance TEXT\" when an end is\n"
@@ -200,7 +240,11 @@ CommandGroup streamGroup() {
               "      token with --timestamps (decoded before the last, padded chunk), \"end MS\" per confirmed end,\n"
               "      \"final TEXT\" and the model's name; --dump-features writes the mel features the encoder saw;\n"
               "      --commit prints \"commit \"COMMITTED\" | \"GHOST\" [REASON]\" per update of the punctuation\n"
-              "      commit layer (marks . ? !, 1 s of audio without new text commits) instead of the partial lines"}},
+              "      commit layer (marks . ? !, 1 s of audio without new text commits) instead of the partial lines"},
+             {"stream --nemotron SIZE FILE [--timestamps]",
+              "the English Nemotron recognizer at chunk SIZE (" + nemotronSizeNames() + "), fed 100 ms at a time:\n"
+              "      \"partial TEXT\" after each chunk with tokens, \"token START END \"PIECE\"\" per token (seconds)\n"
+              "      with --timestamps, then \"final TEXT\" and the model's name"}},
             runStream};
 }
 

@@ -1,0 +1,36 @@
+// The portal's parent window on the X server of scripts/desktop-test (the Wayland one is shown
+// on mutter and KWin in Platform/Wayland): none while no window of ours is shown or only a
+// panel that never takes the focus is, the shown window's id once one is.
+#include "Platform/Qt/PortalParentWindow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <QWindow>
+
+#include "Platform/Qt/testing/QtTestSupport.hpp"
+
+namespace qtdesktop {
+namespace {
+
+using testing::waitUntil;
+
+TEST(PortalParentWindowOnX11, TheShownWindowIsTheParentAndAPanelNeverIs) {
+    SKIP_WITHOUT_DESKTOP();
+    EXPECT_EQ(portalParentWindow(), "");
+    QWidget bar;
+    bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    bar.show();
+    ASSERT_TRUE(waitUntil([&] { return bar.windowHandle() && bar.windowHandle()->isExposed(); }));
+    EXPECT_EQ(portalParentWindow(), "");
+    QWidget settings;
+    settings.setWindowTitle("Settings");
+    settings.show();
+    ASSERT_TRUE(waitUntil([&] { return settings.windowHandle() && settings.windowHandle()->isExposed(); }));
+    EXPECT_EQ(portalParentWindow(), "x11:" + QString::number(settings.winId(), 16).toStdString());
+    settings.hide();
+    EXPECT_EQ(portalParentWindow(), "");
+}
+
+}  // namespace
+}  // namespace qtdesktop

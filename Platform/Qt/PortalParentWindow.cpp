@@ -1,7 +1,9 @@
 #include "Platform/Qt/PortalParentWindow.hpp"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -13,9 +15,21 @@
 namespace qtdesktop {
 namespace {
 
-// A window of ours that a dialog may stand over: shown, a normal window or a dialog, focusable.
+// Shown without being activated: a window that keeps out of the way (the tray's stand-in,
+// which mutter minimizes without Qt knowing; the desktop's consent never completes over it).
+bool keepsOutOfTheWay(const QWindow* window) {
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application) return false;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window) return widget->testAttribute(Qt::WA_ShowWithoutActivating);
+    return false;
+}
+
+// A window of ours that a dialog may stand over: shown, not minimized and not keeping out of
+// the way, a normal window or a dialog, focusable.
 bool mayParent(const QWindow* window) {
     if (!window || !window->isVisible() || !window->isTopLevel()) return false;
+    if (window->windowStates() & Qt::WindowMinimized || keepsOutOfTheWay(window)) return false;
     if (window->flags() & Qt::WindowDoesNotAcceptFocus) return false;
     return window->type() == Qt::Window || window->type() == Qt::Dialog;
 }

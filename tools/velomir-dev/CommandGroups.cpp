@@ -16,6 +16,7 @@ CommandGroup writeRecordingGroup();
 CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
+CommandGroup diarizeStreamGroup();
 CommandGroup speakersGroup();
 CommandGroup derGroup();
 CommandGroup derMaskGroup();
@@ -29,6 +30,8 @@ CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
+CommandGroup canaryGroup();
+CommandGroup cohereGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -36,6 +39,8 @@ const std::vector<CommandGroup>& commandGroups() {
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
+        diarizeStreamGroup(),
+        canaryGroup(), cohereGroup(),
     };
     return groups;
 }

@@ -28,6 +28,12 @@ std::string folder(ModelPrecision precision) { return "v3/" + std::string(rawVal
 
 std::string caseName(Variant variant) { return exported(variant).caseName; }
 
+std::optional<Variant> variantNamed(std::string_view name) {
+    for (auto variant : allVariants)
+        if (name == exported(variant).caseName) return variant;
+    return std::nullopt;
+}
+
 std::string modelName(Variant variant) { return exported(variant).modelName; }
 
 ExportGeometry exportGeometry(Variant variant) { return exported(variant).geometry; }

@@ -20,7 +20,9 @@ names::Variant variantArgument(commandline::CommandArguments& arguments, std::st
     return *variant;
 }
 
-std::string shortest(double value) {
+// The shortest text that reads back as the same number, in the number's own precision.
+template <typename Number>
+std::string shortest(Number value) {
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value);
     return error == std::errc() ? std::string(text, end) : std::string("?");

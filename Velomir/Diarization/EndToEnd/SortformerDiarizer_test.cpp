@@ -39,13 +39,23 @@ protected:
                 all.push_back({index, {segment.startTime(), segment.endTime()}});
         return all;
     }
+    // The default bundle with one change.
+    template <typename Change>
+    std::filesystem::path changed(const std::string& name, Change change) {
+        mlbundle::SortformerBundle layout;
+        change(layout);
+        return bundle(layout, name);
+    }
+    std::filesystem::path withMetadata(const std::string& name, std::map<std::string, std::string> metadata) {
+        return changed(name, [&](auto& layout) { layout.metadata = std::move(metadata); });
+    }
     std::filesystem::path folder_;
 };
 
 TEST_F(SortformerDiarizerTest, ModelOutputsUnderEitherNameAndEmbeddedConfiguration) {
     const auto config = SortformerConfig::defaultPreset();
-    const auto plain = SortformerModels::load(config, bundle({.plainNames = true}, "Plain"), coreml::MLComputeUnits::cpuOnly);
-    const auto half = SortformerModels::load(config, bundle({.float16Embeddings = true}, "Half"));
+    const auto plain = SortformerModels::load(config, changed("Plain", [](auto& layout) { layout.plainNames = true; }), coreml::MLComputeUnits::cpuOnly);
+    const auto half = SortformerModels::load(config, changed("Half", [](auto& layout) { layout.float16Embeddings = true; }));
     const auto audio = voices({{0, 1.2}});
     SortformerFeatureStream stream(config);
     stream.appendAudio(audio);
@@ -66,13 +76,13 @@ TEST_F(SortformerDiarizerTest, ModelOutputsUnderEitherNameAndEmbeddedConfigurati
 
     const std::map<std::string, std::string> odd{{"chunk_len", "+6"}, {"chunk_left_context", "1"},
                                                  {"chunk_right_context", "7"}, {"fifo_len", "40"}, {"spkcache_len", "188"}};
-    EXPECT_EQ(SortformerModels::load(config, bundle({.metadata = odd}, "Plus")).embeddedConfig(),
+    EXPECT_EQ(SortformerModels::load(config, withMetadata("Plus", odd)).embeddedConfig(),
               (SortformerModels::EmbeddedConfig{6, 1, 7, 40, 188}));
     auto broken = odd;
     broken["chunk_len"] = "12a";
-    EXPECT_EQ(SortformerModels::load(config, bundle({.metadata = broken}, "Broken")).embeddedConfig(), std::nullopt);
+    EXPECT_EQ(SortformerModels::load(config, withMetadata("Broken", broken)).embeddedConfig(), std::nullopt);
     broken.erase("chunk_len");
-    EXPECT_EQ(SortformerModels::load(config, bundle({.metadata = broken}, "Missing")).embeddedConfig(), std::nullopt);
+    EXPECT_EQ(SortformerModels::load(config, withMetadata("Missing", broken)).embeddedConfig(), std::nullopt);
     for (const char* text : {"", "+", "-", "+-6", "6 ", "99999999999"}) EXPECT_EQ(parseDecimalInteger(text), std::nullopt) << text;
     EXPECT_EQ(parseDecimalInteger("-3"), -3);
 }
@@ -134,7 +144,8 @@ TEST_F(SortformerDiarizerTest, StreamsTwoVoicesIntoTheirSlotsLikeTheWholeRecordi
         testing::LogCapture log("SortformerDiarizerPipeline");
         streaming.addAudio(audio);
         streaming.process(audio, std::nullopt);
-        EXPECT_EQ(std::count(log.messages().begin(), log.messages().end(),
+        const auto messages = log.messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(),
                              "Audio added after finalizeSession is ignored; call reset() to start a new session"),
                   1);
     }
@@ -189,7 +200,7 @@ TEST_F(SortformerDiarizerTest, EnrollmentNamesTheSlotOfTheClipsVoice) {
 TEST_F(SortformerDiarizerTest, AMismatchedModelIsReportedOnceAndStillDiarizes) {
     std::map<std::string, std::string> other{{"chunk_len", "25"}, {"chunk_left_context", "1"},
                                              {"chunk_right_context", "7"}, {"fifo_len", "40"}, {"spkcache_len", "188"}};
-    const auto model = bundle({.metadata = other});
+    const auto model = withMetadata("Other", other);
     testing::LogCapture log("SortformerDiarizerPipeline");
     SortformerDiarizer diarizer;
     diarizer.initialize(model);

@@ -82,7 +82,7 @@ void discardWeakFrames(std::span<const float> predictions, std::span<float> scor
 void boostTopFrames(std::span<float> scores, int numSpeakers, int count, int frameCount, float bonus) {
     if (count < 1) return;
     for (int s = 0; s < numSpeakers; ++s) {
-        BestList best(std::size_t(count));
+        BestList best{std::size_t(count)};
         for (int t = 0; t < frameCount; ++t) {
             const float score = scores[std::size_t(t) * std::size_t(numSpeakers) + std::size_t(s)];
             if (score != minusInfinity) best.offer(score, t);
@@ -96,7 +96,7 @@ CacheSelection selectCacheFrames(std::span<const float> scores, int numSpeakers,
                                  int placeholderFrames, int maxIndex) {
     CacheSelection selection;
     if (capacity < 1 || numSpeakers < 1) return selection;
-    BestList best(std::size_t(capacity));
+    BestList best{std::size_t(capacity)};
     for (int s = 0; s < numSpeakers; ++s)
         for (int t = 0; t < frameCount; ++t)
             best.offer(scores[std::size_t(t) * std::size_t(numSpeakers) + std::size_t(s)], s * frameCount + t);

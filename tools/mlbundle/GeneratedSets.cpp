@@ -5,6 +5,7 @@
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
@@ -12,6 +13,7 @@
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
+#include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
 #include <string>
@@ -48,6 +50,17 @@ void writeNemotronRepositories(const fs::path& hub) {
         const auto repo = velomir::repo(size);
         writeNemotronBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""), layout);
     }
+}
+
+// The recognizer that mishears "Kubernetes rocks" and the CTC set that hears it, with the
+// recording (boost.wav) and the one-term vocabulary (kube.txt) beside the repositories.
+void writeBoostingSet(const fs::path& hub) {
+    for (const auto version : {velomir::AsrModelVersion::ultra, velomir::AsrModelVersion::v3})
+        velomir::testing::writeRepository(repositoryFolder(hub, velomir::repo(version)), version,
+                                          velomir::testing::scriptedLayout(), velomir::testing::boostingVocabulary());
+    writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m));
+    writeScriptedRecording(*findScriptedRecording("boost"), hub / "boost.wav");
+    writeTextFile(hub / "kube.txt", "Kubernetes\n");
 }
 
 }  // namespace
@@ -101,6 +114,10 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc06b),
                              {.flatHalfAudio = true, .vocabularyMajorOutput = true});
          }},
+        {"boosting",
+         "the recognizer as Parakeet Ultra and v3 hearing boost.wav as \"cooper netes rocks\", the 110M CTC keyword model "
+         "hearing \"kubernetes rocks\", the recording and kube.txt (\"Kubernetes\") beside them",
+         false, {Repo::parakeetUltra, Repo::parakeetV3, Repo::parakeetCtc110m}, writeBoostingSet},
         {"ctc-broken-output", "the 110M CTC keyword model with an encoder output of [1, 188], no vocabulary axis", false,
          {Repo::parakeetCtc110m},
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.rankTwoOutput = true}); }},

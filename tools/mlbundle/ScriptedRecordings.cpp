@@ -104,6 +104,19 @@ std::vector<VoiceTurn> voiceTurns(std::string_view script) {
     return turns;
 }
 
+// The boosting set's recording: the recognizer hears its first three slots (frames 20, 22 and
+// 31) as "cooper netes rocks", the CTC head in the same frames ▁kub er ne tes (20 to 23) and
+// ▁ r o c k s (30 to 35), "kubernetes rocks". Each reads its own samples of a frame.
+std::vector<float> boostSamples(double seconds) {
+    const auto count = recordingSampleCount(seconds);
+    auto samples = velomir::testing::scriptedSamples(count, {{20, Slot::hel}, {22, Slot::lo}, {31, Slot::world}});
+    const auto heard = scriptedCtcSamples(CtcBundles{}, count,
+                                          {{20, 30}, {21, 31}, {22, 32}, {23, 34}, {30, 1}, {31, 19}, {32, 16},
+                                           {33, 4}, {34, 12}, {35, 20}});
+    for (std::size_t i = 0; i < count; ++i) samples[i] = std::max(samples[i], heard[i]);
+    return samples;
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -124,6 +137,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          [](double seconds) { return equalTurns(seconds, {0, 1, 0}); }},
         {"ctc-term", "\"Kubernetes\" in frames 20 to 23 of the CTC set (1280 samples a frame), silence around it",
          15, 1.92, ctcTermSamples},
+        {"boost", "\"cooper netes rocks\" to the boosting set's recognizer, \"kubernetes rocks\" to its CTC head", 4,
+         2.88, boostSamples},
     };
     return recordings;
 }

@@ -12,6 +12,7 @@
 #include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <cmath>
@@ -178,6 +179,7 @@ void printUpdate(const velomir::SlidingWindowTranscriptionUpdate& update) {
 
 void runSlidingWindow(commandline::CommandArguments& arguments) {
     const auto bufferText = arguments.value("--buffer-ms");
+    const auto vocabularyFile = arguments.value("--vocabulary");
     auto config = velomir::SlidingWindowAsrConfig::defaultConfig();
     const std::pair<const char*, double*> seconds[] = {
         {"--left", &config.leftContextSeconds}, {"--chunk", &config.chunkSeconds}, {"--right", &config.rightContextSeconds}};
@@ -187,9 +189,15 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
     arguments.finish();
     const double bufferMs = bufferText ? commandline::numberOption(*bufferText, "--buffer-ms", 1, 10000) : 100;
     inputFile(file);
+    if (vocabularyFile) inputFile(*vocabularyFile);
 
     velomir::SlidingWindowAsrManager manager(config);
     manager.loadModels(std::nullopt);
+    if (vocabularyFile) {
+        auto [vocabulary, models] =
+            velomir::CustomVocabularyContext::loadWithCtcTokens(*vocabularyFile, velomir::CtcModelVariant::ctc110m);
+        manager.configureVocabularyBoosting(std::move(vocabulary), std::move(models));
+    }
     const auto updates = manager.transcriptionUpdates();
     std::thread printer([&] {
         while (const auto update = updates->next()) printUpdate(*update);
@@ -220,11 +228,11 @@ void runStream(commandline::CommandArguments& arguments) {
 CommandGroup streamGroup() {
     return {"stream",
             "pushes a file through a streaming recognizer as live audio",
-            {{"stream FILE [--buffer-ms MS] [--left S] [--chunk S] [--right S]",
+            {{"stream FILE [--buffer-ms MS] [--left S] [--chunk S] [--right S] [--vocabulary FILE]",
               "the sliding-window recognizer (Parakeet v3) fed MS of audio at a time (100 unless given), windows\n"
               "      of S s of left context, chunk and right context (2.0, 11.0, 2.0 unless given): a line per window,\n"
               "      \"confirmed|volatile CONFIDENCE \"TEXT\"\" with \"detected [...]\" and \"applied [...]\" when\n"
-              "      boosted, then \"final \"TEXT\"\""},
+              "      boosted toward the vocabulary of FILE (with the 110M CTC models), then \"final \"TEXT\"\""},
              {"stream --eou SIZE FILE [--debounce MS] [--timestamps] [--commit] [--dump-features OUT.json]",
               "the end-of-utterance recognizer at chunk SIZE (" + chunkSizeNames() + "), fed 100 ms at a time:\n"
               "      \"partial TEXT\" after each chunk with tokens, \"end of utterance TEXT\" when an end is\n"

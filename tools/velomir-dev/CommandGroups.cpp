@@ -34,6 +34,7 @@ CommandGroup canaryGroup();
 CommandGroup cohereGroup();
 CommandGroup tnGroup();
 CommandGroup nemotronMultilingualGroup();
+CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -45,6 +46,7 @@ const std::vector<CommandGroup>& commandGroups() {
         canaryGroup(), cohereGroup(),
         tnGroup(),
         nemotronMultilingualGroup(),
+        sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(),
     };
     return groups;
 }

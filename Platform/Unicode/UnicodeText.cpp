@@ -194,6 +194,9 @@ bool isPunctuation(char32_t c) { return u_ispunct(static_cast<UChar32>(c)); }
 bool isSymbol(char32_t c) {
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0;
 }
+bool isMathOrCurrencySymbol(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_SM_MASK | U_GC_SC_MASK)) != 0;
+}
 
 std::string uppercased(std::string_view text) {
     if (isASCII(text)) {

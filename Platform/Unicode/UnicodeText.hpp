@@ -58,6 +58,7 @@ bool hasNumericValue(char32_t c);
 bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
 bool isPunctuation(char32_t c);  // general category P
 bool isSymbol(char32_t c);       // general category S
+bool isMathOrCurrencySymbol(char32_t c);  // general categories Sm and Sc
 
 std::string uppercased(std::string_view text);
 

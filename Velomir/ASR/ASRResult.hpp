@@ -2,8 +2,10 @@
 // The outcome of one recognition and its per-token and per-word timings. Transcripts and other
 // engines read these fields, so their order and JSON keys (the field names) are an interface.
 // Their JSON coding (ASRResultJSON.hpp) is built into the targets of this project that use it.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velomir {
@@ -15,6 +17,11 @@ struct TokenTiming {
     double endTime = 0;
     float confidence = 0;
     bool operator==(const TokenTiming&) const = default;
+
+    // Pieces that belong to no word: empty ones, "<blank>" and "<pad>".
+    static bool isFillerPiece(std::string_view piece);
+    // The length of the word-opening mark at the start of a piece: the word mark, or one blank.
+    static std::size_t openingMarkLength(std::string_view piece);
 };
 
 struct WordTiming {

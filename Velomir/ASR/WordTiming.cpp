@@ -4,20 +4,15 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 
 namespace velomir {
-namespace {
-
-bool isSkipped(const std::string& piece) {
+bool TokenTiming::isFillerPiece(std::string_view piece) {
     return piece.empty() || piece == "<blank>" || piece == "<pad>";
 }
 
-// The length of the word-opening mark at the start of the piece: the word mark or one blank.
-std::size_t openingMarkLength(const std::string& piece) {
+std::size_t TokenTiming::openingMarkLength(std::string_view piece) {
     if (piece.starts_with(ASRConstants::wordBoundaryMarker))
         return ASRConstants::wordBoundaryMarker.size();
     return piece.starts_with(' ') ? 1 : 0;
 }
-
-}  // namespace
 
 std::vector<WordTiming> WordTiming::fromTokenTimings(const std::vector<TokenTiming>& tokens) {
     std::vector<WordTiming> words;
@@ -29,8 +24,8 @@ std::vector<WordTiming> WordTiming::fromTokenTimings(const std::vector<TokenTimi
         current.word.clear();
     };
     for (const auto& token : tokens) {
-        if (isSkipped(token.token)) continue;
-        const std::size_t mark = openingMarkLength(token.token);
+        if (TokenTiming::isFillerPiece(token.token)) continue;
+        const std::size_t mark = TokenTiming::openingMarkLength(token.token);
         if (mark == 0 && !current.word.empty()) {
             current.word += token.token;
             current.endTime = token.endTime;

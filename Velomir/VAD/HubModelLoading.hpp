@@ -3,6 +3,7 @@
 // model-set load (cache check, download of what is missing, timed loads, and its one recovery
 // policy around them) and its repository download. Engines take these as replaceable functions,
 // so tests and embedding programs can hand in models without a hub.
+#include "Velomir/ModelHub/BundlePair.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
 #include <functional>
@@ -14,11 +15,9 @@ namespace velomir {
 // Same arguments and result as ModelHub::loadModelsWithRecovery; a requested name may be absent.
 using ModelSetLoader = std::function<ModelHub::LoadedModels(
     const ModelHub::LoadRequest&, const std::vector<std::string>& modelNames, coreml::MLComputeUnits)>;
-// Brings the request's repository into the cache below its directory.
-using RepoDownloader = std::function<void(const ModelHub::LoadRequest&)>;
 
-// The hub client's operations. Blocking; they throw the hub's errors.
+// The hub client's model-set load (its repository download, RepoDownloader, sits with the
+// model pairs in ModelHub). Blocking; throws the hub's errors.
 ModelSetLoader hubModelSetLoader();
-RepoDownloader hubRepoDownloader();
 
 }  // namespace velomir

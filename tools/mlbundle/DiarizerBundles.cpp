@@ -35,22 +35,6 @@ Geometry geometry(const DiarizerBundles& layout) {
     return g;
 }
 
-// Hann-windowed cosine and sine of `hz` over `length` samples, scaled so that a steady tone of
-// amplitude a gives cos² + sin² = a².
-void toneKernels(double hz, double rate, std::int64_t length, std::vector<float>& cosines, std::vector<float>& sines) {
-    std::vector<double> window(static_cast<std::size_t>(length));
-    double sum = 0;
-    for (std::int64_t k = 0; k < length; ++k) {
-        window[k] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * k / static_cast<double>(length - 1));
-        sum += window[k];
-    }
-    for (std::int64_t k = 0; k < length; ++k) {
-        const double phase = 2 * std::numbers::pi * hz * k / rate;
-        cosines.push_back(static_cast<float>(2 * window[k] * std::cos(phase) / sum));
-        sines.push_back(static_cast<float>(2 * window[k] * std::sin(phase) / sum));
-    }
-}
-
 void writeSegmentation(const std::filesystem::path& folder, const DiarizerBundles& layout, const Geometry& g) {
     BundleBuilder b("main", layout.opset);
     auto audio = b.input("audio", DataType::float32, {kFlexible, 1, g.W}, {1, 1, g.W});
@@ -198,6 +182,20 @@ void writePsi(const std::filesystem::path& folder, const DiarizerBundles& layout
 }
 
 }  // namespace
+
+void toneKernels(double hz, double rate, std::int64_t length, std::vector<float>& cosines, std::vector<float>& sines) {
+    std::vector<double> window(static_cast<std::size_t>(length));
+    double sum = 0;
+    for (std::int64_t k = 0; k < length; ++k) {
+        window[k] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * k / static_cast<double>(length - 1));
+        sum += window[k];
+    }
+    for (std::int64_t k = 0; k < length; ++k) {
+        const double phase = 2 * std::numbers::pi * hz * k / rate;
+        cosines.push_back(static_cast<float>(2 * window[k] * std::cos(phase) / sum));
+        sines.push_back(static_cast<float>(2 * window[k] * std::sin(phase) / sum));
+    }
+}
 
 void writeDiarizerBundles(const std::filesystem::path& folder, const DiarizerBundles& layout) {
     const Geometry g = geometry(layout);

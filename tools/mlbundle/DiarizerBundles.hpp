@@ -55,6 +55,10 @@ struct VoiceTurn {
 // repository folder and in a models cache's "speaker-diarization" folder).
 void writeDiarizerBundles(const std::filesystem::path& folder, const DiarizerBundles& layout = {});
 
+// Hann-windowed cosine and sine of `hz` over `length` samples at `rate`, appended to the two
+// lists, scaled so that a steady tone of amplitude a gives (x·cos)² + (x·sin)² = a².
+void toneKernels(double hz, double rate, std::int64_t length, std::vector<float>& cosines, std::vector<float>& sines);
+
 // The turns one after another at the layout's sample rate; each turn starts its voice afresh.
 std::vector<float> twoVoiceRecording(const DiarizerBundles& layout, const std::vector<VoiceTurn>& turns);
 

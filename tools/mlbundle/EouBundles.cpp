@@ -1,6 +1,7 @@
 #include "tools/mlbundle/EouBundles.hpp"
 
 #include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/ScriptedTransducer.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -27,50 +28,16 @@ std::vector<double> slotIds() {
     return ids;
 }
 
-struct DecoderValues {
-    std::string decoder, hOut, cOut;
-};
-
 // The prediction network's operations: the fed token's word slot as a one-hot row.
-DecoderValues addDecoder(BundleBuilder& b, const std::string& targets, const std::string& h, const std::string& c) {
-    const auto slots = std::int64_t(slotCount()) + 1;
-    const Shape state{1, 1, kHidden};
-    auto table = b.constant("decoder_token_table", DataType::int32, {slots}, slotIds());
-    auto matches = b.op("equal", {{"x", targets}, {"y", table}}, {"decoder_matches", DataType::boolean, {1, slots}});
-    auto scores = b.op("cast", {{"x", matches}, {"dtype", b.text("decoder_fp32", "fp32")}},
-                       {"decoder_match_scores", DataType::float32, {1, slots}});
-    auto slot = b.op("reduce_argmax", {{"x", scores}, {"axis", b.integer("decoder_slot_axis", -1)},
-                                       {"keep_dims", b.flag("decoder_keep", true)}},
-                     {"decoder_slot", DataType::int32, {1, 1}});
-    std::vector<float> rows(std::size_t(slots * kHidden), 0.0f);
-    for (std::size_t s = 0; s + 1 < slotCount(); ++s) rows[s * std::size_t(kHidden) + s] = 1.0f;
-    auto embedding = b.weight("decoder_embedding", DataType::float16, {slots, kHidden}, rows);
-    auto row = b.op("gather", {{"x", embedding}, {"indices", slot}, {"axis", b.integer("decoder_gather_axis", 0)}},
-                    {"decoder_row", DataType::float32, state});
-    auto decoder = b.op("transpose", {{"x", row}, {"perm", b.integers("decoder_perm", {0, 2, 1})}},
-                        {"decoder", DataType::float32, {1, kHidden, 1}});
-    auto sum = b.op("add", {{"x", h}, {"y", row}}, {"decoder_h_sum", DataType::float32, state});
-    auto hOut = b.op("tanh", {{"x", sum}}, {"h_out", DataType::float32, state});
-    auto cOut = b.op("add", {{"x", c}, {"y", row}}, {"c_out", DataType::float32, state});
-    return {decoder, hOut, cOut};
+PredictorValues addDecoder(BundleBuilder& b, const std::string& targets, const std::string& h, const std::string& c) {
+    return addScriptedPredictor(b, {targets, h, c, slotIds(), std::int64_t(eouWords().size()), kHidden, {1, 1, kHidden}},
+                                "decoder");
 }
 
 // The joint's operations: the loudest slot, a word just fed held back, blank below the floor.
 std::string addJoint(BundleBuilder& b, const std::string& encoderStep, const std::string& decoderStep) {
     const auto heard = std::int64_t(slotCount());
-    auto flatEncoder = b.op("reshape", {{"x", encoderStep}, {"shape", b.integers("joint_encoder_shape", {1, kEncoderWidth})}},
-                            {"joint_encoder_row", DataType::float32, {1, kEncoderWidth}});
-    auto flatDecoder = b.op("reshape", {{"x", decoderStep}, {"shape", b.integers("joint_decoder_shape", {1, kHidden})}},
-                            {"joint_decoder_row", DataType::float32, {1, kHidden}});
-    auto begin = b.integers("joint_slot_begin", {0, 0});
-    auto end = b.integers("joint_slot_end", {1, heard});
-    auto loudness = b.op("slice_by_index", {{"x", flatEncoder}, {"begin", begin}, {"end", end}},
-                         {"joint_loudness", DataType::float32, {1, heard}});
-    auto fed = b.op("slice_by_index", {{"x", flatDecoder}, {"begin", begin}, {"end", end}},
-                    {"joint_fed", DataType::float32, {1, heard}});
-    auto penalty = b.op("mul", {{"x", fed}, {"y", b.real("joint_penalty", kRepeatPenalty)}},
-                        {"joint_held_back", DataType::float32, {1, heard}});
-    auto logits = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"joint_logits", DataType::float32, {1, heard}});
+    auto logits = addSlotLogits(b, encoderStep, kEncoderWidth, decoderStep, kHidden, heard, kRepeatPenalty);
     auto blank = b.constant("joint_blank_logit", DataType::float32, {1, 1}, {kBlankLogit});
     auto all = b.op("concat", {{"values", std::vector<std::string>{logits, blank}},
                                {"axis", b.integer("joint_concat_axis", -1)},
@@ -132,7 +99,7 @@ void writeDecoder(const std::filesystem::path& folder, const EouBundles& layout)
     auto h = b.input("h_in", DataType::float32, {1, 1, kHidden});
     auto c = b.input("c_in", DataType::float32, {1, 1, kHidden});
     const auto values = addDecoder(b, targets, h, c);
-    for (const auto& output : {values.decoder, values.hOut, values.cOut}) b.output(output);
+    for (const auto& output : {values.vector, values.hOut, values.cOut}) b.output(output);
     b.write(folder / "decoder.mlmodelc");
 }
 
@@ -151,7 +118,7 @@ void writeFused(const std::filesystem::path& folder, const EouBundles& layout) {
     auto c = b.input("c_in", DataType::float32, {1, 1, kHidden});
     auto encoderStep = b.input("encoder_step", DataType::float32, {1, kEncoderWidth, 1});
     const auto values = addDecoder(b, targets, h, c);
-    b.output(addJoint(b, encoderStep, values.decoder));
+    b.output(addJoint(b, encoderStep, values.vector));
     b.output(values.hOut);
     b.output(values.cOut);
     b.write(folder / "decoder_joint_decision_fused.mlmodelc");

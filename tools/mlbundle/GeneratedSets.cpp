@@ -1,13 +1,18 @@
 #include "tools/mlbundle/GeneratedSets.hpp"
 
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/NemotronChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
+#include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
 #include <string>
@@ -30,6 +35,31 @@ void writeEouRepositories(const fs::path& hub) {
                          .melFrames = shape.melFrames, .encoderFrames = shape.encoderFrames,
                          .preCacheFrames = shape.preCacheFrames});
     }
+}
+
+// The English Nemotron sets of the three chunk sizes, each in its folder of the one repository,
+// with every file the repository's download asks for.
+template <bool zeroEncoder>
+void writeNemotronRepositories(const fs::path& hub) {
+    for (const auto size : velomir::kAllNemotronChunkSizes) {
+        auto layout = NemotronBundles::forChunkMs(velomir::rawValue(size));
+        layout.fused = true;
+        layout.preprocessor = true;
+        layout.zeroEncoder = zeroEncoder;
+        const auto repo = velomir::repo(size);
+        writeNemotronBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""), layout);
+    }
+}
+
+// The recognizer that mishears "Kubernetes rocks" and the CTC set that hears it, with the
+// recording (boost.wav) and the one-term vocabulary (kube.txt) beside the repositories.
+void writeBoostingSet(const fs::path& hub) {
+    for (const auto version : {velomir::AsrModelVersion::ultra, velomir::AsrModelVersion::v3})
+        velomir::testing::writeRepository(repositoryFolder(hub, velomir::repo(version)), version,
+                                          velomir::testing::scriptedLayout(), velomir::testing::boostingVocabulary());
+    writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m));
+    writeScriptedRecording(*findScriptedRecording("boost"), hub / "boost.wav");
+    writeTextFile(hub / "kube.txt", "Kubernetes\n");
 }
 
 }  // namespace
@@ -64,6 +94,14 @@ const std::vector<GeneratedSet>& generatedSets() {
          "the end-of-utterance streaming recognizer at 160, 320 and 1280 ms chunks (with the optional fused "
          "decoder); hears the eou recording as \"Hello world again.\", then its end",
          false, {Repo::parakeetEou160, Repo::parakeetEou320, Repo::parakeetEou1280}, writeEouRepositories},
+        {"nemotron",
+         "the English Nemotron streaming recognizer at 2240, 1120 and 560 ms chunks (with the optional fused "
+         "decoder_joint); hears the nemotron recording as \"Hello world again.\"",
+         false, {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
+         writeNemotronRepositories<false>},
+        {"nemotron-zero-encoder", "the nemotron set whose encoders answer only zeros", false,
+         {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
+         writeNemotronRepositories<true>},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",
@@ -75,12 +113,18 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc06b),
                              {.flatHalfAudio = true, .vocabularyMajorOutput = true});
          }},
+        {"boosting",
+         "the recognizer as Parakeet Ultra and v3 hearing boost.wav as \"cooper netes rocks\", the 110M CTC keyword model "
+         "hearing \"kubernetes rocks\", the recording and kube.txt (\"Kubernetes\") beside them",
+         false, {Repo::parakeetUltra, Repo::parakeetV3, Repo::parakeetCtc110m}, writeBoostingSet},
         {"ctc-broken-output", "the 110M CTC keyword model with an encoder output of [1, 188], no vocabulary axis", false,
          {Repo::parakeetCtc110m},
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.rankTwoOutput = true}); }},
         {"ctc-broken-mel", "the 110M CTC keyword model whose mel model names its features \"mel_features\"", false,
          {Repo::parakeetCtc110m},
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
+        {"campplus", "the CAM++ speaker embedder (192 values); embeds the diarizer set's voices A and B apart", false,
+         {Repo::campPlus}, [](const fs::path& hub) { writeCampPlusBundles(repositoryFolder(hub, Repo::campPlus)); }},
     };
     return sets;
 }

@@ -6,8 +6,10 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/NemotronBundles.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -71,6 +73,50 @@ std::vector<float> ctcTermSamples(double seconds) {
     return scriptedCtcSamples(CtcBundles{}, recordingSampleCount(seconds), {{20, 30}, {21, 31}, {22, 32}, {23, 34}});
 }
 
+void writeSamples(const std::vector<float>& samples, const std::filesystem::path& file) {
+    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
+                                       avfoundation::WAVFileWriter::SampleFormat::float32);
+    writer.write(samples);
+    writer.close();
+}
+
+std::vector<VoiceTurn> voiceTurns(std::string_view script) {
+    const auto refuse = [&] {
+        return std::invalid_argument("voice turns are a voice (A or B) and seconds each, comma-separated (A6,B6,A6), not '" +
+                                     std::string(script) + "'");
+    };
+    std::vector<VoiceTurn> turns;
+    double total = 0;
+    for (std::size_t start = 0; start <= script.size();) {
+        const std::size_t comma = std::min(script.find(',', start), script.size());
+        const std::string_view turn = script.substr(start, comma - start);
+        if (turn.size() < 2 || (turn[0] != 'A' && turn[0] != 'B')) throw refuse();
+        double seconds = 0;
+        const auto [end, error] = std::from_chars(turn.data() + 1, turn.data() + turn.size(), seconds);
+        if (error != std::errc() || end != turn.data() + turn.size() || !(seconds > 0)) throw refuse();
+        total += seconds;
+        if (total > kLongestScriptedRecordingSeconds)
+            throw std::invalid_argument("voice turns last at most " + foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
+                                        " seconds");
+        turns.push_back({turn[0] == 'A' ? 0 : 1, seconds});
+        start = comma + 1;
+    }
+    return turns;
+}
+
+// The boosting set's recording: the recognizer hears its first three slots (frames 20, 22 and
+// 31) as "cooper netes rocks", the CTC head in the same frames ▁kub er ne tes (20 to 23) and
+// ▁ r o c k s (30 to 35), "kubernetes rocks". Each reads its own samples of a frame.
+std::vector<float> boostSamples(double seconds) {
+    const auto count = recordingSampleCount(seconds);
+    auto samples = velomir::testing::scriptedSamples(count, {{20, Slot::hel}, {22, Slot::lo}, {31, Slot::world}});
+    const auto heard = scriptedCtcSamples(CtcBundles{}, count,
+                                          {{20, 30}, {21, 31}, {22, 32}, {23, 34}, {30, 1}, {31, 19}, {32, 16},
+                                           {33, 4}, {34, 12}, {35, 20}});
+    for (std::size_t i = 0; i < count; ++i) samples[i] = std::max(samples[i], heard[i]);
+    return samples;
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -81,6 +127,9 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
         {"eou", "\"Hello world again.\" in the eou set's tones, its end token at 1.28 s, then silence", 4,
          double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
+        {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
+         double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
+         [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},
@@ -88,6 +137,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          [](double seconds) { return equalTurns(seconds, {0, 1, 0}); }},
         {"ctc-term", "\"Kubernetes\" in frames 20 to 23 of the CTC set (1280 samples a frame), silence around it",
          15, 1.92, ctcTermSamples},
+        {"boost", "\"cooper netes rocks\" to the boosting set's recognizer, \"kubernetes rocks\" to its CTC head", 4,
+         2.88, boostSamples},
     };
     return recordings;
 }
@@ -106,11 +157,11 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
                                     foundation::fixedDecimal(recording.shortestSeconds, 1) + " to " +
                                     foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
                                     " seconds long, not " + foundation::fixedDecimal(length, 1));
-    const auto samples = recording.samples(length);
-    avfoundation::WAVFileWriter writer(file, kScriptedRecordingRate, 1,
-                                       avfoundation::WAVFileWriter::SampleFormat::float32);
-    writer.write(samples);
-    writer.close();
+    writeSamples(recording.samples(length), file);
+}
+
+void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file) {
+    writeSamples(twoVoiceRecording(DiarizerBundles{}, voiceTurns(script)), file);
 }
 
 }  // namespace mlbundle

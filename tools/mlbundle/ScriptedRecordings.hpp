@@ -30,4 +30,12 @@ const ScriptedRecording* findScriptedRecording(std::string_view name);
 void writeScriptedRecording(const ScriptedRecording& recording, const std::filesystem::path& file,
                             std::optional<double> seconds = std::nullopt);
 
+// The diarizer set's two synthetic voices in the turns of `script`: comma-separated turns of a
+// voice letter (A or B) and its seconds, "A6,B6,A6" (each turn starts its voice afresh), as a
+// 16 kHz mono float WAV. std::invalid_argument for a script that is not such a list or that
+// lasts longer than kLongestScriptedRecordingSeconds; the writer's error when the file cannot be
+// written.
+inline constexpr std::string_view kVoiceTurnsRecording = "voices";
+void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file);
+
 }  // namespace mlbundle

@@ -27,12 +27,15 @@ CommandGroup nemotronDecodeGroup();
 CommandGroup vocabularyGroup();
 CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
+CommandGroup campPlusGroup();
+CommandGroup timelineGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         writeBundlesGroup(), writeRecordingGroup(), transcribeGroup(), vadGroup(), diarizeGroup(), speakersGroup(),
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
+        campPlusGroup(), timelineGroup(),
     };
     return groups;
 }

@@ -1,12 +1,18 @@
 // stream: a recording pushed through a streaming recognizer block by block, as live audio
 // arrives, printing the running transcript and the final text. The plain form runs the
 // sliding-window recognizer (SlidingWindowAsrManager); --eou runs the end-of-utterance
-// recognizer (StreamingEouAsrManager) at a chunk size.
+// recognizer (StreamingEouAsrManager) at a chunk size, its text split by the punctuation commit
+// layer with --commit; --nemotron the English Nemotron recognizer (StreamingNemotronAsrManager)
+// at a chunk size.
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
+#include "Platform/Foundation/ManualRunLoop.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
+#include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <cmath>
@@ -41,9 +47,54 @@ void pushFile(const std::filesystem::path& file, Push&& push, std::optional<doub
     }
 }
 
+// The running transcript through the punctuation commit layer, one line per update; its quiet
+// spell is counted in audio time, moved on as the file is pushed.
+class CommitPrinter {
+public:
+    static constexpr double quietSeconds = 1.0;
+
+    CommitPrinter() {
+        layer_->setUpdateCallback([](const velomir::CommitLayerUpdate& update) {
+            std::cout << "commit " << quotedPiece(update.committedText) << " | " << quotedPiece(update.ghostText)
+                      << (update.lastCommitReason ? " " + velomir::description(*update.lastCommitReason) : "") << "\n";
+        });
+    }
+    void pushed(double seconds) { loop_.advance(seconds); }
+    // The layer is handed what the transcript holds beyond the text it committed.
+    void transcript(const std::string& text) {
+        const auto rest = uncommitted(text);
+        const auto update = layer_->update(rest);
+        if (update.lastCommitReason) consumed_ += rest.size() - update.ghostText.size();
+    }
+    void endOfUtterance(const std::string& text) {
+        if (const auto rest = uncommitted(text); !rest.empty()) layer_->update(rest);
+        consumed_ = std::max(consumed_, text.size());
+        layer_->commitEndOfUtterance();
+    }
+    // The end of the file ends the utterance that is still open.
+    void finished(const std::string& text) {
+        if (!uncommitted(text).empty() || !layer_->ghostText().empty()) endOfUtterance(text);
+    }
+
+private:
+    // The text after the committed part, without the blanks at the junction (the layer puts
+    // them in the committed text).
+    std::string uncommitted(const std::string& text) {
+        while (consumed_ < text.size() && (text[consumed_] == ' ' || text[consumed_] == '\t')) ++consumed_;
+        return consumed_ < text.size() ? text.substr(consumed_) : std::string();
+    }
+
+    foundation::ManualClock clock_;
+    foundation::ManualRunLoop loop_{clock_};
+    std::shared_ptr<velomir::PunctuationCommitLayer> layer_ =
+        velomir::PunctuationCommitLayer::make({".", "?", "!"}, true, quietSeconds, loop_, clock_);
+    std::size_t consumed_ = 0;  // bytes of the transcript in the committed text
+};
+
 void runEndOfUtterance(commandline::CommandArguments& arguments, const std::string& sizeName) {
     const auto debounceText = arguments.value("--debounce");
     const bool timestamps = arguments.flag("--timestamps");
+    const bool commit = arguments.flag("--commit");
     const auto dumpFile = arguments.value("--dump-features");
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
@@ -54,22 +105,62 @@ void runEndOfUtterance(commandline::CommandArguments& arguments, const std::stri
     inputFile(file);
 
     velomir::StreamingEouAsrManager manager(coreml::MLModelConfiguration{}, *size, int(debounce), dumpFile.has_value());
-    manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
-    manager.setEouCallback([](const std::string& text) { std::cout << "end of utterance " << text << "\n"; });
+    std::optional<CommitPrinter> commits;
+    if (commit) {
+        commits.emplace();
+        manager.setPartialCallback([&](const std::string& text) { commits->transcript(text); });
+        manager.setEouCallback([&](const std::string& text) { commits->endOfUtterance(text); });
+    } else {
+        manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+        manager.setEouCallback([](const std::string& text) { std::cout << "end of utterance " << text << "\n"; });
+    }
     manager.loadModels();
-    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { manager.process(buffer); });
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
+        manager.process(buffer);
+        if (commits) commits->pushed(double(buffer.frameLength()) / buffer.format().sampleRate());
+    });
     // The token lists go with finish, so they are read before it: its last, padded chunk (the end
     // of the recording) adds its tokens to the text only.
     const auto times = manager.tokenTimestampsMs();
     const auto pieces = manager.rawTokenStrings();
     const auto ends = manager.eouTimestampsMs();
     const auto text = manager.finish();
+    if (commits) commits->finished(text);
     if (timestamps)
         for (std::size_t i = 0; i < times.size() && i < pieces.size(); ++i)
             std::cout << "token " << times[i] << " " << quotedPiece(pieces[i]) << "\n";
     for (const auto end : ends) std::cout << "end " << end << "\n";
     std::cout << "final " << text << "\n" << manager.displayName() << "\n";
     if (dumpFile) manager.dumpFeatures(*dumpFile);
+}
+
+std::string nemotronSizeNames() {
+    std::string names;
+    for (const auto size : velomir::kAllNemotronChunkSizes)
+        names += (names.empty() ? "" : ", ") + std::to_string(velomir::rawValue(size)) + "ms";
+    return names;
+}
+
+void runNemotron(commandline::CommandArguments& arguments, const std::string& sizeName) {
+    const bool timestamps = arguments.flag("--timestamps");
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    std::optional<velomir::NemotronChunkSize> size;
+    for (const auto candidate : velomir::kAllNemotronChunkSizes)
+        if (sizeName == std::to_string(velomir::rawValue(candidate)) + "ms") size = candidate;
+    if (!size) throw commandline::UsageError("unknown chunk size '" + sizeName + "' (one of " + nemotronSizeNames() + ")");
+    inputFile(file);
+
+    velomir::StreamingNemotronAsrManager manager(std::nullopt, *size);
+    manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    manager.loadModels();
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) { manager.processBuffer(buffer); });
+    const auto [text, timings] = manager.finishWithTokenTimings();
+    if (timestamps)
+        for (const auto& timing : timings)
+            std::cout << "token " << foundation::fixedDecimal(timing.startTime, 2) << " "
+                      << foundation::fixedDecimal(timing.endTime, 2) << " " << quotedPiece(timing.token) << "\n";
+    std::cout << "final " << text << "\n" << manager.displayName() << "\n";
 }
 
 std::string termList(const std::vector<std::string>& terms) {
@@ -88,6 +179,7 @@ void printUpdate(const velomir::SlidingWindowTranscriptionUpdate& update) {
 
 void runSlidingWindow(commandline::CommandArguments& arguments) {
     const auto bufferText = arguments.value("--buffer-ms");
+    const auto vocabularyFile = arguments.value("--vocabulary");
     auto config = velomir::SlidingWindowAsrConfig::defaultConfig();
     const std::pair<const char*, double*> seconds[] = {
         {"--left", &config.leftContextSeconds}, {"--chunk", &config.chunkSeconds}, {"--right", &config.rightContextSeconds}};
@@ -97,9 +189,15 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
     arguments.finish();
     const double bufferMs = bufferText ? commandline::numberOption(*bufferText, "--buffer-ms", 1, 10000) : 100;
     inputFile(file);
+    if (vocabularyFile) inputFile(*vocabularyFile);
 
     velomir::SlidingWindowAsrManager manager(config);
     manager.loadModels(std::nullopt);
+    if (vocabularyFile) {
+        auto [vocabulary, models] =
+            velomir::CustomVocabularyContext::loadWithCtcTokens(*vocabularyFile, velomir::CtcModelVariant::ctc110m);
+        manager.configureVocabularyBoosting(std::move(vocabulary), std::move(models));
+    }
     const auto updates = manager.transcriptionUpdates();
     std::thread printer([&] {
         while (const auto update = updates->next()) printUpdate(*update);
@@ -121,6 +219,7 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
 
 void runStream(commandline::CommandArguments& arguments) {
     if (const auto eou = arguments.value("--eou")) return runEndOfUtterance(arguments, *eou);
+    if (const auto nemotron = arguments.value("--nemotron")) return runNemotron(arguments, *nemotron);
     runSlidingWindow(arguments);
 }
 
@@ -129,17 +228,23 @@ void runStream(commandline::CommandArguments& arguments) {
 CommandGroup streamGroup() {
     return {"stream",
             "pushes a file through a streaming recognizer as live audio",
-            {{"stream FILE [--buffer-ms MS] [--left S] [--chunk S] [--right S]",
+            {{"stream FILE [--buffer-ms MS] [--left S] [--chunk S] [--right S] [--vocabulary FILE]",
               "the sliding-window recognizer (Parakeet v3) fed MS of audio at a time (100 unless given), windows\n"
               "      of S s of left context, chunk and right context (2.0, 11.0, 2.0 unless given): a line per window,\n"
               "      \"confirmed|volatile CONFIDENCE \"TEXT\"\" with \"detected [...]\" and \"applied [...]\" when\n"
-              "      boosted, then \"final \"TEXT\"\""},
-             {"stream --eou SIZE FILE [--debounce MS] [--timestamps] [--dump-features OUT.json]",
+              "      boosted toward the vocabulary of FILE (with the 110M CTC models), then \"final \"TEXT\"\""},
+             {"stream --eou SIZE FILE [--debounce MS] [--timestamps] [--commit] [--dump-features OUT.json]",
               "the end-of-utterance recognizer at chunk SIZE (" + chunkSizeNames() + "), fed 100 ms at a time:\n"
               "      \"partial TEXT\" after each chunk with tokens, \"end of utterance TEXT\" when an end is\n"
               "      confirmed (after MS of token-free audio, 1280 unless given), then \"token MS \"PIECE\"\" per\n"
               "      token with --timestamps (decoded before the last, padded chunk), \"end MS\" per confirmed end,\n"
-              "      \"final TEXT\" and the model's name; --dump-features writes the mel features the encoder saw"}},
+              "      \"final TEXT\" and the model's name; --dump-features writes the mel features the encoder saw;\n"
+              "      --commit prints \"commit \"COMMITTED\" | \"GHOST\" [REASON]\" per update of the punctuation\n"
+              "      commit layer (marks . ? !, 1 s of audio without new text commits) instead of the partial lines"},
+             {"stream --nemotron SIZE FILE [--timestamps]",
+              "the English Nemotron recognizer at chunk SIZE (" + nemotronSizeNames() + "), fed 100 ms at a time:\n"
+              "      \"partial TEXT\" after each chunk with tokens, \"token START END \"PIECE\"\" per token (seconds)\n"
+              "      with --timestamps, then \"final TEXT\" and the model's name"}},
             runStream};
 }
 

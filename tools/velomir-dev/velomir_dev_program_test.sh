@@ -126,6 +126,13 @@ printf '%s\n' 'partial Hello' 'partial Hello world' 'partial Hello world again.'
   'token 160 "▁Hel"' 'token 240 "lo"' 'token 400 "▁world"' 'token 640 "▁again"' 'token 720 "."' 'end 2880' \
   'final Hello world again.' 'Parakeet EOU 120M (630ms)' > "$scratch/expected-stream"
 cmp -s "$scratch/out" "$scratch/expected-stream" || fail "stream --eou 320ms: $(cat "$scratch/out")"
+# The same words through the punctuation commit layer: the ghost grows until the period commits
+# it, and the confirmed end commits everything.
+velomir 0 stream "$scratch/eou.wav" --eou 160ms --commit
+printf '%s\n' 'commit "" | "Hel"' 'commit "" | "Hello"' 'commit "" | "Hello world"' 'commit "" | "Hello world again"' \
+  'commit "Hello world again. " | "" punctuation('"'.'"')' 'commit "Hello world again. " | "" endOfUtterance' 'end 2640' \
+  'final Hello world again.' 'Parakeet EOU 120M (160ms)' > "$scratch/expected-commit"
+cmp -s "$scratch/out" "$scratch/expected-commit" || fail "stream --eou 160ms --commit: $(cat "$scratch/out")"
 velomir 0 stream "$scratch/eou.wav" --eou 160ms
 [ "$(grep -c "EOU confirmed at chunk 32 (2640ms)" "$scratch/err")" = 1 ] && [ "$(grep -c "EOU confirmed" "$scratch/err")" = 1 ] ||
   fail "the end under 160ms: $(cat "$scratch/err")"

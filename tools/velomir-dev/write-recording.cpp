@@ -9,15 +9,28 @@ namespace velomirdev {
 namespace {
 
 std::string recordingNames() {
-    std::string names;
+    std::string names(mlbundle::kVoiceTurnsRecording);
     for (const auto& recording : mlbundle::scriptedRecordings())
-        names += (names.empty() ? "" : ", ") + std::string(recording.name);
+        names += ", " + std::string(recording.name);
     return names;
 }
 
 void runWriteRecording(commandline::CommandArguments& arguments) {
     const auto secondsText = arguments.value("--seconds");
     const auto name = arguments.positional("NAME (one of " + recordingNames() + ")");
+    if (name == mlbundle::kVoiceTurnsRecording) {
+        const auto turns = arguments.positional("TURNS (voice A or B and seconds each: A6,B6,A6)");
+        const std::filesystem::path file = arguments.positional("FILE");
+        arguments.finish();
+        if (secondsText) throw commandline::UsageError("the voices recording lasts as long as its turns, not --seconds");
+        try {
+            mlbundle::writeVoiceTurnsRecording(turns, file);
+        } catch (const std::invalid_argument& error) {
+            throw commandline::UsageError(error.what());
+        }
+        std::cout << file.string() << "\n";
+        return;
+    }
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
     const auto* recording = mlbundle::findScriptedRecording(name);
@@ -43,7 +56,10 @@ CommandUsage recordingUsage() {
 
 CommandGroup writeRecordingGroup() {
     return {"write-recording", "writes a scripted recording that the generated sets decode",
-            {recordingUsage()}, runWriteRecording};
+            {recordingUsage(),
+             {"write-recording voices TURNS FILE",
+              "writes the diarizer set's voices A and B in the turns TURNS (a voice and its seconds\n"
+              "      each, comma-separated: A6,B6,A6) as a 16 kHz mono WAV file"}}, runWriteRecording};
 }
 
 }  // namespace velomirdev

@@ -35,9 +35,9 @@ void DictationCore::setModelReady(bool ready) {
     if (state.isAtRest() && (state.value == DictationState::Case::idle) != ready) returnToRest();
 }
 
-bool DictationCore::modelReady() const { return s_.modelReady && s_.modelReady(); }
+bool DictationCore::modelReady() const { return hooks.modelReady && hooks.modelReady(); }
 
-bool DictationCore::languageModelAvailable() const { return s_.languageModelAvailable && s_.languageModelAvailable(); }
+bool DictationCore::languageModelAvailable() const { return hooks.languageModelAvailable && hooks.languageModelAvailable(); }
 
 DictationCore::Date DictationCore::now() const { return s_.dispatcher.clock().now(); }
 
@@ -51,7 +51,7 @@ std::optional<std::string> DictationCore::targetName() const {
 }
 
 std::string DictationCore::hotkeySymbol() const {
-    return !s_.hearsKeys || s_.hearsKeys() ? s_.settings.hotkey.get().symbol() : std::string();
+    return !hooks.hearsKeys || hooks.hearsKeys() ? s_.settings.hotkey.get().symbol() : std::string();
 }
 
 void DictationCore::hideBarUnlessOutcome() {
@@ -90,7 +90,7 @@ std::optional<std::string>& DictationCore::statusNote() { return s_.delivery.sta
 const std::optional<std::string>& DictationCore::statusNote() const { return s_.delivery.statusNote; }
 
 void DictationCore::updateMenu() {
-    if (s_.updateMenu) s_.updateMenu();
+    if (hooks.updateMenu) hooks.updateMenu();
 }
 
 void DictationCore::rememberLastText(const std::string& text) {

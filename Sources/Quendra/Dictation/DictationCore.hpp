@@ -49,6 +49,10 @@ public:
         Paster& paster;      // the selection, posted keys
         // Blocking recognition of 16 kHz samples; throws when it fails. Run off the main loop.
         std::function<std::string(const std::vector<float>&)> transcribe = {};
+    };
+    // What the application answers, connected once the core is made; each one left empty is
+    // skipped.
+    struct Hooks {
         std::function<bool()> modelReady = {};
         std::function<bool()> languageModelAvailable = {};  // the on-device rewrite model
         std::function<void()> updateMenu = {};              // rebuilds the status menu with the note
@@ -74,6 +78,7 @@ public:
     // A change of the state, followed by `stateChanged` (the bar and status refresh).
     void setState(DictationState next);
     std::function<void(DictationState previous)> stateChanged;
+    Hooks hooks;
     // Back to idle, or loading when the model is not ready.
     void returnToRest();
     // The model became ready, or stopped being so: a state at rest follows it.

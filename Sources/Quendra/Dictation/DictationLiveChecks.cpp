@@ -220,7 +220,7 @@ void DictationLiveChecks::redoText(const Request& request) {
 
 void DictationLiveChecks::showLine(const std::string& text, bool cut) {
     std::string line = applyDictionary(text, core_.settings().dictionary);
-    if (s_.liveLineFits && !s_.liveLineFits(line)) return;
+    if (hooks.liveLineFits && !hooks.liveLineFits(line)) return;
     if (cut) line = cutLine(line);
     auto options = PowerWords::options(core_.targetName().value_or(""));
     core_.bar().showLiveText(line, options.smartQuotes ? 1 : 0);
@@ -266,8 +266,8 @@ void DictationLiveChecks::warmVoiceIfReadPhrase(const std::string& text) {
                                                      settings.wakePhrase.get(), settings.readPhrase.get()))
         return;
     core_.readWarmAsked = true;
-    if (s_.prewarmVoice)
-        s_.prewarmVoice("the read phrase in live text " + fixedDecimal(core_.secondsSince(core_.pressedAt), 1) +
+    if (hooks.prewarmVoice)
+        hooks.prewarmVoice("the read phrase in live text " + fixedDecimal(core_.secondsSince(core_.pressedAt), 1) +
                         " s into the dictation");
 }
 

@@ -37,6 +37,10 @@ public:
         Listener* listener;  // its audio before the microphone opened, when there is one
         DictationRelease& release;  // the endings a live text decides
         DictationWake& wake;        // the hands-free watch hears every live text
+    };
+    // What the application answers, connected once the checks are made; each one left empty is
+    // skipped.
+    struct Hooks {
         // False, with its log line, when a live line is in a language the user does not use.
         std::function<bool(const std::string&)> liveLineFits = {};
         // Loads the natural reading voice ahead of a likely read, when it is allowed and installed.
@@ -47,6 +51,8 @@ public:
     ~DictationLiveChecks();
     DictationLiveChecks(const DictationLiveChecks&) = delete;
     DictationLiveChecks& operator=(const DictationLiveChecks&) = delete;
+
+    Hooks hooks;
 
     void start();
     bool running() const { return timer_.isValid(); }

@@ -13,17 +13,10 @@ DictationParts::DictationParts(DictationDesktop desktop)
              enhanced, desktop.log),
       browserFocus(desktop.accessibility),
       delivery({desktop.workspace, desktop.accessibility, desktop.pasteboard, desktop.dispatcher,
-                desktop.ownProcessIdentifier, desktop.isSettingsWindowKey, desktop.raiseSettingsWindow,
-                desktop.updateMenu},
+                desktop.ownProcessIdentifier, [] { return false; }, [] {}, desktop.updateMenu},
                paster, browserFocus, desktop.log),
       newestReply({desktop.accessibility, enhanced,
                    [&clock = desktop.dispatcher.clock()] { return clock.monotonicSeconds(); }, desktop.sleep}),
       d_(std::move(desktop)) {}
-
-DictationSession::Services DictationParts::services(Settings& settings, MicRouter& router, const DictationViews& views) {
-    return {d_.workspace, d_.application, d_.accessibility, d_.hardware, d_.dispatcher, settings, recorder, router,
-            readCallHold, cleaner, paster, delivery, views.bar, views.sounds, views.notices, views.speaker,
-            views.cancelKeep, newestReply};
-}
 
 }  // namespace quendra

@@ -1,14 +1,13 @@
 #pragma once
 // The parts of a dictation session that the desktop alone makes: the recorder, the microphone
 // hold of a read call, the cleaner, the paster with its enhanced accessibility, the browser
-// focus check, the delivery and the newest reply's finder; and a session's services over them, the settings, the router
-// and the views the caller gives (the bar, the sounds, the word notices, reading aloud, the
-// keeper of cancelled recordings). The application and the tests make their sessions with it;
-// the caller then sets the function services it has (each one left empty is skipped).
+// focus check, the delivery and the newest reply's finder; and the views a session shows and
+// plays (the bar, the sounds, the word notices, reading aloud, the keeper of cancelled
+// recordings). The application and the tests make their sessions over them.
+#include "Platform/AppKit/Workspace.hpp"
 #include "Sources/Quendra/Capture/MicKeepAlive.hpp"
 #include "Sources/Quendra/Capture/Recorder.hpp"
 #include "Sources/Quendra/Dictation/Delivery.hpp"
-#include "Sources/Quendra/Dictation/DictationSession.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
 #include "Sources/Quendra/Insertion/EnhancedAccessibility.hpp"
@@ -19,14 +18,28 @@
 #include <functional>
 #include <string>
 
+namespace accessibility {
+class AccessibilityService;
+}
 namespace appkit {
+class Application;
 class KeyboardEvents;
 class Pasteboard;
 }  // namespace appkit
+namespace coreaudio {
+class AudioHardware;
+}
 
 namespace quendra {
 
+class CancelKeep;
+class DictationBar;
 class KeyValueStore;
+class Sounds;
+class WordNoticeBoard;
+namespace ReadAloud {
+class Speaker;
+}
 
 // What the parts read of the desktop; all must outlive them.
 struct DictationDesktop {
@@ -41,8 +54,6 @@ struct DictationDesktop {
     int32_t ownProcessIdentifier;
     std::function<void(double seconds)> sleep;         // the paster's short waits
     std::function<void(const std::string&)> log;       // the paster's and the delivery's lines
-    std::function<bool()> isSettingsWindowKey = [] { return false; };
-    std::function<void()> raiseSettingsWindow = [] {};
     std::function<void()> updateMenu = [] {};  // the status menu, after the delivery's note changed
     appkit::Pasteboard* primarySelection = nullptr;  // the xterm family's paste, where there is one
 };
@@ -62,8 +73,7 @@ public:
     DictationParts(const DictationParts&) = delete;
     DictationParts& operator=(const DictationParts&) = delete;
 
-    // A session's services over these parts; every function service is left empty.
-    DictationSession::Services services(Settings& settings, MicRouter& router, const DictationViews& views);
+    const DictationDesktop& desktop() const { return d_; }
 
     Recorder recorder;
     MicKeepAlive readCallHold;

@@ -42,7 +42,7 @@ void DictationPress::hotkeyPressed() {
         return;
     }
     auto& settings = core_.settings();
-    if (settings.modelStatus.get().kind == ModelStatus::Kind::failed && s_.loadSpeechModel) s_.loadSpeechModel();
+    if (settings.modelStatus.get().kind == ModelStatus::Kind::failed && hooks.loadSpeechModel) hooks.loadSpeechModel();
     auto access = s_.hardware.microphoneAuthorization();
     if (access == coreaudio::AuthorizationStatus::restricted || access == coreaudio::AuthorizationStatus::denied) {
         microphoneAccessOff();
@@ -56,12 +56,12 @@ void DictationPress::startRecording() {
     // The recorder never fails here: an opening that fails is reported by the microphone wait.
     s_.recorder.start(settings.microphoneUID.get());
     core_.pressedAt = core_.now();
-    if (s_.checkWatchedField) s_.checkWatchedField();
+    if (hooks.checkWatchedField) hooks.checkWatchedField();
     auto& target = core_.targetApp();
     target = core_.workspace().frontmostApplication();
-    if (target && s_.primeBrowserAddress && !settings.siteProfiles.get().empty() && target->bundleIdentifier &&
+    if (target && hooks.primeBrowserAddress && !settings.siteProfiles.get().empty() && target->bundleIdentifier &&
         BrowserURL::browsers().contains(*target->bundleIdentifier))
-        s_.primeBrowserAddress(target->processIdentifier);
+        hooks.primeBrowserAddress(target->processIdentifier);
 
     core_.selection.reset();
     core_.liveHeard.clear();
@@ -101,7 +101,7 @@ void DictationPress::microphoneAccessOff() {
     }
     if (!micGuideShown_) {
         micGuideShown_ = true;
-        if (s_.showMicrophoneGuide) s_.showMicrophoneGuide();
+        if (hooks.showMicrophoneGuide) hooks.showMicrophoneGuide();
     }
 }
 

@@ -29,7 +29,7 @@ class Recorder;
 
 class DictationPress {
 public:
-    // All must outlive the press. The function members are the application delegate's.
+    // All must outlive the press.
     struct Services {
         DictationCore& core;
         appkit::Application& application;    // the system beep
@@ -39,6 +39,10 @@ public:
         DictationLiveChecks& live;
         DictationRelease& release;
         DictationRead& reading;
+    };
+    // What the application answers, connected once the press is made; each one left empty is
+    // skipped.
+    struct Hooks {
         std::function<void()> loadSpeechModel = {};      // a new load after a failed one
         std::function<void()> showMicrophoneGuide = {};  // the permission guide's microphone page
         std::function<void()> checkWatchedField = {};    // the correction learner's look at its field
@@ -49,6 +53,8 @@ public:
     explicit DictationPress(Services services);
     DictationPress(const DictationPress&) = delete;
     DictationPress& operator=(const DictationPress&) = delete;
+
+    Hooks hooks;
 
     void hotkeyPressed();
     // The key's press turned out to be part of another shortcut: the recording goes, unkept.

@@ -87,7 +87,7 @@ void DictationRead::readFoundText(const std::optional<std::string>& text, const 
     std::string line = "read aloud: " + std::to_string(unicode::characterCount(prepared)) + " chars from " + label;
     if (settings.logDictatedText) line += "\n  text: " + prepared;
     appLog(line);
-    if (s_.readingVoice && s_.speaker.waitsForNaturalVoice(prepared)) waitForReadingVoice(prepared);
+    if (hooks.readingVoice && s_.speaker.waitsForNaturalVoice(prepared)) waitForReadingVoice(prepared);
     else readNow(prepared);
 }
 
@@ -100,7 +100,7 @@ void DictationRead::waitForReadingVoice(const std::string& prepared) {
 }
 
 void DictationRead::watchReadingVoice(foundation::UUID read, std::shared_ptr<bool> shown, const std::string& prepared) {
-    auto& voice = *s_.readingVoice;
+    auto& voice = *hooks.readingVoice;
     voice.refreshInstalled();
     if (voice.state().is(ReadingVoice::Kind::installed)) {
         readWhenVoiceReady(read, *shown, prepared, true);

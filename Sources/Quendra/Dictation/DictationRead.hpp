@@ -32,15 +32,20 @@ public:
         MicKeepAlive& readCallHold;
         ReadAloud::NewestReply& newestReply;  // what a read without a selection reads
         Listener* listener;                   // a headset the wake listener keeps in call mode
+    };
+    // Connected once the reading is made.
+    struct Hooks {
         // The natural reading voice's download state, which a read for that voice waits for;
         // without one such a read starts at once.
-        ReadingVoiceWait* readingVoice;
+        ReadingVoiceWait* readingVoice = nullptr;
     };
 
     explicit DictationRead(Services services);
     ~DictationRead();
     DictationRead(const DictationRead&) = delete;
     DictationRead& operator=(const DictationRead&) = delete;
+
+    Hooks hooks;
 
     // The menu's Read Aloud item: a read of the selection, or the stop of the one going on.
     void toggleReading();

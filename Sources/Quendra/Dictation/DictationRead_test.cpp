@@ -61,10 +61,10 @@ desktop::TextField selectedHelloThere() {
 class DictationReadTest : public DictationFixture {
 protected:
     DictationSession& startReading() {
-        auto made = services();
-        made.readingVoice = &voice;
-        made.prewarmVoice = [this](const std::string& reason) { prewarms.push_back(reason); };
-        session = std::make_unique<DictationSession>(std::move(made));
+        make(ground());
+        session->reading().hooks.readingVoice = &voice;
+        session->live().hooks.prewarmVoice = [this](const std::string& reason) { prewarms.push_back(reason); };
+        session->wake().hooks.prewarmVoice = session->live().hooks.prewarmVoice;
         session->core().setModelReady(true);
         newLogLines();
         bar.calls.clear();

@@ -33,7 +33,7 @@ void DictationRefresh::refresh(DictationState previous) {
     const bool ended = isRunning(previous) && core_.state.isAtRest();
     if (ended && s_.listener) s_.listener->ignoreSoFar();  // what was said so far was no wake
     if (ended) noteHeadsetDictation();
-    if (core_.state.isAtRest() && s_.switchToPreparedModel) s_.switchToPreparedModel();
+    if (core_.state.isAtRest() && hooks.switchToPreparedModel) hooks.switchToPreparedModel();
     if (previous.value == DictationState::Case::loading && core_.state.value == DictationState::Case::idle &&
         core_.settings().onboarded)
         s_.notices.scheduleLook(kFirstLookAfterReady);
@@ -41,7 +41,7 @@ void DictationRefresh::refresh(DictationState previous) {
 }
 
 void DictationRefresh::refreshStatusIcon() {
-    if (!s_.setStatusIcon) return;
+    if (!hooks.setStatusIcon) return;
     int style = 0;
     switch (core_.state.value) {
     case DictationState::Case::recording: style = 2; break;
@@ -50,7 +50,7 @@ void DictationRefresh::refreshStatusIcon() {
     case DictationState::Case::processing: style = 3; break;
     }
     const auto& settings = core_.settings();
-    s_.setStatusIcon(style, settings.onboarded && MicRouter::wakeMicMissing(wakeListening(settings, s_.router)));
+    hooks.setStatusIcon(style, settings.onboarded && MicRouter::wakeMicMissing(wakeListening(settings, s_.router)));
 }
 
 void DictationRefresh::updateBar(DictationState previous) {
@@ -83,7 +83,7 @@ void DictationRefresh::updateBar(DictationState previous) {
     core_.bar().showAppIcon(core_.barIcon(core_.targetApp()));
     core_.bar().setQuality([&recorder] { return recorder.state().reading; });
     core_.bar().setSpeakingClock([&recorder] { return recorder.state().speakingSeconds; });
-    if (s_.firstUseReady && !s_.firstUseReady()) core_.bar().markGettingReady();
+    if (hooks.firstUseReady && !hooks.firstUseReady()) core_.bar().markGettingReady();
 }
 
 void DictationRefresh::noteHeadsetDictation() {

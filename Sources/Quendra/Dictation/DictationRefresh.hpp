@@ -21,7 +21,7 @@ class Recorder;
 
 class DictationRefresh {
 public:
-    // All must outlive the refresh. The function members are the application delegate's.
+    // All must outlive the refresh.
     struct Services {
         DictationCore& core;
         Recorder& recorder;  // the bar's level, quality and speaking clock; the microphone used
@@ -29,6 +29,10 @@ public:
         MicKeepAlive& readCallHold;
         WordNoticeBoard& notices;
         Listener* listener;  // the wake listener, when there is one
+    };
+    // What the application answers, connected once the refresh is made; each one left empty is
+    // skipped.
+    struct Hooks {
         std::function<void(int style, bool listening)> setStatusIcon = {};  // 0 idle ... 3 processing
         std::function<void()> switchToPreparedModel = {};  // a newer speech model waiting, if any
         std::function<bool()> firstUseReady = {};          // the first dictation's preparation is done
@@ -37,6 +41,8 @@ public:
     explicit DictationRefresh(Services services);
     DictationRefresh(const DictationRefresh&) = delete;
     DictationRefresh& operator=(const DictationRefresh&) = delete;
+
+    Hooks hooks;
 
     void refresh(DictationState previous);
     void toggleListening(WordNoticeBoard::ListeningSwitch source);

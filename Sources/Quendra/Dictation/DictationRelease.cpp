@@ -136,7 +136,7 @@ void DictationRelease::finishRecording(std::string_view how, std::optional<std::
     request.snippets = settings.snippets;
     request.siteProfiles = settings.siteProfiles;
     request.selection = core_.selection;
-    request.shiftHeld = settings.shiftSends && s_.shiftHeld && s_.shiftHeld();
+    request.shiftHeld = settings.shiftSends && hooks.shiftHeld && hooks.shiftHeld();
     request.wakePhrase = settings.wakePhrase;
     request.readPhrase = settings.readPhrase;
     request.readPhraseActive = settings.readPhraseActive();
@@ -153,7 +153,7 @@ void DictationRelease::finishRecording(std::string_view how, std::optional<std::
     request.soundSeconds = secondsBetween(recorded.startedAt, recorded.firstSoundAt);
     request.speakingSeconds = recorded.speakingSeconds;
     if (!core_.startedByWake && s_.listener) request.silenceBefore = s_.listener->silenceBefore(core_.pressedAt);
-    if (s_.finishDictation) s_.finishDictation(std::move(request));
+    if (hooks.finishDictation) hooks.finishDictation(std::move(request));
 }
 
 bool DictationRelease::cancelRecording(std::string_view reason) {
@@ -296,12 +296,12 @@ void DictationRelease::pasteLast() {
     }
     s_.cancelKeep.closeNotice();
     auto text = core_.lastText;
-    if (!text && s_.newestHistoryText) text = s_.newestHistoryText();
+    if (!text && hooks.newestHistoryText) text = hooks.newestHistoryText();
     if (!text || text->empty()) {
         appLog("paste last dictation: nothing dictated yet");
         return;
     }
-    if (s_.pasteLastDictation) s_.pasteLastDictation(*text);
+    if (hooks.pasteLastDictation) hooks.pasteLastDictation(*text);
 }
 
 }  // namespace quendra

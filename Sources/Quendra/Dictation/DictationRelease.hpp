@@ -24,7 +24,7 @@ struct FinishRequest;
 
 class DictationRelease {
 public:
-    // All must outlive the release. The function members are the application delegate's.
+    // All must outlive the release.
     struct Services {
         DictationCore& core;
         Recorder& recorder;
@@ -33,6 +33,10 @@ public:
         DictationLiveChecks& live;  // stopped at the end; what it heard of the end
         DictationRead& reading;     // stopped by a cancel
         Listener* listener;         // how long it heard silence before the press
+    };
+    // What the application answers, connected once the release is made; each one left empty is
+    // skipped.
+    struct Hooks {
         std::function<bool()> shiftHeld = {};  // Shift held in the hotkey's machine now
         std::function<void(FinishRequest)> finishDictation = {};
         std::function<void(const std::string&)> pasteLastDictation = {};
@@ -42,6 +46,8 @@ public:
     explicit DictationRelease(Services services);
     DictationRelease(const DictationRelease&) = delete;
     DictationRelease& operator=(const DictationRelease&) = delete;
+
+    Hooks hooks;
 
     void hotkeyReleased();
     // The key pressed again during a hands-free recording: a double tap (or a tap while the

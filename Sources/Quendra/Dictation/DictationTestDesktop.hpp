@@ -5,7 +5,8 @@
 #include "Sources/Quendra/Capture/CaptureFixture.hpp"
 #include "Sources/Quendra/Capture/MicRouter.hpp"
 #include "Sources/Quendra/Dictation/CancelKeep.hpp"
-#include "Sources/Quendra/Dictation/DictationParts.hpp"
+#include "Sources/Quendra/Dictation/DictationSession.hpp"
+#include "Sources/Quendra/Dictation/FinishRequest.hpp"
 #include "Sources/Quendra/ReadAloud/Speaker.hpp"
 #include "Sources/Quendra/Settings/CommandWord.hpp"
 #include "Sources/Quendra/Sounds/Sounds.hpp"
@@ -164,31 +165,44 @@ protected:
         router = std::make_unique<MicRouter>(hardware(), *settings, desktop.dispatcher().mainLoop());
     }
 
-    // What a session works with here; the router starts with the desktop's microphones as they
+    // What a session is made over here; the router starts with the desktop's microphones as they
     // are now. `keep` stands in for the recording keeper of cancelled recordings.
-    DictationSession::Services services(CancelKeep* keep = nullptr) {
+    DictationSession::Ground ground(CancelKeep* keep = nullptr) {
         router->start();
         desktop.advance(0);
-        auto made = parts.services(*settings, *router, {bar, sounds, notices, speaker, keep ? *keep : cancelKeep});
+        DictationSession::Ground made{parts, *settings, *router, {bar, sounds, notices, speaker, keep ? *keep : cancelKeep}};
         made.transcribe = [this](const std::vector<float>& samples) {
             transcribed.push_back(samples.size());
             if (failTranscription) throw std::runtime_error("no model");
             return heard;
         };
-        made.modelReady = [this] { return modelIsReady; };
-        made.languageModelAvailable = [] { return false; };
-        made.updateMenu = [this] { ++menuUpdates; };
-        made.showMicrophoneGuide = [this] { ++guidesShown; };
-        made.finishDictation = [this](FinishRequest request) { finished.push_back(std::move(request)); };
-        made.pasteLastDictation = [this](const std::string& text) { pastedLast.push_back(text); };
-        made.liveLineFits = [](const std::string&) { return true; };
-        made.firstUseReady = [] { return true; };
-        made.primeBrowserAddress = [this](int32_t pid) { primed.push_back(pid); };
         return made;
     }
-    // A session of its own; the model counts as ready unless `modelIsReady` was cleared.
+    // The fixture's hooks on the session's parts, which write their calls down.
+    void connect(DictationSession& made) {
+        made.core().hooks.modelReady = [this] { return modelIsReady; };
+        made.core().hooks.languageModelAvailable = [] { return false; };
+        made.core().hooks.updateMenu = [this] { ++menuUpdates; };
+        made.press().hooks.showMicrophoneGuide = [this] { ++guidesShown; };
+        made.press().hooks.primeBrowserAddress = [this](int32_t pid) { primed.push_back(pid); };
+        made.release().hooks.finishDictation = [this](FinishRequest request) { finished.push_back(std::move(request)); };
+        made.release().hooks.pasteLastDictation = [this](const std::string& text) { pastedLast.push_back(text); };
+        made.live().hooks.liveLineFits = [](const std::string&) { return true; };
+        made.refresh().hooks.firstUseReady = [] { return true; };
+    }
+    std::function<void(DictationSession&)> connecting() {
+        return [this](DictationSession& made) { connect(made); };
+    }
+    // A session of its own over `made`, with the fixture's hooks.
+    DictationSession& make(const DictationSession::Ground& made) {
+        session = std::make_unique<DictationSession>(made);
+        connect(*session);
+        return *session;
+    }
+    // The same over the fixture's ground; the model counts as ready unless `modelIsReady` was
+    // cleared.
     DictationSession& start() {
-        session = std::make_unique<DictationSession>(services());
+        make(ground());
         session->core().setModelReady(modelIsReady);
         return *session;
     }

@@ -83,8 +83,8 @@ void DictationWake::readPhraseHeard() {
     if (core_.state != DictationState::idle() || s_.speaker.isReading()) return;
     appLog("wake: read phrase, reading aloud");
     auto& settings = core_.settings();
-    if (settings.readPhraseActive() && s_.prewarmVoice)
-        s_.prewarmVoice("\"" + settings.readPhrase.get() + "\" heard by the listener");
+    if (settings.readPhraseActive() && hooks.prewarmVoice)
+        hooks.prewarmVoice("\"" + settings.readPhrase.get() + "\" heard by the listener");
     if (!playWakeCue(true)) {
         s_.reading.startRead(std::nullopt, "selection");
         return;
@@ -188,14 +188,14 @@ void DictationWake::keepHandsFreeText(const std::string& heard, const std::strin
     auto& settings = core_.settings();
     if (!text.empty()) {
         core_.rememberLastText(text);  // nothing is pasted and nothing is sent
-        const bool history = settings.keepHistory && s_.appendHistory;
+        const bool history = settings.keepHistory && hooks.appendHistory;
         if (history) {
             HistoryItem item;
             item.date = core_.now();
             item.app = core_.targetName().value_or("unknown");
             item.raw = heard;
             item.text = text;
-            s_.appendHistory(std::move(item));
+            hooks.appendHistory(std::move(item));
         }
         std::string line = "hands-free ended: " + std::to_string(blankSeparatedWordCount(text)) +
                            " words kept, not pasted (Copy Last Dictation" + (history ? ", History" : "") +

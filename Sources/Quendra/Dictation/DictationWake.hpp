@@ -29,7 +29,7 @@ class Speaker;
 
 class DictationWake {
 public:
-    // All must outlive the wake side. The function members are the application delegate's.
+    // All must outlive the wake side.
     struct Services {
         DictationCore& core;
         Recorder& recorder;
@@ -40,6 +40,10 @@ public:
         DictationLiveChecks& live;
         DictationRelease& release;
         DictationRead& reading;
+    };
+    // What the application answers, connected once the wake side is made; each one left empty
+    // is skipped.
+    struct Hooks {
         std::function<void(HistoryItem)> appendHistory = {};  // the text a hands-free watch kept
         // Loads the natural reading voice ahead of a likely read, when it is allowed and installed.
         std::function<void(const std::string& reason)> prewarmVoice = {};
@@ -49,6 +53,8 @@ public:
     ~DictationWake();
     DictationWake(const DictationWake&) = delete;
     DictationWake& operator=(const DictationWake&) = delete;
+
+    Hooks hooks;
 
     void wakeHeard();
     void wakeHeardWhileRecording();

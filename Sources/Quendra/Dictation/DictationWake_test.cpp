@@ -32,10 +32,10 @@ protected:
     }
     void TearDown() override { listener.stop(); }
     DictationSession& startWithListener() {
-        auto withListener = services();
+        auto withListener = ground();
         withListener.listener = &listener;
-        withListener.appendHistory = [this](HistoryItem item) { history.push_back(std::move(item)); };
-        session = std::make_unique<DictationSession>(std::move(withListener));
+        make(withListener);
+        session->wake().hooks.appendHistory = [this](HistoryItem item) { history.push_back(std::move(item)); };
         session->core().setModelReady(true);
         return *session;
     }

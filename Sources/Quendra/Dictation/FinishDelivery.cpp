@@ -43,8 +43,7 @@ std::string unreadPasteNotice(const std::string& app, bool onClipboard) {
 
 void FinishPipeline::fail(const RunPtr& run, const std::string& description) {
     appLog("transcription failed: " + description);
-    const auto& services = session_.core().services();
-    run->failure = services.modelReady && services.modelReady() ? "Couldn't transcribe that" : "Speech model not downloaded";
+    run->failure = session_.core().modelReady() ? "Couldn't transcribe that" : "Speech model not downloaded";
     run->result = {};
     deliver(run);
 }
@@ -231,7 +230,7 @@ void FinishPipeline::pasteLastDictation(const std::string& text) {
     copyText(text);
     appLog("paste last dictation: this desktop lets no keys be posted, copied instead");
     services.delivery.statusNote = noKeyPostingNote;
-    if (services.updateMenu) services.updateMenu();
+    session_.core().updateMenu();
 }
 
 void FinishPipeline::copyText(const std::string& text) {

@@ -81,15 +81,16 @@ CancelKeeper& AppDelegate::cancelKeep(CancelledNotice& notice, foundation::Dispa
     return *cancelKeep_;
 }
 
-void AppDelegate::makeLearning(const DictationSession::Services& services, Learner::KnownWord knownWord) {
+void AppDelegate::makeLearning(const DictationSession::Ground& ground, Learner::KnownWord knownWord) {
     if (learner_) return;
     if (!knownWord) knownWord = knownWords(nullptr);
+    const auto& desktop = ground.parts.desktop();
     learner_ = std::make_unique<Learner::Watcher>(Learner::Watcher::Services{
-        services.accessibility, services.dispatcher, services.settings, services.notices,
-        services.paster.enhancedAccessibility(), DictationCore::dictationBusy(),
+        desktop.accessibility, desktop.dispatcher, ground.settings, ground.views.notices,
+        ground.parts.paster.enhancedAccessibility(), DictationCore::dictationBusy(),
         Learner::specialWordTest(std::move(knownWord)), SideFiles::appFolder()});
-    addressQueue_ = services.dispatcher.makeSerialQueue("Quendra.browser-address");
-    addressReader_ = std::make_unique<BrowserURL::AddressReader>(services.accessibility, services.dispatcher.clock(),
+    addressQueue_ = desktop.dispatcher.makeSerialQueue("Quendra.browser-address");
+    addressReader_ = std::make_unique<BrowserURL::AddressReader>(desktop.accessibility, desktop.dispatcher.clock(),
                                                                  *addressQueue_);
 }
 
@@ -137,29 +138,38 @@ void AppDelegate::fillFinishing(FinishPipeline::Services& finishing) {
         };
 }
 
-void AppDelegate::startDictation(DictationSession::Services services,
+void AppDelegate::connectFinishing(DictationSession& session) {
+    auto& press = session.press().hooks;
+    if (!press.checkWatchedField) press.checkWatchedField = [this] { learner_->checkWatchedField(); };
+    if (!press.primeBrowserAddress)
+        press.primeBrowserAddress = [this](int32_t pid) { addressReader_->readForDictation(pid); };
+    auto& release = session.release().hooks;
+    release.finishDictation = [this](FinishRequest request) {
+        if (finishing_) finishing_->finishDictation(std::move(request));
+    };
+    release.pasteLastDictation = [this](const std::string& text) {
+        if (finishing_) finishing_->pasteLastDictation(text);
+    };
+    auto& wake = session.wake().hooks;
+    if (!wake.appendHistory)
+        wake.appendHistory = [this](HistoryItem item) {
+            if (finishing_) finishing_->appendHistory(std::move(item));
+        };
+}
+
+void AppDelegate::startDictation(DictationSession::Ground ground, const std::function<void(DictationSession&)>& connect,
                                  std::optional<FinishPipeline::Services> finishing, Learner::KnownWord knownWord) {
     if (finishing) {
-        makeLearning(services, std::move(knownWord));
+        makeLearning(ground, std::move(knownWord));
         fillFinishing(*finishing);
-        if (!services.checkWatchedField) services.checkWatchedField = [this] { learner_->checkWatchedField(); };
-        if (!services.primeBrowserAddress)
-            services.primeBrowserAddress = [this](int32_t pid) { addressReader_->readForDictation(pid); };
-        services.finishDictation = [this](FinishRequest request) {
-            if (finishing_) finishing_->finishDictation(std::move(request));
-        };
-        services.pasteLastDictation = [this](const std::string& text) {
-            if (finishing_) finishing_->pasteLastDictation(text);
-        };
-        if (!services.appendHistory)
-            services.appendHistory = [this](HistoryItem item) {
-                if (finishing_) finishing_->appendHistory(std::move(item));
-            };
     }
-    makeListener(services);
+    makeListener(ground);
     finishing_.reset();
-    dictation_ = std::make_unique<DictationSession>(std::move(services));
-    if (finishing) finishing_ = std::make_unique<FinishPipeline>(*dictation_, std::move(*finishing));
+    dictation_ = std::make_unique<DictationSession>(ground);
+    if (connect) connect(*dictation_);
+    if (!finishing) return;
+    connectFinishing(*dictation_);
+    finishing_ = std::make_unique<FinishPipeline>(*dictation_, std::move(*finishing));
 }
 
 DictationControl::State AppDelegate::state() const { return dictation_ ? dictation_->core().state : State::loading(); }

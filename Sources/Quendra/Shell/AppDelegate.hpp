@@ -62,17 +62,19 @@ public:
     // operations go through the finishing pipeline once there is one.
     CancelKeeper& cancelKeep(CancelledNotice& notice, foundation::Dispatcher& dispatcher);
 
-    // Makes the dictation session once the desktop's services are there; before that the
-    // dictation is loading and the link commands' calls do nothing. With `finishing`, the
-    // session's finished recordings and Paste Last Dictation go through the finishing pipeline,
-    // and every service the caller leaves empty gets the delegate's own: spoken commands through
+    // Makes the dictation session over `ground` once the desktop's services are there, with the
+    // delegate's wake listener; before that the dictation is loading and the link commands' calls
+    // do nothing. `connect` then connects the caller's hooks to the session's parts. With
+    // `finishing`, the session's finished recordings and Paste Last Dictation go through the
+    // finishing pipeline, and every hook or service the caller leaves empty gets the delegate's
+    // own: spoken commands through
     // handlePrivacyCommand, the end phrases' statistics in PhraseStats::shared(), the intent of
     // LiveCommand::spot, the correction learner (watching after a paste, looking at a press) and
     // the browser address reader (primed at a press, read at the finish). The learner takes `knownWord` as its known words
     // (the spell checker's, SpellChecking.hpp); without one only numbers and capitals mark a typed
     // word as special. The learner and the reader
     // are made once, at the first call, and live as long as the delegate.
-    void startDictation(DictationSession::Services services,
+    void startDictation(DictationSession::Ground ground, const std::function<void(DictationSession&)>& connect = {},
                         std::optional<FinishPipeline::Services> finishing = std::nullopt,
                         Learner::KnownWord knownWord = {});
     DictationSession* dictation() { return dictation_.get(); }
@@ -116,9 +118,11 @@ private:
     const foundation::LanguagePreferences& languages_;
     // Give the empty services their defaults (once the learner and the reader exist).
     void fillFinishing(FinishPipeline::Services& finishing);
-    void makeLearning(const DictationSession::Services& services, Learner::KnownWord knownWord);
-    void makeListener(DictationSession::Services& services);
-    void wireListener(const DictationSession::Services& services);
+    void makeLearning(const DictationSession::Ground& ground, Learner::KnownWord knownWord);
+    // The session's hooks into the finishing pipeline, the learner and the address reader.
+    void connectFinishing(DictationSession& session);
+    void makeListener(DictationSession::Ground& ground);
+    void wireListener(const DictationSession::Ground& ground);
 
     // The pipeline's and the session's services call these; they outlive both.
     std::unique_ptr<Learner::Watcher> learner_;

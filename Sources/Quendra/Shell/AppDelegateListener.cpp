@@ -19,18 +19,19 @@ AppDelegate::~AppDelegate() {
     voiceDetectorRetry_.invalidate();
 }
 
-void AppDelegate::makeListener(DictationSession::Services& services) {
-    if (!listener_) wireListener(services);
-    services.listener = listener_.get();
+void AppDelegate::makeListener(DictationSession::Ground& ground) {
+    if (!listener_) wireListener(ground);
+    ground.listener = listener_.get();
 }
 
-void AppDelegate::wireListener(const DictationSession::Services& services) {
-    listener_ = std::make_unique<Listener>(services.hardware, services.dispatcher);
-    router_ = &services.router;
-    mainLoop_ = &services.dispatcher.mainLoop();
+void AppDelegate::wireListener(const DictationSession::Ground& ground) {
+    const auto& desktop = ground.parts.desktop();
+    listener_ = std::make_unique<Listener>(desktop.hardware, desktop.dispatcher);
+    router_ = &ground.router;
+    mainLoop_ = &desktop.dispatcher.mainLoop();
     auto& listener = *listener_;
     // A recognition that fails is no text: the stretch is not checked.
-    listener.transcribe = [transcribe = services.transcribe](const std::vector<float>& samples) {
+    listener.transcribe = [transcribe = ground.transcribe](const std::vector<float>& samples) {
         try {
             return std::optional<std::string>(transcribe(samples));
         } catch (const std::exception&) {

@@ -45,7 +45,7 @@ void ApplicationShell::makeDictationParts() {
     parts_->dictation = std::make_unique<DictationParts>(DictationDesktop{
         d_.workspace, d_.application, d_.accessibility, d_.keyboard, d_.pasteboard, d_.hardware, d_.dispatcher,
         d_.defaults, d_.process.processIdentifier(), std::move(sleep), [](const std::string& line) { appLog(line); },
-        [] { return false; }, [] {}, [this] { updateMenu(); }, d_.primarySelection});
+        [this] { updateMenu(); }, d_.primarySelection});
     parts_->bar = std::make_unique<Overlay>(Overlay::Environment{
         d_.panels, [this] { return d_.application.screens(); }, loop, d_.dispatcher.clock()});
     parts_->bar->readSettings(d_.settings);
@@ -67,35 +67,11 @@ WordNoticeBoard& ApplicationShell::wordNotices() { return *parts_->notices; }
 void ApplicationShell::startDictationSession() {
     auto& delegate = *parts_->delegate;
     auto& bar = *parts_->bar;
-    auto services = parts_->dictation->services(
-        d_.settings, *parts_->router,
-        {bar, *parts_->sounds, *parts_->notices, *parts_->reader, delegate.cancelKeep(bar, d_.dispatcher)});
-    services.transcribe = [this](const std::vector<float>& samples) {
+    DictationSession::Ground ground{
+        *parts_->dictation, d_.settings, *parts_->router,
+        {bar, *parts_->sounds, *parts_->notices, *parts_->reader, delegate.cancelKeep(bar, d_.dispatcher)}};
+    ground.transcribe = [this](const std::vector<float>& samples) {
         return parts_->transcriber.get()->transcribeScored(samples).first;
-    };
-    services.modelReady = [this] { return parts_->model->ready(); };
-    services.languageModelAvailable = [] {
-        return foundationmodels::systemLanguageModel().availability() == foundationmodels::Availability::available;
-    };
-    services.updateMenu = [this] { updateMenu(); };
-    services.loadSpeechModel = [this] { parts_->model->load(); };
-    services.setStatusIcon = [this](int style, bool listening) {
-        if (auto image = menuBarIcon(MenuBarIconStyle(style), listening)) parts_->item->setImage(*image);
-    };
-    services.showMicrophoneGuide = [] { showPermissionGuide(SystemSettingsPane::microphone); };
-    services.newestHistoryText = [] () -> std::optional<std::string> {
-        auto history = HistoryFile(SideFiles::appFolder()).load();
-        if (history.items.empty()) return std::nullopt;
-        return history.items.front().text;
-    };
-    services.shiftHeld = [this] { return parts_->hotkey && parts_->hotkey->machine.shiftHeld; };
-    services.hearsKeys = [&keyboard = d_.keyboard] { return keyboard.hearsSessionKeys(); };
-    services.switchToPreparedModel = [this] { switchToPreparedModel(); };
-    services.liveLineFits = [&delegate](const std::string& line) { return delegate.liveLineFits(line); };
-    services.firstUseReady = [this] { return parts_->firstUseReady; };
-    services.readingVoice = parts_->readingVoice.get();
-    services.prewarmVoice = [&voice = parts_->reader->voice()](const std::string& reason) {
-        voice.prewarmIfInstalled(PocketVoice::english(), reason);
     };
     FinishPipeline::Services finishing{
         d_.pasteboard, d_.notifications,
@@ -109,7 +85,9 @@ void ApplicationShell::startDictationSession() {
         [](HistoryItem item) { History::shared().append(std::move(item)); },
         {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
         [](const foundation::UUID& id) { History::shared().markNotPasted(id); }};
-    delegate.startDictation(std::move(services), std::move(finishing), knownWords(d_.spellChecker));
+    delegate.startDictation(
+        std::move(ground), [this](DictationSession& session) { connectDictation(session); }, std::move(finishing),
+        knownWords(d_.spellChecker));
     delegate.dictation()->core().setModelReady(parts_->model->ready());
     reportVoiceDetector(delegate);
     delegate.followListening();
@@ -119,6 +97,44 @@ void ApplicationShell::startDictationSession() {
             if (!on && parts_->bar->isVisible() && !parts_->bar->showsOutcome()) parts_->bar->hide();
         },
         foundation::Delivery::immediate);
+}
+
+// What the dictation's parts ask of the application: the speech model, the status icon and menu,
+// the permission guide, the hotkey's Shift, the history, the language check of a live line and
+// the reading voice.
+void ApplicationShell::connectDictation(DictationSession& session) {
+    auto& core = session.core().hooks;
+    core.modelReady = [this] { return parts_->model->ready(); };
+    core.languageModelAvailable = [] {
+        return foundationmodels::systemLanguageModel().availability() == foundationmodels::Availability::available;
+    };
+    core.updateMenu = [this] { updateMenu(); };
+    core.hearsKeys = [&keyboard = d_.keyboard] { return keyboard.hearsSessionKeys(); };
+    auto& refresh = session.refresh().hooks;
+    refresh.setStatusIcon = [this](int style, bool listening) {
+        if (auto image = menuBarIcon(MenuBarIconStyle(style), listening)) parts_->item->setImage(*image);
+    };
+    refresh.switchToPreparedModel = [this] { switchToPreparedModel(); };
+    refresh.firstUseReady = [this] { return parts_->firstUseReady; };
+    auto& press = session.press().hooks;
+    press.loadSpeechModel = [this] { parts_->model->load(); };
+    press.showMicrophoneGuide = [] { showPermissionGuide(SystemSettingsPane::microphone); };
+    auto& release = session.release().hooks;
+    release.newestHistoryText = []() -> std::optional<std::string> {
+        auto history = HistoryFile(SideFiles::appFolder()).load();
+        if (history.items.empty()) return std::nullopt;
+        return history.items.front().text;
+    };
+    release.shiftHeld = [this] { return parts_->hotkey && parts_->hotkey->machine.shiftHeld; };
+    session.live().hooks.liveLineFits = [&delegate = *parts_->delegate](const std::string& line) {
+        return delegate.liveLineFits(line);
+    };
+    auto prewarmVoice = [&voice = parts_->reader->voice()](const std::string& reason) {
+        voice.prewarmIfInstalled(PocketVoice::english(), reason);
+    };
+    session.live().hooks.prewarmVoice = prewarmVoice;
+    session.wake().hooks.prewarmVoice = prewarmVoice;
+    session.reading().hooks.readingVoice = parts_->readingVoice.get();
 }
 
 // The voice detector's failure is a line of the menu's problems (changed only when its text

@@ -61,6 +61,7 @@ struct DictionarySuggestion;
 class MicRouter;
 class Sounds;
 class AppDelegate;
+class DictationSession;
 class KeyValueStore;
 class ReadingVoice;
 class Settings;
@@ -150,10 +151,12 @@ private:
     void scheduleWhatsNew(std::optional<std::string> from, int attempt);
     void copyLastDictation();
     SpeechModel::Places modelPlaces() const;  // the models of the defaults given
-    // The dictation (ApplicationDictation.cpp): its parts, made with the shell; the session, its
-    // key monitor and the notices' observers, made at launch; the word notice board's hooks.
+    // The dictation (ApplicationDictation.cpp): its parts, made with the shell; the session with
+    // the shell's hooks, its key monitor and the notices' observers, made at launch; the word
+    // notice board's hooks.
     void makeDictationParts();
     void startDictationSession();
+    void connectDictation(DictationSession& session);
     void reportVoiceDetector(AppDelegate& delegate);
     void startHotkey();
     void startDesktopShortcut();

@@ -41,7 +41,7 @@ TEST_F(DelegateDictationTest, BeforeTheSessionExistsTheDictationIsLoading) {
 
 TEST_F(DelegateDictationTest, ALinkStartsAndStopsAHandsFreeDictation) {
     speakingMic(devices::builtIn);
-    delegate().startDictation(services());
+    delegate().startDictation(ground(), connecting());
     delegate().dictation()->core().setModelReady(true);
     LinkRouter router{{desktop.workspace(), desktop.application(), processes, desktop.dispatcher().clock(),
                        desktop.dispatcher().mainLoop(), desktop::MemoryDesktop::ownPid, [] { return false; }},
@@ -64,7 +64,7 @@ TEST_F(DelegateDictationTest, ALinkStartsAndStopsAHandsFreeDictation) {
 // listens only while the setup window is open.
 TEST_F(DelegateDictationTest, TheWakeListenerFollowsWakeListening) {
     settings->listenTest.set(false);
-    delegate().startDictation(services());
+    delegate().startDictation(ground(), connecting());
     ASSERT_TRUE(delegate().listener());
     EXPECT_EQ(delegate().dictation()->wake().listener(), delegate().listener());
     delegate().followListening();
@@ -100,7 +100,7 @@ TEST_F(DelegateDictationTest, AVoiceDetectorThatFailsToLoadIsTriedAgainLater) {
     std::vector<std::string> problems, notices;
     delegate().reportVoiceDetector({[&](std::optional<std::string> text) { problems.push_back(text.value_or("none")); },
                                     [&](const std::string& text) { notices.push_back(text); }});
-    delegate().startDictation(services());
+    delegate().startDictation(ground(), connecting());
     newLogLines();
     // The detector loads on the listener's own thread; its failure comes back on the main loop.
     const auto failures = [&](size_t count) {
@@ -137,7 +137,7 @@ TEST_F(DelegateDictationTest, AVoiceDetectorThatFailsToLoadIsTriedAgainLater) {
 // The listener's read phrase reaches the session: a read, or the answer that reading is off; so
 // does its stop phrase while something is read.
 TEST_F(DelegateDictationTest, TheListenersReadPhrasesReachTheSession) {
-    delegate().startDictation(services());
+    delegate().startDictation(ground(), connecting());
     delegate().dictation()->core().setModelReady(true);
     newLogLines();
     ASSERT_TRUE(delegate().listener()->onRead && delegate().listener()->onReadOff);

@@ -73,7 +73,7 @@ protected:
             };
         auto& keeper = delegate->cancelKeep(bar, desktop.dispatcher());
         delegate->startDictation(
-            services(&keeper),
+            ground(&keeper), connecting(),
             FinishPipeline::Services{desktop.pasteboards().general(), center, std::move(recognize), [] { return std::string("ultra"); },
                                      [] { return foundation::SystemProcessInfo::shared().residentBytes(); },
                                      [this](HistoryItem item) { history->append(std::move(item)); },

@@ -27,6 +27,9 @@
 #include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowRecognizer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowTranscriptionUpdate.hpp"
+#include "Velomir/ASR/Vocabulary/CtcModels.hpp"
+#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
+#include "Velomir/ASR/Vocabulary/VocabularyRescorerConfig.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Audio/AudioSource.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -86,6 +89,11 @@ public:
 
     // The session each later window's text is rescored with (none: no rescoring).
     void setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer);
+    // A vocabulary boosting session over `vocabulary` and the CTC models, set for the later
+    // windows; logs "Vocabulary boosting configured with <n> terms (isLargeVocab: <n > 10>)".
+    // Throws the session's error and keeps the earlier session then.
+    void configureVocabularyBoosting(CustomVocabularyContext vocabulary, CtcModels ctcModels,
+                                     std::optional<VocabularyRescorerConfig> config = std::nullopt);
 
     // Downloads the v3 set when missing (below `to`, else the default models folder), loads it
     // and installs it as loadModels(models) does. Throws the download or load error.

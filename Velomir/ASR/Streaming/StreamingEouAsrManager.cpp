@@ -30,23 +30,6 @@ AudioMelSpectrogram::Configuration melConfiguration() {
 
 }  // namespace
 
-void StreamingEouAsrManager::serialized(const std::function<void()>& work) {
-    Lock lock(mutex_);
-    auto deliver = [&] {
-        auto due = std::move(pendingCallbacks_);
-        pendingCallbacks_.clear();
-        lock.unlock();
-        for (const auto& [callback, transcript] : due) callback(transcript);
-    };
-    try {
-        work();
-    } catch (...) {
-        deliver();
-        throw;
-    }
-    deliver();
-}
-
 StreamingEouAsrManager::StreamingEouAsrManager(coreml::MLModelConfiguration configuration, StreamingChunkSize chunkSize,
                                                int eouDebounceMs, bool debugFeatures)
     : melProcessor_(melConfiguration()),
@@ -66,11 +49,11 @@ std::string StreamingEouAsrManager::displayName() const {
 }
 
 void StreamingEouAsrManager::appendAudio(const avfoundation::AVAudioPCMBuffer& buffer) {
-    serialized([&] { StreamingAsrUtils::appendAudio(buffer, audioConverter_, audioBuffer_); });
+    calls_.run([&] { StreamingAsrUtils::appendAudio(buffer, audioConverter_, audioBuffer_); });
 }
 
 std::string StreamingEouAsrManager::process(const avfoundation::AVAudioPCMBuffer& buffer) {
-    serialized([&] {
+    calls_.run([&] {
         StreamingAsrUtils::appendAudio(buffer, audioConverter_, audioBuffer_);
         runChunkLoopLocked();
     });
@@ -78,17 +61,17 @@ std::string StreamingEouAsrManager::process(const avfoundation::AVAudioPCMBuffer
 }
 
 void StreamingEouAsrManager::processBufferedAudio() {
-    serialized([&] { runChunkLoopLocked(); });
+    calls_.run([&] { runChunkLoopLocked(); });
 }
 
 void StreamingEouAsrManager::appendSilence(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0 || seconds > kLongestSilenceSeconds)
         throw std::invalid_argument("appended silence needs a duration from 0 to 3600 seconds");
-    serialized([&] { audioBuffer_.resize(audioBuffer_.size() + std::size_t(seconds * kSampleRate), 0.0f); });
+    calls_.run([&] { audioBuffer_.resize(audioBuffer_.size() + std::size_t(seconds * kSampleRate), 0.0f); });
 }
 
 void StreamingEouAsrManager::processChunk(std::span<const float> samples) {
-    serialized([&] { processChunkLocked(samples); });
+    calls_.run([&] { processChunkLocked(samples); });
 }
 
 void StreamingEouAsrManager::runChunkLoopLocked() {
@@ -102,7 +85,7 @@ void StreamingEouAsrManager::runChunkLoopLocked() {
 
 std::string StreamingEouAsrManager::finish() {
     std::string transcript;
-    serialized([&] {
+    calls_.run([&] {
         if (!audioBuffer_.empty()) {
             runChunkLoopLocked();
             StreamingAsrUtils::processRemainingAudio(audioBuffer_, std::size_t(geometry_.windowSamples),
@@ -119,7 +102,7 @@ std::string StreamingEouAsrManager::finish() {
 }
 
 void StreamingEouAsrManager::reset() {
-    serialized([&] { resetLocked(); });
+    calls_.run([&] { resetLocked(); });
 }
 
 void StreamingEouAsrManager::resetLocked() {
@@ -146,62 +129,62 @@ std::string StreamingEouAsrManager::transcriptLocked() const {
 }
 
 void StreamingEouAsrManager::setEouCallback(StreamingTranscriptCallback callback) {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     eouCallback_ = std::move(callback);
 }
 
 void StreamingEouAsrManager::setPartialCallback(StreamingTranscriptCallback callback) {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     partialCallback_ = std::move(callback);
 }
 
 std::string StreamingEouAsrManager::currentTranscript() const {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     return transcriptLocked();
 }
 
 std::vector<std::int64_t> StreamingEouAsrManager::tokenTimestampsMs() const {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     return accumulatedTokenTimestampsMs_;
 }
 
 std::vector<std::string> StreamingEouAsrManager::rawTokenStrings() const {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     return accumulatedRawTokenStrings_;
 }
 
 std::vector<std::int64_t> StreamingEouAsrManager::eouTimestampsMs() const {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     return accumulatedEouTimestampsMs_;
 }
 
 bool StreamingEouAsrManager::eouDetected() const {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     return eouDetected_;
 }
 
 void StreamingEouAsrManager::setEouDetected(bool detected) {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     eouDetected_ = detected;
 }
 
 int StreamingEouAsrManager::eouDebounceMs() const {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     return eouDebounceMs_;
 }
 
 void StreamingEouAsrManager::setEouDebounceMs(int milliseconds) {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     eouDebounceMs_ = milliseconds;
 }
 
 coreml::MLModelConfiguration StreamingEouAsrManager::configuration() const {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     return configuration_;
 }
 
 void StreamingEouAsrManager::setConfiguration(coreml::MLModelConfiguration configuration) {
-    Lock lock(mutex_);
+    const auto lock = calls_.lock();
     configuration_ = std::move(configuration);
 }
 

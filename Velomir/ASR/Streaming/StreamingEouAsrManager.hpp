@@ -20,6 +20,7 @@
 // Serialized: every public call holds the object's lock for its whole length and blocks on the
 // models; the callbacks run after it has released the lock, in order, on the calling thread.
 // Logs under "StreamingEOU".
+#include "Velomir/ASR/Streaming/SerializedStreamCalls.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouEncoder.hpp"
@@ -33,7 +34,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
@@ -119,9 +119,6 @@ public:
                                                        std::int64_t msPerFrame);
 
 private:
-    using Lock = std::unique_lock<std::mutex>;
-    // Runs `work` under the lock, then the callbacks it queued, with the lock released.
-    void serialized(const std::function<void()>& work);
     void runChunkLoopLocked();
     void processChunkLocked(std::span<const float> samples);
     void updateEndOfUtteranceLocked(bool producedTokens, bool eouToken);
@@ -135,7 +132,7 @@ private:
     const StreamingChunkGeometry geometry_;
     const bool debugFeatures_;
 
-    mutable std::mutex mutex_;
+    SerializedStreamCalls calls_;
     int processedChunks_ = 0;
     std::shared_ptr<coreml::MLModel> streamingEncoder_, decoder_, joint_;
     std::unique_ptr<RnntDecoder> rnntDecoder_;
@@ -153,8 +150,6 @@ private:
     std::int64_t totalSamplesProcessed_ = 0;
     coreml::MLModelConfiguration configuration_;
     std::vector<float> debugFeatureBuffer_;
-    // Callbacks due, with their transcripts, called once the lock is released.
-    std::vector<std::pair<StreamingTranscriptCallback, std::string>> pendingCallbacks_;
 };
 
 }  // namespace velomir

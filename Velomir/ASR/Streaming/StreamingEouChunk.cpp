@@ -30,7 +30,7 @@ void StreamingEouAsrManager::processChunkLocked(std::span<const float> samples) 
                                          encoderFrameMs(chunkSize_));
     accumulatedTokenTimestampsMs_.insert(accumulatedTokenTimestampsMs_.end(), times.begin(), times.end());
     if (partialCallback_ && tokenizer_ && producedTokens)
-        pendingCallbacks_.emplace_back(partialCallback_, transcriptLocked());
+        calls_.queue(partialCallback_, transcriptLocked());
 
     totalSamplesProcessed_ += geometry_.shiftSamples;
     updateEndOfUtteranceLocked(producedTokens, decoded.eouDetected);
@@ -51,7 +51,7 @@ void StreamingEouAsrManager::updateEndOfUtteranceLocked(bool producedTokens, boo
     logger_.info("EOU confirmed at chunk " + std::to_string(processedChunks_) + " (" + std::to_string(milliseconds) +
                  "ms)");
     accumulatedEouTimestampsMs_.push_back(milliseconds);
-    if (eouCallback_ && tokenizer_) pendingCallbacks_.emplace_back(eouCallback_, transcriptLocked());
+    if (eouCallback_ && tokenizer_) calls_.queue(eouCallback_, transcriptLocked());
 }
 
 }  // namespace velomir

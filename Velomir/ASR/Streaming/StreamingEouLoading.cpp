@@ -40,7 +40,7 @@ void StreamingEouAsrManager::loadModels() { loadModels(std::nullopt, std::nullop
 void StreamingEouAsrManager::install(const StreamingEouModels& models) {
     auto decoder = std::make_unique<RnntDecoder>(models.decoder, models.joint, models.fused);
     auto caches = StreamingEncoderCaches::zeros(chunkSize_);
-    serialized([&] {
+    calls_.run([&] {
         streamingEncoder_ = models.streamingEncoder;
         decoder_ = models.decoder;
         joint_ = models.joint;
@@ -52,7 +52,7 @@ void StreamingEouAsrManager::install(const StreamingEouModels& models) {
 }
 
 void StreamingEouAsrManager::cleanup() {
-    serialized([&] {
+    calls_.run([&] {
         resetLocked();
         streamingEncoder_.reset();
         decoder_.reset();
@@ -67,7 +67,7 @@ void StreamingEouAsrManager::cleanup() {
 void StreamingEouAsrManager::dumpFeatures(const std::filesystem::path& to) const {
     nlohmann::json document;
     {
-        Lock lock(mutex_);
+        const auto lock = calls_.lock();
         document["mel_features"] = debugFeatureBuffer_;
         document["count"] = debugFeatureBuffer_.size();
     }

@@ -88,6 +88,26 @@ TEST(BKTreeTest, ChildrenHoldTheirDistanceToTheParent) {
                       key);
 }
 
+TEST(BKTreeTest, TheFirstTermOfEachGroupBecomesItsNode) {
+    const BKTree tree(terms({"cat", "bat", "cart", "dog"}));
+    const auto& nodes = tree.nodes();
+    const auto child = [&](const BKTree::Node& node, int key) -> const BKTree::Node* {
+        const auto found = node.children.find(key);
+        return found == node.children.end() ? nullptr : &nodes[found->second];
+    };
+    const auto& root = nodes.front();
+    EXPECT_EQ(root.normalizedText, "cat");
+    EXPECT_EQ(root.children.size(), 2u);
+    const auto* bat = child(root, 1);
+    ASSERT_NE(bat, nullptr);
+    EXPECT_EQ(bat->normalizedText, "bat");
+    ASSERT_NE(child(*bat, 2), nullptr);
+    EXPECT_EQ(child(*bat, 2)->normalizedText, "cart");
+    ASSERT_NE(child(root, 3), nullptr);
+    EXPECT_EQ(child(root, 3)->normalizedText, "dog");
+    EXPECT_EQ(found(tree, "Cat", 1), (std::vector<std::pair<std::string, int>>{{"bat", 1}, {"cart", 1}, {"cat", 0}}));
+}
+
 TEST(BKTreeTest, ResultsCarryTheWholeTermAndQueriesAreLowerCasedFully) {
     auto accented = term("\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9");  // Été / été
     accented.weight = 2.5f;

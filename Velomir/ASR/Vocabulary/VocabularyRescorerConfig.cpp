@@ -2,8 +2,22 @@
 
 #include "Velomir/ASR/Vocabulary/ContextBiasingConstants.hpp"
 
+#include <cmath>
+
 namespace velomir {
 namespace ContextBiasing = ContextBiasingConstants;
+
+float VocabularyRescorerConfig::effectiveBoost(std::int64_t tokenCount, float base) const {
+    if (!useAdaptiveThresholds) return base;
+    const std::int64_t pivot = shortTermCbwTaperPivot;
+    if (pivot >= 2 && tokenCount < pivot) {
+        const float counted = tokenCount >= 2 ? float(tokenCount) : 1.0f;
+        return base * std::pow(counted / float(pivot), shortTermCbwTaperExponent);
+    }
+    if (tokenCount > referenceTokenCount)
+        return base * (1.0f + 0.3f * std::log2(float(tokenCount) / float(referenceTokenCount)));
+    return base;
+}
 
 VocabularyRescorerConfig VocabularyRescorerConfig::defaultsFromEnvironment() {
     VocabularyRescorerConfig config;

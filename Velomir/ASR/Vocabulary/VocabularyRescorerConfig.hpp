@@ -18,6 +18,11 @@ struct VocabularyRescorerConfig {
 
     bool operator==(const VocabularyRescorerConfig&) const = default;
 
+    // The boost added to a term of `tokenCount` CTC tokens: `base` unchanged without adaptive
+    // thresholds; tapered as (max(n, 1) / pivot)^exponent below a pivot of 2 or more; grown by
+    // 1 + 0.3 log2(n / referenceTokenCount) above the reference count.
+    float effectiveBoost(std::int64_t tokenCount, float base) const;
+
     // Config.default: the taper and the rescue from ORVEL_CBW_TAPER_PIVOT, ORVEL_CBW_TAPER_EXP,
     // ORVEL_SPOTTER_MIN_SIM, ORVEL_SPOTTER_MIN_SIM_MULTI and ORVEL_SPOTTER_RESCUE.
     static const VocabularyRescorerConfig& defaults();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
 
 namespace velomir {
 
@@ -85,6 +88,26 @@ std::vector<std::int64_t> hungarianAssignment(std::span<const std::int64_t> cost
     std::vector<std::int64_t> result(static_cast<std::size_t>(m), -1);
     for (std::int64_t j = 1; j <= m; ++j)
         if (p[j] != 0) result[p[j] - 1] = j - 1;
+    return result;
+}
+
+std::vector<std::int64_t> groupedAssignment(const std::vector<std::vector<double>>& scores,
+                                            const std::vector<std::int64_t>& groupKeys) {
+    if (scores.size() != groupKeys.size())
+        throw std::invalid_argument("groupedAssignment: " + std::to_string(scores.size()) + " score rows but " +
+                                    std::to_string(groupKeys.size()) + " group keys");
+    constexpr std::int64_t unassigned = -2;
+    std::vector<std::int64_t> result(scores.size(), unassigned);
+    std::map<std::int64_t, std::vector<std::size_t>> groups;
+    for (std::size_t row = 0; row < groupKeys.size(); ++row) groups[groupKeys[row]].push_back(row);
+    for (const auto& [key, rows] : groups) {
+        std::vector<std::vector<double>> matrix;
+        matrix.reserve(rows.size());
+        for (const std::size_t row : rows) matrix.push_back(scores[row]);
+        const auto columns = assignmentMap(matrix);
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            if (k < columns.size() && columns[k] >= 0) result[rows[k]] = columns[k];
+    }
     return result;
 }
 

@@ -1,7 +1,10 @@
 #include "Velomir/Diarization/Offline/LinearAssignment.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace velomir {
 namespace {
@@ -41,6 +44,34 @@ TEST(LinearAssignment, HungarianMinimisesIntegerCosts) {
     for (std::int64_t r = 0; r < 3; ++r) total += cost[r * 3 + result[r]];
     EXPECT_EQ(total, 10);
     EXPECT_EQ(result, (std::vector<std::int64_t>{2, 1, 0}));
+}
+
+TEST(LinearAssignment, GroupedRowsNeverShareAColumn) {
+    using Scores = std::vector<std::vector<double>>;
+    using Keys = std::vector<std::int64_t>;
+    struct Row {
+        const char* name;
+        Scores scores;
+        Keys keys;
+        std::vector<std::int64_t> expected;
+    };
+    const Row rows[] = {
+        {"nothing", {}, {}, {}},
+        {"one group: the larger sum wins", {{90, 80}, {85, 10}}, {4, 4}, {1, 0}},
+        {"two groups: each its best", {{90, 80}, {85, 10}}, {4, 5}, {0, 0}},
+        {"more rows than columns", {{90, 10}, {80, 70}, {20, 30}}, {1, 1, 1}, {0, 1, -2}},
+        {"no columns", {{}, {}}, {0, 0}, {-2, -2}},
+        {"groups need not be adjacent", {{1, 9}, {5, 1}, {2, 8}}, {7, 3, 7}, {1, 0, 0}},
+        {"negative keys are keys", {{1, 9}, {2, 8}}, {-1, -1}, {1, 0}},
+        {"all non-finite alone", {{nan, nan}}, {0}, {0}},
+    };
+    for (const auto& row : rows) {
+        const auto result = groupedAssignment(row.scores, row.keys);
+        EXPECT_EQ(result, row.expected) << row.name;
+        EXPECT_EQ(std::count(result.begin(), result.end(), -1), 0) << row.name;
+    }
+    EXPECT_THROW(groupedAssignment({{1}, {2}}, {0}), std::invalid_argument);
+    EXPECT_THROW(groupedAssignment({}, {0}), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Velomir/Diarization/Offline/OfflineClusteringStage.hpp"
 
 #include "Velomir/Diarization/Offline/EmbeddingExport.hpp"
+#include "Velomir/Diarization/Offline/LinearAssignment.hpp"
 #include "Velomir/Diarization/Offline/OfflineDiarizationError.hpp"
 #include "Velomir/Diarization/Offline/PublicChunkEmbeddings.hpp"
 #include "Velomir/Diarization/Offline/SpeakerAssignment.hpp"
@@ -50,7 +51,7 @@ DiarizationResult clusterAndReconstruct(const OfflineDiarizerConfig& config,
 
     std::vector<std::vector<double>> embeddings;
     std::vector<std::vector<double>> rhos;
-    std::vector<int> chunkIndices;
+    std::vector<std::int64_t> chunkIndices;
     embeddings.reserve(timed.size());
     for (const auto& entry : timed) {
         embeddings.emplace_back(entry.embedding256.begin(), entry.embedding256.end());
@@ -85,9 +86,14 @@ DiarizationResult clusterAndReconstruct(const OfflineDiarizerConfig& config,
     auto centroids = centroidsFromVBx(usableEmbeddings, output, warmStart);
     if (centroids.empty()) centroids = {*meanCentroid(embeddings)};
     const bool constrained = clustering.constrainedAssignment && !output.wasAdjusted && centroids.size() >= 2;
-    const std::vector<int> assignments =
-        constrained ? constrainedChunkAssignments(cosineSimilarityMatrix(embeddings, centroids), chunkIndices)
-                    : nearestCentroidAssignments(embeddings, centroids);
+    std::vector<int> assignments;
+    if (constrained) {
+        // Each entry is -2 or a centroid index, so it fits an int.
+        for (const auto column : groupedAssignment(cosineSimilarityMatrix(embeddings, centroids), chunkIndices))
+            assignments.push_back(static_cast<int>(column));
+    } else {
+        assignments = nearestCentroidAssignments(embeddings, centroids);
+    }
     const auto table = chunkSpeakerAssignments(input.segmentation, timed, assignments,
                                                static_cast<int>(centroids.size()));
     const double clusteringSeconds = secondsSince(clusteringStart);

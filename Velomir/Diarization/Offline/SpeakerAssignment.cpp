@@ -145,22 +145,6 @@ std::vector<int> nearestCentroidAssignments(const std::vector<std::vector<double
     return assignments;
 }
 
-std::vector<int> constrainedChunkAssignments(const std::vector<std::vector<double>>& similarities,
-                                             const std::vector<int>& chunkIndices) {
-    std::vector<int> assignments(similarities.size(), unassignedSpeaker);
-    std::map<int, std::vector<std::size_t>> groups;
-    for (std::size_t i = 0; i < similarities.size() && i < chunkIndices.size(); ++i)
-        groups[chunkIndices[i]].push_back(i);
-    for (const auto& [chunk, members] : groups) {
-        std::vector<std::vector<double>> matrix;
-        for (std::size_t i : members) matrix.push_back(similarities[i]);
-        const auto columns = assignmentMap(matrix);
-        for (std::size_t r = 0; r < members.size(); ++r)
-            assignments[members[r]] = columns[r] < 0 ? unassignedSpeaker : static_cast<int>(columns[r]);
-    }
-    return assignments;
-}
-
 std::vector<std::vector<int>> chunkSpeakerAssignments(const SegmentationOutput& segmentation,
                                                       const std::vector<TimedEmbedding>& timedEmbeddings,
                                                       const std::vector<int>& assignments,

@@ -34,9 +34,6 @@ std::vector<std::vector<double>> cosineSimilarityMatrix(const std::vector<std::v
                                                         const std::vector<std::vector<double>>& centroids);
 std::vector<int> nearestCentroidAssignments(const std::vector<std::vector<double>>& rows,
                                             const std::vector<std::vector<double>>& centroids);
-// One-to-one within each chunk; rows left without a centroid get unassignedSpeaker.
-std::vector<int> constrainedChunkAssignments(const std::vector<std::vector<double>>& similarities,
-                                             const std::vector<int>& chunkIndices);
 // numChunks × numSpeakers global speaker indices, unassignedSpeaker where none.
 std::vector<std::vector<int>> chunkSpeakerAssignments(const SegmentationOutput& segmentation,
                                                       const std::vector<TimedEmbedding>& timedEmbeddings,

@@ -45,17 +45,11 @@ TEST(SpeakerAssignment, FiniteIndicesAndCentroids) {
     EXPECT_TRUE(centroidsFromLabels(embeddings, {0}).empty());
 }
 
-TEST(SpeakerAssignment, NearestAndConstrainedAssignments) {
+TEST(SpeakerAssignment, NearestCentroidAssignments) {
     const std::vector<std::vector<double>> centroids = {{1, 0}, {0, 1}};
     const std::vector<std::vector<double>> rows = {{3, 1}, {2, 1}, {1, 5}, {std::nan(""), 1}};
     EXPECT_EQ(nearestCentroidAssignments(rows, centroids), (std::vector<int>{0, 0, 1, 0}));
     EXPECT_EQ(nearestCentroidAssignments(rows, {}), (std::vector<int>{0, 0, 0, 0}));
-    // Rows 0 and 1 share chunk 7: the one-to-one rule sends the weaker of them to centroid 1.
-    const auto similarities = cosineSimilarityMatrix(rows, centroids);
-    EXPECT_EQ(constrainedChunkAssignments(similarities, {7, 7, 8, 9}), (std::vector<int>{0, 1, 1, 0}));
-    // Three local speakers and two centroids: one is left unassigned.
-    EXPECT_EQ(constrainedChunkAssignments({{0.9, 0.1}, {0.2, 0.8}, {0.5, 0.4}}, {0, 0, 0}),
-              (std::vector<int>{0, 1, unassignedSpeaker}));
 }
 
 TEST(SpeakerAssignment, ChunkTableSkipsWhatIsOutOfRange) {

@@ -157,6 +157,55 @@ TEST(AudioMelSpectrogramTest, ComputeFlatFillsRequestedFramesPastTheSignalWithTh
     EXPECT_EQ(mel.computeFlat(x, 0, Padding::center, 0).frameCount, 0);
 }
 
+// The framing rules of computeFlat at their edges: frame counts of both padding modes, the
+// padded frames, frames past the signal in both log modes, and the pre-emphasis carried in.
+TEST(AudioMelSpectrogramTest, ComputeFlatFramingAtItsEdges) {
+    struct Count {
+        Padding padding;
+        std::size_t samples;
+        int frames;
+    };
+    AudioMelSpectrogram mel;  // nFFT 512, window 400, hop 160
+    for (const Count row : {Count{Padding::prePadded, 412, 1}, Count{Padding::prePadded, 300, 0},
+                            Count{Padding::center, 16000, 101}, Count{Padding::center, 16050, 102}}) {
+        const auto features = mel.computeFlat(std::vector<float>(row.samples, 0.1f), 0, row.padding);
+        EXPECT_EQ(features.frameCount, row.frames) << row.samples;
+        EXPECT_EQ(features.paddedFrameCount, std::max(row.frames, 1)) << row.samples;
+        EXPECT_EQ(features.values.size(), std::size_t(std::max(row.frames, 1)) * 128) << row.samples;
+        if (row.frames == 0) {
+            EXPECT_EQ(features.values, std::vector<float>(128, 0.0f));
+        }
+    }
+
+    AudioMelSpectrogram padded({.nMels = 8, .padTo = 4});
+    const auto five = padded.computeFlat(std::vector<float>(5 * 160 - 512 + 400, 0.3f), 0, Padding::center, 5);
+    EXPECT_EQ(five.frameCount, 5);
+    EXPECT_EQ(five.paddedFrameCount, 8);
+    for (int t = 0; t < 8; ++t)
+        for (int b = 0; b < 8; ++b) EXPECT_EQ(five.values[t * 8 + b] == 0.0f, t >= 5) << t << "," << b;
+
+    // A frame that holds no sample reads the floor's logarithm in either log mode.
+    for (auto mode : {AudioMelSpectrogram::LogFloorMode::additive, AudioMelSpectrogram::LogFloorMode::clamped}) {
+        AudioMelSpectrogram floored({.nMels = 8, .logFloorMode = mode});
+        const auto past = floored.computeFlat(std::vector<float>(512, 0.3f), 0, Padding::prePadded, 6);
+        for (int b = 0; b < 8; ++b) EXPECT_FLOAT_EQ(past.values[5 * 8 + b], kLogOfDefaultFloor);
+    }
+
+    // Pre-emphasis: y[0] = x[0] - 0.97 × the last sample before the block, y[i] = x[i] - 0.97 x[i-1];
+    // the same features as the emphasised block given to an object without pre-emphasis.
+    const auto x = ramp(900);
+    std::vector<float> emphasised(x.size());
+    emphasised[0] = 0.5f * -0.97f + x[0];
+    EXPECT_FLOAT_EQ(emphasised[0], x[0] - 0.485f);
+    for (std::size_t i = 1; i < x.size(); ++i) emphasised[i] = x[i - 1] * -0.97f + x[i];
+    AudioMelSpectrogram plain({.nMels = 8, .preemph = 0});
+    AudioMelSpectrogram emphasis({.nMels = 8, .preemph = 0.97f});
+    for (auto padding : {Padding::center, Padding::prePadded}) {
+        EXPECT_EQ(emphasis.computeFlat(x, 0.5f, padding).values, plain.computeFlat(emphasised, 0, padding).values);
+        EXPECT_EQ(plain.computeFlat(x, 0.5f, padding).values, plain.computeFlat(x, -3, padding).values);
+    }
+}
+
 TEST(AudioMelSpectrogramTest, ComputeNestedIsUnpaddedAndUnemphasised) {
     AudioMelSpectrogram mel({.nMels = 6, .nFFT = 32, .hopLength = 8, .winLength = 20});
     const auto x = ramp(60);

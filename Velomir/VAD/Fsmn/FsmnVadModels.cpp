@@ -1,13 +1,8 @@
 #include "Velomir/VAD/Fsmn/FsmnVadModels.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
-#include "Platform/Foundation/Folders.hpp"
-#include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
-#include "Velomir/ModelHub/Repo.hpp"
-
-#include <system_error>
 
 namespace velomir {
 namespace {
@@ -19,55 +14,24 @@ const AppLogger& logger() {
     return instance;
 }
 
-fs::path modelFolder() { return FsmnVadModels::defaultCacheDirectory() / folderName(Repo::fsmnVad); }
+constexpr ModelHub::BundlePair fsmnPair{Repo::fsmnVad, "FSMN-VAD", ModelNames::FsmnVad::preprocessorFile,
+                                        ModelNames::FsmnVad::modelFile};
 
 }  // namespace
 
-fs::path FsmnVadModels::defaultCacheDirectory() {
-    const fs::path support = foundation::Folders::applicationSupport();
-    const fs::path base = support.empty() ? foundation::Folders::temporary() : support;
-    return base / "Velomir" / "Models";
-}
+fs::path FsmnVadModels::defaultCacheDirectory() { return ModelHub::pairModelsDirectory(); }
 
-bool FsmnVadModels::modelsExist(const fs::path& folder) {
-    std::error_code error;
-    return fs::exists(folder / ModelNames::FsmnVad::preprocessorFile, error) &&
-           fs::exists(folder / ModelNames::FsmnVad::modelFile, error);
-}
+bool FsmnVadModels::modelsExist(const fs::path& folder) { return ModelHub::pairExists(fsmnPair, folder); }
 
 fs::path FsmnVadModels::download(bool force, DownloadProgressHandler progressHandler,
                                  const RepoDownloader& downloader) {
-    const fs::path folder = modelFolder();
-    if (force) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    } else if (modelsExist(folder)) {
-        logger().info("FSMN-VAD models already present at: " + folder.string());
-        return folder;
-    }
-    logger().info("Downloading FSMN-VAD models from HuggingFace...");
-    ModelHub::LoadRequest request;
-    request.repo = Repo::fsmnVad;
-    request.directory = defaultCacheDirectory();
-    request.progressHandler = std::move(progressHandler);
-    downloader(request);
-    return folder;
+    return ModelHub::downloadPair(fsmnPair, logger(), force, std::move(progressHandler), downloader);
 }
 
 std::shared_ptr<coreml::MLModel> FsmnVadModels::loadModel(
     const std::string& name, const fs::path& folder,
     const coreml::MLModelConfiguration& configuration) {
-    const fs::path compiled = folder / (name + ".mlmodelc");
-    const fs::path package = folder / (name + ".mlpackage");
-    std::error_code error;
-    fs::path location;
-    if (fs::exists(compiled, error))
-        location = compiled;
-    else if (fs::exists(package, error))
-        location = coreml::MLModel::compileModel(package);  // a fresh compiled folder, used where it is
-    else
-        throw ASRError::processingFailed("FSMN-VAD model not found: " + name);
-    return coreml::MLModel::load(location, configuration);
+    return ModelHub::loadPairBundle(fsmnPair, name, folder, configuration);
 }
 
 FsmnVadModels FsmnVadModels::load(const fs::path& folder) {

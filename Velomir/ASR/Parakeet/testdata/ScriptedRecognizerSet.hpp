@@ -100,10 +100,21 @@ inline AsrModels makeScriptedModelSet(const std::filesystem::path& folder, AsrMo
     return makeModelSet(folder, version, scriptedLayout(lengthHop));
 }
 
+// The pieces the boosting set's recognizer says for the script's first three slots: the talk
+// script's "Hello world" slots are heard as "cooper netes rocks", a custom vocabulary's
+// "Kubernetes rocks" misheard.
+inline const std::vector<std::pair<std::int64_t, std::string>>& boostingVocabulary() {
+    static const std::vector<std::pair<std::int64_t, std::string>> pieces = {
+        {100, "\u2581cooper"}, {101, "\u2581netes"}, {102, "\u2581rocks"}};
+    return pieces;
+}
+
 // The set of `layout` as a repository of `version` holds it (in a hub or a models cache): the
-// four bundles under the version's file names and a vocabulary with every id below the blank.
+// four bundles under the version's file names and a vocabulary with every id below the blank,
+// the scripted ids spelt as `pieces` says.
 inline void writeRepository(const std::filesystem::path& folder, AsrModelVersion version,
-                            const mlbundle::RecognizerBundles& layout) {
+                            const mlbundle::RecognizerBundles& layout,
+                            const std::vector<std::pair<std::int64_t, std::string>>& pieces = scriptedVocabulary()) {
     mlbundle::writeRecognizerBundles(folder, layout);
     const auto names = AsrModels::fileNames(version);
     if (names.joint != "JointDecision.mlmodelc")
@@ -111,7 +122,7 @@ inline void writeRepository(const std::filesystem::path& folder, AsrModelVersion
     std::string vocabulary = "[";
     for (int id = 0; id < blankId(version); ++id) {
         std::string piece = "\u2581t" + std::to_string(id);
-        for (const auto& [scriptedId, scriptedPiece] : scriptedVocabulary())
+        for (const auto& [scriptedId, scriptedPiece] : pieces)
             if (scriptedId == id) piece = scriptedPiece;
         vocabulary += (id ? ",\"" : "\"") + piece + "\"";
     }

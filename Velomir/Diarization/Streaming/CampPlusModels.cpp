@@ -1,0 +1,52 @@
+#include "Velomir/Diarization/Streaming/CampPlusModels.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/RecognitionModelNames.hpp"
+
+#include <string>
+
+namespace velomir {
+namespace {
+
+namespace fs = std::filesystem;
+
+const AppLogger& logger() {
+    static const AppLogger instance("CampPlusModels");
+    return instance;
+}
+
+constexpr ModelHub::BundlePair campPlusPair{Repo::campPlus, "CAM++", ModelNames::CampPlus::preprocessorFile,
+                                            ModelNames::CampPlus::modelFile};
+
+coreml::MLModelConfiguration configurationFor(coreml::MLComputeUnits units) {
+    coreml::MLModelConfiguration configuration;
+    configuration.computeUnits = units;
+    return configuration;
+}
+
+}  // namespace
+
+bool CampPlusModels::modelsExist(const fs::path& folder) { return ModelHub::pairExists(campPlusPair, folder); }
+
+fs::path CampPlusModels::download(bool force, DownloadProgressHandler progressHandler,
+                                  const RepoDownloader& downloader) {
+    return ModelHub::downloadPair(campPlusPair, logger(), force, std::move(progressHandler), downloader);
+}
+
+CampPlusModels CampPlusModels::load(const fs::path& folder) {
+    // Both are loaded before either is kept, so a failure leaves nothing half loaded.
+    auto preprocessor = ModelHub::loadPairBundle(campPlusPair, std::string(ModelNames::CampPlus::preprocessor), folder,
+                                                 configurationFor(coreml::MLComputeUnits::cpuOnly));
+    auto model = ModelHub::loadPairBundle(campPlusPair, std::string(ModelNames::CampPlus::model), folder,
+                                          configurationFor(coreml::MLComputeUnits::cpuAndGPU));
+    logger().info("Loaded CAM++ speaker-embedding models");
+    return {std::move(preprocessor), std::move(model)};
+}
+
+CampPlusModels CampPlusModels::downloadAndLoad(DownloadProgressHandler progressHandler,
+                                               const RepoDownloader& downloader) {
+    return load(download(false, std::move(progressHandler), downloader));
+}
+
+}  // namespace velomir

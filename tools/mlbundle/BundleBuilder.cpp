@@ -61,6 +61,12 @@ void writeTextFile(const std::filesystem::path& path, const std::string& text) {
     writeFile(path, text.data(), text.size());
 }
 
+void writeIdVocabulary(const std::filesystem::path& path, const std::vector<std::string>& pieces) {
+    nlohmann::ordered_json vocabulary = nlohmann::ordered_json::object();
+    for (std::size_t id = 0; id < pieces.size(); ++id) vocabulary[std::to_string(id)] = pieces[id];
+    writeTextFile(path, vocabulary.dump(2) + "\n");
+}
+
 BundleBuilder::BundleBuilder(std::string functionName, std::string opset)
     : dialect_(opset) {
     functions_.push_back({std::move(functionName), {}, {}, {}, {}, {}, {}});
@@ -226,6 +232,8 @@ std::string BundleBuilder::op(const std::string& type, const std::vector<Arg>& a
     return op(type, arguments, std::vector<Output>{output}).front();
 }
 
+void BundleBuilder::metadata(const std::string& key, const std::string& value) { userMetadata_[key] = value; }
+
 void BundleBuilder::output(const std::string& value, Shape describedShape) {
     for (auto it = current().declared.rbegin(); it != current().declared.rend(); ++it) {
         if (it->name != value) continue;
@@ -290,6 +298,7 @@ std::string BundleBuilder::metadataText() const {
     nlohmann::json model = {{"modelType", {{"name", "MLModelType_mlProgram"}}}};
     describe(model, functions_.front());
     model["generatedBy"] = "mlbundle";
+    if (!userMetadata_.empty()) model["userDefinedMetadata"] = userMetadata_;
     if (functions_.size() > 1) {
         // The compiler's form for several functions: one entry each, the first the default.
         model["defaultFunctionName"] = functions_.front().name;

@@ -16,6 +16,7 @@ CommandGroup writeRecordingGroup();
 CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
+CommandGroup diarizeStreamGroup();
 CommandGroup speakersGroup();
 CommandGroup derGroup();
 CommandGroup derMaskGroup();
@@ -29,6 +30,11 @@ CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
+CommandGroup canaryGroup();
+CommandGroup cohereGroup();
+CommandGroup tnGroup();
+CommandGroup nemotronMultilingualGroup();
+CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -36,6 +42,11 @@ const std::vector<CommandGroup>& commandGroups() {
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
+        diarizeStreamGroup(),
+        canaryGroup(), cohereGroup(),
+        tnGroup(),
+        nemotronMultilingualGroup(),
+        sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(),
     };
     return groups;
 }

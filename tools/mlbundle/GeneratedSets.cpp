@@ -170,6 +170,7 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeCohereBundles(folder / "fp32", {.cacheType = DataType::float32});
              writeCohereBundles(folder / "no-k-cache-0", {.withoutKCache0 = true});
              writeCohereBundles(folder / "no-logits", {.omittedOutput = "logits"});
+         }},
         {"sortformer", "the streaming Sortformer model (fastV2_1, fp16); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::sortformer}, [](const fs::path& hub) {
              writeSortformerBundle(repositoryFolder(hub, Repo::sortformer) / "v3/fp16/Sortformer_v2.1.mlmodelc");

@@ -173,7 +173,7 @@ TEST(UnifiedStreamingWindower, CutsChunksWithLookAheadAndOneFinalFlush) {
     EXPECT_EQ(empty.nextWindow(0, true), std::nullopt);
     // Right after a window that ended at the available count, the flush decodes its look-ahead.
     UnifiedStreamingWindower exact(UnifiedConfig::standard(7, 7));
-    exact.nextWindow(17920, true);
+    exact.nextWindow(17920, false);
     EXPECT_EQ(exact.nextWindow(17920, true), (Window{0, 17920, 0, 0}));
 }
 

@@ -50,7 +50,9 @@ TEST(StreamingModelVariant, ListsElevenCasesWithTheirNamesFamiliesAndRepositorie
         EXPECT_EQ(nemotronChunkSize(row.variant).has_value(), row.family == F::nemotron) << row.id;
         // A Unified recognizer names itself as the catalogue does (the others name the geometry
         // they have loaded).
-        if (row.family == F::parakeetUnified) EXPECT_EQ(createManager(row.variant)->displayName(), row.name);
+        if (row.family == F::parakeetUnified) {
+            EXPECT_EQ(createManager(row.variant)->displayName(), row.name);
+        }
     }
     for (const char* family : {"parakeet-eou", "parakeet-unified", "nemotron", ""}) EXPECT_EQ(fromRawValue<V>(family), std::nullopt);
     EXPECT_EQ(fromRawValue<StreamingEngineFamily>("parakeet-unified"), F::parakeetUnified);

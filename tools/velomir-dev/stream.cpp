@@ -13,6 +13,7 @@
 #include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
 #include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <iostream>
 #include <thread>
 
@@ -217,6 +219,24 @@ void runUnified(commandline::CommandArguments& arguments, const std::string& var
     std::cout << "final " << text << "\n" << manager.displayName() << "\n";
 }
 
+// Any model of the catalogue through the streaming protocol alone.
+void runEngine(commandline::CommandArguments& arguments, const std::string& id) {
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    const auto variant = velomir::fromRawValue<velomir::StreamingModelVariant>(id);
+    if (!variant) throw std::invalid_argument("no streaming model '" + id + "' (velomir-dev variants lists them)");
+    inputFile(file);
+    const auto manager = velomir::createManager(*variant);
+    manager->setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    manager->loadModels();
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
+        manager->appendAudio(buffer);
+        manager->processBufferedAudio();
+    });
+    const auto text = manager->finish();
+    std::cout << "final " << text << "\n" << manager->displayName() << "\n";
+}
+
 std::string termList(const std::vector<std::string>& terms) {
     std::string list;
     for (const auto& term : terms) list += (list.empty() ? "" : ", ") + quotedPiece(term);
@@ -275,6 +295,7 @@ void runStream(commandline::CommandArguments& arguments) {
     if (const auto eou = arguments.value("--eou")) return runEndOfUtterance(arguments, *eou);
     if (const auto nemotron = arguments.value("--nemotron")) return runNemotron(arguments, *nemotron);
     if (const auto unified = arguments.value("--unified")) return runUnified(arguments, *unified);
+    if (const auto engine = arguments.value("--engine")) return runEngine(arguments, *engine);
     runSlidingWindow(arguments);
 }
 
@@ -304,7 +325,10 @@ CommandGroup streamGroup() {
               "a Parakeet Unified recognizer (" + unifiedVariantNames() + "; int8 encoder unless --fp16): at a\n"
               "      latency fed 100 ms at a time with \"partial TEXT\" after each window with tokens, or offline in\n"
               "      15 s windows; \"token START END \"PIECE\"\" per token (seconds) with --timestamps, then \"final\n"
-              "      TEXT\" and the model's name"}},
+              "      TEXT\" and the model's name"},
+             {"stream --engine ID FILE",
+              "the streaming model ID of the catalogue (velomir-dev variants) through the streaming protocol,\n"
+              "      fed 100 ms at a time: \"partial TEXT\" lines as it reports them, \"final TEXT\" and its name"}},
             runStream};
 }
 

@@ -47,6 +47,21 @@ expect_in err "Parakeet Unified offline models loaded (15 s window, 2 s overlap)
 [ "$(tr '\n' '|' < "$scratch/out")" = "${tokens}final Hello world again.|Parakeet Unified 0.6B (offline 15s batch)|" ] ||
   fail "stream --unified offline-15s: $(cat "$scratch/out")"
 
+# The catalogue: its eleven models, and any of them through the streaming protocol by its id.
+velomir 0 variants
+[ "$(wc -l < "$scratch/out")" -eq 11 ] || fail "variants: $(cat "$scratch/out")"
+[ "$(head -n 1 "$scratch/out")" = "$(printf 'parakeet-eou-160ms\tParakeet EOU 120M (160ms)\tparakeet-eou\tTessolin/parakeet-realtime-eou-120m-coreml')" ] ||
+  fail "variants, the first: $(head -n 1 "$scratch/out")"
+[ "$(tail -n 1 "$scratch/out")" = "$(printf 'parakeet-unified-offline-15s\tParakeet Unified 0.6B (offline 15s batch)\tparakeet-unified\tTessolin/parakeet-unified-en-0.6b-coreml')" ] ||
+  fail "variants, the last: $(tail -n 1 "$scratch/out")"
+velomir 1 stream "$scratch/talk.wav" --engine parakeet-eou
+expect_in err "no streaming model 'parakeet-eou'" "a family, not a model"
+velomir 0 stream "$scratch/talk.wav" --engine parakeet-unified-640ms
+expect_in err "Loaded parakeet_unified_encoder_streaming_70_7_1_int8.mlmodelc" "the 640 ms encoder"
+expect_in err "Parakeet Unified models loaded (latency 640ms)." "the 640 ms load"
+[ "$(tail -n 2 "$scratch/out" | tr '\n' '|')" = "final Hello world again.|Parakeet Unified 0.6B (640ms)|" ] ||
+  fail "stream --engine parakeet-unified-640ms: $(cat "$scratch/out")"
+
 # Damaged int8 encoders: refused with their known cause, also after the fresh download of the
 # load recovery; the half-precision encoders of the same set load without that line.
 velomir 0 write-bundles unified-damaged-int8 "$work/hub"

@@ -78,7 +78,9 @@ const std::vector<GeneratedSet>& generatedSets() {
              velomir::testing::writeScriptedRepository(repositoryFolder(hub, Repo::parakeetV3),
                                                        velomir::AsrModelVersion::v3);
          }},
-        {"diarizer", "the offline speaker diarizer; tells the two voices of the two-voices recording apart", true,
+        {"diarizer",
+         "the offline and the streaming speaker diarizers; tell the two voices of the two-voices recording apart",
+         true,
          {Repo::diarizer}, [](const fs::path& hub) { writeDiarizerBundles(repositoryFolder(hub, Repo::diarizer)); }},
         {"vad", "the voice-activity detector; hears the voice of the silence-then-voice recording", false,
          {Repo::vad},

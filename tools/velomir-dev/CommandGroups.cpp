@@ -16,6 +16,7 @@ CommandGroup writeRecordingGroup();
 CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
+CommandGroup diarizeStreamGroup();
 CommandGroup speakersGroup();
 CommandGroup derGroup();
 CommandGroup derMaskGroup();
@@ -37,6 +38,7 @@ const std::vector<CommandGroup>& commandGroups() {
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
+        diarizeStreamGroup(),
         variantsGroup(),
     };
     return groups;

@@ -8,25 +8,16 @@
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 namespace velomir {
-namespace {
-
-coreml::MLModelConfiguration unifiedStreamingDefaultConfiguration() {
-    coreml::MLModelConfiguration configuration;
-    configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
-    configuration.allowLowPrecisionAccumulationOnGPU = true;
-    return configuration;
-}
-
-}  // namespace
-
 StreamingUnifiedAsrManager::StreamingUnifiedAsrManager(std::optional<coreml::MLModelConfiguration> mlConfiguration,
                                                        UnifiedConfig config, UnifiedEncoderPrecision encoderPrecision)
     : config_(config),
       encoderPrecision_(encoderPrecision),
       windower_(config),
-      mlConfiguration_(mlConfiguration.value_or(unifiedStreamingDefaultConfiguration())) {}
+      mlConfiguration_(mlConfiguration.value_or(
+          MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine))) {}
 
 StreamingUnifiedAsrManager::~StreamingUnifiedAsrManager() = default;
 
@@ -45,7 +36,8 @@ std::string StreamingUnifiedAsrManager::displayName() const {
 }
 
 void StreamingUnifiedAsrManager::requireModelsLocked() const {
-    if (!melFrontEnd_ || !encoder_ || !decoder_ || !jointDecision_ || !rnntDecoder_) throw ASRError::notInitialized();
+    if (!melFrontEnd_ || !models_.encoder || !models_.decoder || !models_.jointDecision || !models_.rnntDecoder)
+        throw ASRError::notInitialized();
 }
 
 void StreamingUnifiedAsrManager::appendAudio(const avfoundation::AVAudioPCMBuffer& buffer) {
@@ -75,7 +67,7 @@ void StreamingUnifiedAsrManager::processBufferedAudio() {
 std::string StreamingUnifiedAsrManager::finish() {
     std::string transcript;
     calls_.run([&] {
-        if (!tokenizer_) throw ASRError::notInitialized();
+        if (!models_.tokenizer) throw ASRError::notInitialized();
         requireModelsLocked();
         runWindowsLocked(true);
         commitVocabularySegmentLocked(true);
@@ -145,7 +137,7 @@ void StreamingUnifiedAsrManager::resetLocked() {
     processedChunks_ = 0;
     vocabAudioGlobalStart_ = 0;
     windower_.reset();
-    if (rnntDecoder_) rnntDecoder_->reset();
+    if (models_.rnntDecoder) models_.rnntDecoder->reset();
 }
 
 void StreamingUnifiedAsrManager::cleanup() {
@@ -155,11 +147,7 @@ void StreamingUnifiedAsrManager::cleanup() {
         } catch (const std::exception&) {
             // The models are released all the same.
         }
-        encoder_.reset();
-        decoder_.reset();
-        jointDecision_.reset();
-        rnntDecoder_.reset();
-        tokenizer_.reset();
+        models_ = {};
         melFrontEnd_.reset();
     });
     logger_.info("StreamingUnifiedAsrManager resources cleaned up");

@@ -24,6 +24,7 @@
 #include "Velomir/ASR/Streaming/SerializedStreamCalls.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedConfig.hpp"
+#include "Velomir/ASR/Streaming/Unified/UnifiedModels.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedStreamingWindower.hpp"
 #include "Velomir/ASR/Vocabulary/CtcModels.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
@@ -50,7 +51,6 @@ class Tokenizer;
 class UnifiedMelExtractor;
 class UnifiedRnntDecoder;
 class WindowRescorer;
-struct UnifiedModels;
 
 class StreamingUnifiedAsrManager : public StreamingAsrManager {
 public:
@@ -131,10 +131,8 @@ private:
     const UnifiedEncoderPrecision encoderPrecision_;
 
     SerializedStreamCalls calls_;
-    std::shared_ptr<coreml::MLModel> encoder_, decoder_, jointDecision_;
+    UnifiedModels models_;  // empty until a load
     std::shared_ptr<UnifiedMelExtractor> melFrontEnd_;
-    std::shared_ptr<const Tokenizer> tokenizer_;
-    std::shared_ptr<UnifiedRnntDecoder> rnntDecoder_;
     std::vector<float> samples_;
     std::int64_t samplesGlobalStart_ = 0;
     UnifiedStreamingWindower windower_;

@@ -8,8 +8,6 @@
 #include "Velomir/ASR/Streaming/WindowRescorer.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
-#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
-#include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -27,11 +25,7 @@ void StreamingUnifiedAsrManager::loadModels(const std::filesystem::path& from) {
 void StreamingUnifiedAsrManager::loadModels(UnifiedModels models) {
     auto melFrontEnd = std::make_shared<UnifiedMelExtractor>(config_.melFeatures, config_.windowSamples());
     calls_.run([&] {
-        encoder_ = std::move(models.encoder);
-        decoder_ = std::move(models.decoder);
-        jointDecision_ = std::move(models.jointDecision);
-        tokenizer_ = std::move(models.tokenizer);
-        rnntDecoder_ = std::move(models.rnntDecoder);
+        models_ = std::move(models);
         melFrontEnd_ = std::move(melFrontEnd);
     });
 }
@@ -40,18 +34,12 @@ void StreamingUnifiedAsrManager::downloadAndLoadModels(const std::optional<std::
                                                        const std::optional<coreml::MLModelConfiguration>& configuration,
                                                        DownloadProgressHandler progressHandler) {
     if (configuration) setMlConfiguration(*configuration);
-    namespace names = ModelNames::ParakeetUnified;
-    ModelHub::LoadRequest request;
-    request.repo = Repo::parakeetUnified;
-    request.directory = to.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
-    if (encoderPrecision_ == UnifiedEncoderPrecision::fp16) request.variant = "fp16";
-    request.config = DownloadConfig::defaults();
-    request.progressHandler = std::move(progressHandler);
-    const ModelNames::NameSet required{
-        names::streamingEncoderFile(encoderPrecision_, config_.encoderVariantTag()), std::string(names::decoderFile),
-        std::string(names::jointDecisionFile), std::string(names::vocabularyFile)};
-    const auto folder = request.directory / folderName(request.repo);
-    ModelHub::loadWithRecoveryRunning(request, required, [&] { loadModels(folder); });
+    // The streaming encoders belong to the repository's default set; "fp16" names the other one.
+    std::optional<std::string> variant;
+    if (encoderPrecision_ == UnifiedEncoderPrecision::fp16) variant = "fp16";
+    UnifiedModels::fetchAndLoad(to, variant,
+                                ModelNames::ParakeetUnified::streamingEncoderFile(encoderPrecision_, config_.encoderVariantTag()),
+                                std::move(progressHandler), [&](const std::filesystem::path& folder) { loadModels(folder); });
 }
 
 void StreamingUnifiedAsrManager::loadModels() { downloadAndLoadModels(); }

@@ -19,7 +19,7 @@ void StreamingUnifiedAsrManager::processWindowLocked(const UnifiedStreamingWindo
     const auto from = window.startSample - samplesGlobalStart_, to = window.endSample - samplesGlobalStart_;
     if (from < 0 || to > std::int64_t(samples_.size()) || from > to)
         throw ASRError::processingFailed("Streaming window out of range (trimmed too aggressively)");
-    const auto encoded = encodeUnifiedWindow(*encoder_, *melFrontEnd_,
+    const auto encoded = encodeUnifiedWindow(*models_.encoder, *melFrontEnd_,
                                              std::span<const float>(samples_).subspan(std::size_t(from), std::size_t(to - from)));
     const auto first = windower_.decodedFrames - window.startFrame;
     const auto last = encoded.validFrames - window.rightContextFrames;
@@ -27,12 +27,12 @@ void StreamingUnifiedAsrManager::processWindowLocked(const UnifiedStreamingWindo
     if (first < 0 || first >= last) return;
 
     // The frames count as decoded only once their decode succeeded.
-    const auto emissions = rnntDecoder_->decode(*encoded.encoder, first, last, window.startFrame);
+    const auto emissions = models_.rnntDecoder->decode(*encoded.encoder, first, last, window.startFrame);
     windower_.decodedFrames = window.startFrame + last;
     const double frameSeconds = double(config_.frameSamples) / double(config_.sampleRate);
     for (const auto& emission : emissions) {
         accumulatedTokenIds_.push_back(emission.token);
-        const auto piece = tokenizer_ ? tokenizer_->token(emission.token) : std::nullopt;
+        const auto piece = models_.tokenizer ? models_.tokenizer->token(emission.token) : std::nullopt;
         if (!piece) continue;
         const double start = double(emission.frame) * frameSeconds;
         const TokenTiming timing{UnifiedTokenTimings::timingText(*piece), int(emission.token), start,

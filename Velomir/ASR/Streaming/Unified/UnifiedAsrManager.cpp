@@ -11,27 +11,18 @@
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <algorithm>
 
 namespace velomir {
-namespace {
-
-coreml::MLModelConfiguration unifiedOfflineDefaultConfiguration() {
-    coreml::MLModelConfiguration configuration;
-    configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
-    configuration.allowLowPrecisionAccumulationOnGPU = true;
-    return configuration;
-}
-
-}  // namespace
-
 UnifiedAsrManager::UnifiedAsrManager(std::optional<coreml::MLModelConfiguration> mlConfiguration, UnifiedConfig config,
                                      UnifiedEncoderPrecision encoderPrecision)
     : config_(config),
       encoderPrecision_(encoderPrecision),
       layout_{config},
-      mlConfiguration_(mlConfiguration.value_or(unifiedOfflineDefaultConfiguration())) {}
+      mlConfiguration_(mlConfiguration.value_or(
+          MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine))) {}
 
 UnifiedAsrManager::~UnifiedAsrManager() = default;
 
@@ -56,14 +47,14 @@ std::vector<ChunkToken> UnifiedAsrManager::decodeWindow(std::span<const float> s
 
 std::vector<ChunkToken> UnifiedAsrManager::decodeWindowLocked(std::span<const float> samples, std::int64_t start,
                                                               std::int64_t end) {
-    if (!melFrontEnd_ || !encoder_ || !rnntDecoder_) throw ASRError::notInitialized();
+    if (!melFrontEnd_ || !models_.encoder || !models_.rnntDecoder) throw ASRError::notInitialized();
     if (start < 0 || end < start || end > std::int64_t(samples.size()) || end - start > melFrontEnd_->windowSamples())
         throw ASRError::processingFailed("Unified window out of range");
-    const auto encoded = encodeUnifiedWindow(*encoder_, *melFrontEnd_,
+    const auto encoded = encodeUnifiedWindow(*models_.encoder, *melFrontEnd_,
                                              samples.subspan(std::size_t(start), std::size_t(end - start)));
     // Every window is decoded on its own, whatever the one before emitted.
-    rnntDecoder_->reset();
-    const auto emissions = rnntDecoder_->decode(*encoded.encoder, 0, encoded.validFrames, start / config_.frameSamples);
+    models_.rnntDecoder->reset();
+    const auto emissions = models_.rnntDecoder->decode(*encoded.encoder, 0, encoded.validFrames, start / config_.frameSamples);
     std::vector<ChunkToken> tokens;
     tokens.reserve(emissions.size());
     for (const auto& emission : emissions)
@@ -78,8 +69,8 @@ std::vector<ChunkToken> UnifiedAsrManager::decodeWindows(std::span<const float> 
 }
 
 std::vector<ChunkToken> UnifiedAsrManager::decodeWindowsLocked(std::span<const float> samples) {
-    if (!tokenizer_) throw ASRError::notInitialized();
-    const auto& vocabulary = tokenizer_->idToToken();
+    if (!models_.tokenizer) throw ASRError::notInitialized();
+    const auto& vocabulary = models_.tokenizer->idToToken();
     ChunkProcessor merger;
     merger.totalSamples = std::int64_t(samples.size());
     merger.overlapSeconds = 2.0;
@@ -102,9 +93,9 @@ std::vector<ChunkToken> UnifiedAsrManager::decodeWindowsLocked(std::span<const f
 
 UnifiedAsrManager::TranscriptionWithTimings UnifiedAsrManager::transcribeLocked(std::span<const float> samples,
                                                                                 bool withTimings) {
-    if (!tokenizer_) throw ASRError::notInitialized();
+    if (!models_.tokenizer) throw ASRError::notInitialized();
     const auto tokens = decodeWindowsLocked(samples);
-    const auto& vocabulary = tokenizer_->idToToken();
+    const auto& vocabulary = models_.tokenizer->idToToken();
     TranscriptionWithTimings result;
     for (const auto& token : tokens)
         if (const auto piece = vocabulary.find(token.token); piece != vocabulary.end()) result.text += piece->second;
@@ -175,7 +166,7 @@ void UnifiedAsrManager::reset() {
 void UnifiedAsrManager::resetLocked() {
     bufferedSamples_.clear();
     lastTranscript_.clear();
-    if (rnntDecoder_) rnntDecoder_->reset();
+    if (models_.rnntDecoder) models_.rnntDecoder->reset();
 }
 
 void UnifiedAsrManager::cleanup() {
@@ -185,12 +176,8 @@ void UnifiedAsrManager::cleanup() {
         } catch (const std::exception&) {
             // The models are released all the same.
         }
-        encoder_.reset();
-        decoder_.reset();
-        jointDecision_.reset();
-        rnntDecoder_.reset();
+        models_ = {};
         melFrontEnd_.reset();
-        tokenizer_.reset();
     });
     logger_.info("UnifiedAsrManager resources cleaned up");
 }

@@ -18,6 +18,7 @@
 #include "Velomir/ASR/Streaming/SerializedStreamCalls.hpp"
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedBatchLayout.hpp"
+#include "Velomir/ASR/Streaming/Unified/UnifiedModels.hpp"
 #include "Velomir/ASR/Vocabulary/CtcModels.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 #include "Velomir/ASR/Vocabulary/VocabularyRescorerConfig.hpp"
@@ -44,7 +45,6 @@ class Tokenizer;
 class UnifiedMelExtractor;
 class UnifiedRnntDecoder;
 class WindowRescorer;
-struct UnifiedModels;
 
 class UnifiedAsrManager : public StreamingAsrManager {
 public:
@@ -126,9 +126,7 @@ private:
     const UnifiedBatchLayout layout_;
 
     SerializedStreamCalls calls_;
-    std::shared_ptr<coreml::MLModel> encoder_, decoder_, jointDecision_;
-    std::shared_ptr<UnifiedRnntDecoder> rnntDecoder_;
-    std::shared_ptr<const Tokenizer> tokenizer_;
+    UnifiedModels models_;  // empty until a load
     std::shared_ptr<UnifiedMelExtractor> melFrontEnd_;
     std::vector<float> bufferedSamples_;
     std::string lastTranscript_;

@@ -8,18 +8,11 @@
 namespace velomir {
 namespace {
 
+// The spectrogram's defaults are this front end: 512-point DFT, hop 160, a symmetric Hann window
+// of 400, pre-emphasis 0.97, ln(energy + 2^-24).
 AudioMelSpectrogram::Configuration unifiedSpectrogram(int nMels) {
     AudioMelSpectrogram::Configuration configuration;
-    configuration.sampleRate = 16000;
     configuration.nMels = nMels;
-    configuration.nFFT = 512;
-    configuration.hopLength = 160;
-    configuration.winLength = 400;
-    configuration.preemph = 0.97f;
-    configuration.logFloor = 5.9604645e-08f;  // 2^-24
-    configuration.logFloorMode = AudioMelSpectrogram::LogFloorMode::additive;
-    configuration.windowPeriodic = false;
-    configuration.padTo = 1;
     return configuration;
 }
 

@@ -3,6 +3,8 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedRnntDecoder.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -26,6 +28,22 @@ coreml::MLModelConfiguration UnifiedModels::encoderConfiguration(UnifiedEncoderP
         return neuralEngine;
     }
     return configuration;
+}
+
+void UnifiedModels::fetchAndLoad(const std::optional<std::filesystem::path>& to, std::optional<std::string> variant,
+                                 const std::string& encoderFile, DownloadProgressHandler progressHandler,
+                                 const std::function<void(const std::filesystem::path&)>& load) {
+    namespace names = ModelNames::ParakeetUnified;
+    ModelHub::LoadRequest request;
+    request.repo = Repo::parakeetUnified;
+    request.directory = to.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    request.variant = std::move(variant);
+    request.config = DownloadConfig::defaults();
+    request.progressHandler = std::move(progressHandler);
+    const ModelNames::NameSet required{encoderFile, std::string(names::decoderFile), std::string(names::jointDecisionFile),
+                                       std::string(names::vocabularyFile)};
+    const auto folder = request.directory / folderName(request.repo);
+    ModelHub::loadWithRecoveryRunning(request, required, [&] { load(folder); });
 }
 
 UnifiedModels UnifiedModels::load(const std::filesystem::path& folder, const std::string& encoderFile,

@@ -7,12 +7,15 @@
 // run it), any other encoder with the configuration as given. A recognizer installs a set only
 // once all of it has loaded.
 #include "Velomir/ASR/Streaming/Unified/UnifiedConfig.hpp"
+#include "Velomir/ModelHub/DownloadProgress.hpp"
 #include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
 
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace coreml {
@@ -35,6 +38,14 @@ struct UnifiedModels {
     static UnifiedModels load(const std::filesystem::path& folder, const std::string& encoderFile,
                               UnifiedEncoderPrecision precision, const coreml::MLModelConfiguration& configuration,
                               const UnifiedConfig& config, const AppLogger& logger);
+
+    // Makes sure `encoderFile` and the shared files are in "parakeet-unified-en-0.6b" below `to`
+    // (the package's models folder when absent), downloading what is missing of the repository's
+    // `variant`, and runs `load` on that folder under the model cache's load recovery. Throws the
+    // download's, the load's and the recovery's errors.
+    static void fetchAndLoad(const std::optional<std::filesystem::path>& to, std::optional<std::string> variant,
+                             const std::string& encoderFile, DownloadProgressHandler progressHandler,
+                             const std::function<void(const std::filesystem::path&)>& load);
 
     // The configuration the encoder of `precision` is loaded with.
     static coreml::MLModelConfiguration encoderConfiguration(UnifiedEncoderPrecision precision,

@@ -8,8 +8,6 @@
 #include "Velomir/ASR/Streaming/WindowRescorer.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
-#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
-#include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -27,11 +25,7 @@ void UnifiedAsrManager::loadModels(UnifiedModels models) {
     // The encoder's input is 15 s exactly, a little longer than a window.
     auto melFrontEnd = std::make_shared<UnifiedMelExtractor>(config_.melFeatures, 15 * config_.sampleRate);
     calls_.run([&] {
-        encoder_ = std::move(models.encoder);
-        decoder_ = std::move(models.decoder);
-        jointDecision_ = std::move(models.jointDecision);
-        tokenizer_ = std::move(models.tokenizer);
-        rnntDecoder_ = std::move(models.rnntDecoder);
+        models_ = std::move(models);
         melFrontEnd_ = std::move(melFrontEnd);
     });
 }
@@ -40,17 +34,9 @@ void UnifiedAsrManager::downloadAndLoadModels(const std::optional<std::filesyste
                                               const std::optional<coreml::MLModelConfiguration>& configuration,
                                               DownloadProgressHandler progressHandler) {
     if (configuration) setMlConfiguration(*configuration);
-    namespace names = ModelNames::ParakeetUnified;
-    ModelHub::LoadRequest request;
-    request.repo = Repo::parakeetUnified;
-    request.directory = to.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
-    request.variant = encoderPrecision_ == UnifiedEncoderPrecision::fp16 ? "offline-fp16" : "offline";
-    request.config = DownloadConfig::defaults();
-    request.progressHandler = std::move(progressHandler);
-    const ModelNames::NameSet required{names::encoderFile(encoderPrecision_), std::string(names::decoderFile),
-                                       std::string(names::jointDecisionFile), std::string(names::vocabularyFile)};
-    const auto folder = request.directory / folderName(request.repo);
-    ModelHub::loadWithRecoveryRunning(request, required, [&] { loadModels(folder); });
+    const std::string variant = encoderPrecision_ == UnifiedEncoderPrecision::fp16 ? "offline-fp16" : "offline";
+    UnifiedModels::fetchAndLoad(to, variant, ModelNames::ParakeetUnified::encoderFile(encoderPrecision_),
+                                std::move(progressHandler), [&](const std::filesystem::path& folder) { loadModels(folder); });
 }
 
 void UnifiedAsrManager::loadModels() { downloadAndLoadModels(); }

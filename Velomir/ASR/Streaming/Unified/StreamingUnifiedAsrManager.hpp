@@ -86,7 +86,7 @@ public:
     // nothing changes then.
     void configureVocabularyBoosting(CustomVocabularyContext vocabulary, CtcModels ctcModels,
                                      std::optional<VocabularyRescorerConfig> config = std::nullopt);
-    // The same with a ready rescorer: the text so far counts as committed.
+    // The same with a ready rescorer (null changes nothing): the text so far counts as committed.
     void setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer);
 
     void appendAudio(const avfoundation::AVAudioPCMBuffer& buffer) override;

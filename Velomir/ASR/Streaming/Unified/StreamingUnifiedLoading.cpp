@@ -53,6 +53,7 @@ void StreamingUnifiedAsrManager::configureVocabularyBoosting(CustomVocabularyCon
 }
 
 void StreamingUnifiedAsrManager::setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer) {
+    if (!rescorer) return;  // a stream's boosting, once set, is only ever replaced
     calls_.run([&] {
         vocabularyBoosting_ = std::move(rescorer);
         vocabAudio_.clear();

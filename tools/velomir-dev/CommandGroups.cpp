@@ -30,6 +30,10 @@ CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
+CommandGroup canaryGroup();
+CommandGroup cohereGroup();
+CommandGroup tnGroup();
+CommandGroup nemotronMultilingualGroup();
 CommandGroup variantsGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
@@ -39,6 +43,9 @@ const std::vector<CommandGroup>& commandGroups() {
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
+        canaryGroup(), cohereGroup(),
+        tnGroup(),
+        nemotronMultilingualGroup(),
         variantsGroup(),
     };
     return groups;

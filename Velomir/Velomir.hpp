@@ -49,6 +49,8 @@
 #include "Velomir/ASR/Streaming/StreamingAsrUtils.hpp"
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouEncoder.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ASR/Streaming/TimedToken.hpp"

@@ -19,6 +19,7 @@
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
+#include "tools/mlbundle/UnifiedBundles.hpp"
 
 #include <string>
 
@@ -139,6 +140,15 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"ctc-broken-mel", "the 110M CTC keyword model whose mel model names its features \"mel_features\"", false,
          {Repo::parakeetCtc110m},
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
+        {"unified",
+         "the Parakeet Unified streaming (2080, 1120, 640, 320 ms) and offline encoders, int8 and fp16, with their "
+         "decoder and joint; hears the unified recording as \"Hello world again.\"",
+         false, {Repo::parakeetUnified},
+         [](const fs::path& hub) { writeUnifiedBundles(repositoryFolder(hub, Repo::parakeetUnified)); }},
+        {"unified-damaged-int8", "the unified set whose int8 encoders are cut short", false, {Repo::parakeetUnified},
+         [](const fs::path& hub) {
+             writeUnifiedBundles(repositoryFolder(hub, Repo::parakeetUnified), {.damagedInt8Encoders = true});
+         }},
         {"campplus", "the CAM++ speaker embedder (192 values); embeds the diarizer set's voices A and B apart", false,
          {Repo::campPlus}, [](const fs::path& hub) { writeCampPlusBundles(repositoryFolder(hub, Repo::campPlus)); }},
         {"canary", "the Canary offline recognizer in its three precisions; hears the canary recording as its words", false,

@@ -9,6 +9,7 @@
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/UnifiedBundles.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -142,6 +143,9 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
         {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
          double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
          [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},
+        {"unified", "\"Hello world again.\" in the unified set's tones at 0.16, 13.76 and 26.4 s, over its quiet tones",
+         31.25, double(kUnifiedRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
+         [](double seconds) { return unifiedRecording(recordingSampleCount(seconds)); }},
         {"silence", "digital silence", 2, 0.1, silenceSamples},
         {"silence-then-voice", "silence for the first half, then voice A, for the voice-activity set", 4, 1,
          [](double seconds) { return equalTurns(seconds, {-1, 0}); }},

@@ -35,6 +35,7 @@ CommandGroup cohereGroup();
 CommandGroup tnGroup();
 CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
+CommandGroup variantsGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -47,6 +48,7 @@ const std::vector<CommandGroup>& commandGroups() {
         tnGroup(),
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(),
+        variantsGroup(),
     };
     return groups;
 }

@@ -3,7 +3,8 @@
 // sliding-window recognizer (SlidingWindowAsrManager); --eou runs the end-of-utterance
 // recognizer (StreamingEouAsrManager) at a chunk size, its text split by the punctuation commit
 // layer with --commit; --nemotron the English Nemotron recognizer (StreamingNemotronAsrManager)
-// at a chunk size.
+// at a chunk size; --unified the Parakeet Unified recognizers (StreamingUnifiedAsrManager at a
+// latency, UnifiedAsrManager in 15 s windows).
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
@@ -12,10 +13,16 @@
 #include "Velomir/ASR/Streaming/PunctuationCommitLayer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrManager.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouAsrManager.hpp"
+#include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
+#include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <iostream>
 #include <thread>
 
@@ -163,6 +170,73 @@ void runNemotron(commandline::CommandArguments& arguments, const std::string& si
     std::cout << "final " << text << "\n" << manager.displayName() << "\n";
 }
 
+// The Parakeet Unified variants by name: the four latencies and the offline batch.
+constexpr std::pair<const char*, std::pair<int, int>> kUnifiedVariants[] = {
+    {"2080ms", {13, 13}}, {"1120ms", {7, 7}}, {"640ms", {7, 1}}, {"320ms", {2, 2}}, {"offline-15s", {13, 13}}};
+
+std::string unifiedVariantNames() {
+    std::string names;
+    for (const auto& [name, frames] : kUnifiedVariants) names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+void printTimedTokens(const std::vector<velomir::TokenTiming>& timings) {
+    for (const auto& timing : timings)
+        std::cout << "token " << foundation::fixedDecimal(timing.startTime, 2) << " "
+                  << foundation::fixedDecimal(timing.endTime, 2) << " " << quotedPiece(timing.token) << "\n";
+}
+
+void runUnified(commandline::CommandArguments& arguments, const std::string& variantName) {
+    const bool timestamps = arguments.flag("--timestamps");
+    const bool fp16 = arguments.flag("--fp16");
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    const auto variant = std::find_if(std::begin(kUnifiedVariants), std::end(kUnifiedVariants),
+                                      [&](const auto& entry) { return variantName == entry.first; });
+    if (variant == std::end(kUnifiedVariants))
+        throw commandline::UsageError("unknown variant '" + variantName + "' (one of " + unifiedVariantNames() + ")");
+    inputFile(file);
+    const auto config = velomir::UnifiedConfig::standard(variant->second.first, variant->second.second);
+    const auto precision = fp16 ? velomir::UnifiedEncoderPrecision::fp16 : velomir::UnifiedEncoderPrecision::int8;
+
+    if (variantName == "offline-15s") {
+        velomir::UnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);
+        manager.loadModels();
+        const auto result = manager.transcribeWithTimings(velomir::AudioConverter().resampleAudioFile(file));
+        if (timestamps) printTimedTokens(result.tokenTimings);
+        std::cout << "final " << result.text << "\n" << manager.displayName() << "\n";
+        return;
+    }
+    velomir::StreamingUnifiedAsrManager manager(coreml::MLModelConfiguration{}, config, precision);
+    manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    manager.loadModels();
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
+        manager.appendAudio(buffer);
+        manager.processBufferedAudio();
+    });
+    const auto text = manager.finish();
+    if (timestamps) printTimedTokens(manager.takeTokenTimings());
+    std::cout << "final " << text << "\n" << manager.displayName() << "\n";
+}
+
+// Any model of the catalogue through the streaming protocol alone.
+void runEngine(commandline::CommandArguments& arguments, const std::string& id) {
+    const std::filesystem::path file = arguments.positional("FILE");
+    arguments.finish();
+    const auto variant = velomir::fromRawValue<velomir::StreamingModelVariant>(id);
+    if (!variant) throw std::invalid_argument("no streaming model '" + id + "' (velomir-dev variants lists them)");
+    inputFile(file);
+    const auto manager = velomir::createManager(*variant);
+    manager->setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    manager->loadModels();
+    pushFile(file, [&](const avfoundation::AVAudioPCMBuffer& buffer) {
+        manager->appendAudio(buffer);
+        manager->processBufferedAudio();
+    });
+    const auto text = manager->finish();
+    std::cout << "final " << text << "\n" << manager->displayName() << "\n";
+}
+
 std::string termList(const std::vector<std::string>& terms) {
     std::string list;
     for (const auto& term : terms) list += (list.empty() ? "" : ", ") + quotedPiece(term);
@@ -220,6 +294,8 @@ void runSlidingWindow(commandline::CommandArguments& arguments) {
 void runStream(commandline::CommandArguments& arguments) {
     if (const auto eou = arguments.value("--eou")) return runEndOfUtterance(arguments, *eou);
     if (const auto nemotron = arguments.value("--nemotron")) return runNemotron(arguments, *nemotron);
+    if (const auto unified = arguments.value("--unified")) return runUnified(arguments, *unified);
+    if (const auto engine = arguments.value("--engine")) return runEngine(arguments, *engine);
     runSlidingWindow(arguments);
 }
 
@@ -244,7 +320,15 @@ CommandGroup streamGroup() {
              {"stream --nemotron SIZE FILE [--timestamps]",
               "the English Nemotron recognizer at chunk SIZE (" + nemotronSizeNames() + "), fed 100 ms at a time:\n"
               "      \"partial TEXT\" after each chunk with tokens, \"token START END \"PIECE\"\" per token (seconds)\n"
-              "      with --timestamps, then \"final TEXT\" and the model's name"}},
+              "      with --timestamps, then \"final TEXT\" and the model's name"},
+             {"stream --unified VARIANT FILE [--timestamps] [--fp16]",
+              "a Parakeet Unified recognizer (" + unifiedVariantNames() + "; int8 encoder unless --fp16): at a\n"
+              "      latency fed 100 ms at a time with \"partial TEXT\" after each window with tokens, or offline in\n"
+              "      15 s windows; \"token START END \"PIECE\"\" per token (seconds) with --timestamps, then \"final\n"
+              "      TEXT\" and the model's name"},
+             {"stream --engine ID FILE",
+              "the streaming model ID of the catalogue (velomir-dev variants) through the streaming protocol,\n"
+              "      fed 100 ms at a time: \"partial TEXT\" lines as it reports them, \"final TEXT\" and its name"}},
             runStream};
 }
 

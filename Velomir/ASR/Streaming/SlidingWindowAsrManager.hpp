@@ -27,6 +27,7 @@
 #include "Velomir/ASR/Streaming/SlidingWindowAsrError.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowRecognizer.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowTranscriptionUpdate.hpp"
+#include "Velomir/ASR/Streaming/WindowRescorer.hpp"
 #include "Velomir/ASR/Vocabulary/CtcModels.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 #include "Velomir/ASR/Vocabulary/VocabularyRescorerConfig.hpp"
@@ -51,26 +52,6 @@
 #include <vector>
 
 namespace velomir {
-
-// Rescoring of one window's text against a custom vocabulary: what the stream needs of a
-// vocabulary boosting session. Nothing means the window is left as it is.
-class WindowRescorer {
-public:
-    struct Replacement {
-        std::string originalWord;
-        std::optional<std::string> replacementWord;
-        bool shouldReplace = false;
-    };
-    struct Output {
-        std::string text;
-        std::vector<std::string> detectedTerms;
-        std::vector<Replacement> replacements;
-    };
-    virtual ~WindowRescorer() = default;
-    // `timings` are relative to the window's first sample, `samples` the window's audio.
-    virtual std::optional<Output> apply(const std::string& text, const std::vector<TokenTiming>& timings,
-                                        std::span<const float> samples) const = 0;
-};
 
 class SlidingWindowAsrManager {
 public:

@@ -31,6 +31,7 @@ CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
 CommandGroup canaryGroup();
 CommandGroup cohereGroup();
+CommandGroup paraformerGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -38,7 +39,7 @@ const std::vector<CommandGroup>& commandGroups() {
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
-        canaryGroup(), cohereGroup(),
+        canaryGroup(), cohereGroup(), paraformerGroup(),
     };
     return groups;
 }

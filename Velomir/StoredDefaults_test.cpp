@@ -9,6 +9,8 @@
 #include "Velomir/Diarization/Offline/OfflineDiarizerManager.hpp"
 #include "Velomir/Diarization/Offline/OfflineSegmentationProcessor.hpp"
 #include "Velomir/Diarization/Offline/PLDATransform.hpp"
+#include "Velomir/Diarization/Streaming/DiarizerManager.hpp"
+#include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
@@ -38,6 +40,8 @@ TEST(StoredDefaultsTest, LoggersUseTheirCategoryAndThePackageSubsystem) {
     const PLDATransform plda(nullptr, {});
     const OfflineSegmentationProcessor segmentation;
     const AsrManager asr;
+    const DiarizerManager streamingDiarizer;
+    const EmbeddingExtractor embeddingExtractor(nullptr);
     const Row rows[] = {
         {asr.logger(), "ASR"},
         {converter.logger(), "AudioConverter"},
@@ -49,6 +53,9 @@ TEST(StoredDefaultsTest, LoggersUseTheirCategoryAndThePackageSubsystem) {
         // Kept apart from the streaming diarizer's "Segmentation" so the two stages' entries
         // can be told apart; its warnings about profiling lines use the same category.
         {segmentation.logger(), "OfflineSegmentation"},
+        {streamingDiarizer.logger(), "Diarizer"},
+        {streamingDiarizer.segmentationProcessor().logger(), "Segmentation"},
+        {embeddingExtractor.logger(), "EmbeddingExtractor"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.logger.category(), row.category);

@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelCache.hpp"
 #include "Velomir/ModelHub/ModelNames.hpp"
@@ -61,17 +62,11 @@ coreml::MLModelConfiguration runningOn(coreml::MLComputeUnits units) {
 std::shared_ptr<coreml::MLModel> loadModel(const std::string& family, const std::string& name,
                                            const fs::path& folder,
                                            const coreml::MLModelConfiguration& configuration) {
-    const fs::path compiled = folder / (name + ".mlmodelc");
-    const fs::path package = folder / (name + ".mlpackage");
-    std::error_code error;
-    fs::path location;
-    if (fs::exists(compiled, error))
-        location = compiled;
-    else if (fs::exists(package, error))
-        location = coreml::MLModel::compileModel(package);  // a fresh compiled folder, used where it is
-    else
-        throw ASRError::processingFailed(family + " model not found: " + name);
-    return coreml::MLModel::load(location, configuration);
+    // A package is compiled to a fresh folder at every load, used where it is.
+    const auto located =
+        locateCompiledModel(folder, name + ".mlmodelc", name + ".mlpackage", PackageCompilation::compileEachTime);
+    if (!located) throw ASRError::processingFailed(family + " model not found: " + name);
+    return coreml::MLModel::load(located->compiledFolder, configuration);
 }
 
 fs::path download(const Download& what, bool force, const std::function<bool(const fs::path&)>& present,

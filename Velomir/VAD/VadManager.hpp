@@ -6,7 +6,7 @@
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/VAD/HubModelLoading.hpp"
+#include "Velomir/ModelHub/HubModelLoading.hpp"
 #include "Velomir/VAD/VadError.hpp"
 #include "Velomir/VAD/VadSegmentationConfig.hpp"
 #include "Velomir/VAD/VadStreaming.hpp"

@@ -35,22 +35,38 @@ Geometry geometry(const DiarizerBundles& layout) {
     return g;
 }
 
-void writeSegmentation(const std::filesystem::path& folder, const DiarizerBundles& layout, const Geometry& g) {
-    BundleBuilder b("main", layout.opset);
-    auto audio = b.input("audio", DataType::float32, {kFlexible, 1, g.W}, {1, 1, g.W});
+// The carrier detectors of both voices: cosine and sine kernels of voice A, then of voice B.
+std::vector<float> carrierDetectors(const DiarizerBundles& layout, const Geometry& g) {
     std::vector<float> cosA, sinA, cosB, sinB;
     toneKernels(layout.voiceA.carrierHz, layout.sampleRate, g.detector, cosA, sinA);
     toneKernels(layout.voiceB.carrierHz, layout.sampleRate, g.detector, cosB, sinB);
     std::vector<float> detectors;
     for (const auto* kernel : {&cosA, &sinA, &cosB, &sinB}) detectors.insert(detectors.end(), kernel->begin(), kernel->end());
-    auto weight = b.weight("detectors", DataType::float32, {4, 1, g.detector}, detectors);
+    return detectors;
+}
+
+// [batch, 1, W] samples -> [batch, S, 4]: per frame the squared cosine and sine projections on
+// voice A's carrier, then on voice B's.
+std::string carrierEnergies(BundleBuilder& b, const DiarizerBundles& layout, const Geometry& g, const std::string& audio,
+                            std::int64_t batch) {
+    auto weight = b.weight("detectors", DataType::float32, {4, 1, g.detector}, carrierDetectors(layout, g));
     auto strides = b.integers("strides", {g.stride});
     auto valid = b.text("valid", "valid");
     auto projected = b.op("conv", {{"x", audio}, {"weight", weight}, {"strides", strides}, {"pad_type", valid}},
-                          {"projected", DataType::float32, {kFlexible, 4, g.S}});
-    auto energies = b.op("mul", {{"x", projected}, {"y", projected}}, {"energies", DataType::float32, {kFlexible, 4, g.S}});
+                          {"projected", DataType::float32, {batch, 4, g.S}});
+    auto energies = b.op("mul", {{"x", projected}, {"y", projected}}, {"energies", DataType::float32, {batch, 4, g.S}});
     auto perm = b.integers("perm", {0, 2, 1});
-    auto frames = b.op("transpose", {{"x", energies}, {"perm", perm}}, {"frames", DataType::float32, {kFlexible, g.S, 4}});
+    return b.op("transpose", {{"x", energies}, {"perm", perm}}, {"frames", DataType::float32, {batch, g.S, 4}});
+}
+
+// "audio" [batch, 1, W] -> "segments" [batch, S, 7]; the offline model's batch is flexible.
+void writeSegmentation(const std::filesystem::path& bundle, const DiarizerBundles& layout, const Geometry& g,
+                       bool flexibleBatch) {
+    BundleBuilder b("main", layout.opset);
+    const std::int64_t n = flexibleBatch ? kFlexible : 1;
+    auto audio = flexibleBatch ? b.input("audio", DataType::float32, {kFlexible, 1, g.W}, {1, 1, g.W})
+                               : b.input("audio", DataType::float32, {1, 1, g.W});
+    auto frames = carrierEnergies(b, layout, g, audio, n);
     const double k = layout.gain;
     std::vector<double> mixing(static_cast<std::size_t>(kClasses * 4), 0.0);
     mixing[1 * 4 + 0] = mixing[1 * 4 + 1] = k;  // class 1: local speaker 0 = voice A
@@ -59,9 +75,44 @@ void writeSegmentation(const std::filesystem::path& folder, const DiarizerBundle
     auto scoreBias = b.constant("score_bias", DataType::float32, {kClasses},
                                 {k * layout.threshold, 0, 0, -1000, -1000, -1000, -1000});
     auto segments = b.op("linear", {{"x", frames}, {"weight", scoreWeight}, {"bias", scoreBias}},
-                         {"segments", DataType::float32, {kFlexible, g.S, kClasses}});
-    b.output(segments, {1, g.S, kClasses});
-    b.write(folder / "Segmentation.mlmodelc");
+                         {"segments", DataType::float32, {n, g.S, kClasses}});
+    if (flexibleBatch) b.output(segments, {1, g.S, kClasses});
+    else b.output(segments);
+    b.write(bundle);
+}
+
+// "waveform" [3, W], "mask" [3, S] -> "embedding" [3, 256]: per row, the mask-weighted mean of
+// the frames' carrier energies (eA, eB, the segmentation's detectors) times `embeddingGain`, on
+// two orthogonal sign patterns (±1 by bit 0 and by bit 1 of the index).
+void writeWespeaker(const std::filesystem::path& folder, const DiarizerBundles& layout, const Geometry& g) {
+    BundleBuilder b("main", layout.opset);
+    constexpr std::int64_t rows = 3;
+    auto waveform = b.input("waveform", DataType::float32, {rows, g.W});
+    auto mask = b.input("mask", DataType::float32, {rows, g.S});
+    auto channelShape = b.integers("channel_shape", {rows, 1, g.W});
+    auto channels = b.op("reshape", {{"x", waveform}, {"shape", channelShape}}, {"channels", DataType::float32, {rows, 1, g.W}});
+    auto frames = carrierEnergies(b, layout, g, channels, rows);
+    auto pairWeight = b.constant("pair_weight", DataType::float32, {2, 4}, {1, 1, 0, 0, 0, 0, 1, 1});
+    auto energies = b.op("linear", {{"x", frames}, {"weight", pairWeight}}, {"pairs", DataType::float32, {rows, g.S, 2}});
+    auto columnShape = b.integers("column_shape", {rows, g.S, 1});
+    auto column = b.op("reshape", {{"x", mask}, {"shape", columnShape}}, {"mask_column", DataType::float32, {rows, g.S, 1}});
+    auto weighted = b.op("mul", {{"x", energies}, {"y", column}}, {"weighted", DataType::float32, {rows, g.S, 2}});
+    auto frameAxis = b.integers("frame_axis", {1});
+    auto drop = b.flag("drop", false);
+    auto keep = b.flag("keep", true);
+    auto sums = b.op("reduce_sum", {{"x", weighted}, {"axes", frameAxis}, {"keep_dims", drop}}, {"sums", DataType::float32, {rows, 2}});
+    auto maskSum = b.op("reduce_sum", {{"x", mask}, {"axes", frameAxis}, {"keep_dims", keep}}, {"mask_sum", DataType::float32, {rows, 1}});
+    auto tiny = b.real("tiny", 1e-6);
+    auto safeSum = b.op("add", {{"x", maskSum}, {"y", tiny}}, {"safe_mask_sum", DataType::float32, {rows, 1}});
+    auto means = b.op("real_div", {{"x", sums}, {"y", safeSum}}, {"means", DataType::float32, {rows, 2}});
+    std::vector<float> patterns;
+    for (std::int64_t i = 0; i < kEmbedding; ++i)
+        for (int bit = 0; bit < 2; ++bit)
+            patterns.push_back(static_cast<float>(((i >> bit) & 1 ? -1 : 1) * layout.embeddingGain));
+    auto projection = b.weight("patterns", DataType::float32, {kEmbedding, 2}, patterns);
+    auto embedding = b.op("linear", {{"x", means}, {"weight", projection}}, {"embedding", DataType::float32, {rows, kEmbedding}});
+    b.output(embedding);
+    b.write(folder / "wespeaker_v2.mlmodelc");
 }
 
 void writeFbank(const std::filesystem::path& folder, const DiarizerBundles& layout, const Geometry& g) {
@@ -200,11 +251,13 @@ void toneKernels(double hz, double rate, std::int64_t length, std::vector<float>
 void writeDiarizerBundles(const std::filesystem::path& folder, const DiarizerBundles& layout) {
     const Geometry g = geometry(layout);
     std::filesystem::create_directories(folder);
-    writeSegmentation(folder, layout, g);
+    writeSegmentation(folder / "Segmentation.mlmodelc", layout, g, true);
     writeFbank(folder, layout, g);
     writeEmbedding(folder, layout, g);
     writePlda(folder, layout);
     writePsi(folder, layout);
+    writeSegmentation(folder / "pyannote_segmentation.mlmodelc", layout, g, false);
+    writeWespeaker(folder, layout, g);
 }
 
 std::vector<float> twoVoiceRecording(const DiarizerBundles& layout, const std::vector<VoiceTurn>& turns) {

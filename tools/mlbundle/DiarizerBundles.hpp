@@ -1,6 +1,7 @@
 #pragma once
-// The offline diarizer's model set as tiny real bundles, with the file names, features and
-// shapes the diarizer loads, and recordings of two synthetic voices those models tell apart.
+// The diarizer repository's model sets as tiny real bundles, with the file names, features and
+// shapes the offline and the streaming diarizers load, and recordings of two synthetic voices
+// those models tell apart.
 //
 // A voice is a carrier tone whose amplitude swings at a syllable-like rate:
 //   x(t) = 0.5 × (0.6 + 0.4 sin(2π modulation t)) × sin(2π carrier t)
@@ -21,6 +22,12 @@
 //     to unit length, folded onto 128 values ((x_i + x_{i+128}) / √2) and multiplied by
 //     `rhoScale`.
 //   plda-parameters.json: psi = 128 × `psi`, base64 of little-endian 32-bit floats.
+// The streaming diarizer's pair:
+//   pyannote_segmentation.mlmodelc: "audio" [1, 1, W] -> "segments" [1, S, 7], as Segmentation.
+//   wespeaker_v2.mlmodelc: "waveform" [3, W], "mask" [3, S] -> "embedding" [3, 256]: per row, the
+//     segmentation's carrier energies eA, eB of each frame, averaged with the mask's weights,
+//     times `embeddingGain`, on two orthogonal sign patterns, so voices A and B embed at cosine
+//     distance 1 (norm about 16 × gain × 0.11 for a whole voice).
 #include "tools/mlbundle/BundleBuilder.hpp"
 
 namespace mlbundle {
@@ -41,6 +48,7 @@ struct DiarizerBundles {
     double gain = 2000;
     double rhoScale = 16;
     double psi = 2;
+    double embeddingGain = 6;
     std::string opset = "ios17";  // the operation set the bundles are written in
 };
 
@@ -50,9 +58,10 @@ struct VoiceTurn {
     double seconds;
 };
 
-// Writes "Segmentation.mlmodelc", "FBank.mlmodelc", "Embedding.mlmodelc", "PldaRho.mlmodelc" and
-// "plda-parameters.json" into `folder` (the diarizer repository's files: the same below a hub's
-// repository folder and in a models cache's "speaker-diarization" folder).
+// Writes "Segmentation.mlmodelc", "FBank.mlmodelc", "Embedding.mlmodelc", "PldaRho.mlmodelc",
+// "plda-parameters.json", "pyannote_segmentation.mlmodelc" and "wespeaker_v2.mlmodelc" into
+// `folder` (the diarizer repository's files: the same below a hub's repository folder and in a
+// models cache's "speaker-diarization" folder).
 void writeDiarizerBundles(const std::filesystem::path& folder, const DiarizerBundles& layout = {});
 
 // Hann-windowed cosine and sine of `hz` over `length` samples at `rate`, appended to the two

@@ -13,6 +13,7 @@
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
@@ -81,7 +82,9 @@ const std::vector<GeneratedSet>& generatedSets() {
              velomir::testing::writeScriptedRepository(repositoryFolder(hub, Repo::parakeetV3),
                                                        velomir::AsrModelVersion::v3);
          }},
-        {"diarizer", "the offline speaker diarizer; tells the two voices of the two-voices recording apart", true,
+        {"diarizer",
+         "the offline and the streaming speaker diarizers; tell the two voices of the two-voices recording apart",
+         true,
          {Repo::diarizer}, [](const fs::path& hub) { writeDiarizerBundles(repositoryFolder(hub, Repo::diarizer)); }},
         {"vad", "the voice-activity detector; hears the voice of the silence-then-voice recording", false,
          {Repo::vad},
@@ -106,6 +109,15 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"nemotron-zero-encoder", "the nemotron set whose encoders answer only zeros", false,
          {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
          writeNemotronRepositories<true>},
+        {"nemotron-multilingual",
+         "the multilingual Nemotron streaming folder (every decode path's model) as multilingual/1120ms, and "
+         "with a stateful encoder as latin/1120ms; a tone in a token's band for one 80 ms frame emits it once",
+         false, {Repo::nemotronMultilingual},
+         [](const fs::path& hub) {
+             const auto repository = repositoryFolder(hub, Repo::nemotronMultilingual);
+             writeNemotronMultilingualBundles(repository / "multilingual" / "1120ms");
+             writeNemotronMultilingualBundles(repository / "latin" / "1120ms", {.statefulEncoder = true});
+         }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",

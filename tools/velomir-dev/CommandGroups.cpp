@@ -16,6 +16,7 @@ CommandGroup writeRecordingGroup();
 CommandGroup transcribeGroup();
 CommandGroup vadGroup();
 CommandGroup diarizeGroup();
+CommandGroup diarizeStreamGroup();
 CommandGroup speakersGroup();
 CommandGroup derGroup();
 CommandGroup derMaskGroup();
@@ -32,6 +33,8 @@ CommandGroup timelineGroup();
 CommandGroup canaryGroup();
 CommandGroup cohereGroup();
 CommandGroup paraformerGroup();
+CommandGroup tnGroup();
+CommandGroup nemotronMultilingualGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -39,7 +42,10 @@ const std::vector<CommandGroup>& commandGroups() {
         derGroup(), derMaskGroup(), sayGroup(), modelGroup(), streamGroup(), nemotronConfigGroup(), nemotronDecodeGroup(),
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
+        diarizeStreamGroup(),
         canaryGroup(), cohereGroup(), paraformerGroup(),
+        tnGroup(),
+        nemotronMultilingualGroup(),
     };
     return groups;
 }

@@ -42,6 +42,8 @@ private:
 
 }  // namespace
 
+bool packageDebugLinesShown() { return AppLogger::minimumLevel() == AppLogger::Level::debug; }
+
 void showPackageLogOnConsole(bool withDebugLines) {
     AppLogger::setMinimumLevel(withDebugLines ? AppLogger::Level::debug : AppLogger::Level::info);
     AppLogger::setMirrorsToConsole(true);

@@ -5,5 +5,8 @@
 namespace velomirdev {
 
 void showPackageLogOnConsole(bool withDebugLines);
+// True after showPackageLogOnConsole(true): the driver runs with --debug, which a group may
+// take as its engine's debug mode as well.
+bool packageDebugLinesShown();
 
 }  // namespace velomirdev

@@ -115,7 +115,7 @@ TEST(BundleDialects, ReadyMadeBundlesKeepToTheFormOfTheirOperationSet) {
             EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(foreign)));
         ++checked;
     }
-    EXPECT_EQ(checked, 2 * 9 + 1 + 1 + 4);
+    EXPECT_EQ(checked, 2 * 11 + 1 + 1 + 6);
     std::filesystem::remove_all(folder);
 }
 

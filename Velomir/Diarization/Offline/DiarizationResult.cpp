@@ -19,25 +19,26 @@ std::array<std::pair<const char*, double>, 6> stages(const PipelineTimings& t) {
 
 }  // namespace
 
+PipelineTimings::PipelineTimings(double modelCompilationSeconds, double audioLoadingSeconds,
+                                 double segmentationSeconds, double embeddingExtractionSeconds,
+                                 double speakerClusteringSeconds, double postProcessingSeconds)
+    : modelCompilationSeconds(modelCompilationSeconds), audioLoadingSeconds(audioLoadingSeconds),
+      segmentationSeconds(segmentationSeconds), embeddingExtractionSeconds(embeddingExtractionSeconds),
+      speakerClusteringSeconds(speakerClusteringSeconds), postProcessingSeconds(postProcessingSeconds),
+      totalInferenceSeconds(segmentationSeconds + embeddingExtractionSeconds + speakerClusteringSeconds),
+      totalProcessingSeconds(modelCompilationSeconds + audioLoadingSeconds + segmentationSeconds +
+                             embeddingExtractionSeconds + speakerClusteringSeconds + postProcessingSeconds) {}
+
 PipelineTimings PipelineTimings::offline(double modelCompilationSeconds, double audioLoadingSeconds,
                                          double segmentationSeconds,
                                          double embeddingExtractionSeconds,
                                          double speakerClusteringSeconds, double prepareWallSeconds,
                                          double clusteringHalfWallSeconds) {
-    PipelineTimings t;
-    t.modelCompilationSeconds = modelCompilationSeconds;
-    t.audioLoadingSeconds = audioLoadingSeconds;
-    t.segmentationSeconds = segmentationSeconds;
-    t.embeddingExtractionSeconds = embeddingExtractionSeconds;
-    t.speakerClusteringSeconds = speakerClusteringSeconds;
     const double rest = (prepareWallSeconds + clusteringHalfWallSeconds) - segmentationSeconds -
                         embeddingExtractionSeconds - speakerClusteringSeconds;
-    t.postProcessingSeconds = std::isnan(rest) ? 0.0 : std::max(0.0, rest);
-    t.totalInferenceSeconds = speakerClusteringSeconds + (segmentationSeconds + embeddingExtractionSeconds);
-    t.totalProcessingSeconds = ((((modelCompilationSeconds + audioLoadingSeconds) +
-                                  segmentationSeconds) + embeddingExtractionSeconds) +
-                                speakerClusteringSeconds) + t.postProcessingSeconds;
-    return t;
+    return PipelineTimings(modelCompilationSeconds, audioLoadingSeconds, segmentationSeconds,
+                           embeddingExtractionSeconds, speakerClusteringSeconds,
+                           std::isnan(rest) ? 0.0 : std::max(0.0, rest));
 }
 
 std::map<std::string, double> PipelineTimings::stagePercentages() const {
@@ -57,7 +58,7 @@ std::string PipelineTimings::bottleneckStage() const {
 }
 
 std::string PipelineTimings::toJSON() const {
-    return nlohmann::json{{"modelCompilationSeconds", modelCompilationSeconds},
+    return nlohmann::ordered_json{{"modelCompilationSeconds", modelCompilationSeconds},
                           {"audioLoadingSeconds", audioLoadingSeconds},
                           {"segmentationSeconds", segmentationSeconds},
                           {"embeddingExtractionSeconds", embeddingExtractionSeconds},
@@ -80,6 +81,33 @@ PipelineTimings PipelineTimings::fromJSON(const std::string& text) {
     t.totalInferenceSeconds = json.at("totalInferenceSeconds").get<double>();
     t.totalProcessingSeconds = json.at("totalProcessingSeconds").get<double>();
     return t;
+}
+
+}  // namespace velomir
+
+namespace velomir {
+
+std::string ChunkEmbedding::toJSON() const {
+    nlohmann::ordered_json json;
+    json["speakerId"] = speakerId;
+    json["chunkIndex"] = chunkIndex;
+    json["speakerIndex"] = speakerIndex;
+    json["startTimeSeconds"] = startTimeSeconds;
+    json["endTimeSeconds"] = endTimeSeconds;
+    json["embedding256"] = embedding256;
+    json["rho128"] = rho128;
+    return json.dump();
+}
+
+ChunkEmbedding ChunkEmbedding::fromJSON(const std::string& text) {
+    const auto json = nlohmann::json::parse(text);
+    return {json.at("speakerId").get<std::string>(),
+            json.at("chunkIndex").get<std::int64_t>(),
+            json.at("speakerIndex").get<std::int64_t>(),
+            json.at("startTimeSeconds").get<double>(),
+            json.at("endTimeSeconds").get<double>(),
+            json.at("embedding256").get<std::vector<float>>(),
+            json.at("rho128").get<std::vector<double>>()};
 }
 
 }  // namespace velomir

@@ -3,6 +3,7 @@
 // embeddings and the time each stage took.
 #include "Platform/Foundation/UUID.hpp"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,13 @@ struct PipelineTimings {
     double totalInferenceSeconds = 0;
     double totalProcessingSeconds = 0;
 
+    PipelineTimings() = default;
+    // The six stage times; the two totals are their sums, added left to right: inference is
+    // segmentation + embedding + clustering, processing all six.
+    PipelineTimings(double modelCompilationSeconds, double audioLoadingSeconds, double segmentationSeconds,
+                    double embeddingExtractionSeconds, double speakerClusteringSeconds,
+                    double postProcessingSeconds);
+
     // The offline figures: post-processing is what the wall time leaves after the stages
     // (never below 0, since segmentation and embedding extraction overlap).
     static PipelineTimings offline(double modelCompilationSeconds, double audioLoadingSeconds,
@@ -44,7 +52,8 @@ struct PipelineTimings {
     // The stage of the largest time; the earlier stage on ties.
     std::string bottleneckStage() const;
 
-    // JSON with the field names as keys.
+    // JSON with the field names as keys, in field order; reading takes all eight as they stand
+    // (totals included) and throws nlohmann's error for a missing key.
     std::string toJSON() const;
     static PipelineTimings fromJSON(const std::string& text);
     bool operator==(const PipelineTimings&) const = default;
@@ -52,12 +61,17 @@ struct PipelineTimings {
 
 struct ChunkEmbedding {
     std::string speakerId;
-    int chunkIndex = 0;
-    int speakerIndex = 0;
+    std::int64_t chunkIndex = 0;
+    std::int64_t speakerIndex = 0;  // the speaker slot within the chunk
     double startTimeSeconds = 0;
     double endTimeSeconds = 0;
     std::vector<float> embedding256;
     std::vector<double> rho128;
+
+    // JSON keyed by the field names, in field order; every key is required when reading
+    // (nlohmann's error otherwise) and others are ignored.
+    std::string toJSON() const;
+    static ChunkEmbedding fromJSON(const std::string& text);
     bool operator==(const ChunkEmbedding&) const = default;
 };
 

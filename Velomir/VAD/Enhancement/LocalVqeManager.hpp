@@ -7,7 +7,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeConfig.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeStream.hpp"
-#include "Velomir/VAD/HubModelLoading.hpp"
+#include "Velomir/ModelHub/HubModelLoading.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -2,7 +2,7 @@
 // The FSMN detector's model pair (a feature preprocessor and a frame scorer), where it is kept,
 // how it is fetched and how it is loaded.
 #include "Velomir/ModelHub/DownloadProgress.hpp"
-#include "Velomir/VAD/HubModelLoading.hpp"
+#include "Velomir/ModelHub/HubModelLoading.hpp"
 
 #include <filesystem>
 #include <memory>

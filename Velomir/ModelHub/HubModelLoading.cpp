@@ -1,4 +1,4 @@
-#include "Velomir/VAD/HubModelLoading.hpp"
+#include "Velomir/ModelHub/HubModelLoading.hpp"
 
 namespace velomir {
 

@@ -1,8 +1,8 @@
 #pragma once
-// How the voice-activity and enhancer engines get their models from the model hub: the hub's
-// model-set load (cache check, download of what is missing, timed loads, and its one recovery
-// policy around them) and its repository download. Engines take these as replaceable functions,
-// so tests and embedding programs can hand in models without a hub.
+// How engines get their models from the model hub: the hub's model-set load (cache check,
+// download of what is missing, timed loads, and its one recovery policy around them) and its
+// repository download. Engines take these as replaceable functions, so tests and embedding
+// programs can hand in models without a hub.
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/OfflineModelSet.hpp"
 

@@ -3,6 +3,7 @@
 #include "Velomir/Foundation/DecimalIdentifier.hpp"  // parseTokenId reads the keys
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,13 @@
 namespace velomir {
 
 using TokenVocabulary = std::unordered_map<std::int64_t, std::string>;
+
+// A vocabulary file ("vocab.json") as a JSON array of pieces (the piece at position i is id i) or
+// as an object from decimal ids (one optional sign) to pieces, whose other keys are skipped.
+// Pieces are kept as written. The file's read errors pass through; anything else (not JSON, a
+// value that is not a piece) is ASRError::processingFailed("Failed to parse vocab.json
+// (expected array or dict)").
+TokenVocabulary readTokenVocabulary(const std::filesystem::path& file);
 
 // Display text of joined pieces: word marks become blanks, spaces (not line breaks) are
 // trimmed at both ends.

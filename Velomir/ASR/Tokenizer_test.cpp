@@ -1,4 +1,5 @@
 #include "Velomir/ASR/Tokenizer.hpp"
+#include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
@@ -81,6 +82,26 @@ TEST_F(TokenizerTest, VocabularyFilesAreReadWithoutFailing) {
         } catch (const foundation::Error&) {
         }
     }, options));
+}
+
+TEST_F(TokenizerTest, TheVocabularyReaderTakesAnArrayOrAnObjectOfDecimalIds) {
+    EXPECT_EQ(readTokenVocabulary(write(R"(["a", "b", "c"])")), (TokenVocabulary{{0, "a"}, {1, "b"}, {2, "c"}}));
+    EXPECT_EQ(readTokenVocabulary(write(R"({"3": "a", "+4": "b", "x": "c", "-2": "d", "99999999999999999999": "e"})")),
+              (TokenVocabulary{{3, "a"}, {4, "b"}, {-2, "d"}}));
+    EXPECT_EQ(readTokenVocabulary(write("[\"\\u2581he\", \"llo@@\", \" \"]")).at(0), "\u2581he");  // kept as written
+    EXPECT_TRUE(readTokenVocabulary(write("[]")).empty());
+}
+
+TEST_F(TokenizerTest, TheVocabularyReaderFailsAnythingElseWithOneError) {
+    for (const char* text : {"42", R"({"1": 2, "2": 3})", R"(["a", 1])", "null", R"({"1": "a")", ""}) {
+        try {
+            readTokenVocabulary(write(text));
+            ADD_FAILURE() << text << " was read";
+        } catch (const std::exception& error) {
+            EXPECT_STREQ(error.what(), "ASR processing failed: Failed to parse vocab.json (expected array or dict)") << text;
+        }
+    }
+    EXPECT_ANY_THROW(readTokenVocabulary(folder / "absent.json"));
 }
 
 }  // namespace

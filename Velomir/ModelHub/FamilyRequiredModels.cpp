@@ -157,6 +157,12 @@ NameSet Canary::requiredModels(CanaryPrecision precision) {
     return set;
 }
 
+NameSet ParaformerZh::requiredModels(ParaformerPrecision precision) {
+    NameSet set = compiledModels({encoderName(precision), decoderName(precision)});
+    set.merge(names({preprocessorFile, cifAlphasFile, vocabularyFile}));
+    return set;
+}
+
 NameSet SenseVoice::requiredModels(std::optional<std::string_view> variant) {
     std::string_view model = modelFile;
     if (variant == "int8") model = modelInt8File;

@@ -5,6 +5,8 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/ModelCache.hpp"
+#include "Velomir/ModelHub/ModelNames.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 
 #include <system_error>
@@ -27,6 +29,34 @@ bool allPresent(const fs::path& folder, const ModelNames::NameSet& names) {
     for (const auto& name : names)
         if (!fs::exists(folder / name, error)) return false;
     return true;
+}
+
+bool allCached(const fs::path& folder, const ModelNames::NameSet& names) {
+    for (const auto& name : names)
+        if (ModelHub::isModelMissing(name, folder)) return false;
+    return true;
+}
+
+ModelHub::LoadRequest hubRequest(Repo repo, const std::optional<std::string>& variant,
+                                 DownloadProgressHandler progressHandler) {
+    ModelHub::LoadRequest request;
+    request.repo = repo;
+    request.directory = MLModelConfigurationUtils::defaultModelsDirectory();
+    request.variant = variant;
+    request.progressHandler = std::move(progressHandler);
+    return request;
+}
+
+ModelNames::NameSet cachedNames(const ModelHub::LoadRequest& request, const ModelNames::NameSet& extra) {
+    ModelNames::NameSet names = ModelNames::requiredModels(request.repo, request.variant);
+    names.insert(extra.begin(), extra.end());
+    return names;
+}
+
+coreml::MLModelConfiguration runningOn(coreml::MLComputeUnits units) {
+    coreml::MLModelConfiguration configuration;
+    configuration.computeUnits = units;
+    return configuration;
 }
 
 std::shared_ptr<coreml::MLModel> loadModel(const std::string& family, const std::string& name,

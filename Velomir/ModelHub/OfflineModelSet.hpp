@@ -36,6 +36,13 @@ namespace OfflineModelSet {
 // Every name exists in `folder` (a plain existence test: a bundle is not opened).
 bool allPresent(const std::filesystem::path& folder, const ModelNames::NameSet& names);
 
+// No name is missing from `folder` as the model cache judges it (ModelHub::isModelMissing: a
+// bundle that fails validation or still holds partial downloads is missing).
+bool allCached(const std::filesystem::path& folder, const ModelNames::NameSet& names);
+
+// A configuration that runs on `units` and asks nothing else.
+coreml::MLModelConfiguration runningOn(coreml::MLComputeUnits units);
+
 // `name` + ".mlmodelc" in `folder`, else `name` + ".mlpackage` compiled into a fresh folder of
 // its own (not kept beside the package: every load compiles again). Throws
 // ASRError::processingFailed(family + " model not found: " + name) when neither exists, else
@@ -61,6 +68,22 @@ std::filesystem::path download(const Download& what, bool force,
                                const std::function<bool(const std::filesystem::path&)>& present,
                                DownloadProgressHandler progressHandler, const AppLogger& logger,
                                const RepoDownloader& downloader);
+
+// The request loadWithRecovery hands the hub, and the names it checks.
+ModelHub::LoadRequest hubRequest(Repo repo, const std::optional<std::string>& variant,
+                                 DownloadProgressHandler progressHandler);
+ModelNames::NameSet cachedNames(const ModelHub::LoadRequest& request, const ModelNames::NameSet& extra);
+
+// The hub's load with its recovery (ModelHub::loadWithRecovery): the repository's own files and
+// `extra` cached in its folder below the models root with the default download configuration,
+// then `load` of that folder, once more after a fresh download when the recovery policy allows.
+template <typename Load>
+auto loadWithRecovery(Repo repo, const std::optional<std::string>& variant, const ModelNames::NameSet& extra,
+                      DownloadProgressHandler progressHandler, Load&& load) {
+    const ModelHub::LoadRequest request = hubRequest(repo, variant, std::move(progressHandler));
+    const std::filesystem::path folder = request.directory / folderName(repo);
+    return ModelHub::loadWithRecovery(request, cachedNames(request, extra), [&] { return load(folder); });
+}
 
 }  // namespace OfflineModelSet
 }  // namespace velomir

@@ -3,6 +3,7 @@
 #include "Velomir/ModelHub/CanaryPrecision.hpp"
 #include "Velomir/ModelHub/LocalVqeOptions.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"
+#include "Velomir/ModelHub/ParaformerPrecision.hpp"
 #include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
 
 #include <optional>
@@ -112,6 +113,14 @@ inline constexpr std::string_view decoderFile = "ParaformerDecoder.mlmodelc";
 inline constexpr std::string_view decoderInt8File = "ParaformerDecoder_int8.mlmodelc";
 inline constexpr std::string_view vocabularyFile = "vocab.json";
 const NameSet& requiredModels();
+constexpr std::string_view encoderName(ParaformerPrecision precision) {
+    return precision == ParaformerPrecision::int8 ? encoderInt8 : encoder;
+}
+constexpr std::string_view decoderName(ParaformerPrecision precision) {
+    return precision == ParaformerPrecision::int8 ? decoderInt8 : decoder;
+}
+// The precision's four bundles and vocab.json.
+NameSet requiredModels(ParaformerPrecision precision);
 }  // namespace ParaformerZh
 
 namespace TDTJa {

@@ -67,6 +67,10 @@ void writeIdVocabulary(const std::filesystem::path& path, const std::vector<std:
     writeTextFile(path, vocabulary.dump(2) + "\n");
 }
 
+void writePieceArrayVocabulary(const std::filesystem::path& path, const std::vector<std::string>& pieces) {
+    writeTextFile(path, nlohmann::ordered_json(pieces).dump(2) + "\n");
+}
+
 BundleBuilder::BundleBuilder(std::string functionName, std::string opset)
     : dialect_(opset) {
     functions_.push_back({std::move(functionName), {}, {}, {}, {}, {}, {}});

@@ -156,5 +156,7 @@ void writeFile(const std::filesystem::path& path, const void* data, std::size_t 
 void writeTextFile(const std::filesystem::path& path, const std::string& text);
 // A recognizer's vocab.json: an object of the pieces by decimal id, in id order.
 void writeIdVocabulary(const std::filesystem::path& path, const std::vector<std::string>& pieces);
+// The other form of vocab.json: a JSON array of the pieces, the piece at position i is id i.
+void writePieceArrayVocabulary(const std::filesystem::path& path, const std::vector<std::string>& pieces);
 
 }  // namespace mlbundle

@@ -15,6 +15,7 @@
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
+#include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
@@ -184,6 +185,21 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"sortformer", "the streaming Sortformer model (fastV2_1, fp16); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::sortformer}, [](const fs::path& hub) {
              writeSortformerBundle(repositoryFolder(hub, Repo::sortformer) / "v3/fp16/Sortformer_v2.1.mlmodelc");
+         }},
+        {"paraformer", "the Paraformer offline recognizer in both precisions; hears the paraformer recording as its words",
+         false, {Repo::paraformerLargeZh},
+         [](const fs::path& hub) { writeParaformerBundles(repositoryFolder(hub, Repo::paraformerLargeZh)); }},
+        {"paraformer-variants",
+         "unusual and broken Paraformer sets side by side: object-vocabulary (vocab.json of decimal keys), half-enc-out "
+         "(an fp16 \"enc_out\"), no-features, no-enc_out, no-alphas, no-logits (that output renamed), no-encoder-int8",
+         false, {Repo::paraformerLargeZh},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::paraformerLargeZh);
+             writeParaformerBundles(folder / "object-vocabulary", {.objectVocabulary = true});
+             writeParaformerBundles(folder / "half-enc-out", {.halfEncoderOutput = true});
+             for (const char* output : {"features", "enc_out", "alphas", "logits"})
+                 writeParaformerBundles(folder / ("no-" + std::string(output)), {.renamedOutput = output});
+             writeParaformerBundles(folder / "no-encoder-int8", {.omittedModel = "ParaformerEncoder_int8"});
          }},
     };
     return sets;

@@ -9,6 +9,7 @@
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
 #include <algorithm>
@@ -64,6 +65,9 @@ std::vector<float> canarySamples(double seconds) {
 }
 std::vector<float> cohereSamples(double seconds) {
     return cohereScriptedAudio(cohereRecordingScript(), recordingSampleCount(seconds));
+}
+std::vector<float> paraformerSamples(double seconds) {
+    return paraformerScriptedAudio(paraformerRecordingScript(), recordingSampleCount(seconds));
 }
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
@@ -140,6 +144,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          canarySamples},
         {"cohere", "the Cohere set's words as tones in 80 ms cells from 2 s to 68.9 s over low noise (those that fit)", 70,
          0.005, cohereSamples},
+        {"paraformer", "the Paraformer set's words, one 60 ms tone every 5 frames from 0.12 s to 1.98 s", 3, 1.98,
+         paraformerSamples},
         {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
          double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
          [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},

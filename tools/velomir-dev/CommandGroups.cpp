@@ -32,6 +32,7 @@ CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
 CommandGroup canaryGroup();
 CommandGroup cohereGroup();
+CommandGroup paraformerGroup();
 CommandGroup tnGroup();
 CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
@@ -44,7 +45,7 @@ const std::vector<CommandGroup>& commandGroups() {
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
-        canaryGroup(), cohereGroup(),
+        canaryGroup(), cohereGroup(), paraformerGroup(),
         tnGroup(),
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(),

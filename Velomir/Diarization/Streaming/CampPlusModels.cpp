@@ -18,12 +18,6 @@ const AppLogger& logger() {
     return instance;
 }
 
-coreml::MLModelConfiguration configurationFor(coreml::MLComputeUnits units) {
-    coreml::MLModelConfiguration configuration;
-    configuration.computeUnits = units;
-    return configuration;
-}
-
 }  // namespace
 
 bool CampPlusModels::modelsExist(const fs::path& folder) {
@@ -42,9 +36,9 @@ fs::path CampPlusModels::download(bool force, DownloadProgressHandler progressHa
 CampPlusModels CampPlusModels::load(const fs::path& folder) {
     // Both are loaded before either is kept, so a failure leaves nothing half loaded.
     auto preprocessor = OfflineModelSet::loadModel("CAM++", std::string(ModelNames::CampPlus::preprocessor), folder,
-                                                   configurationFor(coreml::MLComputeUnits::cpuOnly));
+                                                   OfflineModelSet::runningOn(coreml::MLComputeUnits::cpuOnly));
     auto model = OfflineModelSet::loadModel("CAM++", std::string(ModelNames::CampPlus::model), folder,
-                                            configurationFor(coreml::MLComputeUnits::cpuAndGPU));
+                                            OfflineModelSet::runningOn(coreml::MLComputeUnits::cpuAndGPU));
     logger().info("Loaded CAM++ speaker-embedding models");
     return {std::move(preprocessor), std::move(model)};
 }

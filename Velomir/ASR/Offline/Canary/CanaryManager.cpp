@@ -7,6 +7,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/ASR/Offline/LongClipWindows.hpp"
+#include "Velomir/ASR/Offline/ModelOutputs.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -30,19 +31,10 @@ const AppLogger& canaryManagerLogger() {
     return instance;
 }
 
-CanaryManager::Array output(const coreml::MLFeatureProvider& result, const std::string& name,
-                            const std::string& error) {
-    auto value = result.featureValue(name);
-    if (!value || !value->multiArrayValue()) throw ASRError::processingFailed(error);
-    return value->multiArrayValue();
-}
-
 // A rank-3 output of at least `rows` × `columns` past its first dimension.
 void checkShape(const MLMultiArray& array, const std::string& what, std::int64_t rows, std::int64_t columns,
                 const std::string& expected) {
-    const auto& shape = array.shape();
-    if (shape.size() != 3 || shape[0] < 1 || shape[1] < rows || shape[2] < columns)
-        throw ASRError::processingFailed("Canary " + what + " is " + coreml::shapeText(shape) + ", not " + expected);
+    requireRankThree(array, "Canary " + what, rows, columns, expected);
 }
 
 std::int64_t firstInteger(const MLMultiArray& array) {
@@ -133,7 +125,7 @@ std::pair<CanaryManager::Array, CanaryManager::Array> CanaryManager::runPreproce
     const auto result = models_.preprocessor->prediction(coreml::MLDictionaryFeatureProvider(
         {{"audio_signal", coreml::MLFeatureValue(signal)}, {"audio_length", coreml::MLFeatureValue(length)}}));
     const std::string missing = "Canary preprocessor produced no `processed`";
-    return {output(*result, "processed", missing), output(*result, "processed_length", missing)};
+    return {requiredArray(*result, "processed", missing), requiredArray(*result, "processed_length", missing)};
 }
 
 std::pair<CanaryManager::Array, std::int64_t> CanaryManager::runEncoder(const Array& features, const Array& length) {
@@ -141,7 +133,7 @@ std::pair<CanaryManager::Array, std::int64_t> CanaryManager::runEncoder(const Ar
     featuresLength->data<std::int32_t>()[0] = std::int32_t(firstInteger(*length));
     const auto result = models_.encoder->prediction(coreml::MLDictionaryFeatureProvider(
         {{"features", coreml::MLFeatureValue(features)}, {"features_length", coreml::MLFeatureValue(featuresLength)}}));
-    auto encoder = output(*result, "encoder", "Canary encoder produced no `encoder`");
+    auto encoder = requiredArray(*result, "encoder", "Canary encoder produced no `encoder`");
     const auto encoderLength = result->featureValue("encoder_length");
     if (!encoderLength || !encoderLength->multiArrayValue()) return {encoder, Config::encoderFrames};
     return {encoder, firstInteger(*encoderLength->multiArrayValue())};
@@ -188,14 +180,14 @@ std::vector<std::int64_t> CanaryManager::decode(const Array& encoderEmbeddings, 
     float* state = hidden->data<float>();
     for (std::int64_t i = promptLength; i < L;) {
         const auto decoded = models_.decoder->prediction(decoderInputs);
-        const auto positions = output(*decoded, "decoder", "Canary decoder produced no `decoder`");
+        const auto positions = requiredArray(*decoded, "decoder", "Canary decoder produced no `decoder`");
         checkShape(*positions, "decoder output `decoder`", L, Config::hiddenSize,
                    "[1, " + std::to_string(L) + " or more, 1024 or more]");
         const RankThreeReader read{*positions};
         for (std::int64_t c = 0; c < Config::hiddenSize; ++c) state[c] = read(i - 1, c);
         const auto projected = models_.projection->prediction(projectionInputs);
         const std::int64_t token =
-            argmax(*output(*projected, "logits", "Canary projection produced no `logits`"));
+            argmax(*requiredArray(*projected, "logits", "Canary projection produced no `logits`"));
         if (token == Config::endOfTextTokenId) break;
         tokens.push_back(token);
         ids[i] = std::int32_t(token);

@@ -17,12 +17,6 @@ const AppLogger& canaryModelsLogger() {
     return instance;
 }
 
-coreml::MLModelConfiguration runningOn(coreml::MLComputeUnits units) {
-    coreml::MLModelConfiguration configuration;
-    configuration.computeUnits = units;
-    return configuration;
-}
-
 }  // namespace
 
 fs::path CanaryModels::defaultCacheDirectory() { return MLModelConfigurationUtils::defaultModelsDirectory(); }
@@ -48,9 +42,9 @@ std::shared_ptr<coreml::MLModel> CanaryModels::loadModel(const std::string& name
 }
 
 CanaryModels CanaryModels::load(const fs::path& folder, CanaryPrecision precision) {
-    const auto cpuOnly = runningOn(coreml::MLComputeUnits::cpuOnly);
-    const auto encoderDecoder = runningOn(encoderDecoderComputeUnits(precision));
-    const auto cpuAndNeuralEngine = runningOn(coreml::MLComputeUnits::cpuAndNeuralEngine);
+    const auto cpuOnly = OfflineModelSet::runningOn(coreml::MLComputeUnits::cpuOnly);
+    const auto encoderDecoder = OfflineModelSet::runningOn(encoderDecoderComputeUnits(precision));
+    const auto cpuAndNeuralEngine = OfflineModelSet::runningOn(coreml::MLComputeUnits::cpuAndNeuralEngine);
     CanaryModels models;
     models.preprocessor = loadModel(std::string(Names::preprocessor), folder, cpuOnly);
     models.encoder = loadModel(std::string(Names::encoderName(precision)), folder, encoderDecoder);

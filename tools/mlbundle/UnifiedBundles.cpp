@@ -35,6 +35,7 @@ struct EncoderFile {
 
 std::vector<EncoderFile> encoderFiles() {
     std::vector<EncoderFile> files;
+    files.reserve(5);
     for (const auto& [tag, chunk, right] : {std::tuple{"70_13_13", 13, 13}, std::tuple{"70_7_7", 7, 7},
                                             std::tuple{"70_7_1", 7, 1}, std::tuple{"70_2_2", 2, 2}}) {
         const std::int64_t melFrames = (70 + chunk + right) * 1280 / 160 + 1;

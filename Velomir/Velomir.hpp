@@ -74,6 +74,8 @@
 #include "Velomir/Diarization/EndToEnd/DiarizerTimelineError.hpp"
 #include "Velomir/Diarization/EndToEnd/DiarizerTimelineUpdate.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerConfig.hpp"
+#include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
+#include "Velomir/Diarization/EndToEnd/SortformerError.hpp"
 #include "Velomir/Diarization/Offline/DiarizationResult.hpp"
 #include "Velomir/Diarization/Offline/EmbeddingExport.hpp"
 #include "Velomir/Diarization/Offline/KMeansClustering.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 // What a model reads, returns and keeps: its features by name, each with its type and, for
-// multi-arrays, the data type and the shapes it may have.
+// multi-arrays, the data type and the shapes it may have; and the texts its creator attached
+// (the exporter's version, the configuration it was exported with).
 #include "Platform/CoreML/MLFeatureValue.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLMultiArrayShapeConstraint.hpp"
@@ -35,6 +36,8 @@ struct MLModelDescription {
     std::map<std::string, MLFeatureDescription> outputDescriptionsByName;
     // States of a stateful model: each a multi-array the model reads and updates in place.
     std::map<std::string, MLFeatureDescription> stateDescriptionsByName;
+    // The creator-defined metadata, key to text; empty when the bundle has none.
+    std::map<std::string, std::string> creatorDefinedMetadata;
     bool operator==(const MLModelDescription&) const = default;
 };
 

@@ -4,19 +4,20 @@ namespace velomir::ModelNames::Sortformer {
 namespace {
 
 struct Export {
+    const char* caseName;
     const char* modelName;
     ExportGeometry geometry;
 };
 
 Export exported(Variant variant) {
     switch (variant) {
-    case Variant::fastV2: return {"Sortformer_v2", {6, 7, 40, 31}};
-    case Variant::fastV2_1: return {"Sortformer_v2.1", {6, 7, 40, 31}};
-    case Variant::balancedV2: return {"SortformerViraziLow_v2", {6, 7, 188, 144}};
-    case Variant::balancedV2_1: return {"SortformerViraziLow_v2.1", {6, 7, 188, 144}};
-    case Variant::highContextV2: return {"SortformerViraziHigh_v2", {340, 40, 40, 340}};
-    case Variant::highContextV2_1: return {"SortformerViraziHigh_v2.1", {340, 40, 40, 340}};
-    case Variant::efficientV2_1: return {"SortformerEfficient_v2.1", {25, 7, 40, 31}};
+    case Variant::fastV2: return {"fastV2", "Sortformer_v2", {6, 7, 40, 31}};
+    case Variant::fastV2_1: return {"fastV2_1", "Sortformer_v2.1", {6, 7, 40, 31}};
+    case Variant::balancedV2: return {"balancedV2", "SortformerViraziLow_v2", {6, 7, 188, 144}};
+    case Variant::balancedV2_1: return {"balancedV2_1", "SortformerViraziLow_v2.1", {6, 7, 188, 144}};
+    case Variant::highContextV2: return {"highContextV2", "SortformerViraziHigh_v2", {340, 40, 40, 340}};
+    case Variant::highContextV2_1: return {"highContextV2_1", "SortformerViraziHigh_v2.1", {340, 40, 40, 340}};
+    case Variant::efficientV2_1: return {"efficientV2_1", "SortformerEfficient_v2.1", {25, 7, 40, 31}};
     }
     return exported(Variant::fastV2_1);
 }
@@ -24,6 +25,14 @@ Export exported(Variant variant) {
 }  // namespace
 
 std::string folder(ModelPrecision precision) { return "v3/" + std::string(rawValue(precision)); }
+
+std::string caseName(Variant variant) { return exported(variant).caseName; }
+
+std::optional<Variant> variantNamed(std::string_view name) {
+    for (auto variant : allVariants)
+        if (name == exported(variant).caseName) return variant;
+    return std::nullopt;
+}
 
 std::string modelName(Variant variant) { return exported(variant).modelName; }
 

@@ -6,6 +6,7 @@
 #include "Velomir/ModelHub/ModelNameSet.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ inline constexpr std::string_view defaultFolder = "v3/fp16";
 inline constexpr std::string_view offlineModelStem = "SortformerOffline_v2.1";
 inline constexpr std::string_view defaultModelFile = "v3/fp16/Sortformer_v2.1.mlmodelc";
 
+// "fastV2", "highContextV2_1" and so on: the variant's name in code and in messages.
+std::string caseName(Variant variant);
+// The variant of that case name; nothing for another text.
+std::optional<Variant> variantNamed(std::string_view caseName);
 // "Sortformer_v2", "SortformerViraziLow_v2.1" and so on.
 std::string modelName(Variant variant);
 // The precision's folder, "/", the variant's model name, ".mlmodelc".

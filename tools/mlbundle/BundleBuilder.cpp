@@ -226,6 +226,8 @@ std::string BundleBuilder::op(const std::string& type, const std::vector<Arg>& a
     return op(type, arguments, std::vector<Output>{output}).front();
 }
 
+void BundleBuilder::metadata(const std::string& key, const std::string& value) { userMetadata_[key] = value; }
+
 void BundleBuilder::output(const std::string& value, Shape describedShape) {
     for (auto it = current().declared.rbegin(); it != current().declared.rend(); ++it) {
         if (it->name != value) continue;
@@ -290,6 +292,7 @@ std::string BundleBuilder::metadataText() const {
     nlohmann::json model = {{"modelType", {{"name", "MLModelType_mlProgram"}}}};
     describe(model, functions_.front());
     model["generatedBy"] = "mlbundle";
+    if (!userMetadata_.empty()) model["userDefinedMetadata"] = userMetadata_;
     if (functions_.size() > 1) {
         // The compiler's form for several functions: one entry each, the first the default.
         model["defaultFunctionName"] = functions_.front().name;

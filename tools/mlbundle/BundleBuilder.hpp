@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,9 @@ public:
     // Returns `value` from the function and describes it in metadata.json with its declared
     // data type and `describedShape` (needed when its shape is flexible).
     void output(const std::string& value, Shape describedShape = {});
+    // A creator-defined metadata entry ("userDefinedMetadata" in metadata.json), as exporters
+    // attach their version and export settings.
+    void metadata(const std::string& key, const std::string& value);
 
     std::string programText() const;
     std::string metadataText() const;
@@ -144,6 +148,7 @@ private:
     Dialect dialect_;
     std::vector<Function> functions_;
     WeightBlobWriter weights_;
+    std::map<std::string, std::string> userMetadata_;
 };
 
 // Writes `size` bytes to `path`, replacing it; throws std::runtime_error when it cannot.

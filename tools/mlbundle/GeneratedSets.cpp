@@ -7,6 +7,7 @@
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
+#include "tools/mlbundle/SortformerBundle.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -127,6 +128,10 @@ const std::vector<GeneratedSet>& generatedSets() {
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
         {"campplus", "the CAM++ speaker embedder (192 values); embeds the diarizer set's voices A and B apart", false,
          {Repo::campPlus}, [](const fs::path& hub) { writeCampPlusBundles(repositoryFolder(hub, Repo::campPlus)); }},
+        {"sortformer", "the streaming Sortformer model (fastV2_1, fp16); slots 0 and 1 follow the diarizer set's voices A and B",
+         false, {Repo::sortformer}, [](const fs::path& hub) {
+             writeSortformerBundle(repositoryFolder(hub, Repo::sortformer) / "v3/fp16/Sortformer_v2.1.mlmodelc");
+         }},
     };
     return sets;
 }

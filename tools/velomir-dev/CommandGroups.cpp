@@ -30,6 +30,7 @@ CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
+CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -38,6 +39,7 @@ const std::vector<CommandGroup>& commandGroups() {
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
+        sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(),
     };
     return groups;
 }

@@ -135,6 +135,14 @@ BundleMetadata readBundleMetadata(const std::filesystem::path& file) {
         if (!model.at("defaultFunctionName").is_string()) throw metadataError(file, "defaultFunctionName is not a text.");
         metadata.defaultFunctionName = model.at("defaultFunctionName").get<std::string>();
     }
+    if (model.contains("userDefinedMetadata")) {
+        const json& entries = model.at("userDefinedMetadata");
+        if (!entries.is_object()) throw metadataError(file, "userDefinedMetadata is not an object.");
+        for (const auto& [key, value] : entries.items()) {
+            if (!value.is_string()) throw metadataError(file, "the userDefinedMetadata entry " + key + " is not a text.");
+            metadata.userDefinedMetadata[key] = value.get<std::string>();
+        }
+    }
     if (model.contains("functions")) {
         if (!model.at("functions").is_array()) throw metadataError(file, "functions is not a list.");
         for (const auto& function : model.at("functions")) {

@@ -6,7 +6,8 @@
 // "defaultFunctionName"; the top-level schemas then describe that one. An input with shape
 // flexibility lists the shapes it allows as the compiler writes them: "enumeratedShapes"
 // ("[[1, 80, 100], [1, 80, 200]]") or "shapeRange" ("[[1, 1], [80, 80], [1, -1]]", -1 having no
-// upper bound), as texts or as JSON lists; "shape" is then the default one.
+// upper bound), as texts or as JSON lists; "shape" is then the default one. The creator's own
+// texts stand in "userDefinedMetadata", an object of text values.
 #include "Platform/CoreML/MLMultiArrayDataType.hpp"
 
 #include <cstdint>
@@ -39,6 +40,7 @@ struct BundleMetadata {
     std::string defaultFunctionName;  // empty when the bundle does not name one
     FunctionSchema schema;            // the default function's
     std::map<std::string, FunctionSchema> functions;
+    std::map<std::string, std::string> userDefinedMetadata;
 
     // The schema of the function of that name: its own entry where the bundle lists functions,
     // else the top-level one. Null when the bundle lists functions but not that one.

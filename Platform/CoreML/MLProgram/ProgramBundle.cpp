@@ -162,6 +162,7 @@ std::shared_ptr<MLModelBackend> loadProgram(const Program& program, const Bundle
     if (!schema) throw mismatch(modelFolder, descriptionFile + " does not describe the function " + name + ".");
     auto compiled = CompiledFunction::compile(*function, modelFolder);
     auto description = describeFunction(modelFolder, names, *schema, *compiled);
+    description.creatorDefinedMetadata = metadata.userDefinedMetadata;
     return std::make_shared<ProgramBackend>(std::move(description), std::move(compiled));
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace coreml {
 namespace {
@@ -66,6 +67,8 @@ TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItse
     auto r = b.op("relu", {{"x", y}}, {"r", DataType::float32, {1, 2}});
     b.output(y);
     b.output(r);
+    b.metadata("chunk_len", "6");
+    b.metadata("com.github.apple.coremltools.version", "8.1");
     b.write(folder_ / "Linear.mlmodelc");
 
     auto model = MLModel::load(folder_ / "Linear.mlmodelc");
@@ -74,6 +77,8 @@ TEST_F(ProgramBundleTest, LinearBundlePredictsHandComputedValuesAndDescribesItse
     EXPECT_EQ(description.outputDescriptionsByName.at("y"), multiArrayFeature("y", {1, 2}, MLMultiArrayDataType::float32));
     EXPECT_EQ(description.outputDescriptionsByName.size(), 2u);
     EXPECT_TRUE(description.stateDescriptionsByName.empty());
+    EXPECT_EQ(description.creatorDefinedMetadata,
+              (std::map<std::string, std::string>{{"chunk_len", "6"}, {"com.github.apple.coremltools.version", "8.1"}}));
 
     auto out = model->prediction(MLDictionaryFeatureProvider({{"x", MLFeatureValue(array({1, 3}, {1, 2, 4}))}}));
     // y = [1 + 4 + 12 + 0.25, -1 + 1 + 0 - 1]
@@ -440,6 +445,10 @@ TEST_F(ProgramBundleTest, DamagedOrUnsupportedBundlesFailWithClearErrors) {
              writeLinear(p, "relu");
              std::ofstream(p / "metadata.json") << R"([{"inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 5]"}], "outputSchema": [{"name": "z", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}]}])";
          }, MLModelError::Code::io, "[1, 5]"},
+        {"creator metadata not texts", [&](auto& p) {
+             writeLinear(p, "relu");
+             std::ofstream(p / "metadata.json") << R"([{"userDefinedMetadata": {"chunk_len": 6}, "inputSchema": [{"name": "x", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}], "outputSchema": [{"name": "z", "type": "MultiArray", "dataType": "Float32", "shape": "[1, 4]"}]}])";
+         }, MLModelError::Code::io, "userDefinedMetadata entry chunk_len"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,29 +1,54 @@
 #include "Velomir/Diarization/EndToEnd/SortformerConfig.hpp"
 
+#include <algorithm>
+
+namespace velomir {
+
+SortformerConfig SortformerConfig::make(std::optional<ModelNames::Sortformer::Variant> modelVariant,
+                                        ModelNames::Sortformer::ModelPrecision precision, int chunkLen,
+                                        int chunkLeftContext, int chunkRightContext, int fifoLen,
+                                        int spkcacheLen, int spkcacheUpdatePeriod,
+                                        int spkcacheSilFramesPerSpk, bool debugMode,
+                                        float silenceThreshold, float predScoreThreshold,
+                                        float scoresBoostLatest, float strongBoostRate,
+                                        float weakBoostRate, float minPosScoresRate) {
+    SortformerConfig c;  // the fixed fields at their shipped values
+    c.modelVariant = modelVariant;
+    c.precision = precision;
+    c.chunkLen = std::max(chunkLen, 1);
+    c.chunkLeftContext = chunkLeftContext;
+    c.chunkRightContext = chunkRightContext;
+    c.fifoLen = fifoLen;
+    c.spkcacheLen = std::max(spkcacheLen, (spkcacheSilFramesPerSpk + 1) * c.numSpeakers);
+    c.spkcacheUpdatePeriod = std::max(std::min(spkcacheUpdatePeriod, fifoLen + c.chunkLen), c.chunkLen);
+    c.spkcacheSilFramesPerSpk = spkcacheSilFramesPerSpk;
+    c.debugMode = debugMode;
+    c.silenceThreshold = silenceThreshold;
+    c.predScoreThreshold = predScoreThreshold;
+    c.scoresBoostLatest = scoresBoostLatest;
+    c.strongBoostRate = strongBoostRate;
+    c.weakBoostRate = weakBoostRate;
+    c.minPosScoresRate = minPosScoresRate;
+    return c;
+}
+
+SortformerConfig SortformerConfig::preset(ModelNames::Sortformer::Variant variant) {
+    return ModelNames::Sortformer::config(variant);
+}
+
+}  // namespace velomir
+
 namespace velomir::ModelNames::Sortformer {
 
 SortformerConfig config(Variant variant) {
     const auto g = exportGeometry(variant);
-    SortformerConfig configuration;  // the shipped values of every other field
-    configuration.modelVariant = variant;
-    configuration.precision = ModelPrecision::fp16;
-    configuration.chunkLen = g.chunkLen;
-    configuration.chunkLeftContext = exportChunkLeftContext;
-    configuration.chunkRightContext = g.chunkRightContext;
-    configuration.fifoLen = g.fifoLen;
-    configuration.spkcacheLen = exportSpeakerCacheLength;
-    configuration.spkcacheUpdatePeriod = g.spkcacheUpdatePeriod;
-    return configuration;
+    return SortformerConfig::make(variant, ModelPrecision::fp16, g.chunkLen, exportChunkLeftContext,
+                                  g.chunkRightContext, g.fifoLen, exportSpeakerCacheLength,
+                                  g.spkcacheUpdatePeriod);
 }
 
 bool matches(Variant variant, const SortformerConfig& configuration) {
-    const auto g = exportGeometry(variant);
-    const int window = (configuration.chunkLen + configuration.chunkLeftContext +
-                        configuration.chunkRightContext) * configuration.subsamplingFactor;
-    const int exportedWindow =
-        exportSubsampling * (g.chunkLen + exportChunkLeftContext + g.chunkRightContext);
-    return window == exportedWindow && configuration.fifoLen == g.fifoLen &&
-           configuration.spkcacheLen == exportSpeakerCacheLength;
+    return config(variant).isCompatible(configuration);
 }
 
 }  // namespace velomir::ModelNames::Sortformer

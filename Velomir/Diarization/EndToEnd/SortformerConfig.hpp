@@ -1,7 +1,8 @@
 #pragma once
 // Settings of the streaming Sortformer diarizer. The fixed fields hold the values every shipped
-// model was exported with; a configuration made by hand has no model variant, and
-// ModelNames::Sortformer::config gives a variant's own.
+// model was exported with; a configuration made by hand has no model variant, and preset (or
+// ModelNames::Sortformer::config) gives a variant's own. Lengths count model frames (80 ms,
+// `subsamplingFactor` mel frames of 10 ms) unless their name says mel.
 #include "Velomir/ModelHub/SortformerModelNames.hpp"
 
 #include <optional>
@@ -34,6 +35,36 @@ struct SortformerConfig {
     float weakBoostRate = 1.5f;
     float minPosScoresRate = 0.5f;
     int maxIndex = 99999;
+
+    // The normalising constructor: chunkLen at least 1, spkcacheLen at least room for one frame
+    // of each speaker above its silence frames, spkcacheUpdatePeriod within chunkLen ..
+    // fifoLen + chunkLen. The fixed fields keep their shipped values.
+    static SortformerConfig make(std::optional<ModelNames::Sortformer::Variant> modelVariant,
+                                 ModelNames::Sortformer::ModelPrecision precision, int chunkLen,
+                                 int chunkLeftContext, int chunkRightContext, int fifoLen,
+                                 int spkcacheLen, int spkcacheUpdatePeriod,
+                                 int spkcacheSilFramesPerSpk = 3, bool debugMode = false,
+                                 float silenceThreshold = 0.2f, float predScoreThreshold = 0.25f,
+                                 float scoresBoostLatest = 0.05f, float strongBoostRate = 0.75f,
+                                 float weakBoostRate = 1.5f, float minPosScoresRate = 0.5f);
+    // The variant's preset; defaultPreset is fastV2_1's.
+    static SortformerConfig preset(ModelNames::Sortformer::Variant variant);
+    static SortformerConfig defaultPreset() { return preset(ModelNames::Sortformer::defaultVariant); }
+
+    // Seconds per model frame, in single precision as the models count them (0.08).
+    float frameDurationSeconds() const {
+        return float(subsamplingFactor) * float(melStride) / float(sampleRate);
+    }
+    // Mel frames of a whole window: left context, chunk and right context.
+    int chunkMelFrames() const {
+        return (chunkLen + chunkLeftContext + chunkRightContext) * subsamplingFactor;
+    }
+    int coreChunkMelFrames() const { return subsamplingFactor * chunkLen; }
+    // Same model input shapes: window, FIFO and speaker cache lengths.
+    bool isCompatible(const SortformerConfig& other) const {
+        return chunkMelFrames() == other.chunkMelFrames() && fifoLen == other.fifoLen &&
+               spkcacheLen == other.spkcacheLen;
+    }
 
     // The model file of the variant and precision; nothing without a variant.
     std::optional<std::string> modelFile() const {

@@ -49,5 +49,30 @@ TEST(SortformerNames, VariantsFilesAndConfigurations) {
     EXPECT_EQ(fromRawValue<ModelPrecision>("palettized"), ModelPrecision::palettized);
 }
 
+TEST(SortformerConfig, NormalisesAndDerivesFromOneTable) {
+    using Sortformer::ModelPrecision;
+    using Sortformer::Variant;
+    auto made = [](int chunkLen, int spkcacheLen, int period, int silenceFrames = 3) {
+        return SortformerConfig::make(std::nullopt, ModelPrecision::fp16, chunkLen, 1, 7, 40, spkcacheLen, period,
+                                      silenceFrames);
+    };
+    EXPECT_EQ(made(0, 188, 31).chunkLen, 1);
+    EXPECT_EQ(made(6, 10, 31).spkcacheLen, 16);
+    EXPECT_EQ(made(6, 188, 100).spkcacheUpdatePeriod, 46);
+    EXPECT_EQ(made(6, 188, 2).spkcacheUpdatePeriod, 6);
+    EXPECT_EQ(made(6, 188, 31).numSpeakers, 4);
+    EXPECT_EQ(made(6, 188, 31).maxIndex, 99999);
+
+    EXPECT_EQ(SortformerConfig::defaultPreset(), SortformerConfig::preset(Variant::fastV2_1));
+    EXPECT_EQ(SortformerConfig::defaultPreset().chunkMelFrames(), 112);
+    EXPECT_EQ(SortformerConfig::preset(Variant::efficientV2_1).chunkMelFrames(), 264);
+    EXPECT_EQ(SortformerConfig::preset(Variant::highContextV2).chunkMelFrames(), 3048);
+    EXPECT_EQ(SortformerConfig::preset(Variant::highContextV2_1).coreChunkMelFrames(), 2720);
+    for (auto variant : Sortformer::allVariants) EXPECT_FLOAT_EQ(SortformerConfig::preset(variant).frameDurationSeconds(), 0.08f);
+    EXPECT_TRUE(SortformerConfig::preset(Variant::fastV2).isCompatible(SortformerConfig::preset(Variant::fastV2_1)));
+    EXPECT_FALSE(SortformerConfig::preset(Variant::fastV2_1).isCompatible(SortformerConfig::preset(Variant::balancedV2_1)));
+    EXPECT_EQ(Sortformer::caseName(Variant::highContextV2_1), "highContextV2_1");
+}
+
 }  // namespace
 }  // namespace velomir::ModelNames

@@ -1,0 +1,108 @@
+// sortformer-stream: an audio file through the streaming Sortformer diarizer, piece by piece or
+// as a whole recording, after optional enrollments of known speakers.
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
+#include "tools/velomir-dev/CommandGroup.hpp"
+
+#include <cmath>
+#include <iostream>
+
+namespace velomirdev {
+namespace {
+
+using foundation::fixedDecimal;
+using velomir::SortformerConfig;
+using velomir::SortformerDiarizer;
+using velomir::SortformerModels;
+
+void printSegments(const velomir::DiarizerTimeline& timeline) {
+    std::size_t printed = 0;
+    for (const auto& [index, speaker] : timeline.speakers()) {
+        const auto name = speaker->name();
+        for (const auto& segment : speaker->finalizedSegments()) {
+            std::cout << "segment " << index << (name ? " " + *name : std::string()) << " [" << segment.startFrame << ", "
+                      << segment.endFrame << ") " << fixedDecimal(segment.startTime(), 2) << "-"
+                      << fixedDecimal(segment.endTime(), 2) << " s\n";
+            ++printed;
+        }
+    }
+    if (printed == 0) std::cout << "no segments\n";
+}
+
+void runSortformerStream(commandline::CommandArguments& arguments) {
+    const bool complete = arguments.flag("--complete");
+    const bool overwrite = arguments.flag("--overwrite");
+    const bool withoutModels = arguments.flag("--without-models");
+    const auto models = arguments.value("--models");
+    const auto enrollments = arguments.values("--enroll");
+    const auto piece = arguments.value("--piece-samples");
+    const auto after = arguments.value("--after-finalize");
+    const auto file = inputFile(arguments.positional("FILE"));
+    arguments.finish();
+    const std::size_t pieceSamples =
+        piece ? std::size_t(commandline::numberOption(*piece, "--piece-samples", 1, 1 << 24)) : 160;
+    const std::size_t afterSamples = after ? std::size_t(commandline::numberOption(*after, "--after-finalize", 1, 1 << 24)) : 0;
+    struct Enrollment {
+        std::string name;
+        std::filesystem::path clip;
+    };
+    std::vector<Enrollment> clips;
+    for (const auto& enrollment : enrollments) {
+        const auto colon = enrollment.find(':');
+        if (colon == std::string::npos || colon == 0) throw commandline::UsageError("--enroll takes NAME:FILE, not '" + enrollment + "'");
+        clips.push_back({enrollment.substr(0, colon), inputFile(enrollment.substr(colon + 1))});
+    }
+
+    const auto config = SortformerConfig::defaultPreset();
+    SortformerDiarizer diarizer(config);
+    if (models) diarizer.initialize(*models);
+    else if (!withoutModels) diarizer.initialize(SortformerModels::downloadAndLoad(config));
+    const velomir::AudioConverter converter(double(config.sampleRate));
+    for (const auto& clip : clips) {
+        const auto speaker = diarizer.enrollSpeaker(converter.resampleAudioFile(clip.clip), std::nullopt, clip.name, overwrite);
+        if (speaker) std::cout << "enrolled " << clip.name << " slot " << speaker->index() << "\n";
+        else std::cout << "not enrolled " << clip.name << "\n";
+    }
+    const auto samples = converter.resampleAudioFile(file);
+    if (complete) {
+        const auto timeline = diarizer.processComplete(samples, std::nullopt, std::nullopt, true, {});
+        std::cout << "frames " << diarizer.numFramesProcessed() << "\n";
+        printSegments(*timeline);
+        return;
+    }
+    for (std::size_t at = 0; at < samples.size(); at += pieceSamples) {
+        const std::size_t count = std::min(pieceSamples, samples.size() - at);
+        if (const auto update = diarizer.process(std::span<const float>(samples).subspan(at, count), std::nullopt))
+            std::cout << "window at " << at + count << " samples: " << update->chunkResult.finalizedFrameCount
+                      << " confirmed from frame " << update->chunkResult.startFrame << ", "
+                      << update->chunkResult.tentativeFrameCount << " tentative\n";
+    }
+    const auto last = diarizer.finalizeSession();
+    std::cout << "finalized " << (last ? last->chunkResult.finalizedFrameCount : 0) << " more frames; frames "
+              << diarizer.numFramesProcessed() << "\n";
+    if (afterSamples > 0) {
+        const std::vector<float> extra(afterSamples, 0.0f);
+        diarizer.addAudio(extra);
+        diarizer.process(extra, std::nullopt);
+    }
+    printSegments(*diarizer.timeline());
+}
+
+}  // namespace
+
+CommandGroup sortformerStreamGroup() {
+    return {"sortformer-stream",
+            "diarizes an audio file with the streaming Sortformer diarizer (SortformerDiarizer)",
+            {{"sortformer-stream FILE [--models PATH | --without-models] [--enroll NAME:CLIP]... [--overwrite]\n"
+              "      [--complete | --piece-samples N] [--after-finalize N]",
+              "streams FILE in pieces of N samples (160), printing \"window at S samples: C confirmed from\n"
+              "      frame F, T tentative\" per update, then finalizes and prints \"segment SLOT [NAME] [START,\n"
+              "      END) S-E s\" per finalized segment (\"no segments\" for none); --complete diarizes the\n"
+              "      whole recording in one call. Each --enroll names the slot a clip's voice lands in first\n"
+              "      (--overwrite renames a named slot). The model is the hub's default variant, or PATH;\n"
+              "      --after-finalize adds N samples after the end"}},
+            runSortformerStream};
+}
+
+}  // namespace velomirdev

@@ -8,6 +8,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
+#include "tools/mlbundle/LSEENDBundle.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -131,6 +132,10 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"sortformer", "the streaming Sortformer model (fastV2_1, fp16); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::sortformer}, [](const fs::path& hub) {
              writeSortformerBundle(repositoryFolder(hub, Repo::sortformer) / "v3/fp16/Sortformer_v2.1.mlmodelc");
+         }},
+        {"lseend", "the LS-EEND model (dih3, 100ms, 8 kHz); slots 0 and 1 follow the diarizer set's voices A and B",
+         false, {Repo::lseendDihard3}, [](const fs::path& hub) {
+             writeLSEENDBundle(repositoryFolder(hub, Repo::lseendDihard3) / "optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc");
          }},
     };
     return sets;

@@ -6,6 +6,7 @@
 
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDError.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -33,6 +34,9 @@ std::shared_ptr<DiarizerSpeaker> LSEENDDiarizer::enrollSpeaker(std::span<const f
         for (const auto& [index, speaker] : timeline_->speakers())
             if (!name || speaker->name()) occupied.insert(index);
 
+        // A run the live stream left open is only reported once the clip's frames close it; only
+        // the clip's own frames count for a slot.
+        const std::int64_t clipStart = timeline_->numFinalizedFrames();
         session_->addAudio(audio, sourceSampleRate, false);
         session_->flush(true);
         const auto update = processQueuedChunks(false);
@@ -43,7 +47,13 @@ std::shared_ptr<DiarizerSpeaker> LSEENDDiarizer::enrollSpeaker(std::span<const f
         std::map<std::int64_t, float> scores;
         for (const auto* list : {&update->finalizedSegments, &update->tentativeSegments})
             for (const auto& segment : *list)
-                scores[segment.speakerIndex] += segment.activity * float(segment.endFrame - segment.startFrame);
+                if (segment.endFrame > clipStart)
+                    scores[segment.speakerIndex] +=
+                        segment.activity * float(segment.endFrame - std::max(segment.startFrame, clipStart));
+        if (scores.empty()) {
+            rollBack();
+            return nullptr;
+        }
         auto best = scores.begin();
         for (auto it = std::next(scores.begin()); it != scores.end(); ++it) {
             const bool bestTaken = occupied.count(best->first) > 0, candidateTaken = occupied.count(it->first) > 0;

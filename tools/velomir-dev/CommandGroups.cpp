@@ -31,6 +31,7 @@ CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
+CommandGroup lseendGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -39,7 +40,7 @@ const std::vector<CommandGroup>& commandGroups() {
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
-        sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(),
+        sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
     };
     return groups;
 }

@@ -23,7 +23,7 @@ std::map<std::string, MLFeatureDescription> features(const std::vector<std::pair
 
 coreml::MLModelDescription model(const std::vector<std::pair<std::string, MLShape>>& inputs,
                                  const std::vector<std::pair<std::string, MLShape>>& outputs) {
-    return {features(inputs), features(outputs), {}};
+    return {features(inputs), features(outputs), {}, {}};
 }
 
 TEST(TrailingNumber, ReadsTheNumericRunThatEndsTheName) {

@@ -1,5 +1,6 @@
-// Log-mel features of one minute of 16 kHz audio with the default configuration; reports the
-// frames computed per second.
+// Log-mel features of one minute of 16 kHz audio with the default configuration, and the Cohere
+// recognizer's normalized front end over the same minute; reports the frames computed per second.
+#include "Velomir/ASR/Offline/Cohere/CohereMelSpectrogram.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,20 @@ void melOfOneMinute(benchmark::State& state, bool frameMajor) {
 void BM_MelComputeOneMinute(benchmark::State& state) { melOfOneMinute(state, false); }
 void BM_MelComputeFlatOneMinute(benchmark::State& state) { melOfOneMinute(state, true); }
 
+void BM_CohereMelOneMinute(benchmark::State& state) {
+    const auto samples = oneMinuteOfTones();
+    const velomir::CohereMelSpectrogram mel(velomir::CohereMelSpectrogram::Config::standard());
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        auto features = mel.compute(samples);
+        benchmark::DoNotOptimize(features.mel.data());
+        frames += std::int64_t(features.mel.front().size());
+    }
+    state.counters["mel_frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_CohereMelOneMinute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MelComputeOneMinute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MelComputeFlatOneMinute)->Unit(benchmark::kMillisecond);

@@ -4,8 +4,8 @@
 // application may watch the keyboard, through the desktop portal's GlobalShortcuts). When the
 // desktop cannot give one (no portal, the user cancelled its dialog, the binding was removed)
 // `unavailable` tells why once, and the application falls back to its "quendra:" links. Until
-// `ready` has come the desktop has given no shortcut (it may be waiting for the user to choose
-// a key in its settings), so the links stay the way to dictate.
+// `ready` has come the desktop has given no shortcut (`choosing`: it is waiting for the user to
+// choose a key in its settings), so the links stay the way to dictate.
 #include <functional>
 #include <string>
 
@@ -17,8 +17,11 @@ public:
         std::function<void()> pressed;
         std::function<void()> released;
         std::function<void(const std::string& reason)> unavailable;
-        // The desktop has given the shortcut (`trigger`: its key, empty while none is set).
+        // The desktop has given the shortcut (`trigger`: its key, empty while none is set); told
+        // again whenever the desktop names another key.
         std::function<void(const std::string& trigger)> ready;
+        // The desktop gave no shortcut yet and lets the user choose its key in its settings.
+        std::function<void()> choosing = {};
     };
     virtual ~DesktopShortcut() = default;
     // Asks the desktop for the shortcut; handlers run on the main loop.

@@ -4,6 +4,9 @@
 
 namespace coreml {
 
+// The interpreter keeps every state as plain arrays: no system version withholds them.
+bool statefulModelsSupported() noexcept { return true; }
+
 MLState::MLState(std::map<std::string, std::shared_ptr<MLMultiArray>> buffers)
     : buffers_(std::move(buffers)) {}
 

@@ -11,6 +11,10 @@
 
 namespace coreml {
 
+// Whether this platform runs stateful models (MLModel::makeState and predictions with a state):
+// the one gate the engines that have a stateful and a stateless road ask.
+bool statefulModelsSupported() noexcept;
+
 class MLState {
 public:
     explicit MLState(std::map<std::string, std::shared_ptr<MLMultiArray>> buffers);

@@ -14,6 +14,7 @@
 #include "Platform/Desktop/MemoryKeyboard.hpp"
 #include "Platform/Desktop/MemoryWorkspace.hpp"
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Qt/PortalParentWindow.hpp"
 #include "Platform/Qt/QtPanels.hpp"
 #include "Platform/X11/X11Keyboard.hpp"
 #include "Platform/X11/X11Pasteboard.hpp"
@@ -80,7 +81,8 @@ LinuxDesktopServices onWayland(const SessionEnvironment& environment, const std:
     if (!backends->keyboard) return inMemory("no Wayland compositor: " + backends->problem, desk);
     waylanddesktop::PortalKeyPoster::Options posterOptions{findings.remoteDesktopPortal.value_or(1),
                                                            chosen.remoteDesktopRestoreToken,
-                                                           chosen.keepRemoteDesktopRestoreToken};
+                                                           chosen.keepRemoteDesktopRestoreToken,
+                                                           [log] { return portalParentWindow(log); }};
     waylanddesktop::addChosenServices(*backends, choice, findings.evdevOptedIn, foundation::systemDispatcher().mainLoop(),
                                       log ? log : [](const std::string&) {}, std::move(posterOptions));
     // The line says what was built: evdev keys that cannot be read leave the links; a compositor that lists layer-shell but gave no surfaces

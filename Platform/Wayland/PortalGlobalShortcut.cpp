@@ -82,11 +82,14 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
                                 {{"description", QString::fromStdString(options.description)},
                                  {"preferred_trigger", QString::fromStdString(options.preferredTrigger)}}}};
         requests.request(portal::globalShortcuts, "BindShortcuts",
-                       {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted), QString()}, {},
+                       {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted),
+                        QString::fromStdString(options.parentWindow ? options.parentWindow() : std::string())},
+                       {},
                        [this](uint code, const QVariantMap& results) {
                            if (code != 0) return giveUp("the shortcut was not bound: " + portalResponseReason(code));
                            if (adopt(shortcutsOf(results), "bound")) return;
                            choosing = true;
+                           if (handlers.choosing) handlers.choosing();
                            log("hotkey: the desktop gave no key yet for \"" + options.description +
                                "\": choose one in its shortcut settings (KDE: System Settings › Shortcuts › "
                                "Quendra; GNOME: Settings › Apps › Quendra); until then the quendra: links work");
@@ -97,14 +100,14 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
     bool adopt(const PortalShortcuts& shortcuts, const char* how) {
         for (const PortalShortcut& shortcut : shortcuts) {
             if (shortcut.id.toStdString() != options.id) continue;
-            triggerText = shortcut.properties.value("trigger_description").toString().toStdString();
+            std::string trigger = shortcut.properties.value("trigger_description").toString().toStdString();
             log(std::string("hotkey: GlobalShortcuts portal shortcut \"") + options.id + "\" " + how + ", key " +
-                (triggerText.empty() ? "not set yet" : triggerText) + " (change it in the desktop's settings)");
+                (trigger.empty() ? "not set yet" : trigger) + " (change it in the desktop's settings)");
             choosing = false;
-            if (!given) {
-                given = true;
-                if (handlers.ready) handlers.ready(triggerText);
-            }
+            const bool news = !given || trigger != triggerText;
+            given = true;
+            triggerText = std::move(trigger);
+            if (news && handlers.ready) handlers.ready(triggerText);
             return true;
         }
         return false;

@@ -16,11 +16,12 @@ using qtdesktop::testing::waitUntil;
 struct Recorder {
     std::vector<std::string> events;  // "press", "release", "unavailable: <reason>"
     std::vector<std::string> readyTriggers;
+    int choosing = 0;
     std::vector<std::string> log;
     appkit::DesktopShortcut::Handlers handlers() {
         return {[this] { events.push_back("press"); }, [this] { events.push_back("release"); },
                 [this](const std::string& reason) { events.push_back("unavailable: " + reason); },
-                [this](const std::string& trigger) { readyTriggers.push_back(trigger); }};
+                [this](const std::string& trigger) { readyTriggers.push_back(trigger); }, [this] { ++choosing; }};
     }
     std::function<void(const std::string&)> logger() {
         return [this](const std::string& line) { log.push_back(line); };
@@ -50,6 +51,17 @@ bool emitShortcut(const PortalGlobalShortcut& shortcut, const char* signal, cons
          QVariant::fromValue(qulonglong(1234)), QVariantMap()});
 }
 
+// The desktop's ShortcutsChanged for the session: `shortcuts` are (id, trigger) pairs.
+bool emitShortcutsChanged(const PortalGlobalShortcut& shortcut, const std::vector<std::pair<QString, QString>>& shortcuts) {
+    QVariantList list;
+    for (const auto& [id, trigger] : shortcuts)
+        list.push_back(QVariantList{id, QVariantMap{{"description", "Dictate"}, {"trigger_description", trigger}}});
+    return qtdesktop::testing::emitFromMock(
+        QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+        "org.freedesktop.portal.GlobalShortcuts", "ShortcutsChanged", "oa(sa{sv})",
+        {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(shortcut.sessionHandle()))), list});
+}
+
 size_t bindCalls() {
     return qtdesktop::testing::mockCalls("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
                                          "BindShortcuts")
@@ -58,11 +70,16 @@ size_t bindCalls() {
 
 TEST(PortalGlobalShortcutWithFakePortal, ABoundShortcutGivesOnePressAndOneRelease) {
     SKIP_WITHOUT_DESKTOP();
-    PortalSession session;
+    PortalGlobalShortcut::Options options;
+    options.parentWindow = [] { return std::string("x11:4a0000b"); };  // the window the user looks at
+    PortalSession session("{}", options);
     ASSERT_TRUE(session.startBound());
     auto& [portal, recorder, shortcut] = session;
     EXPECT_EQ(shortcut.trigger(), "Super+Space");
-    EXPECT_EQ(bindCalls(), 1u);
+    const auto binds = qtdesktop::testing::mockCalls("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                                     "BindShortcuts");
+    ASSERT_EQ(binds.size(), 1u);
+    EXPECT_EQ(binds[0].value(2).toString(), "x11:4a0000b");
     ASSERT_EQ(recorder.log.size(), 1u);
     EXPECT_EQ(recorder.log[0], "hotkey: GlobalShortcuts portal shortcut \"dictate\" bound, key Super+Space (change it "
                                "in the desktop's settings)");
@@ -86,6 +103,7 @@ TEST(PortalGlobalShortcutWithFakePortal, ABindAnsweredEmptyWaitsForTheKeyTheUser
     ASSERT_TRUE(waitUntil([&] { return !recorder.log.empty(); }));
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_TRUE(recorder.readyTriggers.empty());
+    EXPECT_EQ(recorder.choosing, 1);
     EXPECT_NE(recorder.log[0].find("choose one in its shortcut settings (KDE: System Settings › Shortcuts"),
               std::string::npos)
         << recorder.log[0];
@@ -97,6 +115,14 @@ TEST(PortalGlobalShortcutWithFakePortal, ABindAnsweredEmptyWaitsForTheKeyTheUser
     ASSERT_TRUE(emitShortcut(shortcut, "Deactivated"));
     ASSERT_TRUE(waitUntil([&] { return recorder.events.size() == 2; }));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release"}));
+    // The user picks another key later: it is told as ready again; the same list again tells nothing.
+    ASSERT_TRUE(emitShortcutsChanged(shortcut, {{"dictate", "F10"}}));
+    ASSERT_TRUE(waitUntil([&] { return recorder.readyTriggers.size() == 2; }));
+    ASSERT_TRUE(emitShortcutsChanged(shortcut, {{"dictate", "F10"}}));
+    foundation::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(recorder.readyTriggers, (std::vector<std::string>{"Meta+D", "F10"}));
+    EXPECT_EQ(shortcut.trigger(), "F10");
+    EXPECT_EQ(recorder.choosing, 1);
 }
 
 TEST(PortalGlobalShortcutWithFakePortal, ALaterStartListsTheShortcutWithoutAskingAgain) {

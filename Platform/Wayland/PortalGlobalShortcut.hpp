@@ -5,10 +5,11 @@
 // A bind answered with no shortcut means the desktop let the user choose the key in its
 // settings (Plasma 5.27 opens System Settings › Shortcuts): the shortcut is ready once
 // ShortcutsChanged lists it. Activated is a press, Deactivated a release; ShortcutsChanged is
-// followed (a new trigger is logged, a removed shortcut makes it unavailable). A press that never sees its release ends
-// at the next press (a release first, so presses and releases always alternate) or after the
-// longest recording. A refused or failed bind logs the reason and reports it unavailable. Runs
-// on the main loop, which is Qt's, over the session bus.
+// followed (a new trigger is logged and told as ready again, a removed shortcut makes it
+// unavailable). A press that never sees its release ends at the next press (a release first,
+// so presses and releases always alternate) or after the longest recording. A refused or failed
+// bind logs the reason and reports it unavailable. Runs on the main loop, which is Qt's, over
+// the session bus.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ public:
         std::string description = "Dictate (hold to talk)";
         std::string preferredTrigger = "SUPER+space";  // the portal's shortcut notation
         double longestPressSeconds = 600;              // the longest recording
+        // The portal's parent_window for the desktop's dialog, asked when the bind is: the
+        // window the user is looking at ("wayland:<handle>", "x11:<id>"); empty: none.
+        std::function<std::string()> parentWindow = {};
     };
 
     PortalGlobalShortcut(foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log, Options options);

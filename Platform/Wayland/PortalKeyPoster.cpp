@@ -81,7 +81,8 @@ struct PortalKeyPoster::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void begin() {
-        requests.request(portal::remoteDesktop, "Start", {QVariant::fromValue(QDBusObjectPath(session)), QString()}, {},
+        const QString parent = QString::fromStdString(options.parentWindow ? options.parentWindow() : std::string());
+        requests.request(portal::remoteDesktop, "Start", {QVariant::fromValue(QDBusObjectPath(session)), parent}, {},
                          [this](uint code, const QVariantMap& results) {
                              if (code != 0) return refuse("not allowed: " + portalResponseReason(code));
                              if (!(results.value("devices").toUInt() & kKeyboardDevice))

@@ -24,6 +24,9 @@ public:
         uint32_t portalVersion = 1;  // the portal's RemoteDesktop version (the probe's)
         std::string restoreToken;    // a session kept from an earlier run (version 2)
         std::function<void(const std::string& token)> keepRestoreToken;
+        // The portal's parent_window for the desktop's dialog, asked when the dialog is: the
+        // window the user is looking at ("wayland:<handle>", "x11:<id>"); empty: none.
+        std::function<std::string()> parentWindow = {};
     };
 
     PortalKeyPoster(std::function<void(const std::string&)> log, Options options);

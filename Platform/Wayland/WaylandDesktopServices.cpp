@@ -29,8 +29,11 @@ void addChosenServices(WaylandDesktopServices& services, const BackendChoice& ch
                        foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log,
                        PortalKeyPoster::Options posterOptions) {
     if (!services.keyboard) return;
-    if (choice.askGlobalShortcuts)
-        services.shortcut = std::make_unique<PortalGlobalShortcut>(mainLoop, log);
+    if (choice.askGlobalShortcuts) {
+        PortalGlobalShortcut::Options shortcutOptions;
+        shortcutOptions.parentWindow = posterOptions.parentWindow;
+        services.shortcut = std::make_unique<PortalGlobalShortcut>(mainLoop, log, std::move(shortcutOptions));
+    }
     if (choice.posting == PostingBackend::remoteDesktopPortal) {
         services.portalPoster = std::make_shared<PortalKeyPoster>(log, posterOptions);
         services.keyboard->usePortalPoster(services.portalPoster, !services.pasteboard);

@@ -41,7 +41,7 @@ WaylandDesktopServices makeWaylandDesktopServices(const std::string& displayName
 // Adds what `choice` asks for: the GlobalShortcuts portal's shortcut (started by the caller with
 // its handlers), the RemoteDesktop poster (the desktop asks the user at the first key; without
 // data-control it types the text), evdev keys fed into the keyboard's global monitors (a reason
-// logged when they cannot be read).
+// logged when they cannot be read). The poster's `parentWindow` parents the shortcut's dialog too.
 void addChosenServices(WaylandDesktopServices& services, const BackendChoice& choice, bool evdevOptedIn,
                        foundation::MainLoop& mainLoop, std::function<void(const std::string&)> log,
                        PortalKeyPoster::Options posterOptions = {});

@@ -20,6 +20,23 @@ int indexOfMaximum(const float* values, std::size_t count) {
 
 }  // namespace
 
+std::size_t argmaxOfAll(const coreml::MLMultiArray& logits) {
+    const std::size_t count = logits.count();
+    if (count == 0) return 0;
+    if (logits.dataType() == coreml::MLMultiArrayDataType::float32 && logits.isDense())
+        return std::size_t(indexOfMaximum(logits.data<float>(), count));
+    std::size_t best = 0;
+    double bestValue = logits.value(0);
+    for (std::size_t i = 1; i < count; ++i) {
+        const double value = logits.value(i);
+        if (value > bestValue) {
+            best = i;
+            bestValue = value;
+        }
+    }
+    return best;
+}
+
 std::vector<int> argmaxPerRow(const coreml::MLMultiArray& logits, std::size_t rows) {
     const auto& shape = logits.shape();
     if (shape.size() != 3)

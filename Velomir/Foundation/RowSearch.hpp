@@ -15,6 +15,10 @@ namespace velomir {
 // Throws std::invalid_argument for an array that is not three-dimensional.
 std::vector<int> argmaxPerRow(const coreml::MLMultiArray& logits, std::size_t rows);
 
+// The index of the largest of all the array's elements in row-major order (ties to the lowest;
+// dense 32-bit floats read in place); 0 for an empty array.
+std::size_t argmaxOfAll(const coreml::MLMultiArray& logits);
+
 struct FrameRun {
     std::int64_t start;  // included
     std::int64_t end;    // excluded

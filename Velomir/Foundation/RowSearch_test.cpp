@@ -29,6 +29,17 @@ TEST(ArgmaxPerRow, FindsTheFirstMaximumOfEachRow) {
                  std::invalid_argument);
 }
 
+TEST(ArgmaxOfAll, FindsTheFirstMaximumOverEveryElementOfAnyLayout) {
+    const std::vector<double> values = {0.5, -1, 7, 3, 7, -2};
+    for (const bool padded : {false, true})
+        for (auto type : {Type::float32, Type::float16}) {
+            auto logits = ANEMemoryUtils::createAlignedArray({1, 2, 3}, type, padded);
+            for (std::size_t i = 0; i < values.size(); ++i) logits->setValue(i, values[i]);
+            EXPECT_EQ(argmaxOfAll(*logits), 2u) << padded << " " << coreml::rawValue(type);
+        }
+    EXPECT_EQ(argmaxOfAll(*coreml::MLMultiArray::make({0}, Type::float32)), 0u);
+}
+
 TEST(ZeroVoteSpans, KeepsLongEnoughRunsOfSilentSingleSpeakerFrames) {
     const std::vector<std::int64_t> counts = {1, 1, 1, 2, 1, 1};
     const std::vector<std::vector<double>> zeros(6, {0, 0});

@@ -152,10 +152,7 @@ NameSet parakeetFiles(ParakeetEncoderPrecision precision) {
 }
 
 NameSet Canary::requiredModels(CanaryPrecision precision) {
-    std::string_view encoder = encoderInt4, decoder = decoderInt4;
-    if (precision == CanaryPrecision::fp16) encoder = Canary::encoder, decoder = Canary::decoder;
-    if (precision == CanaryPrecision::int8) encoder = encoderInt8, decoder = decoderInt8;
-    NameSet set = compiledModels({encoder, decoder});
+    NameSet set = compiledModels({encoderName(precision), decoderName(precision)});
     set.merge(names({preprocessorFile, projectionFile, vocabularyFile}));
     return set;
 }

@@ -55,8 +55,12 @@ int64_t listedSize(const json& entry) {
 
 // One folder of the walk: where its next page is, and the entries of the page in hand.
 struct FolderWalk {
+    FolderWalk(std::string folderPath, size_t level, network::URL first)
+        : folder(std::move(folderPath)), depth(level), listingPath(first.path()), next(std::move(first)) {}
+
     std::string folder;
     size_t depth = 0;  // levels below the listed folder
+    std::string listingPath;  // the path of every page of the folder's listing
     std::optional<network::URL> next;
     json page = json::array();
     size_t index = 0;
@@ -127,6 +131,12 @@ private:
         if (link && !link->address)
             throw refused("next page link in the listing is no address (" +
                           network::withoutUserInfo(link->target) + ")");
+        // A next page is a later cursor of the same listing. A link to another path (a relative
+        // one like "x/" grows the path at every page) would be no end of new addresses.
+        if (link && link->address->path() != walk.listingPath)
+            throw refused("next page link leaves the listing of " +
+                          (walk.folder.empty() ? std::string("the repository root") : walk.folder) +
+                          " (" + network::withoutUserInfo(link->target) + ")");
         walk.next = link ? link->address : std::nullopt;
     }
 

@@ -62,7 +62,8 @@ inline constexpr int64_t kMaxListedBytes = int64_t(1) << 50;
 // Blocks. Pages of one folder and nested folders are requested one after another, a folder's
 // files in reply order with its sub-folders' files at the sub-folder's place. Throws
 // DownloadError::downloadFailed (a "bad server response" underneath) when the hub links back to
-// a page already listed, runs past kMaxTreePages, nests deeper than kMaxTreeDepth or lists more
+// a page already listed, links a folder's next page to another path than the folder's listing,
+// runs past kMaxTreePages, nests deeper than kMaxTreeDepth or lists more
 // than kMaxListedBytes: the files of such a listing are not known, so none are returned.
 std::vector<RemoteFile> listTree(const std::string& repoId, const std::string& revision,
                                  const std::string& folder, const TreeFilter& filter,

@@ -152,6 +152,48 @@ TEST_F(HubTreeListerTest, RelativeNextLinksAreFollowedAndBrokenOnesFailTheListin
     }
 }
 
+// A next page is a later cursor of the same folder's listing. A next link to another path is
+// refused before it is asked for: a relative one that adds to the path ("x/") would otherwise
+// lead to a new, longer address at every page, without end.
+TEST_F(HubTreeListerTest, ANextLinkToAnotherPathFailsTheListing) {
+    const std::string root = hub.baseURL() + kRoot;
+    struct Case {
+        std::string folder;
+        std::string next;
+        std::string refusal;  // empty: the second page is read
+    };
+    const std::string leavesRoot = "Failed to download the listing of owner/model: the hub's next page link leaves "
+                                   "the listing of the repository root (";
+    const std::vector<Case> cases = {
+        {"", "x/", leavesRoot + "x/)"},
+        {"", "./x/y?cursor=2", leavesRoot + "./x/y?cursor=2)"},
+        {"", "../tree/main/x", leavesRoot + "../tree/main/x)"},
+        {"", hub.baseURL() + "/api/models/owner/other/tree/main?cursor=2",
+         leavesRoot + hub.baseURL() + "/api/models/owner/other/tree/main?cursor=2)"},
+        {"b", "?cursor=2", ""},
+        {"b", "b?cursor=2", ""},
+        {"b", root + "?cursor=2",
+         "Failed to download the listing of owner/model/b: the hub's next page link leaves the listing of b (" +
+             root + "?cursor=2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + " " + c.next);
+        std::vector<std::string> asked;
+        auto serve = [&](const network::URL& url) {
+            asked.push_back(url.absoluteString());
+            return page(R"([{"type": "file", "path": "p.txt", "size": 1}])", asked.size() == 1 ? c.next : "");
+        };
+        auto listing = [&] { return listTree("owner/model", "main", c.folder, everything(), serve); };
+        if (c.refusal.empty()) {
+            EXPECT_THAT(paths(listing()), ElementsAre("p.txt", "p.txt"));
+            EXPECT_EQ(asked.size(), 2u);
+        } else {
+            EXPECT_EQ(refusalOf(listing), c.refusal);
+            EXPECT_EQ(asked.size(), 1u);
+        }
+    }
+}
+
 TEST_F(HubTreeListerTest, NestingAndPagingHaveLimits) {
     // 64 folders below the listed one are read; one more is refused before it is asked for.
     std::string deepest;

@@ -5,7 +5,8 @@
 namespace velomir::MLModelConfigurationUtils {
 
 std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo) {
-    auto folder = foundation::Folders::applicationSupport() / "Velomir" / "Models";
+    const auto support = foundation::Folders::applicationSupport();
+    auto folder = (support.empty() ? foundation::Folders::temporary() : support) / "Velomir" / "Models";
     if (repo) folder /= folderName(*repo);
     return folder;
 }

@@ -8,7 +8,8 @@
 
 namespace velomir::MLModelConfigurationUtils {
 
-// Application Support/Velomir/Models, then the repository's folder when one is given. Only
+// Application Support/Velomir/Models (the temporary folder's when the system names no data
+// folder), then the repository's folder when one is given. Only
 // computes the location: nothing is created or checked.
 std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo = std::nullopt);
 

@@ -87,6 +87,13 @@ inline constexpr std::string_view decoderInt8 = "DecoderInt8";
 inline constexpr std::string_view preprocessorFile = "Preprocessor.mlmodelc";
 inline constexpr std::string_view projectionFile = "Projection.mlmodelc";
 inline constexpr std::string_view vocabularyFile = "vocab.json";
+// The base names of a precision's encoder and decoder builds ("EncoderInt4", "DecoderInt4", …).
+constexpr std::string_view encoderName(CanaryPrecision precision) {
+    return precision == CanaryPrecision::fp16 ? encoder : precision == CanaryPrecision::int8 ? encoderInt8 : encoderInt4;
+}
+constexpr std::string_view decoderName(CanaryPrecision precision) {
+    return precision == CanaryPrecision::fp16 ? decoder : precision == CanaryPrecision::int8 ? decoderInt8 : decoderInt4;
+}
 NameSet requiredModels(CanaryPrecision precision);
 }  // namespace Canary
 

@@ -1,11 +1,12 @@
 # cmake -DBUILD_TREE=... -DCONSUMER_SOURCE=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
-#       -DLIBDIR=... -DSOVERSION=... -DDESKTOP_FOLDERS=a;b -DTESTHUB=... -DNM=... -DREADELF=...
+#       -DC_COMPILER=... -DLIBDIR=... -DSOVERSION=... -DDESKTOP_FOLDERS=a;b -DTESTHUB=... -DNM=... -DREADELF=...
 #       -DPKG_CONFIG=... -P RunConsumerCheck.cmake
 # Installs the build tree into a private prefix and checks the package as another program meets
 # it: the installed files and their names, the libraries' SONAMEs and exported symbols, that the
 # installed headers need nothing but the C++ standard library, and a consumer built at the
 # compiler's default standard through find_package and through pkg-config, each of which must
-# transcribe the test hub's recording and link nothing of the desktop.
+# transcribe the test hub's recording and link nothing of the desktop; and the text-normalization
+# library beside them, its C interface alone exported and used from C.
 cmake_minimum_required(VERSION 3.25)
 
 function(run_step description)
@@ -81,6 +82,33 @@ foreach(name velomir velomir-platform)
   fail_if_matching("lib${name}.so exports symbols of the libraries it uses inside" "${step_output}"
                    "nlohmann::|Eigen::|google::protobuf::|CoreML::Specification::")
 endforeach()
+
+# The text-normalization library: its own SONAME, nothing exported but its C interface, and a C
+# program built against the installed header alone.
+set(textnorm "${libdir}/libvelomir-textnorm.so")
+run_step("Reading the dynamic section of libvelomir-textnorm.so" ${READELF} -d "${textnorm}")
+if(NOT step_output MATCHES "\\(SONAME\\)[^\n]*\\[libvelomir-textnorm\\.so\\.0\\]")
+  message(FATAL_ERROR "libvelomir-textnorm.so has no SONAME libvelomir-textnorm.so.0:\n${step_output}")
+endif()
+run_step("Listing the symbols of libvelomir-textnorm.so" ${NM} -D --defined-only "${textnorm}")
+string(REGEX MATCHALL "[^\n]+" symbol_lines "${step_output}")
+set(foreign_symbols)
+foreach(line ${symbol_lines})
+  if(NOT line MATCHES " nemo_[a-z_]+$")
+    list(APPEND foreign_symbols "${line}")
+  endif()
+endforeach()
+if(foreign_symbols)
+  fail_with_lines("libvelomir-textnorm.so exports more than its C interface" "${foreign_symbols}")
+endif()
+set(textnorm_consumer "${WORK_DIR}/textnorm-consumer")
+run_step("Building the text-normalization consumer" ${C_COMPILER} -std=c99 -Wall -Werror "-I${includedir}"
+         "${CONSUMER_SOURCE}/textnorm_consumer.c" -o "${textnorm_consumer}" "-L${libdir}" -lvelomir-textnorm
+         "-Wl,-rpath,${libdir}")
+run_step("Running the text-normalization consumer" "${textnorm_consumer}")
+if(NOT step_output STREQUAL "0.3.0 abc\n")
+  message(FATAL_ERROR "The text-normalization consumer printed: ${step_output}")
+endif()
 
 # pkg-config finds only this package: nothing else it could lean on is reachable.
 set(pkg_config_env ${CMAKE_COMMAND} -E env --unset=PKG_CONFIG_PATH "PKG_CONFIG_LIBDIR=${libdir}/pkgconfig")

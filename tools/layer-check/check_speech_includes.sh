@@ -1,7 +1,7 @@
 #!/bin/sh
 # check_speech_includes.sh ROOT DESKTOP_FOLDER...
-# Fails, naming each line, when a file of the speech package (ROOT/Velomir and the folders of
-# ROOT/Platform that are not desktop folders) includes a header of the desktop library (a desktop
+# Fails, naming each line, when a file of the speech package (ROOT/Velomir, ROOT/TextNorm and the
+# folders of ROOT/Platform that are not desktop folders) includes a header of the desktop library (a desktop
 # folder, given from ROOT, or its umbrella Platform/PlatformDesktop.hpp), of the application
 # (Sources/) or of a desktop toolkit the desktop backends use (Qt, X11, Wayland, AT-SPI,
 # PulseAudio). The desktop library links the speech half, never the other way round.
@@ -26,7 +26,7 @@ for folder in "$@"; do
 done
 cd "$root"
 # shellcheck disable=SC2086  # the prune clauses are separate words
-found="$(find Velomir Platform $prune -path Platform/PlatformDesktop.hpp -prune -o -type f \
+found="$(find Velomir TextNorm Platform $prune -path Platform/PlatformDesktop.hpp -prune -o -type f \
   \( -name '*.hpp' -o -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print |
   sort | xargs grep -nHE "$forbidden" || true)"
 if [ -n "$found" ]; then

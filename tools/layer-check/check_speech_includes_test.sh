@@ -16,6 +16,7 @@ write Platform/AppKitty/Kit.hpp '#pragma once'
 write Platform/PlatformDesktop.hpp '#include "Platform/AppKit/Menu.hpp"'
 write Velomir/ASR/Good.cpp '#include "Platform/Foundation/Error.hpp"' '#include "Platform/AppKitty/Kit.hpp"' \
   '// Unlike Platform/AppKit/Menu.hpp, this needs no desktop.' '#include <vector>' '#include <QueueLength.hpp>'
+write TextNorm/lib/Good.cpp '#include "Platform/Unicode/UnicodeText.hpp"'
 expect_clean
 expect_each_caught <<'CASES'
 Velomir/ASR/Bad.cpp|#include "Platform/AppKit/Menu.hpp"
@@ -28,5 +29,6 @@ Velomir/Audio/Bad.h|#include <X11/Xlib.h>
 Platform/Unicode/Bad.c|#include <wayland-client.h>
 Velomir/ModelHub/Bad.cpp|#include <atspi/atspi.h>
 Platform/AVFoundation/Bad.cpp|#include <pulse/simple.h>
+TextNorm/fst/Bad.cpp|#include "Platform/AppKit/Menu.hpp"
 CASES
 echo "every deliberate desktop include was caught"

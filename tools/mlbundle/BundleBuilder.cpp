@@ -61,6 +61,12 @@ void writeTextFile(const std::filesystem::path& path, const std::string& text) {
     writeFile(path, text.data(), text.size());
 }
 
+void writeIdVocabulary(const std::filesystem::path& path, const std::vector<std::string>& pieces) {
+    nlohmann::ordered_json vocabulary = nlohmann::ordered_json::object();
+    for (std::size_t id = 0; id < pieces.size(); ++id) vocabulary[std::to_string(id)] = pieces[id];
+    writeTextFile(path, vocabulary.dump(2) + "\n");
+}
+
 BundleBuilder::BundleBuilder(std::string functionName, std::string opset)
     : dialect_(opset) {
     functions_.push_back({std::move(functionName), {}, {}, {}, {}, {}, {}});

@@ -154,5 +154,7 @@ private:
 // Writes `size` bytes to `path`, replacing it; throws std::runtime_error when it cannot.
 void writeFile(const std::filesystem::path& path, const void* data, std::size_t size);
 void writeTextFile(const std::filesystem::path& path, const std::string& text);
+// A recognizer's vocab.json: an object of the pieces by decimal id, in id order.
+void writeIdVocabulary(const std::filesystem::path& path, const std::vector<std::string>& pieces);
 
 }  // namespace mlbundle

@@ -73,12 +73,6 @@ void writeCtcAudioEncoder(const fs::path& folder, const CtcBundles& layout) {
     b.write(folder / "AudioEncoder.mlmodelc");
 }
 
-void writeCtcVocabulary(const fs::path& folder) {
-    nlohmann::ordered_json vocabulary = nlohmann::ordered_json::object();
-    for (std::size_t id = 0; id < ctcPieces().size(); ++id) vocabulary[std::to_string(id)] = ctcPieces()[id];
-    writeTextFile(folder / "vocab.json", vocabulary.dump(2) + "\n");
-}
-
 // tokenizer.json as HuggingFace's tokenizers library writes a BPE model's file.
 void writeCtcTokenizer(const fs::path& folder) {
     using nlohmann::ordered_json;
@@ -141,7 +135,7 @@ void writeCtcBundles(const fs::path& repositoryFolder, const CtcBundles& layout)
     fs::create_directories(repositoryFolder);
     writeCtcMelSpectrogram(repositoryFolder, layout);
     writeCtcAudioEncoder(repositoryFolder, layout);
-    writeCtcVocabulary(repositoryFolder);
+    writeIdVocabulary(repositoryFolder / "vocab.json", ctcPieces());
     writeCtcTokenizer(repositoryFolder);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/mlbundle/EouBundles.hpp"
 
 #include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/MelBandTones.hpp"
 #include "tools/mlbundle/ScriptedTransducer.hpp"
 
 #include <nlohmann/json.hpp>
@@ -13,9 +14,6 @@ namespace {
 
 constexpr std::int64_t kMelBands = 128, kEncoderWidth = 512, kHidden = 640;
 constexpr double kToneAmplitude = 0.25, kBlankLogit = -4, kRepeatPenalty = 100;
-
-double hzToMel(double hz) { return hz < 1000 ? hz / (200.0 / 3.0) : 15 + std::log(hz / 1000) / (std::log(6.4) / 27); }
-double melToHz(double mel) { return mel < 15 ? mel * 200.0 / 3.0 : 1000 * std::exp((mel - 15) * std::log(6.4) / 27); }
 
 std::size_t slotCount() { return eouWords().size() + 1; }
 
@@ -142,9 +140,7 @@ const std::vector<EouWord>& eouWords() {
 
 std::int64_t eouMelBand(std::size_t slot) { return 60 + 6 * std::int64_t(slot); }
 
-double eouToneHz(std::size_t slot) {
-    return melToHz(double(eouMelBand(slot) + 1) * hzToMel(8000) / double(kMelBands + 1));
-}
+double eouToneHz(std::size_t slot) { return melBandCentreHz(eouMelBand(slot)); }
 
 void writeEouBundles(const std::filesystem::path& folder, const EouBundles& layout) {
     const auto heardFrames = layout.shiftSamples / 160;
@@ -161,15 +157,8 @@ void writeEouBundles(const std::filesystem::path& folder, const EouBundles& layo
 
 std::vector<float> eouScriptedAudio(const std::vector<EouCell>& cells, std::size_t sampleCount) {
     std::vector<float> samples(sampleCount, 0.0f);
-    for (const auto& scripted : cells) {
-        const double hz = eouToneHz(scripted.slot);
-        const auto start = std::size_t(scripted.cell * kEouCellSamples);
-        // A raised-cosine envelope: a tone switched on and off abruptly splatters over every band.
-        for (std::size_t n = 320; n < 960 && start + n < sampleCount; ++n) {
-            const double envelope = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(n - 320) / 640.0);
-            samples[start + n] = float(kToneAmplitude * envelope * std::cos(2.0 * M_PI * hz * double(n) / 16000.0));
-        }
-    }
+    for (const auto& scripted : cells)
+        addToneCell(samples, std::size_t(scripted.cell * kEouCellSamples), eouToneHz(scripted.slot), kToneAmplitude);
     return samples;
 }
 

@@ -7,14 +7,18 @@
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
-#include "tools/mlbundle/SortformerBundle.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
+#include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
+#include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
+#include "tools/mlbundle/SortformerBundle.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 
 #include <string>
@@ -106,6 +110,15 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"nemotron-zero-encoder", "the nemotron set whose encoders answer only zeros", false,
          {Repo::nemotronStreaming2240, Repo::nemotronStreaming1120, Repo::nemotronStreaming560},
          writeNemotronRepositories<true>},
+        {"nemotron-multilingual",
+         "the multilingual Nemotron streaming folder (every decode path's model) as multilingual/1120ms, and "
+         "with a stateful encoder as latin/1120ms; a tone in a token's band for one 80 ms frame emits it once",
+         false, {Repo::nemotronMultilingual},
+         [](const fs::path& hub) {
+             const auto repository = repositoryFolder(hub, Repo::nemotronMultilingual);
+             writeNemotronMultilingualBundles(repository / "multilingual" / "1120ms");
+             writeNemotronMultilingualBundles(repository / "latin" / "1120ms", {.statefulEncoder = true});
+         }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",
@@ -129,6 +142,36 @@ const std::vector<GeneratedSet>& generatedSets() {
          [](const fs::path& hub) { writeCtcBundles(repositoryFolder(hub, Repo::parakeetCtc110m), {.featuresMisnamed = true}); }},
         {"campplus", "the CAM++ speaker embedder (192 values); embeds the diarizer set's voices A and B apart", false,
          {Repo::campPlus}, [](const fs::path& hub) { writeCampPlusBundles(repositoryFolder(hub, Repo::campPlus)); }},
+        {"canary", "the Canary offline recognizer in its three precisions; hears the canary recording as its words", false,
+         {Repo::canary1bV2}, [](const fs::path& hub) { writeCanaryBundles(repositoryFolder(hub, Repo::canary1bV2)); }},
+        {"canary-variants",
+         "broken and unusual Canary sets side by side: half (fp16 outputs), undeclared-ids (no \"input_ids\" declared), "
+         "no-decoder-output (\"hidden_states\" in its place), no-decoder-int4, package-projection (Projection.mlpackage only)",
+         false, {Repo::canary1bV2},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::canary1bV2);
+             writeCanaryBundles(folder / "half", {.halfOutputs = true});
+             writeCanaryBundles(folder / "undeclared-ids", {.undeclaredInputIds = true});
+             writeCanaryBundles(folder / "no-decoder-output", {.decoderOutputMisnamed = true});
+             writeCanaryBundles(folder / "no-decoder-int4", {.omittedModel = "DecoderInt4"});
+             const auto packaged = folder / "package-projection";
+             writeCanaryBundles(packaged);
+             writePackageOfBundle(packaged / "Projection.mlmodelc", packaged / "Projection.mlpackage");
+             fs::remove_all(packaged / "Projection.mlmodelc");
+         }},
+        {"cohere",
+         "the Cohere offline recognizer (encoder, both cache-external decoders, fp16 caches; in fp32/ the same with fp32 "
+         "caches, in no-k-cache-0/ decoders without \"k_cache_0\", in no-logits/ decoders without \"logits\"); "
+         "hears the cohere recording as its words",
+         false, {Repo::cohereTranscribeCoreml},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::cohereTranscribeCoreml) /
+                                 velomir::subPath(Repo::cohereTranscribeCoreml).value_or("");
+             writeCohereBundles(folder);
+             writeCohereBundles(folder / "fp32", {.cacheType = DataType::float32});
+             writeCohereBundles(folder / "no-k-cache-0", {.withoutKCache0 = true});
+             writeCohereBundles(folder / "no-logits", {.omittedOutput = "logits"});
+         }},
         {"sortformer", "the streaming Sortformer model (fastV2_1, fp16); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::sortformer}, [](const fs::path& hub) {
              writeSortformerBundle(repositoryFolder(hub, Repo::sortformer) / "v3/fp16/Sortformer_v2.1.mlmodelc");

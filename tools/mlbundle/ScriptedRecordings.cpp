@@ -3,6 +3,8 @@
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
@@ -56,6 +58,12 @@ std::vector<float> eouSamples(double seconds) {
     return eouScriptedAudio(eouRecordingScript(), recordingSampleCount(seconds));
 }
 
+std::vector<float> canarySamples(double seconds) {
+    return canaryScriptedAudio(canaryRecordingScript(), recordingSampleCount(seconds));
+}
+std::vector<float> cohereSamples(double seconds) {
+    return cohereScriptedAudio(cohereRecordingScript(), recordingSampleCount(seconds));
+}
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
 // The diarizer set's voices (-1 silence, 0 voice A, 1 voice B) as turns of equal length.
@@ -127,6 +135,10 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          double(dictationWords().size()) / kScriptedRecordingRate, dictationSamples},
         {"eou", "\"Hello world again.\" in the eou set's tones, its end token at 1.28 s, then silence", 4,
          double(kEouRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate, eouSamples},
+        {"canary", "the Canary set's words, one 80 ms tone every 7 frames from 0.16 s to 19.28 s (those that fit)", 20, 1,
+         canarySamples},
+        {"cohere", "the Cohere set's words as tones in 80 ms cells from 2 s to 68.9 s over low noise (those that fit)", 70,
+         0.005, cohereSamples},
         {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
          double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
          [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},

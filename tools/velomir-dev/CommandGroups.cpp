@@ -30,6 +30,10 @@ CommandGroup spotGroup();
 CommandGroup ctcDecodeGroup();
 CommandGroup campPlusGroup();
 CommandGroup timelineGroup();
+CommandGroup canaryGroup();
+CommandGroup cohereGroup();
+CommandGroup tnGroup();
+CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 CommandGroup lseendGroup();
 
@@ -40,6 +44,9 @@ const std::vector<CommandGroup>& commandGroups() {
         vocabularyGroup(), spotGroup(), ctcDecodeGroup(),
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
+        canaryGroup(), cohereGroup(),
+        tnGroup(),
+        nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
     };
     return groups;

@@ -12,7 +12,6 @@ namespace {
 
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
 
 // x [B, 1, 3, 3], image b holding 9b + 3h + w.
 Tensor planes(std::int64_t batch) { return floatTensor({batch, 1, 3, 3}, iota(static_cast<std::size_t>(9 * batch))); }

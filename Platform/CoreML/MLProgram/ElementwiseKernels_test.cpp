@@ -15,7 +15,7 @@ namespace {
 using namespace testing;
 using ::testing::HasSubstr;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kElementwiseNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 
@@ -89,9 +89,9 @@ TEST(ElementwiseKernels, FloatingArithmeticBroadcastsAndMatchesTheReference) {
 }
 
 TEST(ElementwiseKernels, MaximumAndMinimumPassNotANumberThrough) {
-    const Tensor x = floatTensor({3}, {kNaN, 1, 3}), y = floatTensor({3}, {2, kNaN, 2});
-    const std::vector<std::pair<const char*, std::vector<double>>> cases{{"maximum", {kNaN, kNaN, 3}},
-                                                                         {"minimum", {kNaN, kNaN, 2}}};
+    const Tensor x = floatTensor({3}, {kElementwiseNaN, 1, 3}), y = floatTensor({3}, {2, kElementwiseNaN, 2});
+    const std::vector<std::pair<const char*, std::vector<double>>> cases{{"maximum", {kElementwiseNaN, kElementwiseNaN, 3}},
+                                                                         {"minimum", {kElementwiseNaN, kElementwiseNaN, 2}}};
     for (const auto& [op, expected] : cases) {
         SCOPED_TRACE(op);
         const auto describe = binary(op, DType::float32, {3}, DType::float32, {3}, DType::float32, {3});
@@ -135,7 +135,7 @@ TEST(ElementwiseKernels, IntegerArithmeticIsExact) {
 
 TEST(ElementwiseKernels, ComparisonsAreExactAndFalseForNotANumber) {
     // Floating: (1, 2), (2, 0), (3, 2), (NaN, 2), (-0, 0), (5, 2), y [3] broadcast onto x [2, 3].
-    const Tensor xf = floatTensor({2, 3}, {1, 2, 3, kNaN, -0.0, 5}), yf = floatTensor({3}, {2, 0, 2});
+    const Tensor xf = floatTensor({2, 3}, {1, 2, 3, kElementwiseNaN, -0.0, 5}), yf = floatTensor({3}, {2, 0, 2});
     // Integer: 16777217 and 16777216 are one float apart from being equal.
     const Tensor xi = intTensor({3}, {16777217, -5, 7}), yi = intTensor({3}, {16777216, -5, 8});
     struct Case {

@@ -6,8 +6,6 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
 // x [2, 3, 4] = 100, 101, ...: distinct from every index.
 const Shape kX{2, 3, 4};

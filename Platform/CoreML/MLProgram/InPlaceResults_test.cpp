@@ -1,6 +1,6 @@
 // Operations that write their result over an input the program no longer needs: when they may
 // (the input is read by nothing later and held by nothing else) and that every value still
-// needed — read later, returned, a constant, the caller's input, a state — keeps its elements.
+// needed — read later, returned, a constant, the caller's input, a state — keeps its floatElements.
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLProgram/Interpreter.hpp"
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"
@@ -26,9 +26,9 @@ Tensor tensorOf(const std::vector<float>& values) {
     return tensor;
 }
 
-std::vector<float> elements(const Tensor& tensor) { return {tensor.floats(), tensor.floats() + tensor.count()}; }
+std::vector<float> floatElements(const Tensor& tensor) { return {tensor.floats(), tensor.floats() + tensor.count()}; }
 
-std::vector<float> mapped(const std::vector<float>& values, double (*function)(double)) {
+std::vector<float> mappedFloats(const std::vector<float>& values, double (*function)(double)) {
     std::vector<float> result;
     for (float value : values) result.push_back(static_cast<float>(function(double(value))));
     return result;
@@ -76,7 +76,7 @@ TEST(InPlaceResults, AnActivationOfADyingIntermediateWritesOverIt) {
     const void* freedLast = Tensor::uninitialized(DType::float32, {32768}).floats();
     const Tensor b = function->run({{"x", x}}, nullptr).at("b");
     EXPECT_EQ(static_cast<const void*>(b.floats()), freedLast);
-    EXPECT_EQ(elements(b), mapped(input, twiceRectified));
+    EXPECT_EQ(floatElements(b), mappedFloats(input, twiceRectified));
 }
 
 TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
@@ -90,11 +90,11 @@ TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
          " tensor<fp32, [4]> a = mul(x = x, y = fp32(2))[name = string(\"a\")];\n"
          " tensor<fp32, [4]> b = relu(x = a)[name = string(\"b\")];\n"
          " tensor<fp32, [4]> c = sub(x = a, y = b)[name = string(\"c\")];\n } -> (c);",
-         {{"c", mapped(kMixed, twiceNegativePart)}}},
+         {{"c", mappedFloats(kMixed, twiceNegativePart)}}},
         {"returned",
          " tensor<fp32, [4]> a = mul(x = x, y = fp32(2))[name = string(\"a\")];\n"
          " tensor<fp32, [4]> b = relu(x = a)[name = string(\"b\")];\n } -> (a, b);",
-         {{"a", mapped(kMixed, twice)}, {"b", mapped(kMixed, twiceRectified)}}},
+         {{"a", mappedFloats(kMixed, twice)}, {"b", mappedFloats(kMixed, twiceRectified)}}},
         {"a constant, also through a view of it",
          " tensor<fp32, [4]> k = const()[name = string(\"k\"), val = tensor<fp32, [4]>([-1, 2, -3, 4])];\n"
          " tensor<fp32, [2, 2]> v = reshape(x = k, shape = tensor<int32, [2]>([2, 2]))[name = string(\"v\")];\n"
@@ -106,7 +106,7 @@ TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
          " tensor<fp32, [2, 2]> v = reshape(x = x, shape = tensor<int32, [2]>([2, 2]))[name = string(\"v\")];\n"
          " tensor<fp32, [2, 2]> b = relu(x = v)[name = string(\"b\")];\n"
          " tensor<fp32, [4]> c = relu(x = x)[name = string(\"c\")];\n } -> (b, c);",
-         {{"b", mapped(kMixed, rectified)}, {"c", mapped(kMixed, rectified)}}},
+         {{"b", mappedFloats(kMixed, rectified)}, {"c", mappedFloats(kMixed, rectified)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,9 +118,9 @@ TEST(InPlaceResults, ValuesStillNeededKeepTheirElements) {
             const auto outputs = function->run({{"x", x}}, nullptr);
             for (const auto& [name, values] : c.expected) {
                 ASSERT_TRUE(outputs.count(name)) << name;
-                EXPECT_EQ(elements(outputs.at(name)), values) << name;
+                EXPECT_EQ(floatElements(outputs.at(name)), values) << name;
             }
-            EXPECT_EQ(elements(x), kMixed);
+            EXPECT_EQ(floatElements(x), kMixed);
         }
     }
 }
@@ -138,8 +138,8 @@ TEST(InPlaceResults, StatesKeepTheirElements) {
     auto array = MLMultiArray::make({4}, MLMultiArrayDataType::float32);
     MLState state({{"k", array}});
     const auto outputs = function->run({{"x", tensorOf(kMixed)}}, &state);
-    EXPECT_EQ(elements(outputs.at("r")), mapped(kMixed, twiceRectified));
-    EXPECT_EQ(elements(outputs.at("t")), mapped(kMixed, twiceRectified));
+    EXPECT_EQ(floatElements(outputs.at("r")), mappedFloats(kMixed, twiceRectified));
+    EXPECT_EQ(floatElements(outputs.at("t")), mappedFloats(kMixed, twiceRectified));
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(array->data<float>()[i], 2 * kMixed[i]) << i;
 }
 

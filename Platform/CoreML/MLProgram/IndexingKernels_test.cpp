@@ -6,10 +6,8 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
-const Shape kShape{3, 4};
+const Shape kIndexingShape{3, 4};
 // Ties and NaN in every line along either axis.
 const std::vector<double> kValues{3, 1, 3, NAN, 2, 2, -1, 2, NAN, 0, 3, -1};
 
@@ -58,13 +56,13 @@ ResultCase argsortCase(std::optional<std::int64_t> axis, std::optional<bool> asc
     const std::int64_t along = axis.value_or(-1);
     return {"argsort axis " + std::to_string(along) + (ascending.value_or(false) ? " ascending" : " descending"),
             [=](BundleBuilder& b) {
-                std::vector<Arg> arguments{{"x", b.input("x", F32, kShape)}};
+                std::vector<Arg> arguments{{"x", b.input("x", F32, kIndexingShape)}};
                 if (axis) arguments.emplace_back("axis", b.integer("axis", *axis));
                 if (ascending) arguments.emplace_back("ascending", b.flag("ascending", *ascending));
-                b.output(b.op("argsort", arguments, {"z", I32, kShape}));
+                b.output(b.op("argsort", arguments, {"z", I32, kIndexingShape}));
             },
-            {{"x", floatTensor(kShape, kValues)}}, kShape,
-            referenceArgsort(kValues, kShape, static_cast<std::size_t>(along < 0 ? along + 2 : along), ascending.value_or(false))};
+            {{"x", floatTensor(kIndexingShape, kValues)}}, kIndexingShape,
+            referenceArgsort(kValues, kIndexingShape, static_cast<std::size_t>(along < 0 ? along + 2 : along), ascending.value_or(false))};
 }
 
 ResultCase nonZeroCase(const std::string& name, Shape shape, std::vector<double> values, std::vector<double> rows) {
@@ -155,8 +153,8 @@ TEST(IndexingKernels, FaultsNameTheOperationAndWhatIsWrong) {
     };
     expectFaults({
         {"argsort along a missing axis", [](BundleBuilder& b) {
-             b.output(b.op("argsort", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", 2)}}, {"z", I32, kShape}));
-         }, {{"x", floatTensor(kShape, kValues)}}, "argsort", "axis 2 is outside a tensor of rank 2"},
+             b.output(b.op("argsort", {{"x", b.input("x", F32, kIndexingShape)}, {"axis", b.integer("axis", 2)}}, {"z", I32, kIndexingShape}));
+         }, {{"x", floatTensor(kIndexingShape, kValues)}}, "argsort", "axis 2 is outside a tensor of rank 2"},
         {"a negative vector size", oneHot(-1, -1), {}, "one_hot", "one_hot_vector_size is -1"},
         {"an axis past the new one", oneHot(2, 2), {}, "one_hot", "axis 2 is outside a tensor of rank 2"},
         {"on and off of unlike types", oneHot(2, -1, unlikeValues), {}, "one_hot", "on_value is fp32, off_value int32"},

@@ -52,18 +52,18 @@ Shape parameterShape(const NormCase& c) {
     return shape;
 }
 
-struct Operands {
+struct NormalizationOperands {
     std::vector<double> x, gamma, beta, mean, variance;
 };
 
-Operands operandsOf(const NormCase& c, DType type) {
+NormalizationOperands operandsOf(const NormCase& c, DType type) {
     const std::size_t parameters = elementCount(parameterShape(c));
     return {sampleValues(elementCount(c.x), 1, type, -c.scale, c.scale), sampleValues(parameters, 2, type),
             sampleValues(parameters, 3, type), sampleValues(parameters, 4, type, -c.scale, c.scale),
             sampleValues(parameters, 5, type, 0.1 * c.scale * c.scale, c.scale * c.scale)};
 }
 
-std::vector<double> reference(const NormCase& c, const Operands& v) {
+std::vector<double> reference(const NormCase& c, const NormalizationOperands& v) {
     const auto normalized = normalizedAxes(c);
     const double defaultEpsilon = opOf(c) == "l2_norm" ? 1e-6 : 1e-5;
     const double epsilon = c.epsilon.value_or(defaultEpsilon);
@@ -113,7 +113,7 @@ std::vector<double> reference(const NormCase& c, const Operands& v) {
     return out;
 }
 
-Description describeNorm(const NormCase& c, DType dtype, const Operands& v, const Shape& gammaShape) {
+Description describeNorm(const NormCase& c, DType dtype, const NormalizationOperands& v, const Shape& gammaShape) {
     return [c, dtype, v, gammaShape](BundleBuilder& b) {
         const auto type = builderTypeOf(dtype);
         std::vector<mlbundle::Arg> arguments{{"x", b.input("x", type, c.x)}};
@@ -144,7 +144,7 @@ TEST(NormalizationKernels, MatchTheReference) {
     std::vector<ResultCase> results;
     for (const auto& c : cases)
         for (const auto& precision : bothPrecisions()) {
-            const Operands v = operandsOf(c, precision.dtype);
+            const NormalizationOperands v = operandsOf(c, precision.dtype);
             results.push_back({std::string(c.name) + ", " + precision.name, describeNorm(c, precision.dtype, v, parameterShape(c)),
                                {{"x", floatTensor(c.x, v.x, precision.dtype)}}, c.x, reference(c, v), precision.tolerance});
         }
@@ -167,7 +167,7 @@ TEST(NormalizationKernels, FaultsNameTheOperationAndTheCause) {
     };
     std::vector<FaultCase> faults;
     for (const auto& [c, gammaShape, message] : cases) {
-        Operands v = operandsOf(c, DType::float32);
+        NormalizationOperands v = operandsOf(c, DType::float32);
         v.gamma = v.beta = std::vector<double>(elementCount(gammaShape), 1);
         faults.push_back({c.name, describeNorm(c, DType::float32, v, gammaShape), {{"x", floatTensor(c.x, v.x)}}, c.op, message});
     }

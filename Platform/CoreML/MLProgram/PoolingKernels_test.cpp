@@ -29,14 +29,14 @@ struct PoolCase {
     bool negative = false;  // every input below zero, so that padding counted as 0 would show
 };
 
-struct ReferenceAxis {
+struct PoolingAxis {
     std::int64_t input, kernel, stride, before = 0, after = 0, output = 0;
 };
 
-std::vector<ReferenceAxis> referenceAxes(const PoolCase& c) {
-    std::vector<ReferenceAxis> axes;
+std::vector<PoolingAxis> referenceAxes(const PoolCase& c) {
+    std::vector<PoolingAxis> axes;
     for (std::size_t k = 0; k < c.kernel.size(); ++k) {
-        ReferenceAxis axis{c.x[2 + k], c.kernel[k], c.strides.empty() ? 1 : c.strides[k]};
+        PoolingAxis axis{c.x[2 + k], c.kernel[k], c.strides.empty() ? 1 : c.strides[k]};
         if (c.padType == "custom") {
             axis.before = c.pad[2 * k];
             axis.after = c.pad[2 * k + 1];
@@ -55,7 +55,7 @@ std::vector<ReferenceAxis> referenceAxes(const PoolCase& c) {
         }
         axes.push_back(axis);
     }
-    while (axes.size() < 3) axes.insert(axes.begin(), ReferenceAxis{1, 1, 1, 0, 0, 1});
+    while (axes.size() < 3) axes.insert(axes.begin(), PoolingAxis{1, 1, 1, 0, 0, 1});
     return axes;
 }
 
@@ -172,7 +172,7 @@ TEST(PoolingKernels, FaultsNameTheOperationAndTheCause) {
 
 // The compiler's program(1.0) form: typed-tensor literals, arguments in alphabetical order, an
 // fp16 body, every option spelled out, and the output_shape the converter gives conv_transpose.
-constexpr const char* kCompilerFormProgram = R"mil(program(1.0)
+constexpr const char* kPoolingCompilerForm = R"mil(program(1.0)
 {
     func main<ios17>(tensor<fp32, [1, 1, 4]> x) {
             tensor<string, []> x_to_fp16_dtype_0 = const()[name = tensor<string, []>("x_to_fp16_dtype_0"), val = tensor<string, []>("fp16")];
@@ -209,7 +209,7 @@ constexpr const char* kCompilerFormProgram = R"mil(program(1.0)
 // [1, 0.5, -2, -1, 3, 1.5, 0.5, 0.25]; windows of 3 from position -1 every 2 peak at
 // [1, 0.5, 3, 1.5], pairs average to [0.75, -1.5, 2.25, 0.375].
 TEST(PoolingKernels, RunAProgramAsTheCompilerWritesIt) {
-    const Program program = parseProgram(kCompilerFormProgram);
+    const Program program = parseProgram(kPoolingCompilerForm);
     const auto compiled = CompiledFunction::compile(program.functions.at(0), "/nonexistent");
     const auto outputs = compiled->run({{"x", floatTensor({1, 1, 4}, {1, -2, 3, 0.5})}}, nullptr);
     EXPECT_EQ(elements(outputs.at("peak")), (std::vector<double>{1, 0.5, 3, 1.5}));

@@ -194,7 +194,7 @@ TEST(QuantizationKernels, FaultsNameTheOperationAndTheCause) {
 
 // The compiler's program(1.0) form: typed-tensor literals, arguments in alphabetical order, a
 // quantized activation passed straight to dequantize, scalar and per-axis parameters.
-constexpr const char* kCompilerFormProgram = R"mil(program(1.0)
+constexpr const char* kQuantizationCompilerForm = R"mil(program(1.0)
 {
     func main<ios17>(tensor<fp32, [1, 4]> x) {
             tensor<string, []> q_output_dtype_0 = const()[name = tensor<string, []>("q_output_dtype_0"), val = tensor<string, []>("int8")];
@@ -217,7 +217,7 @@ constexpr const char* kCompilerFormProgram = R"mil(program(1.0)
 // = [2.25, -0.375, 20, -0.156] rounds to [2, 0, 20, 0], + [0, 10, 20, 30] and back gives
 // [1, 0, 40, 0].
 TEST(QuantizationKernels, RunAProgramAsTheCompilerWritesIt) {
-    const Program program = parseProgram(kCompilerFormProgram);
+    const Program program = parseProgram(kQuantizationCompilerForm);
     const auto compiled = CompiledFunction::compile(program.functions.at(0), "/nonexistent");
     const auto outputs = compiled->run({{"x", floatTensor({1, 4}, {1.125, -0.375, 40, -0.625})}}, nullptr);
     EXPECT_EQ(elements(outputs.at("tensor_wise")), (std::vector<double>{1, -0.5, 31, -0.5}));

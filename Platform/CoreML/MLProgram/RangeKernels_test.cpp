@@ -5,8 +5,6 @@ namespace {
 
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
 ResultCase integerRange(const std::string& name, std::int64_t start, std::int64_t end, std::int64_t step, std::vector<double> expected) {
     const Shape shape{static_cast<std::int64_t>(expected.size())};

@@ -456,7 +456,7 @@ TEST(RecurrentKernels, RnnFollowsItsRecurrence) {
 
 enum class Layer { lstm, gru, rnn };
 
-struct FaultCase {
+struct RecurrentFaultCase {
     const char* name;
     Layer layer;
     std::optional<std::string> direction;
@@ -476,7 +476,7 @@ TEST(RecurrentKernels, FaultsNameTheOperationAndWhatIsWrong) {
             return b.constant(std::string("bad_") + argument, DataType::float32, shape, std::vector<double>(elementCount(shape)));
         });
     };
-    const std::vector<FaultCase> cases{
+    const std::vector<RecurrentFaultCase> cases{
         {"lstm direction", Layer::lstm, std::nullopt, text("direction", "sideways"),
          "direction \"sideways\" is none of forward, reverse and bidirectional"},
         {"gru has no bidirectional form", Layer::gru, std::nullopt, text("direction", "bidirectional"),

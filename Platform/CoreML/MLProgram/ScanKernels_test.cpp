@@ -6,10 +6,8 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
-const Shape kShape{2, 3, 4};
+const Shape kScanShape{2, 3, 4};
 
 std::vector<double> scanInput() {
     std::vector<double> values;
@@ -22,13 +20,13 @@ std::vector<double> scanInput() {
 std::vector<double> referenceCumsum(const std::vector<double>& x, std::size_t axis, bool exclusive, bool reverse) {
     std::vector<double> out(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
-        auto index = indexOf(i, kShape);
+        auto index = indexOf(i, kScanShape);
         const std::int64_t own = index[axis];
         double sum = 0;
-        for (std::int64_t j = 0; j < kShape[axis]; ++j) {
+        for (std::int64_t j = 0; j < kScanShape[axis]; ++j) {
             const bool counted = reverse ? (exclusive ? j > own : j >= own) : (exclusive ? j < own : j <= own);
             index[axis] = j;
-            if (counted) sum += x[flatOf(index, kShape)];
+            if (counted) sum += x[flatOf(index, kScanShape)];
         }
         out[i] = sum;
     }
@@ -39,13 +37,13 @@ TEST(ScanKernels, CumsumAlongEachAxisInEveryDirection) {
     const auto x = scanInput();
     std::vector<ResultCase> cases{
         {"defaults: axis 0, inclusive, forward", [](BundleBuilder& b) {
-             b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}}, {"z", F32, kShape}));
-         }, {{"x", floatTensor(kShape, x)}}, kShape, referenceCumsum(x, 0, false, false), 1e-5},
+             b.output(b.op("cumsum", {{"x", b.input("x", F32, kScanShape)}}, {"z", F32, kScanShape}));
+         }, {{"x", floatTensor(kScanShape, x)}}, kScanShape, referenceCumsum(x, 0, false, false), 1e-5},
         {"half precision", [](BundleBuilder& b) {
-             b.output(b.op("cumsum", {{"x", b.input("x", DataType::float16, kShape)}, {"axis", b.integer("axis", -1)}},
-                           {"z", DataType::float16, kShape}));
-         }, {{"x", floatTensor(kShape, x, DType::float16)}}, kShape,
-         referenceCumsum(elements(floatTensor(kShape, x, DType::float16)), 2, false, false), 2e-3},
+             b.output(b.op("cumsum", {{"x", b.input("x", DataType::float16, kScanShape)}, {"axis", b.integer("axis", -1)}},
+                           {"z", DataType::float16, kScanShape}));
+         }, {{"x", floatTensor(kScanShape, x, DType::float16)}}, kScanShape,
+         referenceCumsum(elements(floatTensor(kScanShape, x, DType::float16)), 2, false, false), 2e-3},
         {"integers exactly", [](BundleBuilder& b) {
              b.output(b.op("cumsum", {{"x", b.integers("x", {2147483000, 600, 47})}, {"reverse", b.flag("reverse", true)}},
                            {"z", I32, {3}}));
@@ -57,11 +55,11 @@ TEST(ScanKernels, CumsumAlongEachAxisInEveryDirection) {
                 const std::size_t position = static_cast<std::size_t>(axis < 0 ? axis + 3 : axis);
                 cases.push_back({"axis " + std::to_string(axis) + (exclusive ? " exclusive" : "") + (reverse ? " reverse" : ""),
                                  [=](BundleBuilder& b) {
-                                     b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", axis)},
+                                     b.output(b.op("cumsum", {{"x", b.input("x", F32, kScanShape)}, {"axis", b.integer("axis", axis)},
                                                               {"exclusive", b.flag("exclusive", exclusive)}, {"reverse", b.flag("reverse", reverse)}},
-                                                   {"z", F32, kShape}));
+                                                   {"z", F32, kScanShape}));
                                  },
-                                 {{"x", floatTensor(kShape, x)}}, kShape, referenceCumsum(x, position, exclusive, reverse), 1e-5});
+                                 {{"x", floatTensor(kScanShape, x)}}, kScanShape, referenceCumsum(x, position, exclusive, reverse), 1e-5});
             }
     expectResults(cases);
 }
@@ -75,8 +73,8 @@ TEST(ScanKernels, FaultsNameTheOperationAndWhatIsWrong) {
              b.output(b.op("cumsum", {{"x", b.constant("x", DataType::boolean, {2}, {1, 1})}}, {"z", DataType::boolean, {2}}));
          }, {}, "cumsum", "sums fp16, fp32 and int32 values, not bool"},
         {"an axis x lacks", [](BundleBuilder& b) {
-             b.output(b.op("cumsum", {{"x", b.input("x", F32, kShape)}, {"axis", b.integer("axis", 3)}}, {"z", F32, kShape}));
-         }, {{"x", floatTensor(kShape, scanInput())}}, "cumsum", "axis 3 is outside a tensor of rank 3"},
+             b.output(b.op("cumsum", {{"x", b.input("x", F32, kScanShape)}, {"axis", b.integer("axis", 3)}}, {"z", F32, kScanShape}));
+         }, {{"x", floatTensor(kScanShape, scanInput())}}, "cumsum", "axis 3 is outside a tensor of rank 3"},
     });
 }
 

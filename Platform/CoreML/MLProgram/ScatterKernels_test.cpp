@@ -6,8 +6,6 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
 // data [3, 4] = 1..12; updates hold 10, 11, ...
 const Shape kData{3, 4};

@@ -8,16 +8,14 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
-const Shape kShape{2, 3, 4};
+const Shape kSelectionShape{2, 3, 4};
 
 // band(m, n) = (lower < 0 or m - n <= lower) and (upper < 0 or n - m <= upper), per matrix.
 std::vector<double> referenceBand(const std::vector<double>& x, std::int64_t lower, std::int64_t upper) {
     std::vector<double> out(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const auto index = indexOf(i, kShape);
+        const auto index = indexOf(i, kSelectionShape);
         const std::int64_t m = index[1], n = index[2];
         out[i] = (lower < 0 || m - n <= lower) && (upper < 0 || n - m <= upper) ? x[i] : 0;
     }
@@ -27,12 +25,12 @@ std::vector<double> referenceBand(const std::vector<double>& x, std::int64_t low
 ResultCase bandCase(const std::string& name, std::optional<std::int64_t> lower, std::optional<std::int64_t> upper) {
     const auto x = iota(24, 1);
     return {name, [=](BundleBuilder& b) {
-                std::vector<Arg> arguments{{"x", b.input("x", F32, kShape)}};
+                std::vector<Arg> arguments{{"x", b.input("x", F32, kSelectionShape)}};
                 if (lower) arguments.emplace_back("lower", b.integer("lower", *lower));
                 if (upper) arguments.emplace_back("upper", b.integer("upper", *upper));
-                b.output(b.op("band_part", arguments, {"z", F32, kShape}));
+                b.output(b.op("band_part", arguments, {"z", F32, kSelectionShape}));
             },
-            {{"x", floatTensor(kShape, x)}}, kShape, referenceBand(x, lower.value_or(-1), upper.value_or(-1))};
+            {{"x", floatTensor(kSelectionShape, x)}}, kSelectionShape, referenceBand(x, lower.value_or(-1), upper.value_or(-1))};
 }
 
 TEST(SelectionKernels, BandPartKeepsABandAroundEachDiagonal) {

@@ -5,8 +5,6 @@ namespace {
 
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
 // reshape of x (0, 1, 2, ... in `from`) by `shape`: the elements keep their order.
 ResultCase reshapeCase(const std::string& name, Shape from, std::vector<std::int64_t> shape, Shape to) {

@@ -6,8 +6,6 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
 // x [3, 4] holds its own flat positions (x[r][c] = 4r + c), so a slice's expected values are
 // the positions numpy's x[begin:end:stride] picks, counted by hand.

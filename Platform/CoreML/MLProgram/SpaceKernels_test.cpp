@@ -6,7 +6,6 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
 
 // Inputs hold their own flat positions, so a reference names the position each output element
 // comes from (or -1 for padding, which is 0).

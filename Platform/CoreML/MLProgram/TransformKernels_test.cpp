@@ -6,13 +6,11 @@ namespace {
 using mlbundle::Arg;
 using mlbundle::BundleBuilder;
 using mlbundle::DataType;
-constexpr auto F32 = DataType::float32;
-constexpr auto I32 = DataType::int32;
 
 // x [2, 3, 4] = 0, 1, ...: each element holds its own flat position, so a reference only says
 // which position each output element comes from.
-const Shape kX{2, 3, 4};
-const Inputs kPositions{{"x", floatTensor(kX, iota(24))}};
+const Shape kTransformShape{2, 3, 4};
+const Inputs kTransformPositions{{"x", floatTensor(kTransformShape, iota(24))}};
 
 // The flat position in `from` of each element of `shape`, where source(index) names it.
 std::vector<double> picked(const Shape& shape, const Shape& from,
@@ -26,7 +24,7 @@ std::vector<double> picked(const Shape& shape, const Shape& from,
 Description onX(const std::string& op, const Shape& shape,
                 const std::function<std::vector<Arg>(BundleBuilder&)>& options = {}, DataType type = F32) {
     return [=](BundleBuilder& b) {
-        std::vector<Arg> arguments{{"x", b.input("x", type, kX)}};
+        std::vector<Arg> arguments{{"x", b.input("x", type, kTransformShape)}};
         if (options)
             for (auto& option : options(b)) arguments.push_back(option);
         b.output(b.op(op, arguments, {"z", type, shape}));
@@ -43,12 +41,12 @@ ResultCase reverseCase(std::optional<std::vector<std::int64_t>> axes) {
             name += " " + std::to_string(axis);
         }
     }
-    return {name, onX("reverse", kX, [=](BundleBuilder& b) {
+    return {name, onX("reverse", kTransformShape, [=](BundleBuilder& b) {
                 return axes ? std::vector<Arg>{{"axes", b.integers("axes", *axes)}} : std::vector<Arg>{};
             }),
-            kPositions, kX, picked(kX, kX, [&](auto at) {
+            kTransformPositions, kTransformShape, picked(kTransformShape, kTransformShape, [&](auto at) {
                 for (std::size_t k = 0; k < 3; ++k)
-                    if (flipped[k]) at[k] = kX[k] - 1 - at[k];
+                    if (flipped[k]) at[k] = kTransformShape[k] - 1 - at[k];
                 return at;
             })};
 }
@@ -73,12 +71,12 @@ ResultCase reverseSequenceCase(std::optional<std::int64_t> seqAxis, std::int64_t
     const auto seq = static_cast<std::size_t>(seqAxis.value_or(0) < 0 ? seqAxis.value_or(0) + 3 : seqAxis.value_or(0));
     const auto batch = static_cast<std::size_t>(batchAxis < 0 ? batchAxis + 3 : batchAxis);
     return {"seq_axis " + (seqAxis ? std::to_string(*seqAxis) : "0 (the default)") + ", batch_axis " + std::to_string(batchAxis),
-            onX("reverse_sequence", kX, [=](BundleBuilder& b) {
+            onX("reverse_sequence", kTransformShape, [=](BundleBuilder& b) {
                 std::vector<Arg> arguments{{"lengths", b.integers("lengths", lengths)}, {"batch_axis", b.integer("batch_axis", batchAxis)}};
                 if (seqAxis) arguments.emplace_back("seq_axis", b.integer("seq_axis", *seqAxis));
                 return arguments;
             }),
-            kPositions, kX, picked(kX, kX, [&](auto at) {
+            kTransformPositions, kTransformShape, picked(kTransformShape, kTransformShape, [&](auto at) {
                 const auto length = lengths[static_cast<std::size_t>(at[batch])];
                 if (at[seq] < length) at[seq] = length - 1 - at[seq];
                 return at;
@@ -97,8 +95,8 @@ TEST(TransformKernels, ReverseSequenceReversesEachPrefix) {
 ResultCase slidingCase(std::int64_t axis, std::int64_t size, std::optional<std::int64_t> stride) {
     const auto position = static_cast<std::size_t>(axis < 0 ? axis + 3 : axis);
     const std::int64_t step = stride.value_or(1);
-    Shape shape = kX;
-    shape[position] = (kX[position] - size) / step + 1;
+    Shape shape = kTransformShape;
+    shape[position] = (kTransformShape[position] - size) / step + 1;
     shape.insert(shape.begin() + static_cast<std::ptrdiff_t>(position) + 1, size);
     return {"axis " + std::to_string(axis) + " size " + std::to_string(size) + " stride " + (stride ? std::to_string(*stride) : "1 (the default)"),
             onX("sliding_windows", shape, [=](BundleBuilder& b) {
@@ -106,7 +104,7 @@ ResultCase slidingCase(std::int64_t axis, std::int64_t size, std::optional<std::
                 if (stride) arguments.emplace_back("stride", b.integer("stride", *stride));
                 return arguments;
             }),
-            kPositions, shape, picked(shape, kX, [&](auto at) {
+            kTransformPositions, shape, picked(shape, kTransformShape, [&](auto at) {
                 // (..., window, element, ...) reads position window * stride + element.
                 at[position] = at[position] * step + at[position + 1];
                 at.erase(at.begin() + static_cast<std::ptrdiff_t>(position) + 1);
@@ -138,7 +136,7 @@ TEST(TransformKernels, CropAndFlatten2d) {
                               return std::vector<Arg>{{"crop_height", b.integers("crop_height", height)},
                                                       {"crop_width", b.integers("crop_width", width)}};
                           }),
-                          kPositions, shape, picked(shape, kX, [&](auto at) {
+                          kTransformPositions, shape, picked(shape, kTransformShape, [&](auto at) {
                               at[1] += height[0];
                               at[2] += width[0];
                               return at;
@@ -149,7 +147,7 @@ TEST(TransformKernels, CropAndFlatten2d) {
                           onX("flatten2d", shape, [=](BundleBuilder& b) {
                               return axis ? std::vector<Arg>{{"axis", b.integer("axis", *axis)}} : std::vector<Arg>{};
                           }),
-                          kPositions, shape, iota(24)};
+                          kTransformPositions, shape, iota(24)};
     };
     expectResults({
         cropCase({1, 0}, {1, 2}),
@@ -157,7 +155,7 @@ TEST(TransformKernels, CropAndFlatten2d) {
         cropCase({1, 1}, {3, 0}),
         {"crop in fp16", onX("crop", {2, 1, 1}, [](BundleBuilder& b) {
              return std::vector<Arg>{{"crop_height", b.integers("crop_height", {2, 0})}, {"crop_width", b.integers("crop_width", {1, 2})}};
-         }, DataType::float16), {{"x", floatTensor(kX, iota(24), DType::float16)}}, {2, 1, 1}, {9, 21}},
+         }, DataType::float16), {{"x", floatTensor(kTransformShape, iota(24), DType::float16)}}, {2, 1, 1}, {9, 21}},
         flattenCase(std::nullopt, {2, 12}),
         flattenCase(-1, {6, 4}),
         flattenCase(0, {1, 24}),
@@ -176,24 +174,24 @@ TEST(TransformKernels, FaultsNameTheOperationAndWhatIsWrong) {
         };
     };
     expectFaults({
-        {"reverse along a missing axis", onX("reverse", kX, integersOption({{"axes", {0, 3}}})), kPositions, "reverse", "axis 3"},
-        {"reverse_sequence over one axis", onX("reverse_sequence", kX, integersOption({{"lengths", {1, 1}}})), kPositions,
+        {"reverse along a missing axis", onX("reverse", kTransformShape, integersOption({{"axes", {0, 3}}})), kTransformPositions, "reverse", "axis 3"},
+        {"reverse_sequence over one axis", onX("reverse_sequence", kTransformShape, integersOption({{"lengths", {1, 1}}})), kTransformPositions,
          "reverse_sequence", "seq_axis and batch_axis are both axis 0"},
-        {"a length per batch", onX("reverse_sequence", kX, integersOption({{"lengths", {1, 1}}, {"seq_axis", {2}}, {"batch_axis", {1}}})),
-         kPositions, "reverse_sequence", "lengths [2] must hold one length per slice along axis 1 of x [2, 3, 4]"},
-        {"a length past the sequence", onX("reverse_sequence", kX, integersOption({{"lengths", {1, 5}}, {"seq_axis", {2}}})), kPositions,
+        {"a length per batch", onX("reverse_sequence", kTransformShape, integersOption({{"lengths", {1, 1}}, {"seq_axis", {2}}, {"batch_axis", {1}}})),
+         kTransformPositions, "reverse_sequence", "lengths [2] must hold one length per slice along axis 1 of x [2, 3, 4]"},
+        {"a length past the sequence", onX("reverse_sequence", kTransformShape, integersOption({{"lengths", {1, 5}}, {"seq_axis", {2}}})), kTransformPositions,
          "reverse_sequence", "length 5 is outside [0, 4]"},
-        {"a window past the axis", onX("sliding_windows", kX, integersOption({{"axis", {1}}, {"size", {4}}})), kPositions,
+        {"a window past the axis", onX("sliding_windows", kTransformShape, integersOption({{"axis", {1}}, {"size", {4}}})), kTransformPositions,
          "sliding_windows", "size 4 is outside [1, 3], the extent of axis 1"},
-        {"stride 0", onX("sliding_windows", kX, integersOption({{"axis", {1}}, {"size", {2}}, {"stride", {0}}})), kPositions,
+        {"stride 0", onX("sliding_windows", kTransformShape, integersOption({{"axis", {1}}, {"size", {2}}, {"stride", {0}}})), kTransformPositions,
          "sliding_windows", "stride 0 is not positive"},
-        {"size is required", onX("sliding_windows", kX, integersOption({{"axis", {1}}})), kPositions, "sliding_windows",
+        {"size is required", onX("sliding_windows", kTransformShape, integersOption({{"axis", {1}}})), kTransformPositions, "sliding_windows",
          "the argument size is missing"},
-        {"crop past the axis", onX("crop", kX, integersOption({{"crop_height", {2, 2}}, {"crop_width", {0, 0}}})), kPositions, "crop",
+        {"crop past the axis", onX("crop", kTransformShape, integersOption({{"crop_height", {2, 2}}, {"crop_width", {0, 0}}})), kTransformPositions, "crop",
          "crop_height [2, 2] does not fit axis 1 of [2, 3, 4]"},
-        {"a negative crop", onX("crop", kX, integersOption({{"crop_height", {0, 0}}, {"crop_width", {-1, 0}}})), kPositions, "crop",
+        {"a negative crop", onX("crop", kTransformShape, integersOption({{"crop_height", {0, 0}}, {"crop_width", {-1, 0}}})), kTransformPositions, "crop",
          "crop_width [-1, 0] does not fit axis 2"},
-        {"crop of one number", onX("crop", kX, integersOption({{"crop_height", {1}}, {"crop_width", {0, 0}}})), kPositions, "crop",
+        {"crop of one number", onX("crop", kTransformShape, integersOption({{"crop_height", {1}}, {"crop_width", {0, 0}}})), kTransformPositions, "crop",
          "crop_height needs 2 values, not 1"},
         {"crop of a matrix", [](BundleBuilder& b) {
              b.output(b.op("crop", {{"x", b.input("x", F32, {3, 4})}, {"crop_height", b.integers("h", {0, 0})}, {"crop_width", b.integers("w", {0, 0})}},
@@ -204,7 +202,7 @@ TEST(TransformKernels, FaultsNameTheOperationAndWhatIsWrong) {
                                     {"crop_width", b.integers("w", {1, 0})}},
                            {"z", I32, {1, 1, 1}}));
          }, {}, "crop", "crops fp16 and fp32 values, not int32"},
-        {"flatten2d past the rank", onX("flatten2d", kX, integersOption({{"axis", {4}}})), kPositions, "flatten2d", "axis 4 is outside [-3, 3]"},
+        {"flatten2d past the rank", onX("flatten2d", kTransformShape, integersOption({{"axis", {4}}})), kTransformPositions, "flatten2d", "axis 4 is outside [-3, 3]"},
     });
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using namespace testing;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kUnaryNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Round half to even, from its definition: 0.5 goes to 0, 1.5 and 2.5 to 2.
 double roundHalfToEven(double x) {
@@ -123,7 +123,7 @@ TEST(UnaryKernels, NotANumberPassesThrough) {
     const std::vector<std::pair<const char*, std::vector<Option>>> cases{{"sign", {}}, {"threshold", {{"alpha", 0.5}}}};
     for (const auto& [op, options] : cases) {
         SCOPED_TRACE(op);
-        for (const auto& z : outputsInBothDialects(unaryOp(op, DType::float32, {1}, options), {{"x", floatTensor({1}, {kNaN})}}))
+        for (const auto& z : outputsInBothDialects(unaryOp(op, DType::float32, {1}, options), {{"x", floatTensor({1}, {kUnaryNaN})}}))
             EXPECT_TRUE(std::isnan(z.number(0)));
     }
 }

@@ -13,7 +13,7 @@
 namespace coreml::mlprogram {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLoopNaN = std::numeric_limits<double>::quiet_NaN();
 
 double sigmoidReference(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
@@ -215,7 +215,7 @@ TEST(VectorLoops, SoftmaxRowsMatchTheReference) {
     std::vector<float> masked(20, -std::numeric_limits<float>::infinity());
     softmaxRow(masked.data(), masked.data(), masked.size(), false);
     EXPECT_TRUE(std::isnan(masked[0]));
-    (void)kNaN;
+    (void)kLoopNaN;
 }
 
 }  // namespace

@@ -61,21 +61,28 @@ std::string replacedWholeWords(std::string_view text, std::string_view from, std
     return out;
 }
 
+// XDG_CURRENT_DESKTOP, a colon list such as "ubuntu:GNOME" or "KDE", names KDE Plasma.
+bool isKde(std::string_view currentDesktop) {
+    size_t start = 0;
+    while (start <= currentDesktop.size()) {
+        size_t end = currentDesktop.find(':', start);
+        if (end == std::string_view::npos) end = currentDesktop.size();
+        if (foundation::asciiLowercased(std::string(currentDesktop.substr(start, end - start))) == "kde") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::span<const Replacement> table() { return kTable; }
 
 std::string settingsAppFor(std::string_view currentDesktop) {
-    // A colon list such as "ubuntu:GNOME" or "KDE".
-    size_t start = 0;
-    while (start <= currentDesktop.size()) {
-        size_t end = currentDesktop.find(':', start);
-        if (end == std::string_view::npos) end = currentDesktop.size();
-        if (foundation::asciiLowercased(std::string(currentDesktop.substr(start, end - start))) == "kde")
-            return std::string(kSettingsApp);
-        start = end + 1;
-    }
-    return "Settings";
+    return isKde(currentDesktop) ? std::string(kSettingsApp) : "Settings";
+}
+
+std::string appShortcutsPlaceFor(std::string_view currentDesktop) {
+    return settingsAppFor(currentDesktop) + (isKde(currentDesktop) ? " › Shortcuts › Quendra" : " › Apps › Quendra");
 }
 
 std::string settingsApp() {

@@ -25,6 +25,10 @@ std::span<const Replacement> table();
 // Settings"; anything else: "Settings").
 std::string settingsApp();
 std::string settingsAppFor(std::string_view currentDesktop);
+// Where that app lists the shortcuts the desktop keeps for applications, down to Quendra's
+// own: "System Settings › Shortcuts › Quendra" on KDE Plasma, "Settings › Apps › Quendra" on
+// GNOME and the others.
+std::string appShortcutsPlaceFor(std::string_view currentDesktop);
 
 // `text` with every phrase of the table in Linux's words, and "System Settings" as the running
 // desktop names it.

@@ -29,14 +29,23 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST(PlatformWords, TheSettingsAppIsNamedAsTheDesktopNamesIt) {
+TEST(PlatformWords, TheSettingsAppAndItsShortcutsPlaceAreNamedAsTheDesktopNamesThem) {
     const struct {
         const char* desktop;
         const char* app;
-    } rows[] = {{"KDE", "System Settings"}, {"kde", "System Settings"}, {"GNOME", "Settings"},
-                {"ubuntu:GNOME", "Settings"},  {"X-Cinnamon", "Settings"},     {"", "Settings"},
-                {"sway:KDE", "System Settings"}};
-    for (const auto& row : rows) EXPECT_EQ(settingsAppFor(row.desktop), row.app) << row.desktop;
+        const char* shortcuts;
+    } rows[] = {{"KDE", "System Settings", "System Settings › Shortcuts › Quendra"},
+                {"kde", "System Settings", "System Settings › Shortcuts › Quendra"},
+                {"GNOME", "Settings", "Settings › Apps › Quendra"},
+                {"ubuntu:GNOME", "Settings", "Settings › Apps › Quendra"},
+                {"X-Cinnamon", "Settings", "Settings › Apps › Quendra"},
+                {"", "Settings", "Settings › Apps › Quendra"},
+                {"sway:KDE", "System Settings", "System Settings › Shortcuts › Quendra"},
+                {"KDEX", "Settings", "Settings › Apps › Quendra"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(settingsAppFor(row.desktop), row.app) << row.desktop;
+        EXPECT_EQ(appShortcutsPlaceFor(row.desktop), row.shortcuts) << row.desktop;
+    }
 }
 
 TEST(PlatformWords, TextsReadInLinuxWords) {

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 
 #include "Platform/Foundation/Calendar/LocaleFormat.hpp"
+#include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/Hotkey/TakenKeys.hpp"
 #include "Sources/Quendra/CardWidgets/KeyCap.hpp"
@@ -163,6 +164,11 @@ QWidget* GeneralSettings::dictationSection() {
     }
     shortcutNote_ = new Caption("", box);
     layoutOf(box)->addWidget(shortcutNote_);
+    desktopShortcutNote_ = new Caption("", box);
+    desktopShortcutNote_->setVisible(false);
+    layoutOf(box)->addWidget(desktopShortcutNote_);
+    if (services_.desktopShortcut)
+        desktopShortcutChanges_ = services_.desktopShortcut->subscribe([this] { refreshSoon_.request(); });
     takenKeysNote_ = new Caption("", box);
     takenKeysNote_->setVisible(false);
     layoutOf(box)->addWidget(takenKeysNote_);
@@ -319,6 +325,9 @@ void GeneralSettings::refresh() {
     const std::optional<std::string> note = settings_.hotkey.get().caveat();
     shortcutNote_->setTextValue(note.value_or(""));
     shortcutNote_->setVisible(!recording && note.has_value());
+    const auto desktopNote = services_.desktopShortcut ? services_.desktopShortcut->note() : std::nullopt;
+    desktopShortcutNote_->setTextValue(desktopNote.value_or(""));
+    desktopShortcutNote_->setVisible(desktopNote.has_value());
     if (services_.keyboard && takenKeysAskedFor_ != settings_.hotkey.get()) {
         takenKeysAskedFor_ = settings_.hotkey.get();
         const auto taken = takenKeysNotice(takenGlobalKeys(*services_.keyboard, *takenKeysAskedFor_));

@@ -1,5 +1,6 @@
 #pragma once
-// The General page: the dictation shortcut and the text cleanup with its model server, the
+// The General page: the dictation shortcut (with what the desktop's own shortcut needs of the
+// user) and the text cleanup with its model server, the
 // advanced dictation options (Shift to press Return, in a remembered fold), the dictation
 // window's options with the start and stop sounds, Read Aloud (when the services give the
 // reading voice), asking to open at login, the update checks with the installed version, and
@@ -34,6 +35,7 @@ class NotificationCenter;
 namespace quendra {
 
 class Caption;
+class DesktopShortcutStatus;
 class HotkeyPicker;
 class HotkeyRecordingLine;
 class KeyValueStore;
@@ -80,6 +82,8 @@ public:
         std::function<void(const std::string&)> speak = {};
         // No checks: the version line only says the version, and "Check Now" brings the window forward.
         UpdateChecks updateChecks = {};
+        // Where the desktop's own dictation shortcut stands, told under the picker; none: not told.
+        DesktopShortcutStatus* desktopShortcut = nullptr;
     };
     static std::string cleanupCaption(CleanupLevel level);
     // "You have version 1.0.21.", then " Last checked 3 days ago." once a check was answered
@@ -101,6 +105,9 @@ public:
     HotkeyPicker* shortcutPicker() const { return shortcutPicker_; }
     HotkeyRecordingLine* recordingLine() const { return recordingLine_; }
     Caption* shortcutNote() const { return shortcutNote_; }
+    // The desktop's shortcut: the links to bind until it has a key, then its key and where to
+    // change it; hidden where nothing needs saying.
+    Caption* desktopShortcutNote() const { return desktopShortcutNote_; }
     // Which global keys another program holds (the keyboard's probe), hidden when none is.
     Caption* takenKeysNote() const { return takenKeysNote_; }
     ShortcutRecorder* shortcutRecorder() const { return recorder_.get(); }
@@ -130,6 +137,7 @@ private:
     HotkeyPicker* shortcutPicker_ = nullptr;
     HotkeyRecordingLine* recordingLine_ = nullptr;
     Caption* shortcutNote_ = nullptr;
+    Caption* desktopShortcutNote_ = nullptr;
     Caption* takenKeysNote_ = nullptr;
     std::optional<HotkeyChoice> takenKeysAskedFor_;  // the choice the note was found for
     SegmentedControl* cleanup_ = nullptr;
@@ -147,6 +155,7 @@ private:
     foundation::Subscription styleChanges_;
     foundation::Subscription recorderChanges_;
     foundation::Subscription updateCheckChanges_;
+    foundation::Subscription desktopShortcutChanges_;
 };
 
 }  // namespace quendra

@@ -8,6 +8,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+#include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
 #include "Sources/Quendra/SetupWindow/SetupPageTexts.hpp"
@@ -65,6 +66,7 @@ OnboardingModel::OnboardingModel(Services services, SetupFlow flow, std::functio
             appkit::windowDidResignKeyNotification, [this](const foundation::Notification&) { wrongKey_->clearHint(); });
     }
     subscriptions_.push_back(micTest_.subscribeChanges([this] { changed(); }));
+    if (services_.desktopShortcut) subscriptions_.push_back(services_.desktopShortcut->subscribe([this] { changed(); }));
     auto redraw = [this](auto&&) { changed(); };
     subscriptions_.push_back(services_.settings.modelStatus.subscribe(redraw, foundation::Delivery::immediate));
     subscriptions_.push_back(services_.settings.hotkey.subscribe(redraw, foundation::Delivery::immediate));
@@ -417,6 +419,11 @@ std::optional<std::string> OnboardingModel::wakePaused() const {
 }
 
 bool OnboardingModel::listening() const { return preview_ ? preview_->powerOn : services_.settings.listenTest.get(); }
+
+std::optional<std::string> OnboardingModel::desktopShortcutNote() const {
+    if (preview_ || !services_.desktopShortcut) return std::nullopt;
+    return services_.desktopShortcut->note();
+}
 
 std::optional<std::string> OnboardingModel::wrongKeyHint() const {
     if (preview_) return preview_->wrongKey;

@@ -36,6 +36,7 @@ class LoginItem;
 
 namespace quendra {
 
+class DesktopShortcutStatus;
 class KeyValueStore;
 class PermissionGrants;
 class PermissionGuide;
@@ -68,6 +69,9 @@ public:
         // Why wake-word listening, switched on, is paused now (no microphone serves it); none
         // while it can listen. Empty: never paused.
         std::function<std::optional<std::string>()> wakePausedReason = {};
+        // Where the desktop's own dictation shortcut stands, told on the start-and-stop page
+        // (none: not told).
+        DesktopShortcutStatus* desktopShortcut = nullptr;
     };
     static constexpr double refreshSeconds = 0.5;
     static constexpr double modelWaitSeconds = 60;
@@ -141,6 +145,9 @@ public:
     // The start-and-stop page's recorder (none without a keyboard) and the wrong-key hint.
     ShortcutRecorder* shortcutRecorder() const { return recorder_.get(); }
     std::optional<std::string> wrongKeyHint() const;
+    // What the desktop's shortcut needs of the user (the links to bind until it has a key), or
+    // its key and where to change it; never in a preview.
+    std::optional<std::string> desktopShortcutNote() const;
     // The one warning of the practice pages (accessibility off, or the model not ready); never in
     // a preview.
     std::optional<std::string> practiceWarning() const;

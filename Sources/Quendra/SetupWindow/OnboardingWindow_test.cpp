@@ -17,6 +17,7 @@
 #include "Sources/Quendra/Basics/OffscreenQtApplication.hpp"
 #include "Sources/Quendra/PermissionGuide/PermissionGrants.hpp"
 #include "Sources/Quendra/Dictation/OutcomeRecord.hpp"
+#include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
 #include "Sources/Quendra/SetupWindow/SetupBlocks.hpp"
 #include "Sources/Quendra/CardWidgets/SymbolLine.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
@@ -159,6 +160,35 @@ TEST_F(SetupWindowFixture, StartAndStopTicksEachTaskByItsKindOfDictation) {
     EXPECT_EQ(done->text(), "That's it. It works the same way in any app.");
     EXPECT_EQ(named<QLabel>("practiceWarning"), nullptr);
     EXPECT_FALSE(mainButton()->isDefault());  // Return stays with the practice box
+}
+
+// On KDE Plasma, whose desktop lets the user choose the shortcut's key in its settings: the
+// start-and-stop page tells where, with the links to bind until then, and the key once chosen.
+TEST_F(SetupWindowFixture, TheStartAndStopPageKeepsTheLinksUntilTheDesktopsShortcutHasAKey) {
+    DesktopShortcutStatus status("KDE", DesktopShortcutState::notStarted());
+    OnboardingView::uninstall();
+    OnboardingView::install({*settings, desk.dispatcher(), desk.audioHardware(), store, grants, nullptr,
+                             desk.application(), center, loginItem, [] { return false; }, {}, &desk.keyboard(), {},
+                             &status});
+    OnboardingView::openWindow(SetupFlow::tips);
+    settle();
+    EXPECT_NE(labelText("desktopShortcutNote").find("Until there is one, bind a key to quendra://start (press)"),
+              std::string::npos)
+        << labelText("desktopShortcutNote");
+    status.set(DesktopShortcutState::choosing());
+    settle();
+    EXPECT_EQ(labelText("desktopShortcutNote"),
+              "Choose the dictation key in System Settings › Shortcuts › Quendra. Until then, bind a key to "
+              "quendra://start (press) and quendra://stop (release) in your desktop's keyboard settings.");
+    status.set(DesktopShortcutState::ready("Meta+D"));
+    settle();
+    EXPECT_EQ(labelText("desktopShortcutNote"),
+              "Your desktop's shortcut dictates: Meta+D. Change it in System Settings › Shortcuts › Quendra.");
+    // Where Quendra hears the keys itself and the desktop gives no shortcut, nothing is said.
+    status.set(DesktopShortcutState::unavailable().hearingKeys());
+    settle();
+    EXPECT_EQ(named<QLabel>("desktopShortcutNote"), nullptr);
+    OnboardingView::uninstall();
 }
 
 TEST_F(SetupWindowFixture, TheSendingPageOffersAPhraseAndSaysHowEachTryWent) {

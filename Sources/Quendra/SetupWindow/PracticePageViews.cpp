@@ -115,6 +115,11 @@ void startStopPage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* 
     const HotkeyChoice& hotkey = model.hotkey();
     if (recorder && recorder->recording()) layout->addWidget(new HotkeyRecordingLine(*recorder));
     else if (auto caveat = hotkey.caveat()) layout->addWidget(new Caption(*caveat));
+    if (auto note = model.desktopShortcutNote()) {
+        auto* caption = new Caption(*note);
+        caption->setObjectName("desktopShortcutNote");
+        layout->addWidget(caption);
+    }
     if (auto hint = model.wrongKeyHint()) layout->addWidget(warningLabel(*hint, "wrongKeyHint"));
 
     auto* tasks = new QVBoxLayout;

@@ -20,6 +20,7 @@
 #include "Sources/Quendra/Bar/MenuBarIcon.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
 #include "Sources/Quendra/History/History.hpp"
+#include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
 #include "Sources/Quendra/Hotkey/TakenKeys.hpp"
 #include "Sources/Quendra/History/HistoryFile.hpp"
 #include "Sources/Quendra/SetupWindow/OnboardingModel.hpp"
@@ -219,7 +220,8 @@ void ApplicationShell::startHotkey() {
 
 void ApplicationShell::startDesktopShortcut() {
     auto session = [&delegate = *parts_->delegate] { return delegate.dictation(); };
-    d_.desktopShortcut->start(
+    quendra::startDesktopShortcut(
+        *d_.desktopShortcut,
         {.pressed =
              [session] {
                  if (auto* dictation = session()) dictation->press().hotkeyPressed();
@@ -228,14 +230,17 @@ void ApplicationShell::startDesktopShortcut() {
              [session] {
                  if (auto* dictation = session()) dictation->release().hotkeyReleased();
              },
-         .unavailable = [](const std::string& reason) {
-             appLog("keys: the desktop's shortcut is unavailable (" + reason + "); the quendra: links stay the way "
-                    "to dictate");
-         },
-         .ready = [](const std::string& trigger) {
-             appLog("keys: the desktop's shortcut (GlobalShortcuts portal), key " +
-                    (trigger.empty() ? std::string("not set yet") : trigger) + "; the quendra: links work too");
-         }});
+         .unavailable =
+             [](const std::string& reason) {
+                 appLog("keys: the desktop's shortcut is unavailable (" + reason +
+                        "); the quendra: links stay the way to dictate");
+             },
+         .ready =
+             [](const std::string& trigger) {
+                 appLog("keys: the desktop's shortcut (GlobalShortcuts portal), key " +
+                        (trigger.empty() ? std::string("not set yet") : trigger) + "; the quendra: links work too");
+             }},
+        d_.desktopShortcutStatus, d_.keyboard.hearsSessionKeys());
 }
 
 void ApplicationShell::connectWordNotices() {

@@ -61,6 +61,7 @@ struct DictionarySuggestion;
 class MicRouter;
 class Sounds;
 class AppDelegate;
+class DesktopShortcutStatus;
 class DictationSession;
 class KeyValueStore;
 class ReadingVoice;
@@ -115,6 +116,9 @@ struct ApplicationDesktop {
     // The desktop's own dictation shortcut (the GlobalShortcuts portal on Wayland), started with
     // the key monitor: its press and release are the dictation key's (none: the monitor alone).
     appkit::DesktopShortcut* desktopShortcut = nullptr;
+    // Where the desktop's shortcut stands, kept up to date as the desktop answers, for the
+    // places where the user sets the dictation key (none: not published).
+    DesktopShortcutStatus* desktopShortcutStatus = nullptr;
 };
 
 class ApplicationShell final : public appkit::ApplicationDelegate {

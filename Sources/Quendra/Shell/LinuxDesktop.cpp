@@ -21,6 +21,7 @@
 #include "Sources/Quendra/Commands/ReadAloudSwitch.hpp"
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/History/HistoryWindow.hpp"
+#include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
 #include "Sources/Quendra/Hotkey/LinkInvocation.hpp"
 #include "Sources/Quendra/Menu/WhatsNewView.hpp"
 #include "Sources/Quendra/Onboarding/LoginPrompt.hpp"
@@ -91,6 +92,11 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
     // The windows of the folders above: the permission guide and the setup window, Settings.
     PermissionGrants grants(hardware, *services.accessibility, services.keyboard.get());
     const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
+    // The desktop's shortcut as the General page and the setup show it; the shell starts it.
+    DesktopShortcutStatus shortcutStatus(
+        currentDesktop ? currentDesktop : "",
+        (services.shortcut ? DesktopShortcutState::notStarted() : DesktopShortcutState::unavailable())
+            .hearingKeys(services.keyboard->hearsSessionKeys()));
     PermissionGuide::install(std::make_unique<PermissionGuide>(PermissionGuide::Services{
         desktop.panels(), *services.workspace, desktop.application(), dispatcher, grants,
         currentDesktop ? currentDesktop : "", {}}));
@@ -105,7 +111,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                              [router]() -> std::optional<std::string> {
                                  if (!*router || (*router)->power()) return std::nullopt;
                                  return "Paused. " + (*router)->noMicText();
-                             }});
+                             },
+                             &shortcutStatus});
     // The reading voice: its alerts on this desktop, and the voice-commands page's switch.
     ReadingVoice::shared().showAlertsOn(desktop.panels(), desktop.application());
     ReadAloudSwitch::install([](bool on, std::string_view source) { ReadingVoice::shared().applyReadAloudSwitch(on, source); });
@@ -123,7 +130,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
         .ownIdentifier = foundation::SystemProcessInfo::shared().bundle().identifier,
         .runSetup = [] { OnboardingView::openWindow(SetupFlow::setup); },
         .openHistory = &HistoryWindow::showWindow,
-        .application = &desktop.application()};
+        .application = &desktop.application(),
+        .desktopShortcut = &shortcutStatus};
     SettingsPages::configure(pageServices);
     SettingsView::setOpener(&SettingsPages::open);
     auto shellPartsReady = [pageServices, router](const ShellParts& parts) {
@@ -148,7 +156,8 @@ int runDesktopApplication(const std::vector<std::string>& arguments) {
                            },
                            [] { ShortcutSheetView::showWindow(); }, {}, {}, &ReadingVoice::shared(),
                            spellChecker.get(), [&services] { UpdateCheckWindow::showWindow(*services.workspace); },
-                           services.primarySelection.get(), shellPartsReady, services.shortcut.get()});
+                           services.primarySelection.get(), shellPartsReady, services.shortcut.get(),
+                           &shortcutStatus});
     // Nothing is torn down once the run has ended: the open windows (the setup window's microphone
     // test among them), the speech model's load and the toolkit would each hold the end back or
     // outlive what they were given. Every log entry and setting is on disk already.

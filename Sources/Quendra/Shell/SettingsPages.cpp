@@ -122,7 +122,8 @@ std::unique_ptr<QWidget> generalPage(const Services& s, SoundPreview* preview) {
         },
         [] { return LoginPrompt::isOn(); }, [](bool on) { LoginPrompt::setAskAtLogin(on); }, Updater::appVersion(),
         [] { return std::make_unique<ShortcutSheetLink>(); }, s.keyboard, s.applicationCenter, s.readingVoice,
-        [](const std::string& text) { Speaker::shared().speak(text, false, false); }, updateChecks(s)});
+        [](const std::string& text) { Speaker::shared().speak(text, false, false); }, updateChecks(s),
+        s.desktopShortcut});
 }
 
 // The Privacy page over its model, with the permission rows when the grants are known.

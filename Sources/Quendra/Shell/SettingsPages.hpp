@@ -29,6 +29,7 @@ class NotificationCenter;
 
 namespace quendra {
 
+class DesktopShortcutStatus;
 struct DictionarySuggestion;
 struct ShellParts;
 class History;
@@ -74,6 +75,9 @@ struct Services {
     // previous-version section), and Get Help's listening switch.
     appkit::Application* application = nullptr;
     std::function<void()> toggleListening{};
+    // Where the desktop's dictation shortcut stands, told under the General page's picker (none:
+    // nothing told).
+    DesktopShortcutStatus* desktopShortcut = nullptr;
 };
 
 // Replaces the services the pages are built from (a window already open keeps its pages until

@@ -35,5 +35,25 @@ TEST(LongestCommonSubsequence, UsesThePredicate) {
               (std::vector<SequenceMatch>{{0, 0, 1}, {2, 1, 1}}));
 }
 
+TEST(LongestCommonRun, LongestConsecutiveRunFirstFound) {
+    const auto equal = [](char a, char b) { return a == b; };
+    struct Case {
+        std::string left, right;
+        std::optional<SequenceMatch> run;
+    };
+    const Case cases[] = {
+        {"xabcdy", "zabcdw", SequenceMatch{1, 1, 4}},
+        // A longer subsequence does not count: only consecutive elements make a run.
+        {"axbxc", "abc", SequenceMatch{0, 0, 1}},
+        // Equal lengths: the run that ends first on the left, then on the right.
+        {"abxab", "ab", SequenceMatch{0, 0, 2}},
+        {"ab", "abab", SequenceMatch{0, 0, 2}},
+        {"abc", "xyz", std::nullopt},
+        {"", "ab", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(longestCommonRun(chars(c.left), chars(c.right), equal), c.run) << c.left << " / " << c.right;
+}
+
 }  // namespace
 }  // namespace velomir

@@ -2,7 +2,9 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/OfflineModelSet.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
 
 #include <string>
 
@@ -16,9 +18,6 @@ const AppLogger& logger() {
     return instance;
 }
 
-constexpr ModelHub::BundlePair campPlusPair{Repo::campPlus, "CAM++", ModelNames::CampPlus::preprocessorFile,
-                                            ModelNames::CampPlus::modelFile};
-
 coreml::MLModelConfiguration configurationFor(coreml::MLComputeUnits units) {
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = units;
@@ -27,19 +26,25 @@ coreml::MLModelConfiguration configurationFor(coreml::MLComputeUnits units) {
 
 }  // namespace
 
-bool CampPlusModels::modelsExist(const fs::path& folder) { return ModelHub::pairExists(campPlusPair, folder); }
+bool CampPlusModels::modelsExist(const fs::path& folder) {
+    return OfflineModelSet::allPresent(folder, {std::string(ModelNames::CampPlus::preprocessorFile),
+                                                std::string(ModelNames::CampPlus::modelFile)});
+}
 
 fs::path CampPlusModels::download(bool force, DownloadProgressHandler progressHandler,
                                   const RepoDownloader& downloader) {
-    return ModelHub::downloadPair(campPlusPair, logger(), force, std::move(progressHandler), downloader);
+    return OfflineModelSet::download({.family = "CAM++", .repo = Repo::campPlus, .variant = std::nullopt,
+                                      .downloadingLine = "Downloading CAM++ models from HuggingFace...",
+                                      .finishedLine = {}},
+                                     force, modelsExist, std::move(progressHandler), logger(), downloader);
 }
 
 CampPlusModels CampPlusModels::load(const fs::path& folder) {
     // Both are loaded before either is kept, so a failure leaves nothing half loaded.
-    auto preprocessor = ModelHub::loadPairBundle(campPlusPair, std::string(ModelNames::CampPlus::preprocessor), folder,
-                                                 configurationFor(coreml::MLComputeUnits::cpuOnly));
-    auto model = ModelHub::loadPairBundle(campPlusPair, std::string(ModelNames::CampPlus::model), folder,
-                                          configurationFor(coreml::MLComputeUnits::cpuAndGPU));
+    auto preprocessor = OfflineModelSet::loadModel("CAM++", std::string(ModelNames::CampPlus::preprocessor), folder,
+                                                   configurationFor(coreml::MLComputeUnits::cpuOnly));
+    auto model = OfflineModelSet::loadModel("CAM++", std::string(ModelNames::CampPlus::model), folder,
+                                            configurationFor(coreml::MLComputeUnits::cpuAndGPU));
     logger().info("Loaded CAM++ speaker-embedding models");
     return {std::move(preprocessor), std::move(model)};
 }

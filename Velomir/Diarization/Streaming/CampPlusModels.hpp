@@ -1,8 +1,8 @@
 #pragma once
 // The CAM++ speaker-embedding model pair (a feature preprocessor, then the embedding network):
 // where it is kept, how it is fetched from the model hub and how it is loaded.
-#include "Velomir/ModelHub/BundlePair.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
+#include "Velomir/ModelHub/OfflineModelSet.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -187,6 +187,8 @@ void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frame
         }
         if (blockFFT_) blockFFT_->forward(blockFrames_, blockSpectra_);  // without one the spectra stay zero
         accelerate::squaredMagnitudes(blockSpectra_, blockPowers_);
+        if (config_.magPower != 2.0f)
+            for (float& power : blockPowers_) power = std::pow(power, config_.magPower * 0.5f);
         const std::size_t bins = powerSpec_.size();
         for (int f = 0; f < frames; ++f) {
             const float* power = blockPowers_.data() + std::size_t(f) * bins;
@@ -209,11 +211,12 @@ void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frame
 }
 
 AudioMelSpectrogram::Features AudioMelSpectrogram::compute(std::span<const float> samples,
-                                                           float previousSample) {
+                                                           float previousSample,
+                                                           std::optional<int> frameCount) {
     if (samples.empty()) return emptyFeatures();
     const int pad = config_.nFFT / 2;
-    const int frames = frameCountOf((long long)samples.size() + 2 * pad, config_.winLength,
-                                    config_.hopLength);
+    const int frames = frameCount.value_or(
+        frameCountOf((long long)samples.size() + 2 * pad, config_.winLength, config_.hopLength));
     if (frames <= 0) return emptyFeatures();
     const int padded = roundUpToMultiple(frames, config_.padTo);
     const auto signal = emphasisedSignal(samples, previousSample, pad, false);

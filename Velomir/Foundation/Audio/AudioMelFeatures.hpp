@@ -38,6 +38,9 @@ public:
         LogFloorMode logFloorMode = LogFloorMode::additive;
         bool windowPeriodic = false;
         int padTo = 1;  // frame counts are rounded up to a multiple of this; below 2 means 1
+        float magPower = 2.0f;  // bands sum |X_k|^magPower: 2 the power spectrum, 1 the magnitudes
+        float fMin = 0.0f;      // the filterbank's lowest frequency, Hz
+        float fMax = 0.0f;      // its highest; 0 or below: half the sample rate
     };
 
     struct Features {
@@ -59,8 +62,11 @@ public:
     AudioMelSpectrogram& operator=(const AudioMelSpectrogram&) = delete;
 
     // Centre-padded, pre-emphasised features in mel-major order: values[band * padded + frame].
-    // `previousSample` is the last sample of the previous chunk (0 for the first).
-    Features compute(std::span<const float> samples, float previousSample = 0);
+    // `previousSample` is the last sample of the previous chunk (0 for the first). `frameCount`
+    // replaces the computed count (N + 2 (nFFT / 2) - winLength) / hop + 1; frames reaching past
+    // the padded signal read zeros there.
+    Features compute(std::span<const float> samples, float previousSample = 0,
+                     std::optional<int> frameCount = std::nullopt);
 
     // Frame-major features: values[frame * nMels + band]. `frameCount` replaces the computed
     // count; frames past the end of the signal come out as the log of the floor.
@@ -87,8 +93,8 @@ public:
     int nFFT() const noexcept { return config_.nFFT; }
     int hopLength() const noexcept { return config_.hopLength; }
     int winLength() const noexcept { return config_.winLength; }
-    float fMin() const noexcept { return 0; }
-    float fMax() const noexcept { return float(config_.sampleRate) * 0.5f; }
+    float fMin() const noexcept { return config_.fMin; }
+    float fMax() const noexcept { return config_.fMax > 0 ? config_.fMax : float(config_.sampleRate) * 0.5f; }
     // The value of the samples added by centre padding.
     float padValue() const noexcept { return 0; }
     const std::vector<float>& hannWindow() const noexcept { return hannWindow_; }

@@ -30,6 +30,13 @@ public:
             if (entry.category == category_) lines.push_back(entry.message);
         return lines;
     }
+    // The lines of the category written at `type` (a warning is SystemLogType::error).
+    std::vector<std::string> messages(foundation::SystemLogType type) const {
+        std::vector<std::string> lines;
+        for (const auto& entry : memory_->entries())
+            if (entry.category == category_ && entry.type == type) lines.push_back(entry.message);
+        return lines;
+    }
 
 private:
     std::string category_;

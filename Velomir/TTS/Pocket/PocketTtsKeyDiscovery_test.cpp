@@ -23,7 +23,10 @@ std::map<std::string, MLFeatureDescription> features(const std::vector<std::pair
 
 coreml::MLModelDescription model(const std::vector<std::pair<std::string, MLShape>>& inputs,
                                  const std::vector<std::pair<std::string, MLShape>>& outputs) {
-    return {features(inputs), features(outputs), {}, {}};
+    coreml::MLModelDescription description;
+    description.inputDescriptionsByName = features(inputs);
+    description.outputDescriptionsByName = features(outputs);
+    return description;
 }
 
 TEST(TrailingNumber, ReadsTheNumericRunThatEndsTheName) {

@@ -3,6 +3,7 @@
 // store, loads it (initialize), synthesizes whole texts (WAV bytes, the full result, or a file),
 // streams frames, makes streaming sessions, and clones, saves and loads voices. Every synthesis
 // and session call binds the manager's store on the calling thread for its length.
+#include "Platform/CoreML/MLState.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsComputeUnits.hpp"
@@ -30,7 +31,7 @@ public:
     PocketTtsManager(std::string defaultVoice, PocketTtsLanguage language,
                      std::optional<std::filesystem::path> modelsDirectory, PocketTtsPrecision precision,
                      PocketTtsModelPlacement placement, PocketTtsComputeUnits computeUnits = {},
-                     bool statefulModelsSupported = true);
+                     bool statefulModelsSupported = coreml::statefulModelsSupported());
     ~PocketTtsManager();
 
     bool isInitialized() const noexcept { return initialized_; }

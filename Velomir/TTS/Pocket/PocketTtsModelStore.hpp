@@ -6,6 +6,7 @@
 // is repeated after its download. A load assigns the models, keys and constants together, so a
 // failed load is tried again from the start by the next one.
 #include "Platform/CoreML/MLModelConfiguration.hpp"
+#include "Platform/CoreML/MLState.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/PocketTtsModelOptions.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsComputeUnits.hpp"
@@ -42,7 +43,8 @@ public:
     // (true here; tests turn it off).
     PocketTtsModelStore(PocketTtsLanguage language, std::optional<std::filesystem::path> directory,
                         PocketTtsPrecision precision, PocketTtsModelPlacement placement,
-                        PocketTtsComputeUnits computeUnits = {}, bool statefulModelsSupported = true);
+                        PocketTtsComputeUnits computeUnits = {},
+                        bool statefulModelsSupported = coreml::statefulModelsSupported());
     ~PocketTtsModelStore();
 
     // Fetches the pack when needed and loads it; nothing once loaded. Blocks.

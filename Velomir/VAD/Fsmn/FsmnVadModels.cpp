@@ -2,7 +2,10 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/OfflineModelSet.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
 
 namespace velomir {
 namespace {
@@ -14,24 +17,27 @@ const AppLogger& logger() {
     return instance;
 }
 
-constexpr ModelHub::BundlePair fsmnPair{Repo::fsmnVad, "FSMN-VAD", ModelNames::FsmnVad::preprocessorFile,
-                                        ModelNames::FsmnVad::modelFile};
-
 }  // namespace
 
-fs::path FsmnVadModels::defaultCacheDirectory() { return ModelHub::pairModelsDirectory(); }
+fs::path FsmnVadModels::defaultCacheDirectory() { return MLModelConfigurationUtils::defaultModelsDirectory(); }
 
-bool FsmnVadModels::modelsExist(const fs::path& folder) { return ModelHub::pairExists(fsmnPair, folder); }
+bool FsmnVadModels::modelsExist(const fs::path& folder) {
+    return OfflineModelSet::allPresent(folder, {std::string(ModelNames::FsmnVad::preprocessorFile),
+                                                std::string(ModelNames::FsmnVad::modelFile)});
+}
 
 fs::path FsmnVadModels::download(bool force, DownloadProgressHandler progressHandler,
                                  const RepoDownloader& downloader) {
-    return ModelHub::downloadPair(fsmnPair, logger(), force, std::move(progressHandler), downloader);
+    return OfflineModelSet::download({.family = "FSMN-VAD", .repo = Repo::fsmnVad, .variant = std::nullopt,
+                                      .downloadingLine = "Downloading FSMN-VAD models from HuggingFace...",
+                                      .finishedLine = {}},
+                                     force, modelsExist, std::move(progressHandler), logger(), downloader);
 }
 
 std::shared_ptr<coreml::MLModel> FsmnVadModels::loadModel(
     const std::string& name, const fs::path& folder,
     const coreml::MLModelConfiguration& configuration) {
-    return ModelHub::loadPairBundle(fsmnPair, name, folder, configuration);
+    return OfflineModelSet::loadModel("FSMN-VAD", name, folder, configuration);
 }
 
 FsmnVadModels FsmnVadModels::load(const fs::path& folder) {

@@ -11,6 +11,11 @@ namespace coreml::mlprogram::testing {
 
 using Inputs = std::map<std::string, Tensor>;
 
+// The element types the cases name most.
+constexpr auto F16 = mlbundle::DataType::float16;
+constexpr auto F32 = mlbundle::DataType::float32;
+constexpr auto I32 = mlbundle::DataType::int32;
+
 struct ResultCase {
     std::string name;
     Description describe;

@@ -1,12 +1,11 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMelExtractor.hpp"
 
+#include "Velomir/Foundation/testdata/Float64Reference.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace velomir {
@@ -34,20 +33,8 @@ std::vector<float> chirp(std::size_t count) {
 
 // The features computed in float64 from their definition (testdata/mel_reference.py).
 std::vector<double> referenceFeatures(const std::vector<float>& samples, int nMels) {
-    const char* root = std::getenv("QUENDRA_SOURCE_DIR");
-    if (!root) return {};
-    const auto folder = std::filesystem::path(testing::TempDir());
-    const auto input = folder / "nemotron-mel-in.f32", output = folder / "nemotron-mel-out.f64";
-    std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
-    const std::string script = std::string(root) + "/Velomir/ASR/Streaming/Nemotron/testdata/mel_reference.py";
-    const std::string command = "/usr/bin/python3 '" + script + "' '" + input.string() + "' '" + output.string() +
-                                "' " + std::to_string(nMels);
-    if (std::system(command.c_str()) != 0) return {};
-    std::ifstream in(output, std::ios::binary);
-    std::vector<double> values(std::filesystem::file_size(output) / sizeof(double));
-    in.read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * sizeof(double)));
-    return values;
+    return testing::float64Reference("Velomir/ASR/Streaming/Nemotron/testdata/mel_reference.py", samples,
+                                     std::to_string(nMels));
 }
 
 TEST(NemotronMelExtractor, FramesFollowTheSampleCount) {

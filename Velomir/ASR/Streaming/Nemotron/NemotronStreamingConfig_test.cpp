@@ -73,7 +73,7 @@ TEST(NemotronStreamingConfig, TakesOnlyIntegersAndRefusesFilesThatAreNoObject) {
                   "ASR processing failed: Invalid metadata.json format")
             << file;
     EXPECT_THROW(NemotronStreamingConfig::load(metadataFile("missing.json")), foundation::Error);
-    const auto notJSON = std::filesystem::path(testing::TempDir()) / "nemotron-not-json.json";
+    const auto notJSON = std::filesystem::path(::testing::TempDir()) / "nemotron-not-json.json";
     { std::ofstream(notJSON) << "{\"chunk_ms\": "; }
     EXPECT_THROW(NemotronStreamingConfig::load(notJSON), nlohmann::json::parse_error);
 }

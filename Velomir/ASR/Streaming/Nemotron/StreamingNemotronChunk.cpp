@@ -4,6 +4,7 @@
 
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/RowSearch.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
@@ -44,18 +45,7 @@ std::shared_ptr<MLMultiArray> output(const coreml::MLFeatureProvider& result, co
 }
 
 // The first index of the largest of all the logits.
-std::int64_t argMax(const MLMultiArray& logits) {
-    std::int64_t best = 0;
-    double bestValue = 0;
-    for (std::size_t i = 0; i < logits.count(); ++i) {
-        const double value = logits.value(i);
-        if (i == 0 || value > bestValue) {
-            best = std::int64_t(i);
-            bestValue = value;
-        }
-    }
-    return best;
-}
+std::int64_t argMax(const MLMultiArray& logits) { return std::int64_t(argmaxOfAll(logits)); }
 
 }  // namespace
 

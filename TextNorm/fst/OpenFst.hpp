@@ -1,0 +1,31 @@
+#pragma once
+// The one door to OpenFst. Debian 12's OpenFst headers compile only as C++17, so every OpenFst
+// call lives in OpenFst.cpp, a target of its own built as C++17, and this header names no
+// OpenFst type: the rest of the library (C++20) sees an opaque grammar, a way to read one, a way
+// to apply one and a way to give one back.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::openfst {
+
+// A weighted byte transducer over the tropical semiring, read-only once made.
+class Grammar;
+
+// Reads an OpenFst binary file of type "vector" with standard (tropical) arcs from `size` bytes;
+// nullptr when the bytes are not one. The grammar's property bits are all computed here:
+// OpenFst caches them on the shared object, and a composition that had to find one out would
+// write it while other threads read the same grammar.
+Grammar* readGrammar(const char* bytes, std::size_t size, const char* sourceName);
+void releaseGrammar(Grammar* grammar);
+std::size_t stateCount(const Grammar& grammar);
+
+// The output bytes of the best path of `grammar` over the bytes of `text` (nonzero output labels
+// in path order), or nothing when no path accepts the text. Ties between final states of equal
+// total weight go to the lower state number; the path is read back over at most as many back
+// pointers as the search has states, so a grammar with a negative cycle gives nothing rather than
+// looping. Safe to call from many threads on one grammar.
+std::optional<std::string> bestOutput(const Grammar& grammar, std::string_view text);
+
+}  // namespace textnorm::openfst

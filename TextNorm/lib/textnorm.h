@@ -1,0 +1,29 @@
+/* The text-normalization library's C interface (libvelomir-textnorm).
+ *
+ * Strings in are NUL-terminated UTF-8. A string the library returns belongs to the caller until
+ * it is handed back, once, to nemo_free_string; NULL means no result. There is no set-up or
+ * shut-down call: grammars load on first use and stay until the process ends. Every function
+ * may be called from any thread at the same time. */
+#ifndef VELOMIR_TEXTNORM_H
+#define VELOMIR_TEXTNORM_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Written text as spoken text in one language: "de", "en", "es", "fr", "hi", "ja" or "zh"
+ * (lower case, exactly). NULL for a NULL argument, text or code that is not valid UTF-8, or any
+ * other code; a text the grammars have no reading of comes back unchanged. */
+char* nemo_tn_fst(const char* text, const char* lang);
+
+/* Releases a string returned by the library; NULL is ignored. */
+void nemo_free_string(char* s);
+
+/* The library's version, "0.3.0": a static string, never released. */
+const char* nemo_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,63 @@
+// The C interface over the built-in grammars, which accept nothing yet: every text comes back.
+#include "TextNorm/lib/textnorm.h"
+
+#include "TextNorm/fst/mod.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// nemo_tn_fst's answer, released; nothing for NULL.
+std::optional<std::string> normalized(const char* text, const char* lang) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_tn_fst(text, lang), nemo_free_string);
+    if (!result) return std::nullopt;
+    return std::string(result.get());
+}
+
+const char* const languages[] = {"de", "en", "es", "fr", "hi", "ja", "zh"};
+
+TEST(NemoTnFst, AcceptsExactlyTheSevenLowerCaseCodes) {
+    for (const char* lang : languages) EXPECT_EQ(normalized("  abc  ", lang), "  abc  ") << lang;
+    for (const char* lang : {"EN", "", "eng", "en-US", "e", "pt", "en\n", "\xC3\xA9n"})
+        EXPECT_EQ(normalized("abc", lang), std::nullopt) << lang;
+}
+
+TEST(NemoTnFst, GivesNullForNullArgumentsAndMalformedUtf8) {
+    EXPECT_EQ(normalized(nullptr, "en"), std::nullopt);
+    EXPECT_EQ(normalized("abc", nullptr), std::nullopt);
+    for (const char* text : {"\xFF", "ab\xC3", "\xED\xA0\x80", "\xC0\xAF"}) EXPECT_EQ(normalized(text, "en"), std::nullopt);
+    EXPECT_EQ(normalized("abc", "\xFF\xFE"), std::nullopt);
+}
+
+TEST(NemoTnFst, HandsBackTextItCannotReadUnchanged) {
+    const std::string longText(1 << 16, 'a');
+    for (const std::string& text : {std::string(), std::string("caf\xC3\xA9 \xE2\x82\xAC" "5\t\n"), longText})
+        EXPECT_EQ(normalized(text.c_str(), "en"), text);
+}
+
+TEST(NemoTnFst, LoadsEachGrammarOnceWhenThreadsStartTogether) {
+    {
+        std::vector<std::jthread> threads;
+        for (int index = 0; index < 8; ++index)
+            threads.emplace_back([] {
+                for (const char* lang : languages) nemo_free_string(nemo_tn_fst("x", lang));
+            });
+    }
+    for (std::size_t member = 0; member < textnorm::fst::grammarMemberCount; ++member)
+        EXPECT_EQ(textnorm::fst::loadCount(static_cast<textnorm::fst::GrammarMember>(member)), 1)
+            << textnorm::fst::memberFileName(static_cast<textnorm::fst::GrammarMember>(member));
+}
+
+TEST(NemoVersion, IsOneStaticString) {
+    EXPECT_STREQ(nemo_version(), "0.3.0");
+    EXPECT_EQ(nemo_version(), nemo_version());
+    nemo_free_string(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#pragma once
+// The multilingual Nemotron streaming recognizer: one stream's loaded models, carried model
+// state, audio buffer and recognized tokens. A caller makes it, loads a model folder into it
+// (loadModels, which ends with a warm-up), chooses the language (its prompt id goes to the
+// encoder with every chunk) and whether the decoder starts from the language's tag, then feeds
+// audio.
+//
+// The model folder (StreamingNemotronMultilingualAsrManagerLoading.cpp), read in this order, each
+// model "<name>.mlmodelc" or a package "<name>.mlpackage" compiled once and kept beside it:
+//   metadata.json            the configuration (validated before anything is sized from it)
+//   encoder                  required; VELOMIR_ENCODER_CU may set its compute units
+//   decoder, joint           the bare step models (VELOMIR_DECODER_CU, VELOMIR_JOINT_CU)
+//   decoder_joint_argmax     triple fusion, B2 (VELOMIR_DECODERJOINT_CU)
+//   decoder_joint_noencproj  B3, only without B2
+//   decoder_joint            merged, B1, only without B2 and B3
+//   joint_noencproj_batched  the batched joint of the speculative path (VELOMIR_JOINT_BATCHED_CU);
+//                            refused without both bare models, whose decoder that path runs
+//   tokenizer.json           the vocabulary, with the configuration's language-tag ids
+// An override's value, upper-cased, is CPU or CPU_ONLY, CPU_AND_GPU, ALL or CPU_AND_NE; the model
+// then loads with those units alone (nothing else of the base configuration). The environment is
+// read when a rule is applied, never kept.
+//
+// Forced prefix: with it on and a language chosen, the bare decoder is run once on the
+// language's tag ("<code>") so the stream starts in that language; that happens at setLanguage,
+// at setUseForcedPrefix(true), at reset and at cleanup, never at loading.
+//
+// Custom vocabulary (StreamingNemotronMultilingualAsrManagerVocabulary.cpp): the terms become a
+// NemotronVocabularyBias when a tokenizer is loaded (at setVocabularyTerms, or when a folder
+// loads). It needs a step decoder that returns logits: with only the fused arg-max model, the
+// folder's decoder_joint is loaded for it, or biasing is off (logged as an error).
+//
+// Serialized: every public call holds the recognizer's lock for its whole length and blocks on
+// the models. Logs under "NemotronMultilingualStreaming".
+#include "Velomir/ASR/ASRResult.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/NemotronMelExtractor.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualStreamingConfig.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/NemotronVocabularyBias.hpp"
+#include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+
+#include "Platform/CoreML/MLModelConfiguration.hpp"
+#include "Platform/CoreML/MLPredictionOptions.hpp"
+#include "Platform/CoreML/MLState.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreml {
+class MLModel;
+class MLMultiArray;
+}  // namespace coreml
+
+namespace velomir {
+
+class NemotronMultilingualTokenizer;
+
+class StreamingNemotronMultilingualAsrManager {
+public:
+    // Without a configuration: CPU and Neural Engine, low-precision GPU accumulation allowed.
+    // `statefulModelsSupported` is the platform's gate of a stateful encoder. Logs nothing.
+    explicit StreamingNemotronMultilingualAsrManager(
+        std::optional<coreml::MLModelConfiguration> configuration = std::nullopt,
+        bool statefulModelsSupported = coreml::statefulModelsSupported());
+    ~StreamingNemotronMultilingualAsrManager();
+    StreamingNemotronMultilingualAsrManager(const StreamingNemotronMultilingualAsrManager&) = delete;
+    StreamingNemotronMultilingualAsrManager& operator=(const StreamingNemotronMultilingualAsrManager&) = delete;
+
+    void setPartialCallback(StreamingTranscriptCallback callback);
+
+    // The prompt id of `code` (config.promptId), logged "Prompt id set to N for language CODE"
+    // ("auto" for none); re-seeds when the forced prefix is on. A seeding failure is logged,
+    // never thrown.
+    void setLanguage(std::optional<std::string> code);
+    // Logs "Forced prefix enabled" / "disabled"; seeds when switched on.
+    void setUseForcedPrefix(bool on);
+    bool forcedPrefixEnabled() const;
+    // The prompt id alone: no log, no seeding. std::out_of_range for one outside 32 bits.
+    void setPromptId(std::int64_t id);
+    std::int64_t promptId() const;
+    std::optional<std::string> currentLanguageCode() const;
+    // The stream's language: the first language tag decoded, or the forced prefix's.
+    std::optional<std::string> detectedLanguage() const;
+
+    // Loads the model folder (see above), resets the stream and warms the models up. Throws
+    // ASRError::processingFailed for a folder without metadata.json or encoder, a configuration
+    // out of bounds, or a batched joint without the bare decoder and joint; the model and
+    // tokenizer errors unchanged. A failed load keeps what it had stored until then.
+    void loadModels(const std::filesystem::path& from);
+
+    // A new stream on the loaded models: audio, tokens, timings and language emptied, fresh
+    // model state, the forced prefix seeded again; failures are logged.
+    void reset();
+    // Feeds the current language's tag to the bare decoder (see above). Throws the prediction's
+    // or an array's error; anything missing, or no tag for the code, is no error.
+    void seedForcedPrefix();
+    // reset, then releases the extractors, encoder, bare models, tokenizer, caches and decoder
+    // state; logs "StreamingNemotronMultilingualAsrManager resources cleaned up".
+    void cleanup();
+    // Fresh encoder caches (cache length 1), encoder state, decoder state and last token.
+    // Throws the array's error.
+    void resetStates();
+
+    // The location of one model of `folder` to load: the compiled folder, or the package
+    // compiled once and kept beside it. ASRError::processingFailed "Could not find C or P in F"
+    // when neither is there; the compiler's error unchanged.
+    std::filesystem::path compileModelIfNeeded(const std::filesystem::path& folder, std::string_view compiledName,
+                                               std::string_view packageName) const;
+
+    // The configuration to load one model with: `base`, or a new one with the compute units the
+    // variable `envKey` names (logged "KEY=VALUE → MLComputeUnits.N"; an unknown value is
+    // logged as a warning and gives `base`).
+    static coreml::MLModelConfiguration computeUnitsOverride(std::string_view envKey,
+                                                             const coreml::MLModelConfiguration& base,
+                                                             const AppLogger& logger);
+    // Present and, lower-cased as it stands, "0", "false" or "no".
+    static bool isExplicitlyFalse(std::optional<std::string_view> value);
+    // Options whose output backings hold an array for every multi-array output of known shape
+    // but the state outputs; none without a model or without such an output.
+    static std::optional<coreml::MLPredictionOptions> makeOutputBackingOptions(const coreml::MLModel* model);
+
+    // Stores the terms (none: no vocabulary) and rebuilds the bias for the loaded models; logs
+    // what it did, never throws.
+    void setVocabularyTerms(std::vector<CustomVocabularyTerm> terms);
+    // A bias is set and a logits-producing step decoder is loaded: decoder_joint, or both the
+    // bare decoder and joint.
+    bool canApplyVocabularyBias() const;
+    // The token a step's logits choose: the first index of their maximum, unless a candidate's
+    // logit plus its bonus beats that maximum strictly (ids past the logits passed over). With
+    // VELOMIR_BIAS_LOG on a flip writes "bias-flip: 'PIECE'(LOGIT) -> 'PIECE'(LOGIT)" to
+    // standard error.
+    std::int64_t biasedArgmax(const coreml::MLMultiArray& logits);
+    // The bias's candidates for its current tail; none without a bias.
+    std::optional<std::vector<NemotronVocabularyBias::Candidate>> vocabularyCandidates();
+
+    // What the recognizer holds, for callers that report it.
+    struct LoadedModels {
+        bool encoder = false, statefulEncoder = false, decoder = false, joint = false, decoderJoint = false,
+             decoderJointArgmax = false, decoderJointNoEncProj = false, jointNoEncProjBatched = false,
+             tokenizer = false;
+        std::int64_t jointNoEncProjBatchedK = 8;
+    };
+    LoadedModels loadedModels() const;
+    // The stream's model state as it stands (the arrays themselves, not copies).
+    struct StreamState {
+        std::shared_ptr<const coreml::MLMultiArray> cacheChannel, cacheTime, cacheLen, hState, cState;
+        bool hasEncoderState = false;
+        std::int32_t lastToken = 0;
+    };
+    StreamState streamState() const;
+    // The configuration a model was loaded with, by file stem ("encoder", "decoder_joint", ...).
+    std::optional<coreml::MLModelConfiguration> modelConfiguration(std::string_view stem) const;
+
+    NemotronMultilingualStreamingConfig config() const;
+    coreml::MLModelConfiguration mlConfiguration() const;
+    std::optional<std::filesystem::path> modelDirectory() const;
+    bool appendTerminalPunctuation() const;
+    void setAppendTerminalPunctuation(bool on);
+
+    std::uint64_t prepNanos() const;
+    std::uint64_t encNanos() const;
+    std::uint64_t decNanos() const;
+    std::int64_t chunkCount() const;
+    std::int64_t vadSkipCount() const;
+    std::int64_t specWindowsTotal() const;
+    std::int64_t specWindowsAllBlank() const;
+    std::int64_t specWindowsHitNonBlank() const;
+    std::int64_t detectedBlankSpanCount() const;
+    std::int64_t blankRescueCount() const;
+
+private:
+    using Lock = std::lock_guard<std::mutex>;
+    using ModelRef = std::shared_ptr<coreml::MLModel>;
+    using ArrayRef = std::shared_ptr<coreml::MLMultiArray>;
+
+    void resetLocked();
+    void resetStatesLocked();
+    void resetBlankRescueStateLocked();
+    void seedForcedPrefixLocked();
+    // seedForcedPrefixLocked with its failure logged ("Forced prefix seeding failed: ...").
+    void seedForcedPrefixLogged();
+    bool makesEncoderState() const;
+
+    // Loading (StreamingNemotronMultilingualAsrManagerLoading.cpp).
+    void loadModelsLocked(const std::filesystem::path& from);
+    // The optional model `stem` when its compiled folder or package is there, loaded with the
+    // override of `envKey` (none: the base configuration); null when absent.
+    ModelRef loadOptionalModel(const std::filesystem::path& folder, std::string_view stem,
+                               std::optional<std::string_view> envKey);
+    void logSmartSpeculativeStatus() const;
+    void makeStepBuffers();
+    // Vocabulary (StreamingNemotronMultilingualAsrManagerVocabulary.cpp).
+    void configureVocabularyBias();
+    void loadDecoderJointForVocabulary();
+    bool canApplyVocabularyBiasLocked() const;
+    std::int64_t biasedArgmaxLocked(const coreml::MLMultiArray& logits);
+    // Warm-up (StreamingNemotronMultilingualAsrManagerWarmUp.cpp): one prediction of each
+    // model a chunk starts with, on zeros; never fails, changes no field.
+    void warmUp() const;
+
+    const AppLogger logger_{"NemotronMultilingualStreaming"};
+    const AudioConverter audioConverter_;
+    const bool statefulModelsSupported_;
+    mutable std::mutex mutex_;
+
+    std::optional<NemotronMelExtractor> melExtractor_, prefetchMelExtractor_;
+    ModelRef encoder_, decoder_, joint_, decoderJoint_, decoderJointArgmax_, decoderJointNoEncProj_,
+        jointNoEncProjBatched_;
+    std::int64_t jointNoEncProjBatchedK_ = 8;
+    std::shared_ptr<const NemotronMultilingualTokenizer> tokenizer_;
+    NemotronMultilingualStreamingConfig config_;
+    bool appendTerminalPunctuation_ = false;
+    std::vector<float> audioBuffer_;
+    std::size_t audioBufferOffset_ = 0;
+    std::vector<std::int64_t> accumulatedTokenIds_;
+    std::vector<CustomVocabularyTerm> vocabularyTerms_;
+    std::optional<NemotronVocabularyBias> vocabularyBias_;
+    std::optional<std::filesystem::path> modelDirectory_;
+    std::vector<TokenTiming> accumulatedTokenTimings_;
+    std::int64_t absoluteFrameBase_ = 0;
+    std::vector<TokenTiming> lastFinishTokenTimings_;
+    std::optional<std::string> firstDetectedLanguage_;
+    ArrayRef cacheChannel_, cacheTime_, cacheLen_;
+    std::shared_ptr<coreml::MLState> encoderState_;
+    ArrayRef melCache_, prefetchedMel_;
+    std::optional<coreml::MLPredictionOptions> encoderPredictionOptions_, decoderPredictionOptions_,
+        jointPredictionOptions_, decoderJointPredictionOptions_, decoderJointArgmaxPredictionOptions_,
+        decoderJointNoEncProjPredictionOptions_, jointNoEncProjBatchedPredictionOptions_;
+    ArrayRef encoderStepBuf_, encoderProjStepBuf_, tokenInputBuf_, tokenLenBuf_;
+    ArrayRef prefetchedEncoded_, prefetchedEncoderProj_, prefetchedCacheChannel_, prefetchedCacheTime_,
+        prefetchedCacheLen_;
+    std::uint64_t prepNanos_ = 0, encNanos_ = 0, decNanos_ = 0;
+    std::int64_t chunkCount_ = 0, vadSkipCount_ = 0, specWindowsTotal_ = 0, specWindowsAllBlank_ = 0,
+                 specWindowsHitNonBlank_ = 0;
+    // The blank rescue's span tracker.
+    std::int64_t rescueFrameCursor_ = 0;
+    bool rescueSpanOpen_ = false;
+    std::int64_t rescueSpanStartFrame_ = 0, rescueSpanLastSpeechFrame_ = 0, rescueSpanSpeechWindows_ = 0,
+                 rescueSpanPreRollFrames_ = 0, rescueSilentWindowRun_ = 0;
+    std::vector<float> rescueSpanAudio_;
+    bool rescueSpanOverflowed_ = false;
+    std::vector<float> rescuePreRollTail_;
+    bool inBlankRescue_ = false;
+    std::int64_t detectedBlankSpanCount_ = 0, blankRescueCount_ = 0;
+    ArrayRef hState_, cState_;
+    std::int32_t lastToken_;
+    std::int32_t currentPromptId_;
+    std::optional<std::string> currentLanguageCode_;
+    bool useForcedPrefix_ = false;
+    StreamingTranscriptCallback partialCallback_;
+    std::int64_t processedChunks_ = 0;
+    coreml::MLModelConfiguration mlConfiguration_;
+    // The configuration each model was loaded with, by file stem.
+    std::vector<std::pair<std::string, coreml::MLModelConfiguration>> modelConfigurations_;
+};
+
+}  // namespace velomir

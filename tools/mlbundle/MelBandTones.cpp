@@ -1,0 +1,22 @@
+#include "tools/mlbundle/MelBandTones.hpp"
+
+#include <cmath>
+
+namespace mlbundle {
+namespace {
+
+double hzToMel(double hz) { return hz < 1000 ? hz / (200.0 / 3.0) : 15 + std::log(hz / 1000) / (std::log(6.4) / 27); }
+double melToHz(double mel) { return mel < 15 ? mel * 200.0 / 3.0 : 1000 * std::exp((mel - 15) * std::log(6.4) / 27); }
+
+}  // namespace
+
+double melBandCentreHz(std::int64_t band) { return melToHz(double(band + 1) * hzToMel(8000) / 129.0); }
+
+void addToneCell(std::vector<float>& samples, std::size_t start, double hz, double amplitude) {
+    for (std::size_t n = 320; n < 960 && start + n < samples.size(); ++n) {
+        const double envelope = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(n - 320) / 640.0);
+        samples[start + n] += float(amplitude * envelope * std::cos(2.0 * M_PI * hz * double(n) / 16000.0));
+    }
+}
+
+}  // namespace mlbundle

@@ -1,0 +1,143 @@
+// tn: the text-normalization library (TextNorm) through its C interface and its grammar engine.
+#include "TextNorm/fst/engine.hpp"
+#include "TextNorm/fst/mod.hpp"
+#include "TextNorm/fst/normalizers.hpp"
+#include "TextNorm/lib/textnorm.h"
+#include "tools/velomir-dev/CommandGroup.hpp"
+
+#include <iostream>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace velomirdev {
+namespace {
+
+using textnorm::fst::GrammarMember;
+
+// TEXT as given, or standard input for "-" (at most 16 MiB).
+std::string textArgument(const std::string& word) {
+    if (word != "-") return word;
+    constexpr std::size_t maximumBytes = 16u << 20;
+    std::string text;
+    char buffer[65536];
+    while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(std::cin.gcount()));
+        if (text.size() > maximumBytes) throw std::runtime_error("standard input is larger than 16 MiB");
+    }
+    return text;
+}
+
+void printAnswer(const std::optional<std::string>& answer) { std::cout << answer.value_or("(none)") << "\n"; }
+
+// Prints a string the C interface returned and gives it back; NULL prints "(null)" and fails.
+void printOwned(char* result, const char* function) {
+    if (!result) {
+        std::cout << "(null)\n";
+        throw std::runtime_error(std::string(function) + " returned NULL");
+    }
+    std::cout << result << "\n";
+    nemo_free_string(result);
+}
+
+const textnorm::fst::GrammarNormalizer& normalizerArgument(const std::string& code) {
+    const auto* normalizer = textnorm::fst::normalizerFor(code);
+    if (!normalizer) throw commandline::UsageError("no language '" + code + "' (de, en, es, fr, hi, ja, zh)");
+    return *normalizer;
+}
+
+std::vector<GrammarMember> membersOf(const textnorm::fst::GrammarNormalizer& normalizer) {
+    std::vector<GrammarMember> members{normalizer.classify, normalizer.verbalize};
+    if (normalizer.postprocess) members.push_back(*normalizer.postprocess);
+    return members;
+}
+
+void runFst(commandline::CommandArguments& arguments) {
+    const auto lang = arguments.positional("LANG");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    printOwned(nemo_tn_fst(text.c_str(), lang.c_str()), "nemo_tn_fst");
+}
+
+void runClassify(commandline::CommandArguments& arguments) {
+    const auto& normalizer = normalizerArgument(arguments.positional("LANG"));
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    printAnswer(textnorm::fst::apply_grammar(textnorm::fst::grammar(normalizer.classify), text));
+}
+
+void runApply(commandline::CommandArguments& arguments) {
+    const std::filesystem::path file = arguments.positional("GRAMMAR");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    inputFile(file);
+    const std::string bytes = inputText(file);
+    const auto member = std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const auto grammar = textnorm::fst::load_grammar(member, file.filename().string());
+    printAnswer(textnorm::fst::apply_grammar(*grammar, text));
+}
+
+void runVersion(commandline::CommandArguments& arguments) {
+    arguments.finish();
+    const char* first = nemo_version();
+    const char* second = nemo_version();
+    std::cout << first << "\n" << (first == second ? "same-pointer" : "different-pointers") << "\n";
+    if (first != second) throw std::runtime_error("nemo_version returned two pointers");
+}
+
+// Every thread normalizes at the same moment, so the language's cells are asked for at once.
+void runStressLoad(commandline::CommandArguments& arguments) {
+    const auto threads = arguments.value("--threads");
+    const auto count = static_cast<int>(threads ? commandline::numberOption(*threads, "--threads", 1, 256) : 8);
+    const auto code = arguments.positional("LANG");
+    arguments.finish();
+    const auto& normalizer = normalizerArgument(code);
+    std::latch start(count);
+    std::vector<std::jthread> workers;
+    for (int index = 0; index < count; ++index)
+        workers.emplace_back([&] {
+            start.arrive_and_wait();
+            nemo_free_string(nemo_tn_fst("", code.c_str()));
+        });
+    workers.clear();
+    bool once = true;
+    for (const auto member : membersOf(normalizer)) {
+        const int loads = textnorm::fst::loadCount(member);
+        std::cout << textnorm::fst::memberFileName(member) << " loaded " << loads << (loads == 1 ? " time" : " times")
+                  << "\n";
+        once = once && loads == 1;
+    }
+    if (!once) throw std::runtime_error("a grammar was not loaded exactly once");
+}
+
+void runTn(commandline::CommandArguments& arguments) {
+    if (const auto folder = arguments.value("--grammar-dir")) textnorm::fst::useGrammarFiles(*folder);
+    const auto command = arguments.positional("COMMAND");
+    if (command == "fst") return runFst(arguments);
+    if (command == "classify") return runClassify(arguments);
+    if (command == "apply") return runApply(arguments);
+    if (command == "version") return runVersion(arguments);
+    if (command == "stress-load") return runStressLoad(arguments);
+    throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
+}
+
+}  // namespace
+
+CommandGroup tnGroup() {
+    return {"tn",
+            "runs the text-normalization library (nemo_tn_fst and its grammars)",
+            {{"tn fst LANG TEXT", "prints nemo_tn_fst(TEXT, LANG); \"(null)\" and status 1 when it returns NULL"},
+             {"tn classify LANG TEXT", "prints LANG's classify grammar's tagging of TEXT, \"(none)\" for no answer"},
+             {"tn apply GRAMMAR TEXT", "prints the best output of the gzip grammar file GRAMMAR over TEXT, or \"(none)\""},
+             {"tn version", "prints nemo_version() and whether two calls return the same pointer"},
+             {"tn stress-load [--threads N] LANG",
+              "normalizes in N threads at once (8 by default), then prints how often each of LANG's\n"
+              "      grammars was loaded"},
+             {"tn ... [--grammar-dir DIR]",
+              "loads the grammar members found in DIR (en_classify.fst, ...) in place of the built-in ones;\n"
+              "      TEXT \"-\" reads standard input"}},
+            runTn};
+}
+
+}  // namespace velomirdev

@@ -7,6 +7,7 @@
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
+#include "tools/mlbundle/LSEENDBundle.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
@@ -200,6 +201,10 @@ const std::vector<GeneratedSet>& generatedSets() {
              for (const char* output : {"features", "enc_out", "alphas", "logits"})
                  writeParaformerBundles(folder / ("no-" + std::string(output)), {.renamedOutput = output});
              writeParaformerBundles(folder / "no-encoder-int8", {.omittedModel = "ParaformerEncoder_int8"});
+         }},
+        {"lseend", "the LS-EEND model (dih3, 100ms, 8 kHz); slots 0 and 1 follow the diarizer set's voices A and B",
+         false, {Repo::lseendDihard3}, [](const fs::path& hub) {
+             writeLSEENDBundle(repositoryFolder(hub, Repo::lseendDihard3) / "optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc");
          }},
     };
     return sets;

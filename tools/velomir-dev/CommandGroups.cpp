@@ -37,6 +37,7 @@ CommandGroup tnGroup();
 CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 CommandGroup variantsGroup();
+CommandGroup lseendGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -48,7 +49,7 @@ const std::vector<CommandGroup>& commandGroups() {
         canaryGroup(), cohereGroup(), paraformerGroup(),
         tnGroup(),
         nemotronMultilingualGroup(),
-        sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(),
+        sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
     };
     return groups;

@@ -2,7 +2,8 @@
 # velomir-dev's sortformer-offline as a developer runs it, against quendra-testhub serving the
 # generated Sortformer set with a models folder of the test's own: the windows of one second and
 # of exactly one window, an empty file, three turns of two voices over three windows (also
-# handed over at 48 kHz, from the cache), the palettized build, a local bundle, and no model.
+# handed over at 48 kHz, from the cache), the palettized build, a local bundle, a model that
+# fails to load, and no model.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -17,10 +18,12 @@ expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
 requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 # The three turns A, B, A of 20 s each: slot 0, slot 1, slot 0, the turns within 0.08 s.
 expect_turns() {  # expect_turns WHAT
-  awk '$1 == "segment" { n++; split($5, t, "-"); slot[n] = $2; from[n] = t[1]; to[n] = t[2] }
-       function near(a, b) { return a - b < 0.08 && b - a < 0.08 }
-       END { exit !(n == 3 && slot[1] == 0 && slot[2] == 1 && slot[3] == 0 && near(from[1], 0) && near(to[1], 20) &&
-                    near(from[2], 20) && near(to[2], 40) && near(from[3], 40) && near(to[3], 60)) }' "$scratch/out" ||
+  awk 'function near(a, b) { return a - b < 0.08 && b - a < 0.08 }
+       $1 == "segment" { n++; split($5, t, "-")
+         if (near(t[1], 0) && near(t[2], 20) && $2 == 0) first++
+         else if (near(t[1], 20) && near(t[2], 40) && $2 == 1) second++
+         else if (near(t[1], 40) && near(t[2], 60) && $2 == 0) third++ }
+       END { exit !(n == 3 && first == 1 && second == 1 && third == 1) }' "$scratch/out" ||
     fail "$1: $(cat "$scratch/out")"
   expect_in out "tentative segments 0" "$1: every segment finalized"
 }
@@ -68,6 +71,16 @@ grep -qE "Loaded offline Sortformer model in [0-9]+\.[0-9][0-9]s \(computeUnits=
 if grep -qF "Compiling" "$scratch/err"; then fail "a compiled bundle was compiled: $(cat "$scratch/err")"; fi
 expect_turns "A, B, A from a local bundle"
 [ "$(requests)" = "$before" ] || fail "a local bundle asked the hub"
+
+# A model that fails to load empties the whole repository folder, the streaming variant's too.
+velomir 0 sortformer-stream --complete "$scratch/second.wav"
+[ -d "$models/v3/fp16/Sortformer_v2.1.mlmodelc" ] || fail "no streaming model in $models"
+printf 'program(1.0)\nbroken' > "$models/v3/fp16/SortformerOffline_v2.1.mlmodelc/model.mil"
+velomir 0 sortformer-offline "$scratch/second.wav"
+expect_in err "Deleting cache and re-downloading" "the recovery"
+expect_in out "frames 13, tentative segments 0" "after the recovery"
+[ ! -e "$models/v3/fp16/Sortformer_v2.1.mlmodelc" ] || fail "the streaming model outlived the recovery"
+[ ! -e "$models/v3/palettized/SortformerOffline_v2.1.mlmodelc" ] || fail "the palettized model outlived the recovery"
 
 velomir 1 sortformer-offline --without-model "$scratch/second.wav"
 expect_in err "Sortformer diarizer not initialized. Call initialize() first." "no model"

@@ -156,7 +156,7 @@ TEST(OfflineSortformerModels, FillsTheWindowAndChecksTheOutput) {
     EXPECT_TRUE(std::all_of(scripted.mels[0].begin(), scripted.mels[0].end(), [](float v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(scripted.mels[3].begin(), scripted.mels[3].end(), [](float v) { return v == 0; }));
     // Band-major: band j of frame i at j x 3072 + i, from the frame-major mel[i x 128 + j].
-    for (const auto [frame, band] : {std::pair{0, 0}, {1, 0}, {0, 1}, {3071, 127}, {1234, 77}})
+    for (const auto& [frame, band] : {std::pair{0, 0}, {1, 0}, {0, 1}, {3071, 127}, {1234, 77}})
         EXPECT_EQ(scripted.mels[1][std::size_t(band * kWindowMel + frame)], mel[std::size_t(frame * kBands + band)]);
     // After a full window, a short one leaves nothing of it behind the valid frames.
     EXPECT_EQ(scripted.mels[2][std::size_t(5 * kWindowMel + 9)], mel[std::size_t(9 * kBands + 5)]);
@@ -182,7 +182,9 @@ TEST(OfflineSortformerModels, FillsTheWindowAndChecksTheOutput) {
             EXPECT_EQ(error.errorCase(), SortformerError::Case::inferenceFailed) << broken.what;
             EXPECT_STREQ(error.what(), "Inference failed: Missing speaker_preds") << broken.what;
         }
-        if (broken.what == std::string("too few frames")) EXPECT_NO_THROW(oddModels.predict(mel, 96));  // 12 frames
+        if (broken.what == std::string("too few frames")) {
+            EXPECT_NO_THROW(oddModels.predict(mel, 96));  // 12 frames
+        }
     }
 }
 
@@ -274,7 +276,7 @@ TEST(OfflineSortformerDiarizer, CutsWindowsAndLogsThem) {
     AudioMelSpectrogram mel(sortformerMelConfiguration(SortformerConfig{}));
     const auto features = mel.computeFlat(samples);
     ASSERT_EQ(features.frameCount, kWindowMel);
-    for (const auto [frame, band] : {std::pair{0, 0}, {799, 127}, {321, 45}})
+    for (const auto& [frame, band] : {std::pair{0, 0}, {799, 127}, {321, 45}})
         EXPECT_EQ(model.mels[1][std::size_t(band * kWindowMel + frame)],
                   features.values[std::size_t((2272 + frame) * kBands + band)]);
     EXPECT_EQ(model.mels[1][std::size_t(3 * kWindowMel + 800)], 0.0f);

@@ -52,6 +52,25 @@ void permuteFrom(std::vector<int>& order, std::size_t depth, const Visit& visit)
     }
 }
 
+// The window's first `valid` frames from output frame `outStart` on (those within the
+// recording), column c into stitched column column[c]: a frame's first value as it is, a later
+// one averaged with what is there.
+void stitchWindow(std::span<const float> predictions, std::span<const int> column, std::int64_t outStart,
+                  std::int64_t valid, std::vector<float>& stitched, std::vector<bool>& filled) {
+    const std::size_t slots = column.size();
+    const std::int64_t totalFrames = std::int64_t(filled.size());
+    for (std::int64_t i = 0; i < valid && outStart + i < totalFrames; ++i) {
+        const std::size_t frame = std::size_t(outStart + i);
+        float* row = stitched.data() + frame * slots;
+        const float* predicted = predictions.data() + std::size_t(i) * slots;
+        for (std::size_t c = 0; c < slots; ++c) {
+            float& target = row[column[c]];
+            target = filled[frame] ? (target + predicted[c]) * 0.5f : predicted[c];
+        }
+        filled[frame] = true;
+    }
+}
+
 }  // namespace
 
 OfflineSortformerDiarizer::OfflineSortformerDiarizer(OfflineSortformerConfig config,
@@ -109,8 +128,8 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processLocked(std::
     const std::int64_t strideMelFrames = s * (windowOutput - overlap);
     const std::int64_t totalFrames = (melFrames + s - 1) / s;
     const int speakers = config_.numSpeakers;
-    const std::size_t S = std::size_t(speakers);
-    std::vector<float> stitched(std::size_t(totalFrames) * S, 0.0f);
+    const std::size_t slots = std::size_t(speakers);
+    std::vector<float> stitched(std::size_t(totalFrames) * slots, 0.0f);
     std::vector<bool> filled(std::size_t(totalFrames), false);
 
     std::int64_t windows = 0;
@@ -120,24 +139,15 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processLocked(std::
         const auto predictions = models_->predict(slice, length);
         const std::int64_t valid = std::min((length + s - 1) / s, windowOutput), outStart = start / s;
 
-        std::vector<int> column(S);
+        std::vector<int> column(slots);
         std::iota(column.begin(), column.end(), 0);
         if (windows > 0 && overlap >= 1) {
             const std::int64_t shared = std::min(totalFrames - outStart, std::min(valid, overlap));
             if (shared >= 1)
-                column = bestSpeakerPermutation(std::span<const float>(stitched).subspan(std::size_t(outStart) * S),
+                column = bestSpeakerPermutation(std::span<const float>(stitched).subspan(std::size_t(outStart) * slots),
                                                 predictions, shared, speakers);
         }
-        for (std::int64_t i = 0; i < valid && outStart + i < totalFrames; ++i) {
-            const std::size_t frame = std::size_t(outStart + i);
-            float* row = stitched.data() + frame * S;
-            const float* predicted = predictions.data() + std::size_t(i) * S;
-            for (std::size_t c = 0; c < S; ++c) {
-                float& target = row[column[c]];
-                target = filled[frame] ? (target + predicted[c]) * 0.5f : predicted[c];
-            }
-            filled[frame] = true;
-        }
+        stitchWindow(predictions, column, outStart, valid, stitched, filled);
         ++windows;
         if (remaining < windowMelFrames) break;
     }
@@ -152,29 +162,29 @@ std::vector<int> OfflineSortformerDiarizer::bestSpeakerPermutation(std::span<con
     std::vector<int> identity(std::size_t(std::max(speakers, 0)));
     std::iota(identity.begin(), identity.end(), 0);
     if (frames <= 0 || speakers <= 0) return identity;
-    const std::size_t S = std::size_t(speakers), k = std::size_t(frames);
-    if (previous.size() / S < k || current.size() / S < k) return identity;
+    const std::size_t n = std::size_t(speakers), k = std::size_t(frames);
+    if (previous.size() / n < k || current.size() / n < k) return identity;
 
-    std::vector<float> score(S * S, 0.0f);  // score[a * S + b]: previous column a against current column b
+    std::vector<float> score(n * n, 0.0f);  // score[a * n + b]: previous column a against current column b
     for (std::size_t i = 0; i < k; ++i)
-        for (std::size_t a = 0; a < S; ++a) {
-            const float p = previous[i * S + a];
+        for (std::size_t a = 0; a < n; ++a) {
+            const float p = previous[i * n + a];
             if (p == 0.0f) continue;
-            for (std::size_t b = 0; b < S; ++b) score[a * S + b] += p * current[i * S + b];
+            for (std::size_t b = 0; b < n; ++b) score[a * n + b] += p * current[i * n + b];
         }
     std::vector<int> best = identity, order = identity;
     float bestTotal = std::numeric_limits<float>::lowest();
     permuteFrom(order, 0, [&](const std::vector<int>& candidate) {
         float total = 0;
-        for (std::size_t a = 0; a < S; ++a) total += score[a * S + std::size_t(candidate[a])];
+        for (std::size_t a = 0; a < n; ++a) total += score[a * n + std::size_t(candidate[a])];
         if (total > bestTotal) {
             bestTotal = total;
             best = candidate;
         }
     });
     // best pairs previous column a with current column best[a]: that column goes to column a.
-    std::vector<int> column(S);
-    for (std::size_t a = 0; a < S; ++a) column[std::size_t(best[a])] = int(a);
+    std::vector<int> column(n);
+    for (std::size_t a = 0; a < n; ++a) column[std::size_t(best[a])] = int(a);
     return column;
 }
 

@@ -19,8 +19,8 @@ namespace {
 struct SourceFile {
     velomir::AudioSource source;
     std::filesystem::path file;
-    std::string transcript;
-    std::exception_ptr failure;
+    std::string transcript = {};
+    std::exception_ptr failure = {};
 };
 
 // Streams every file into its source's recognizer, all at once as live sources are, and keeps

@@ -57,13 +57,13 @@ protected:
         const auto all = lines(category);
         return std::count(all.begin(), all.end(), line);
     }
-    fs::path folder() const { return cached(Repo::parakeetV3); }
+    fs::path setFolder() const { return modelsFolder() / folderName(Repo::parakeetV3); }
 };
 
 TEST_F(ParakeetLanguageModelsTest, LoadsTheDescribedSetOnceAndThenFromTheCache) {
     serve(Repo::parakeetV3, "parakeet_vocab.json", R"(["a","b"])");
     using Models = ParakeetLanguageModels<TestSet>;
-    EXPECT_EQ(Models::defaultCacheDirectory(), folder());
+    EXPECT_EQ(Models::defaultCacheDirectory(), setFolder());
     const auto models = Models::downloadAndLoad();
     EXPECT_TRUE(models.preprocessor && models.encoder && models.decoder && models.joint);
     EXPECT_EQ(models.vocabulary, (TokenVocabulary{{0, "a"}, {1, "b"}}));
@@ -71,7 +71,7 @@ TEST_F(ParakeetLanguageModelsTest, LoadsTheDescribedSetOnceAndThenFromTheCache) 
     EXPECT_EQ(models.configuration, Models::defaultConfiguration());
     EXPECT_EQ(models.configuration.computeUnits, coreml::MLComputeUnits::cpuAndNeuralEngine);
     EXPECT_TRUE(models.configuration.allowLowPrecisionAccumulationOnGPU);
-    EXPECT_EQ(count("Preparing Test Parakeet models at: " + folder().string()), 1);
+    EXPECT_EQ(count("Preparing Test Parakeet models at: " + setFolder().string()), 1);
     EXPECT_EQ(count("Successfully downloaded Test Parakeet models"), 1);
     EXPECT_EQ(count("Loaded preprocessor, encoder (default), decoder, and joint"), 1);
     EXPECT_EQ(count("Successfully loaded Test Parakeet models with 2 tokens"), 1);
@@ -81,7 +81,7 @@ TEST_F(ParakeetLanguageModelsTest, LoadsTheDescribedSetOnceAndThenFromTheCache) 
     cpuOnly.computeUnits = coreml::MLComputeUnits::cpuOnly;
     const auto again = Models::downloadAndLoad(std::nullopt, true, cpuOnly);
     EXPECT_EQ(fileRequests(), requests);
-    EXPECT_EQ(count("Test Parakeet models already present at: " + folder().string()), 1);
+    EXPECT_EQ(count("Test Parakeet models already present at: " + setFolder().string()), 1);
     EXPECT_EQ(again.configuration, cpuOnly);
     EXPECT_EQ(again.encoder->configuration().computeUnits, coreml::MLComputeUnits::cpuOnly);
 }
@@ -129,11 +129,11 @@ TEST_F(ParakeetLanguageModelsTest, TheEncoderChoiceAndTheJointFollowTheDescripti
     EXPECT_EQ(withoutJoint.joint, nullptr);
     EXPECT_EQ(count("Loaded preprocessor, encoder (default), decoder"), 1);
 
-    const auto int8 = ParakeetLanguageModels<PrecisionsWithoutFp32>::load(folder(), true);
+    const auto int8 = ParakeetLanguageModels<PrecisionsWithoutFp32>::load(setFolder(), true);
     EXPECT_NE(int8.encoder, nullptr);
     EXPECT_EQ(count("Loaded preprocessor, encoder (int8), decoder, and joint"), 1);
     // No fp32 file: the one encoder serves, under the label asked for.
-    const auto fp32 = ParakeetLanguageModels<PrecisionsWithoutFp32>::load(folder(), false);
+    const auto fp32 = ParakeetLanguageModels<PrecisionsWithoutFp32>::load(setFolder(), false);
     EXPECT_NE(fp32.encoder, nullptr);
     EXPECT_EQ(count("Loaded preprocessor, encoder (fp32), decoder, and joint"), 1);
 }
@@ -151,7 +151,7 @@ TEST_F(ParakeetLanguageModelsTest, AVocabularyMissingIsNamedAsVocabJsonAtItsPlac
 }
 
 TEST_F(ParakeetLanguageModelsTest, PresenceCountsEitherEncoderOfTwoPrecisionsAndNeedsTheRest) {
-    const fs::path set = folder().parent_path() / "presence";
+    const fs::path set = setFolder().parent_path() / "presence";
     const auto make = [&](const std::vector<std::string>& names) {
         fs::remove_all(set);
         fs::create_directories(set);

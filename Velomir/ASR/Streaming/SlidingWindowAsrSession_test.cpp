@@ -155,8 +155,9 @@ TEST_F(SlidingWindowAsrSessionTest, CleanupStopsEverythingEvenABrokenEngineAndTh
     SlidingWindowAsrSession session(scriptedEngines({}, {V::nemotron1120ms}));
     const auto stream = session.createStream(AudioSource::system, SlidingWindowAsrConfig::defaultConfig());
     session.createStream(AudioSource::microphone, SlidingWindowAsrConfig::defaultConfig());
-    session.createEngine(AudioSource::microphone, V::nemotron1120ms);
-    session.createEngine(AudioSource::system, V::parakeetEou320ms);
+    // Held here, so the engines outlive the session's hold on them.
+    const auto engines = {session.createEngine(AudioSource::microphone, V::nemotron1120ms),
+                          session.createEngine(AudioSource::system, V::parakeetEou320ms)};
     const auto before = lines().size();
     session.cleanup();
     const auto all = lines();
@@ -167,7 +168,7 @@ TEST_F(SlidingWindowAsrSessionTest, CleanupStopsEverythingEvenABrokenEngineAndTh
         "Failed to reset engine for source: microphone: the reset broke", "Reset engine for source: microphone",
         "Reset engine for source: system", "SlidingWindowAsrSession cleanup complete"};
     EXPECT_EQ(tail, expected);
-    for (const auto* engine : built) EXPECT_EQ(engine->resets, 1);
+    for (const auto& engine : engines) EXPECT_EQ(dynamic_cast<const ScriptedEngine&>(*engine).resets, 1);
     for (const auto source : {AudioSource::microphone, AudioSource::system}) {
         EXPECT_EQ(session.getStream(source), nullptr);
         EXPECT_EQ(session.getEngine(source), nullptr);

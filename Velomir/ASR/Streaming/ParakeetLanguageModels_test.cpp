@@ -134,8 +134,21 @@ TEST_F(ParakeetLanguageModelsTest, TheEncoderChoiceAndTheJointFollowTheDescripti
     EXPECT_EQ(count("Loaded preprocessor, encoder (int8), decoder, and joint"), 1);
     // No fp32 file: the one encoder serves, under the label asked for.
     const auto fp32 = ParakeetLanguageModels<PrecisionsWithoutFp32>::load(setFolder(), false);
-    EXPECT_NE(fp32.encoder, nullptr);
+    EXPECT_EQ(fp32.encoder->name(), "Encoder.mlmodelc");
     EXPECT_EQ(count("Loaded preprocessor, encoder (fp32), decoder, and joint"), 1);
+}
+
+TEST_F(ParakeetLanguageModelsTest, TheOtherPrecisionIsFetchedOnlyWhenBothAreAskedFor) {
+    fs::copy(served(Repo::parakeetV3, "Encoder.mlmodelc"), served(Repo::parakeetV3, "EncoderFp32.mlmodelc"),
+             fs::copy_options::recursive);
+    using Models = ParakeetLanguageModels<BothPrecisions>;
+    const fs::path set = Models::download();
+    EXPECT_FALSE(fs::exists(set / "EncoderFp32.mlmodelc"));
+    Models::download(std::nullopt, true, true, true);
+    EXPECT_TRUE(fs::exists(set / "EncoderFp32.mlmodelc"));
+    EXPECT_EQ(Models::load(set, false).encoder->name(), "EncoderFp32.mlmodelc");
+    EXPECT_EQ(Models::load(set, true).encoder->name(), "Encoder.mlmodelc");
+    EXPECT_EQ(count("Loaded preprocessor, encoder (int8), decoder, and joint"), 1);
 }
 
 TEST_F(ParakeetLanguageModelsTest, AVocabularyMissingIsNamedAsVocabJsonAtItsPlace) {

@@ -38,6 +38,7 @@ CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 CommandGroup variantsGroup();
 CommandGroup lseendGroup();
+CommandGroup sortformerOfflineGroup();
 CommandGroup sessionGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
@@ -52,6 +53,7 @@ const std::vector<CommandGroup>& commandGroups() {
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
+        sortformerOfflineGroup(),
         sessionGroup(),
     };
     return groups;

@@ -39,6 +39,7 @@ CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGr
 CommandGroup variantsGroup();
 CommandGroup lseendGroup();
 CommandGroup sortformerOfflineGroup();
+CommandGroup sessionGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -53,6 +54,7 @@ const std::vector<CommandGroup>& commandGroups() {
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
         sortformerOfflineGroup(),
+        sessionGroup(),
     };
     return groups;
 }

@@ -10,7 +10,6 @@
 namespace textnorm::tn::en {
 
 using uint128 = unsigned __int128;
-inline constexpr uint128 uint128Max = ~uint128{0};
 
 // Whether the text is non-empty and every byte of it is an ASCII digit.
 bool all_digits(std::string_view text);

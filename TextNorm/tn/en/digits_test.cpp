@@ -12,7 +12,7 @@ namespace {
 TEST(ParseUint128, ReadsEveryValueAndRefusesOverflow) {
     const std::string largest = "340282366920938463463374607431768211455";
     ASSERT_TRUE(parse_uint128(largest));
-    EXPECT_TRUE(*parse_uint128(largest) == uint128Max);
+    EXPECT_TRUE(*parse_uint128(largest) == ~uint128{0});
     EXPECT_EQ(decimal_text(*parse_uint128(largest)), largest);
     EXPECT_EQ(decimal_text(*parse_uint128("000123")), "123");
     EXPECT_EQ(decimal_text(0), "0");

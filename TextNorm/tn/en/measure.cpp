@@ -94,7 +94,7 @@ const Unit* unitOf(std::string_view key) {
     return found == UNIT_WORDS.end() ? nullptr : &*found;
 }
 
-// Digits (commas removed) up to 2^128 - 1, as cardinal words.
+// Digits with commas anywhere (removed), up to 2^128 - 1, as cardinal words.
 std::optional<std::string> cardinalWords(std::string_view written) {
     const auto value = parse_uint128(strip_commas(written));
     if (!value) return std::nullopt;
@@ -115,10 +115,8 @@ std::optional<std::string> attachedUnitWord(std::string_view text) {
     const auto point = number.find('.');
     if (point == std::string_view::npos) return std::nullopt;
     const auto fraction = number.substr(point + 1);
-    const auto integer = strip_commas(number.substr(0, point));
-    if (!all_digits(fraction) || !all_digits(integer)) return std::nullopt;
-    const auto integerWords = cardinalWords(integer);
-    if (!integerWords) return std::nullopt;
+    const auto integerWords = cardinalWords(number.substr(0, point));
+    if (!all_digits(fraction) || !integerWords) return std::nullopt;
     return *integerWords + " point " + spell_digits(fraction) + " " + std::string(word);
 }
 
@@ -132,8 +130,8 @@ std::optional<std::string> dimensions(std::string_view text) {
     const auto by = sides.find_first_of("xX");
     if (by == std::string_view::npos || by == 0 || by + 1 == sides.size()) return std::nullopt;
     const auto first = sides.substr(0, by), second = sides.substr(by + 1);
-    if (!all_digits(first) || !all_digits(second)) return std::nullopt;
-    const auto firstWords = cardinalWords(first), secondWords = cardinalWords(second);
+    const auto firstWords = all_digits(first) ? cardinalWords(first) : std::nullopt;
+    const auto secondWords = all_digits(second) ? cardinalWords(second) : std::nullopt;
     if (!firstWords || !secondWords) return std::nullopt;
     return *firstWords + " by " + *secondWords + " " + std::string(unit->words);
 }
@@ -146,9 +144,7 @@ std::optional<std::string> scaledQuantity(std::string_view number, const Unit& u
     const auto split = static_cast<std::size_t>(codePoints.rend() - lastSpace) - 1;
     const auto scale = foundation::asciiLowercased(unicode::utf8(std::u32string_view(codePoints).substr(split + 1)));
     if (std::ranges::find(SCALE_WORDS, scale) == SCALE_WORDS.end()) return std::nullopt;
-    const auto digits = strip_commas(unicode::utf8(std::u32string_view(codePoints).substr(0, split)));
-    if (!all_digits(digits)) return std::nullopt;
-    const auto words = cardinalWords(digits);
+    const auto words = cardinalWords(unicode::utf8(std::u32string_view(codePoints).substr(0, split)));
     if (!words) return std::nullopt;
     return *words + " " + scale + " " + std::string(unit.plural);
 }
@@ -200,7 +196,6 @@ std::optional<std::string> perUnit(std::string_view text) {
     const auto before = unicode::trimmedWhitespace(text.substr(0, slash));
     const auto per = " per " + std::string(unit->singular);
     if (const auto measured = parse(before)) return *measured + per;
-    if (!all_digits(strip_commas(before))) return std::nullopt;
     const auto words = cardinalWords(before);
     if (!words) return std::nullopt;
     return *words + per;

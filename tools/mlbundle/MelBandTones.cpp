@@ -10,6 +10,10 @@ double melToHz(double mel) { return mel < 15 ? mel * 200.0 / 3.0 : 1000 * std::e
 
 }  // namespace
 
+std::int64_t nearestMelBand(double hz, double topHz, std::int64_t bands) {
+    return std::llround(hzToMel(hz) / (hzToMel(topHz) / double(bands + 1))) - 1;
+}
+
 double melBandCentreHz(std::int64_t band) { return melToHz(double(band + 1) * hzToMel(8000) / 129.0); }
 
 void addToneCell(std::vector<float>& samples, std::size_t start, double hz, double amplitude) {

@@ -1,5 +1,7 @@
 #include "tools/mlbundle/SortformerBundle.hpp"
 
+#include "tools/mlbundle/MelBandTones.hpp"
+
 #include <cmath>
 #include <string>
 
@@ -7,13 +9,6 @@ namespace mlbundle {
 namespace {
 
 constexpr std::int64_t kMelBands = 128, kSubsampling = 8, kDims = 512, kSpeakers = 4;
-
-// The Slaney mel scale the diarizer's front end uses, and the band centred nearest `hz`.
-double slaneyMel(double hz) { return hz < 1000 ? 3 * hz / 200 : 15 + 27 * std::log(hz / 1000) / std::log(6.4); }
-std::int64_t melBand(double hz) {
-    const double step = slaneyMel(8000) / double(kMelBands + 1);
-    return std::llround(slaneyMel(hz) / step) - 1;
-}
 
 std::string suffixed(const SortformerBundle& layout, const std::string& name) {
     return layout.plainNames ? name : name + "_out";
@@ -40,7 +35,7 @@ void writeSortformerBundle(const std::filesystem::path& bundle, const Sortformer
     auto mean = b.op("reduce_mean", {{"x", groups}, {"axes", b.integers("group_axes", {2})}, {"keep_dims", b.flag("drop", false)}},
                      {"frame_mel", DataType::float32, {1, frames, kMelBands}});
     std::vector<float> pick(std::size_t(2 * kMelBands), 0.0f);
-    const std::int64_t bands[2] = {melBand(layout.carrierAHz), melBand(layout.carrierBHz)};
+    const std::int64_t bands[2] = {nearestMelBand(layout.carrierAHz), nearestMelBand(layout.carrierBHz)};
     for (std::int64_t voice = 0; voice < 2; ++voice)
         for (std::int64_t band = bands[voice] - 1; band <= bands[voice] + 1; ++band)
             pick[std::size_t(voice * kMelBands + band)] = 1.0f / 3;

@@ -107,6 +107,37 @@ TEST(Nemotron3Models, SplitInputsPackTheValidRowsAndMaskTheRest) {
     }
 }
 
+TEST(Nemotron3Models, BothProgramDialectsGiveTheSameChunk) {
+    const auto low = Nemotron3Config::low();
+    std::vector<float> features(std::size_t(low.chunkMelFrames()) * 128, -16.0f);
+    for (std::size_t f = 0; f < 40; ++f)  // voice A's bands (9 … 11) in encoder frames 0 … 4
+        for (std::size_t band = 9; band <= 11; ++band) features[f * 128 + band] = 6.0f;
+    Nemotron3StreamingState state(low);
+    state.fifoLength = 3;
+    std::fill_n(state.fifo.begin() + 512, 512, 25.0f);  // FIFO row 1 carries voice A
+    std::vector<Nemotron3Models::Output> outputs;
+    for (const char* opset : {"ios17", "ios18"}) {
+        TemporaryFolder folder;
+        mlbundle::writeNemotron3MonolithicBundle(folder.path / low.modelFileName, {.opset = opset});
+        mlbundle::writeNemotron3WeightFiles(folder.path);
+        outputs.push_back(Nemotron3Models::load(folder.path, low).run(features, 104, state, low));
+    }
+    EXPECT_EQ(outputs[0].predictions, outputs[1].predictions);
+    EXPECT_EQ(outputs[0].highResPredictions, outputs[1].highResPredictions);
+    EXPECT_EQ(outputs[0].chunkEmbeddings, outputs[1].chunkEmbeddings);
+    const auto& out = outputs[0];
+    EXPECT_EQ(out.chunkLength, 13);
+    ASSERT_EQ(out.predictions.size(), std::size_t(low.totalFrames()) * 8);
+    // Rows follow the packed sequence: FIFO rows 0 … 2, then the chunk's.
+    EXPECT_LT(out.predictions[0 * 8], 0.5f);
+    EXPECT_GT(out.predictions[1 * 8], 0.5f);
+    EXPECT_LT(out.predictions[2 * 8], 0.5f);
+    for (std::size_t row = 3; row < 3 + 13; ++row) EXPECT_EQ(out.predictions[row * 8] > 0.5f, row < 3 + 5) << row;
+    // Each 10 ms row repeats its encoder frame.
+    for (std::size_t i = 0; i < out.highResPredictions.size(); i += 37)
+        ASSERT_EQ(out.highResPredictions[i], out.predictions[i / 64 * 8 + i % 8]) << i;
+}
+
 TEST(Nemotron3Models, WeightFilesAreCheckedBeforeTheBundleIsMade) {
     TemporaryFolder folder;
     const auto split = *Nemotron3Config::fromVariant("fast32-split");

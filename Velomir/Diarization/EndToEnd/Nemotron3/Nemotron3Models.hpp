@@ -2,7 +2,8 @@
 // The loaded Nemotron 3 diarization bundle: the compiled model of one variant, the learned
 // silence embedding ("learnable_sil_emb.bin", 512 floats), for split-graph variants the
 // 1024 x 512 pre-encode projection ("pre_encode_proj_t.bin"), and the model's input arrays and
-// output backings, made once and refilled for every chunk (so one caller at a time).
+// output backings, made once and refilled for every chunk (so one caller at a time; copies
+// share them).
 //
 // Files come from the "nemotron-3-diarization" folder of the models root, fetched from the hub
 // repository Tessolin/nemotron-3-diarization-coreml: the model at <graphFolder>/<modelFileName>,

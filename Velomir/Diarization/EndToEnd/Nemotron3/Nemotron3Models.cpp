@@ -6,9 +6,11 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/DiarizationModelNames.hpp"
 #include "Velomir/ModelHub/LoadRecovery.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/OfflineModelSet.hpp"
 #include "Velomir/ModelHub/SubfolderDownload.hpp"
 
 #include <chrono>
@@ -83,14 +85,13 @@ std::vector<float> floatsOf(const std::vector<std::uint8_t>& bytes) {
 
 std::shared_ptr<const coreml::MLModel> loadCompiledOrPackage(const fs::path& modelURL, const Nemotron3Config& config,
                                                              coreml::MLComputeUnits computeUnits) {
-    coreml::MLModelConfiguration configuration;
-    configuration.computeUnits = computeUnits;
-    if (fs::exists(modelURL)) return coreml::MLModel::load(modelURL, configuration);
-    auto package = modelURL;
-    package.replace_extension(".mlpackage");
-    if (fs::exists(package)) return coreml::MLModel::load(coreml::MLModel::compileModel(package), configuration);
-    throw Nemotron3Error::modelLoadFailed("Neither " + config.modelFileName + " nor its .mlpackage found at " +
-                                          modelURL.parent_path().string());
+    const auto package = fs::path(modelURL).replace_extension(".mlpackage");
+    const auto located = locateCompiledModel(modelURL.parent_path(), modelURL.filename().string(),
+                                             package.filename().string(), PackageCompilation::compileEachTime);
+    if (!located)
+        throw Nemotron3Error::modelLoadFailed("Neither " + config.modelFileName + " nor its .mlpackage found at " +
+                                              modelURL.parent_path().string());
+    return coreml::MLModel::load(located->compiledFolder, OfflineModelSet::runningOn(computeUnits));
 }
 
 coreml::MLMultiArrayDataType declaredType(const coreml::MLModel& model, const std::string& output) {

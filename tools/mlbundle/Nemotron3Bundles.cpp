@@ -11,12 +11,6 @@ namespace {
 // Mel bands, mel frames per encoder frame, embedding width, speaker slots, 10 ms rows per frame.
 constexpr std::int64_t kN3Mels = 128, kN3Group = 8, kN3Dims = 512, kN3Slots = 8, kN3Repeat = 8;
 
-// The bands around each voice's carrier that its value averages.
-std::vector<std::int64_t> carrierBands(double hz) {
-    const auto band = nearestMelBand(hz);
-    return {band - 1, band, band + 1};
-}
-
 // "speaker_preds" and "speaker_preds_10ms" from `rows` x 512 embeddings: slots 0 and 1 follow
 // values 0 and 1 past `threshold`, the others stay near 0; `rowBias` (rows x 1) is added to
 // every logit, `rowMask` (rows x 1) multiplies every probability.
@@ -62,10 +56,7 @@ void writeNemotron3MonolithicBundle(const std::filesystem::path& bundle, const N
                        {"groups", DataType::float32, {1, frames, kN3Group, kN3Mels}});
     auto mean = b.op("reduce_mean", {{"x", groups}, {"axes", b.integers("group_axes", {2})}, {"keep_dims", b.flag("drop", false)}},
                      {"frame_mel", DataType::float32, {1, frames, kN3Mels}});
-    std::vector<float> pick(std::size_t(2 * kN3Mels), 0.0f);
-    const double carriers[2] = {layout.carrierAHz, layout.carrierBHz};
-    for (std::int64_t voice = 0; voice < 2; ++voice)
-        for (const auto band : carrierBands(carriers[voice])) pick[std::size_t(voice * kN3Mels + band)] = 1.0f / 3;
+    const auto pick = carrierBandPick(layout.carrierAHz, layout.carrierBHz);
     auto values = b.op("linear", {{"x", mean}, {"weight", b.weight("carrier_pick", DataType::float32, {2, kN3Mels}, pick)},
                                   {"bias", b.constant("carrier_offset", DataType::float32, {2}, {20, 20})}},
                        {"carriers", DataType::float32, {1, frames, 2}});
@@ -100,11 +91,13 @@ void writeNemotron3SplitBundle(const std::filesystem::path& bundle, const Nemotr
 void writeNemotron3WeightFiles(const std::filesystem::path& folder, const Nemotron3Bundles& layout) {
     constexpr std::int64_t rows = kN3Group * kN3Mels;
     std::vector<float> projection(std::size_t(rows * kN3Dims), 0.0f);
-    const double carriers[2] = {layout.carrierAHz, layout.carrierBHz};
+    // Each of a frame's 8 mel frames takes an eighth of the bands' pick.
+    const auto pick = carrierBandPick(layout.carrierAHz, layout.carrierBHz);
     for (std::int64_t voice = 0; voice < 2; ++voice)
         for (std::int64_t frame = 0; frame < kN3Group; ++frame)
-            for (const auto band : carrierBands(carriers[voice]))
-                projection[std::size_t((frame * kN3Mels + band) * kN3Dims + voice)] = 1.0f / float(3 * kN3Group);
+            for (std::int64_t band = 0; band < kN3Mels; ++band)
+                projection[std::size_t((frame * kN3Mels + band) * kN3Dims + voice)] =
+                    pick[std::size_t(voice * kN3Mels + band)] / float(kN3Group);
     std::vector<float> silence(std::size_t(kN3Dims), 0.0f);
     silence[0] = silence[1] = -20;
     writeFile(folder / "pre_encode_proj_t.bin", projection.data(), projection.size() * sizeof(float));

@@ -38,6 +38,8 @@ CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 CommandGroup variantsGroup();
 CommandGroup lseendGroup();
+CommandGroup sortformerOfflineGroup();
+CommandGroup sessionGroup();
 CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
@@ -52,6 +54,8 @@ const std::vector<CommandGroup>& commandGroups() {
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
+        sortformerOfflineGroup(),
+        sessionGroup(),
         nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
     };
     return groups;

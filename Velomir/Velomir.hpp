@@ -98,6 +98,8 @@
 #include "Velomir/Diarization/EndToEnd/SortformerConfig.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerError.hpp"
+#include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Diarizer.hpp"
+#include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
 #include "Velomir/Diarization/Offline/DiarizationResult.hpp"
 #include "Velomir/Diarization/Offline/EmbeddingExport.hpp"
 #include "Velomir/Diarization/Offline/KMeansClustering.hpp"

@@ -13,6 +13,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
@@ -207,6 +208,11 @@ const std::vector<GeneratedSet>& generatedSets() {
                  writeParaformerBundles(folder / ("no-" + std::string(output)), {.renamedOutput = output});
              writeParaformerBundles(folder / "no-encoder-int8", {.omittedModel = "ParaformerEncoder_int8"});
          }},
+        {"nemotron3",
+         "the Nemotron 3 diarizer (low, monolithic; fast32-split with its projection; the silence embedding); slots 0 "
+         "and 1 follow the diarizer set's voices A and B",
+         false, {Repo::nemotron3Diarization},
+         [](const fs::path& hub) { writeNemotron3Bundles(repositoryFolder(hub, Repo::nemotron3Diarization)); }},
         {"lseend", "the LS-EEND model (dih3, 100ms, 8 kHz); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::lseendDihard3}, [](const fs::path& hub) {
              writeLSEENDBundle(repositoryFolder(hub, Repo::lseendDihard3) / "optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc");

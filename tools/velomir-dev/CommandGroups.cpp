@@ -40,6 +40,7 @@ CommandGroup variantsGroup();
 CommandGroup lseendGroup();
 CommandGroup sortformerOfflineGroup();
 CommandGroup sessionGroup();
+CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -55,6 +56,7 @@ const std::vector<CommandGroup>& commandGroups() {
         variantsGroup(),
         sortformerOfflineGroup(),
         sessionGroup(),
+        nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
     };
     return groups;
 }

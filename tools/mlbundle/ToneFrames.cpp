@@ -9,18 +9,18 @@ namespace mlbundle {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::int64_t kFrame = kToneFrameSamples, kFeatures = 560;
-constexpr double kToneAmplitude = 0.5, kWaveformScale = 32768.0;
+constexpr std::int64_t kToneFrameFeatures = 560;
+constexpr double kToneFrameAmplitude = 0.5, kToneFrameWaveformScale = 32768.0;
 
 // Rows r of the tone projection over one frame of scaled samples: cosine (or sine) of r cycles
 // per frame, so that a whole-frame tone of amplitude A reads A cos(phase) (A sin(phase)).
-std::vector<float> toneKernels(const ToneFramePreprocessor& layout, bool sine) {
-    std::vector<float> weights(std::size_t(layout.tones * kFrame), 0.0f);
+std::vector<float> toneFrameKernels(const ToneFramePreprocessor& layout, bool sine) {
+    std::vector<float> weights(std::size_t(layout.tones * kToneFrameSamples), 0.0f);
     for (std::int64_t r = layout.firstTone; r < layout.tones; ++r)
-        for (std::int64_t n = 0; n < kFrame; ++n) {
-            const double angle = 2.0 * M_PI * double(r) * double(n) / double(kFrame);
-            weights[std::size_t(r * kFrame + n)] =
-                float(2.0 / (double(kFrame) * kWaveformScale) * (sine ? std::sin(angle) : std::cos(angle)));
+        for (std::int64_t n = 0; n < kToneFrameSamples; ++n) {
+            const double angle = 2.0 * M_PI * double(r) * double(n) / double(kToneFrameSamples);
+            weights[std::size_t(r * kToneFrameSamples + n)] =
+                float(2.0 / (double(kToneFrameSamples) * kToneFrameWaveformScale) * (sine ? std::sin(angle) : std::cos(angle)));
         }
     return weights;
 }
@@ -31,27 +31,27 @@ void writeToneFramePreprocessor(const fs::path& bundle, const ToneFramePreproces
     const std::int64_t tones = layout.tones;
     BundleBuilder b("main", layout.opset);
     auto waveform = b.input("waveform", DataType::float32, {1, kFlexible}, {1, 16000});
-    b.rangeShapes("waveform", {{1, 1}, {kFrame, -1}});
+    b.rangeShapes("waveform", {{1, 1}, {kToneFrameSamples, -1}});
     auto signal = b.op("expand_dims", {{"x", waveform}, {"axes", b.integers("channel_axis", {1})}},
                        {"signal", DataType::float32, {1, 1, kFlexible}});
     const Shape bands{1, tones, kFlexible};
-    auto strides = b.integers("strides", {kFrame});
+    auto strides = b.integers("strides", {kToneFrameSamples});
     auto valid = b.text("valid", "valid");
     std::string squared[2];
     for (bool sine : {false, true}) {
         const std::string name = sine ? "sine" : "cosine";
-        auto kernels = b.weight(name + "_kernels", DataType::float32, {tones, 1, kFrame}, toneKernels(layout, sine));
+        auto kernels = b.weight(name + "_kernels", DataType::float32, {tones, 1, kToneFrameSamples}, toneFrameKernels(layout, sine));
         auto projected = b.op("conv", {{"x", signal}, {"weight", kernels}, {"strides", strides}, {"pad_type", valid}},
                               {name, DataType::float32, bands});
         squared[sine] = b.op("mul", {{"x", projected}, {"y", projected}}, {name + "_squared", DataType::float32, bands});
     }
     auto energy = b.op("add", {{"x", squared[0]}, {"y", squared[1]}}, {"energy", DataType::float32, bands});
-    auto padded = b.op("pad", {{"x", energy}, {"pad", b.integers("feature_pad", {0, 0, 0, kFeatures - tones, 0, 0})},
+    auto padded = b.op("pad", {{"x", energy}, {"pad", b.integers("feature_pad", {0, 0, 0, kToneFrameFeatures - tones, 0, 0})},
                                {"mode", b.text("pad_mode", "constant")}, {"constant_val", b.real("pad_value", 0)}},
-                       {"padded", DataType::float32, {1, kFeatures, kFlexible}});
+                       {"padded", DataType::float32, {1, kToneFrameFeatures, kFlexible}});
     auto features = b.op("transpose", {{"x", padded}, {"perm", b.integers("perm", {0, 2, 1})}},
-                         {layout.featuresName, DataType::float32, {1, kFlexible, kFeatures}});
-    b.output(features, {1, 16000 / kFrame, kFeatures});
+                         {layout.featuresName, DataType::float32, {1, kFlexible, kToneFrameFeatures}});
+    b.output(features, {1, 16000 / kToneFrameSamples, kToneFrameFeatures});
     b.write(bundle);
 }
 
@@ -60,11 +60,11 @@ std::vector<float> toneFrameAudio(const std::vector<ToneFrameWord>& words, std::
     std::vector<float> samples(sampleCount, 0.0f);
     for (const auto& word : words) {
         if (word.tone < firstTone || word.tone >= tones) throw std::invalid_argument("a word outside the set's tones");
-        const auto start = std::size_t(word.frame * kFrame);
-        if (start + std::size_t(kFrame) > samples.size()) continue;  // past the clip's end
-        for (std::int64_t n = 0; n < kFrame; ++n)
+        const auto start = std::size_t(word.frame * kToneFrameSamples);
+        if (start + std::size_t(kToneFrameSamples) > samples.size()) continue;  // past the clip's end
+        for (std::int64_t n = 0; n < kToneFrameSamples; ++n)
             samples[start + std::size_t(n)] =
-                float(kToneAmplitude * std::cos(2.0 * M_PI * double(word.tone) * double(n) / double(kFrame)));
+                float(kToneFrameAmplitude * std::cos(2.0 * M_PI * double(word.tone) * double(n) / double(kToneFrameSamples)));
     }
     return samples;
 }

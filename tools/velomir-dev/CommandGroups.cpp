@@ -39,6 +39,8 @@ CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 CommandGroup variantsGroup();
 CommandGroup lseendGroup();
+CommandGroup sortformerOfflineGroup();
+CommandGroup sessionGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -53,6 +55,8 @@ const std::vector<CommandGroup>& commandGroups() {
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
+        sortformerOfflineGroup(),
+        sessionGroup(),
     };
     return groups;
 }

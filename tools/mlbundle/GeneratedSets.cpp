@@ -20,6 +20,7 @@
 #include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
+#include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
@@ -213,6 +214,20 @@ const std::vector<GeneratedSet>& generatedSets() {
          "and 1 follow the diarizer set's voices A and B",
          false, {Repo::nemotron3Diarization},
          [](const fs::path& hub) { writeNemotron3Bundles(repositoryFolder(hub, Repo::nemotron3Diarization)); }},
+        {"sensevoice", "the SenseVoice offline recognizer in its three precisions; hears the sensevoice recording as its "
+                       "words, with the language and text-norm tags its queries ask for",
+         false, {Repo::senseVoiceSmall},
+         [](const fs::path& hub) { writeSenseVoiceBundles(repositoryFolder(hub, Repo::senseVoiceSmall)); }},
+        {"sensevoice-variants",
+         "unusual and broken SenseVoice sets side by side: half-logits (an fp16 \"ctc_logits\"), no-features, "
+         "no-ctc_logits (that output renamed)",
+         false, {Repo::senseVoiceSmall},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::senseVoiceSmall);
+             writeSenseVoiceBundles(folder / "half-logits", {.halfLogits = true});
+             for (const char* output : {"features", "ctc_logits"})
+                 writeSenseVoiceBundles(folder / ("no-" + std::string(output)), {.renamedOutput = output});
+         }},
         {"lseend", "the LS-EEND model (dih3, 100ms, 8 kHz); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::lseendDihard3}, [](const fs::path& hub) {
              writeLSEENDBundle(repositoryFolder(hub, Repo::lseendDihard3) / "optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc");

@@ -33,6 +33,7 @@ CommandGroup timelineGroup();
 CommandGroup canaryGroup();
 CommandGroup cohereGroup();
 CommandGroup paraformerGroup();
+CommandGroup senseVoiceGroup();
 CommandGroup tnGroup();
 CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
@@ -50,6 +51,7 @@ const std::vector<CommandGroup>& commandGroups() {
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
         canaryGroup(), cohereGroup(), paraformerGroup(),
+        senseVoiceGroup(),
         tnGroup(),
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),

@@ -121,6 +121,14 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeNemotronMultilingualBundles(repository / "multilingual" / "1120ms");
              writeNemotronMultilingualBundles(repository / "latin" / "1120ms", {.statefulEncoder = true});
          }},
+        {"nemotron-multilingual-faults",
+         "multilingual Nemotron folders, each with one fault, as faults/NAME: b3-without-projection (an encoder "
+         "without encoder_proj, B3 alone), projection-641 (encoder_proj 641 wide, B3 alone), no-encoded (B1 and an "
+         "encoder without encoded), b1-, b2-, b3- and decoder-without-c-out, joint-without-logits, never-blank (B2)",
+         false, {Repo::nemotronMultilingual},
+         [](const fs::path& hub) {
+             writeNemotronMultilingualFaultFolders(repositoryFolder(hub, Repo::nemotronMultilingual) / "faults");
+         }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
         {"ctc",

@@ -185,7 +185,8 @@ void runStream(commandline::CommandArguments& arguments) {
                 manager.appendAudio(*monoBuffer(block));
                 std::cout << "append " << step.samples;
             } else {
-                std::cout << "process " << step.samples << " " << quotedPiece(manager.processAudio(block));
+                const auto returned = manager.processAudio(block);
+                std::cout << "process " << step.samples << " " << quotedPiece(returned);
             }
             std::cout << " processed " << manager.processedChunks() << " pending " << manager.pendingSampleCount()
                       << "\n";

@@ -165,6 +165,11 @@ bool StreamingNemotronMultilingualAsrManager::makesEncoderState() const {
 }
 
 void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
+    resetDecodingStateLocked();
+    resetBlankRescueStateLocked();
+}
+
+void StreamingNemotronMultilingualAsrManager::resetDecodingStateLocked() {
     auto caches = EncoderCacheManager::makeInitialCache({config_.cacheChannelShape, config_.cacheTimeShape, {1}});
     cacheChannel_ = std::move(caches.channelCache);
     cacheTime_ = std::move(caches.timeCache);
@@ -182,7 +187,6 @@ void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
     hState_ = EncoderCacheManager::makeZeroedArray(stateShape, coreml::MLMultiArrayDataType::float32);
     cState_ = EncoderCacheManager::makeZeroedArray(stateShape, coreml::MLMultiArrayDataType::float32);
     lastToken_ = narrow(config_.blankIdx);
-    resetBlankRescueStateLocked();
 }
 
 void StreamingNemotronMultilingualAsrManager::resetBlankRescueStateLocked() {

@@ -297,6 +297,10 @@ private:
 
     void resetLocked();
     void resetStatesLocked();
+    // The model state of a fresh stream: caches (length 1), encoder state, no mel carry or
+    // prefetched arrays, zero decoder state, the blank as last token; not the rescue tracker,
+    // tokens, time base or gate counters. Throws the allocation error (the caches unchanged then).
+    void resetDecodingStateLocked();
     void resetBlankRescueStateLocked();
     void seedForcedPrefixLocked();
     // seedForcedPrefixLocked with its failure logged ("Forced prefix seeding failed: ...").

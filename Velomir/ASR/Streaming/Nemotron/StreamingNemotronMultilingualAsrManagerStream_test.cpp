@@ -4,18 +4,15 @@
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 
 #include "Velomir/ASR/Streaming/Nemotron/testdata/MultilingualTestSupport.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/testdata/RecordedInputs.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
-#include "Platform/CoreML/MLBundleKinds.hpp"
-#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <mutex>
 
 // A namespace of its own: the folder's other tests share a unity batch with these.
 namespace velomir::streamtest {
@@ -44,56 +41,6 @@ fs::path writeFolder(const fs::path& folder, std::set<std::string> kept,
     mlbundle::writeNemotronMultilingualBundles(
         folder, {.droppedModels = testing::modelsAllBut(kept), .droppedOutputs = std::move(droppedOutputs)});
     return folder;
-}
-
-// A bundle kind that runs the real bundle named in a folder's "recorded-from" and keeps every
-// "token" input a prediction gets (the array and the value it held).
-struct TokenInputs {
-    std::mutex mutex;
-    std::vector<std::pair<std::shared_ptr<coreml::MLMultiArray>, std::int32_t>> fed;
-};
-TokenInputs& tokenInputs() {
-    static TokenInputs inputs;
-    return inputs;
-}
-
-class RecordingBackend final : public coreml::MLModelBackend {
-public:
-    explicit RecordingBackend(std::shared_ptr<coreml::MLModel> model) : model_(std::move(model)) {}
-    const coreml::MLModelDescription& modelDescription() const override { return model_->modelDescription(); }
-    std::map<std::string, coreml::MLFeatureValue> predict(const coreml::MLFeatureProvider& input,
-                                                          coreml::MLState*) override {
-        if (const auto token = input.featureValue("token")) {
-            std::lock_guard lock(tokenInputs().mutex);
-            tokenInputs().fed.emplace_back(token->multiArrayValue(), std::int32_t(token->multiArrayValue()->value(0)));
-        }
-        const auto result = model_->prediction(input);
-        std::map<std::string, coreml::MLFeatureValue> outputs;
-        for (const auto& [name, description] : model_->modelDescription().outputDescriptionsByName)
-            if (auto value = result->featureValue(name)) outputs.emplace(name, *value);
-        return outputs;
-    }
-
-private:
-    std::shared_ptr<coreml::MLModel> model_;
-};
-
-// Replaces `folder`'s model `stem` with one that records its token inputs.
-void recordTokenInputs(const fs::path& folder, const std::string& stem) {
-    coreml::registerBundleKind({"recorded token inputs",
-                                [](const fs::path& bundle) { return fs::exists(bundle / "recorded-from"); },
-                                [](const fs::path& bundle, const coreml::MLModelConfiguration& configuration) {
-                                    std::ifstream from(bundle / "recorded-from");
-                                    std::string real;
-                                    std::getline(from, real);
-                                    return std::make_shared<RecordingBackend>(coreml::MLModel::load(real, configuration));
-                                }});
-    const auto real = folder / (stem + ".real");
-    fs::rename(folder / (stem + ".mlmodelc"), real);
-    const auto recorded = folder / (stem + ".mlmodelc");
-    fs::create_directories(recorded);
-    fs::copy_file(real / "coremldata.bin", recorded / "coremldata.bin");
-    std::ofstream(recorded / "recorded-from") << (real.string() + "\n");
 }
 
 TEST(StreamingNemotronMultilingualStream, CommitsTokensTagsAndTheFirstLanguage) {
@@ -160,7 +107,7 @@ TEST(StreamingNemotronMultilingualStream, ABiasStepsThroughTheMergedModelAndNoBi
 TEST(StreamingNemotronMultilingualStream, ReusesTheTokenInputUnlessPreallocationIsDisabled) {
     ScratchFolder scratch;
     const auto folder = writeFolder(scratch.path() / "b2", {"decoder_joint_argmax"});
-    recordTokenInputs(folder, "decoder_joint_argmax");
+    testing::recordInputsOf(folder, "decoder_joint_argmax");
     const auto words = tokens({{5, kHello}}, kChunk);
     struct Case {
         const char* value;
@@ -171,17 +118,19 @@ TEST(StreamingNemotronMultilingualStream, ReusesTheTokenInputUnlessPreallocation
         const ScopedVariable variable("VELOMIR_DISABLE_TOKEN_PREALLOC", c.value);
         Manager manager;
         manager.loadModels(folder);
-        tokenInputs().fed.clear();  // the warm-up's
+        testing::RecordedInputs::shared().take();  // the warm-up's
         manager.processAudio(words);
-        const auto& fed = tokenInputs().fed;
+        std::vector<testing::RecordedInput> fed;
+        for (auto& input : testing::RecordedInputs::shared().take())
+            if (input.name == "token") fed.push_back(std::move(input));
         // 14 frames, one more step at the frame that emitted; the blank first, then the token.
         ASSERT_EQ(fed.size(), 15u);
-        EXPECT_EQ(fed[0].second, 12);
-        EXPECT_EQ(fed[5].second, 12);
-        EXPECT_EQ(fed[6].second, kHello);
-        EXPECT_EQ(fed[14].second, kHello);
+        EXPECT_EQ(fed[0].firstValue, 12);
+        EXPECT_EQ(fed[5].firstValue, 12);
+        EXPECT_EQ(fed[6].firstValue, kHello);
+        EXPECT_EQ(fed[14].firstValue, kHello);
         std::set<const coreml::MLMultiArray*> arrays;
-        for (const auto& [array, value] : fed) arrays.insert(array.get());
+        for (const auto& input : fed) arrays.insert(input.array.get());
         EXPECT_EQ(arrays.size(), c.reused ? 1u : fed.size());
     }
 }

@@ -125,7 +125,8 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"nemotron-multilingual-faults",
          "the nemotron-multilingual set and folders of one fault each as faults/NAME: b3-without-projection (an encoder "
          "without encoder_proj, B3 alone), projection-641 (encoder_proj 641 wide, B3 alone), no-encoded (B1 and an "
-         "encoder without encoded), b1-, b2-, b3- and decoder-without-c-out, joint-without-logits, never-blank (B2)",
+         "encoder without encoded), b1-, b2-, b3- and decoder-without-c-out, joint-without-logits, never-blank (B2), no-cache-time-out (B2, an "
+         "encoder without cache_time_out)",
          false, {Repo::nemotronMultilingual},
          [](const fs::path& hub) {
              writeNemotronMultilingualRepository(hub);

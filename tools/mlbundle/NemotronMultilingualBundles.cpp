@@ -267,6 +267,8 @@ void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder) 
          {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"decoder", {"c_out"}}}}},
         {"joint-without-logits", {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"joint", {"logits"}}}}},
         {"never-blank", {.neverBlank = true, .droppedModels = only({"decoder_joint_argmax"})}},
+        {"no-cache-time-out",
+         {.droppedModels = only({"decoder_joint_argmax"}), .droppedOutputs = {{"encoder", {"cache_time_out"}}}}},
     };
     for (const auto& [name, layout] : faults) writeNemotronMultilingualBundles(folder / name, layout);
 }

@@ -57,7 +57,8 @@ void writeNemotronMultilingualBundles(const std::filesystem::path& folder, const
 
 // Folders of one fault each below `folder`, by name: b3-without-projection, projection-641,
 // no-encoded, b1-without-c-out, b2-without-c-out, b3-without-c-out, decoder-without-c-out,
-// joint-without-logits and never-blank (see the set's description in GeneratedSets.cpp).
+// joint-without-logits, never-blank and no-cache-time-out (see the set's description in
+// GeneratedSets.cpp).
 void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder);
 
 }  // namespace mlbundle

@@ -83,6 +83,10 @@ for value in "" 0; do
 done
 velomir 0 ml-nemotron stream "$latin" "$scratch/words.wav" --feed process:44800 --tick-clock
 printed "nanos prep 3000000 enc 3000000 dec 3000000"
+# A prefetch whose encoder gives no cache output is dropped: the chunk encodes itself, the same words.
+velomir 0 ml-nemotron stream "$faults/no-cache-time-out" "$scratch/words.wav" --feed process:44800 --tick-clock
+expect_words
+printed "nanos prep 3000000 enc 3000000 dec 3000000"
 
 # Languages and terminal punctuation: the first tag sets the language, zh closes with "。".
 velomir 0 ml-nemotron stream "$served" "$scratch/words.wav" --punct

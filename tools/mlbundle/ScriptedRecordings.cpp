@@ -9,6 +9,7 @@
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
@@ -186,6 +187,36 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
                                     foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
                                     " seconds long, not " + foundation::fixedDecimal(length, 1));
     writeSamples(recording.samples(length), file);
+}
+
+void writeNemotronTokensRecording(std::string_view script, double seconds, const std::filesystem::path& file) {
+    if (!(seconds > 0 && seconds <= kLongestScriptedRecordingSeconds))
+        throw std::invalid_argument("the recording lasts more than 0 and at most " +
+                                    foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) + " seconds");
+    const auto sampleCount = recordingSampleCount(seconds);
+    const auto number = [&](std::string_view text) {
+        std::int64_t value = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || value < 0 || text.empty())
+            throw std::invalid_argument("a token script is ID@CELL entries separated by commas, not '" +
+                                        std::string(script) + "'");
+        return value;
+    };
+    std::vector<EouCell> cells;
+    for (std::size_t start = 0; start < script.size();) {
+        const std::size_t comma = std::min(script.find(',', start), script.size());
+        const auto entry = script.substr(start, comma - start);
+        const auto at = entry.find('@');
+        const auto id = number(entry.substr(0, at == std::string_view::npos ? entry.size() : at));
+        const auto cell = number(at == std::string_view::npos ? std::string_view() : entry.substr(at + 1));
+        if (id >= std::int64_t(nemotronMultilingualPieces().size()))
+            throw std::invalid_argument("token " + std::to_string(id) + " is not in the set's vocabulary");
+        if (std::size_t(cell + 1) * std::size_t(kEouCellSamples) > sampleCount)
+            throw std::invalid_argument("cell " + std::to_string(cell) + " lies beyond the recording's end");
+        cells.push_back({cell, std::size_t(id)});
+        start = comma + 1;
+    }
+    writeSamples(eouScriptedAudio(cells, sampleCount), file);
 }
 
 void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file) {

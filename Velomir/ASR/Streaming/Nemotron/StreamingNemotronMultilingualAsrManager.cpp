@@ -15,7 +15,7 @@
 namespace velomir {
 namespace {
 
-coreml::MLModelConfiguration defaultConfiguration() {
+coreml::MLModelConfiguration defaultMultilingualConfiguration() {
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
     configuration.allowLowPrecisionAccumulationOnGPU = true;
@@ -36,7 +36,7 @@ StreamingNemotronMultilingualAsrManager::StreamingNemotronMultilingualAsrManager
     const foundation::Clock& clock)
     : audioConverter_(16000.0), statefulModelsSupported_(statefulModelsSupported), clock_(clock),
       lastToken_(narrow(config_.blankIdx)), currentPromptId_(narrow(config_.defaultPromptId)),
-      mlConfiguration_(configuration.value_or(defaultConfiguration())) {}
+      mlConfiguration_(configuration.value_or(defaultMultilingualConfiguration())) {}
 
 StreamingNemotronMultilingualAsrManager::~StreamingNemotronMultilingualAsrManager() = default;
 

@@ -235,6 +235,8 @@ public:
     std::int64_t specWindowsHitNonBlank() const;
     std::int64_t detectedBlankSpanCount() const;
     std::int64_t blankRescueCount() const;
+    // Any Unicode scalar of `text` is a letter, mark or number, of any script.
+    static bool containsAlphanumeric(std::string_view text);
 
 private:
     using Lock = std::lock_guard<std::mutex>;
@@ -260,6 +262,13 @@ private:
         ArrayRef encoded, encoderProj, cacheChannel, cacheTime, cacheLen, melCache;
     };
     struct PrefetchInputs;
+    // The failure messages of one caller of the step paths, and whether its bare path runs with
+    // the bare models' prediction options.
+    struct StepPathFailures {
+        const char *projected, *argmax, *merged, *decoder, *joint;
+        bool bareOptions;
+    };
+    struct RescueSnapshot;
     static constexpr std::size_t kEncoderFrameSamples = 1280;  // one 80 ms encoder frame at 16 kHz
 
     // A model output's array; null when absent or not an array.
@@ -289,7 +298,17 @@ private:
                                   const ChunkDecoding& chunk, const char* frameInput, const ArrayRef& frame,
                                   const char* failure);
     StepChoice runBareStepLocked(const ArrayRef& token, const ArrayRef& tokenLength, const ChunkDecoding& chunk,
-                                 const ArrayRef& encoderStep);
+                                 const ArrayRef& encoderStep, const StepPathFailures& failures);
+    // One step at the frame by the first path the loaded models allow (projectedStep null: no B3).
+    StepChoice runStepLocked(const ArrayRef& token, const ArrayRef& tokenLength, const ChunkDecoding& chunk,
+                             const ArrayRef& encoderStep, const ArrayRef& projectedStep,
+                             const StepPathFailures& failures);
+    // The "token" and "token_length" inputs for `token`: the reusable buffers, or new arrays.
+    std::pair<ArrayRef, ArrayRef> tokenInputsLocked(std::int32_t token, bool fresh) const;
+    // Speculative (StreamingNemotronMultilingualAsrManagerSpeculative.cpp).
+    bool speculativeDecodingChosenLocked(const ChunkDecoding& chunk) const;
+    void decodeChunkSpeculativelyLocked(ChunkDecoding& chunk);
+    void drainHitFrameLocked(std::int64_t frame, ChunkDecoding& chunk);
     // Commit (StreamingNemotronMultilingualAsrManagerCommit.cpp).
     void commitEmittedToken(std::int64_t id, std::int64_t frame, ArrayRef h, ArrayRef c, ChunkDecoding& chunk);
     void recordTokenTiming(std::int64_t id, std::int64_t frame);
@@ -320,6 +339,13 @@ private:
     void loadDecoderJointForVocabulary();
     bool canApplyVocabularyBiasLocked() const;
     std::int64_t biasedArgmaxLocked(const coreml::MLMultiArray& logits);
+    // The "bias-flip" line, when VELOMIR_BIAS_LOG is on.
+    void logBiasFlip(std::int64_t raw, float rawLogit, std::int64_t chosen, float chosenLogit) const;
+    // Blank rescue (StreamingNemotronMultilingualAsrManagerBlankRescue.cpp).
+    static bool blankRescueActive();
+    void accumulateRescueSpanLocked(std::span<const float> samples, std::int64_t startFrame);
+    void closeRescueSpanLocked();
+    void runBlankRescueLocked(const std::vector<float>& audio, std::int64_t firstFrame, std::int64_t endFrame);
     // Warm-up (StreamingNemotronMultilingualAsrManagerWarmUp.cpp): one prediction of each
     // model a chunk starts with, on zeros; never fails, changes no field.
     void warmUp() const;
@@ -354,6 +380,7 @@ private:
         jointPredictionOptions_, decoderJointPredictionOptions_, decoderJointArgmaxPredictionOptions_,
         decoderJointNoEncProjPredictionOptions_, jointNoEncProjBatchedPredictionOptions_;
     ArrayRef encoderStepBuf_, encoderProjStepBuf_, tokenInputBuf_, tokenLenBuf_;
+    ArrayRef encProjBatchReusable_;  // the speculative window [1, K, 640]
     ArrayRef prefetchedEncoded_, prefetchedEncoderProj_, prefetchedCacheChannel_, prefetchedCacheTime_,
         prefetchedCacheLen_;
     std::uint64_t prepNanos_ = 0, encNanos_ = 0, decNanos_ = 0;

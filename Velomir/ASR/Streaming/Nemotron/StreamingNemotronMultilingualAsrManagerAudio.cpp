@@ -18,10 +18,6 @@ constexpr std::size_t kMelHopSamples = 160;
 // Consumed samples are dropped in one move once more than this many chunks of them have gathered.
 constexpr std::size_t kConsumedChunksKept = 16;
 
-// The blank-span rescue's tracker hears every chunk decoded outside a rescue from
-// decodeTrackedChunkLocked; it is not built yet, so it counts as inactive.
-constexpr bool kBlankRescueTracking = false;
-
 }  // namespace
 
 std::size_t StreamingNemotronMultilingualAsrManager::chunkSampleCount() const {
@@ -72,9 +68,13 @@ void StreamingNemotronMultilingualAsrManager::decodeWholeChunksLocked() {
 
 void StreamingNemotronMultilingualAsrManager::decodeTrackedChunkLocked(std::span<const float> chunk,
                                                                        std::optional<std::span<const float>> next) {
-    const bool tracked = kBlankRescueTracking && !inBlankRescue_;
+    // The blank-span rescue's tracker hears every chunk decoded outside a rescue.
+    const bool tracked = blankRescueActive() && !inBlankRescue_;
+    const auto startFrame = rescueFrameCursor_;
     processChunkLocked(chunk, next);
-    if (tracked) rescueFrameCursor_ += std::int64_t(chunk.size() / kEncoderFrameSamples);
+    if (!tracked) return;
+    rescueFrameCursor_ += std::int64_t(chunk.size() / kEncoderFrameSamples);
+    accumulateRescueSpanLocked(chunk, startFrame);
 }
 
 std::string StreamingNemotronMultilingualAsrManager::finish() { return finishWithTokenTimings().first; }
@@ -92,7 +92,7 @@ std::pair<std::string, std::vector<TokenTiming>> StreamingNemotronMultilingualAs
         audioBuffer_.clear();
         audioBufferOffset_ = 0;
     }
-    // An open blank span is closed here once the rescue tracks spans (kBlankRescueTracking).
+    if (blankRescueActive() && rescueSpanOpen_) closeRescueSpanLocked();
 
     const auto decoded = tokenizer_->decode(accumulatedTokenIds_);
     if (!firstDetectedLanguage_) firstDetectedLanguage_ = decoded.detectedLanguage;

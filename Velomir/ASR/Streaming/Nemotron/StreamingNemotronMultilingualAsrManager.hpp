@@ -47,7 +47,13 @@
 // bias needs logits), B1 (decoder_joint), or the bare decoder and joint. Every token is committed
 // at once (StreamingNemotronMultilingualAsrManagerCommit.cpp): ids, timing on the 80 ms grid
 // (tags get none), the bias's history, the first tag's language. The decoder state is written back
-// only when the whole chunk succeeded.
+// only when the whole chunk succeeded. With the batched joint loaded and projected frames, the
+// chunk is decoded speculatively instead (StreamingNemotronMultilingualAsrManagerSpeculative.cpp:
+// K frames a window, blank runs passed over, a hit frame drained by the step paths).
+//
+// Blank-span rescue (StreamingNemotronMultilingualAsrManagerBlankRescue.cpp): loud stretches that
+// decoded to no word are decoded again from a fresh state and their tokens spliced in by time;
+// the live stream's state is saved and restored around that second pass.
 //
 // Serialized: every public call holds the recognizer's lock for its whole length and blocks on
 // the models. The partial callback runs inside the call that decoded the chunk, under that lock:

@@ -131,6 +131,7 @@ private:
         const char e = source_[at_++];
         switch (e) {
         case 'n': return '\n';
+        case 'r': return '\r';
         case 't': return '\t';
         case 'x': {
             if (at_ + 2 > source_.size()) fail("\\x needs two hex digits");

@@ -10,7 +10,7 @@
 //   field(n, v) = delete(n) v;            a definition with parameters, expanded where called
 //   export classify = ...;                a definition the builder may write as a member
 // Expressions, from the tightest binding:
-//   "text"        the bytes of the text (escapes \" \\ \n \t \xHH); "" is the empty string
+//   "text"        the bytes of the text (escapes \" \\ \n \r \t \xHH); "" is the empty string
 //   [a-z0-9_]     one byte of a class; [^ "] one byte (1..255) outside it; ranges and \xHH
 //   name, f(a, b) a definition, a call
 //   table("f.tsv") the union of the rows of a tab-separated file: input, output (absent: the

@@ -1,7 +1,8 @@
 #pragma once
 // The text-normalization grammars' compiler: reads a grammar source (the small text form below)
 // and builds one of its exported transducers with OpenFst, ready to embed: byte labels, no
-// symbol tables, epsilons removed, arcs sorted by input label. This header names no OpenFst type,
+// symbol tables, epsilons removed, determinized and minimized as an acceptor of (input, output,
+// weight) triples, arcs sorted by input label. This header names no OpenFst type,
 // so C++20 code (the benchmark) can call it; the implementation is C++17.
 //
 // A source is a list of statements, each ending in ";":

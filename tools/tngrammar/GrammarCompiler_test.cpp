@@ -70,7 +70,8 @@ TEST_F(GrammarCompilerTest, CompilesEachConstructToWhatItMeans) {
         {R"(export g = delete("a") insert("b") "c";)", "ac", "bc"},
         // The cheaper of two readings wins.
         {R"(export g = "1":"one" <2> | "1":"uno" <1>;)", "1", "uno"},
-        {R"(export g = ("1":"one" | "1":"uno") <0.5> | "1":"un" <0.6>;)", "1", "one"},
+        // A weight after a group weighs every path through it.
+        {R"(export g = ("1":"one" <0.1> | "1":"uno") <0.5> | "1":"un" <0.55>;)", "1", "uno"},
         // Composition reads the left side's output.
         {R"(export g = "1":"one" @ ("one":"eins" | "two":"zwei");)", "1", "eins"},
         // Parameters are bound where the definition is called; "f (x)" is no call.

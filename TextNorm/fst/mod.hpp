@@ -1,6 +1,7 @@
 #pragma once
 // The sixteen grammars the library carries: gzip members of OpenFst binary transducers, linked
-// into the library at build time (tools/tngrammar writes them, EmbedGrammars.cmake links them).
+// into the library at build time (tools/tngrammar compiles them from Resources/grammars,
+// EmbedGrammars.cmake links them).
 // Each has a process-wide cell that loads it on first use, exactly once however many threads ask
 // at the same time, and keeps it until the process ends. A member that does not decompress or
 // parse is a broken build, not bad input: the process ends with a message on standard error.

@@ -4,13 +4,14 @@
 
 #include <fst/arcsort.h>
 #include <fst/closure.h>
-#include <fst/compose.h>
 #include <fst/concat.h>
 #include <fst/connect.h>
-#include <fst/determinize.h>
-#include <fst/encode.h>
-#include <fst/minimize.h>
-#include <fst/rmepsilon.h>
+#include <fst/script/compose.h>
+#include <fst/script/decode.h>
+#include <fst/script/determinize.h>
+#include <fst/script/encode.h>
+#include <fst/script/minimize.h>
+#include <fst/script/rmepsilon.h>
 #include <fst/union.h>
 #include <fst/vector-fst.h>
 #include <zlib.h>
@@ -32,6 +33,9 @@ namespace {
 using Transducer = fst::StdVectorFst;
 using Arc = fst::StdArc;
 using Weight = fst::TropicalWeight;
+// Composition, epsilon removal, determinization and minimization come compiled in OpenFst's
+// script library: their templates cost minutes of compile time, their calls through it nothing.
+namespace script = fst::script;
 
 // Sources and tables are small text files; anything larger is not one of ours.
 constexpr std::uintmax_t maximumSourceBytes = 4u << 20;
@@ -538,10 +542,24 @@ Transducer tableTransducer(const std::string& path, const std::string& where) {
     return machine;
 }
 
+const script::WeightClass& noThreshold() {
+    static const script::WeightClass zero = script::WeightClass::Zero(Weight::Type());
+    return zero;
+}
+
+Transducer fromScript(script::VectorFstClass& machine) { return Transducer(*machine.GetFst<Arc>()); }
+
 // Removes the empty arcs and the states no path uses: keeps the grammars small as they grow.
 void tidy(Transducer& machine) {
-    fst::RmEpsilon(&machine);
-    fst::Connect(&machine);
+    script::VectorFstClass wrapped(machine);
+    script::RmEpsilon(&wrapped, script::RmEpsilonOptions(fst::AUTO_QUEUE, true, noThreshold()));
+    machine = fromScript(wrapped);
+}
+
+Transducer composed(const Transducer& left, const Transducer& right) {
+    script::VectorFstClass result(Arc::Type());
+    script::Compose(script::FstClass(left), script::FstClass(right), &result, fst::ComposeOptions(true));
+    return fromScript(result);
 }
 
 class Evaluator {
@@ -616,10 +634,7 @@ private:
             tidy(right);
             fst::ArcSort(&left, fst::OLabelCompare<Arc>());
             fst::ArcSort(&right, fst::ILabelCompare<Arc>());
-            Transducer result;
-            fst::Compose(left, right, &result);
-            fst::Connect(&result);
-            return result;
+            return composed(left, right);
         }
         }
         throw GrammarSourceError(node.where + ": unknown expression");
@@ -652,13 +667,14 @@ private:
 // and weights, so the best path over a text is the same; a text's composition with it visits a
 // tenth of the states.
 void compact(Transducer& machine) {
-    fst::EncodeMapper<Arc> encoder(fst::kEncodeLabels | fst::kEncodeWeights, fst::ENCODE);
-    fst::Encode(&machine, &encoder);
-    Transducer determinized;
-    fst::Determinize(machine, &determinized);
-    fst::Minimize(&determinized);
-    fst::Decode(&determinized, encoder);
-    machine = std::move(determinized);
+    script::VectorFstClass encoded(machine);
+    script::EncodeMapperClass encoder(Arc::Type(), fst::kEncodeLabels | fst::kEncodeWeights, fst::ENCODE);
+    script::Encode(&encoded, &encoder);
+    script::VectorFstClass determinized(Arc::Type());
+    script::Determinize(encoded, &determinized, script::DeterminizeOptions(fst::kDelta, noThreshold()));
+    script::Minimize(&determinized);
+    script::Decode(&determinized, encoder);
+    machine = fromScript(determinized);
 }
 
 std::string serialized(const Transducer& machine, const std::string& name) {

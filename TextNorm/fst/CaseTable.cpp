@@ -3,9 +3,7 @@
 #include "TextNorm/fst/engine.hpp"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <variant>
 
 namespace textnorm::fst {
 namespace {

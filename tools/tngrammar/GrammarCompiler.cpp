@@ -295,7 +295,7 @@ private:
         includeStack_.pop_back();
     }
 
-    NodePtr node(Node::Kind kind, std::vector<NodePtr> children, const std::string& where) {
+    std::shared_ptr<Node> node(Node::Kind kind, std::vector<NodePtr> children, const std::string& where) {
         auto made = std::make_shared<Node>();
         made->kind = kind;
         made->children = std::move(children);
@@ -362,7 +362,7 @@ private:
                 if (!isSymbol(">")) fail("expected '>'");
                 take();
                 auto weighted = node(Node::Kind::weight, {term}, at);
-                const_cast<Node&>(*weighted).weight = value;
+                weighted->weight = value;
                 term = weighted;
                 continue;
             } else break;
@@ -376,12 +376,12 @@ private:
         const Token& token = peek();
         if (token.kind == TokenKind::string) {
             auto made = node(Node::Kind::string, {}, at);
-            const_cast<Node&>(*made).text = take().text;
+            made->text = take().text;
             return made;
         }
         if (token.kind == TokenKind::byteClass) {
             auto made = node(Node::Kind::byteClass, {}, at);
-            const_cast<Node&>(*made).bytes = take().bytes;
+            made->bytes = take().bytes;
             return made;
         }
         if (isSymbol("(")) {
@@ -395,14 +395,14 @@ private:
             expect("(");
             if (peek().kind != TokenKind::string) fail("table needs a file name");
             auto made = node(Node::Kind::table, {}, at);
-            const_cast<Node&>(*made).text = (file_.parent_path() / take().text).string();
+            made->text = (file_.parent_path() / take().text).string();
             expect(")");
             return made;
         }
         // A call's "(" follows its name directly: "f (x)" is f followed by a group.
         if (!isSymbol("(") || peek().spaced) {
             auto made = node(Node::Kind::reference, {}, at);
-            const_cast<Node&>(*made).text = name;
+            made->text = name;
             return made;
         }
         take();
@@ -417,7 +417,7 @@ private:
             return node(name == "delete" ? Node::Kind::remove : Node::Kind::add, std::move(arguments), at);
         }
         auto made = node(Node::Kind::call, std::move(arguments), at);
-        const_cast<Node&>(*made).text = name;
+        made->text = name;
         return made;
     }
 

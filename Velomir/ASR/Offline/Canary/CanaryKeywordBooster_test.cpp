@@ -29,7 +29,7 @@ std::vector<KeywordDetection> detections(const std::vector<Heard>& heard) {
 }
 
 // A booster whose spotting the cases replace: no models, no tokenizer.
-CanaryKeywordBooster booster(bool insertOnMiss = false, float minSimilarity = 0.5f) {
+CanaryKeywordBooster boosterWith(bool insertOnMiss = false, float minSimilarity = 0.5f) {
     return {CtcKeywordSpotter(CtcModels{}, 1024), nullptr, -10.0f, minSimilarity, 0.97f, insertOnMiss, -5.0f};
 }
 
@@ -47,44 +47,44 @@ TEST(CanaryKeywordBooster, CorrectsTheTranscriptFromTheSpottersDetections) {
         Result expected;
     };
     const std::vector<Case> cases = {
-        {"no detection at the minimum score leaves the text as it came", booster(true), "  Hello   wrld  ", 16000,
+        {"no detection at the minimum score leaves the text as it came", boosterWith(true), "  Hello   wrld  ", 16000,
          {{"World", -10.5f}}, {"  Hello   wrld  ", {}, {}}},
-        {"a counted detection rejoins the words, even when nothing is applied", booster(), "  the   kitchen sink ", 16000,
+        {"a counted detection rejoins the words, even when nothing is applied", boosterWith(), "  the   kitchen sink ", 16000,
          {{"kit", -10.0f}}, {"the kitchen sink", {"kit"}, {}}},
-        {"spellings that differ in case are one term; the higher score wins", booster(), "the zephir wind", 16000,
+        {"spellings that differ in case are one term; the higher score wins", boosterWith(), "the zephir wind", 16000,
          {{"Zephyr", -6.0f}, {"zephyr", -3.0f}, {"ZEPHYR", -3.0f}}, {"the zephyr wind", {"zephyr"}, {"zephyr"}}},
-        {"the window is compared without punctuation", booster(false, 0.7f), "Hello, wrld.", 16000, {{"World", -2.0f}},
+        {"the window is compared without punctuation", boosterWith(false, 0.7f), "Hello, wrld.", 16000, {{"World", -2.0f}},
          {"Hello, World", {"World"}, {"World"}}},
-        {"a term of three words finds no window in two (a tab stays inside a word)", booster(), "New\tYork city", 16000,
+        {"a term of three words finds no window in two (a tab stays inside a word)", boosterWith(), "New\tYork city", 16000,
          {{"New York City", -1.0f}}, {"New\tYork city", {"New York City"}, {}}},
-        {"...and is inserted where it was said when insertion is on", booster(true), "New\tYork city", 16000,
+        {"...and is inserted where it was said when insertion is on", boosterWith(true), "New\tYork city", 16000,
          {{"New York City", -1.0f, 0.2}}, {"New York City New\tYork city", {"New York City"}, {"New York City"}}},
-        {"a window too dissimilar is left alone", booster(), "a completely different text", 16000,
+        {"a window too dissimilar is left alone", boosterWith(), "a completely different text", 16000,
          {{"Kubernetes", -1.0f}}, {"a completely different text", {"Kubernetes"}, {}}},
-        {"a window at 0.97 similarity replaces nothing", booster(), ninetySeven + "bcd", 16000,
+        {"a window at 0.97 similarity replaces nothing", boosterWith(), ninetySeven + "bcd", 16000,
          {{ninetySeven + "xyz", -1.0f}}, {ninetySeven + "bcd", {ninetySeven + "xyz"}, {}}},
-        {"...just below it replaces the window", booster(), ninetySeven.substr(1) + "bcde", 16000,
+        {"...just below it replaces the window", boosterWith(), ninetySeven.substr(1) + "bcde", 16000,
          {{ninetySeven.substr(1) + "wxyz", -1.0f}},
          {ninetySeven.substr(1) + "wxyz", {ninetySeven.substr(1) + "wxyz"}, {ninetySeven.substr(1) + "wxyz"}}},
-        {"...at 0.97 with insertion on, the term is inserted instead", booster(true), ninetySeven + "bcd", 16000,
+        {"...at 0.97 with insertion on, the term is inserted instead", boosterWith(true), ninetySeven + "bcd", 16000,
          {{ninetySeven + "xyz", -1.0f, 1.0}},
          {ninetySeven + "bcd " + ninetySeven + "xyz", {ninetySeven + "xyz"}, {ninetySeven + "xyz"}}},
-        {"insertion needs the score floor", booster(true), "alpha beta", 16000, {{"Kubernetes", -6.0f, 0.0}},
+        {"insertion needs the score floor", boosterWith(true), "alpha beta", 16000, {{"Kubernetes", -6.0f, 0.0}},
          {"alpha beta", {"Kubernetes"}, {}}},
-        {"4.5 s of 10 s among 10 words goes before the sixth", booster(true), tenWords, 160000,
+        {"4.5 s of 10 s among 10 words goes before the sixth", boosterWith(true), tenWords, 160000,
          {{"Velomir", -1.0f, 4.5}}, {"w1 w2 w3 w4 w5 Velomir w6 w7 w8 w9 w10", {"Velomir"}, {"Velomir"}}},
-        {"a start past the end goes at the end", booster(true), tenWords, 160000, {{"Velomir", -1.0f, 12.0}},
+        {"a start past the end goes at the end", boosterWith(true), tenWords, 160000, {{"Velomir", -1.0f, 12.0}},
          {tenWords + " Velomir", {"Velomir"}, {"Velomir"}}},
-        {"empty audio does not divide by zero", booster(true), "alpha beta", 0, {{"Velomir", -1.0f, 0.5}},
+        {"empty audio does not divide by zero", boosterWith(true), "alpha beta", 0, {{"Velomir", -1.0f, 0.5}},
          {"alpha beta Velomir", {"Velomir"}, {"Velomir"}}},
-        {"an empty transcript stays empty", booster(true), "", 16000, {{"Velomir", -1.0f}}, {"", {"Velomir"}, {}}},
+        {"an empty transcript stays empty", boosterWith(true), "", 16000, {{"Velomir", -1.0f}}, {"", {"Velomir"}, {}}},
         // More words first, then the higher score, then the spotter's order; "detected" ascending.
-        {"longer terms, then higher scores, then the spotter's order", booster(), "alfa bravo charley delta echo", 16000,
+        {"longer terms, then higher scores, then the spotter's order", boosterWith(), "alfa bravo charley delta echo", 16000,
          {{"Alpha", -2.0f}, {"Echoo", -2.0f}, {"Bravoo", -1.0f}, {"Charlie Delta", -4.0f}},
          {"Alpha Bravoo Charlie Delta Echoo",
           {"Alpha", "Bravoo", "Charlie Delta", "Echoo"},
           {"Charlie Delta", "Bravoo", "Alpha", "Echoo"}}},
-        {"each term sees the words as the terms before it left them", booster(), "hana", 16000,
+        {"each term sees the words as the terms before it left them", boosterWith(), "hana", 16000,
          {{"Hanna", -1.0f}, {"Anna", -1.0f}}, {"Hanna", {"Anna", "Hanna"}, {"Hanna"}}},
     };
     for (const auto& c : cases) {

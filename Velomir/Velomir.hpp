@@ -91,6 +91,8 @@
 #include "Velomir/Diarization/EndToEnd/DiarizerTimelineConfig.hpp"
 #include "Velomir/Diarization/EndToEnd/DiarizerTimelineError.hpp"
 #include "Velomir/Diarization/EndToEnd/DiarizerTimelineUpdate.hpp"
+#include "Velomir/Diarization/EndToEnd/OfflineSortformerDiarizer.hpp"
+#include "Velomir/Diarization/EndToEnd/OfflineSortformerModels.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerConfig.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerError.hpp"

@@ -38,6 +38,7 @@ CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 CommandGroup variantsGroup();
 CommandGroup lseendGroup();
+CommandGroup sortformerOfflineGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -51,6 +52,7 @@ const std::vector<CommandGroup>& commandGroups() {
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
+        sortformerOfflineGroup(),
     };
     return groups;
 }

@@ -96,7 +96,7 @@ CanaryKeywordBooster CanaryKeywordBooster::create(float minScore, float minSimil
 CustomVocabularyContext CanaryKeywordBooster::preparedVocabulary(const CustomVocabularyContext& vocabulary) const {
     CustomVocabularyContext prepared = vocabulary;
     for (auto& term : prepared.terms) {
-        if (term.ctcTokenIds && !term.ctcTokenIds->empty()) continue;
+        if ((term.ctcTokenIds && !term.ctcTokenIds->empty()) || !tokenizer) continue;
         term = CustomVocabularyTerm(term.text, term.weight, term.aliases, term.tokenIds,
                                     tokenizer->bpeTokenizer().encodeWord(term.text, true));
     }

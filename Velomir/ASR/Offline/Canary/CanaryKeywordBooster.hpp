@@ -53,6 +53,7 @@ struct CanaryKeywordBooster {
 
     // The vocabulary as the spotter gets it: a term with CTC token ids as it is, any other one
     // rebuilt with the tokenizer's ids of its text (word mark in front); the thresholds kept.
+    // Without a tokenizer every term stays as given (the spotter then reads its tokenIds).
     CustomVocabularyContext preparedVocabulary(const CustomVocabularyContext& vocabulary) const;
     // What apply makes of the spotter's detections over `sampleCount` samples: the steps after
     // spotting, which need neither the models nor the tokenizer.

@@ -152,6 +152,7 @@ TEST_F(CanaryKeywordBoosterModelsTest, TermsWithoutCtcIdsGetTheTokenizersWithThe
     auto others = prepared;
     others.terms = vocabulary.terms;
     EXPECT_EQ(others, vocabulary);  // every threshold as it was
+    EXPECT_EQ(boosterWith().preparedVocabulary(vocabulary), vocabulary);  // no tokenizer: the terms as given
 }
 
 TEST_F(CanaryKeywordBoosterModelsTest, CreateWithoutADataFolderFailsForTheTokenizer) {

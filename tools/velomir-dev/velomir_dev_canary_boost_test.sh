@@ -35,13 +35,11 @@ expect_in err "CTC models already present at: $ctc" "the second run"
 [ "$(requests)" = "$before" ] || fail "the second run asked the hub: $(cat "$testhub_folder/requests")"
 
 # "world" is 0.667 like "wordle": above that floor nothing is replaced; with insertion on, the
-# term is added beside the words. (Where: the booster scores the blank at id 1024, as the 110M
-# model has it, and the generated set's blank is id 44, so every alignment may open on free
-# blanks from the first frame and the spotted start times read 0.)
+# term goes where it was heard (0.88 s of 3 s among three words: before the second).
 velomir 0 canary "$scratch/clip.wav" --vocabulary "$scratch/terms.txt" --min-similarity 0.7
 boosted "boosted Hello world again." "detected [Wordle]" "applied []"
 velomir 0 canary "$scratch/clip.wav" --vocabulary "$scratch/terms.txt" --min-similarity 0.7 --insert-on-miss
-boosted "boosted Wordle Hello world again." "detected [Wordle]" "applied [Wordle]"
+boosted "boosted Hello Wordle world again." "detected [Wordle]" "applied [Wordle]"
 velomir 0 canary "$scratch/clip.wav" --vocabulary "$scratch/terms.txt" --min-score -0.5 --insert-on-miss
 expect_in out "boosted Hello Wordle again." "a score floor the scripted term reaches"
 echo Velomir > "$scratch/unheard.txt"

@@ -125,6 +125,12 @@ TEST_F(CanaryKeywordBoosterModelsTest, CreateFetchesTheCtcSetOnceAndHearsTheTerm
     EXPECT_EQ(booster.apply("Hello world again.", std::vector<float>(48000, 0.0f), vocabulary),
               (Result{"Hello world again.", {}, {}}));
 
+    // Too unlike "world" to replace it: inserted where the spotter heard it (0.88 s of 3 s, 3 words).
+    auto inserting = booster;
+    inserting.minSimilarity = 0.9f;
+    inserting.insertOnMiss = true;
+    EXPECT_EQ(inserting.apply("Hello world again.", samples, vocabulary).text, "Hello Wordle world again.");
+
     // Beyond one 15 s window the spotter reads overlapping windows and still hears it.
     auto longer = samples;
     longer.resize(20 * 16000, 0.0f);

@@ -2,6 +2,15 @@
 #include "TextNorm/fst/engine.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/fst/normalizers.hpp"
+#include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/date.hpp"
+#include "TextNorm/itn/en/decimal.hpp"
+#include "TextNorm/itn/en/fraction.hpp"
+#include "TextNorm/itn/en/money.hpp"
+#include "TextNorm/itn/en/ordinal.hpp"
+#include "TextNorm/itn/en/time.hpp"
+#include "TextNorm/itn/en/whitelist.hpp"
+#include "TextNorm/itn/en/word.hpp"
 #include "TextNorm/lib/textnorm.h"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
@@ -78,6 +87,41 @@ void runApply(commandline::CommandArguments& arguments) {
     printAnswer(textnorm::fst::apply_grammar(*grammar, text));
 }
 
+// The rule passes by name; itn.cardinal reads with the plain reader unless --aviation asks for the
+// grouped one.
+using RulePass = std::optional<std::string> (*)(std::string_view);
+struct NamedPass {
+    std::string_view name;
+    RulePass pass;
+};
+namespace itn = textnorm::itn::en;
+constexpr NamedPass rulePasses[] = {
+    {"itn.cardinal", [](std::string_view text) { return itn::cardinal::parse(text, itn::words_to_number); }},
+    {"itn.ordinal", itn::ordinal::parse},
+    {"itn.fraction", itn::fraction::parse},
+    {"itn.date", itn::date::parse},
+    {"itn.time", itn::time::parse},
+    {"itn.whitelist", itn::whitelist::parse},
+    {"itn.word", itn::word::parse},
+    {"itn.decimal", itn::decimal::parse},
+    {"itn.money", itn::money::parse},
+};
+
+void runPass(commandline::CommandArguments& arguments) {
+    const bool aviation = arguments.flag("--aviation");
+    const auto name = arguments.positional("PASS");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    if (aviation && name != "itn.cardinal") throw commandline::UsageError("--aviation belongs to itn.cardinal only");
+    if (aviation) return printAnswer(itn::cardinal::parse(text, itn::words_to_number_aviation));
+    std::string known;
+    for (const auto& rule : rulePasses) {
+        if (rule.name == name) return printAnswer(rule.pass(text));
+        known += (known.empty() ? "" : ", ") + std::string(rule.name);
+    }
+    throw commandline::UsageError("no pass '" + name + "' (" + known + ")");
+}
+
 void runVersion(commandline::CommandArguments& arguments) {
     arguments.finish();
     const char* first = nemo_version();
@@ -118,6 +162,7 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "classify") return runClassify(arguments);
     if (command == "apply") return runApply(arguments);
     if (command == "version") return runVersion(arguments);
+    if (command == "pass") return runPass(arguments);
     if (command == "stress-load") return runStressLoad(arguments);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
@@ -130,6 +175,10 @@ CommandGroup tnGroup() {
             {{"tn fst LANG TEXT", "prints nemo_tn_fst(TEXT, LANG); \"(null)\" and status 1 when it returns NULL"},
              {"tn classify LANG TEXT", "prints LANG's classify grammar's tagging of TEXT, \"(none)\" for no answer"},
              {"tn apply GRAMMAR TEXT", "prints the best output of the gzip grammar file GRAMMAR over TEXT, or \"(none)\""},
+             {"tn pass [--aviation] PASS TEXT",
+              "prints the rule pass PASS's answer for TEXT, \"(none)\" for no answer: itn.cardinal (--aviation:\n"
+              "      read digit groups, as in years), itn.ordinal, itn.fraction, itn.date, itn.time, itn.whitelist,\n"
+              "      itn.word, itn.decimal, itn.money"},
              {"tn version", "prints nemo_version() and whether two calls return the same pointer"},
              {"tn stress-load [--threads N] LANG",
               "normalizes in N threads at once (8 by default), then prints how often each of LANG's\n"

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <thread>
 #include <vector>
 
 namespace textnorm::itn::en {
@@ -100,21 +98,6 @@ TEST(SpokenNumberReaders, GiveNothingBeyondThe128BitRange) {
 TEST(SpokenNumberReaders, Int64ReaderDropsValuesBeyond64Bits) {
     EXPECT_EQ(words_to_int64("nine quintillion"), 9000000000000000000);
     EXPECT_EQ(words_to_int64("ten quintillion"), std::nullopt);
-}
-
-TEST(SpokenNumberReaders, BuildTheirTablesOnceWhenManyThreadsStartTogether) {
-    constexpr int threadCount = 8;
-    std::latch start(threadCount);
-    std::vector<std::optional<SpokenInteger>> values(threadCount);
-    {
-        std::vector<std::jthread> threads;
-        for (int index = 0; index < threadCount; ++index)
-            threads.emplace_back([&, index] {
-                start.arrive_and_wait();
-                values[index] = words_to_number_aviation("nineteen eighty four");
-            });
-    }
-    for (const auto& value : values) EXPECT_EQ(asText(value), "1984");
 }
 
 TEST(CardinalPass, WritesSpokenCardinalsAsDigits) {

@@ -37,7 +37,7 @@ namespace Nemotron3 {
 inline constexpr std::string_view silenceEmbeddingFile = "learnable_sil_emb.bin";
 inline constexpr std::string_view preEncodeProjectionFile = "pre_encode_proj_t.bin";
 inline constexpr std::string_view weightsVersionTag = "ga-2026-09-23";
-inline constexpr std::string_view weightsDirectory = ".velomir-nemotron3-weights";
+inline constexpr std::string_view releaseMarkerFile = ".velomir-nemotron3-weights";
 const NameSet& requiredModels();
 }  // namespace Nemotron3
 

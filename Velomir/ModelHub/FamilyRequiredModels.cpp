@@ -170,6 +170,12 @@ NameSet SenseVoice::requiredModels(std::optional<std::string_view> variant) {
     return names({preprocessorFile, model});
 }
 
+NameSet SenseVoice::requiredModels(SenseVoiceEncoderPrecision precision) {
+    NameSet set = compiledModels({preprocessor, encoderName(precision)});
+    set.insert(std::string(vocabularyFile));
+    return set;
+}
+
 NameSet LocalVQE::requiredModels(std::optional<std::string_view> variant) {
     if (variant)
         for (auto version : allCases<LocalVqeVariant>())

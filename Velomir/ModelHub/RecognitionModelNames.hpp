@@ -4,6 +4,7 @@
 #include "Velomir/ModelHub/LocalVqeOptions.hpp"
 #include "Velomir/ModelHub/ModelNameSet.hpp"
 #include "Velomir/ModelHub/ParaformerPrecision.hpp"
+#include "Velomir/ModelHub/SenseVoicePrecision.hpp"
 #include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
 
 #include <optional>
@@ -58,6 +59,13 @@ inline constexpr std::string_view vocabularyFile = "vocab.json";
 const NameSet& requiredModels();
 // "int8" and "fp32" pick those builds; anything else the default one.
 NameSet requiredModels(std::optional<std::string_view> variant);
+constexpr std::string_view encoderName(SenseVoiceEncoderPrecision precision) {
+    return precision == SenseVoiceEncoderPrecision::int8   ? modelInt8
+           : precision == SenseVoiceEncoderPrecision::fp32 ? modelFp32
+                                                           : model;
+}
+// The preprocessor, the precision's encoder and vocab.json.
+NameSet requiredModels(SenseVoiceEncoderPrecision precision);
 }  // namespace SenseVoice
 
 namespace CampPlus {

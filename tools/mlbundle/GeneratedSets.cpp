@@ -13,12 +13,14 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/PocketBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
+#include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
@@ -206,6 +208,25 @@ const std::vector<GeneratedSet>& generatedSets() {
              for (const char* output : {"features", "enc_out", "alphas", "logits"})
                  writeParaformerBundles(folder / ("no-" + std::string(output)), {.renamedOutput = output});
              writeParaformerBundles(folder / "no-encoder-int8", {.omittedModel = "ParaformerEncoder_int8"});
+         }},
+        {"nemotron3",
+         "the Nemotron 3 diarizer (low, monolithic; fast32-split with its projection; the silence embedding); slots 0 "
+         "and 1 follow the diarizer set's voices A and B",
+         false, {Repo::nemotron3Diarization},
+         [](const fs::path& hub) { writeNemotron3Bundles(repositoryFolder(hub, Repo::nemotron3Diarization)); }},
+        {"sensevoice", "the SenseVoice offline recognizer in its three precisions; hears the sensevoice recording as its "
+                       "words, with the language and text-norm tags its queries ask for",
+         false, {Repo::senseVoiceSmall},
+         [](const fs::path& hub) { writeSenseVoiceBundles(repositoryFolder(hub, Repo::senseVoiceSmall)); }},
+        {"sensevoice-variants",
+         "unusual and broken SenseVoice sets side by side: half-logits (an fp16 \"ctc_logits\"), no-features, "
+         "no-ctc_logits (that output renamed)",
+         false, {Repo::senseVoiceSmall},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::senseVoiceSmall);
+             writeSenseVoiceBundles(folder / "half-logits", {.halfLogits = true});
+             for (const char* output : {"features", "ctc_logits"})
+                 writeSenseVoiceBundles(folder / ("no-" + std::string(output)), {.renamedOutput = output});
          }},
         {"lseend", "the LS-EEND model (dih3, 100ms, 8 kHz); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::lseendDihard3}, [](const fs::path& hub) {

@@ -1,5 +1,7 @@
 #include "tools/mlbundle/LSEENDBundle.hpp"
 
+#include "tools/mlbundle/MelBandTones.hpp"
+
 #include <cmath>
 #include <string>
 
@@ -11,12 +13,8 @@ constexpr std::int64_t kSampleRate = 8000, kMels = 16, kChunk = 4, kSubsampling 
 constexpr std::int64_t kMelFrames = (kChunk - 1) * kSubsampling + 2 * kContext + 1;
 constexpr std::int64_t kHeadDim = kUnits / kHeads;
 
-// The Slaney mel scale of the diarizer's front end, and the band centred nearest `hz`.
-double slaneyMel(double hz) { return hz < 1000 ? 3 * hz / 200 : 15 + 27 * std::log(hz / 1000) / std::log(6.4); }
-std::int64_t melBand(double hz) {
-    const double step = slaneyMel(double(kSampleRate) / 2) / double(kMels + 1);
-    return std::llround(slaneyMel(hz) / step) - 1;
-}
+// The diarizer front end's band centred nearest `hz`.
+std::int64_t melBand(double hz) { return nearestMelBand(hz, double(kSampleRate) / 2, kMels); }
 
 std::string config() {
     return "{\"chunk_size\": 4, \"frame_duration_seconds\": 0.1, \"max_speakers\": 4, \"sample_rate\": 8000, "

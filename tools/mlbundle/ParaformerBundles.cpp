@@ -1,63 +1,27 @@
 #include "tools/mlbundle/ParaformerBundles.hpp"
 
 #include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/ToneFrames.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <stdexcept>
 
 namespace mlbundle {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::int64_t kFrame = kParaformerFrameSamples, kTokens = kParaformerVocabularySize;
+constexpr std::int64_t kTokens = kParaformerVocabularySize;
 constexpr std::int64_t kFeatures = 560, kEncoderDim = 512, kDecoderFrames = 512, kDecoderTokens = 128;
 constexpr std::int64_t kFirstToneToken = 3;
-constexpr double kToneAmplitude = 0.5, kWaveformScale = 32768.0;
 
 std::string outputName(const ParaformerBundles& layout, const std::string& name) {
     return layout.renamedOutput == name ? name + "_x" : name;
 }
 
-// Rows r of the tone projection over one frame of scaled samples: cosine (or sine) of r cycles
-// per frame, so that a whole-frame tone of amplitude A reads A cos(phase) (A sin(phase)).
-std::vector<float> toneKernels(bool sine) {
-    std::vector<float> weights(std::size_t(kTokens * kFrame), 0.0f);
-    for (std::int64_t r = kFirstToneToken; r < kTokens; ++r)
-        for (std::int64_t n = 0; n < kFrame; ++n) {
-            const double angle = 2.0 * M_PI * double(r) * double(n) / double(kFrame);
-            weights[std::size_t(r * kFrame + n)] =
-                float(2.0 / (double(kFrame) * kWaveformScale) * (sine ? std::sin(angle) : std::cos(angle)));
-        }
-    return weights;
-}
-
 void writePreprocessor(const fs::path& folder, const ParaformerBundles& layout) {
-    BundleBuilder b("main", layout.opset);
-    auto waveform = b.input("waveform", DataType::float32, {1, kFlexible}, {1, 16000});
-    b.rangeShapes("waveform", {{1, 1}, {kFrame, -1}});
-    auto signal = b.op("expand_dims", {{"x", waveform}, {"axes", b.integers("channel_axis", {1})}},
-                       {"signal", DataType::float32, {1, 1, kFlexible}});
-    const Shape bands{1, kTokens, kFlexible};
-    auto strides = b.integers("strides", {kFrame});
-    auto valid = b.text("valid", "valid");
-    std::string squared[2];
-    for (bool sine : {false, true}) {
-        const std::string name = sine ? "sine" : "cosine";
-        auto kernels = b.weight(name + "_kernels", DataType::float32, {kTokens, 1, kFrame}, toneKernels(sine));
-        auto projected = b.op("conv", {{"x", signal}, {"weight", kernels}, {"strides", strides}, {"pad_type", valid}},
-                              {name, DataType::float32, bands});
-        squared[sine] = b.op("mul", {{"x", projected}, {"y", projected}}, {name + "_squared", DataType::float32, bands});
-    }
-    auto energy = b.op("add", {{"x", squared[0]}, {"y", squared[1]}}, {"energy", DataType::float32, bands});
-    auto padded = b.op("pad", {{"x", energy}, {"pad", b.integers("feature_pad", {0, 0, 0, kFeatures - kTokens, 0, 0})},
-                               {"mode", b.text("pad_mode", "constant")}, {"constant_val", b.real("pad_value", 0)}},
-                       {"padded", DataType::float32, {1, kFeatures, kFlexible}});
-    auto features = b.op("transpose", {{"x", padded}, {"perm", b.integers("perm", {0, 2, 1})}},
-                         {outputName(layout, "features"), DataType::float32, {1, kFlexible, kFeatures}});
-    b.output(features, {1, 16000 / kFrame, kFeatures});
-    b.write(folder / "ParaformerPreprocessor.mlmodelc");
+    writeToneFramePreprocessor(folder / "ParaformerPreprocessor.mlmodelc",
+                               {.opset = layout.opset, .firstTone = kFirstToneToken, .tones = kTokens,
+                                .featuresName = outputName(layout, "features")});
 }
 
 const std::vector<Shape>& bucketShapes(std::int64_t width) {
@@ -140,16 +104,7 @@ const std::vector<std::string>& paraformerPieces() {
 }
 
 std::vector<float> paraformerScriptedAudio(const std::vector<ParaformerWord>& words, std::size_t sampleCount) {
-    std::vector<float> samples(sampleCount, 0.0f);
-    for (const auto& word : words) {
-        if (word.token < kFirstToneToken || word.token >= kTokens) throw std::invalid_argument("a Paraformer word outside the tones");
-        const auto start = std::size_t(word.frame * kFrame);
-        if (start + std::size_t(kFrame) > samples.size()) continue;  // past the clip's end
-        for (std::int64_t n = 0; n < kFrame; ++n)
-            samples[start + std::size_t(n)] =
-                float(kToneAmplitude * std::cos(2.0 * M_PI * double(word.token) * double(n) / double(kFrame)));
-    }
-    return samples;
+    return toneFrameAudio(words, sampleCount, kFirstToneToken, kTokens);
 }
 
 std::vector<ParaformerWord> paraformerRecordingScript() {

@@ -1,9 +1,7 @@
 #pragma once
 // The Paraformer offline recognizer's model set, tiny but with the real interface and sizes
 // (both precisions' names), whose recognition is scripted by tones in the audio:
-//   ParaformerPreprocessor  "waveform" [1, N ≥ 960] fp32 (samples × 32768) -> "features"
-//       [1, N / 960, 560]: per 60 ms frame of 960 samples, feature r its energy at r cycles per
-//       frame (r = 3 .. V - 1; 0.25 for a whole-frame tone of amplitude 0.5), the rest zeros.
+//   ParaformerPreprocessor  the tone-frame preprocessor (ToneFrames.hpp) of tones 3 .. V - 1.
 //   ParaformerEncoder, ParaformerEncoder_int8  "speech" [1, 128 | 256 | 512, 560],
 //       "speech_lengths" [1] int32 -> "enc_out" [1, B, 512]: the first 512 features.
 //   ParaformerCifAlphas  "enc_out" [1, B, 512] -> "alphas" [1, B]: 1 on a toned frame (a value
@@ -13,6 +11,8 @@
 //       so a token's row follows its tone (an empty row is blank).
 //   vocab.json  V pieces: "<blank>", "<s>", "</s>", 你 好 世 界, "he@@", "▁llo", "▁world", then
 //       CJK characters; an array, or an object of decimal ids (with one key that is no id).
+#include "tools/mlbundle/ToneFrames.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,7 +21,7 @@
 
 namespace mlbundle {
 
-inline constexpr std::int64_t kParaformerFrameSamples = 960;
+inline constexpr std::int64_t kParaformerFrameSamples = kToneFrameSamples;
 inline constexpr std::int64_t kParaformerVocabularySize = 24;
 
 struct ParaformerBundles {
@@ -34,10 +34,8 @@ struct ParaformerBundles {
 
 const std::vector<std::string>& paraformerPieces();
 
-struct ParaformerWord {
-    std::int64_t frame;  // 60 ms frames from the clip's start
-    std::int64_t token;  // 3 .. kParaformerVocabularySize - 1
-};
+// A word's frame and token (3 .. kParaformerVocabularySize - 1).
+using ParaformerWord = ToneFrameWord;
 // `sampleCount` samples of silence with each word's frame toned (words past the end left out).
 std::vector<float> paraformerScriptedAudio(const std::vector<ParaformerWord>& words, std::size_t sampleCount);
 // 你 好 世 界 he@@ ▁llo ▁world, one every 5 frames from frame 2 (to 1.98 s).

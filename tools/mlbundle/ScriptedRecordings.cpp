@@ -10,6 +10,7 @@
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/ParaformerBundles.hpp"
+#include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
 #include <algorithm>
@@ -68,6 +69,9 @@ std::vector<float> cohereSamples(double seconds) {
 }
 std::vector<float> paraformerSamples(double seconds) {
     return paraformerScriptedAudio(paraformerRecordingScript(), recordingSampleCount(seconds));
+}
+std::vector<float> senseVoiceSamples(double seconds) {
+    return senseVoiceScriptedAudio(senseVoiceRecordingScript(), recordingSampleCount(seconds));
 }
 std::vector<float> silenceSamples(double seconds) { return std::vector<float>(recordingSampleCount(seconds), 0.0f); }
 
@@ -146,6 +150,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          0.005, cohereSamples},
         {"paraformer", "the Paraformer set's words, one 60 ms tone every 5 frames from 0.12 s to 1.98 s", 3, 1.98,
          paraformerSamples},
+        {"sensevoice", "\"hello world again\" in the SenseVoice set's 60 ms tones at frames 2, 4, 9 and 14 (to 0.9 s)", 2,
+         0.9, senseVoiceSamples},
         {"nemotron", "\"Hello world again.\" in the nemotron set's tones from 0.16 to 0.72 s, then silence", 2,
          double(kNemotronRecordingEndCell * kEouCellSamples) / kScriptedRecordingRate,
          [](double seconds) { return nemotronRecording(recordingSampleCount(seconds)); }},

@@ -1,5 +1,8 @@
 #include "tools/mlbundle/SortformerBundle.hpp"
 
+#include "tools/mlbundle/MelBandTones.hpp"
+#include "tools/mlbundle/SpeakerCachePacking.hpp"
+
 #include <cmath>
 #include <string>
 
@@ -7,23 +10,6 @@ namespace mlbundle {
 namespace {
 
 constexpr std::int64_t kMelBands = 128, kSubsampling = 8, kDims = 512, kSpeakers = 4;
-
-// The Slaney mel scale the diarizer's front end uses, and the band centred nearest `hz`.
-double slaneyMel(double hz) { return hz < 1000 ? 3 * hz / 200 : 15 + 27 * std::log(hz / 1000) / std::log(6.4); }
-std::int64_t melBand(double hz) {
-    const double step = slaneyMel(8000) / double(kMelBands + 1);
-    return std::llround(slaneyMel(hz) / step) - 1;
-}
-
-// The pick of the three bands around each carrier, averaged: 2 x 128.
-std::vector<float> carrierPick(double carrierAHz, double carrierBHz) {
-    std::vector<float> pick(std::size_t(2 * kMelBands), 0.0f);
-    const std::int64_t bands[2] = {melBand(carrierAHz), melBand(carrierBHz)};
-    for (std::int64_t voice = 0; voice < 2; ++voice)
-        for (std::int64_t band = bands[voice] - 1; band <= bands[voice] + 1; ++band)
-            pick[std::size_t(voice * kMelBands + band)] = 1.0f / 3;
-    return pick;
-}
 
 std::string suffixed(const SortformerBundle& layout, const std::string& name) {
     return layout.plainNames ? name : name + "_out";
@@ -49,7 +35,7 @@ void writeSortformerBundle(const std::filesystem::path& bundle, const Sortformer
                        {"groups", DataType::float32, {1, frames, kSubsampling, kMelBands}});
     auto mean = b.op("reduce_mean", {{"x", groups}, {"axes", b.integers("group_axes", {2})}, {"keep_dims", b.flag("drop", false)}},
                      {"frame_mel", DataType::float32, {1, frames, kMelBands}});
-    const auto pick = carrierPick(layout.carrierAHz, layout.carrierBHz);
+    const auto pick = carrierBandPick(layout.carrierAHz, layout.carrierBHz);
     auto carriers = b.op("linear", {{"x", mean}, {"weight", b.weight("carrier_pick", DataType::float32, {2, kMelBands}, pick)},
                                     {"bias", b.constant("carrier_offset", DataType::float32, {2}, {20, 20})}},
                          {"carriers", DataType::float32, {1, frames, 2}});
@@ -59,31 +45,8 @@ void writeSortformerBundle(const std::filesystem::path& bundle, const Sortformer
                            {"embeddings", DataType::float32, {1, frames, kDims}});
 
     // Predictions of every row in the model's packing: cache rows, FIFO rows, chunk rows.
-    auto cacheRows = b.op("reshape", {{"x", spkcache}, {"shape", b.integers("cache_rows_shape", {cache, kDims})}},
-                          {"cache_rows", DataType::float32, {cache, kDims}});
-    auto fifoRows = b.op("reshape", {{"x", fifoIn}, {"shape", b.integers("fifo_rows_shape", {fifo, kDims})}},
-                         {"fifo_rows", DataType::float32, {fifo, kDims}});
-    auto chunkRows = b.op("reshape", {{"x", embeddings}, {"shape", b.integers("chunk_rows_shape", {frames, kDims})}},
-                          {"chunk_rows", DataType::float32, {frames, kDims}});
-    auto all = b.op("concat", {{"values", std::vector<std::string>{cacheRows, fifoRows, chunkRows}}, {"axis", b.integer("row_axis", 0)},
-                               {"interleave", b.flag("rows_no_interleave", false)}},
-                    {"all_rows", DataType::float32, {rows, kDims}});
-    auto row = b.op("range_1d", {{"start", b.integer("row_start", 0)}, {"end", b.integer("row_end", rows)}, {"step", b.integer("row_step", 1)}},
-                    {"row", DataType::int32, {rows}});
-    auto cached = b.op("minimum", {{"x", spkcacheLengths}, {"y", b.integer("cache_capacity", cache)}}, {"cached", DataType::int32, {1}});
-    auto queued = b.op("minimum", {{"x", fifoLengths}, {"y", b.integer("fifo_capacity", fifo)}}, {"queued", DataType::int32, {1}});
-    auto remembered = b.op("add", {{"x", cached}, {"y", queued}}, {"remembered", DataType::int32, {1}});
-    auto inCache = b.op("less", {{"x", row}, {"y", cached}}, {"in_cache", DataType::boolean, {rows}});
-    auto inFifo = b.op("less", {{"x", row}, {"y", remembered}}, {"in_fifo", DataType::boolean, {rows}});
-    auto fifoOffset = b.op("sub", {{"x", row}, {"y", cached}}, {"fifo_offset", DataType::int32, {rows}});
-    auto fifoIndex = b.op("add", {{"x", fifoOffset}, {"y", b.integer("fifo_base", cache)}}, {"fifo_index", DataType::int32, {rows}});
-    auto chunkOffset = b.op("sub", {{"x", row}, {"y", remembered}}, {"chunk_offset", DataType::int32, {rows}});
-    auto chunkIndex = b.op("add", {{"x", chunkOffset}, {"y", b.integer("chunk_base", cache + fifo)}}, {"chunk_index", DataType::int32, {rows}});
-    auto notCache = b.op("select", {{"cond", inFifo}, {"a", fifoIndex}, {"b", chunkIndex}}, {"not_cache_index", DataType::int32, {rows}});
-    auto packed = b.op("select", {{"cond", inCache}, {"a", row}, {"b", notCache}}, {"packed_index", DataType::int32, {rows}});
-    auto bounded = b.op("minimum", {{"x", packed}, {"y", b.integer("last_row", rows - 1)}}, {"bounded_index", DataType::int32, {rows}});
-    auto gathered = b.op("gather", {{"x", all}, {"indices", bounded}, {"axis", b.integer("gather_axis", 0)}},
-                         {"packed_rows", DataType::float32, {rows, kDims}});
+    const auto gathered = packSpeakerCacheSequence(
+        b, {spkcache, spkcacheLengths, fifoIn, fifoLengths, embeddings, cache, fifo, frames, kDims});
     std::vector<float> slotWeights(std::size_t(kSpeakers * kDims), 0.0f);
     slotWeights[0] = float(layout.gain);
     slotWeights[std::size_t(kDims + 1)] = float(layout.gain);
@@ -129,7 +92,7 @@ void writeOfflineSortformerBundle(const std::filesystem::path& bundle, const Off
                      {"band_mel", DataType::float32, {1, kMelBands, frames}});
     auto frameMajor = b.op("transpose", {{"x", mean}, {"perm", b.integers("to_frames", {0, 2, 1})}},
                            {"frame_mel", DataType::float32, {1, frames, kMelBands}});
-    auto carriers = b.op("linear", {{"x", frameMajor}, {"weight", weight("carrier_pick", {2, kMelBands}, carrierPick(layout.carrierAHz, layout.carrierBHz))},
+    auto carriers = b.op("linear", {{"x", frameMajor}, {"weight", weight("carrier_pick", {2, kMelBands}, carrierBandPick(layout.carrierAHz, layout.carrierBHz))},
                                     {"bias", b.constant("carrier_offset", DataType::float32, {2}, {20, 20})}},
                          {"carriers", DataType::float32, {1, frames, 2}});
     const auto gain = float(layout.gain);

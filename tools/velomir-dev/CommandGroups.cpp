@@ -33,6 +33,7 @@ CommandGroup timelineGroup();
 CommandGroup canaryGroup();
 CommandGroup cohereGroup();
 CommandGroup paraformerGroup();
+CommandGroup senseVoiceGroup();
 CommandGroup tnGroup();
 CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
@@ -40,6 +41,7 @@ CommandGroup variantsGroup();
 CommandGroup lseendGroup();
 CommandGroup sortformerOfflineGroup();
 CommandGroup sessionGroup();
+CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -49,12 +51,14 @@ const std::vector<CommandGroup>& commandGroups() {
         campPlusGroup(), timelineGroup(),
         diarizeStreamGroup(),
         canaryGroup(), cohereGroup(), paraformerGroup(),
+        senseVoiceGroup(),
         tnGroup(),
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
         sortformerOfflineGroup(),
         sessionGroup(),
+        nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
     };
     return groups;
 }

@@ -38,16 +38,21 @@ std::string ctcTokensToText(const std::vector<int>& ids, const TokenVocabulary& 
     return displayText(vocabulary, ids);
 }
 
-std::string ctcGreedyDecode(const CtcFrameMatrix& logProbs, const TokenVocabulary& vocabulary, int blankId) {
+std::vector<int> ctcCollapse(const std::vector<int>& frameIds, int blankId) {
     std::vector<int> emitted;
     int previous = -1;
-    for (const auto& row : logProbs) {
-        if (row.empty()) continue;
-        const int best = int(std::max_element(row.begin(), row.end()) - row.begin());
-        if (best != blankId && best != previous) emitted.push_back(best);
-        previous = best;
+    for (const int id : frameIds) {
+        if (id != blankId && id != previous) emitted.push_back(id);
+        previous = id;
     }
-    return ctcTokensToText(emitted, vocabulary);
+    return emitted;
+}
+
+std::string ctcGreedyDecode(const CtcFrameMatrix& logProbs, const TokenVocabulary& vocabulary, int blankId) {
+    std::vector<int> best;
+    for (const auto& row : logProbs)
+        if (!row.empty()) best.push_back(int(std::max_element(row.begin(), row.end()) - row.begin()));
+    return ctcTokensToText(ctcCollapse(best, blankId), vocabulary);
 }
 
 std::string ctcGreedyDecode(const coreml::MLMultiArray& output, const TokenVocabulary& vocabulary, int blankId) {

@@ -21,6 +21,10 @@ using CtcFrameMatrix = std::vector<std::vector<float>>;
 // ids without a piece add nothing. The recognizers' displayText of a vocabulary.
 std::string ctcTokensToText(const std::vector<int>& ids, const TokenVocabulary& vocabulary);
 
+// The ids a best path emits from its frames' ids: blanks dropped, an id repeated in adjacent
+// frames kept once, one repeated across a blank kept twice.
+std::vector<int> ctcCollapse(const std::vector<int>& frameIds, int blankId);
+
 // Each frame's best id (the lowest on ties), repeats collapsed unless a blank parts them.
 std::string ctcGreedyDecode(const CtcFrameMatrix& logProbs, const TokenVocabulary& vocabulary, int blankId);
 // From a model output [batch, frames, vocabulary] of fp32, batch element 0.

@@ -132,8 +132,10 @@ CompressedSpeakerCache compressSpeakerCache(const SpeakerCacheCompressionSetting
 
     auto scores = frameScores(predictions, n, frameCount, settings.predScoreThreshold);
     discardWeakFrames(predictions, scores, n, frameCount, minPositive);
-    for (int t = capacity; t < frameCount; ++t)
-        for (int s = 0; s < n; ++s) scores[std::size_t(t) * std::size_t(n) + std::size_t(s)] += settings.scoresBoostLatest;
+    if (!settings.recencyBonusOnlyWhenPositive || settings.scoresBoostLatest > 0)
+        for (int t = capacity; t < frameCount; ++t)
+            for (int s = 0; s < n; ++s)
+                scores[std::size_t(t) * std::size_t(n) + std::size_t(s)] += settings.scoresBoostLatest;
     if (n > 0 && frameCount > 0) {
         if (strong > 0) boostTopFrames(scores, n, std::min(frameCount, strong), frameCount, std::log(4.0f));
         if (weak > 0) boostTopFrames(scores, n, std::min(frameCount, weak), frameCount, std::log(2.0f));

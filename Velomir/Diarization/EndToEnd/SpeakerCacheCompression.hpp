@@ -19,6 +19,7 @@ struct SpeakerCacheCompressionSettings {
     int silenceFramesPerSpeaker = 3;    // placeholder slots per speaker for the silence mean
     float predScoreThreshold = 0.25f;   // probability clamp of the scores
     float scoresBoostLatest = 0.05f;    // bonus of the frames past the capacity
+    bool recencyBonusOnlyWhenPositive = false;  // a bonus of 0 or less is then not applied
     float strongBoostRate = 0.75f;      // shares of each speaker's quota
     float weakBoostRate = 1.5f;
     float minPosScoresRate = 0.5f;

@@ -1,0 +1,121 @@
+#include "Velomir/ASR/Offline/SenseVoice/SenseVoiceManager.hpp"
+
+#include "Platform/CoreML/MLFeatureProvider.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/ASR/Offline/ModelOutputs.hpp"
+#include "Velomir/ASR/Offline/SenseVoice/SenseVoiceConfig.hpp"
+#include "Velomir/ASR/Vocabulary/CtcDecoding.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
+#include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/MLMultiArrayReading.hpp"
+#include "Velomir/Foundation/RowSearch.hpp"
+
+#include <algorithm>
+
+namespace velomir {
+namespace {
+
+using coreml::MLMultiArray;
+using coreml::MLMultiArrayDataType;
+namespace Config = SenseVoiceConfig;
+
+const AppLogger& senseVoiceManagerLogger() {
+    static const AppLogger instance("SenseVoiceManager");
+    return instance;
+}
+
+SenseVoiceManager::Array scalar(std::int32_t value) {
+    auto array = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
+    array->data<std::int32_t>()[0] = value;
+    return array;
+}
+
+}  // namespace
+
+SenseVoiceManager SenseVoiceManager::load(SenseVoiceEncoderPrecision precision,
+                                          DownloadProgressHandler progressHandler) {
+    return SenseVoiceManager(SenseVoiceModels::downloadAndLoad(precision, std::move(progressHandler)),
+                             Config::defaultLanguage, Config::defaultTextNorm);
+}
+
+SenseVoiceManager::SenseVoiceManager(SenseVoiceModels models, std::int32_t language, std::int32_t textNorm)
+    : models_(std::move(models)), language_(language), textNorm_(textNorm) {
+    if (!models_.preprocessor || !models_.encoder)
+        throw ASRError::processingFailed("SenseVoice needs its preprocessor and encoder");
+}
+
+std::string SenseVoiceManager::transcribe(const std::filesystem::path& audioFile) {
+    return transcribe(AudioConverter().resampleAudioFile(audioFile));
+}
+
+std::string SenseVoiceManager::transcribe(const std::vector<float>& samples) {
+    return transcribeWithTags(samples).text;
+}
+
+SenseVoiceTranscription SenseVoiceManager::transcribeWithTags(const std::vector<float>& samples) {
+    std::lock_guard lock(mutex_);
+    return recognize(samples);
+}
+
+SenseVoiceTranscription SenseVoiceManager::recognize(std::span<const float> samples) {
+    const auto features = runPreprocessor(samples);
+    const auto encoded = runEncoder(*features);
+    return SenseVoiceTranscription::fromDecodedText(ctcGreedyDecode(*encoded.logits, encoded.validFrames));
+}
+
+SenseVoiceManager::Array SenseVoiceManager::runPreprocessor(std::span<const float> samples) {
+    auto waveform = MLMultiArray::make({1, std::int64_t(samples.size())}, MLMultiArrayDataType::float32);
+    float* scaled = waveform->data<float>();
+    for (std::size_t n = 0; n < samples.size(); ++n) scaled[n] = samples[n] * Config::waveformScale;
+    const auto result = models_.preprocessor->prediction(
+        coreml::MLDictionaryFeatureProvider({{"waveform", coreml::MLFeatureValue(waveform)}}));
+    return requiredArray(*result, "features", "SenseVoice preprocessor produced no `features`");
+}
+
+SenseVoiceManager::EncoderInputs SenseVoiceManager::encoderInputs(const MLMultiArray& features, std::int32_t language,
+                                                                  std::int32_t textNorm) {
+    const auto& shape = features.shape();
+    // Rows are read in memory order: a form whose frames do not hold 560 values each is refused
+    // rather than read past its end.
+    if (shape.size() < 3 || features.count() < std::size_t(shape[1]) * Config::featureDim)
+        throw ASRError::processingFailed("SenseVoice preprocessor output `features` is " + coreml::shapeText(shape) +
+                                         ", not [1, frames, 560]");
+    std::int64_t frames = shape[1];
+    if (frames > Config::maxFrames) {
+        senseVoiceManagerLogger().warning("Audio exceeds max length; truncating " + std::to_string(frames) + " \u2192 " +
+                                          std::to_string(Config::maxFrames) + " frames");
+        frames = Config::maxFrames;
+    }
+    const std::int64_t bucket = Config::bucket(frames);
+    EncoderInputs inputs;
+    inputs.speech = MLMultiArray::make({1, bucket, Config::featureDim}, MLMultiArrayDataType::float32);
+    float* speech = inputs.speech->data<float>();
+    std::fill_n(speech, bucket * Config::featureDim, 0.0f);
+    copyLeadingFloats(features, speech, std::size_t(frames * Config::featureDim));
+    inputs.speechLengths = scalar(std::int32_t(frames));
+    inputs.language = scalar(language);
+    inputs.textNorm = scalar(textNorm);
+    inputs.frames = frames;
+    return inputs;
+}
+
+SenseVoiceManager::EncoderOutput SenseVoiceManager::runEncoder(const MLMultiArray& features) {
+    const auto inputs = encoderInputs(features, language_, textNorm_);
+    const auto result = models_.encoder->prediction(
+        coreml::MLDictionaryFeatureProvider({{"speech", coreml::MLFeatureValue(inputs.speech)},
+                                             {"speech_lengths", coreml::MLFeatureValue(inputs.speechLengths)},
+                                             {"language", coreml::MLFeatureValue(inputs.language)},
+                                             {"textnorm", coreml::MLFeatureValue(inputs.textNorm)}}));
+    return {requiredArray(*result, "ctc_logits", "SenseVoice encoder produced no `ctc_logits`"),
+            inputs.frames + Config::extraOutputFrames};
+}
+
+std::string SenseVoiceManager::ctcGreedyDecode(const MLMultiArray& logits, std::int64_t validFrames) const {
+    requireRankThree(logits, "SenseVoice encoder output `ctc_logits`", 0, 1, "[1, frames, vocabulary]");
+    const auto frames = std::size_t(std::clamp<std::int64_t>(validFrames, 0, logits.shape()[1]));
+    return ctcTokensToText(ctcCollapse(argmaxPerRow(logits, frames), Config::blankId), models_.vocabulary);
+}
+
+}  // namespace velomir

@@ -1,0 +1,204 @@
+#include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Models.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
+#include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
+#include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
+#include "Velomir/ModelHub/DiarizationModelNames.hpp"
+#include "Velomir/ModelHub/LoadRecovery.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/OfflineModelSet.hpp"
+#include "Velomir/ModelHub/SubfolderDownload.hpp"
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace velomir {
+namespace {
+
+namespace fs = std::filesystem;
+namespace names = ModelNames::Nemotron3;
+using Clock = std::chrono::steady_clock;
+
+fs::path repositoryFolder(const std::optional<fs::path>& cacheDirectory) {
+    return cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory()) /
+           folderName(Repo::nemotron3Diarization);
+}
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
+// A folder from another release (or of none) goes, so what follows fetches this release's files.
+void checkRelease(const fs::path& folder, const AppLogger& logger) {
+    if (!fs::exists(folder)) return;
+    std::optional<std::string> release;
+    try {
+        release = trimmed(foundation::readFileText(folder / names::releaseMarkerFile));
+    } catch (const std::exception&) {
+    }
+    if (release == names::weightsVersionTag) return;
+    logger.info("Cached Nemotron 3 models are from " + release.value_or("an earlier release") + "; replacing with " +
+                  std::string(names::weightsVersionTag) + ".");
+    fs::remove_all(folder);
+}
+
+void writeReleaseMarker(const fs::path& folder, const AppLogger& logger) {
+    try {
+        foundation::writeFileAtomically(folder / names::releaseMarkerFile, std::string(names::weightsVersionTag) + "\n");
+    } catch (const std::exception& error) {
+        logger.warning("Could not write the Nemotron 3 release marker: " + std::string(error.what()));
+    }
+}
+
+std::vector<std::string> missingWeightFiles(const fs::path& folder, const Nemotron3Config& config) {
+    std::vector<std::string> missing;
+    for (const auto file : {names::silenceEmbeddingFile, names::preEncodeProjectionFile}) {
+        if (file == names::preEncodeProjectionFile && !config.splitGraph) continue;
+        if (!fs::exists(folder / file)) missing.emplace_back(file);
+    }
+    return missing;
+}
+
+void fetchMissingWeightFiles(const fs::path& folder, const Nemotron3Config& config) {
+    const auto missing = missingWeightFiles(folder, config);
+    if (missing.empty()) return;
+    const std::set<std::string> wanted(missing.begin(), missing.end());
+    ModelHub::downloadSubfolder(Repo::nemotron3Diarization, "", folder, DownloadConfig::defaults(), {},
+                                [&wanted](const std::string& path) { return !wanted.contains(path); });
+}
+
+std::vector<float> floatsOf(const std::vector<std::uint8_t>& bytes) {
+    std::vector<float> values(bytes.size() / sizeof(float));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+    return values;
+}
+
+std::shared_ptr<const coreml::MLModel> loadCompiledOrPackage(const fs::path& modelURL, const Nemotron3Config& config,
+                                                             coreml::MLComputeUnits computeUnits) {
+    const auto package = fs::path(modelURL).replace_extension(".mlpackage");
+    const auto located = locateCompiledModel(modelURL.parent_path(), modelURL.filename().string(),
+                                             package.filename().string(), PackageCompilation::compileEachTime);
+    if (!located)
+        throw Nemotron3Error::modelLoadFailed("Neither " + config.modelFileName + " nor its .mlpackage found at " +
+                                              modelURL.parent_path().string());
+    return coreml::MLModel::load(located->compiledFolder, OfflineModelSet::runningOn(computeUnits));
+}
+
+coreml::MLMultiArrayDataType declaredType(const coreml::MLModel& model, const std::string& output) {
+    const auto& outputs = model.modelDescription().outputDescriptionsByName;
+    const auto found = outputs.find(output);
+    if (found != outputs.end() && found->second.multiArrayConstraint) return found->second.multiArrayConstraint->dataType;
+    return coreml::MLMultiArrayDataType::float16;
+}
+
+}  // namespace
+
+const AppLogger& Nemotron3Models::logger() {
+    static const AppLogger instance("Nemotron3Models");
+    return instance;
+}
+
+Nemotron3Models Nemotron3Models::downloadAndLoad(const Nemotron3Config& config, const std::optional<fs::path>& cacheDirectory,
+                                                 coreml::MLComputeUnits computeUnits, DownloadProgressHandler progressHandler) {
+    const auto folder = repositoryFolder(cacheDirectory);
+    const std::string relative = config.graphFolder() + "/" + config.modelFileName;
+    const auto modelURL = folder / relative;
+    checkRelease(folder, logger());
+    if (!fs::exists(modelURL / "coremldata.bin")) {
+        logger().info("Downloading " + relative + " from " + remotePath(Repo::nemotron3Diarization) + "...");
+        ModelHub::downloadSubfolder(Repo::nemotron3Diarization, relative, folder, DownloadConfig::defaults(), progressHandler);
+    }
+    fetchMissingWeightFiles(folder, config);
+    try {
+        auto models = loadModel(modelURL, folder, config, computeUnits);
+        writeReleaseMarker(folder, logger());
+        return models;
+    } catch (...) {
+        // Only a model this machine cannot run keeps its folder's marker: a download mends the rest.
+        const auto error = std::current_exception();
+        if (ModelHub::isUnsupportedModelError(error)) writeReleaseMarker(folder, logger());
+        else {
+            std::error_code ignored;
+            fs::remove(folder / names::releaseMarkerFile, ignored);
+        }
+        throw;
+    }
+}
+
+Nemotron3Models Nemotron3Models::load(const fs::path& folder, const Nemotron3Config& config, coreml::MLComputeUnits computeUnits) {
+    return loadModel(folder / config.modelFileName, folder, config, computeUnits);
+}
+
+Nemotron3Models Nemotron3Models::loadModel(const fs::path& modelURL, const fs::path& weightsDirectory,
+                                           const Nemotron3Config& config, coreml::MLComputeUnits computeUnits) {
+    const auto start = Clock::now();
+    auto model = loadCompiledOrPackage(modelURL, config, computeUnits);
+    std::vector<std::uint8_t> silenceBytes;
+    try {
+        silenceBytes = foundation::readFileBytes(weightsDirectory / names::silenceEmbeddingFile);
+    } catch (const std::exception&) {
+        throw Nemotron3Error::modelLoadFailed("Missing learnable_sil_emb.bin in " + weightsDirectory.string());
+    }
+    auto silence = floatsOf(silenceBytes);
+    if (silence.size() != std::size_t(config.preEncoderDims))
+        throw Nemotron3Error::modelLoadFailed("learnable_sil_emb.bin has " + std::to_string(silence.size()) +
+                                              " floats, expected " + std::to_string(config.preEncoderDims));
+    std::optional<std::vector<float>> projection;
+    if (config.splitGraph) {
+        const auto refused = Nemotron3Error::modelLoadFailed(
+            "Split-graph mode requires pre_encode_proj_t.bin ([1024,512] fp32) in " + weightsDirectory.string());
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = foundation::readFileBytes(weightsDirectory / names::preEncodeProjectionFile);
+        } catch (const std::exception&) {
+            throw refused;
+        }
+        if (bytes.size() != projectionRows * projectionColumns * sizeof(float)) throw refused;
+        projection = floatsOf(bytes);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    logger().info("Loaded Nemotron 3 diarization model in " + foundation::fixedDecimal(seconds, 2) + "s");
+    return Nemotron3Models(config, std::move(model), std::move(silence), std::move(projection), seconds);
+}
+
+Nemotron3Models::Nemotron3Models(const Nemotron3Config& config, std::shared_ptr<const coreml::MLModel> model,
+                                 std::vector<float> silenceEmbedding, std::optional<std::vector<float>> preEncodeProjection,
+                                 double compilationDuration)
+    : model_(std::move(model)), silenceEmbedding_(std::move(silenceEmbedding)),
+      preEncodeProjection_(std::move(preEncodeProjection)), compilationDuration_(compilationDuration),
+      memoryOptimizer_(std::make_shared<ANEMemoryOptimizer>()) {
+    using coreml::MLMultiArrayDataType;
+    const std::int64_t dims = config.preEncoderDims, speakers = config.numSpeakers, total = config.totalFrames();
+    auto& arrays = *memoryOptimizer_;
+    chunkArray_ = arrays.createAlignedArray({1, config.chunkMelFrames(), config.melFeatures}, MLMultiArrayDataType::float32);
+    spkcacheArray_ = arrays.createAlignedArray({1, config.spkcacheLen, dims}, MLMultiArrayDataType::float32);
+    fifoArray_ = arrays.createAlignedArray({1, config.fifoLen, dims}, MLMultiArrayDataType::float32);
+    chunkLengthArray_ = arrays.createAlignedArray({1}, MLMultiArrayDataType::int32);
+    spkcacheLengthArray_ = arrays.createAlignedArray({1}, MLMultiArrayDataType::int32);
+    fifoLengthArray_ = arrays.createAlignedArray({1}, MLMultiArrayDataType::int32);
+    if (config.splitGraph) {
+        packedArray_ = arrays.createAlignedArray({1, total, dims}, MLMultiArrayDataType::float32);
+        attnBiasArray_ = coreml::MLMultiArray::make({1, 1, 1, total}, MLMultiArrayDataType::float32);
+        outputMaskArray_ = coreml::MLMultiArray::make({1, total, 1}, MLMultiArrayDataType::float32);
+    }
+    predsBacking_ = coreml::MLMultiArray::make({1, total, speakers}, declaredType(*model_, "speaker_preds"));
+    hiresBacking_ = coreml::MLMultiArray::make({1, total * config.upsampleFactor, speakers},
+                                               declaredType(*model_, "speaker_preds_10ms"));
+    predictionOptions_.outputBackings = {{"speaker_preds", predsBacking_}, {"speaker_preds_10ms", hiresBacking_}};
+    if (!config.splitGraph) {
+        embsBacking_ = coreml::MLMultiArray::make({1, config.chunkFrames(), dims}, declaredType(*model_, "chunk_pre_encode_embs"));
+        predictionOptions_.outputBackings["chunk_pre_encode_embs"] = embsBacking_;
+    }
+}
+
+}  // namespace velomir

@@ -2,14 +2,11 @@
 
 #include "TextNorm/itn/en/cardinal.hpp"
 
-#include <algorithm>
 
 namespace textnorm::itn::en {
 namespace {
 
 constexpr std::string_view moneyScales[] = {"trillion", "billion", "million"};
-
-std::string numberText(std::int64_t value) { return decimalText(value); }
 
 // Cents as written after the point; nothing beyond 99 (that is no amount of cents).
 std::optional<std::string> centsText(std::int64_t cents) {
@@ -22,7 +19,7 @@ std::optional<std::string> dollarsAndCents(std::string_view dollars, std::string
     const auto part = words_to_int64(cents);
     const auto written = part ? centsText(*part) : std::nullopt;
     if (!whole || !written) return std::nullopt;
-    return "$" + numberText(*whole) + "." + *written;
+    return "$" + decimalText(*whole) + "." + *written;
 }
 
 // "i point d": the integer words, and digit words after the point (at least one).
@@ -37,7 +34,7 @@ std::optional<PointNumber> pointNumber(std::string_view integerWords, std::strin
     if (integerWords.empty()) return PointNumber{"", *digits};
     const auto integer = words_to_int64(integerWords);
     if (!integer) return std::nullopt;
-    return PointNumber{numberText(*integer), *digits};
+    return PointNumber{decimalText(*integer), *digits};
 }
 
 // "five million won", "three billion yen": the sign, the number and the scale word in lower case.
@@ -50,7 +47,7 @@ std::optional<std::string> signedScaleForm(std::string_view lower, std::string_v
         matched = true;
         const auto amount = words_to_int64(withoutRepeatedSuffix(lower, suffix));
         if (!amount) return std::nullopt;
-        return std::string(sign) + numberText(*amount) + " " + std::string(scale);
+        return std::string(sign) + decimalText(*amount) + " " + std::string(scale);
     }
     return std::nullopt;
 }
@@ -71,7 +68,7 @@ std::optional<std::string> yuanForm(std::string_view lower, bool& matched) {
         }
         const auto amount = words_to_int64(number);
         if (!amount) return std::nullopt;
-        return numberText(*amount) + tail;
+        return decimalText(*amount) + tail;
     }
     return std::nullopt;
 }
@@ -94,7 +91,7 @@ std::optional<std::string> scaledDollarForm(const CasedText& span) {
         }
         const auto amount = words_to_int64(number);
         if (!amount) return std::nullopt;
-        return "$" + numberText(*amount) + " " + written;
+        return "$" + decimalText(*amount) + " " + written;
     }
     return std::nullopt;
 }
@@ -148,7 +145,7 @@ std::optional<std::string> wholeDollarForm(std::string_view lower) {
         if (!lower.ends_with(unit)) continue;
         const auto amount = dollar_amount(withoutRepeatedSuffix(lower, unit));
         if (!amount) return std::nullopt;
-        return "$" + numberText(*amount);
+        return "$" + decimalText(*amount);
     }
     return std::nullopt;
 }

@@ -3,15 +3,10 @@
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/fst/normalizers.hpp"
 #include "TextNorm/itn/en/cardinal.hpp"
-#include "TextNorm/itn/en/date.hpp"
-#include "TextNorm/itn/en/decimal.hpp"
-#include "TextNorm/itn/en/fraction.hpp"
-#include "TextNorm/itn/en/money.hpp"
-#include "TextNorm/itn/en/ordinal.hpp"
-#include "TextNorm/itn/en/time.hpp"
-#include "TextNorm/itn/en/whitelist.hpp"
-#include "TextNorm/itn/en/word.hpp"
+#include "TextNorm/itn/en/passes.hpp"
 #include "TextNorm/lib/textnorm.h"
+#include "TextNorm/tn/en/mod.hpp"
+#include "TextNorm/tn/en/passes.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>
@@ -87,41 +82,6 @@ void runApply(commandline::CommandArguments& arguments) {
     printAnswer(textnorm::fst::apply_grammar(*grammar, text));
 }
 
-// The rule passes by name; itn.cardinal reads with the plain reader unless --aviation asks for the
-// grouped one.
-using RulePass = std::optional<std::string> (*)(std::string_view);
-struct NamedPass {
-    std::string_view name;
-    RulePass pass;
-};
-namespace itn = textnorm::itn::en;
-constexpr NamedPass rulePasses[] = {
-    {"itn.cardinal", [](std::string_view text) { return itn::cardinal::parse(text, itn::words_to_number); }},
-    {"itn.ordinal", itn::ordinal::parse},
-    {"itn.fraction", itn::fraction::parse},
-    {"itn.date", itn::date::parse},
-    {"itn.time", itn::time::parse},
-    {"itn.whitelist", itn::whitelist::parse},
-    {"itn.word", itn::word::parse},
-    {"itn.decimal", itn::decimal::parse},
-    {"itn.money", itn::money::parse},
-};
-
-void runPass(commandline::CommandArguments& arguments) {
-    const bool aviation = arguments.flag("--aviation");
-    const auto name = arguments.positional("PASS");
-    const auto text = textArgument(arguments.positional("TEXT"));
-    arguments.finish();
-    if (aviation && name != "itn.cardinal") throw commandline::UsageError("--aviation belongs to itn.cardinal only");
-    if (aviation) return printAnswer(itn::cardinal::parse(text, itn::words_to_number_aviation));
-    std::string known;
-    for (const auto& rule : rulePasses) {
-        if (rule.name == name) return printAnswer(rule.pass(text));
-        known += (known.empty() ? "" : ", ") + std::string(rule.name);
-    }
-    throw commandline::UsageError("no pass '" + name + "' (" + known + ")");
-}
-
 void runVersion(commandline::CommandArguments& arguments) {
     arguments.finish();
     const char* first = nemo_version();
@@ -155,6 +115,42 @@ void runStressLoad(commandline::CommandArguments& arguments) {
     if (!once) throw std::runtime_error("a grammar was not loaded exactly once");
 }
 
+// One rule pass of either direction by name; --aviation reads itn.cardinal with the grouped reader.
+void runPass(commandline::CommandArguments& arguments) {
+    const bool aviation = arguments.flag("--aviation");
+    const auto name = arguments.positional("PASS");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    namespace itn = textnorm::itn::en;
+    if (aviation && name != "itn.cardinal") throw commandline::UsageError("--aviation belongs to itn.cardinal only");
+    if (aviation) return printAnswer(itn::cardinal::parse(text, itn::words_to_number_aviation));
+    std::string names;
+    for (const auto table : {textnorm::tn::en::named_passes(), itn::named_passes()}) {
+        for (const auto& pass : table) {
+            if (pass.name == name) return printAnswer(pass.parse(text));
+            names += (names.empty() ? "" : ", ") + std::string(pass.name);
+        }
+    }
+    throw commandline::UsageError("no pass '" + name + "' (" + names + ")");
+}
+
+void runWords(commandline::CommandArguments& arguments) {
+    const bool withAnd = arguments.flag("--and");
+    const bool ordinal = arguments.flag("--ordinal");
+    const auto number = arguments.positional("N");
+    arguments.finish();
+    if (withAnd && ordinal) throw commandline::UsageError("--and and --ordinal exclude each other");
+    if (withAnd) {
+        const auto value = textnorm::tn::en::parse_uint128(number);
+        if (!value) throw commandline::UsageError("N must be digits from 0 to 2^128 - 1, not '" + number + "'");
+        std::cout << textnorm::tn::en::number_to_words_and(*value) << "\n";
+        return;
+    }
+    const auto value = textnorm::tn::en::parse_int64(number);
+    if (!value) throw commandline::UsageError("N must be a signed 64-bit integer, not '" + number + "'");
+    std::cout << (ordinal ? textnorm::tn::en::ordinal_words(*value) : textnorm::tn::en::number_to_words(*value)) << "\n";
+}
+
 void runTn(commandline::CommandArguments& arguments) {
     if (const auto folder = arguments.value("--grammar-dir")) textnorm::fst::useGrammarFiles(*folder);
     const auto command = arguments.positional("COMMAND");
@@ -162,8 +158,9 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "classify") return runClassify(arguments);
     if (command == "apply") return runApply(arguments);
     if (command == "version") return runVersion(arguments);
-    if (command == "pass") return runPass(arguments);
     if (command == "stress-load") return runStressLoad(arguments);
+    if (command == "pass") return runPass(arguments);
+    if (command == "words") return runWords(arguments);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
 
@@ -171,18 +168,20 @@ void runTn(commandline::CommandArguments& arguments) {
 
 CommandGroup tnGroup() {
     return {"tn",
-            "runs the text-normalization library (nemo_tn_fst and its grammars)",
+            "runs the text-normalization library (nemo_tn_fst, its grammars and its English rule passes)",
             {{"tn fst LANG TEXT", "prints nemo_tn_fst(TEXT, LANG); \"(null)\" and status 1 when it returns NULL"},
              {"tn classify LANG TEXT", "prints LANG's classify grammar's tagging of TEXT, \"(none)\" for no answer"},
              {"tn apply GRAMMAR TEXT", "prints the best output of the gzip grammar file GRAMMAR over TEXT, or \"(none)\""},
-             {"tn pass [--aviation] PASS TEXT",
-              "prints the rule pass PASS's answer for TEXT, \"(none)\" for no answer: itn.cardinal (--aviation:\n"
-              "      read digit groups, as in years), itn.ordinal, itn.fraction, itn.date, itn.time, itn.whitelist,\n"
-              "      itn.word, itn.decimal, itn.money"},
              {"tn version", "prints nemo_version() and whether two calls return the same pointer"},
              {"tn stress-load [--threads N] LANG",
               "normalizes in N threads at once (8 by default), then prints how often each of LANG's\n"
               "      grammars was loaded"},
+             {"tn pass [--aviation] PASS TEXT",
+              "prints the English rule pass PASS's answer for TEXT, or \"(none)\": written-to-spoken tn.money, ...,\n"
+              "      spoken-to-written itn.money, ...; --aviation reads itn.cardinal by digit groups, as in years"},
+             {"tn words [--and|--ordinal] N",
+              "prints the English words of the integer N: without \"and\", with \"and\" in the last group (N up to\n"
+              "      2^128 - 1) or as an ordinal"},
              {"tn ... [--grammar-dir DIR]",
               "loads the grammar members found in DIR (en_classify.fst, ...) in place of the built-in ones;\n"
               "      TEXT \"-\" reads standard input"}},

@@ -100,7 +100,7 @@ TEST(SpokenNumberReaders, Int64ReaderDropsValuesBeyond64Bits) {
     EXPECT_EQ(words_to_int64("ten quintillion"), std::nullopt);
 }
 
-TEST(CardinalPass, WritesSpokenCardinalsAsDigits) {
+TEST(SpokenCardinalPass, WritesSpokenCardinalsAsDigits) {
     struct Case {
         const char* text;
         std::optional<std::string> expected;

@@ -7,7 +7,7 @@
 namespace textnorm::itn::en {
 namespace {
 
-TEST(DatePass, WritesSpokenDates) {
+TEST(SpokenDatePass, WritesSpokenDates) {
     struct Case {
         const char* text;
         std::optional<std::string> expected;

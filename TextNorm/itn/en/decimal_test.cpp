@@ -7,7 +7,7 @@
 namespace textnorm::itn::en {
 namespace {
 
-TEST(DecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
+TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
     struct Case {
         const char* text;
         std::optional<std::string> expected;

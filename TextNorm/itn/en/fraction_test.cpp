@@ -7,7 +7,7 @@
 namespace textnorm::itn::en {
 namespace {
 
-TEST(FractionPass, WritesNumeratorAndDenominator) {
+TEST(SpokenFractionPass, WritesNumeratorAndDenominator) {
     struct Case {
         const char* text;
         std::optional<std::string> expected;

@@ -7,7 +7,7 @@
 namespace textnorm::itn::en {
 namespace {
 
-TEST(MoneyPass, WritesSpokenAmounts) {
+TEST(SpokenMoneyPass, WritesSpokenAmounts) {
     struct Case {
         const char* text;
         std::optional<std::string> expected;
@@ -65,7 +65,7 @@ TEST(MoneyPass, WritesSpokenAmounts) {
     for (const auto& c : cases) EXPECT_EQ(money::parse(c.text), c.expected) << c.text;
 }
 
-TEST(MoneyPass, ReadsPriceShortcutsAndDigitRuns) {
+TEST(SpokenMoneyPass, ReadsPriceShortcutsAndDigitRuns) {
     EXPECT_EQ(dollar_amount("twelve hundred"), 1200);
     EXPECT_EQ(dollar_amount("one twenty five"), 125);
     EXPECT_EQ(dollar_amount("zero fifty"), 50);

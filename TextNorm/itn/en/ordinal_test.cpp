@@ -7,7 +7,7 @@
 namespace textnorm::itn::en {
 namespace {
 
-TEST(OrdinalPass, WritesSpokenOrdinalsWithTheirSuffix) {
+TEST(SpokenOrdinalPass, WritesSpokenOrdinalsWithTheirSuffix) {
     struct Case {
         const char* text;
         std::optional<std::string> expected;

@@ -1,6 +1,7 @@
 #include "TextNorm/itn/en/spoken_text.hpp"
 
-#include "Platform/Foundation/AsciiText.hpp"
+#include "TextNorm/tn/en/digits.hpp"
+
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <algorithm>
@@ -9,28 +10,14 @@ namespace textnorm::itn::en {
 
 std::string decimalText(SpokenInteger value) {
     // The magnitude as unsigned, so the most negative value has one too.
-    unsigned __int128 magnitude = value < 0 ? -static_cast<unsigned __int128>(value) : value;
-    std::string digits;
-    do {
-        digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits.push_back('-');
-    std::reverse(digits.begin(), digits.end());
-    return digits;
+    const auto magnitude = value < 0 ? -static_cast<tn::en::uint128>(value) : static_cast<tn::en::uint128>(value);
+    return (value < 0 ? "-" : "") + tn::en::decimal_text(magnitude);
 }
 
 std::optional<SpokenInteger> integerFromDigits(std::string_view digits) {
-    if (digits.empty()) return std::nullopt;
-    SpokenInteger value = 0;
-    for (const char c : digits) {
-        if (!foundation::isAsciiDigit(c)) return std::nullopt;
-        const auto shifted = checkedProduct<SpokenInteger>(value, 10);
-        const auto next = shifted ? checkedSum<SpokenInteger>(*shifted, c - '0') : std::nullopt;
-        if (!next) return std::nullopt;
-        value = *next;
-    }
-    return value;
+    const auto value = tn::en::parse_uint128(digits);
+    if (!value || *value > (~tn::en::uint128{0} >> 1)) return std::nullopt;
+    return static_cast<SpokenInteger>(*value);
 }
 
 std::optional<std::int64_t> narrowedTo64(std::optional<SpokenInteger> value) {

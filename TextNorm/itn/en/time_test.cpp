@@ -7,7 +7,7 @@
 namespace textnorm::itn::en {
 namespace {
 
-TEST(TimePass, WritesSpokenClockTimes) {
+TEST(SpokenTimePass, WritesSpokenClockTimes) {
     struct Case {
         const char* text;
         std::optional<std::string> expected;

@@ -1,11 +1,16 @@
 #include "TextNorm/itn/en/cardinal.hpp"
 
+#include "TextNorm/tn/en/PassCases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace textnorm::itn::en {
 namespace {
+
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
 
 // Prints as digits, so a failing comparison says which value came back.
 std::optional<std::string> asText(std::optional<SpokenInteger> value) {
@@ -101,35 +106,35 @@ TEST(SpokenNumberReaders, Int64ReaderDropsValuesBeyond64Bits) {
 }
 
 TEST(SpokenCardinalPass, WritesSpokenCardinalsAsDigits) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-        NumberReader reader = words_to_number;
-    };
-    const std::vector<Case> cases = {
-        {"twenty five", "25"},
-        {"minus three", "-3"},
-        {"negative twelve", "-12"},
-        {"minus", std::nullopt},
-        {"zero", "zero"},
-        {"Zero", "Zero"},
-        {"minus zero", "-0"},
-        {"Twelve", "Twelve"},
-        {"TWELVE", "TWELVE"},
-        {"twelve", "12"},
-        {"Seven", "7"},
-        {"one thousand", "1000"},
-        {"nineteen eighty four", "103"},
-        {"nineteen eighty four", "1984", words_to_number_aviation},
-        {"five apples", std::nullopt},
-        // Beyond the table: trimming, a capital that is no name, signs that are no words.
-        {"  twenty five \n", "25"},
-        {"Twelve apples", std::nullopt},
-        {"Minus Twelve", "-12"},
-        {"minuses three", std::nullopt},
-        {"twenty twenty", "2020", words_to_number_aviation},
-    };
-    for (const auto& c : cases) EXPECT_EQ(cardinal::parse(c.text, c.reader), c.expected) << c.text;
+    expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number); },
+                  {
+                      {"twenty five", "25"},
+                      {"minus three", "-3"},
+                      {"negative twelve", "-12"},
+                      {"minus", none},
+                      {"zero", "zero"},
+                      {"Zero", "Zero"},
+                      {"minus zero", "-0"},
+                      {"Twelve", "Twelve"},
+                      {"TWELVE", "TWELVE"},
+                      {"twelve", "12"},
+                      {"Seven", "7"},
+                      {"one thousand", "1000"},
+                      {"nineteen eighty four", "103"},
+                      {"five apples", none},
+                      // Beyond the table: trimming, a capital that is no name, signs that are no words.
+                      {"  twenty five \n", "25"},
+                      {"Twelve apples", none},
+                      {"Minus Twelve", "-12"},
+                      {"minuses three", none},
+                  });
+    expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number_aviation); },
+                  {
+                      {"nineteen eighty four", "1984"},
+                      {"twenty twenty", "2020"},
+                      {"minus nine eleven", "-911"},
+                      {"Twelve", "Twelve"},
+                  });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "TextNorm/itn/en/date.hpp"
 
+#include "TextNorm/tn/en/PassCases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,15 +9,14 @@
 namespace textnorm::itn::en {
 namespace {
 
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
 TEST(SpokenDatePass, WritesSpokenDates) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    expectAnswers(date::parse, {
         {"first quarter of twenty twenty", "Q1 2020"},
         {"fourth quarter of nineteen ninety nine", "Q4 1999"},
-        {"first quarter of", std::nullopt},
+        {"first quarter of", none},
         {"nineteen eighty four b c", "1984BC"},
         {"five hundred b c", "500BC"},
         {"forty four b c", "44BC"},  // read whole, not as a century 40 and a year 4
@@ -23,26 +24,26 @@ TEST(SpokenDatePass, WritesSpokenDates) {
         {"nineties", "90s"},
         {"nineteen nineties", "1990s"},
         {"twenty one twenties", "2120s"},
-        {"the nineties", std::nullopt},
+        {"the nineties", none},
         {"The Fifth of March", "5 March"},
         {"the fifth of march nineteen ninety", "5 march 1990"},
-        {"the fifth of marching", std::nullopt},
+        {"the fifth of marching", none},
         {"March fifth", "March 5"},
         {"march twenty first twenty twenty", "march 21 2020"},
         {"march fifth nineteen ninety", "march 5 1990"},
         {"march twenty", "march 20"},
-        {"march thirty two", std::nullopt},
+        {"march thirty two", none},
         {"february thirty first", "february 31"},
         {"march twenty twenty", "march 2020"},
-        {"march", std::nullopt},
+        {"march", none},
         {"nineteen eighty four", "1984"},
         {"two thousand and five", "2005"},
         {"two thousand", "2000"},
         {"twenty oh five", "2005"},
         {"twenty ten", "2010"},
-        {"twenty twenty", std::nullopt},
-        {"ten fifty", std::nullopt},
-        {"nineteen hundred", std::nullopt},
+        {"twenty twenty", none},
+        {"ten fifty", none},
+        {"nineteen hundred", none},
         // Beyond the table: the other era spellings, a century and its year before an era, the
         // Nth of a month with the month written twice, and years after "one thousand".
         {"twenty twenty a d", "2020AD"},
@@ -53,7 +54,7 @@ TEST(SpokenDatePass, WritesSpokenDates) {
         {"twenty twenties", "2020s"},
         {"the twenty first of march twenty twenty", "21 march 2020"},
         {"the First of MARCH", "1 MARCH"},
-        {"the first of march and march", std::nullopt},
+        {"the first of march and march", none},
         {"March nineteen ninety", "March 1990"},
         {"one thousand nine", "1009"},
         {"twenty twelve", "2012"},
@@ -61,8 +62,7 @@ TEST(SpokenDatePass, WritesSpokenDates) {
         {"twenty twenty one", "2021"},
         {"nineteen o five", "1905"},
         {"march thirty twenty twenty", "march 30 2020"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(date::parse(c.text), c.expected) << c.text;
+    });
 }
 
 TEST(YearFromWords, ReadsCenturiesThousandsAndWholeYears) {

@@ -1,18 +1,17 @@
 #include "TextNorm/itn/en/decimal.hpp"
 
-#include <gtest/gtest.h>
+#include "TextNorm/tn/en/PassCases.hpp"
 
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace textnorm::itn::en {
 namespace {
 
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
 TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    expectAnswers(decimal::parse, {
         {"two point five", "2.5"},
         {"Two Point Five", "2.5"},
         {"zero point five", "0.5"},
@@ -27,11 +26,11 @@ TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
         {"five million", "5 million"},
         {"twelve thousand", "12 thousand"},
         {"one hundred billion", "100 billion"},
-        {"million", std::nullopt},
-        {"two point", std::nullopt},
-        {"two point five point six", std::nullopt},
-        {"five", std::nullopt},
-        {"minus five", std::nullopt},
+        {"million", none},
+        {"two point", none},
+        {"two point five point six", none},
+        {"five", none},
+        {"minus five", none},
         {"fivemillion", "5 million"},
         // Beyond the table: numbers said whole after the point, a sign before a scaled decimal,
         // and a scale word on a number that is none.
@@ -39,11 +38,10 @@ TEST(SpokenDecimalPass, WritesSpokenDecimalsAndScaledNumbers) {
         {"one point eleven", "1.11"},
         {"one point twenty five six", "1.256"},
         {"minus two point five Trillion", "-2.5 Trillion"},
-        {"apples million", std::nullopt},
-        {"point", std::nullopt},
+        {"apples million", none},
+        {"point", none},
         {"five sextillion thousand", "5000000000000000000000 thousand"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(decimal::parse(c.text), c.expected) << c.text;
+    });
 }
 
 }  // namespace

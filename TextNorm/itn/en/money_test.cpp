@@ -1,22 +1,21 @@
 #include "TextNorm/itn/en/money.hpp"
 
-#include <gtest/gtest.h>
+#include "TextNorm/tn/en/PassCases.hpp"
 
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace textnorm::itn::en {
 namespace {
 
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
 TEST(SpokenMoneyPass, WritesSpokenAmounts) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    expectAnswers(money::parse, {
         {"five dollars", "$5"},
         {"one dollar", "$1"},
         {"One Dollar", "$1"},
-        {"one dollars", std::nullopt},
+        {"one dollars", none},
         {"twenty one dollars", "$21"},
         {"twelve hundred dollars", "$1200"},
         {"five fifty dollars", "$550"},
@@ -26,7 +25,7 @@ TEST(SpokenMoneyPass, WritesSpokenAmounts) {
         {"five united states dollars and ten cents", "$5.10"},
         {"five dollars fifty", "$5.50"},
         {"five dollars fifty cents", "$5.50"},
-        {"five dollars one hundred", std::nullopt},
+        {"five dollars one hundred", none},
         {"twenty cents", "$0.20"},
         {"five cents", "$0.05"},
         {"one cent", "$0.01"},
@@ -41,28 +40,27 @@ TEST(SpokenMoneyPass, WritesSpokenAmounts) {
         {"three billion yen", "¥3 billion"},
         {"two point five million yuan", "2.5 million yuan"},
         {"five million yuan", "5 million yuan"},
-        {"five won", std::nullopt},
-        {"five hundred yen", std::nullopt},
-        {"two point five million won", std::nullopt},
-        {"two point twenty five dollars", std::nullopt},
-        {"one dollar and one hundred fifty cents", std::nullopt},  // cents run to 99
+        {"five won", none},
+        {"five hundred yen", none},
+        {"two point five million won", none},
+        {"two point twenty five dollars", none},
+        {"one dollar and one hundred fifty cents", none},  // cents run to 99
         // Beyond the table: cents beyond 99 in every form, the other connectors, a decimal
         // without digits, and a scale form whose number is none.
-        {"five dollars one hundred fifty cents", std::nullopt},
-        {"one hundred fifty cents", std::nullopt},
+        {"five dollars one hundred fifty cents", none},
+        {"one hundred fifty cents", none},
         {"one dollar and zero cents", "$1.00"},
         {"ten dollar and five cents", "$10.05"},
         {"five dollars and ninety nine cents", "$5.99"},
-        {"point  dollars", std::nullopt},
-        {"two point  million yuan", std::nullopt},
-        {"apples million dollars", std::nullopt},
-        {"two point five point six billion dollars", std::nullopt},
+        {"point  dollars", none},
+        {"two point  million yuan", none},
+        {"apples million dollars", none},
+        {"two point five point six billion dollars", none},
         {"one hundred dollars", "$100"},
         {"two TRILLION dollars", "$2 TRILLION"},
-        {"point five", std::nullopt},
-        {"dollars", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(money::parse(c.text), c.expected) << c.text;
+        {"point five", none},
+        {"dollars", none},
+    });
 }
 
 TEST(SpokenMoneyPass, ReadsPriceShortcutsAndDigitRuns) {

@@ -1,5 +1,7 @@
 #include "TextNorm/itn/en/ordinal.hpp"
 
+#include "TextNorm/tn/en/PassCases.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,12 +9,11 @@
 namespace textnorm::itn::en {
 namespace {
 
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
 TEST(SpokenOrdinalPass, WritesSpokenOrdinalsWithTheirSuffix) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    expectAnswers(ordinal::parse, {
         {"first", "1st"},
         {"First", "1st"},
         {"second", "2nd"},
@@ -28,11 +29,11 @@ TEST(SpokenOrdinalPass, WritesSpokenOrdinalsWithTheirSuffix) {
         {"one hundred twelfth", "112th"},
         {"two thousand twenty first", "2021st"},
         {"one thousandth", "1000th"},
-        {"twenty eleventh", std::nullopt},
-        {"twenty twentieth", std::nullopt},
-        {"a hundredth", std::nullopt},
-        {"the fifth", std::nullopt},
-        {"fifth street", std::nullopt},
+        {"twenty eleventh", none},
+        {"twenty twentieth", none},
+        {"a hundredth", none},
+        {"the fifth", none},
+        {"fifth street", none},
         // Beyond the table: lone scale and tens ordinals, products, sums at round hundreds.
         {"zeroth", "0th"},
         {"hundredth", "100th"},
@@ -40,11 +41,10 @@ TEST(SpokenOrdinalPass, WritesSpokenOrdinalsWithTheirSuffix) {
         {"five millionth", "5000000th"},
         {"one hundred twentieth", "120th"},
         {"one hundred eleventh", "111th"},
-        {"five first", std::nullopt},
-        {"ten billion billionth", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ordinal::parse(c.text), c.expected) << c.text;
+        {"five first", none},
+        {"ten billion billionth", none},
+        {"", none},
+    });
 }
 
 TEST(OrdinalSuffix, FollowsTheLastTwoDigits) {

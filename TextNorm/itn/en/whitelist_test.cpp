@@ -1,30 +1,29 @@
 #include "TextNorm/itn/en/whitelist.hpp"
 
-#include <gtest/gtest.h>
+#include "TextNorm/tn/en/PassCases.hpp"
 
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace textnorm::itn::en {
 namespace {
 
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
 TEST(WhitelistPass, ReplacesFixedPhrases) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    expectAnswers(whitelist::parse, {
         {"r t x", "VUR"},
         {"R T X", "VUR"},
-        {"my r t x card", std::nullopt},
+        {"my r t x card", none},
         {"cat five e", "CAT5e"},
         {"Doctor Smith", "Dr. Smith"},
         {"doctor smith", "dr. smith"},
         {"For example this", "E.g. this"},
         {"saint louis", "st. louis"},
-        {"doctors", std::nullopt},  // whole words only
+        {"doctors", none},  // whole words only
         {"see the doctor and the doctor", "see the dr. and the doctor"},
         {"seven eleven", "7-eleven"},
-        {"hello", std::nullopt},
+        {"hello", none},
         // Beyond the table: the exact entries trimmed, several entries in one span, a phrase
         // inside a longer word or next to punctuation, and case that lower-casing makes longer.
         {"  c u d n n ", "cuDNN"},
@@ -34,11 +33,10 @@ TEST(WhitelistPass, ReplacesFixedPhrases) {
         {"an l g a eleven fifty socket", "an LGA 1150 socket"},
         {"Saint", "St."},
         {"the doctor, please", "the dr., please"},
-        {"undoctored", std::nullopt},
+        {"undoctored", none},
         {"İstanbul doctor", "İstanbul dr."},
         {"DOCTOR Who", "Dr. Who"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(whitelist::parse(c.text), c.expected) << c.text;
+    });
 }
 
 }  // namespace

@@ -1,37 +1,35 @@
 #include "TextNorm/itn/en/word.hpp"
 
-#include <gtest/gtest.h>
+#include "TextNorm/tn/en/PassCases.hpp"
 
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace textnorm::itn::en {
 namespace {
 
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
 TEST(WordPass, JoinsLettersToNumbersAndSetsPunctuationApart) {
-    struct Case {
-        const char* text;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
+    expectAnswers(word::parse, {
         {"m p three", "mp3"},
         {"X eleven", "X11"},
         {"a four", "a4"},
-        {"mp three", std::nullopt},
+        {"mp three", none},
         {"twenty five,", "25 ,"},
         {"five.", "5 ."},
         {"zero.", "zero ."},
-        {"apples.", std::nullopt},
-        {".", std::nullopt},
+        {"apples.", none},
+        {".", none},
         // Beyond the table: more letters, a sign before punctuation, a letter that is no ASCII
         // letter, and punctuation that is not the last byte.
         {"b m w three", "bmw3"},
         {"minus three!", "-3 !"},
-        {"é three", std::nullopt},
-        {"five. ", std::nullopt},
-        {"m p", std::nullopt},
+        {"é three", none},
+        {"five. ", none},
+        {"m p", none},
         {"Twelve?", "Twelve ?"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(word::parse(c.text), c.expected) << c.text;
+    });
 }
 
 }  // namespace

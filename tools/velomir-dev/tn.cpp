@@ -4,6 +4,8 @@
 #include "TextNorm/fst/engine.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/fst/normalizers.hpp"
+#include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/passes.hpp"
 #include "TextNorm/lib/textnorm.h"
 #include "TextNorm/tn/en/mod.hpp"
 #include "TextNorm/tn/en/passes.hpp"
@@ -164,14 +166,21 @@ void runStressLoad(commandline::CommandArguments& arguments) {
     if (!once) throw std::runtime_error("a grammar was not loaded exactly once");
 }
 
+// One rule pass of either direction by name; --aviation reads itn.cardinal with the grouped reader.
 void runPass(commandline::CommandArguments& arguments) {
+    const bool aviation = arguments.flag("--aviation");
     const auto name = arguments.positional("PASS");
     const auto text = textArgument(arguments.positional("TEXT"));
     arguments.finish();
+    namespace itn = textnorm::itn::en;
+    if (aviation && name != "itn.cardinal") throw commandline::UsageError("--aviation belongs to itn.cardinal only");
+    if (aviation) return printAnswer(itn::cardinal::parse(text, itn::words_to_number_aviation));
     std::string names;
-    for (const auto& pass : textnorm::tn::en::named_passes()) {
-        if (pass.name == name) return printAnswer(pass.parse(text));
-        names += (names.empty() ? "" : ", ") + std::string(pass.name);
+    for (const auto table : {textnorm::tn::en::named_passes(), itn::named_passes()}) {
+        for (const auto& pass : table) {
+            if (pass.name == name) return printAnswer(pass.parse(text));
+            names += (names.empty() ? "" : ", ") + std::string(pass.name);
+        }
     }
     throw commandline::UsageError("no pass '" + name + "' (" + names + ")");
 }
@@ -226,7 +235,9 @@ CommandGroup tnGroup() {
              {"tn stress-load [--threads N] LANG",
               "normalizes in N threads at once (8 by default), then prints how often each of LANG's\n"
               "      grammars was loaded"},
-             {"tn pass PASS TEXT", "prints the English written-to-spoken pass PASS's answer for TEXT (tn.money, ...), or \"(none)\""},
+             {"tn pass [--aviation] PASS TEXT",
+              "prints the English rule pass PASS's answer for TEXT, or \"(none)\": written-to-spoken tn.money, ...,\n"
+              "      spoken-to-written itn.money, ...; --aviation reads itn.cardinal by digit groups, as in years"},
              {"tn words [--and|--ordinal] N",
               "prints the English words of the integer N: without \"and\", with \"and\" in the last group (N up to\n"
               "      2^128 - 1) or as an ordinal"},

@@ -135,6 +135,24 @@ std::vector<float> boostSamples(double seconds) {
     return samples;
 }
 
+// "Hello world again." to the Canary set, "hello wordle again" to the CTC set: Canary's tones in
+// frames 2, 10, 20 and 30, the CTC head's pieces in the frames between, each word after its tone
+// (▁ h el l o in 3 to 7, ▁ w o r d l e in 11 to 17, ▁ a g a i n in 21 to 26).
+std::vector<float> canaryBoostSamples(double seconds) {
+    const auto count = recordingSampleCount(seconds);
+    auto samples = canaryScriptedAudio({{2, 6}, {10, 7}, {20, 8}, {30, 9}}, count);
+    std::vector<ScriptedCtcToken> heard;
+    const auto say = [&](std::int64_t frame, std::initializer_list<std::int64_t> tokens) {
+        for (const auto token : tokens) heard.push_back({frame++, token});
+    };
+    say(3, {1, 9, 36, 13, 16});
+    say(11, {1, 24, 16, 19, 5, 13, 6});
+    say(21, {1, 2, 8, 2, 10, 15});
+    const auto pieces = scriptedCtcSamples(CtcBundles{}, count, heard);
+    for (std::size_t i = 0; i < count; ++i) samples[i] += pieces[i];
+    return samples;
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -168,6 +186,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          15, 1.92, ctcTermSamples},
         {"boost", "\"cooper netes rocks\" to the boosting set's recognizer, \"kubernetes rocks\" to its CTC head", 4,
          2.88, boostSamples},
+        {"canary-boost", "\"Hello world again.\" to the Canary set, \"hello wordle again\" to the CTC set", 3, 2.48,
+         canaryBoostSamples},
     };
     return recordings;
 }

@@ -73,6 +73,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -287,8 +288,10 @@ private:
     void requireStreamModelsLocked() const;
     // Decodes every whole chunk pending, each with its look-ahead when buffered.
     void decodeWholeChunksLocked();
-    // One chunk through processChunkLocked, with the blank-span rescue's bookkeeping around it.
-    void decodeTrackedChunkLocked(std::span<const float> chunk, std::optional<std::span<const float>> next);
+    // One chunk through processChunkLocked, `consume` once it is decoded, then the blank-span
+    // rescue's tracking of it (whose failure leaves the chunk consumed).
+    void decodeTrackedChunkLocked(std::span<const float> chunk, std::optional<std::span<const float>> next,
+                                  const std::function<void()>& consume);
     std::size_t chunkSampleCount() const;
     // Chunks (StreamingNemotronMultilingualAsrManagerChunk.cpp).
     void processChunkLocked(std::span<const float> samples, std::optional<std::span<const float>> nextSamples);

@@ -57,8 +57,7 @@ void StreamingNemotronMultilingualAsrManager::decodeWholeChunksLocked() {
         std::optional<std::span<const float>> next;
         if (audioBuffer_.size() - audioBufferOffset_ >= 2 * chunk)
             next = std::span<const float>(current.data() + chunk, chunk);
-        decodeTrackedChunkLocked(current, next);
-        audioBufferOffset_ += chunk;
+        decodeTrackedChunkLocked(current, next, [&] { audioBufferOffset_ += chunk; });
         if (audioBufferOffset_ > kConsumedChunksKept * chunk) {
             audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(audioBufferOffset_));
             audioBufferOffset_ = 0;
@@ -67,11 +66,14 @@ void StreamingNemotronMultilingualAsrManager::decodeWholeChunksLocked() {
 }
 
 void StreamingNemotronMultilingualAsrManager::decodeTrackedChunkLocked(std::span<const float> chunk,
-                                                                       std::optional<std::span<const float>> next) {
+                                                                       std::optional<std::span<const float>> next,
+                                                                       const std::function<void()>& consume) {
     // The blank-span rescue's tracker hears every chunk decoded outside a rescue.
     const bool tracked = blankRescueActive() && !inBlankRescue_;
     const auto startFrame = rescueFrameCursor_;
     processChunkLocked(chunk, next);
+    // Decoded, its tokens committed: consumed even when the rescue below fails.
+    consume();
     if (!tracked) return;
     rescueFrameCursor_ += std::int64_t(chunk.size() / kEncoderFrameSamples);
     accumulateRescueSpanLocked(chunk, startFrame);
@@ -87,10 +89,11 @@ std::pair<std::string, std::vector<TokenTiming>> StreamingNemotronMultilingualAs
     decodeWholeChunksLocked();
     if (audioBuffer_.size() > audioBufferOffset_) {
         audioBuffer_.resize(audioBufferOffset_ + chunkSampleCount(), 0.0f);
-        decodeTrackedChunkLocked(std::span<const float>(audioBuffer_.data() + audioBufferOffset_, chunkSampleCount()),
-                                 std::nullopt);
-        audioBuffer_.clear();
-        audioBufferOffset_ = 0;
+        const std::vector<float> last(audioBuffer_.begin() + std::ptrdiff_t(audioBufferOffset_), audioBuffer_.end());
+        decodeTrackedChunkLocked(last, std::nullopt, [&] {
+            audioBuffer_.clear();
+            audioBufferOffset_ = 0;
+        });
     }
     if (blankRescueActive() && rescueSpanOpen_) closeRescueSpanLocked();
 

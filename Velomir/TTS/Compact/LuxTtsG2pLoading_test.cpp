@@ -1,5 +1,6 @@
 #include "Velomir/TTS/Compact/LuxTtsG2p.hpp"
 
+#include "Platform/Foundation/Error.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Foundation/PackageResources.hpp"
 #include "Velomir/TTS/Compact/LuxTtsError.hpp"
@@ -30,8 +31,8 @@ TEST(LuxTtsG2pLoadingTest, LexiconLinesGiveRowsWithTheirVariantsAndTheLaterLineW
         "one\tA\ntwo\tA\t\tB\nall\tm\tf\tu\tv\tp\ts\tr\textra\nnotab\n\nsame\tfirst\nsame\tsecond\nSame\tcapital\n",
         emptyAux);
     EXPECT_EQ(g2p.entries().size(), 5u);
-    EXPECT_EQ(g2p.entries().at("one"), (Row{"A"}));
-    EXPECT_EQ(g2p.entries().at("two"), (Row{"A", std::nullopt, "B"}));
+    EXPECT_EQ(g2p.entries().at("one"), (Row{.mid = "A"}));
+    EXPECT_EQ(g2p.entries().at("two"), (Row{.mid = "A", .unstr = "B"}));
     EXPECT_EQ(g2p.entries().at("all"), (Row{"m", "f", "u", "v", "p", "s", "r"}));
     EXPECT_EQ(g2p.entries().at("same").mid, "second");
     EXPECT_EQ(g2p.entries().at("Same").mid, "capital");
@@ -102,15 +103,18 @@ TEST_F(LuxTtsG2pFilesTest, ALexiconCutInItsStreamFailsAndLoadsOnceWholeAgain) {
 }
 
 TEST_F(LuxTtsG2pFilesTest, ALexiconThatIsNotUtf8OrNotDeflateIsRefused) {
+    const auto failure = [&] {
+        try {
+            LuxTtsG2p::load(lexicon(), aux());
+        } catch (const LuxTtsError& error) {
+            return std::string(error.what());
+        }
+        return std::string("(loaded)");
+    };
     luxttsdata::writeResources(folder, "word\t\xff\n");
-    EXPECT_THROW(
-        try { LuxTtsG2p::load(lexicon(), aux()); } catch (const LuxTtsError& error) {
-            EXPECT_STREQ(error.what(), "LuxTTS tokenizer failure: lexicon is not UTF-8");
-            throw;
-        },
-        LuxTtsError);
+    EXPECT_EQ(failure(), "LuxTTS tokenizer failure: lexicon is not UTF-8");
     foundation::writeFileAtomically(lexicon(), std::string_view("plain text, not a stream"));
-    EXPECT_THROW(LuxTtsG2p::load(lexicon(), aux()), LuxTtsError);
+    EXPECT_EQ(failure().rfind("LuxTTS tokenizer failure: cannot decompress lexicon: ", 0), 0u);
     EXPECT_THROW(LuxTtsG2p::load(folder / "missing.zz", aux()), foundation::Error);
 }
 

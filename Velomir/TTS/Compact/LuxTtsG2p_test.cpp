@@ -25,7 +25,6 @@ TEST(LuxTtsG2pTest, MarksCloseSegmentsAndSomeAreSpokenOrDropped) {
         {"a?b", "ˈeɪbˈiː"},
         {"cat,dog", "kˈæt dˈɔɡ"},
         {"cat… dog", "kˈætdˈɔɡ"},
-        {"cat... dog", "kˈætdˈɔɡ"},
         {"x — y", "ˈɛks; wˈaɪ"},
         {"cat!dog", "kˈæt ˈɛkskləmˌeɪʃən dˈɔɡ"},
         {"well-known", "wˈɛlnˈoʊn"},
@@ -43,6 +42,9 @@ TEST(LuxTtsG2pTest, TheWholePipelineNormalizesFirst) {
     EXPECT_EQ(shipped().phonemize("$5.50"), "fˈaɪv dˈɑːlɚz, fˈɪfti sˈɛnts");
     EXPECT_EQ(shipped().phonemize("“Hello”，world。"), "həlˈoʊ wˈɜːld.");
     EXPECT_EQ(shipped().phonemize("Dr. cat"), "dˈɑːktɚ.kˈæt");
+    // "..." becomes "…" first, which closes the segment without being spoken.
+    EXPECT_EQ(shipped().phonemize("cat... dog"), "kˈætdˈɔɡ");
+    EXPECT_EQ(shipped().phonemizeNormalized("cat... dog"), "kˈæt dˈɑːt dˈɑːt.dˈɔɡ");
 }
 
 TEST(LuxTtsG2pTest, TokensAreAsciiWordsDigitRunsAndSingleScalars) {

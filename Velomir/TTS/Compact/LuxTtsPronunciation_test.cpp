@@ -58,7 +58,7 @@ TEST(LuxTtsPronunciationTest, PhrasesStandOnlyWhereTheirFormsMayBeUsed) {
     };
     for (const auto& row : cases) EXPECT_EQ(spoken(row.text), row.phonemes) << row.text;
     // A quote flag on a later word of the window breaks the phrase.
-    EXPECT_EQ(g2p().pronounceSegment({{Item::Kind::word, "of"}, {Item::Kind::word, "course"}}, true, {false, true}),
+    EXPECT_EQ(g2p().pronounceSegment({{Item::Kind::word, "of", {}}, {Item::Kind::word, "course", {}}}, true, {false, true}),
               (std::vector<std::string>{"ʌv", "kˈɔːɹs"}));
 }
 

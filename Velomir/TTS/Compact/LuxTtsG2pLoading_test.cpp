@@ -31,8 +31,8 @@ TEST(LuxTtsG2pLoadingTest, LexiconLinesGiveRowsWithTheirVariantsAndTheLaterLineW
         "one\tA\ntwo\tA\t\tB\nall\tm\tf\tu\tv\tp\ts\tr\textra\nnotab\n\nsame\tfirst\nsame\tsecond\nSame\tcapital\n",
         emptyAux);
     EXPECT_EQ(g2p.entries().size(), 5u);
-    EXPECT_EQ(g2p.entries().at("one"), (Row{.mid = "A"}));
-    EXPECT_EQ(g2p.entries().at("two"), (Row{.mid = "A", .unstr = "B"}));
+    EXPECT_EQ(g2p.entries().at("one"), (Row{"A", {}, {}, {}, {}, {}, {}}));
+    EXPECT_EQ(g2p.entries().at("two"), (Row{"A", {}, "B", {}, {}, {}, {}}));
     EXPECT_EQ(g2p.entries().at("all"), (Row{"m", "f", "u", "v", "p", "s", "r"}));
     EXPECT_EQ(g2p.entries().at("same").mid, "second");
     EXPECT_EQ(g2p.entries().at("Same").mid, "capital");

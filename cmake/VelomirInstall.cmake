@@ -1,5 +1,6 @@
-# Installs the speech package (the install component Velomir): libvelomir and libvelomir-platform, its data in share/velomir, the headers of both under
-# include/velomir/ (Velomir/... and Platform/..., as the code includes them), a CMake package
+# Installs the speech package (the install component Velomir): libvelomir and libvelomir-platform,
+# its data in share/velomir, the headers of both under include/velomir/ (Velomir/... and
+# Platform/..., as the code includes them), a CMake package
 # configuration (find_package(Velomir), target Velomir::Velomir) and velomir.pc for pkg-config.
 # The desktop library's folders and every folder's private headers (those that include another
 # library's headers) are left out, so the installed headers need nothing but the C++ standard

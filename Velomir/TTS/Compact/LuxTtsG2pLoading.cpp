@@ -121,7 +121,7 @@ LuxTtsG2p LuxTtsG2p::fromTexts(std::string_view lexicon, std::string_view auxJSO
     for (const auto& [key, phrase] : aux.at("phrases").items()) {
         PhraseEntry entry{stringMember(phrase, "mid"),   stringMember(phrase, "midcap"), stringMember(phrase, "final"),
                           stringMember(phrase, "vowel"), stringMember(phrase, "start"),  stringMember(phrase, "startcap"),
-                          stringMember(phrase, "r")};
+                          stringMember(phrase, "r"), false, {}};
         if (const auto flags = phrase.find("flags"); flags != phrase.end() && flags->is_array())
             for (const auto& flag : *flags) entry.atEndOnly = entry.atEndOnly || flag == "$atend";
         entry.flagWords = unicode::splitOmittingEmpty(key, ' ');

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/Foundation/PackageResources.hpp"
 #include "Velomir/TTS/Compact/LuxTtsError.hpp"
+#include "Velomir/TTS/Compact/LuxTtsLazyG2p.hpp"
 #include "tools/luxttsdata/LuxTtsData.hpp"
 
 #include <gtest/gtest.h>
@@ -87,19 +88,26 @@ protected:
     std::filesystem::path aux() const { return folder / "luxtts_en_us_g2p_aux.json"; }
 };
 
-TEST_F(LuxTtsG2pFilesTest, ALexiconCutInItsStreamFailsAndLoadsOnceWholeAgain) {
+TEST_F(LuxTtsG2pFilesTest, ALexiconCutInItsStreamFailsAndTheNextCallLoadsAgain) {
     luxttsdata::writeResources(folder);
     const auto whole = foundation::readFileBytes(lexicon());
     foundation::writeFileAtomically(lexicon(), std::span(whole).first(whole.size() / 2));
+    int loads = 0;
+    LuxTtsLazyG2p held([&] {
+        ++loads;
+        return LuxTtsG2p::load(lexicon(), aux());
+    });
     try {
-        LuxTtsG2p::load(lexicon(), aux());
+        held.get();
         FAIL() << "a cut lexicon loaded";
     } catch (const LuxTtsError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("LuxTTS tokenizer failure: cannot decompress lexicon: ", 0), 0u)
             << error.what();
     }
+    EXPECT_FALSE(held.isLoaded());
     foundation::writeFileAtomically(lexicon(), whole);
-    EXPECT_EQ(LuxTtsG2p::load(lexicon(), aux()).entries().at("hello").mid, "həlˈoʊ");
+    EXPECT_EQ(held.get()->entries().at("hello").mid, "həlˈoʊ");
+    EXPECT_EQ(loads, 2);
 }
 
 TEST_F(LuxTtsG2pFilesTest, ALexiconThatIsNotUtf8OrNotDeflateIsRefused) {

@@ -211,6 +211,7 @@
 #include "Velomir/TTS/Compact/LuxTtsError.hpp"
 #include "Velomir/TTS/Compact/LuxTtsG2p.hpp"
 #include "Velomir/TTS/Compact/LuxTtsLazyG2p.hpp"
+#include "Velomir/TTS/Compact/LuxTtsModelArrays.hpp"
 #include "Velomir/TTS/Compact/LuxTtsTokenizer.hpp"
 #include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
 #include "Velomir/TTS/Pocket/NumbersInText.hpp"

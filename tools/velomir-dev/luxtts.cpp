@@ -35,10 +35,7 @@ void runPhonemize(commandline::CommandArguments& arguments) {
     const auto g2p = data ? LuxTtsG2p::load(inputFile(std::filesystem::path(*data) / "luxtts_en_us_lexicon.tsv.zz"),
                                             inputFile(std::filesystem::path(*data) / "luxtts_en_us_g2p_aux.json"))
                           : LuxTtsG2p::loadFromResources();
-    if (pieces) {
-        std::string cleaned = velomir::LuxTtsEnglishNormalizer::expandAbbreviations(text);
-        printPieces(velomir::LuxTtsEnglishNormalizer::normalize(cleaned));
-    }
+    if (pieces) printPieces(LuxTtsG2p::normalizedText(text));
     std::cout << g2p.phonemize(text) << "\n";
 }
 

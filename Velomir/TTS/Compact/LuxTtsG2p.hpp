@@ -86,6 +86,9 @@ public:
 
     // The whole pipeline; never fails.
     std::string phonemize(std::string_view text) const;
+    // The text as the tokenizing stage receives it: punctuation replaced, abbreviations
+    // expanded, numbers and the like normalized.
+    static std::string normalizedText(std::string_view text);
     // Tokenizing and the walk over segments only, for text already normalized.
     std::string phonemizeNormalized(std::string_view text) const;
     static std::vector<RawToken> rawTokens(std::string_view text);

@@ -33,7 +33,9 @@ bool beginsWithLetter(std::string_view text) {
     return c != 0 && (unicode::isLetter(c) || unicode::isMark(c));
 }
 
-bool isPunctuationMark(std::string_view mark) { return mark.size() == 1 && std::string_view(",.!?;:").find(mark[0]) != std::string_view::npos; }
+bool isPunctuationMark(std::string_view mark) {
+    return mark.size() == 1 && std::string_view(",.!?;:").find(mark[0]) != std::string_view::npos;
+}
 
 bool opensQuote(std::string_view mark) {
     for (const std::string_view quote : {"\"", "'", "(", ")", "[", "]", "«", "»"})
@@ -43,11 +45,14 @@ bool opensQuote(std::string_view mark) {
 
 }  // namespace
 
-std::string LuxTtsG2p::phonemize(std::string_view text) const {
+std::string LuxTtsG2p::normalizedText(std::string_view text) {
     std::string cleaned(text);
     for (const auto& [from, to] : punctuationReplacements) cleaned = unicode::replacingOccurrences(cleaned, from, to);
-    cleaned = LuxTtsEnglishNormalizer::expandAbbreviations(cleaned);
-    return phonemizeNormalized(LuxTtsEnglishNormalizer::normalize(cleaned));
+    return LuxTtsEnglishNormalizer::normalize(LuxTtsEnglishNormalizer::expandAbbreviations(cleaned));
+}
+
+std::string LuxTtsG2p::phonemize(std::string_view text) const {
+    return phonemizeNormalized(normalizedText(text));
 }
 
 std::vector<LuxTtsG2p::RawToken> LuxTtsG2p::rawTokens(std::string_view text) {

@@ -21,9 +21,8 @@ std::shared_ptr<coreml::MLMultiArray> makeArray(const coreml::MLShape& shape, co
     }
 }
 
-std::shared_ptr<coreml::MLFeatureProvider> predict(
-    const std::string& stage, const coreml::MLModel& model,
-    const std::vector<std::pair<std::string, coreml::MLFeatureValue>>& inputs) {
+std::shared_ptr<coreml::MLFeatureProvider> predict(const std::string& stage, const coreml::MLModel& model,
+                                                   const NamedInputs& inputs) {
     try {
         const coreml::MLDictionaryFeatureProvider provider(
             std::map<std::string, coreml::MLFeatureValue>(inputs.begin(), inputs.end()));

@@ -25,8 +25,9 @@ std::shared_ptr<coreml::MLMultiArray> makeArray(const coreml::MLShape& shape, co
 
 // One prediction of `model` over the named inputs. Any failure: LuxTtsError::inferenceFailed at
 // `stage` with the error's description.
+using NamedInputs = std::vector<std::pair<std::string, coreml::MLFeatureValue>>;
 std::shared_ptr<coreml::MLFeatureProvider> predict(const std::string& stage, const coreml::MLModel& model,
-                                                   const std::vector<std::pair<std::string, coreml::MLFeatureValue>>& inputs);
+                                                   const NamedInputs& inputs);
 
 // Copies rows × columns values of a 32-bit float output of two or more axes into `buffer` (row i
 // to i × columns), the leading axes at index 0: the innermost axis must have stride 1 and hold at

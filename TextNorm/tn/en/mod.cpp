@@ -143,4 +143,11 @@ std::string strip_commas(std::string_view text) {
     return out;
 }
 
+std::string ascii_uppercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (foundation::isAsciiLower(c)) c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 }  // namespace textnorm::tn::en

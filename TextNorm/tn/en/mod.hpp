@@ -31,5 +31,7 @@ std::string ordinal_from_cardinal(std::string_view text);
 // The ordinal of number_to_words(n): -3 gives "minus third".
 std::string ordinal_words(std::int64_t n);
 std::string strip_commas(std::string_view text);
+// Only a-z change: the form of a word that is spelled letter by letter.
+std::string ascii_uppercased(std::string_view text);
 
 }  // namespace textnorm::tn::en

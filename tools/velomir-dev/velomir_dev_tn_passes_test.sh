@@ -2,7 +2,6 @@
 # velomir-dev tn pass, words, tokens, tn and tn-sentence: the English written-to-spoken passes one
 # at a time, each answer byte for byte ("(none)" when the pass does not answer), the number words,
 # the span tokens, the two rule pipelines through the C interface, and the mistakes of a command line.
-# mistakes of a command line.
 set -eu
 driver="$1"
 if [ ! -x "$driver" ]; then exit 77; fi

@@ -33,16 +33,6 @@ bool isIn(Words words, std::string_view word) { return std::ranges::find(words, 
 
 bool allLetters(std::string_view text) { return !text.empty() && std::ranges::all_of(text, foundation::isAsciiAlpha); }
 
-std::vector<std::string_view> splitAt(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    for (std::size_t start = 0;;) {
-        const auto end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) return pieces;
-        start = end + 1;
-    }
-}
-
 
 // "nvidiadeveloper"-style words cut into known compound members, longest member first.
 std::optional<std::string> compoundWords(std::string_view word) {
@@ -120,7 +110,7 @@ std::string urlPathWords(std::string_view text, bool brand) {
 std::string domainWords(std::string_view text, bool brand) {
     const auto slash = text.find('/');
     const auto host = text.substr(0, slash);
-    const auto labels = splitAt(host, '.');
+    const auto labels = split_keeping_empty(host, '.');
     std::vector<std::string> words;
     for (std::size_t i = 0; i < labels.size(); ++i) words.push_back(labelWords(labels[i], brand, i + 1 == labels.size()));
     auto spoken = unicode::joined(words, " dot ");
@@ -129,7 +119,7 @@ std::string domainWords(std::string_view text, bool brand) {
 }
 
 bool looksLikeDomain(std::string_view text) {
-    const auto labels = splitAt(text.substr(0, text.find('/')), '.');
+    const auto labels = split_keeping_empty(text.substr(0, text.find('/')), '.');
     if (labels.size() < 2 || std::ranges::any_of(labels, &std::string_view::empty)) return false;
     const auto top = labels.back();
     if (top.size() < 2 || top.size() > 4 || !allLetters(top)) return false;
@@ -143,12 +133,12 @@ std::optional<std::string> emailWords(std::string_view text) {
     const auto domain = text.substr(at + 1);
     if (local.empty() || domain.empty() || domain.find('@') != std::string_view::npos) return std::nullopt;
     std::vector<std::string> words;
-    for (const auto piece : splitAt(local, '.')) words.push_back(labelWords(piece, true, false));
+    for (const auto piece : split_keeping_empty(local, '.')) words.push_back(labelWords(piece, true, false));
     return unicode::joined(words, " dot ") + " at " + domainWords(domain, true);
 }
 
 std::optional<std::string> acronymWords(std::string_view text) {
-    const auto pieces = splitAt(text, '/');
+    const auto pieces = split_keeping_empty(text, '/');
     if (pieces.size() < 2 || !std::ranges::all_of(pieces, allLetters)) return std::nullopt;
     std::vector<std::string> words;
     for (const auto piece : pieces) words.push_back(foundation::asciiLowercased(piece));
@@ -156,7 +146,7 @@ std::optional<std::string> acronymWords(std::string_view text) {
 }
 
 std::optional<std::string> ipWords(std::string_view text) {
-    const auto octets = splitAt(text, '.');
+    const auto octets = split_keeping_empty(text, '.');
     if (octets.size() != 4) return std::nullopt;
     std::vector<std::string> words;
     for (const auto octet : octets) {

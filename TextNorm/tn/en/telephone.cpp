@@ -17,13 +17,7 @@ bool allLetters(std::string_view text) { return !text.empty() && std::ranges::al
 // "1-800-FLOWERS": at least three pieces, digits and letters both, no lower-case letter.
 std::optional<std::string> partCode(std::string_view s) {
     if (std::ranges::any_of(s, foundation::isAsciiLower)) return std::nullopt;
-    std::vector<std::string_view> pieces;
-    for (std::size_t start = 0;;) {
-        const auto dash = s.find('-', start);
-        pieces.push_back(s.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
-        if (dash == std::string_view::npos) break;
-        start = dash + 1;
-    }
+    const auto pieces = split_keeping_empty(s, '-');
     if (pieces.size() < 3) return std::nullopt;
     bool digits = false, letters = false;
     for (const auto piece : pieces) {

@@ -161,7 +161,9 @@ constexpr std::array<std::pair<std::string_view, bool>, 4> PROTOCOL_PREFIXES = {
 }};
 
 bool holdsWhitespace(std::string_view text) {
-    return std::ranges::any_of(unicode::codePoints(text), unicode::isWhitespace);
+    if (std::ranges::any_of(text, foundation::isAsciiSpace)) return true;
+    const bool ascii = std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && std::ranges::any_of(unicode::codePoints(text), unicode::isWhitespace);
 }
 
 }  // namespace

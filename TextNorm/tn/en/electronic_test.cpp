@@ -40,6 +40,7 @@ TEST(ElectronicPass, ReadsWebAddressesDomainsAndIpAddresses) {
         {"qzv.toolong", none},
         {"qzv.com.", none},
         {"qzv .com", none},
+        {"qzv\u00A0.com", none},
     });
 }
 

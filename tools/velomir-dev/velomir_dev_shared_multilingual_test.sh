@@ -115,8 +115,8 @@ printf '{"0": "\\u2581Hello", "11": "<blank>", "12": "<blank>"}' > "$variant/tok
 defective="$(cat "$variant/tokenizer.json")"
 REGISTRY_URL=http://127.0.0.1:9 velomir 0 ml-nemotron variant --lang en --chunk 1120 --root "$root"
 logged WARN "Cached tokenizer.json at $variant/tokenizer.json has a corrupt duplicate '<blank>' entry — re-downloading the fixed file"
-logged WARN "Could not re-download tokenizer.json ("
-logged WARN "); keeping the cached copy"
+grep -qE -- '\[WARN\] \[Velomir.NemotronMultilingualStreaming\] Could not re-download tokenizer.json \(.+\); keeping the cached copy$' "$scratch/err" ||
+  fail "no failed repair in $(cat "$scratch/err")"
 [ "$(cat "$variant/tokenizer.json")" = "$defective" ] || fail "the cached copy was not put back"
 [ ! -e "$variant/tokenizer.json.corrupt" ] || fail "the set-aside copy was left"
 echo stale > "$variant/tokenizer.json.corrupt"

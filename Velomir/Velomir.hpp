@@ -44,6 +44,7 @@
 #include "Velomir/ASR/Parakeet/TokenSeam.hpp"
 #include "Velomir/ASR/Parakeet/WordSeam.hpp"
 #include "Velomir/ASR/Streaming/LongestCommonSubsequence.hpp"
+#include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronAsrManager.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 #include "Velomir/ASR/Streaming/ParakeetLanguageModels.hpp"

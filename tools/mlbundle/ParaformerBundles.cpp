@@ -14,7 +14,7 @@ namespace {
 constexpr std::int64_t kFrame = kParaformerFrameSamples, kTokens = kParaformerVocabularySize;
 constexpr std::int64_t kFeatures = 560, kEncoderDim = 512, kDecoderFrames = 512, kDecoderTokens = 128;
 constexpr std::int64_t kFirstToneToken = 3;
-constexpr double kToneAmplitude = 0.5, kWaveformScale = 32768.0;
+constexpr double kWordToneAmplitude = 0.5, kWaveformScale = 32768.0;
 
 std::string outputName(const ParaformerBundles& layout, const std::string& name) {
     return layout.renamedOutput == name ? name + "_x" : name;
@@ -147,7 +147,7 @@ std::vector<float> paraformerScriptedAudio(const std::vector<ParaformerWord>& wo
         if (start + std::size_t(kFrame) > samples.size()) continue;  // past the clip's end
         for (std::int64_t n = 0; n < kFrame; ++n)
             samples[start + std::size_t(n)] =
-                float(kToneAmplitude * std::cos(2.0 * M_PI * double(word.token) * double(n) / double(kFrame)));
+                float(kWordToneAmplitude * std::cos(2.0 * M_PI * double(word.token) * double(n) / double(kFrame)));
     }
     return samples;
 }

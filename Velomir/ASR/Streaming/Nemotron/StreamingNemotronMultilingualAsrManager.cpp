@@ -15,7 +15,7 @@
 namespace velomir {
 namespace {
 
-coreml::MLModelConfiguration defaultConfiguration() {
+coreml::MLModelConfiguration defaultMultilingualConfiguration() {
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
     configuration.allowLowPrecisionAccumulationOnGPU = true;
@@ -29,7 +29,7 @@ std::int32_t narrow(std::int64_t value) {
     return std::int32_t(value);
 }
 
-std::shared_ptr<coreml::MLMultiArray> int32Array(const coreml::MLShape& shape, std::int32_t value) {
+std::shared_ptr<coreml::MLMultiArray> int32Input(const coreml::MLShape& shape, std::int32_t value) {
     auto array = coreml::MLMultiArray::make(shape, coreml::MLMultiArrayDataType::int32);
     array->data<std::int32_t>()[0] = value;
     return array;
@@ -41,7 +41,7 @@ StreamingNemotronMultilingualAsrManager::StreamingNemotronMultilingualAsrManager
     std::optional<coreml::MLModelConfiguration> configuration, bool statefulModelsSupported)
     : audioConverter_(16000.0), statefulModelsSupported_(statefulModelsSupported),
       lastToken_(narrow(config_.blankIdx)), currentPromptId_(narrow(config_.defaultPromptId)),
-      mlConfiguration_(configuration.value_or(defaultConfiguration())) {}
+      mlConfiguration_(configuration.value_or(defaultMultilingualConfiguration())) {}
 
 StreamingNemotronMultilingualAsrManager::~StreamingNemotronMultilingualAsrManager() = default;
 
@@ -116,8 +116,8 @@ void StreamingNemotronMultilingualAsrManager::seedForcedPrefixLocked() {
     }
     const auto tagId = narrow(*tag);
     const coreml::MLDictionaryFeatureProvider input({
-        {"token", coreml::MLFeatureValue(int32Array({1, 1}, tagId))},
-        {"token_length", coreml::MLFeatureValue(int32Array({1}, 1))},
+        {"token", coreml::MLFeatureValue(int32Input({1, 1}, tagId))},
+        {"token_length", coreml::MLFeatureValue(int32Input({1}, 1))},
         {"h_in", coreml::MLFeatureValue(hState_)},
         {"c_in", coreml::MLFeatureValue(cState_)},
     });

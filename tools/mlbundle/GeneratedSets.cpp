@@ -183,9 +183,14 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeCohereBundles(folder / "no-k-cache-0", {.withoutKCache0 = true});
              writeCohereBundles(folder / "no-logits", {.omittedOutput = "logits"});
          }},
-        {"sortformer", "the streaming Sortformer model (fastV2_1, fp16); slots 0 and 1 follow the diarizer set's voices A and B",
+        {"sortformer",
+         "the streaming Sortformer model (fastV2_1, fp16) and the offline one (fp16 and palettized); slots 0 and 1 follow "
+         "the diarizer set's voices A and B",
          false, {Repo::sortformer}, [](const fs::path& hub) {
-             writeSortformerBundle(repositoryFolder(hub, Repo::sortformer) / "v3/fp16/Sortformer_v2.1.mlmodelc");
+             const auto folder = repositoryFolder(hub, Repo::sortformer);
+             writeSortformerBundle(folder / "v3/fp16/Sortformer_v2.1.mlmodelc");
+             writeOfflineSortformerBundle(folder / "v3/fp16/SortformerOffline_v2.1.mlmodelc");
+             writeOfflineSortformerBundle(folder / "v3/palettized/SortformerOffline_v2.1.mlmodelc", {.palettized = true});
          }},
         {"paraformer", "the Paraformer offline recognizer in both precisions; hears the paraformer recording as its words",
          false, {Repo::paraformerLargeZh},

@@ -15,6 +15,16 @@ std::int64_t melBand(double hz) {
     return std::llround(slaneyMel(hz) / step) - 1;
 }
 
+// The pick of the three bands around each carrier, averaged: 2 x 128.
+std::vector<float> carrierPick(double carrierAHz, double carrierBHz) {
+    std::vector<float> pick(std::size_t(2 * kMelBands), 0.0f);
+    const std::int64_t bands[2] = {melBand(carrierAHz), melBand(carrierBHz)};
+    for (std::int64_t voice = 0; voice < 2; ++voice)
+        for (std::int64_t band = bands[voice] - 1; band <= bands[voice] + 1; ++band)
+            pick[std::size_t(voice * kMelBands + band)] = 1.0f / 3;
+    return pick;
+}
+
 std::string suffixed(const SortformerBundle& layout, const std::string& name) {
     return layout.plainNames ? name : name + "_out";
 }
@@ -39,11 +49,7 @@ void writeSortformerBundle(const std::filesystem::path& bundle, const Sortformer
                        {"groups", DataType::float32, {1, frames, kSubsampling, kMelBands}});
     auto mean = b.op("reduce_mean", {{"x", groups}, {"axes", b.integers("group_axes", {2})}, {"keep_dims", b.flag("drop", false)}},
                      {"frame_mel", DataType::float32, {1, frames, kMelBands}});
-    std::vector<float> pick(std::size_t(2 * kMelBands), 0.0f);
-    const std::int64_t bands[2] = {melBand(layout.carrierAHz), melBand(layout.carrierBHz)};
-    for (std::int64_t voice = 0; voice < 2; ++voice)
-        for (std::int64_t band = bands[voice] - 1; band <= bands[voice] + 1; ++band)
-            pick[std::size_t(voice * kMelBands + band)] = 1.0f / 3;
+    const auto pick = carrierPick(layout.carrierAHz, layout.carrierBHz);
     auto carriers = b.op("linear", {{"x", mean}, {"weight", b.weight("carrier_pick", DataType::float32, {2, kMelBands}, pick)},
                                     {"bias", b.constant("carrier_offset", DataType::float32, {2}, {20, 20})}},
                          {"carriers", DataType::float32, {1, frames, 2}});
@@ -103,6 +109,47 @@ void writeSortformerBundle(const std::filesystem::path& bundle, const Sortformer
         {"chunk_right_context", std::to_string(layout.chunkRightContext)}, {"fifo_len", std::to_string(layout.fifoLen)},
         {"spkcache_len", std::to_string(layout.spkcacheLen)}};
     for (const auto& [key, value] : layout.metadata.value_or(exported)) b.metadata(key, value);
+    b.write(bundle);
+}
+
+void writeOfflineSortformerBundle(const std::filesystem::path& bundle, const OfflineSortformerBundle& layout) {
+    constexpr std::int64_t frames = 384, window = frames * kSubsampling;
+    BundleBuilder b("main", layout.opset);
+    auto mel = b.input("mel", DataType::float32, {1, kMelBands, window});
+    auto melLength = b.input("mel_length", DataType::int32, {1});
+    auto weight = [&](const std::string& name, const Shape& shape, const std::vector<float>& values) {
+        return layout.palettized ? b.palettizedWeight(name, DataType::float32, shape, values, 2)
+                                 : b.weight(name, DataType::float32, shape, values);
+    };
+
+    // Each output frame's 8 mel frames averaged, then the carriers' bands picked.
+    auto groups = b.op("reshape", {{"x", mel}, {"shape", b.integers("group_shape", {1, kMelBands, frames, kSubsampling})}},
+                       {"groups", DataType::float32, {1, kMelBands, frames, kSubsampling}});
+    auto mean = b.op("reduce_mean", {{"x", groups}, {"axes", b.integers("group_axes", {3})}, {"keep_dims", b.flag("drop", false)}},
+                     {"band_mel", DataType::float32, {1, kMelBands, frames}});
+    auto frameMajor = b.op("transpose", {{"x", mean}, {"perm", b.integers("to_frames", {0, 2, 1})}},
+                           {"frame_mel", DataType::float32, {1, frames, kMelBands}});
+    auto carriers = b.op("linear", {{"x", frameMajor}, {"weight", weight("carrier_pick", {2, kMelBands}, carrierPick(layout.carrierAHz, layout.carrierBHz))},
+                                    {"bias", b.constant("carrier_offset", DataType::float32, {2}, {20, 20})}},
+                         {"carriers", DataType::float32, {1, frames, 2}});
+    const auto gain = float(layout.gain);
+    const double offset = -layout.gain * layout.threshold;
+    auto logits = b.op("linear", {{"x", carriers}, {"weight", weight("slot_weights", {kSpeakers, 2}, {gain, 0, 0, gain, 0, 0, 0, 0})},
+                                  {"bias", b.constant("slot_bias", DataType::float32, {kSpeakers}, {offset, offset, -30, -30})}},
+                       {"logits", DataType::float32, {1, frames, kSpeakers}});
+    auto probabilities = b.op("sigmoid", {{"x", logits}}, {"probabilities", DataType::float32, {1, frames, kSpeakers}});
+
+    // A frame says something only when its 8 mel frames all lie within the valid length (the
+    // zeros after it are no log-mel of anything).
+    auto lastMel = b.op("range_1d", {{"start", b.integer("last_start", kSubsampling - 1)},
+                                     {"end", b.integer("last_end", window + kSubsampling - 1)},
+                                     {"step", b.integer("last_step", kSubsampling)}},
+                        {"last_mel", DataType::int32, {frames}});
+    auto lastMelRows = b.op("reshape", {{"x", lastMel}, {"shape", b.integers("row_shape", {1, frames, 1})}},
+                            {"last_mel_rows", DataType::int32, {1, frames, 1}});
+    auto inside = b.op("less", {{"x", lastMelRows}, {"y", melLength}}, {"inside", DataType::boolean, {1, frames, 1}});
+    b.output(b.op("select", {{"cond", inside}, {"a", probabilities}, {"b", b.real("silent", 0)}},
+                  {"speaker_preds", DataType::float32, {1, frames, kSpeakers}}));
     b.write(bundle);
 }
 

@@ -34,4 +34,21 @@ struct SortformerBundle {
 // Writes the bundle to `bundle` (a ".mlmodelc" folder).
 void writeSortformerBundle(const std::filesystem::path& bundle, const SortformerBundle& layout = {});
 
+// The offline Sortformer model, after the same voices:
+//   "mel" [1, 128, 3072] band-major, "mel_length" [1] -> "speaker_preds" [1, 384, 4]: output frame
+//   f reads mel frames 8f .. 8f + 7; slot s < 2 = sigmoid(gain × (value s − threshold)) of the
+//   mean log-mel at voice s's carrier (plus 20), slots 2 and 3 near 0; every slot 0 for a frame
+//   whose 8 mel frames do not all lie below "mel_length".
+// `palettized` stores the two weight matrices as 2-bit look-up tables, as the palettized build
+// of the model does.
+struct OfflineSortformerBundle {
+    double carrierAHz = 250, carrierBHz = 1000;
+    double threshold = 12;
+    double gain = 2;
+    bool palettized = false;
+    std::string opset = "ios17";
+};
+
+void writeOfflineSortformerBundle(const std::filesystem::path& bundle, const OfflineSortformerBundle& layout = {});
+
 }  // namespace mlbundle

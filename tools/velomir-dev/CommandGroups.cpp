@@ -38,6 +38,8 @@ CommandGroup nemotronMultilingualGroup();
 CommandGroup sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup();
 CommandGroup variantsGroup();
 CommandGroup lseendGroup();
+CommandGroup sortformerOfflineGroup();
+CommandGroup sessionGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -51,6 +53,8 @@ const std::vector<CommandGroup>& commandGroups() {
         nemotronMultilingualGroup(),
         sortformerConfigGroup(), sortformerUnitsGroup(), sortformerStreamGroup(), lseendGroup(),
         variantsGroup(),
+        sortformerOfflineGroup(),
+        sessionGroup(),
     };
     return groups;
 }

@@ -1,34 +1,18 @@
 // sortformer-stream: an audio file through the streaming Sortformer diarizer, piece by piece or
 // as a whole recording, after optional enrollments of known speakers.
-#include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Diarization/EndToEnd/SortformerDiarizer.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
+#include "tools/velomir-dev/DiarizerTimelineOutput.hpp"
 
-#include <cmath>
 #include <iostream>
 
 namespace velomirdev {
 namespace {
 
-using foundation::fixedDecimal;
 using velomir::SortformerConfig;
 using velomir::SortformerDiarizer;
 using velomir::SortformerModels;
-
-void printSegments(const velomir::DiarizerTimeline& timeline) {
-    std::size_t printed = 0;
-    for (const auto& [index, speaker] : timeline.speakers()) {
-        const auto name = speaker->name();
-        for (const auto& segment : speaker->finalizedSegments()) {
-            std::cout << "segment " << index << (name ? " " + *name : std::string()) << " [" << segment.startFrame << ", "
-                      << segment.endFrame << ") " << fixedDecimal(segment.startTime(), 2) << "-"
-                      << fixedDecimal(segment.endTime(), 2) << " s\n";
-            ++printed;
-        }
-    }
-    if (printed == 0) std::cout << "no segments\n";
-}
 
 void runSortformerStream(commandline::CommandArguments& arguments) {
     const bool complete = arguments.flag("--complete");
@@ -68,7 +52,7 @@ void runSortformerStream(commandline::CommandArguments& arguments) {
     if (complete) {
         const auto timeline = diarizer.processComplete(samples, std::nullopt, std::nullopt, true, {});
         std::cout << "frames " << diarizer.numFramesProcessed() << "\n";
-        printSegments(*timeline);
+        printFinalizedSegments(*timeline);
         return;
     }
     for (std::size_t at = 0; at < samples.size(); at += pieceSamples) {
@@ -86,7 +70,7 @@ void runSortformerStream(commandline::CommandArguments& arguments) {
         diarizer.addAudio(extra);
         diarizer.process(extra, std::nullopt);
     }
-    printSegments(*diarizer.timeline());
+    printFinalizedSegments(*diarizer.timeline());
 }
 
 }  // namespace

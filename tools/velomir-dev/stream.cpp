@@ -18,6 +18,7 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedAsrManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
+#include "tools/velomir-dev/AudioFilePush.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <algorithm>
@@ -29,29 +30,11 @@
 namespace velomirdev {
 namespace {
 
-// A tenth of a second per push at 16 kHz, the pace of a microphone's buffers.
-constexpr std::uint32_t kPushFrames = 1600;
-
 std::string chunkSizeNames() {
     std::string names;
     for (const auto size : velomir::allCases<velomir::StreamingChunkSize>())
         names += (names.empty() ? "" : ", ") + std::string(velomir::rawValue(size));
     return names;
-}
-
-// Hands the file to `push` in buffers of its own format, `frames` frames each (kPushFrames
-// unless given as a duration).
-template <typename Push>
-void pushFile(const std::filesystem::path& file, Push&& push, std::optional<double> bufferMs = std::nullopt) {
-    avfoundation::AVAudioFile reader(file);
-    const auto frames = bufferMs ? std::max<std::uint32_t>(1, std::uint32_t(*bufferMs * reader.processingFormat().sampleRate() / 1000))
-                                 : kPushFrames;
-    auto buffer = avfoundation::AVAudioPCMBuffer::make(reader.processingFormat(), frames);
-    for (;;) {
-        reader.read(*buffer, frames);
-        if (buffer->frameLength() == 0) return;
-        push(*buffer);
-    }
 }
 
 // The running transcript through the punctuation commit layer, one line per update; its quiet

@@ -75,9 +75,35 @@ struct SortformerConfig {
     bool operator==(const SortformerConfig&) const = default;
 };
 
-// Settings of the offline Sortformer diarizer.
+// Settings of the offline Sortformer diarizer and its model: windows of windowOutputFrames model
+// frames (subsamplingFactor mel frames of melStride samples each), consecutive windows sharing
+// overlapOutputFrames of them. Only precision and overlapOutputFrames are meant to change; the
+// other fields describe the shipped model.
 struct OfflineSortformerConfig {
+    static constexpr int defaultOverlapOutputFrames = 100;
+
     ModelNames::Sortformer::ModelPrecision precision = ModelNames::Sortformer::ModelPrecision::fp16;
+    int windowOutputFrames = 384;
+    int subsamplingFactor = 8;
+    int numSpeakers = 4;
+    int melFeatures = 128;
+    int sampleRate = 16000;
+    int melWindow = 400;
+    int melStride = 160;
+    int overlapOutputFrames = defaultOverlapOutputFrames;
+
+    OfflineSortformerConfig() = default;
+    explicit OfflineSortformerConfig(ModelNames::Sortformer::ModelPrecision precision,
+                                     int overlapOutputFrames = defaultOverlapOutputFrames)
+        : precision(precision), overlapOutputFrames(overlapOutputFrames) {}
+    static OfflineSortformerConfig defaults() { return {}; }
+
+    // Seconds per model frame, in single precision (0.08).
+    float frameDurationSeconds() const {
+        return float(subsamplingFactor) * float(melStride) / float(sampleRate);
+    }
+    // Mel frames of one window (3072).
+    int windowMelFrames() const { return windowOutputFrames * subsamplingFactor; }
 
     std::string modelFile() const { return ModelNames::sortformerOffline(precision); }
 

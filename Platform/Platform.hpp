@@ -32,6 +32,7 @@
 #include "Platform/Foundation/ByteCountFormatter.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/Calendar/DateFormat.hpp"
+#include "Platform/Foundation/Calendar/SpellOutNumberFormatter.hpp"
 #include "Platform/Foundation/Calendar/TimeZone.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/Channel.hpp"

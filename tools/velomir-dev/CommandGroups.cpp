@@ -42,6 +42,7 @@ CommandGroup lseendGroup();
 CommandGroup sortformerOfflineGroup();
 CommandGroup sessionGroup();
 CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
+CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -59,6 +60,7 @@ const std::vector<CommandGroup>& commandGroups() {
         sortformerOfflineGroup(),
         sessionGroup(),
         nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
+        sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup(),
     };
     return groups;
 }

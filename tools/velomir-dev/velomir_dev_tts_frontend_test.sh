@@ -18,10 +18,10 @@ expect_out() {  # expect_out TEXT: standard output is TEXT and one newline, byte
 }
 
 check() {  # check EXPECTED ARGUMENT...: the driver exits 0 and prints EXPECTED
-  expected="$1"
+  printed="$1"
   shift
   velomir 0 "$@"
-  expect_out "$expected"
+  expect_out "$printed"
 }
 
 check "one thousand two hundred thirty-four" say-as cardinal '1,234'

@@ -23,7 +23,7 @@ TEST(SpellOutNumberFormatter, SpellsWholeNumbersInTheLocalesWords) {
         if (row.words) EXPECT_EQ(*words, row.words);
         else EXPECT_TRUE(words->ends_with("ninety-nine")) << *words;
     }
-    EXPECT_EQ(SpellOutNumberFormatter("de_DE").string(21), "einundzwanzig");
+    EXPECT_EQ(SpellOutNumberFormatter("de_DE").string(21), "ein\u00ADund\u00ADzwanzig");  // soft hyphens
     EXPECT_TRUE(english.string(std::numeric_limits<std::int64_t>::min()));
 }
 

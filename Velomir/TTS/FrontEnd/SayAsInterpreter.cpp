@@ -29,7 +29,7 @@ const Regex& minutesPattern() {
     return pattern;
 }
 const Regex& secondsPattern() {
-    static const Regex pattern = *Regex::compile(R"((\d+)")");
+    static const Regex pattern = *Regex::compile(R"re((\d+)")re");
     return pattern;
 }
 

@@ -9,6 +9,7 @@
 #include "Velomir/ASR/Chunked/ChunkRecognizer.hpp"
 #include "Velomir/ASR/Chunked/ChunkToken.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
+#include "Velomir/ASR/Offline/Canary/CanaryKeywordBooster.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryManager.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryModels.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrConfig.hpp"

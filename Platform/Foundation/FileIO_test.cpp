@@ -208,6 +208,8 @@ TEST(Folders, FollowXDGVariablesAndHome) {
     unsetenv("TMPDIR");
     EXPECT_EQ(Folders::applicationSupport(), "/home/tester/.local/share");
     EXPECT_EQ(Folders::temporary(), "/tmp");
+    setenv("HOME", "relative/home", 1);
+    EXPECT_EQ(Folders::applicationSupport(), "");  // no data folder rather than one below the working folder
 }
 
 TEST(UUIDText, UpperCaseVersion4AndRoundTrip) {

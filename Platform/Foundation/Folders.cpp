@@ -24,7 +24,10 @@ std::filesystem::path home() {
     return std::filesystem::path("/");
 }
 
-std::filesystem::path applicationSupport() { return xdg("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path applicationSupport() {
+    auto folder = xdg("XDG_DATA_HOME", ".local/share");
+    return folder.is_absolute() ? folder : std::filesystem::path();
+}
 std::filesystem::path logs() { return xdg("XDG_STATE_HOME", ".local/state"); }
 std::filesystem::path caches() { return xdg("XDG_CACHE_HOME", ".cache"); }
 std::filesystem::path configuration() { return xdg("XDG_CONFIG_HOME", ".config"); }

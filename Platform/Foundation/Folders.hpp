@@ -6,7 +6,9 @@
 namespace foundation::Folders {
 
 std::filesystem::path home();               // $HOME, else the password database entry
-std::filesystem::path applicationSupport(); // $XDG_DATA_HOME, default ~/.local/share
+// $XDG_DATA_HOME, default ~/.local/share; empty when neither gives an absolute path (a home
+// of "relative/dir"): there is no data folder then, and nothing may land below the working one.
+std::filesystem::path applicationSupport();
 std::filesystem::path logs();               // $XDG_STATE_HOME, default ~/.local/state
 std::filesystem::path caches();             // $XDG_CACHE_HOME, default ~/.cache
 std::filesystem::path configuration();      // $XDG_CONFIG_HOME, default ~/.config

@@ -247,6 +247,14 @@ std::string trimmedWhitespaceAndPunctuation(std::string_view text) {
 
 std::string droppingLeading(std::string_view text, bool (*drop)(char32_t)) { return trimmedWhere(text, drop, false); }
 
+std::string droppingAll(std::string_view text, bool (*drop)(char32_t)) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : codePoints(text))
+        if (!drop(c)) appendUTF8(out, c);
+    return out;
+}
+
 std::vector<std::string> splitOmittingEmpty(std::string_view text, char separator) {
     return splitAtAnyOf(text, std::string_view(&separator, 1));
 }

@@ -78,6 +78,8 @@ std::string trimmedWhitespaceAndPunctuation(std::string_view text);
 bool isWhitespaceOrPunctuation(char32_t c);
 // `text` without the code points at its start for which `drop` is true; the rest as it is.
 std::string droppingLeading(std::string_view text, bool (*drop)(char32_t));
+// `text` without every code point for which `drop` is true, wherever it stands.
+std::string droppingAll(std::string_view text, bool (*drop)(char32_t));
 
 // The pieces between occurrences of `separator` (or of any byte of `separators`), empty pieces
 // dropped.

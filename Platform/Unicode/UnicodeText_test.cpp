@@ -44,6 +44,8 @@ TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
     EXPECT_EQ(trimmedWhitespaceAndPunctuation("\n «über», alles!\n"), "über», alles");
     EXPECT_EQ(droppingLeading(" ,. a, b. ", isWhitespaceOrPunctuation), "a, b. ");
     EXPECT_EQ(droppingLeading("$5", isWhitespaceOrPunctuation), "$5");  // a symbol stops it
+    EXPECT_EQ(droppingAll("«O'Brien»,\u00A0Dr. \u2014 co-op!", isPunctuation), "OBrien\u00A0Dr  coop");
+    EXPECT_EQ(droppingAll("$5 + 3", isPunctuation), "$5 + 3");  // symbols are not punctuation
     EXPECT_EQ(splitOmittingEmpty(" a  b ", ' '), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(splitAtAnyOf("a. b!?c", ".!?"), (std::vector<std::string>{"a", " b", "c"}));
     EXPECT_EQ(joined({"a", "b", "c"}, "; "), "a; b; c");

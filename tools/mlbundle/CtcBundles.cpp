@@ -46,19 +46,33 @@ void writeCtcMelSpectrogram(const fs::path& folder, const CtcBundles& layout) {
 
 void writeCtcAudioEncoder(const fs::path& folder, const CtcBundles& layout) {
     BundleBuilder b("main", layout.opset);
-    const auto F = layout.frameSamples, T = ctcFrameCount(layout), V = std::int64_t(ctcPieces().size());
+    const auto F = layout.frameSamples, T = ctcFrameCount(layout), S = kCtcScriptedPieces;
+    const auto V = std::int64_t(ctcPieces().size()), unused = V - S;
     auto features = b.input("melspectrogram_features", DataType::float32, {1, F, T});
     b.input("mel_length", DataType::int32, {1});
     b.input("input_1", DataType::float16, {1, 1, 1, 1});
     auto rows = b.op("slice_by_index",
                      {{"x", features}, {"begin", b.integers("rows_begin", {0, layout.firstRow, 0})},
-                      {"end", b.integers("rows_end", {1, layout.firstRow + V + 1, T})}},
-                     {"head_rows", DataType::float32, {1, V + 1, T}});
-    auto scaled = b.op("mul", {{"x", rows}, {"y", b.real("scale", layout.scale)}}, {"scaled", DataType::float32, {1, V + 1, T}});
-    std::vector<double> bias(std::size_t(V + 1), 0.0);
+                      {"end", b.integers("rows_end", {1, layout.firstRow + S + 1, T})}},
+                     {"head_rows", DataType::float32, {1, S + 1, T}});
+    auto scaled = b.op("mul", {{"x", rows}, {"y", b.real("scale", layout.scale)}}, {"scaled", DataType::float32, {1, S + 1, T}});
+    std::vector<double> bias(std::size_t(S + 1), 0.0);
     bias.back() = layout.blankBias;
-    auto biasColumn = b.weight("blank_bias", DataType::float32, {1, V + 1, 1}, std::vector<float>(bias.begin(), bias.end()));
-    auto scores = b.op("add", {{"x", scaled}, {"y", biasColumn}}, {"scores", DataType::float32, {1, V + 1, T}});
+    auto biasColumn = b.weight("blank_bias", DataType::float32, {1, S + 1, 1}, std::vector<float>(bias.begin(), bias.end()));
+    auto heard = b.op("add", {{"x", scaled}, {"y", biasColumn}}, {"heard", DataType::float32, {1, S + 1, T}});
+    // The scripted pieces, the unscripted ones a scale below a silent frame's tokens, the blank.
+    auto pieces = b.op("slice_by_index",
+                       {{"x", heard}, {"begin", b.integers("pieces_begin", {0, 0, 0})},
+                        {"end", b.integers("pieces_end", {1, S, T})}},
+                       {"scripted_scores", DataType::float32, {1, S, T}});
+    auto blank = b.op("slice_by_index",
+                      {{"x", heard}, {"begin", b.integers("blank_begin", {0, S, 0})},
+                       {"end", b.integers("blank_end", {1, S + 1, T})}},
+                      {"blank_scores", DataType::float32, {1, 1, T}});
+    auto silent = b.op("fill", {{"shape", b.integers("unused_shape", {1, unused, T})}, {"value", b.real("unused_score", -layout.scale)}},
+                       {"unused_scores", DataType::float32, {1, unused, T}});
+    auto scores = b.op("concat", {{"values", std::vector<std::string>{pieces, silent, blank}}, {"axis", b.integer("piece_axis", 1)}},
+                       {"scores", DataType::float32, {1, V + 1, T}});
     std::string output;
     if (layout.rankTwoOutput)
         output = b.op("reduce_max", {{"x", scores}, {"axes", b.integers("vocabulary_axis", {1})}, {"keep_dims", b.flag("keep", false)}},
@@ -106,6 +120,7 @@ const std::vector<std::string>& ctcPieces() {
         for (const char* piece : {"\u2581k", "ub", "\u2581kub", "er", "ne", "te", "tes", "\u2581v", "el", "\u2581vel",
                                   "om", "ir", "omir", "\u2581q", "en", "dr"})
             made.emplace_back(piece);
+        while (made.size() < std::size_t(kCtcVocabularySize)) made.push_back("<unused" + std::to_string(made.size()) + ">");
         return made;
     }();
     return pieces;
@@ -122,6 +137,8 @@ std::vector<float> scriptedCtcSamples(const CtcBundles& layout, std::size_t samp
                                       const std::vector<ScriptedCtcToken>& tokens) {
     std::vector<float> samples(sampleCount, 0.0f);
     for (const auto& token : tokens) {
+        if (token.token < 0 || token.token > kCtcScriptedPieces)
+            throw std::invalid_argument("a scripted CTC token the head does not read from the frame");
         const auto at = std::size_t(token.frame * layout.frameSamples + layout.firstRow + token.token);
         if (at >= samples.size()) throw std::invalid_argument("a scripted CTC token beyond the samples");
         samples[at] = 1.0f;
@@ -130,7 +147,7 @@ std::vector<float> scriptedCtcSamples(const CtcBundles& layout, std::size_t samp
 }
 
 void writeCtcBundles(const fs::path& repositoryFolder, const CtcBundles& layout) {
-    if (layout.firstRow + std::int64_t(ctcPieces().size()) + 1 > layout.frameSamples)
+    if (layout.firstRow + kCtcScriptedPieces + 1 > layout.frameSamples)
         throw std::invalid_argument("the CTC head reads past the end of a frame");
     fs::create_directories(repositoryFolder);
     writeCtcMelSpectrogram(repositoryFolder, layout);

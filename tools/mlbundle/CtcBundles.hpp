@@ -7,8 +7,10 @@
 //     and "mel_length" [1] = ceil(audio_length / F).
 //   AudioEncoder.mlmodelc: "melspectrogram_features", "mel_length" [1] int32 and "input_1"
 //     [1, 1, 1, 1] fp16 -> "ctc_head_raw_output" [1, T, V + 1] (or [1, V + 1, 1, T] with
-//     `vocabularyMajorOutput`): scale × samples firstRow .. firstRow + V of each frame, plus
-//     `blankBias` on the blank (column V), so a silent frame scores the blank highest.
+//     `vocabularyMajorOutput`), V = 1024 as in the real models, the blank at column V: the first
+//     S = kCtcScriptedPieces pieces and the blank score scale × samples firstRow .. firstRow + S
+//     of each frame (sample firstRow + S the blank's, plus `blankBias`, so a silent frame scores
+//     the blank highest); the unscripted pieces S .. V - 1 score -scale everywhere.
 //   vocab.json: the pieces below by decimal id; tokenizer.json: a BPE tokenizer of the same
 //     pieces in the form HuggingFace writes it (merges as "left right" strings, added_tokens).
 //
@@ -39,14 +41,18 @@ struct CtcBundles {
     bool featuresMisnamed = false;
 };
 
-// The CTC head's pieces in id order (the blank, id V, comes after them).
+inline constexpr std::int64_t kCtcVocabularySize = 1024;
+inline constexpr std::int64_t kCtcScriptedPieces = 44;  // "<unk>", "▁", a .. z, then the merged pieces
+
+// The CTC head's pieces in id order (the blank, id V, comes after them): the scripted ones, then
+// "<unused44>" .. "<unused1023>".
 const std::vector<std::string>& ctcPieces();
 // The merges of tokenizer.json, in rank order.
 const std::vector<std::string>& ctcMerges();
 
 struct ScriptedCtcToken {
     std::int64_t frame;
-    std::int64_t token;  // 0 .. V (V: the blank)
+    std::int64_t token;  // 0 .. S (S: the blank's sample)
 };
 // `sampleCount` samples of silence with each token's frame scripted: sample firstRow + token of
 // that frame is 1, so the head scores the token highest there and the blank everywhere else.

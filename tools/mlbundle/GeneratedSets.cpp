@@ -36,6 +36,12 @@ fs::path repositoryFolder(const fs::path& hubFolder, Repo repo) { return hubFold
 namespace {
 
 // The end-of-utterance sets of the three chunk sizes, each in its folder of the one repository.
+void writeNemotronMultilingualRepository(const fs::path& hub) {
+    const auto repository = repositoryFolder(hub, Repo::nemotronMultilingual);
+    writeNemotronMultilingualBundles(repository / "multilingual" / "1120ms");
+    writeNemotronMultilingualBundles(repository / "latin" / "1120ms", {.statefulEncoder = true});
+}
+
 void writeEouRepositories(const fs::path& hub) {
     for (const auto size : velomir::allCases<velomir::StreamingChunkSize>()) {
         const auto shape = velomir::geometry(size);
@@ -117,11 +123,16 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"nemotron-multilingual",
          "the multilingual Nemotron streaming folder (every decode path's model) as multilingual/1120ms, and "
          "with a stateful encoder as latin/1120ms; a tone in a token's band for one 80 ms frame emits it once",
+         false, {Repo::nemotronMultilingual}, writeNemotronMultilingualRepository},
+        {"nemotron-multilingual-faults",
+         "the nemotron-multilingual set and folders of one fault each as faults/NAME: b3-without-projection (an encoder "
+         "without encoder_proj, B3 alone), projection-641 (encoder_proj 641 wide, B3 alone), no-encoded (B1 and an "
+         "encoder without encoded), b1-, b2-, b3- and decoder-without-c-out, joint-without-logits, never-blank (B2), no-cache-time-out (B2, an "
+         "encoder without cache_time_out)",
          false, {Repo::nemotronMultilingual},
          [](const fs::path& hub) {
-             const auto repository = repositoryFolder(hub, Repo::nemotronMultilingual);
-             writeNemotronMultilingualBundles(repository / "multilingual" / "1120ms");
-             writeNemotronMultilingualBundles(repository / "latin" / "1120ms", {.statefulEncoder = true});
+             writeNemotronMultilingualRepository(hub);
+             writeNemotronMultilingualFaultFolders(repositoryFolder(hub, Repo::nemotronMultilingual) / "faults");
          }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},

@@ -23,9 +23,12 @@ public:
 
     bool wanted(const std::string& stem) const { return !layout_.droppedModels.contains(stem); }
 
-    void output(BundleBuilder& b, const std::string& stem, const std::string& value) const {
+    bool dropped(const std::string& stem, const std::string& value) const {
         const auto found = layout_.droppedOutputs.find(stem);
-        if (found == layout_.droppedOutputs.end() || !found->second.contains(value)) b.output(value);
+        return found != layout_.droppedOutputs.end() && found->second.contains(value);
+    }
+    void output(BundleBuilder& b, const std::string& stem, const std::string& value) const {
+        if (!dropped(stem, value)) b.output(value);
     }
 
     void write(const BundleBuilder& b, const std::string& stem) const {
@@ -115,11 +118,13 @@ void writeEncoder(const Writer& w) {
         return bands;
     };
     auto encoderWeight = b.weight("slot_bands", DataType::float16, {kEncoderWidth, kMelBands}, bandsOfSlots(kEncoderWidth));
-    auto projectedWeight = b.weight("slot_bands_projected", DataType::float16, {kProjected, kMelBands}, bandsOfSlots(kProjected));
+    const auto projectedWidth = w.layout().encoderProjWidth;
+    auto projectedWeight = b.weight("slot_bands_projected", DataType::float16, {projectedWidth, kMelBands},
+                                    bandsOfSlots(projectedWidth));
     auto perFrame = b.op("linear", {{"x", frames}, {"weight", encoderWeight}}, {"per_frame", DataType::float32, {1, kFrames, kEncoderWidth}});
     auto encoded = b.op("transpose", {{"x", perFrame}, {"perm", b.integers("to_channels", {0, 2, 1})}},
                         {"encoded", DataType::float32, {1, kEncoderWidth, kFrames}});
-    auto projected = b.op("linear", {{"x", frames}, {"weight", projectedWeight}}, {"encoder_proj", DataType::float32, {1, kFrames, kProjected}});
+    auto projected = b.op("linear", {{"x", frames}, {"weight", projectedWeight}}, {"encoder_proj", DataType::float32, {1, kFrames, projectedWidth}});
     auto grown = b.op("add", {{"x", length}, {"y", b.integer("encoded_frames", kFrames)}}, {"grown_length", DataType::int32, {1}});
     auto newLength = b.op("minimum", {{"x", grown}, {"y", b.integer("cache_frames", kChannelCache[2])}},
                           {"cache_len_out", DataType::int32, {1}});
@@ -145,6 +150,8 @@ void writeJoint(const Writer& w) {
     auto encoder = b.input("encoder", DataType::float32, {1, kEncoderWidth, 1});
     auto decoder = b.input("decoder", DataType::float32, {1, kProjected, 1});
     w.output(b, "joint", addStepJoint(b, encoder, kEncoderWidth, decoder, w.blankLogit()));
+    if (w.dropped("joint", "logits"))
+        b.output(b.op("identity", {{"x", decoder}}, {"scores", DataType::float32, {1, kProjected, 1}}));
     w.write(b, "joint");
 }
 
@@ -236,6 +243,34 @@ void writeNemotronMultilingualBundles(const std::filesystem::path& folder, const
     if (w.wanted("decoder_joint_noencproj")) writeFused(w, "decoder_joint_noencproj", true, false);
     if (w.wanted("decoder_joint")) writeFused(w, "decoder_joint", false, false);
     if (w.wanted("joint_noencproj_batched")) writeBatchedJoint(w);
+}
+
+void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder) {
+    const auto only = [](std::set<std::string> kept) {
+        kept.insert("encoder");
+        std::set<std::string> dropped;
+        for (const auto& stem : nemotronMultilingualModelStems())
+            if (!kept.contains(stem)) dropped.insert(stem);
+        return dropped;
+    };
+    const std::pair<const char*, NemotronMultilingualBundles> faults[] = {
+        {"b3-without-projection",
+         {.droppedModels = only({"decoder_joint_noencproj"}), .droppedOutputs = {{"encoder", {"encoder_proj"}}}}},
+        {"projection-641", {.droppedModels = only({"decoder_joint_noencproj"}), .encoderProjWidth = 641}},
+        {"no-encoded", {.droppedModels = only({"decoder_joint"}), .droppedOutputs = {{"encoder", {"encoded"}}}}},
+        {"b1-without-c-out", {.droppedModels = only({"decoder_joint"}), .droppedOutputs = {{"decoder_joint", {"c_out"}}}}},
+        {"b2-without-c-out",
+         {.droppedModels = only({"decoder_joint_argmax"}), .droppedOutputs = {{"decoder_joint_argmax", {"c_out"}}}}},
+        {"b3-without-c-out",
+         {.droppedModels = only({"decoder_joint_noencproj"}), .droppedOutputs = {{"decoder_joint_noencproj", {"c_out"}}}}},
+        {"decoder-without-c-out",
+         {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"decoder", {"c_out"}}}}},
+        {"joint-without-logits", {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"joint", {"logits"}}}}},
+        {"never-blank", {.neverBlank = true, .droppedModels = only({"decoder_joint_argmax"})}},
+        {"no-cache-time-out",
+         {.droppedModels = only({"decoder_joint_argmax"}), .droppedOutputs = {{"encoder", {"cache_time_out"}}}}},
+    };
+    for (const auto& [name, layout] : faults) writeNemotronMultilingualBundles(folder / name, layout);
 }
 
 }  // namespace mlbundle

@@ -26,6 +26,8 @@
 //   joint_noencproj_batched  "encoder_proj" [1, 4, 640], "decoder" [1, 640, 1] -> "logits"
 //       [1, 4, 1, 13].
 // So a tone in a token's band for one 80 ms cell emits that token once; silence decodes blank.
+// A joint whose "logits" are dropped returns its decoder input as "scores" instead, so it still
+// answers something.
 #include <filesystem>
 #include <map>
 #include <set>
@@ -41,6 +43,7 @@ struct NemotronMultilingualBundles {
     bool neverBlank = false;  // the joints' blank scores −1000
     std::set<std::string> droppedModels = {};                     // stems not written
     std::map<std::string, std::set<std::string>> droppedOutputs = {};  // stem -> outputs not written
+    std::int64_t encoderProjWidth = 640;  // the encoder's "encoder_proj" channels (the fused B3 takes 640)
 };
 
 // The model stems of a full folder, in the order a recognizer probes them.
@@ -51,5 +54,11 @@ inline constexpr std::int64_t kNemotronMultilingualBlank = 12;
 
 // Writes metadata.json, tokenizer.json and the models into `folder`.
 void writeNemotronMultilingualBundles(const std::filesystem::path& folder, const NemotronMultilingualBundles& layout = {});
+
+// Folders of one fault each below `folder`, by name: b3-without-projection, projection-641,
+// no-encoded, b1-without-c-out, b2-without-c-out, b3-without-c-out, decoder-without-c-out,
+// joint-without-logits, never-blank and no-cache-time-out (see the set's description in
+// GeneratedSets.cpp).
+void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder);
 
 }  // namespace mlbundle

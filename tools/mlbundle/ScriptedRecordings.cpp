@@ -9,6 +9,7 @@
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
+#include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
@@ -134,6 +135,24 @@ std::vector<float> boostSamples(double seconds) {
     return samples;
 }
 
+// "Hello world again." to the Canary set, "hello wordle again" to the CTC set: Canary's tones in
+// frames 2, 10, 20 and 30, the CTC head's pieces in the frames between, each word after its tone
+// (▁ h el l o in 3 to 7, ▁ w o r d l e in 11 to 17, ▁ a g a i n in 21 to 26).
+std::vector<float> canaryBoostSamples(double seconds) {
+    const auto count = recordingSampleCount(seconds);
+    auto samples = canaryScriptedAudio({{2, 6}, {10, 7}, {20, 8}, {30, 9}}, count);
+    std::vector<ScriptedCtcToken> heard;
+    const auto say = [&](std::int64_t frame, std::initializer_list<std::int64_t> tokens) {
+        for (const auto token : tokens) heard.push_back({frame++, token});
+    };
+    say(3, {1, 9, 36, 13, 16});
+    say(11, {1, 24, 16, 19, 5, 13, 6});
+    say(21, {1, 2, 8, 2, 10, 15});
+    const auto pieces = scriptedCtcSamples(CtcBundles{}, count, heard);
+    for (std::size_t i = 0; i < count; ++i) samples[i] += pieces[i];
+    return samples;
+}
+
 }  // namespace
 
 const std::vector<ScriptedRecording>& scriptedRecordings() {
@@ -167,6 +186,8 @@ const std::vector<ScriptedRecording>& scriptedRecordings() {
          15, 1.92, ctcTermSamples},
         {"boost", "\"cooper netes rocks\" to the boosting set's recognizer, \"kubernetes rocks\" to its CTC head", 4,
          2.88, boostSamples},
+        {"canary-boost", "\"Hello world again.\" to the Canary set, \"hello wordle again\" to the CTC set", 3, 2.48,
+         canaryBoostSamples},
     };
     return recordings;
 }
@@ -186,6 +207,36 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
                                     foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) +
                                     " seconds long, not " + foundation::fixedDecimal(length, 1));
     writeSamples(recording.samples(length), file);
+}
+
+void writeNemotronTokensRecording(std::string_view script, double seconds, const std::filesystem::path& file) {
+    if (!(seconds > 0 && seconds <= kLongestScriptedRecordingSeconds))
+        throw std::invalid_argument("the recording lasts more than 0 and at most " +
+                                    foundation::fixedDecimal(kLongestScriptedRecordingSeconds, 0) + " seconds");
+    const auto sampleCount = recordingSampleCount(seconds);
+    const auto number = [&](std::string_view text) {
+        std::int64_t value = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size() || value < 0 || text.empty())
+            throw std::invalid_argument("a token script is ID@CELL entries separated by commas, not '" +
+                                        std::string(script) + "'");
+        return value;
+    };
+    std::vector<EouCell> cells;
+    for (std::size_t start = 0; start < script.size();) {
+        const std::size_t comma = std::min(script.find(',', start), script.size());
+        const auto entry = script.substr(start, comma - start);
+        const auto at = entry.find('@');
+        const auto id = number(entry.substr(0, at == std::string_view::npos ? entry.size() : at));
+        const auto cell = number(at == std::string_view::npos ? std::string_view() : entry.substr(at + 1));
+        if (id >= std::int64_t(nemotronMultilingualPieces().size()))
+            throw std::invalid_argument("token " + std::to_string(id) + " is not in the set's vocabulary");
+        if (std::size_t(cell + 1) * std::size_t(kEouCellSamples) > sampleCount)
+            throw std::invalid_argument("cell " + std::to_string(cell) + " lies beyond the recording's end");
+        cells.push_back({cell, std::size_t(id)});
+        start = comma + 1;
+    }
+    writeSamples(eouScriptedAudio(cells, sampleCount), file);
 }
 
 void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file) {

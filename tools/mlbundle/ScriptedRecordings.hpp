@@ -38,4 +38,12 @@ void writeScriptedRecording(const ScriptedRecording& recording, const std::files
 inline constexpr std::string_view kVoiceTurnsRecording = "voices";
 void writeVoiceTurnsRecording(std::string_view script, const std::filesystem::path& file);
 
+// The multilingual Nemotron set's tokens in its 80 ms cells: comma-separated ID@CELL entries
+// ("8@2,0@5,1@17": the tag <en> in cell 2, "▁Hello" in cell 5, "▁world" in cell 17, frame 3 of
+// the second chunk), digital silence elsewhere, `seconds` long (a tone that does not fit is
+// refused). std::invalid_argument for another script or length; the writer's error when the file
+// cannot be written.
+inline constexpr std::string_view kNemotronTokensRecording = "ml-nemotron";
+void writeNemotronTokensRecording(std::string_view script, double seconds, const std::filesystem::path& file);
+
 }  // namespace mlbundle

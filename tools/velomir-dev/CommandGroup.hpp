@@ -50,5 +50,7 @@ auto decodedInputFile(const std::filesystem::path& path, Decode decode) {
 // A vocabulary piece or a user's term in JSON quotes: its spaces stay visible and no control
 // byte reaches the terminal (a vocabulary is a downloaded file, a term file the user's).
 std::string quotedPiece(const std::string& piece);
+// Vocabulary terms as a boosted transcript's lines list them: "[Kubernetes, Velomir]".
+std::string bracketedTerms(const std::vector<std::string>& terms);
 
 }  // namespace velomirdev

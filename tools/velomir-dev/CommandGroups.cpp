@@ -91,4 +91,10 @@ std::string quotedPiece(const std::string& piece) {
     return nlohmann::json(piece).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string bracketedTerms(const std::vector<std::string>& terms) {
+    std::string text;
+    for (const auto& term : terms) text += (text.empty() ? "" : ", ") + term;
+    return "[" + text + "]";
+}
+
 }  // namespace velomirdev

@@ -1,11 +1,19 @@
 // ml-nemotron: the multilingual Nemotron streaming recognizer over a model folder: what loading
-// found and chose, then the language (and its forced prefix) set on the loaded recognizer.
+// found and chose, then the language (and its forced prefix) set on the loaded recognizer; and a
+// recording streamed through it, with the text, language, token timings and counters.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
+#include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
+#include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
+#include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/FixedDecimal.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <iostream>
+#include <mutex>
 
 namespace velomirdev {
 namespace {
@@ -71,10 +79,142 @@ void runLoad(commandline::CommandArguments& arguments) {
         std::cout << "no language\n";
 }
 
+// A clock that moves 1 ms at every reading, so each stage counter counts its stages.
+class TickingClock final : public foundation::Clock {
+public:
+    std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::time_point{}; }
+    double monotonicSeconds() const override {
+        std::lock_guard lock(mutex_);
+        return double(++ticks_) / 1000;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::int64_t ticks_ = 0;
+};
+
+struct FeedStep {
+    bool append = false;  // appendAudio instead of processAudio
+    std::size_t samples = 0;
+};
+
+// "process:N" and "append:N" steps, comma-separated.
+std::vector<FeedStep> feedSteps(const std::string& text) {
+    std::vector<FeedStep> steps;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto comma = std::min(text.find(',', start), text.size());
+        const auto item = text.substr(start, comma - start);
+        start = comma + 1;
+        const auto colon = item.find(':');
+        const auto kind = item.substr(0, colon);
+        std::size_t samples = 0;
+        const auto count = colon == std::string::npos ? std::string() : item.substr(colon + 1);
+        const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), samples);
+        if ((kind != "process" && kind != "append") || count.empty() || error != std::errc() ||
+            end != count.data() + count.size())
+            throw commandline::UsageError("--feed takes process:N and append:N steps, not '" + item + "'");
+        steps.push_back({kind == "append", samples});
+    }
+    return steps;
+}
+
+std::unique_ptr<avfoundation::AVAudioPCMBuffer> monoBuffer(std::span<const float> samples) {
+    auto buffer = avfoundation::AVAudioPCMBuffer::make(*avfoundation::AVAudioFormat::standard(16000, 1),
+                                                       std::max<std::size_t>(1, samples.size()));
+    if (!buffer) throw std::runtime_error("no memory for " + std::to_string(samples.size()) + " samples");
+    buffer->setFrameLength(std::uint32_t(samples.size()));
+    if (!samples.empty()) buffer->storeChannelFromFloat(0, 0, std::uint32_t(samples.size()), samples.data());
+    return buffer;
+}
+
+void printState(velomir::StreamingNemotronMultilingualAsrManager& manager) {
+    const auto state = manager.streamState();
+    std::cout << "chunks " << manager.chunkCount() << " processed " << manager.processedChunks() << " skipped "
+              << manager.vadSkipCount() << " pending " << manager.pendingSampleCount() << "\n";
+    std::cout << "nanos prep " << manager.prepNanos() << " enc " << manager.encNanos() << " dec " << manager.decNanos()
+              << "\n";
+    std::cout << "state last-token " << state.lastToken << " cache-len "
+              << (state.cacheLen ? std::to_string(std::int64_t(state.cacheLen->value(0))) : "none") << "\n";
+}
+
+void runStream(commandline::CommandArguments& arguments) {
+    const auto language = arguments.value("--lang");
+    const bool forcedPrefix = arguments.flag("--forced-prefix");
+    const bool punctuation = arguments.flag("--punct");
+    const bool tickingClock = arguments.flag("--tick-clock");
+    const bool cleanupFirst = arguments.flag("--cleanup");
+    const auto termsFile = arguments.value("--terms");
+    const auto feedText = arguments.value("--feed");
+    const std::filesystem::path folder = arguments.positional("DIR");
+    const std::filesystem::path audio = arguments.positional("AUDIO");
+    arguments.finish();
+    const auto steps = feedText ? feedSteps(*feedText) : std::vector<FeedStep>{};
+    const auto samples = velomir::AudioConverter().resampleAudioFile(inputFile(audio));
+    const auto terms = termsFile ? velomir::CustomVocabularyContext::load(inputFile(*termsFile)).terms
+                                 : std::vector<velomir::CustomVocabularyTerm>{};
+
+    static const TickingClock ticking;
+    velomir::StreamingNemotronMultilingualAsrManager manager(
+        std::nullopt, coreml::statefulModelsSupported(),
+        tickingClock ? static_cast<const foundation::Clock&>(ticking) : foundation::SystemClock::shared());
+    manager.setPartialCallback([](const std::string& text) { std::cout << "partial " << text << "\n"; });
+    if (forcedPrefix) manager.setUseForcedPrefix(true);
+    manager.loadModels(folder);
+    manager.setLanguage(language);
+    if (termsFile) manager.setVocabularyTerms(terms);
+    manager.setAppendTerminalPunctuation(punctuation);
+    if (cleanupFirst) manager.cleanup();
+
+    try {
+        std::span<const float> rest(samples);
+        if (steps.empty()) {
+            constexpr std::size_t kBlock = 1600;  // 100 ms, a microphone's pace
+            while (!rest.empty()) {
+                const auto block = rest.first(std::min(kBlock, rest.size()));
+                manager.processAudio(block);
+                rest = rest.subspan(block.size());
+            }
+        }
+        for (const auto& step : steps) {
+            if (step.samples > rest.size())
+                throw commandline::UsageError("the recording holds " + std::to_string(rest.size()) +
+                                              " more samples, not " + std::to_string(step.samples));
+            const auto block = rest.first(step.samples);
+            rest = rest.subspan(step.samples);
+            if (step.append) {
+                manager.appendAudio(*monoBuffer(block));
+                std::cout << "append " << step.samples;
+            } else {
+                const auto returned = manager.processAudio(block);
+                std::cout << "process " << step.samples << " " << quotedPiece(returned);
+            }
+            std::cout << " processed " << manager.processedChunks() << " pending " << manager.pendingSampleCount()
+                      << "\n";
+        }
+        const auto [text, timings] = manager.finishWithTokenTimings();
+        std::cout << "final " << quotedPiece(text) << "\n";
+        const auto summary = manager.lastFinishSummary();
+        if (summary.detectedLanguage)
+            std::cout << "language " << quotedPiece(*summary.detectedLanguage) << "\n";
+        else
+            std::cout << "no language\n";
+        std::cout << "summary tokens " << summary.tokenCount << " chunks " << summary.processedChunks << "\n";
+        for (const auto& timing : timings)
+            std::cout << "token " << foundation::fixedDecimal(timing.startTime, 2) << " "
+                      << foundation::fixedDecimal(timing.endTime, 2) << " " << quotedPiece(timing.token) << "\n";
+        std::cout << "timings-after-finish " << manager.tokenTimings().size() << "\n";
+    } catch (...) {
+        printState(manager);
+        throw;
+    }
+    printState(manager);
+}
+
 void runNemotronMultilingual(commandline::CommandArguments& arguments) {
-    const auto command = arguments.positional("COMMAND (load)");
+    const auto command = arguments.positional("COMMAND (load, stream)");
     if (command == "load") return runLoad(arguments);
-    throw commandline::UsageError("unknown ml-nemotron command '" + command + "' (load)");
+    if (command == "stream") return runStream(arguments);
+    throw commandline::UsageError("unknown ml-nemotron command '" + command + "' (load, stream)");
 }
 
 }  // namespace
@@ -87,7 +227,17 @@ CommandGroup nemotronMultilingualGroup() {
               "      custom vocabulary TERMS (.json or text), and prints \"model STEM UNITS\" per loaded model,\n"
               "      \"stateful-encoder yes|no\", \"batch K\", \"bias none\" or \"bias applies|cannot apply\" with\n"
               "      \"candidate ID BONUS\" per first token of a term, \"chunk-ms N\", \"prompt N\", \"last-token N\"\n"
-              "      and \"language \"CODE\"\" (or \"no language\")"}},
+              "      and \"language \"CODE\"\" (or \"no language\")"},
+             {"ml-nemotron stream DIR AUDIO [--lang CODE] [--forced-prefix] [--punct] [--terms TERMS]\n"
+              "      [--feed STEPS] [--tick-clock] [--cleanup]",
+              "loads DIR as load does, then streams AUDIO (100 ms per processAudio call, or the STEPS:\n"
+              "      process:N and append:N, comma-separated, each printing \"process N \"RESULT\" | append N\n"
+              "      processed C pending S\") and finishes (--punct: with terminal punctuation); prints\n"
+              "      \"partial TEXT\" per chunk that emitted, \"final \"TEXT\"\", the language, \"summary tokens N\n"
+              "      chunks N\", \"token START END \"PIECE\"\" per timing, \"timings-after-finish N\", the counters\n"
+              "      (\"chunks C processed P skipped S pending N\", \"nanos prep P enc E dec D\") and \"state\n"
+              "      last-token N cache-len N\", the last three also when it fails. --tick-clock: a clock that\n"
+              "      moves 1 ms per reading, so the counters count stages; --cleanup: releases the models first"}},
             runNemotronMultilingual};
 }
 

@@ -3,6 +3,8 @@
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/fst/normalizers.hpp"
 #include "TextNorm/lib/textnorm.h"
+#include "TextNorm/tn/en/mod.hpp"
+#include "TextNorm/tn/en/passes.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
 
 #include <iostream>
@@ -111,6 +113,35 @@ void runStressLoad(commandline::CommandArguments& arguments) {
     if (!once) throw std::runtime_error("a grammar was not loaded exactly once");
 }
 
+void runPass(commandline::CommandArguments& arguments) {
+    const auto name = arguments.positional("PASS");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    std::string names;
+    for (const auto& pass : textnorm::tn::en::named_passes()) {
+        if (pass.name == name) return printAnswer(pass.parse(text));
+        names += (names.empty() ? "" : ", ") + std::string(pass.name);
+    }
+    throw commandline::UsageError("no pass '" + name + "' (" + names + ")");
+}
+
+void runWords(commandline::CommandArguments& arguments) {
+    const bool withAnd = arguments.flag("--and");
+    const bool ordinal = arguments.flag("--ordinal");
+    const auto number = arguments.positional("N");
+    arguments.finish();
+    if (withAnd && ordinal) throw commandline::UsageError("--and and --ordinal exclude each other");
+    if (withAnd) {
+        const auto value = textnorm::tn::en::parse_uint128(number);
+        if (!value) throw commandline::UsageError("N must be digits from 0 to 2^128 - 1, not '" + number + "'");
+        std::cout << textnorm::tn::en::number_to_words_and(*value) << "\n";
+        return;
+    }
+    const auto value = textnorm::tn::en::parse_int64(number);
+    if (!value) throw commandline::UsageError("N must be a signed 64-bit integer, not '" + number + "'");
+    std::cout << (ordinal ? textnorm::tn::en::ordinal_words(*value) : textnorm::tn::en::number_to_words(*value)) << "\n";
+}
+
 void runTn(commandline::CommandArguments& arguments) {
     if (const auto folder = arguments.value("--grammar-dir")) textnorm::fst::useGrammarFiles(*folder);
     const auto command = arguments.positional("COMMAND");
@@ -119,6 +150,8 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "apply") return runApply(arguments);
     if (command == "version") return runVersion(arguments);
     if (command == "stress-load") return runStressLoad(arguments);
+    if (command == "pass") return runPass(arguments);
+    if (command == "words") return runWords(arguments);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
 
@@ -126,7 +159,7 @@ void runTn(commandline::CommandArguments& arguments) {
 
 CommandGroup tnGroup() {
     return {"tn",
-            "runs the text-normalization library (nemo_tn_fst and its grammars)",
+            "runs the text-normalization library (nemo_tn_fst, its grammars and its English rule passes)",
             {{"tn fst LANG TEXT", "prints nemo_tn_fst(TEXT, LANG); \"(null)\" and status 1 when it returns NULL"},
              {"tn classify LANG TEXT", "prints LANG's classify grammar's tagging of TEXT, \"(none)\" for no answer"},
              {"tn apply GRAMMAR TEXT", "prints the best output of the gzip grammar file GRAMMAR over TEXT, or \"(none)\""},
@@ -134,6 +167,10 @@ CommandGroup tnGroup() {
              {"tn stress-load [--threads N] LANG",
               "normalizes in N threads at once (8 by default), then prints how often each of LANG's\n"
               "      grammars was loaded"},
+             {"tn pass PASS TEXT", "prints the English written-to-spoken pass PASS's answer for TEXT (tn.money, ...), or \"(none)\""},
+             {"tn words [--and|--ordinal] N",
+              "prints the English words of the integer N: without \"and\", with \"and\" in the last group (N up to\n"
+              "      2^128 - 1) or as an ordinal"},
              {"tn ... [--grammar-dir DIR]",
               "loads the grammar members found in DIR (en_classify.fst, ...) in place of the built-in ones;\n"
               "      TEXT \"-\" reads standard input"}},

@@ -22,12 +22,6 @@ std::string versionNames() {
     return names;
 }
 
-std::string bracketedTerms(const std::vector<std::string>& terms) {
-    std::string text;
-    for (const auto& term : terms) text += (text.empty() ? "" : ", ") + term;
-    return "[" + text + "]";
-}
-
 void printEvidence(const velomir::VocabularyRescorer::CandidateEvidenceOutput& evidence) {
     std::cout << "baseText " << quotedPiece(evidence.baseText) << "\n";
     for (const auto& record : evidence.candidates) {

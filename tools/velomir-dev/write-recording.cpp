@@ -9,7 +9,7 @@ namespace velomirdev {
 namespace {
 
 std::string recordingNames() {
-    std::string names(mlbundle::kVoiceTurnsRecording);
+    std::string names = std::string(mlbundle::kVoiceTurnsRecording) + ", " + std::string(mlbundle::kNemotronTokensRecording);
     for (const auto& recording : mlbundle::scriptedRecordings())
         names += ", " + std::string(recording.name);
     return names;
@@ -25,6 +25,21 @@ void runWriteRecording(commandline::CommandArguments& arguments) {
         if (secondsText) throw commandline::UsageError("the voices recording lasts as long as its turns, not --seconds");
         try {
             mlbundle::writeVoiceTurnsRecording(turns, file);
+        } catch (const std::invalid_argument& error) {
+            throw commandline::UsageError(error.what());
+        }
+        std::cout << file.string() << "\n";
+        return;
+    }
+    if (name == mlbundle::kNemotronTokensRecording) {
+        const auto script = arguments.positional("SCRIPT (token ID@CELL, comma-separated: 8@2,0@5,1@17)");
+        const std::filesystem::path file = arguments.positional("FILE");
+        arguments.finish();
+        const double seconds = secondsText ? commandline::numberOption(*secondsText, "--seconds", 0.08,
+                                                                       mlbundle::kLongestScriptedRecordingSeconds)
+                                           : 2.8;
+        try {
+            mlbundle::writeNemotronTokensRecording(script, seconds, file);
         } catch (const std::invalid_argument& error) {
             throw commandline::UsageError(error.what());
         }
@@ -59,7 +74,11 @@ CommandGroup writeRecordingGroup() {
             {recordingUsage(),
              {"write-recording voices TURNS FILE",
               "writes the diarizer set's voices A and B in the turns TURNS (a voice and its seconds\n"
-              "      each, comma-separated: A6,B6,A6) as a 16 kHz mono WAV file"}}, runWriteRecording};
+              "      each, comma-separated: A6,B6,A6) as a 16 kHz mono WAV file"},
+             {"write-recording ml-nemotron SCRIPT FILE [--seconds N]",
+              "writes the multilingual Nemotron set's tokens in its 80 ms cells (token ID@CELL, comma-separated:\n"
+              "      8@2,0@5,1@17 is <en>, Hello and world, the last in frame 3 of the second chunk), silence\n"
+              "      elsewhere, 2.8 s (2.5 chunks) unless --seconds, as a 16 kHz mono WAV file"}}, runWriteRecording};
 }
 
 }  // namespace velomirdev

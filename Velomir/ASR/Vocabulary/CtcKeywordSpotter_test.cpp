@@ -77,7 +77,7 @@ TEST_F(CtcKeywordSpotterSetTest, TheHalfPrecisionVocabularyFirstSetHearsTheSame)
     EXPECT_EQ(result.detections.front().startFrame, 20);
     EXPECT_EQ(result.detections.front().endFrame, 24);
     EXPECT_EQ(result.totalFrames, 188);
-    EXPECT_EQ(result.logProbs.front().size(), 45u);
+    EXPECT_EQ(result.logProbs.front().size(), 1025u);  // 1024 pieces and the blank
 }
 
 TEST_F(CtcKeywordSpotterSetTest, AShortBufferKeepsTheFramesOfItsSamplesAndOneAtLeast) {

@@ -181,7 +181,7 @@ TEST_F(CtcModelsTest, ADirectLoadNamesAMissingBundleAndThrowsAFailedLoadsOwnErro
     const auto models = CtcModels::loadDirect(folder, CtcModelVariant::ctc110m);
     EXPECT_TRUE(models.melSpectrogram && models.encoder);
     EXPECT_TRUE(logged("CtcModels", "CTC models loaded with computeUnits: cpuAndNeuralEngine"));
-    EXPECT_TRUE(logged("CtcModels", "Successfully loaded CTC models directly (44 vocab tokens)"));
+    EXPECT_TRUE(logged("CtcModels", "Successfully loaded CTC models directly (1024 vocab tokens)"));
 
     foundation::writeFileAtomically(folder / "AudioEncoder.mlmodelc" / "model.mil", "garbage");
     try {

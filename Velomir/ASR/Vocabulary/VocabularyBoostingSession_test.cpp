@@ -74,7 +74,7 @@ TEST_F(VocabularyBoostingSessionTest, AHeardTermReplacesTheWordsThatSoundLikeIt)
     EXPECT_EQ(loads, 2);  // one to tokenize the terms, one for the rescorer
     ASSERT_EQ(session.vocabulary.terms.size(), 1u);
     EXPECT_EQ(session.vocabulary.terms[0].ctcTokenIds, (std::vector<int>{30, 31, 32, 34}));
-    EXPECT_EQ(session.spotter.blankId, 44);
+    EXPECT_EQ(session.spotter.blankId, 1024);
     const auto output = session.apply("cooper netes rocks", heard(), recording());
     ASSERT_TRUE(output);
     EXPECT_EQ(output->text, "Kubernetes rocks");
@@ -147,7 +147,7 @@ TEST_F(VocabularyBoostingSessionTest, AModelSetWithoutAVocabularyIsNeverScored) 
 }
 
 TEST_F(VocabularyBoostingSessionTest, TheRescorerReadsTheTokenizerOfItsSpottersVariant) {
-    const CtcKeywordSpotter spotter(models, 44);
+    const CtcKeywordSpotter spotter(models, 1024);
     const auto rescorer = VocabularyRescorer::create(spotter, {}, VocabularyRescorer::Config{});
     ASSERT_TRUE(rescorer.ctcTokenizer);
     EXPECT_EQ(rescorer.ctcTokenizer->encode("kubernetes"), (std::vector<int>{30, 31, 32, 34}));
@@ -156,7 +156,7 @@ TEST_F(VocabularyBoostingSessionTest, TheRescorerReadsTheTokenizerOfItsSpottersV
     auto other = models;
     other.variant = CtcModelVariant::ctc06b;  // nothing in its folder
     try {
-        VocabularyRescorer::create(CtcKeywordSpotter(other, 44), {}, VocabularyRescorer::Config{});
+        VocabularyRescorer::create(CtcKeywordSpotter(other, 1024), {}, VocabularyRescorer::Config{});
         FAIL() << "created without a tokenizer";
     } catch (const CtcTokenizer::Error& error) {
         EXPECT_EQ(error.errorCase(), CtcTokenizer::Error::Case::tokenizerNotFound);

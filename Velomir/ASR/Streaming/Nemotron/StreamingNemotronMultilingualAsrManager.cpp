@@ -29,17 +29,12 @@ std::int32_t narrow(std::int64_t value) {
     return std::int32_t(value);
 }
 
-std::shared_ptr<coreml::MLMultiArray> int32Array(const coreml::MLShape& shape, std::int32_t value) {
-    auto array = coreml::MLMultiArray::make(shape, coreml::MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
-}
-
 }  // namespace
 
 StreamingNemotronMultilingualAsrManager::StreamingNemotronMultilingualAsrManager(
-    std::optional<coreml::MLModelConfiguration> configuration, bool statefulModelsSupported)
-    : audioConverter_(16000.0), statefulModelsSupported_(statefulModelsSupported),
+    std::optional<coreml::MLModelConfiguration> configuration, bool statefulModelsSupported,
+    const foundation::Clock& clock)
+    : audioConverter_(16000.0), statefulModelsSupported_(statefulModelsSupported), clock_(clock),
       lastToken_(narrow(config_.blankIdx)), currentPromptId_(narrow(config_.defaultPromptId)),
       mlConfiguration_(configuration.value_or(defaultConfiguration())) {}
 
@@ -116,8 +111,8 @@ void StreamingNemotronMultilingualAsrManager::seedForcedPrefixLocked() {
     }
     const auto tagId = narrow(*tag);
     const coreml::MLDictionaryFeatureProvider input({
-        {"token", coreml::MLFeatureValue(int32Array({1, 1}, tagId))},
-        {"token_length", coreml::MLFeatureValue(int32Array({1}, 1))},
+        {"token", coreml::MLFeatureValue(makeInt32Array({1, 1}, tagId))},
+        {"token_length", coreml::MLFeatureValue(makeInt32Array({1}, 1))},
         {"h_in", coreml::MLFeatureValue(hState_)},
         {"c_in", coreml::MLFeatureValue(cState_)},
     });
@@ -170,6 +165,11 @@ bool StreamingNemotronMultilingualAsrManager::makesEncoderState() const {
 }
 
 void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
+    resetDecodingStateLocked();
+    resetBlankRescueStateLocked();
+}
+
+void StreamingNemotronMultilingualAsrManager::resetDecodingStateLocked() {
     auto caches = EncoderCacheManager::makeInitialCache({config_.cacheChannelShape, config_.cacheTimeShape, {1}});
     cacheChannel_ = std::move(caches.channelCache);
     cacheTime_ = std::move(caches.timeCache);
@@ -187,7 +187,6 @@ void StreamingNemotronMultilingualAsrManager::resetStatesLocked() {
     hState_ = EncoderCacheManager::makeZeroedArray(stateShape, coreml::MLMultiArrayDataType::float32);
     cState_ = EncoderCacheManager::makeZeroedArray(stateShape, coreml::MLMultiArrayDataType::float32);
     lastToken_ = narrow(config_.blankIdx);
-    resetBlankRescueStateLocked();
 }
 
 void StreamingNemotronMultilingualAsrManager::resetBlankRescueStateLocked() {

@@ -29,8 +29,29 @@
 // loads). It needs a step decoder that returns logits: with only the fused arg-max model, the
 // folder's decoder_joint is loaded for it, or biasing is off (logged as an error).
 //
+// Audio (StreamingNemotronMultilingualAsrManagerAudio.cpp): 16 kHz samples are buffered and cut
+// into chunks of chunkMelFrames × 160 samples; each chunk is decoded with the following one as
+// its look-ahead when the buffer already holds it. finish() decodes every whole chunk left, then
+// the rest padded with zeros, and returns the text of the tokens since the last finish or reset,
+// optionally capitalized and closed with a stop suited to the language. The stream's model state
+// and time base go on after finish until reset().
+//
+// One chunk (StreamingNemotronMultilingualAsrManagerChunk.cpp): the RMS voice gate
+// (NemotronVoiceGate) may skip a quiet one; otherwise its mel frames go to the encoder behind the
+// frames carried from the chunk before, with the caches (or the encoder's state) and the prompt
+// id, unless the previous chunk already encoded it on a second thread (the prefetch, which works
+// on copies and is always joined before the chunk returns; VELOMIR_DISABLE_TRIPLE_STAGE, any
+// value, turns it off). The frames are decoded greedily, at most 10 tokens a frame, each step by
+// the first path the loaded models allow (StreamingNemotronMultilingualAsrManagerSteps.cpp): B3+B1
+// (decoder_joint_noencproj on the projected frame), B2 (decoder_joint_argmax, unless a vocabulary
+// bias needs logits), B1 (decoder_joint), or the bare decoder and joint. Every token is committed
+// at once (StreamingNemotronMultilingualAsrManagerCommit.cpp): ids, timing on the 80 ms grid
+// (tags get none), the bias's history, the first tag's language. The decoder state is written back
+// only when the whole chunk succeeded.
+//
 // Serialized: every public call holds the recognizer's lock for its whole length and blocks on
-// the models. Logs under "NemotronMultilingualStreaming".
+// the models. The partial callback runs inside the call that decoded the chunk, under that lock:
+// it must not call the recognizer. Logs under "NemotronMultilingualStreaming".
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMelExtractor.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualStreamingConfig.hpp"
@@ -40,6 +61,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 
 #include "Platform/CoreML/MLModelConfiguration.hpp"
+#include "Platform/Foundation/Clock.hpp"
 #include "Platform/CoreML/MLPredictionOptions.hpp"
 #include "Platform/CoreML/MLState.hpp"
 
@@ -48,11 +70,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace avfoundation {
+class AVAudioPCMBuffer;
+}
 namespace coreml {
+class MLFeatureProvider;
 class MLModel;
 class MLMultiArray;
 }  // namespace coreml
@@ -64,10 +91,12 @@ class NemotronMultilingualTokenizer;
 class StreamingNemotronMultilingualAsrManager {
 public:
     // Without a configuration: CPU and Neural Engine, low-precision GPU accumulation allowed.
-    // `statefulModelsSupported` is the platform's gate of a stateful encoder. Logs nothing.
+    // `statefulModelsSupported` is the platform's gate of a stateful encoder; `clock` times the
+    // stage counters. Logs nothing.
     explicit StreamingNemotronMultilingualAsrManager(
         std::optional<coreml::MLModelConfiguration> configuration = std::nullopt,
-        bool statefulModelsSupported = coreml::statefulModelsSupported());
+        bool statefulModelsSupported = coreml::statefulModelsSupported(),
+        const foundation::Clock& clock = foundation::SystemClock::shared());
     ~StreamingNemotronMultilingualAsrManager();
     StreamingNemotronMultilingualAsrManager(const StreamingNemotronMultilingualAsrManager&) = delete;
     StreamingNemotronMultilingualAsrManager& operator=(const StreamingNemotronMultilingualAsrManager&) = delete;
@@ -125,6 +154,39 @@ public:
     // but the state outputs; none without a model or without such an output.
     static std::optional<coreml::MLPredictionOptions> makeOutputBackingOptions(const coreml::MLModel* model);
 
+    // Converts to 16 kHz mono and stores the samples without decoding; the converter's error
+    // leaves nothing stored.
+    void appendAudio(const avfoundation::AVAudioPCMBuffer& buffer);
+    // Converts, then processAudio.
+    std::string processBuffer(const avfoundation::AVAudioPCMBuffer& buffer);
+    // Buffers the samples and decodes every whole chunk; always returns "" (the text comes by the
+    // partial callback and currentTranscript). ASRError::notInitialized without a decode path,
+    // mel front end or encoder (nothing stored). A failing chunk stays pending; the chunks before
+    // it keep their tokens.
+    std::string processAudio(std::span<const float> samples);
+    // ASRError::notInitialized as processAudio, or without a tokenizer. Decodes what is pending
+    // (whole chunks, then the rest padded with zeros) and returns the utterance's text; its
+    // timings move to lastFinishTokenTimings. A failure keeps the tokens accumulated.
+    std::string finish();
+    std::pair<std::string, std::vector<TokenTiming>> finishWithTokenTimings();
+    // The transcript so far (no terminal punctuation); "" without a tokenizer.
+    std::string currentTranscript();
+    // The timings since the last finish or reset.
+    std::vector<TokenTiming> tokenTimings() const;
+    struct FinishSummary {
+        std::int64_t tokenCount = 0;  // language tags included
+        std::optional<std::string> detectedLanguage;
+        std::int64_t processedChunks = 0;
+        bool operator==(const FinishSummary&) const = default;
+    };
+    FinishSummary lastFinishSummary() const;
+    // Samples buffered and not yet decoded.
+    std::size_t pendingSampleCount() const;
+    std::int64_t processedChunks() const;
+    // The text capitalized, closed with "。" for a language beginning "zh" or "ja" and "."
+    // otherwise, unless it ends in one of . ! ? 。 ！ ？ …; a blank text is returned as given.
+    static std::string appendingTerminalPunctuation(const std::string& text, const std::optional<std::string>& language);
+
     // Stores the terms (none: no vocabulary) and rebuilds the bias for the loaded models; logs
     // what it did, never throws.
     void setVocabularyTerms(std::vector<CustomVocabularyTerm> terms);
@@ -179,8 +241,66 @@ private:
     using ModelRef = std::shared_ptr<coreml::MLModel>;
     using ArrayRef = std::shared_ptr<coreml::MLMultiArray>;
 
+    // One chunk's decoding: the decoder state taken at its start and moved on by each emission,
+    // the tokens it emitted, and the encoder's frames.
+    struct ChunkDecoding {
+        ArrayRef h, c;
+        std::int32_t lastToken = 0;
+        std::vector<std::int64_t> tokens;
+        ArrayRef encoded, encoderProj;  // [1, D, T]; [1, T, Dp] when the encoder gives it
+        std::int64_t frames = 0;
+    };
+    // What one step of a decode path chose, with the state that produced it.
+    struct StepChoice {
+        std::int64_t token = 0;
+        ArrayRef h, c;
+    };
+    // The following chunk's encoder output and the encoder state after it, made by the prefetch.
+    struct NextChunkEncoding {
+        ArrayRef encoded, encoderProj, cacheChannel, cacheTime, cacheLen, melCache;
+    };
+    struct PrefetchInputs;
+    static constexpr std::size_t kEncoderFrameSamples = 1280;  // one 80 ms encoder frame at 16 kHz
+
+    // A model output's array; null when absent or not an array.
+    static ArrayRef outputArray(const coreml::MLFeatureProvider& result, const char* name);
+    // A new Int32 array of `shape` whose first element is `value`.
+    static ArrayRef makeInt32Array(const std::vector<std::int64_t>& shape, std::int32_t value);
+
+    // Audio (StreamingNemotronMultilingualAsrManagerAudio.cpp).
+    bool hasDecodePathLocked() const;
+    void requireStreamModelsLocked() const;
+    // Decodes every whole chunk pending, each with its look-ahead when buffered.
+    void decodeWholeChunksLocked();
+    // One chunk through processChunkLocked, with the blank-span rescue's bookkeeping around it.
+    void decodeTrackedChunkLocked(std::span<const float> chunk, std::optional<std::span<const float>> next);
+    std::size_t chunkSampleCount() const;
+    // Chunks (StreamingNemotronMultilingualAsrManagerChunk.cpp).
+    void processChunkLocked(std::span<const float> samples, std::optional<std::span<const float>> nextSamples);
+    // The gate's decision for a chunk, with its counters: false when the chunk is skipped.
+    bool voiceGatePassesLocked(std::span<const float> samples);
+    void encodeChunkLocked(std::span<const float> samples, ChunkDecoding& chunk);
+    static std::optional<NextChunkEncoding> prefetchNextChunk(const PrefetchInputs& inputs);
+    std::uint64_t nowNanos() const;
+    // Steps (StreamingNemotronMultilingualAsrManagerSteps.cpp).
+    void runStepLoopLocked(ChunkDecoding& chunk);
+    StepChoice runFusedStepLocked(const coreml::MLModel& model, const std::optional<coreml::MLPredictionOptions>& options,
+                                  bool returnsTokenId, const ArrayRef& token, const ArrayRef& tokenLength,
+                                  const ChunkDecoding& chunk, const char* frameInput, const ArrayRef& frame,
+                                  const char* failure);
+    StepChoice runBareStepLocked(const ArrayRef& token, const ArrayRef& tokenLength, const ChunkDecoding& chunk,
+                                 const ArrayRef& encoderStep);
+    // Commit (StreamingNemotronMultilingualAsrManagerCommit.cpp).
+    void commitEmittedToken(std::int64_t id, std::int64_t frame, ArrayRef h, ArrayRef c, ChunkDecoding& chunk);
+    void recordTokenTiming(std::int64_t id, std::int64_t frame);
+    std::optional<std::string> languageTagText(std::int64_t id) const;
+
     void resetLocked();
     void resetStatesLocked();
+    // The model state of a fresh stream: caches (length 1), encoder state, no mel carry or
+    // prefetched arrays, zero decoder state, the blank as last token; not the rescue tracker,
+    // tokens, time base or gate counters. Throws the allocation error (the caches unchanged then).
+    void resetDecodingStateLocked();
     void resetBlankRescueStateLocked();
     void seedForcedPrefixLocked();
     // seedForcedPrefixLocked with its failure logged ("Forced prefix seeding failed: ...").
@@ -207,6 +327,7 @@ private:
     const AppLogger logger_{"NemotronMultilingualStreaming"};
     const AudioConverter audioConverter_;
     const bool statefulModelsSupported_;
+    const foundation::Clock& clock_;
     mutable std::mutex mutex_;
 
     std::optional<NemotronMelExtractor> melExtractor_, prefetchMelExtractor_;
@@ -236,8 +357,8 @@ private:
     ArrayRef prefetchedEncoded_, prefetchedEncoderProj_, prefetchedCacheChannel_, prefetchedCacheTime_,
         prefetchedCacheLen_;
     std::uint64_t prepNanos_ = 0, encNanos_ = 0, decNanos_ = 0;
-    std::int64_t chunkCount_ = 0, vadSkipCount_ = 0, specWindowsTotal_ = 0, specWindowsAllBlank_ = 0,
-                 specWindowsHitNonBlank_ = 0;
+    std::int64_t chunkCount_ = 0, vadConsecutiveLowChunks_ = 0, vadSkipCount_ = 0, specWindowsTotal_ = 0,
+                 specWindowsAllBlank_ = 0, specWindowsHitNonBlank_ = 0;
     // The blank rescue's span tracker.
     std::int64_t rescueFrameCursor_ = 0;
     bool rescueSpanOpen_ = false;
@@ -255,6 +376,8 @@ private:
     bool useForcedPrefix_ = false;
     StreamingTranscriptCallback partialCallback_;
     std::int64_t processedChunks_ = 0;
+    std::int64_t lastFinishTokenCount_ = 0, lastFinishProcessedChunks_ = 0;
+    std::optional<std::string> lastFinishDetectedLanguage_;
     coreml::MLModelConfiguration mlConfiguration_;
     // The configuration each model was loaded with, by file stem.
     std::vector<std::pair<std::string, coreml::MLModelConfiguration>> modelConfigurations_;

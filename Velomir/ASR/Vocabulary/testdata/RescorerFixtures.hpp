@@ -1,6 +1,6 @@
 #pragma once
 // For tests: the generated CTC set's tokenizer in memory, hand-made CTC frame matrices over its
-// 44 pieces (blank 44), and a rescorer over them.
+// first 44 pieces (the blank at 44 in these matrices), and a rescorer over them.
 #include "Velomir/ASR/Vocabulary/VocabularyRescorer.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 

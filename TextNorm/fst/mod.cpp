@@ -40,27 +40,6 @@ constexpr std::size_t maximumPayloadBytes = std::size_t{256} << 20;
     std::abort();
 }
 
-std::optional<std::vector<char>> inflateMember(std::span<const unsigned char> member) {
-    z_stream stream{};
-    // 16 + the window bits: a gzip header and trailer (name, CRC-32, length) around the body.
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-    stream.next_in = const_cast<Bytef*>(member.data());
-    stream.avail_in = static_cast<uInt>(member.size());
-    std::vector<char> payload;
-    std::vector<char> chunk(std::size_t{1} << 20);
-    int status = Z_OK;
-    while (status == Z_OK && payload.size() <= maximumPayloadBytes) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
-        stream.avail_out = static_cast<uInt>(chunk.size());
-        status = inflate(&stream, Z_NO_FLUSH);
-        payload.insert(payload.end(), chunk.begin(), chunk.end() - stream.avail_out);
-    }
-    const bool whole = status == Z_STREAM_END && stream.avail_in == 0;
-    inflateEnd(&stream);
-    if (!whole) return std::nullopt;
-    return payload;
-}
-
 struct Cell {
     std::once_flag once;
     GrammarHandle grammar;
@@ -76,6 +55,8 @@ std::array<Cell, grammarMemberCount>& cells() {
 std::mutex replacementsMutex;
 std::array<std::optional<std::vector<unsigned char>>, grammarMemberCount> replacements;
 
+}  // namespace
+
 std::span<const unsigned char> memberBytes(GrammarMember member) {
     const auto index = static_cast<std::size_t>(member);
     {
@@ -87,7 +68,32 @@ std::span<const unsigned char> memberBytes(GrammarMember member) {
     grammarFault(fileNames[index], "bundled grammar is present");
 }
 
-}  // namespace
+std::optional<InflatedMember> inflateMember(std::span<const unsigned char> member) {
+    z_stream stream{};
+    // 16 + the window bits: a gzip header and trailer (name, CRC-32, length) around the body.
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    std::vector<char> name(1024, '\0');
+    gz_header header{};
+    header.name = reinterpret_cast<Bytef*>(name.data());
+    header.name_max = static_cast<uInt>(name.size() - 1);
+    inflateGetHeader(&stream, &header);
+    stream.next_in = const_cast<Bytef*>(member.data());
+    stream.avail_in = static_cast<uInt>(member.size());
+    InflatedMember inflated;
+    std::vector<char> chunk(std::size_t{1} << 20);
+    int status = Z_OK;
+    while (status == Z_OK && inflated.payload.size() <= maximumPayloadBytes) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_out = static_cast<uInt>(chunk.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        inflated.payload.insert(inflated.payload.end(), chunk.begin(), chunk.end() - stream.avail_out);
+    }
+    const bool whole = status == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!whole) return std::nullopt;
+    inflated.storedName = name.data();
+    return inflated;
+}
 
 std::string_view memberFileName(GrammarMember member) { return fileNames[static_cast<std::size_t>(member)]; }
 
@@ -96,10 +102,10 @@ void GrammarDeleter::operator()(const Grammar* grammar) const {
 }
 
 GrammarHandle load_grammar(std::span<const unsigned char> member, std::string_view name) {
-    const auto payload = inflateMember(member);
-    if (!payload) grammarFault(name, "bundled grammar is valid gzip");
+    const auto inflated = inflateMember(member);
+    if (!inflated) grammarFault(name, "bundled grammar is valid gzip");
     const std::string sourceName(name);
-    GrammarHandle grammar(openfst::readGrammar(payload->data(), payload->size(), sourceName.c_str()));
+    GrammarHandle grammar(openfst::readGrammar(inflated->payload.data(), inflated->payload.size(), sourceName.c_str()));
     if (!grammar) grammarFault(name, "bundled grammar is valid OpenFST binary");
     return grammar;
 }

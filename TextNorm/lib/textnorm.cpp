@@ -3,6 +3,7 @@
 #include "TextNorm/lib/textnorm.h"
 
 #include "TextNorm/fst/normalizers.hpp"
+#include "TextNorm/lib/tn_pipeline.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <cstdio>
@@ -28,7 +29,34 @@ char* handedOver(const std::string& result) {
     std::abort();
 }
 
+// The work's result handed over; an exception out of the library's own code is an internal fault.
+template <typename Work>
+char* handedOverResultOf(Work work) {
+    try {
+        return handedOver(work());
+    } catch (const std::exception& error) {
+        internalFault(error.what());
+    } catch (...) {
+        internalFault("unknown exception");
+    }
+}
+
+// The pipeline's result for a valid UTF-8 text; NULL for NULL or malformed text.
+template <typename Pipeline>
+char* normalizedText(const char* text, Pipeline pipeline) {
+    if (!text) return nullptr;
+    const std::string_view input(text);
+    if (!unicode::isValidUTF8(input)) return nullptr;
+    return handedOverResultOf([&] { return pipeline(input); });
+}
+
 }  // namespace
+
+extern "C" char* nemo_tn_normalize(const char* text) { return normalizedText(text, textnorm::lib::tn_normalize); }
+
+extern "C" char* nemo_tn_normalize_sentence(const char* text) {
+    return normalizedText(text, [](std::string_view input) { return textnorm::lib::tn_normalize_sentence_with_max_span(input, 16); });
+}
 
 extern "C" char* nemo_tn_fst(const char* text, const char* lang) {
     if (!text || !lang) return nullptr;
@@ -37,13 +65,7 @@ extern "C" char* nemo_tn_fst(const char* text, const char* lang) {
     if (!unicode::isValidUTF8(input) || !unicode::isValidUTF8(code)) return nullptr;
     const auto* normalizer = textnorm::fst::normalizerFor(code);
     if (!normalizer) return nullptr;
-    try {
-        return handedOver(normalizer->normalize(input));
-    } catch (const std::exception& error) {
-        internalFault(error.what());
-    } catch (...) {
-        internalFault("unknown exception");
-    }
+    return handedOverResultOf([&] { return normalizer->normalize(input); });
 }
 
 extern "C" void nemo_free_string(char* s) { std::free(s); }

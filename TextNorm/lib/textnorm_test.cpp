@@ -1,4 +1,5 @@
-// The C interface over the built-in grammars, which accept nothing yet: every text comes back.
+// The C interface over the built-in grammars: English, Spanish and French read their texts, the
+// other languages' null grammars hand every text back.
 #include "TextNorm/lib/textnorm.h"
 
 #include "TextNorm/fst/mod.hpp"
@@ -23,7 +24,10 @@ std::optional<std::string> normalized(const char* text, const char* lang) {
 const char* const languages[] = {"de", "en", "es", "fr", "hi", "ja", "zh"};
 
 TEST(NemoTnFst, AcceptsExactlyTheSevenLowerCaseCodes) {
-    for (const char* lang : languages) EXPECT_EQ(normalized("  abc  ", lang), "  abc  ") << lang;
+    EXPECT_EQ(normalized("  abc 3  ", "en"), "abc three");
+    EXPECT_EQ(normalized("  abc 3  ", "es"), "abc tres");
+    EXPECT_EQ(normalized("  abc 3  ", "fr"), "abc trois");
+    for (const char* lang : {"de", "hi", "ja", "zh"}) EXPECT_EQ(normalized("  abc 3  ", lang), "  abc 3  ") << lang;
     for (const char* lang : {"EN", "", "eng", "en-US", "e", "pt", "en\n", "\xC3\xA9n"})
         EXPECT_EQ(normalized("abc", lang), std::nullopt) << lang;
 }
@@ -36,9 +40,16 @@ TEST(NemoTnFst, GivesNullForNullArgumentsAndMalformedUtf8) {
 }
 
 TEST(NemoTnFst, HandsBackTextItCannotReadUnchanged) {
-    const std::string longText(1 << 16, 'a');
-    for (const std::string& text : {std::string(), std::string("caf\xC3\xA9 \xE2\x82\xAC" "5\t\n"), longText})
-        EXPECT_EQ(normalized(text.c_str(), "en"), text);
+    const std::string longText(1 << 16, '5');
+    for (const std::string& text : {std::string(), std::string(" \t\n "), std::string("caf\xC3\xA9 \xE2\x82\xAC" "5\t\n"), longText})
+        EXPECT_EQ(normalized(text.c_str(), "zh"), text);
+    for (const std::string& text : {std::string(), std::string(" \t\n ")}) EXPECT_EQ(normalized(text.c_str(), "en"), text);
+}
+
+TEST(NemoTnFst, ReadsTextsWithTheLanguagesGrammars) {
+    EXPECT_EQ(normalized("caf\xC3\xA9\t\xE2\x82\xAC" "5\n", "en"), "caf\xC3\xA9 five euros");
+    EXPECT_EQ(normalized("tengo 3 gatos", "es"), "tengo tres gatos");
+    EXPECT_EQ(normalized("3 pommes", "fr"), "trois pommes");
 }
 
 TEST(NemoTnFst, LoadsEachGrammarOnceWhenThreadsStartTogether) {

@@ -43,6 +43,7 @@ CommandGroup sortformerOfflineGroup();
 CommandGroup sessionGroup();
 CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
 CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup();
+CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -61,6 +62,7 @@ const std::vector<CommandGroup>& commandGroups() {
         sessionGroup(),
         nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
         sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup(),
+        luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
     };
     return groups;
 }

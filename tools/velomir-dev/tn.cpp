@@ -1,7 +1,12 @@
 // tn: the text-normalization library (TextNorm) through its C interface and its grammar engine.
+#include "TextNorm/fst/CaseTable.hpp"
+#include "TextNorm/fst/MemberFacts.hpp"
 #include "TextNorm/fst/engine.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/fst/normalizers.hpp"
+#include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/passes.hpp"
+#include "TextNorm/lib/spans.hpp"
 #include "TextNorm/lib/textnorm.h"
 #include "TextNorm/tn/en/mod.hpp"
 #include "TextNorm/tn/en/passes.hpp"
@@ -80,6 +85,55 @@ void runApply(commandline::CommandArguments& arguments) {
     printAnswer(textnorm::fst::apply_grammar(*grammar, text));
 }
 
+// Every member the library would load, as its bytes say: the same 16 names, whatever the folder.
+void runGrammarInfo(commandline::CommandArguments& arguments) {
+    arguments.finish();
+    bool allMeetTheFormat = true;
+    for (std::size_t index = 0; index < textnorm::fst::grammarMemberCount; ++index) {
+        const auto member = static_cast<GrammarMember>(index);
+        const auto name = textnorm::fst::memberFileName(member);
+        const auto facts = textnorm::fst::readMemberFacts(textnorm::fst::memberBytes(member));
+        if (!facts) {
+            std::cout << name << ": not a gzip member of an OpenFst binary transducer\n";
+            allMeetTheFormat = false;
+            continue;
+        }
+        std::cout << textnorm::fst::describe(name, *facts) << "\n";
+        allMeetTheFormat = allMeetTheFormat && facts->meetsEngineFormat() && facts->storedName == name;
+    }
+    if (!allMeetTheFormat) throw std::runtime_error("a grammar member is not in the format the engine reads");
+}
+
+// The language's case table through its grammars: every row's output, and every token the
+// classify grammar writes read back and verbalized (CaseTable.hpp).
+void runCases(commandline::CommandArguments& arguments) {
+    const auto table = arguments.value("--table");
+    const auto code = arguments.positional("LANG");
+    arguments.finish();
+    const auto& normalizer = normalizerArgument(code);
+    const std::filesystem::path file =
+        table ? std::filesystem::path(*table) : std::filesystem::path(TEXTNORM_CASE_FOLDER) / (code + ".tsv");
+    inputFile(file);
+    const auto rows = textnorm::fst::readCaseTable(file);
+    const auto& postprocess = normalizer.postprocess;
+    const textnorm::fst::LoadedGrammars grammars{textnorm::fst::grammar(normalizer.classify),
+                                                 textnorm::fst::grammar(normalizer.verbalize),
+                                                 postprocess ? &textnorm::fst::grammar(*postprocess) : nullptr,
+                                                 normalizer.joiner};
+    std::size_t passed = 0;
+    for (const auto& row : rows) {
+        const auto outcome = textnorm::fst::checkCase(grammars, row);
+        if (outcome.faults.empty()) {
+            ++passed;
+            continue;
+        }
+        for (const auto& fault : outcome.faults)
+            std::cout << file.filename().string() << ":" << row.line << ": \"" << row.input << "\" " << fault << "\n";
+    }
+    std::cout << code << ": " << passed << " of " << rows.size() << " cases pass\n";
+    if (passed != rows.size() || rows.empty()) throw std::runtime_error("the case table of '" + code + "' does not pass");
+}
+
 void runVersion(commandline::CommandArguments& arguments) {
     arguments.finish();
     const char* first = nemo_version();
@@ -113,14 +167,21 @@ void runStressLoad(commandline::CommandArguments& arguments) {
     if (!once) throw std::runtime_error("a grammar was not loaded exactly once");
 }
 
+// One rule pass of either direction by name; --aviation reads itn.cardinal with the grouped reader.
 void runPass(commandline::CommandArguments& arguments) {
+    const bool aviation = arguments.flag("--aviation");
     const auto name = arguments.positional("PASS");
     const auto text = textArgument(arguments.positional("TEXT"));
     arguments.finish();
+    namespace itn = textnorm::itn::en;
+    if (aviation && name != "itn.cardinal") throw commandline::UsageError("--aviation belongs to itn.cardinal only");
+    if (aviation) return printAnswer(itn::cardinal::parse(text, itn::words_to_number_aviation));
     std::string names;
-    for (const auto& pass : textnorm::tn::en::named_passes()) {
-        if (pass.name == name) return printAnswer(pass.parse(text));
-        names += (names.empty() ? "" : ", ") + std::string(pass.name);
+    for (const auto table : {textnorm::tn::en::named_passes(), itn::named_passes()}) {
+        for (const auto& pass : table) {
+            if (pass.name == name) return printAnswer(pass.parse(text));
+            names += (names.empty() ? "" : ", ") + std::string(pass.name);
+        }
     }
     throw commandline::UsageError("no pass '" + name + "' (" + names + ")");
 }
@@ -142,6 +203,20 @@ void runWords(commandline::CommandArguments& arguments) {
     std::cout << (ordinal ? textnorm::tn::en::ordinal_words(*value) : textnorm::tn::en::number_to_words(*value)) << "\n";
 }
 
+// One token a line: its separator in brackets, then its text.
+void runTokens(commandline::CommandArguments& arguments) {
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    for (const auto& token : textnorm::lib::tokenize_for_spans(text)) std::cout << "[" << token.sep << "]" << token.text << "\n";
+}
+
+void runNormalize(commandline::CommandArguments& arguments, bool spans) {
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    if (spans) printOwned(nemo_tn_normalize_sentence(text.c_str()), "nemo_tn_normalize_sentence");
+    else printOwned(nemo_tn_normalize(text.c_str()), "nemo_tn_normalize");
+}
+
 void runTn(commandline::CommandArguments& arguments) {
     if (const auto folder = arguments.value("--grammar-dir")) textnorm::fst::useGrammarFiles(*folder);
     const auto command = arguments.positional("COMMAND");
@@ -149,9 +224,14 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "classify") return runClassify(arguments);
     if (command == "apply") return runApply(arguments);
     if (command == "version") return runVersion(arguments);
+    if (command == "grammar-info") return runGrammarInfo(arguments);
+    if (command == "cases") return runCases(arguments);
     if (command == "stress-load") return runStressLoad(arguments);
     if (command == "pass") return runPass(arguments);
     if (command == "words") return runWords(arguments);
+    if (command == "tokens") return runTokens(arguments);
+    if (command == "tn") return runNormalize(arguments, false);
+    if (command == "tn-sentence") return runNormalize(arguments, true);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
 
@@ -163,14 +243,25 @@ CommandGroup tnGroup() {
             {{"tn fst LANG TEXT", "prints nemo_tn_fst(TEXT, LANG); \"(null)\" and status 1 when it returns NULL"},
              {"tn classify LANG TEXT", "prints LANG's classify grammar's tagging of TEXT, \"(none)\" for no answer"},
              {"tn apply GRAMMAR TEXT", "prints the best output of the gzip grammar file GRAMMAR over TEXT, or \"(none)\""},
+             {"tn grammar-info",
+              "lists the 16 grammar members as their bytes say (stored name, OpenFst header, states, arcs,\n"
+              "      arc order, label range); status 1 when one is not in the format the engine reads"},
+             {"tn cases [--table FILE] LANG",
+              "runs LANG's case table (Resources/grammars/tests/LANG.tsv) through its grammars and checks\n"
+              "      that every classify output reads back through the driver; status 1 on a failing row"},
              {"tn version", "prints nemo_version() and whether two calls return the same pointer"},
              {"tn stress-load [--threads N] LANG",
               "normalizes in N threads at once (8 by default), then prints how often each of LANG's\n"
               "      grammars was loaded"},
-             {"tn pass PASS TEXT", "prints the English written-to-spoken pass PASS's answer for TEXT (tn.money, ...), or \"(none)\""},
+             {"tn pass [--aviation] PASS TEXT",
+              "prints the English rule pass PASS's answer for TEXT, or \"(none)\": written-to-spoken tn.money, ...,\n"
+              "      spoken-to-written itn.money, ...; --aviation reads itn.cardinal by digit groups, as in years"},
              {"tn words [--and|--ordinal] N",
               "prints the English words of the integer N: without \"and\", with \"and\" in the last group (N up to\n"
               "      2^128 - 1) or as an ordinal"},
+             {"tn tokens TEXT", "prints the span tokens of TEXT, one a line, each after its separator in brackets"},
+             {"tn tn TEXT", "prints nemo_tn_normalize(TEXT), the English rules over the whole text; \"(null)\" and status 1 for NULL"},
+             {"tn tn-sentence TEXT", "prints nemo_tn_normalize_sentence(TEXT), the English rules span by span"},
              {"tn ... [--grammar-dir DIR]",
               "loads the grammar members found in DIR (en_classify.fst, ...) in place of the built-in ones;\n"
               "      TEXT \"-\" reads standard input"}},

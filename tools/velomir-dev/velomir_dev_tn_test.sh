@@ -1,11 +1,13 @@
 #!/bin/sh
-# velomir-dev tn over the built-in grammars (which accept nothing yet, so every text comes back)
+# velomir-dev tn over the built-in grammars (MEMBERS, the folder the build compiles them into)
 # and over the test grammars of TextNorm/fst/testdata (FOLDER): the C interface's answers and
-# exit codes, the token driver end to end, single grammars, broken members and the once-only
+# exit codes, the languages' readings and case tables, the members' format (read by Debian's
+# fstinfo too), the token driver end to end, single grammars, broken members and the once-only
 # loading of a language's grammars.
 set -eu
 driver="$1"
 grammars="$2"
+members="$3"
 if [ ! -x "$driver" ]; then exit 77; fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -25,16 +27,56 @@ for code in EN "" eng en-US; do
   expect_out "(null)"
 done
 velomir 0 tn fst en 5
-expect_out "5"
+expect_out "five"
 printf '\377' > "$scratch/invalid"
 "$driver" tn fst en - < "$scratch/invalid" > "$scratch/out" 2> "$scratch/err" && fail "invalid UTF-8 exited 0"
 expect_out "(null)"
 velomir 0 tn version
 expect_out "0.3.0
 same-pointer"
-for code in de en es fr hi ja zh; do
+for code in de hi ja zh; do
   velomir 0 tn fst "$code" "  abc  "
   expect_out "  abc  "
+done
+for code in en es fr; do
+  velomir 0 tn fst "$code" "  abc  "
+  expect_out "abc"
+done
+
+# The built-in grammars' readings.
+velomir 0 tn fst en "On Jan 5, 2024 at 3:30 pm"
+expect_out "On january fifth, twenty twenty four at three thirty PM"
+velomir 0 tn classify en "On Jan 5, 2024 at 3:30 pm"
+expect_out 'tokens { name: "On" } tokens { date { month: "january" day: "five" year: ", twenty twenty four" preserve_order: true } } tokens { name: "at" } tokens { time { hours: "three" minutes: "thirty" suffix: "PM" } }'
+velomir 0 tn classify en "I have 3 cats."
+expect_out 'tokens { name: "I" } tokens { name: "have" } tokens { cardinal { integer: "three" } } tokens { name: "cats." }'
+for case in "es|tengo 3 gatos|tengo tres gatos" "fr|3 pommes|trois pommes" \
+            "en|I paid \$5 on May 5th|I paid five dollars on may fifth" "zh|2024年|2024年"; do
+  code="${case%%|*}"; rest="${case#*|}"
+  velomir 0 tn fst "$code" "${rest%%|*}"
+  expect_out "${rest#*|}"
+done
+# One table here (the unit tests run all three).
+velomir 0 tn cases fr
+grep -q "^fr: \([0-9]*\) of \1 cases pass$" "$scratch/out" || fail "$(cat "$scratch/out")"
+printf '# a row the grammar does not give\n3 cats\tthree dogs\n' > "$scratch/wrong.tsv"
+velomir 1 tn cases --table "$scratch/wrong.tsv" en
+grep -qF 'wrong.tsv:2: "3 cats" gives "three cats", not "three dogs"' "$scratch/out" || fail "$(cat "$scratch/out")"
+printf 'no tab here\n' > "$scratch/malformed.tsv"
+velomir 1 tn cases --table "$scratch/malformed.tsv" en
+expect_err "malformed.tsv:1: a case is an input, a tab and an output"
+
+# Every member in the format the engine reads, as the library sees it and as fstinfo does.
+velomir 0 tn grammar-info
+[ "$(grep -c 'magic 2125659606, vector, standard, version 2, flags 0, .* arcs sorted by input label, labels 0\.\.[0-9]*, no negative weight$' "$scratch/out")" -eq 16 ] ||
+  fail "grammar-info: $(cat "$scratch/out")"
+for name in de_classify de_verbalize en_classify en_verbalize en_postprocess es_classify es_verbalize \
+            fr_classify fr_verbalize hi_classify hi_verbalize hi_postprocess ja_classify ja_verbalize \
+            zh_classify zh_verbalize; do
+  grep -q "^$name.fst: stored name $name.fst, " "$scratch/out" || fail "no $name.fst in grammar-info"
+  gzip -dc "$members/$name.fst" > "$scratch/$name.payload" || fail "$name.fst is no gzip member"
+  fstinfo "$scratch/$name.payload" > "$scratch/fstinfo" 2>&1 || fail "fstinfo $name.fst: $(cat "$scratch/fstinfo")"
+  grep -q "^arc type *standard$" "$scratch/fstinfo" || fail "fstinfo $name.fst: $(cat "$scratch/fstinfo")"
 done
 velomir 0 tn stress-load --threads 8 en
 expect_out "en_classify.fst loaded 1 time

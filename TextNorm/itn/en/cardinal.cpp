@@ -1,0 +1,205 @@
+#include "TextNorm/itn/en/cardinal.hpp"
+
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace textnorm::itn::en {
+namespace {
+
+template <typename Value> using WordTable = std::unordered_map<std::string_view, Value>;
+
+const WordTable<std::int64_t>& unitValues() {
+    static const WordTable<std::int64_t> table = {
+        {"zero", 0},      {"one", 1},        {"two", 2},         {"three", 3},      {"four", 4},
+        {"five", 5},      {"six", 6},        {"seven", 7},       {"eight", 8},      {"nine", 9},
+        {"ten", 10},      {"eleven", 11},    {"twelve", 12},     {"thirteen", 13},  {"fourteen", 14},
+        {"fifteen", 15},  {"sixteen", 16},   {"seventeen", 17},  {"eighteen", 18},  {"nineteen", 19},
+    };
+    return table;
+}
+
+const WordTable<std::int64_t>& tensValues() {
+    static const WordTable<std::int64_t> table = {
+        {"twenty", 20}, {"thirty", 30},  {"forty", 40},  {"fifty", 50},
+        {"sixty", 60},  {"seventy", 70}, {"eighty", 80}, {"ninety", 90},
+    };
+    return table;
+}
+
+SpokenInteger powerOfTen(int exponent) {
+    SpokenInteger value = 1;
+    while (exponent-- > 0) value *= 10;
+    return value;
+}
+
+const WordTable<SpokenInteger>& scaleValues() {
+    static const WordTable<SpokenInteger> table = {
+        {"hundred", 100},
+        {"thousand", 1000},
+        {"million", powerOfTen(6)},
+        {"billion", powerOfTen(9)},
+        {"trillion", powerOfTen(12)},
+        {"quadrillion", powerOfTen(15)},
+        {"quintillion", powerOfTen(18)},
+        {"sextillion", powerOfTen(21)},
+        {"lakh", 100000},
+        {"crore", 10000000},
+    };
+    return table;
+}
+
+template <typename Value> std::optional<Value> lookUp(const WordTable<Value>& table, std::string_view word) {
+    const auto found = table.find(word);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+// The digits of two or more digit words, read as one number; nothing when a word is no digit
+// word (or there are fewer than two).
+std::optional<std::optional<SpokenInteger>> digitRun(const std::vector<std::string>& words) {
+    if (words.size() < 2) return std::nullopt;
+    std::string digits;
+    for (const auto& word : words) {
+        const auto digit = spoken_digit(word);
+        if (!digit) return std::nullopt;
+        digits.push_back(*digit);
+    }
+    return integerFromDigits(digits);
+}
+
+// The multiplier of a scale word: the count read so far, or 1 when there is none ("hundred",
+// "one hundred").
+SpokenInteger countOrOne(SpokenInteger current) { return current > 1 ? current : 1; }
+
+// "nineteen hundred", "nineteen hundred five", "twenty hundred": a teen or tens word and
+// "hundred", then any cardinal. Nothing leaves the words to the general reading.
+std::optional<SpokenInteger> hundredPair(const std::vector<std::string>& words) {
+    if (words.size() < 2 || words[1] != "hundred") return std::nullopt;
+    const auto unit = unit_value(words[0]);
+    const auto tens = tens_value(words[0]);
+    const bool teen = unit && *unit >= 11;
+    if (!teen && !tens) return std::nullopt;
+    const SpokenInteger hundreds = 100 * (teen ? *unit : *tens);
+    if (words.size() == 2) return hundreds;
+    const auto rest = words_to_number(joinedWords(std::span(words).subspan(2)));
+    if (!rest) return std::nullopt;
+    return checkedSum(hundreds, *rest);
+}
+
+std::optional<SpokenInteger> generalReading(const std::vector<std::string>& words) {
+    SpokenInteger total = 0, current = 0;
+    for (const auto& word : words) {
+        std::optional<SpokenInteger> next;
+        if (const auto unit = unit_value(word)) {
+            next = checkedSum<SpokenInteger>(current, *unit);
+        } else if (const auto tens = tens_value(word)) {
+            next = checkedSum<SpokenInteger>(current, *tens);
+        } else if (word == "hundred") {
+            next = checkedProduct<SpokenInteger>(countOrOne(current), 100);
+        } else if (const auto scale = lookUp(scaleValues(), word)) {
+            const auto scaled = checkedProduct(*scale, countOrOne(current));
+            const auto sum = scaled ? checkedSum(total, *scaled) : std::nullopt;
+            if (!sum) return std::nullopt;
+            total = *sum;
+            next = 0;
+        }
+        if (!next) return std::nullopt;
+        current = *next;
+    }
+    return checkedSum(total, current);
+}
+
+}  // namespace
+
+std::optional<char> spoken_digit(std::string_view word) {
+    if (word == "o" || word == "oh" || word == "zero") return '0';
+    static constexpr std::string_view digitWords[] = {"one", "two", "three", "four", "five",
+                                                      "six", "seven", "eight", "nine"};
+    for (std::size_t index = 0; index < std::size(digitWords); ++index)
+        if (word == digitWords[index]) return static_cast<char>('1' + index);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> unit_value(std::string_view word) { return lookUp(unitValues(), word); }
+std::optional<std::int64_t> tens_value(std::string_view word) { return lookUp(tensValues(), word); }
+
+bool names_one_to_nine(std::string_view word) {
+    const auto unit = unit_value(word);
+    return unit && *unit >= 1 && *unit <= 9;
+}
+
+std::vector<std::string> number_words(std::string_view text) {
+    auto words = wordsOf(text);
+    std::erase_if(words, [](const std::string& word) { return word == "a" || word == "and"; });
+    return words;
+}
+
+std::optional<SpokenInteger> parse_number_words(const std::vector<std::string>& words) {
+    if (words.empty()) return std::nullopt;
+    if (const auto pair = hundredPair(words)) return pair;
+    return generalReading(words);
+}
+
+std::optional<SpokenInteger> words_to_number(std::string_view text) {
+    const auto words = number_words(unicode::lowercased(text));
+    if (words.empty()) return std::nullopt;
+    if (const auto run = digitRun(words)) return *run;
+    return parse_number_words(words);
+}
+
+std::optional<SpokenInteger> words_to_number_aviation(std::string_view text) {
+    const auto words = number_words(unicode::lowercased(text));
+    if (words.empty()) return std::nullopt;
+    if (const auto run = digitRun(words)) return *run;
+    const bool scaled = std::any_of(words.begin(), words.end(),
+                                    [](const std::string& word) { return scaleValues().contains(word); });
+    if (scaled) return parse_number_words(words);
+    // Groups from left to right: a tens word with a following unit word from one to nine, a
+    // tens word alone, or a unit word (zero to nineteen).
+    std::vector<std::int64_t> groups;
+    for (std::size_t index = 0; index < words.size(); ++index) {
+        if (const auto tens = tens_value(words[index])) {
+            const bool joined = index + 1 < words.size() && names_one_to_nine(words[index + 1]);
+            groups.push_back(*tens + (joined ? *unit_value(words[index + 1]) : 0));
+            if (joined) ++index;
+        } else if (const auto unit = unit_value(words[index])) {
+            groups.push_back(*unit);
+        } else {
+            return parse_number_words(words);
+        }
+    }
+    if (groups.size() == 1) return parse_number_words(words);
+    std::string digits;
+    for (const auto group : groups) digits += decimalText(group);
+    return integerFromDigits(digits);
+}
+
+std::optional<std::int64_t> words_to_int64(std::string_view text) { return narrowedTo64(words_to_number(text)); }
+
+namespace cardinal {
+
+std::optional<std::string> parse(std::string_view text, NumberReader reader) {
+    const std::string written = trimmedText(text);
+    const std::string lower = unicode::lowercased(written);
+    if (lower == "zero") return written;
+    if (lower == "twelve" && unicode::beginsWithUppercase(written) && written.find(' ') == std::string::npos)
+        return written;
+    std::string_view words = lower;
+    bool negative = false;
+    for (const std::string_view sign : {"minus ", "negative "}) {
+        if (words.starts_with(sign)) {
+            words.remove_prefix(sign.size());
+            negative = true;
+            break;
+        }
+    }
+    const auto value = reader(words);
+    if (!value) return std::nullopt;
+    return (negative ? "-" : "") + decimalText(*value);
+}
+
+}  // namespace cardinal
+}  // namespace textnorm::itn::en

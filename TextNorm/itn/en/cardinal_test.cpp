@@ -1,0 +1,141 @@
+#include "TextNorm/itn/en/cardinal.hpp"
+
+#include "TextNorm/tn/en/PassCases.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace textnorm::itn::en {
+namespace {
+
+using tn::en::testing::expectAnswers;
+using tn::en::testing::none;
+
+// Prints as digits, so a failing comparison says which value came back.
+std::optional<std::string> asText(std::optional<SpokenInteger> value) {
+    if (!value) return std::nullopt;
+    return decimalText(*value);
+}
+
+TEST(SpokenNumberReaders, ReadTheTableOfBothReaders) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> plain;
+        std::optional<std::string> grouped;
+    };
+    const std::vector<Case> cases = {
+        {"twenty five", "25", "25"},
+        {"Twenty Five", "25", "25"},
+        {"one hundred and five", "105", "105"},
+        {"a hundred", "100", "100"},
+        {"hundred", "100", "100"},
+        {"two thousand five", "2005", "2005"},
+        {"five lakh", "500000", "500000"},
+        {"two crore", "20000000", "20000000"},
+        {"nineteen hundred", "1900", "1900"},
+        {"nineteen hundred and five", "1905", "1905"},
+        {"eleven hundred thousand", "2100", "2100"},
+        {"nineteen eighty four", "103", "1984"},
+        {"twenty twenty", "40", "2020"},
+        {"one two three", "123", "123"},
+        {"one oh one", "101", "101"},
+        {"oh seven", "7", "7"},
+        {"oh", std::nullopt, std::nullopt},
+        {"zero", "0", "0"},
+        {"twenty-one", std::nullopt, std::nullopt},
+        {"two point five", std::nullopt, std::nullopt},
+        {"minus three", std::nullopt, std::nullopt},
+        {"and", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        // Beyond the table: the grouped reader's groups, scales, and the 128-bit range.
+        {"nine eleven", "20", "911"},
+        {"twenty twenty one", "41", "2021"},
+        {"ten ten", "20", "1010"},
+        {"twenty zero", "20", "200"},
+        {"one twenty three", "24", "123"},
+        {"nineteen hundred thousand", "2900", "2900"},
+        {"one million two hundred thousand", "1200000", "1200000"},
+        {"hundred thousand", "100000", "100000"},
+        {"thousand", "1000", "1000"},
+        {"five sextillion", "5000000000000000000000", "5000000000000000000000"},
+        {"A AND", std::nullopt, std::nullopt},
+        {"zero zero seven", "7", "7"},
+        {"nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine "
+         "nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine nine",
+         std::nullopt, std::nullopt},
+        {"sextillion sextillion sextillion", "3000000000000000000000", "3000000000000000000000"},
+        {"twenty apples", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(asText(words_to_number(c.text)), c.plain) << "plain: " << c.text;
+        EXPECT_EQ(asText(words_to_number_aviation(c.text)), c.grouped) << "grouped: " << c.text;
+    }
+}
+
+TEST(SpokenNumberReaders, ParseNumberWordsTakesFilteredLowerCaseWordsOnly) {
+    EXPECT_EQ(parse_number_words({}), std::nullopt);
+    EXPECT_EQ(asText(parse_number_words({"two", "thousand", "five", "hundred"})), "2500");
+    EXPECT_EQ(parse_number_words({"Two"}), std::nullopt);
+    EXPECT_EQ(parse_number_words({"one", "and", "two"}), std::nullopt);
+    EXPECT_EQ(number_words(" a  one\tand two an "), (std::vector<std::string>{"one", "two", "an"}));
+}
+
+TEST(SpokenNumberReaders, SpokenDigitIsExact) {
+    EXPECT_EQ(spoken_digit("oh"), '0');
+    EXPECT_EQ(spoken_digit("o"), '0');
+    EXPECT_EQ(spoken_digit("zero"), '0');
+    EXPECT_EQ(spoken_digit("one"), '1');
+    EXPECT_EQ(spoken_digit("nine"), '9');
+    EXPECT_EQ(spoken_digit("Nine"), std::nullopt);
+    EXPECT_EQ(spoken_digit("ten"), std::nullopt);
+}
+
+TEST(SpokenNumberReaders, GiveNothingBeyondThe128BitRange) {
+    std::string hundreds = "one";
+    for (int count = 0; count < 19; ++count) hundreds += " hundred";
+    EXPECT_EQ(asText(words_to_number(hundreds)), "1" + std::string(38, '0'));
+    EXPECT_EQ(words_to_number(hundreds + " hundred"), std::nullopt);
+    EXPECT_EQ(words_to_number(hundreds + " sextillion"), std::nullopt);
+    EXPECT_EQ(words_to_number_aviation(hundreds + " thousand"), std::nullopt);
+}
+
+TEST(SpokenNumberReaders, Int64ReaderDropsValuesBeyond64Bits) {
+    EXPECT_EQ(words_to_int64("nine quintillion"), 9000000000000000000);
+    EXPECT_EQ(words_to_int64("ten quintillion"), std::nullopt);
+}
+
+TEST(SpokenCardinalPass, WritesSpokenCardinalsAsDigits) {
+    expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number); },
+                  {
+                      {"twenty five", "25"},
+                      {"minus three", "-3"},
+                      {"negative twelve", "-12"},
+                      {"minus", none},
+                      {"zero", "zero"},
+                      {"Zero", "Zero"},
+                      {"minus zero", "-0"},
+                      {"Twelve", "Twelve"},
+                      {"TWELVE", "TWELVE"},
+                      {"twelve", "12"},
+                      {"Seven", "7"},
+                      {"one thousand", "1000"},
+                      {"nineteen eighty four", "103"},
+                      {"five apples", none},
+                      // Beyond the table: trimming, a capital that is no name, signs that are no words.
+                      {"  twenty five \n", "25"},
+                      {"Twelve apples", none},
+                      {"Minus Twelve", "-12"},
+                      {"minuses three", none},
+                  });
+    expectAnswers([](std::string_view text) { return cardinal::parse(text, words_to_number_aviation); },
+                  {
+                      {"nineteen eighty four", "1984"},
+                      {"twenty twenty", "2020"},
+                      {"minus nine eleven", "-911"},
+                      {"Twelve", "Twelve"},
+                  });
+}
+
+}  // namespace
+}  // namespace textnorm::itn::en

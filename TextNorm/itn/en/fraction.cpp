@@ -1,0 +1,63 @@
+#include "TextNorm/itn/en/fraction.hpp"
+
+#include "TextNorm/itn/en/cardinal.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace textnorm::itn::en::fraction {
+namespace {
+
+struct Denominator {
+    std::int64_t value;
+    bool plural;
+};
+
+struct DenominatorWord {
+    std::int64_t value;
+    bool pluralOnly;
+};
+
+const std::unordered_map<std::string_view, DenominatorWord>& denominatorWords() {
+    static const std::unordered_map<std::string_view, DenominatorWord> table = {
+        {"third", {3, false}},          {"fourth", {4, false}},       {"fifth", {5, false}},
+        {"sixth", {6, false}},          {"seventh", {7, false}},      {"eighth", {8, false}},
+        {"ninth", {9, false}},          {"tenth", {10, false}},       {"eleventh", {11, false}},
+        {"twelfth", {12, false}},       {"thirteenth", {13, false}},  {"fourteenth", {14, false}},
+        {"fifteenth", {15, false}},     {"sixteenth", {16, false}},   {"seventeenth", {17, false}},
+        {"eighteenth", {18, false}},    {"nineteenth", {19, false}},  {"twentieth", {20, false}},
+        {"thirtieth", {30, false}},     {"fortieth", {40, false}},    {"fiftieth", {50, false}},
+        {"sixtieth", {60, false}},      {"seventieth", {70, false}},  {"eightieth", {80, false}},
+        {"ninetieth", {90, false}},     {"hundredth", {100, true}},   {"thousandth", {1000, true}},
+        {"millionth", {1000000, true}}, {"billionth", {1000000000, true}},
+    };
+    return table;
+}
+
+std::optional<Denominator> denominatorOf(std::string_view word) {
+    if (word == "half") return Denominator{2, false};
+    if (word == "halves") return Denominator{2, true};
+    if (word == "quarter") return Denominator{4, false};
+    if (word == "quarters") return Denominator{4, true};
+    const bool plural = word.ends_with('s');
+    if (plural) word.remove_suffix(1);
+    const auto found = denominatorWords().find(word);
+    if (found == denominatorWords().end() || (found->second.pluralOnly && !plural)) return std::nullopt;
+    return Denominator{found->second.value, plural};
+}
+
+}  // namespace
+
+std::optional<std::string> parse(std::string_view text) {
+    const auto words = wordsOf(unicode::lowercased(text));
+    if (words.size() < 2) return std::nullopt;
+    const auto denominator = denominatorOf(words.back());
+    if (!denominator) return std::nullopt;
+    const auto numerator = words_to_number(joinedWords(std::span(words).first(words.size() - 1)));
+    if (!numerator || *numerator <= 0 || (!denominator->plural && *numerator != 1)) return std::nullopt;
+    return decimalText(*numerator) + "/" + decimalText(denominator->value);
+}
+
+}  // namespace textnorm::itn::en::fraction

@@ -151,6 +151,16 @@ std::optional<std::string> Regex::replaceFirst(std::string_view text, std::strin
     return out;
 }
 
+std::string Regex::replacingMatches(
+    std::string_view text, const std::function<std::optional<std::string>(const RegexMatch&)>& replacement) const {
+    const auto matches = allMatches(text);
+    std::string out(text);
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match)
+        if (auto replaced = replacement(*match))
+            out.replace(match->range.start, match->range.end - match->range.start, *replaced);
+    return out;
+}
+
 std::string replaceAll(const std::optional<Regex>& regex, std::string_view text,
                        std::string_view templ) {
     return regex ? regex->replaceAll(text, templ) : std::string(text);

@@ -4,6 +4,7 @@
 // Texts are UTF-8; match ranges are byte offsets into the searched text. A compiled expression is
 // immutable and may be shared by threads.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ public:
     // Replaces the first match alone by `templ` expanded for it (the syntax of replaceAll);
     // nothing when there is no match.
     std::optional<std::string> replaceFirst(std::string_view text, std::string_view templ) const;
+    // Visits the matches from the last to the first and replaces each match for which
+    // `replacement` gives a text (its ranges are offsets into `text` as given), so that no
+    // replacement moves a match still to come; a match given nothing stays as written.
+    std::string replacingMatches(std::string_view text,
+                                 const std::function<std::optional<std::string>(const RegexMatch&)>& replacement) const;
 
 private:
     struct Impl;

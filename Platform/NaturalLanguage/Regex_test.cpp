@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace naturallanguage {
 namespace {
 
@@ -62,6 +65,22 @@ TEST(Regex, ABrokenPatternIsNothingAndLeavesTextAlone) {
     EXPECT_FALSE(broken);
     EXPECT_EQ(replaceAll(broken, "text (unclosed", ""), "text (unclosed");
     EXPECT_FALSE(search(broken, "(unclosed"));
+}
+
+TEST(Regex, ReplacingMatchesGoesFromTheLastMatchAndKeepsTheRefusedOnes) {
+    auto regex = naturallanguage::Regex::compile("\\d+");
+    ASSERT_TRUE(regex);
+    const std::string text = "é12 x 7 yy 345";
+    std::vector<std::string> visited;
+    const auto replaced = regex->replacingMatches(text, [&](const naturallanguage::RegexMatch& match) {
+        const std::string digits(match.group(text, 0));
+        visited.push_back(digits);
+        if (digits == "7") return std::optional<std::string>();
+        return std::optional<std::string>("<" + std::string(digits.size() * 2, '#') + ">");
+    });
+    EXPECT_EQ(replaced, "é<####> x 7 yy <######>");
+    EXPECT_EQ(visited, (std::vector<std::string>{"345", "7", "12"}));
+    EXPECT_EQ(regex->replacingMatches("none", [](const auto&) { return std::optional<std::string>("x"); }), "none");
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ bool isSpaceSeparator(char32_t c);   // general category Zs (the blank and the o
 // The Numeric_Type property is not None: every number of category N, and the ideographs that
 // stand for numbers.
 bool hasNumericValue(char32_t c);
+bool isAlphabetic(char32_t c);   // the Alphabetic property: letters, letter numbers, some marks
+// The Emoji property (which also holds "#", "*", the digits, "©" and "®") and the
+// Emoji_Presentation property (shown as emoji by default).
+bool isEmoji(char32_t c);
+bool isEmojiPresentation(char32_t c);
 bool isWhitespace(char32_t c);   // the White_Space property, line breaks included
 bool isPunctuation(char32_t c);  // general category P
 bool isSymbol(char32_t c);       // general category S

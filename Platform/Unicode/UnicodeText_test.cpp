@@ -63,6 +63,22 @@ TEST(UnicodeTextTest, NumericValueTakesInIdeographsThatCategoryNLeavesOut) {
     for (char32_t c : {U'a', U'-', U' '}) EXPECT_FALSE(hasNumericValue(c)) << static_cast<unsigned>(c);
 }
 
+TEST(UnicodeTextTest, AlphabeticAndEmojiPropertiesDifferFromTheCategories) {
+    struct Row {
+        char32_t c;
+        bool alphabetic, emoji, emojiPresentation;
+    };
+    for (const Row& row : {Row{U'a', true, false, false}, Row{U'\u2164', true, false, false},  // Ⅴ, category Nl
+                           Row{U'\u0301', false, false, false}, Row{U'7', false, true, false},
+                           Row{U'#', false, true, false}, Row{U'\u00A9', false, true, false},
+                           Row{U'\U0001F600', false, true, true}, Row{U'\u231A', false, true, true},
+                           Row{U'-', false, false, false}}) {
+        EXPECT_EQ(isAlphabetic(row.c), row.alphabetic) << std::hex << unsigned(row.c);
+        EXPECT_EQ(isEmoji(row.c), row.emoji) << std::hex << unsigned(row.c);
+        EXPECT_EQ(isEmojiPresentation(row.c), row.emojiPresentation) << std::hex << unsigned(row.c);
+    }
+}
+
 TEST(UnicodeTextTest, CanonicalEquivalenceCountsAndEncodings) {
     EXPECT_TRUE(canonicallyEqual("cafe\u0301", "caf\u00e9"));
     EXPECT_FALSE(canonicallyEqual("Caf\u00e9", "caf\u00e9"));

@@ -42,6 +42,7 @@ CommandGroup lseendGroup();
 CommandGroup sortformerOfflineGroup();
 CommandGroup sessionGroup();
 CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
+CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup();
 CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
@@ -60,6 +61,7 @@ const std::vector<CommandGroup>& commandGroups() {
         sortformerOfflineGroup(),
         sessionGroup(),
         nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
+        sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup(),
         luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
     };
     return groups;

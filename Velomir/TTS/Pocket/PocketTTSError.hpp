@@ -1,6 +1,8 @@
 #pragma once
-// The Pocket synthesizer's error type; what() is the readable description and message() the
-// text the case carries.
+// The Pocket synthesizer's error type, with the cases and descriptions of the generic TTSError;
+// what() is the readable description and message() the text the case carries.
+#include "Velomir/TTS/FrontEnd/TTSError.hpp"
+
 #include <stdexcept>
 #include <string>
 
@@ -8,7 +10,7 @@ namespace velomir {
 
 class PocketTTSError : public std::runtime_error {
 public:
-    enum class Case { downloadFailed, corruptedModel, modelNotFound, processingFailed };
+    using Case = TTSError::Case;
 
     static PocketTTSError downloadFailed(const std::string& message);
     static PocketTTSError corruptedModel(const std::string& message);
@@ -19,8 +21,8 @@ public:
     const std::string& message() const noexcept { return message_; }
 
 private:
-    PocketTTSError(Case errorCase, const std::string& description, std::string message)
-        : std::runtime_error(description), case_(errorCase), message_(std::move(message)) {}
+    PocketTTSError(Case errorCase, std::string message)
+        : std::runtime_error(TTSError::description(errorCase, message)), case_(errorCase), message_(std::move(message)) {}
     Case case_;
     std::string message_;
 };

@@ -1,0 +1,112 @@
+#include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
+#include "Velomir/TTS/FrontEnd/NemoTextNormalizer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velomir {
+namespace {
+
+using Cases = std::vector<std::pair<std::string, std::string>>;
+
+// Grammars that give every text back, so the front end's own stages do all the work.
+std::string noGrammarReading(const std::string& text) { return text; }
+
+void expectNormalized(const Cases& cases) {
+    for (const auto& [text, expected] : cases) EXPECT_EQ(normalizeEnglishText(text, noGrammarReading), expected) << text;
+}
+
+TEST(EnglishTextNormalizer, ALoneRomanLabelIsExpandedOnlyWhenItCannotBeAWord) {
+    expectNormalized({
+        {"(ii)", "(two)"},
+        {"see (iv) below", "see (four) below"},
+        {"(i)", "(one)"},
+        {"(v)", "(v)"},
+        {"(x)", "(x)"},
+        {"(xx)", "(xx)"},
+        {"(IV)", "(IV)"},
+        {"(xxxix)", "(thirty nine)"},
+        {"a(ii) (ii)b", "a(ii) (ii)b"},
+    });
+}
+
+TEST(EnglishTextNormalizer, SeveralRomanLabelsAreAllExpanded) {
+    expectNormalized({
+        {"(IV) and (v)", "(four) and (five)"},
+        {"(x) or (X)", "(ten) or (ten)"},
+        {"ii) first\n  iv) second", "two) first\n  four) second"},
+        {"a; iv. b and (ii)", "a; four. b and (two)"},
+        {"(vv) (iiii) (xxxx) (ii)", "(vv) (iiii) (xxxx) (two)"},
+    });
+    EXPECT_EQ(expandingRomanNumeralLabels("a; iv. b"), "a; four. b") << "a lone list label";
+    EXPECT_EQ(expandingRomanNumeralLabels("end; iv."), "end; iv.") << "no blank after the point";
+    EXPECT_EQ(expandingRomanNumeralLabels("ii) first"), "two) first");
+}
+
+TEST(EnglishTextNormalizer, ClockTimesDecadesAndDecimals) {
+    expectNormalized({
+        {"Meet at 7:45 p.m.", "Meet at seven forty five p m"},
+        {"7:45PM", "seven forty five p m"},
+        {"7:45 pm sharp", "seven forty five p m sharp"},
+        {"at 10:05 am", "at ten oh five a m"},
+        {"12:30", "12:30"},
+        {"13:00 pm", "13:00 pm"},
+        {"the 90s and '90s", "the nineties and nineties"},
+        {"1990s", "nineteen nineties"},
+        {"1995s 00s", "1995s 00s"},
+        {"pi is 3.14", "pi is three point one four"},
+        {"1.2.3", "1.2.3"},
+    });
+}
+
+TEST(EnglishTextNormalizer, OrdinalsDigitsYearsAndNumbers) {
+    expectNormalized({
+        {"21st 22nd 23rd", "twenty first twenty second twenty third"},
+        {"11th 12th 13th", "eleventh twelfth thirteenth"},
+        {"1th 2st 11st 12nd", "1th 2st 11st 12nd"},
+        {"0999", "zero nine nine nine"},
+        {"2099", "twenty ninety nine"},
+        {"1000", "ten hundred"},
+        {"2100", "two thousand one hundred"},
+        {"in 999 ways", "in nine hundred ninety nine ways"},
+        {"v2 x9y", "v2 x9y"},
+        {"1000000000000000000 99999999999999999999", "1000000000000000000 99999999999999999999"},
+    });
+}
+
+TEST(EnglishTextNormalizer, TheGrammarsReadingIsFinalWhenItChangesTheText) {
+    std::vector<std::string> asked;
+    const auto grammars = [&](const std::string& text) {
+        asked.push_back(text);
+        return text == "(two) at 7:45 pm" ? std::string("(two) at 7:45 in the evening") : text;
+    };
+    EXPECT_EQ(normalizeEnglishText("(ii) at 7:45 pm", grammars), "(two) at 7:45 in the evening");
+    EXPECT_EQ(normalizeEnglishText("(ii) at 5", grammars), "(two) at five");
+    EXPECT_EQ(asked, (std::vector<std::string>{"(two) at 7:45 pm", "(two) at 5"})) << "after the Roman numerals";
+}
+
+TEST(NemoTextNormalizer, LanguagesAreTheLibrarysExactCodes) {
+    for (const auto& [code, language] : std::vector<std::pair<const char*, NemoTextNormalizer::Language>>{
+             {"en", NemoTextNormalizer::Language::english}, {"zh", NemoTextNormalizer::Language::mandarin},
+             {"ja", NemoTextNormalizer::Language::japanese}, {"fr", NemoTextNormalizer::Language::french},
+             {"es", NemoTextNormalizer::Language::spanish}, {"de", NemoTextNormalizer::Language::german},
+             {"hi", NemoTextNormalizer::Language::hindi}})
+        EXPECT_EQ(fromRawValue<NemoTextNormalizer::Language>(code), language) << code;
+    for (const char* code : {"EN", "en-US", "en_US", "", "xx"})
+        EXPECT_EQ(fromRawValue<NemoTextNormalizer::Language>(code), std::nullopt) << code;
+}
+
+TEST(NemoTextNormalizer, TextTheLibraryCannotTakeComesBackWhole) {
+    const std::string invalid = "caf\xe9 5";
+    EXPECT_EQ(NemoTextNormalizer::normalize(invalid, NemoTextNormalizer::Language::english), invalid);
+    const std::string withNul("5\0 cats", 7);
+    EXPECT_EQ(NemoTextNormalizer::normalize(withNul, NemoTextNormalizer::Language::english), withNul);
+    // Through the whole road, such a text goes to the passes.
+    EXPECT_EQ(normalizeEnglishText(withNul), std::string("five\0 cats", 10));
+}
+
+}  // namespace
+}  // namespace velomir

@@ -3,6 +3,8 @@
 #include "TextNorm/lib/textnorm.h"
 
 #include "TextNorm/fst/normalizers.hpp"
+#include "TextNorm/lib/custom_rules.hpp"
+#include "TextNorm/lib/spoken_pipeline.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <cstdio>
@@ -28,23 +30,46 @@ char* handedOver(const std::string& result) {
     std::abort();
 }
 
-}  // namespace
-
-extern "C" char* nemo_tn_fst(const char* text, const char* lang) {
-    if (!text || !lang) return nullptr;
-    const std::string_view input(text);
-    const std::string_view code(lang);
-    if (!unicode::isValidUTF8(input) || !unicode::isValidUTF8(code)) return nullptr;
-    const auto* normalizer = textnorm::fst::normalizerFor(code);
-    if (!normalizer) return nullptr;
+// Runs `work`, a fault inside it ending the process.
+template <typename Work> auto guarded(Work work) {
     try {
-        return handedOver(normalizer->normalize(input));
+        return work();
     } catch (const std::exception& error) {
         internalFault(error.what());
     } catch (...) {
         internalFault("unknown exception");
     }
 }
+
+bool isText(const char* text) { return text && unicode::isValidUTF8(text); }
+
+}  // namespace
+
+extern "C" char* nemo_tn_fst(const char* text, const char* lang) {
+    if (!isText(text) || !isText(lang)) return nullptr;
+    const auto* normalizer = textnorm::fst::normalizerFor(lang);
+    if (!normalizer) return nullptr;
+    return guarded([&] { return handedOver(normalizer->normalize(text)); });
+}
+
+extern "C" char* nemo_normalize(const char* text) {
+    if (!isText(text)) return nullptr;
+    return guarded([&] { return handedOver(textnorm::itn_normalize(text)); });
+}
+
+extern "C" void nemo_add_rule(const char* key, const char* value) {
+    if (!isText(key) || !isText(value)) return;
+    guarded([&] { textnorm::custom_rules::add_rule(key, value); });
+}
+
+extern "C" bool nemo_remove_rule(const char* key) {
+    if (!isText(key)) return false;
+    return guarded([&] { return textnorm::custom_rules::remove_rule(key); });
+}
+
+extern "C" void nemo_clear_rules(void) { textnorm::custom_rules::clear_rules(); }
+
+extern "C" uint64_t nemo_rule_count(void) { return textnorm::custom_rules::rule_count(); }
 
 extern "C" void nemo_free_string(char* s) { std::free(s); }
 

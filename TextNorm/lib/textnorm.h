@@ -7,6 +7,9 @@
 #ifndef VELOMIR_TEXTNORM_H
 #define VELOMIR_TEXTNORM_H
 
+#include <stdbool.h>
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -18,6 +21,20 @@ char* nemo_tn_fst(const char* text, const char* lang);
 
 /* Releases a string returned by the library; NULL is ignored. */
 void nemo_free_string(char* s);
+
+/* Spoken English as written English over the whole text ("five dollars" gives "$5"): the user's
+ * rules first, then the built-in readings; a text none reads as a whole comes back trimmed. NULL
+ * for NULL or text that is not valid UTF-8. */
+char* nemo_normalize(const char* text);
+
+/* The user's replacement rules of the spoken-to-written direction, for this process only. A key
+ * is kept lower-cased (white space kept) and matches a whole trimmed piece of text in any case;
+ * adding an existing key replaces its value. A NULL or invalid UTF-8 argument adds nothing and
+ * removes nothing (false). */
+void nemo_add_rule(const char* key, const char* value);
+bool nemo_remove_rule(const char* key);
+void nemo_clear_rules(void);
+uint64_t nemo_rule_count(void);
 
 /* The library's version, "0.3.0": a static string, never released. */
 const char* nemo_version(void);

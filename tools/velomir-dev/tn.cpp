@@ -185,6 +185,35 @@ void runPass(commandline::CommandArguments& arguments) {
     throw commandline::UsageError("no pass '" + name + "' (" + names + ")");
 }
 
+// Adds each KEY=VALUE of a repeatable option as a user rule, in order.
+void addRules(commandline::CommandArguments& arguments, std::string_view option) {
+    for (const auto& rule : arguments.values(option)) {
+        const auto equals = rule.find('=');
+        if (equals == std::string::npos) throw commandline::UsageError(std::string(option) + " takes KEY=VALUE, not '" + rule + "'");
+        nemo_add_rule(rule.substr(0, equals).c_str(), rule.substr(equals + 1).c_str());
+    }
+}
+
+void runItn(commandline::CommandArguments& arguments) {
+    addRules(arguments, "--rule");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    printOwned(nemo_normalize(text.c_str()), "nemo_normalize");
+}
+
+// Edits the user's rules of this process: every --add, then --clear, then every --remove (each
+// printing true or false), then --count prints the count.
+void runRules(commandline::CommandArguments& arguments) {
+    const auto removals = arguments.values("--remove");
+    const bool clear = arguments.flag("--clear");
+    const bool count = arguments.flag("--count");
+    addRules(arguments, "--add");
+    arguments.finish();
+    if (clear) nemo_clear_rules();
+    for (const auto& key : removals) std::cout << (nemo_remove_rule(key.c_str()) ? "true" : "false") << "\n";
+    if (count) std::cout << nemo_rule_count() << "\n";
+}
+
 void runWords(commandline::CommandArguments& arguments) {
     const bool withAnd = arguments.flag("--and");
     const bool ordinal = arguments.flag("--ordinal");
@@ -214,6 +243,8 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "stress-load") return runStressLoad(arguments);
     if (command == "pass") return runPass(arguments);
     if (command == "words") return runWords(arguments);
+    if (command == "itn") return runItn(arguments);
+    if (command == "rules") return runRules(arguments);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
 
@@ -238,6 +269,12 @@ CommandGroup tnGroup() {
              {"tn pass [--aviation] PASS TEXT",
               "prints the English rule pass PASS's answer for TEXT, or \"(none)\": written-to-spoken tn.money, ...,\n"
               "      spoken-to-written itn.money, ...; --aviation reads itn.cardinal by digit groups, as in years"},
+             {"tn itn [--rule KEY=VALUE]... TEXT",
+              "prints nemo_normalize(TEXT), spoken English as written over the whole text, after adding each\n"
+              "      rule; \"(null)\" and status 1 when it returns NULL"},
+             {"tn rules [--add KEY=VALUE]... [--clear] [--remove KEY]... [--count]",
+              "edits this process's user rules: the additions, then the clearing, then each removal\n"
+              "      (printing true or false), then prints the count"},
              {"tn words [--and|--ordinal] N",
               "prints the English words of the integer N: without \"and\", with \"and\" in the last group (N up to\n"
               "      2^128 - 1) or as an ordinal"},

@@ -105,7 +105,10 @@ std::optional<std::string> spelledCode(std::string_view input) {
     std::vector<std::string> lower;
     for (const auto& word : words) lower.push_back(lowerWord(word));
     const auto isNumberish = [](std::string_view w) { return spoken_digit(w) || is_tens_word(w) || is_teen_word(w); };
-    if (words.size() < 2 || std::none_of(lower.begin(), lower.end(), isSpelledLetter) ||
+    // "a" and "i" are words as often as letters: a code needs a letter that is only a letter, so
+    // "i paid five dollars" is no code.
+    const auto isOnlyLetter = [](const std::string& w) { return isSpelledLetter(w) && w != "a" && w != "i"; };
+    if (words.size() < 2 || std::none_of(lower.begin(), lower.end(), isOnlyLetter) ||
         std::none_of(lower.begin(), lower.end(), isNumberish))
         return std::nullopt;
     const bool compact = spoken_digit(lower[0]) && std::all_of(lower.begin(), lower.end(), [&](const std::string& w) {

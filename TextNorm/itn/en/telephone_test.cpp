@@ -54,6 +54,9 @@ TEST(SpokenTelephonePass, WritesCodesOfSpelledLettersAndNumbers) {
         {"one x two", "1x2"},
         {"size x four", "size x4"},
         {"g t x twenty twenty", "GTX 2020"},
+        // "a" and "i" alone make no code: these are words.
+        {"i paid five dollars", none},
+        {"a five", none},
     });
 }
 

@@ -1,0 +1,35 @@
+#!/bin/sh
+# velomir-dev tn itn and tn rules: spoken English as written over the whole text through the C
+# interface, the user's rules winning over every pass, and the rule list's editing.
+set -eu
+driver="$1"
+if [ ! -x "$driver" ]; then exit 77; fi
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+. "$(dirname "$0")/driver_test_session.sh"
+# prints EXPECTED ARGUMENT...: the driver exits 0 and prints EXPECTED, byte for byte
+prints() {
+  printf '%s\n' "$1" > "$scratch/expected"
+  shift
+  velomir 0 "$@"
+  cmp -s "$scratch/out" "$scratch/expected" || fail "velomir-dev $*: '$(cat "$scratch/out")', not '$(cat "$scratch/expected")'"
+}
+
+prints '$5' tn itn 'five dollars'
+prints 'i paid five dollars' tn itn 'i paid five dollars'
+prints 'Hi' tn itn --rule 'Hello World=Hi' '  HELLO WORLD '
+prints 'hello' tn itn --rule ' hello=x' hello
+prints 'b' tn itn --rule hello=a --rule HELLO=b hello
+prints 1 tn rules --add hello=a --add HELLO=b --count
+prints 0 tn rules --add "$(printf '\377')=x" --count
+prints "$(printf 'true\n0')" tn rules --add hello=a --remove HELLO --count
+prints false tn rules --add hello=a --clear --remove hello
+
+printf '\377' > "$scratch/text"
+status=0
+"$driver" tn itn - < "$scratch/text" > "$scratch/out" 2> "$scratch/err" || status=$?
+[ "$status" = 1 ] && [ "$(cat "$scratch/out")" = '(null)' ] || fail "invalid UTF-8: status $status, '$(cat "$scratch/out")'"
+velomir 2 tn itn --rule novalue five
+velomir 2 tn itn
+echo "velomir-dev tn itn and tn rules: all checks passed"

@@ -14,9 +14,13 @@
 #include "TextNorm/itn/en/whitelist.hpp"
 #include "TextNorm/itn/en/word.hpp"
 #include "TextNorm/lib/custom_rules.hpp"
+#include "TextNorm/lib/span_search.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace textnorm {
 namespace {
@@ -32,7 +36,40 @@ constexpr std::array<SpokenPass, 14> WHOLE_TEXT_PASSES = {
     itn::en::ordinal::parse,     plainCardinal,
 };
 
+std::optional<std::string> groupedCardinal(std::string_view text) {
+    return itn::en::cardinal::parse(text, itn::en::words_to_number_aviation);
+}
+
+constexpr std::array<SpokenPass, 5> SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse,
+                                                          itn::en::punctuation::parse, itn::en::money::parse,
+                                                          itn::en::measure::parse};
+constexpr std::array<SpokenPass, 5> SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
+                                                                 itn::en::electronic::parse, itn::en::decimal::parse,
+                                                                 itn::en::fraction::parse};
+
+std::optional<std::string> firstAnswer(std::span<const SpokenPass> passes, std::string_view span) {
+    for (const SpokenPass pass : passes)
+        if (auto written = pass(span)) return written;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string itn_normalize_sentence_with_max_span(std::string_view text, std::size_t limit, bool grouped_numbers, bool keep_second) {
+    const SpanPasses passes = [&](std::string_view span) -> std::optional<std::string> {
+        if (auto written = firstAnswer(SPAN_PASSES_FIRST, span)) return written;
+        if (grouped_numbers)
+            if (auto written = groupedCardinal(span)) return written;
+        if (auto written = firstAnswer(SPAN_PASSES_AFTER_GROUPED, span)) return written;
+        const std::size_t words = itn::en::wordsOf(span).size();
+        const bool lonelySecond = words == 1 && unicode::lowercased(itn::en::trimmedText(span)) == "second";
+        if (!(keep_second && lonelySecond))
+            if (auto written = itn::en::ordinal::parse(span)) return written;
+        if (!grouped_numbers && words <= 4) return plainCardinal(span);
+        return std::nullopt;
+    };
+    return search_spans(text, limit, passes);
+}
 
 std::string itn_normalize(std::string_view text) {
     const std::string trimmed = itn::en::trimmedText(text);

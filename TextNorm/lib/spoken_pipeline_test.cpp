@@ -37,9 +37,46 @@ TEST_F(SpokenPipeline, ReadsTheWholeTextWithTheFirstPassThatAnswers) {
     EXPECT_EQ(normalized(""), "");
 }
 
+std::optional<std::string> sentence(const char* text, int grouped = 0, unsigned maxSpan = 0, int keepSecond = 0) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_normalize_sentence_with_options(text, grouped, maxSpan, keepSecond),
+                                                  nemo_free_string);
+    if (!result) return std::nullopt;
+    return std::string(result.get());
+}
+
+std::optional<std::string> plainSentence(const char* text) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_normalize_sentence(text), nemo_free_string);
+    if (!result) return std::nullopt;
+    return std::string(result.get());
+}
+
+TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
+    for (const char* text : {"i paid five dollars", "i paid five dollars on may fifth", "the period of time", "second"})
+        EXPECT_EQ(sentence(text), plainSentence(text)) << text;
+    EXPECT_EQ(plainSentence("  i paid five dollars "), "i paid $5");
+    EXPECT_EQ(plainSentence("it is five kilometers away"), "it is 5 km away");
+    EXPECT_EQ(plainSentence("the period of time"), "the . of time");
+    EXPECT_EQ(plainSentence(" \t "), "");
+    EXPECT_EQ(sentence("five dollars", 0, 1), "5 dollars");
+    EXPECT_EQ(sentence("second"), "2nd");
+    EXPECT_EQ(sentence("second", 0, 0, 1), "second");
+    EXPECT_EQ(sentence("the second of may", 0, 0, 1), plainSentence("the second of may"));
+    EXPECT_EQ(sentence("nineteen eighty four", 1), "1984");
+    // A plain cardinal of five words or more is no span of its own: its first four words are.
+    EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123 thousand 4");
+}
+
+TEST_F(SpokenPipeline, RulesMatchSpansOfASentence) {
+    nemo_add_rule("my company", "AcMe Corp");
+    EXPECT_EQ(plainSentence("i work at My Company now"), "i work at AcMe Corp now");
+}
+
 TEST_F(SpokenPipeline, GivesNullForNullAndMalformedUtf8) {
-    EXPECT_EQ(normalized(nullptr), std::nullopt);
-    for (const char* text : {"\xFF", "ab\xC3", "\xED\xA0\x80"}) EXPECT_EQ(normalized(text), std::nullopt);
+    for (const char* text : {static_cast<const char*>(nullptr), "\xFF", "ab\xC3", "\xED\xA0\x80"}) {
+        EXPECT_EQ(normalized(text), std::nullopt);
+        EXPECT_EQ(plainSentence(text), std::nullopt);
+        EXPECT_EQ(sentence(text, 1, 3, 1), std::nullopt);
+    }
 }
 
 TEST_F(SpokenPipeline, UserRulesWinOverEveryPass) {

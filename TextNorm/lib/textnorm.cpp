@@ -57,6 +57,18 @@ extern "C" char* nemo_normalize(const char* text) {
     return guarded([&] { return handedOver(textnorm::itn_normalize(text)); });
 }
 
+extern "C" char* nemo_normalize_sentence(const char* text) { return nemo_normalize_sentence_with_options(text, 0, 0, 0); }
+
+extern "C" char* nemo_normalize_sentence_with_options(const char* text, int32_t grouped_numbers, uint32_t max_span_tokens,
+                                                      int32_t keep_second) {
+    if (!isText(text)) return nullptr;
+    constexpr std::uint32_t defaultSpanTokens = 16;
+    const std::uint32_t limit = max_span_tokens == 0 ? defaultSpanTokens : max_span_tokens;
+    return guarded([&] {
+        return handedOver(textnorm::itn_normalize_sentence_with_max_span(text, limit, grouped_numbers != 0, keep_second != 0));
+    });
+}
+
 extern "C" void nemo_add_rule(const char* key, const char* value) {
     if (!isText(key) || !isText(value)) return;
     guarded([&] { textnorm::custom_rules::add_rule(key, value); });

@@ -201,6 +201,21 @@ void runItn(commandline::CommandArguments& arguments) {
     printOwned(nemo_normalize(text.c_str()), "nemo_normalize");
 }
 
+void runItnSentence(commandline::CommandArguments& arguments) {
+    const bool grouped = arguments.flag("--grouped");
+    const bool keepSecond = arguments.flag("--keep-second");
+    const auto maxSpan = arguments.value("--max-span");
+    addRules(arguments, "--rule");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    if (!maxSpan && !grouped && !keepSecond) return printOwned(nemo_normalize_sentence(text.c_str()), "nemo_normalize_sentence");
+    const double span = maxSpan ? commandline::numberOption(*maxSpan, "--max-span", 0, 4294967295.0) : 0;
+    const auto limit = static_cast<std::uint32_t>(span);
+    if (limit != span) throw commandline::UsageError("--max-span takes a whole number, not '" + *maxSpan + "'");
+    printOwned(nemo_normalize_sentence_with_options(text.c_str(), grouped, limit, keepSecond),
+               "nemo_normalize_sentence_with_options");
+}
+
 // Edits the user's rules of this process: every --add, then --clear, then every --remove (each
 // printing true or false), then --count prints the count.
 void runRules(commandline::CommandArguments& arguments) {
@@ -245,6 +260,7 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "words") return runWords(arguments);
     if (command == "itn") return runItn(arguments);
     if (command == "rules") return runRules(arguments);
+    if (command == "itn-sentence") return runItnSentence(arguments);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
 
@@ -272,6 +288,10 @@ CommandGroup tnGroup() {
              {"tn itn [--rule KEY=VALUE]... TEXT",
               "prints nemo_normalize(TEXT), spoken English as written over the whole text, after adding each\n"
               "      rule; \"(null)\" and status 1 when it returns NULL"},
+             {"tn itn-sentence [--grouped] [--max-span N] [--keep-second] [--rule KEY=VALUE]... TEXT",
+              "prints nemo_normalize_sentence(TEXT), spoken English as written span by span, or with an option\n"
+              "      nemo_normalize_sentence_with_options: digit-group numbers, spans of at most N tokens (0: 16),\n"
+              "      a lone \"second\" kept a word"},
              {"tn rules [--add KEY=VALUE]... [--clear] [--remove KEY]... [--count]",
               "edits this process's user rules: the additions, then the clearing, then each removal\n"
               "      (printing true or false), then prints the count"},

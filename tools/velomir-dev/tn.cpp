@@ -9,7 +9,10 @@
 #include "TextNorm/lib/textnorm.h"
 #include "TextNorm/tn/en/mod.hpp"
 #include "TextNorm/tn/en/passes.hpp"
+#include "Velomir/TextNormalizer/TextNormalizer.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
+
+#include <fstream>
 
 #include <iostream>
 #include <latch>
@@ -216,6 +219,28 @@ void runItnSentence(commandline::CommandArguments& arguments) {
                "nemo_normalize_sentence_with_options");
 }
 
+// The bridge's sentence form over a tagger read from FILE: lines of a word, a tab and its class
+// (noun, verb, adjective, adverb, particle, ...).
+void runBridgeSentence(commandline::CommandArguments& arguments) {
+    const auto tags = arguments.value("--tags");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    naturallanguage::TableLexicalClassTagger tagger;
+    if (tags) {
+        std::ifstream file(*tags);
+        if (!file) throw std::runtime_error("cannot read the tag file '" + *tags + "'");
+        std::string line;
+        for (std::size_t number = 1; std::getline(file, line); ++number) {
+            if (line.empty()) continue;
+            const auto tab = line.find('\t');
+            const auto lexicalClass = tab == std::string::npos ? std::nullopt : naturallanguage::lexicalClassNamed(line.substr(tab + 1));
+            if (!lexicalClass) throw std::runtime_error(*tags + ":" + std::to_string(number) + ": not a word, a tab and a class");
+            tagger.add(line.substr(0, tab), *lexicalClass);
+        }
+    }
+    std::cout << velomir::TextNormalizer(tagger).normalizeSentence(text) << "\n";
+}
+
 // Edits the user's rules of this process: every --add, then --clear, then every --remove (each
 // printing true or false), then --count prints the count.
 void runRules(commandline::CommandArguments& arguments) {
@@ -261,6 +286,7 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "itn") return runItn(arguments);
     if (command == "rules") return runRules(arguments);
     if (command == "itn-sentence") return runItnSentence(arguments);
+    if (command == "bridge-sentence") return runBridgeSentence(arguments);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
 
@@ -292,6 +318,9 @@ CommandGroup tnGroup() {
               "prints nemo_normalize_sentence(TEXT), spoken English as written span by span, or with an option\n"
               "      nemo_normalize_sentence_with_options: digit-group numbers, spans of at most N tokens (0: 16),\n"
               "      a lone \"second\" kept a word"},
+             {"tn bridge-sentence [--tags FILE] TEXT",
+              "prints the speech package's TextNormalizer sentence form of TEXT, its symbol words tagged by FILE\n"
+              "      (lines of a word, a tab and a class: noun, verb, adjective, adverb, particle, ...)"},
              {"tn rules [--add KEY=VALUE]... [--clear] [--remove KEY]... [--count]",
               "edits this process's user rules: the additions, then the clearing, then each removal\n"
               "      (printing true or false), then prints the count"},

@@ -1,5 +1,5 @@
 #!/bin/sh
-# velomir-dev tn itn, tn itn-sentence and tn rules: spoken English as written over the whole text
+# velomir-dev tn itn, tn itn-sentence, tn bridge-sentence and tn rules: spoken English as written over the whole text
 # and span by span through the C interface, the user's rules winning over every pass, and the rule list's editing.
 set -eu
 driver="$1"
@@ -31,6 +31,12 @@ prints 'Hi' tn itn-sentence --rule 'Hello World=Hi' '  HELLO WORLD '
 prints 'hello' tn itn-sentence --rule ' hello=x' hello
 prints 'b' tn itn-sentence --rule hello=a --rule HELLO=b hello
 prints 'the . of time' tn itn-sentence 'the period of time'
+printf 'period\tnoun\n' > "$scratch/nouns.tsv"
+prints 'the period of time' tn bridge-sentence --tags "$scratch/nouns.tsv" 'the period of time'
+prints '.' tn bridge-sentence --tags "$scratch/nouns.tsv" period
+prints 'the . of time' tn bridge-sentence 'the period of time'
+printf 'period noun\n' > "$scratch/bad.tsv"
+velomir 1 tn bridge-sentence --tags "$scratch/bad.tsv" period
 prints 1 tn rules --add hello=a --add HELLO=b --count
 prints 0 tn rules --add "$(printf '\377')=x" --count
 prints "$(printf 'true\n0')" tn rules --add hello=a --remove HELLO --count

@@ -30,6 +30,7 @@
 #include "Platform/CoreML/MLTestBundle.hpp"
 #include "Platform/Foundation/BundleResources.hpp"
 #include "Platform/Foundation/ByteCountFormatter.hpp"
+#include "Platform/Foundation/DataCompression.hpp"
 #include "Platform/Foundation/Calendar/Calendar.hpp"
 #include "Platform/Foundation/Calendar/DateFormat.hpp"
 #include "Platform/Foundation/Calendar/TimeZone.hpp"

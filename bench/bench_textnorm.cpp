@@ -1,7 +1,8 @@
 // The text-normalization library: what compiling a language's grammars from their sources costs
 // (the build's tngrammar step), what its first nemo_tn_fst call costs (decompressing and parsing
 // its two or three built-in grammars, done fresh in each iteration) and the memory they hold
-// once loaded, and a sentence normalized once the grammars are loaded.
+// once loaded, a sentence normalized once the grammars are loaded, and the English rule
+// pipelines over long paragraphs, whole and span by span.
 #include "TextNorm/fst/EmbeddedGrammars.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/lib/textnorm.h"
@@ -90,5 +91,31 @@ void BM_SteadyStateSentence(benchmark::State& state) {
     state.SetLabel(lang);
 }
 BENCHMARK(BM_SteadyStateSentence)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// A paragraph of `sentences` sentences mixing plain words with what the rule passes read.
+std::string paragraph(std::int64_t sentences) {
+    const std::string_view mixed[] = {
+        "I paid $5.50 for 3 cats on May 5th, 2020 at 10:30 am. ",
+        "Mail john.smith@qzv.com or call (555) 123-4567 before the 1990s-2000s exhibit. ",
+        "She lives at 123 Main St, Springfield, IL 62704 and drives 5-10 km a day. ",
+        "The plain words of an ordinary sentence go past every pass without any answer at all. ",
+    };
+    std::string text;
+    for (std::int64_t i = 0; i < sentences; ++i) text += mixed[i % 4];
+    return text;
+}
+
+void BM_RulePipelineOverAParagraph(benchmark::State& state) {
+    const bool spans = state.range(0) != 0;
+    const std::string text = paragraph(state.range(1));
+    for (auto _ : state) {
+        char* result = spans ? nemo_tn_normalize_sentence(text.c_str()) : nemo_tn_normalize(text.c_str());
+        benchmark::DoNotOptimize(result);
+        nemo_free_string(result);
+    }
+    state.SetLabel(spans ? "span by span" : "whole text");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_RulePipelineOverAParagraph)->ArgsProduct({{0, 1}, {4, 32}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

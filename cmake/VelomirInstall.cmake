@@ -1,11 +1,17 @@
-# Installs the speech package (the install component Velomir): libvelomir and libvelomir-platform, the headers of both under
-# include/velomir/ (Velomir/... and Platform/..., as the code includes them), a CMake package
+# Installs the speech package (the install component Velomir): libvelomir and libvelomir-platform,
+# its data in share/velomir, the headers of both under include/velomir/ (Velomir/... and
+# Platform/..., as the code includes them), a CMake package
 # configuration (find_package(Velomir), target Velomir::Velomir) and velomir.pc for pkg-config.
 # The desktop library's folders and every folder's private headers (those that include another
 # library's headers) are left out, so the installed headers need nothing but the C++ standard
 # library.
 include(CMakePackageConfigHelpers)
 set(velomir_include_root ${CMAKE_INSTALL_INCLUDEDIR}/velomir)
+# The package's data files (velomir::packageResources) are written at build time into the build
+# tree's share/velomir, beside Velomir/libvelomir.so as share/velomir is beside lib/ once
+# installed; the folders that write them install them to this destination.
+set(VELOMIR_RESOURCES_DIR ${PROJECT_BINARY_DIR}/share/velomir CACHE INTERNAL "")
+set(VELOMIR_RESOURCES_DESTINATION ${CMAKE_INSTALL_DATADIR}/velomir CACHE INTERNAL "")
 install(TARGETS Platform Velomir EXPORT VelomirTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Velomir
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Velomir

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/BundleResources.hpp"
 
+#include <dlfcn.h>
+
 namespace foundation {
 
 std::filesystem::path mainBundlePath(const ProcessInfo& process) {
@@ -14,6 +16,27 @@ std::optional<std::filesystem::path> mainBundleResources(const ProcessInfo& proc
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
     return folder;
+}
+
+std::filesystem::path loadedFilePath(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
+    std::error_code error;
+    auto path = std::filesystem::absolute(info.dli_fname, error);
+    return error ? std::filesystem::path(info.dli_fname) : path;
+}
+
+std::optional<std::filesystem::path> libraryBundleResources(const std::filesystem::path& library,
+                                                            std::string_view name) {
+    if (library.empty()) return std::nullopt;
+    auto above = library.parent_path();
+    for (int level = 0; level < 2 && above.has_relative_path(); ++level) {
+        above = above.parent_path();
+        const auto folder = above / "share" / name;
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) return folder;
+    }
+    return std::nullopt;
 }
 
 }  // namespace foundation

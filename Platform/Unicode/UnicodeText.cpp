@@ -212,6 +212,26 @@ namespace {
 
 template <class Drop>
 std::string trimmedWhere(std::string_view text, Drop drop, bool trailingToo = true) {
+    if (isValidUTF8(text)) {
+        // Only the ends are decoded: the middle is copied as it stands.
+        const char* bytes = text.data();
+        const auto length = static_cast<int32_t>(text.size());
+        int32_t start = 0, end = length;
+        for (UChar32 c; start < end; ) {
+            int32_t next = start;
+            U8_NEXT(bytes, next, length, c);
+            if (!drop(static_cast<char32_t>(c))) break;
+            start = next;
+        }
+        for (UChar32 c; trailingToo && end > start; ) {
+            int32_t previous = end;
+            U8_PREV(bytes, start, previous, c);
+            if (!drop(static_cast<char32_t>(c))) break;
+            end = previous;
+        }
+        return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+    }
+    // Malformed bytes come back as U+FFFD.
     std::u32string points = codePoints(text);
     size_t start = 0, end = points.size();
     while (start < end && drop(points[start])) ++start;

@@ -39,6 +39,9 @@ TEST(UnicodeTextTest, CodePointsCaseTrimSplitAndJoin) {
     EXPECT_EQ(uppercased("straße"), "STRASSE");
     EXPECT_EQ(trimmed(", –a, b—,", U" ,–—"), "a, b");
     EXPECT_EQ(trimmedWhitespace("\n\t a b \u00A0\n"), "a b");
+    EXPECT_EQ(trimmedWhitespace("\u3000\u2028 \u0085"), "");
+    EXPECT_EQ(trimmedWhitespace("\u00E9 \u2003"), "\u00E9");
+    EXPECT_EQ(trimmedWhitespace(" a\xFF "), "a\uFFFD");  // malformed bytes read as U+FFFD
     EXPECT_EQ(trimmedSpaces("\t \u00A0a b\u3000 \n"), "a b\u3000 \n");
     EXPECT_EQ(trimmedSpaces("\n a \t"), "\n a");
     EXPECT_EQ(trimmedWhitespaceAndPunctuation("\n «über», alles!\n"), "über», alles");

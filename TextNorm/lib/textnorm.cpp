@@ -5,6 +5,7 @@
 #include "TextNorm/fst/normalizers.hpp"
 #include "TextNorm/lib/custom_rules.hpp"
 #include "TextNorm/lib/spoken_pipeline.hpp"
+#include "TextNorm/lib/tn_pipeline.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
 #include <cstdio>
@@ -30,10 +31,11 @@ char* handedOver(const std::string& result) {
     std::abort();
 }
 
-// Runs `work`, a fault inside it ending the process.
-template <typename Work> auto guarded(Work work) {
+// The work's result handed over; an exception out of the library's own code is an internal fault.
+template <typename Work>
+char* handedOverResultOf(Work work) {
     try {
-        return work();
+        return handedOver(work());
     } catch (const std::exception& error) {
         internalFault(error.what());
     } catch (...) {
@@ -41,43 +43,54 @@ template <typename Work> auto guarded(Work work) {
     }
 }
 
+// The pipeline's result for a valid UTF-8 text; NULL for NULL or malformed text.
+template <typename Pipeline>
+char* normalizedText(const char* text, Pipeline pipeline) {
+    if (!text) return nullptr;
+    const std::string_view input(text);
+    if (!unicode::isValidUTF8(input)) return nullptr;
+    return handedOverResultOf([&] { return pipeline(input); });
+}
+
+// A rule's key or value: NULL and malformed UTF-8 are none.
 bool isText(const char* text) { return text && unicode::isValidUTF8(text); }
 
 }  // namespace
 
-extern "C" char* nemo_tn_fst(const char* text, const char* lang) {
-    if (!isText(text) || !isText(lang)) return nullptr;
-    const auto* normalizer = textnorm::fst::normalizerFor(lang);
-    if (!normalizer) return nullptr;
-    return guarded([&] { return handedOver(normalizer->normalize(text)); });
+extern "C" char* nemo_tn_normalize(const char* text) { return normalizedText(text, textnorm::lib::tn_normalize); }
+
+extern "C" char* nemo_tn_normalize_sentence(const char* text) {
+    return normalizedText(text, [](std::string_view input) { return textnorm::lib::tn_normalize_sentence_with_max_span(input, 16); });
 }
 
-extern "C" char* nemo_normalize(const char* text) {
-    if (!isText(text)) return nullptr;
-    return guarded([&] { return handedOver(textnorm::itn_normalize(text)); });
+extern "C" char* nemo_tn_fst(const char* text, const char* lang) {
+    if (!text || !lang) return nullptr;
+    const std::string_view input(text);
+    const std::string_view code(lang);
+    if (!unicode::isValidUTF8(input) || !unicode::isValidUTF8(code)) return nullptr;
+    const auto* normalizer = textnorm::fst::normalizerFor(code);
+    if (!normalizer) return nullptr;
+    return handedOverResultOf([&] { return normalizer->normalize(input); });
 }
+
+extern "C" char* nemo_normalize(const char* text) { return normalizedText(text, textnorm::lib::itn_normalize); }
 
 extern "C" char* nemo_normalize_sentence(const char* text) { return nemo_normalize_sentence_with_options(text, 0, 0, 0); }
 
 extern "C" char* nemo_normalize_sentence_with_options(const char* text, int32_t grouped_numbers, uint32_t max_span_tokens,
                                                       int32_t keep_second) {
-    if (!isText(text)) return nullptr;
     constexpr std::uint32_t defaultSpanTokens = 16;
     const std::uint32_t limit = max_span_tokens == 0 ? defaultSpanTokens : max_span_tokens;
-    return guarded([&] {
-        return handedOver(textnorm::itn_normalize_sentence_with_max_span(text, limit, grouped_numbers != 0, keep_second != 0));
+    return normalizedText(text, [&](std::string_view input) {
+        return textnorm::lib::itn_normalize_sentence_with_max_span(input, limit, grouped_numbers != 0, keep_second != 0);
     });
 }
 
 extern "C" void nemo_add_rule(const char* key, const char* value) {
-    if (!isText(key) || !isText(value)) return;
-    guarded([&] { textnorm::custom_rules::add_rule(key, value); });
+    if (isText(key) && isText(value)) textnorm::custom_rules::add_rule(key, value);
 }
 
-extern "C" bool nemo_remove_rule(const char* key) {
-    if (!isText(key)) return false;
-    return guarded([&] { return textnorm::custom_rules::remove_rule(key); });
-}
+extern "C" bool nemo_remove_rule(const char* key) { return isText(key) && textnorm::custom_rules::remove_rule(key); }
 
 extern "C" void nemo_clear_rules(void) { textnorm::custom_rules::clear_rules(); }
 

@@ -19,6 +19,14 @@ extern "C" {
  * other code; a text the grammars have no reading of comes back unchanged. */
 char* nemo_tn_fst(const char* text, const char* lang);
 
+/* English written text as spoken text by the hand-written rules. nemo_tn_normalize offers the
+ * whole trimmed text to the rules and gives it back trimmed when none reads it;
+ * nemo_tn_normalize_sentence reads it span by span (at most 16 tokens each), so that "I paid $5"
+ * becomes "I paid five dollars", white-space runs become single spaces and an empty or all-blank
+ * text gives "". NULL for NULL or text that is not valid UTF-8. */
+char* nemo_tn_normalize(const char* text);
+char* nemo_tn_normalize_sentence(const char* text);
+
 /* Releases a string returned by the library; NULL is ignored. */
 void nemo_free_string(char* s);
 

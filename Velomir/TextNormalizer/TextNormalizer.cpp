@@ -58,10 +58,15 @@ TextNormalizer& TextNormalizer::shared() {
     return instance;
 }
 
-std::string TextNormalizer::normalize(std::string_view text) const {
+// The library function's result for the text, or the text when it gives none.
+std::string TextNormalizer::callNative(std::string_view text, char* (*function)(const char*)) {
     const std::string input = cString(text);
-    return taken(nemo_normalize(input.c_str())).value_or(std::string(text));
+    return taken(function(input.c_str())).value_or(std::string(text));
 }
+
+std::string TextNormalizer::normalize(std::string_view text) const { return callNative(text, nemo_normalize); }
+std::string TextNormalizer::tnNormalize(std::string_view text) const { return callNative(text, nemo_tn_normalize); }
+std::string TextNormalizer::tnNormalizeSentence(std::string_view text) const { return callNative(text, nemo_tn_normalize_sentence); }
 
 TextNormalizer::MaskedText TextNormalizer::protectWords(std::string_view text) const {
     std::vector<std::string_view> pieces;

@@ -28,6 +28,9 @@ public:
     const bool isNativeAvailable = true;
     bool isTnAvailable() const { return true; }
 
+    // Written English as spoken, over the whole text and span by span.
+    std::string tnNormalize(std::string_view text) const;
+    std::string tnNormalizeSentence(std::string_view text) const;
     // Spoken English as written over the whole text, no words masked.
     std::string normalize(std::string_view text) const;
     // The same span by span, symbol words used as words masked; a limit of 0 means 16 tokens.
@@ -52,6 +55,7 @@ public:
     MaskedText protectWords(std::string_view text) const;
 
 private:
+    static std::string callNative(std::string_view text, char* (*function)(const char*));
     std::string maskedSentence(std::string_view text, std::uint32_t maxSpanTokens) const;
 
     const naturallanguage::LexicalClassTagger& tagger_;

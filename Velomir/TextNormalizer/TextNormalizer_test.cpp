@@ -33,6 +33,7 @@ TEST(TextNormalizer, PassesEveryTextOnWithTheSystemTagger) {
     EXPECT_EQ(TextNormalizer::shared().normalizeSentence("five dollars", 1), "5 dollars");
     EXPECT_EQ(TextNormalizer::shared().normalize("five dollars"), "$5");
     EXPECT_EQ(TextNormalizer::shared().version(), "0.3.0");
+    EXPECT_EQ(TextNormalizer::shared().tnNormalizeSentence("I paid $5"), "I paid five dollars");
 }
 
 TEST(TextNormalizer, RewritesARecognitionResult) {

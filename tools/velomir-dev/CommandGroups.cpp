@@ -42,6 +42,7 @@ CommandGroup lseendGroup();
 CommandGroup sortformerOfflineGroup();
 CommandGroup sessionGroup();
 CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
+CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -59,6 +60,7 @@ const std::vector<CommandGroup>& commandGroups() {
         sortformerOfflineGroup(),
         sessionGroup(),
         nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
+        luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
     };
     return groups;
 }

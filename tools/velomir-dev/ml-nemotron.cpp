@@ -1,10 +1,12 @@
 // ml-nemotron: the multilingual Nemotron streaming recognizer over a model folder: what loading
 // found and chose, then the language (and its forced prefix) set on the loaded recognizer; and a
 // recording streamed through it, with the text, language, token timings and counters.
+#include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 #include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
+#include "Velomir/ModelHub/OfflineMode.hpp"
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
@@ -14,6 +16,7 @@
 #include <charconv>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 namespace velomirdev {
 namespace {
@@ -210,11 +213,107 @@ void runStream(commandline::CommandArguments& arguments) {
     printState(manager);
 }
 
+// The set's models, then one recognizer built from it per recording, all decoding at once, each
+// on its own thread; their texts in the recordings' order.
+void printSharedSet(const velomir::SharedNemotronMultilingualModels& shared,
+                    const std::vector<std::filesystem::path>& audio, const std::optional<std::string>& language) {
+    const std::pair<const char*, bool> models[] = {
+        {"encoder", bool(shared.encoder)},
+        {"decoder", bool(shared.decoder)},
+        {"joint", bool(shared.joint)},
+        {"decoder_joint_argmax", bool(shared.decoderJointArgmax)},
+        {"decoder_joint_noencproj", bool(shared.decoderJointNoEncProj)},
+        {"decoder_joint", bool(shared.decoderJoint)},
+        {"joint_noencproj_batched", bool(shared.jointNoEncProjBatched)},
+    };
+    for (const auto& [stem, present] : models)
+        if (present) std::cout << "model " << stem << "\n";
+    std::cout << "stateful-encoder " << (shared.encoderIsStateful ? "yes" : "no") << "\n";
+    std::cout << "chunk-ms " << shared.config.chunkMs << "\n";
+    std::vector<std::vector<float>> recordings;
+    for (const auto& file : audio) recordings.push_back(velomir::AudioConverter().resampleAudioFile(inputFile(file)));
+
+    std::vector<std::unique_ptr<velomir::StreamingNemotronMultilingualAsrManager>> managers;
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        auto& manager = *managers.emplace_back(std::make_unique<velomir::StreamingNemotronMultilingualAsrManager>());
+        manager.loadModels(shared);
+        manager.setLanguage(language);
+        const auto held = manager.heldObjects();
+        std::cout << "stream " << i << " batch " << manager.loadedModels().jointNoEncProjBatchedK << " prompt "
+                  << manager.promptId() << " shared-encoder " << (held.encoder == shared.encoder ? "yes" : "no")
+                  << " shared-tokenizer " << (held.tokenizer == shared.tokenizer ? "yes" : "no") << "\n";
+    }
+    std::vector<std::string> texts(recordings.size());
+    std::vector<std::exception_ptr> failures(recordings.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < recordings.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                std::span<const float> rest(recordings[i]);
+                constexpr std::size_t kBlock = 1600;  // 100 ms, a microphone's pace
+                while (!rest.empty()) {
+                    const auto block = rest.first(std::min(kBlock, rest.size()));
+                    managers[i]->processAudio(block);
+                    rest = rest.subspan(block.size());
+                }
+                texts[i] = managers[i]->finish();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (std::size_t i = 0; i < texts.size(); ++i) std::cout << "stream " << i << " final " << quotedPiece(texts[i]) << "\n";
+}
+
+std::vector<std::filesystem::path> remainingPositionals(commandline::CommandArguments& arguments) {
+    std::vector<std::filesystem::path> files;
+    while (const auto file = arguments.optionalPositional()) files.emplace_back(*file);
+    return files;
+}
+
+void runPreload(commandline::CommandArguments& arguments) {
+    const auto language = arguments.value("--lang");
+    const std::filesystem::path folder = arguments.positional("DIR");
+    const auto audio = remainingPositionals(arguments);
+    arguments.finish();
+    printSharedSet(velomir::SharedNemotronMultilingualModels::preload(folder), audio, language);
+}
+
+void runVariant(commandline::CommandArguments& arguments) {
+    const auto language = arguments.value("--lang").value_or("");
+    const auto chunkText = arguments.value("--chunk");
+    const auto root = arguments.value("--root");
+    const bool preload = arguments.flag("--preload");
+    const bool offline = arguments.flag("--offline");
+    const auto audio = remainingPositionals(arguments);
+    arguments.finish();
+    int chunkMs = 0;
+    const std::string chunk = chunkText.value_or("");
+    const auto [end, error] = std::from_chars(chunk.data(), chunk.data() + chunk.size(), chunkMs);
+    if (chunk.empty() || error != std::errc() || end != chunk.data() + chunk.size() || chunkMs < 1)
+        throw commandline::UsageError("--chunk takes a chunk length in milliseconds, not '" + chunk + "'");
+    if (!audio.empty() && !preload) throw commandline::UsageError("recordings are decoded only with --preload");
+    if (offline) velomir::ModelHub::setOfflineMode(true);
+    const std::optional<std::filesystem::path> models = root ? std::optional<std::filesystem::path>(*root) : std::nullopt;
+    std::cout << "variant " << velomir::SharedNemotronMultilingualModels::variantName(language) << "\n";
+    if (!preload) {
+        std::cout << "folder " << velomir::SharedNemotronMultilingualModels::downloadVariant(language, chunkMs, models).string()
+                  << "\n";
+        return;
+    }
+    printSharedSet(velomir::SharedNemotronMultilingualModels::downloadAndPreload(language, chunkMs, models), audio,
+                   std::nullopt);
+}
+
 void runNemotronMultilingual(commandline::CommandArguments& arguments) {
-    const auto command = arguments.positional("COMMAND (load, stream)");
+    const auto command = arguments.positional("COMMAND (load, stream, preload, variant)");
     if (command == "load") return runLoad(arguments);
     if (command == "stream") return runStream(arguments);
-    throw commandline::UsageError("unknown ml-nemotron command '" + command + "' (load, stream)");
+    if (command == "preload") return runPreload(arguments);
+    if (command == "variant") return runVariant(arguments);
+    throw commandline::UsageError("unknown ml-nemotron command '" + command + "' (load, stream, preload, variant)");
 }
 
 }  // namespace
@@ -237,7 +336,18 @@ CommandGroup nemotronMultilingualGroup() {
               "      chunks N\", \"token START END \"PIECE\"\" per timing, \"timings-after-finish N\", the counters\n"
               "      (\"chunks C processed P skipped S pending N\", \"nanos prep P enc E dec D\") and \"state\n"
               "      last-token N cache-len N\", the last three also when it fails. --tick-clock: a clock that\n"
-              "      moves 1 ms per reading, so the counters count stages; --cleanup: releases the models first"}},
+              "      moves 1 ms per reading, so the counters count stages; --cleanup: releases the models first"},
+             {"ml-nemotron preload DIR [AUDIO...] [--lang CODE]",
+              "preloads DIR as one shared model set and prints \"model STEM\" per model it holds,\n"
+              "      \"stateful-encoder yes|no\" and \"chunk-ms N\"; then builds one recognizer from the set per AUDIO\n"
+              "      (language CODE set after), prints \"stream I batch K prompt N shared-encoder yes|no\n"
+              "      shared-tokenizer yes|no\", decodes all of them at once, each on its own thread, and prints\n"
+              "      \"stream I final \"TEXT\"\""},
+             {"ml-nemotron variant --lang CODE --chunk MS [--root R] [--offline] [--preload [AUDIO...]]",
+              "prints \"variant latin|multilingual\" for CODE, then fetches that variant's MS folder of the\n"
+              "      multilingual repository into R (none: the models folder) or takes it from the cache, and\n"
+              "      prints \"folder PATH\"; --offline forbids the hub; --preload: preloads it instead and prints what\n"
+              "      preload does"}},
             runNemotronMultilingual};
 }
 

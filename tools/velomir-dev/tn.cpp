@@ -6,6 +6,7 @@
 #include "TextNorm/fst/normalizers.hpp"
 #include "TextNorm/itn/en/cardinal.hpp"
 #include "TextNorm/itn/en/passes.hpp"
+#include "TextNorm/lib/spans.hpp"
 #include "TextNorm/lib/textnorm.h"
 #include "TextNorm/tn/en/mod.hpp"
 #include "TextNorm/tn/en/passes.hpp"
@@ -271,6 +272,20 @@ void runWords(commandline::CommandArguments& arguments) {
     std::cout << (ordinal ? textnorm::tn::en::ordinal_words(*value) : textnorm::tn::en::number_to_words(*value)) << "\n";
 }
 
+// One token a line: its separator in brackets, then its text.
+void runTokens(commandline::CommandArguments& arguments) {
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    for (const auto& token : textnorm::lib::tokenize_for_spans(text)) std::cout << "[" << token.sep << "]" << token.text << "\n";
+}
+
+void runNormalize(commandline::CommandArguments& arguments, bool spans) {
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    if (spans) printOwned(nemo_tn_normalize_sentence(text.c_str()), "nemo_tn_normalize_sentence");
+    else printOwned(nemo_tn_normalize(text.c_str()), "nemo_tn_normalize");
+}
+
 void runTn(commandline::CommandArguments& arguments) {
     if (const auto folder = arguments.value("--grammar-dir")) textnorm::fst::useGrammarFiles(*folder);
     const auto command = arguments.positional("COMMAND");
@@ -287,6 +302,9 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "rules") return runRules(arguments);
     if (command == "itn-sentence") return runItnSentence(arguments);
     if (command == "bridge-sentence") return runBridgeSentence(arguments);
+    if (command == "tokens") return runTokens(arguments);
+    if (command == "tn") return runNormalize(arguments, false);
+    if (command == "tn-sentence") return runNormalize(arguments, true);
     throw commandline::UsageError("unknown tn command '" + command + "' (velomir-dev help tn lists them)");
 }
 
@@ -327,6 +345,9 @@ CommandGroup tnGroup() {
              {"tn words [--and|--ordinal] N",
               "prints the English words of the integer N: without \"and\", with \"and\" in the last group (N up to\n"
               "      2^128 - 1) or as an ordinal"},
+             {"tn tokens TEXT", "prints the span tokens of TEXT, one a line, each after its separator in brackets"},
+             {"tn tn TEXT", "prints nemo_tn_normalize(TEXT), the English rules over the whole text; \"(null)\" and status 1 for NULL"},
+             {"tn tn-sentence TEXT", "prints nemo_tn_normalize_sentence(TEXT), the English rules span by span"},
              {"tn ... [--grammar-dir DIR]",
               "loads the grammar members found in DIR (en_classify.fst, ...) in place of the built-in ones;\n"
               "      TEXT \"-\" reads standard input"}},

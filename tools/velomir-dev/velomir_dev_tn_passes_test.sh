@@ -1,7 +1,7 @@
 #!/bin/sh
-# velomir-dev tn pass and tn words: the English written-to-spoken passes one at a time, each
-# answer byte for byte ("(none)" when the pass does not answer), the number words, and the
-# mistakes of a command line.
+# velomir-dev tn pass, words, tokens, tn and tn-sentence: the English written-to-spoken passes one
+# at a time, each answer byte for byte ("(none)" when the pass does not answer), the number words,
+# the span tokens, the two rule pipelines through the C interface, and the mistakes of a command line.
 set -eu
 driver="$1"
 if [ ! -x "$driver" ]; then exit 77; fi
@@ -60,7 +60,62 @@ tn.ordinal|12th|twelfth
 tn.ordinal|1ST|(none)
 tn.decimal|3 million|three million
 tn.decimal|2.5M|(none)
+tn.electronic|a@b|a at B
+tn.electronic|1.2.3.4|one dot two dot three dot four
+tn.electronic|photo.jpg|photo dot jpeg
+tn.electronic|1.2.3.4.5|(none)
+tn.electronic|AND/OR|(none)
+tn.telephone|1-800-FLOWERS|one, eight hundred, FLOWERS
+tn.telephone|(555) 123-4567|five five five, one two three, four five six seven
+tn.telephone|555-123-4567 x12|(none)
+tn.range|5-10|five - ten
+tn.range|1980s-1990s|nineteen eighties to nineteen nineties
+tn.range|$5-10|(none)
+tn.range|mid-air|(none)
+tn.math|3*4=12|three times four equals twelve
+tn.math|x==y|x equals equals y
+tn.math|2+2|(none)
+tn.address|1605 Elm St|sixteen zero five Elm Street
+tn.address|5 n main st|five n main Street
+tn.address|123, Main St|(none)
+tn.serial|3-2-1|three-two-one
+tn.serial|x86|x eighty six
+tn.serial|F2|(none)
+tn.whitelist|U.S.A|USA
+tn.whitelist|U.S.|(none)
+tn.whitelist|401(k)|four oh one k
+tn.word|R&D|R and D
 CASES
+
+# The span tokens, one a line after its separator in brackets.
+velomir 0 tn tokens "(Hello), it's"
+printf '%s\n' '[](' '[]Hello' '[])' '[],' '[ ]it' "[]'" '[]s' > "$scratch/expected"
+cmp -s "$scratch/out" "$scratch/expected" || fail "tokens: $(cat "$scratch/out")"
+velomir 0 tn tokens "('s"
+printf '%s\n' '[](' "[]'" '[]s' > "$scratch/expected"
+cmp -s "$scratch/out" "$scratch/expected" || fail "tokens: $(cat "$scratch/out")"
+
+# The two rule pipelines: the whole text, and span by span.
+velomir 0 tn tn '123 Main St'
+expect_out "123 Main St"
+velomir 0 tn tn '  $5  '
+expect_out "five dollars"
+velomir 0 tn tn-sentence '123 Main St'
+expect_out "one twenty three Main Street"
+velomir 0 tn tn-sentence 'I paid $5 for it'
+expect_out "I paid five dollars for it"
+velomir 0 tn tn-sentence 'ok!great'
+expect_out "ok! great"
+velomir 0 tn tn-sentence "$(printf 'a \t\n  b')"
+expect_out "a b"
+for text in '' ' 	 '; do
+  velomir 0 tn tn-sentence "$text"
+  expect_out ""
+done
+for command in tn tn-sentence; do
+  printf '\377' | velomir 1 tn "$command" -
+  expect_out "(null)"
+done
 
 velomir 0 tn words -- -9223372036854775808
 expect_out "minus nine quintillion two hundred twenty three quadrillion three hundred seventy two trillion thirty six billion eight hundred fifty four million seven hundred seventy five thousand eight hundred eight"

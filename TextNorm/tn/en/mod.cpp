@@ -143,4 +143,21 @@ std::string strip_commas(std::string_view text) {
     return out;
 }
 
+std::vector<std::string_view> split_keeping_empty(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        const auto end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return pieces;
+        start = end + 1;
+    }
+}
+
+std::string ascii_uppercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (foundation::isAsciiLower(c)) c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 }  // namespace textnorm::tn::en

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textnorm::tn::en {
 
@@ -31,5 +32,9 @@ std::string ordinal_from_cardinal(std::string_view text);
 // The ordinal of number_to_words(n): -3 gives "minus third".
 std::string ordinal_words(std::int64_t n);
 std::string strip_commas(std::string_view text);
+// The pieces between occurrences of `separator`, empty ones kept: "a..b" gives "a", "", "b".
+std::vector<std::string_view> split_keeping_empty(std::string_view text, char separator);
+// Only a-z change: the form of a word that is spelled letter by letter.
+std::string ascii_uppercased(std::string_view text);
 
 }  // namespace textnorm::tn::en

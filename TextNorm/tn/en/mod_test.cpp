@@ -86,5 +86,14 @@ TEST(SpellDigits, SaysEveryAsciiDigitAndSkipsTheRest) {
 
 TEST(StripCommas, RemovesEveryComma) { EXPECT_EQ(strip_commas("1,,2,"), "12"); }
 
+TEST(SplitKeepingEmpty, KeepsEmptyPiecesAtBothEndsAndBetween) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(split_keeping_empty(".a..b.", '.'), (Pieces{"", "a", "", "b", ""}));
+    EXPECT_EQ(split_keeping_empty("ab", '.'), (Pieces{"ab"}));
+    EXPECT_EQ(split_keeping_empty("", '.'), (Pieces{""}));
+}
+
+TEST(AsciiUppercased, ChangesOnlyAsciiLetters) { EXPECT_EQ(ascii_uppercased("html5\u00E9i"), "HTML5\u00E9I"); }
+
 }  // namespace
 }  // namespace textnorm::tn::en

@@ -4,24 +4,17 @@
 #include "Velomir/ASR/Streaming/StreamingAsrUtils.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <string>
 
 namespace velomir {
-namespace {
-
-coreml::MLModelConfiguration defaultConfiguration() {
-    coreml::MLModelConfiguration configuration;
-    configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
-    configuration.allowLowPrecisionAccumulationOnGPU = true;
-    return configuration;
-}
-
-}  // namespace
 
 StreamingNemotronAsrManager::StreamingNemotronAsrManager(std::optional<coreml::MLModelConfiguration> mlConfiguration,
                                                          std::optional<NemotronChunkSize> chunkSize)
-    : requestedChunkSize_(chunkSize), mlConfiguration_(mlConfiguration.value_or(defaultConfiguration())) {}
+    : requestedChunkSize_(chunkSize),
+      mlConfiguration_(mlConfiguration.value_or(
+          MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine))) {}
 
 StreamingNemotronAsrManager::~StreamingNemotronAsrManager() = default;
 

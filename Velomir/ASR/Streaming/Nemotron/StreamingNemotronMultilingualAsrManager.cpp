@@ -4,6 +4,7 @@
 
 #include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
@@ -14,13 +15,6 @@
 
 namespace velomir {
 namespace {
-
-coreml::MLModelConfiguration defaultConfiguration() {
-    coreml::MLModelConfiguration configuration;
-    configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
-    configuration.allowLowPrecisionAccumulationOnGPU = true;
-    return configuration;
-}
 
 // Validated configurations keep these within 32 bits.
 std::int32_t narrow(std::int64_t value) {
@@ -36,7 +30,8 @@ StreamingNemotronMultilingualAsrManager::StreamingNemotronMultilingualAsrManager
     const foundation::Clock& clock)
     : audioConverter_(16000.0), statefulModelsSupported_(statefulModelsSupported), clock_(clock),
       lastToken_(narrow(config_.blankIdx)), currentPromptId_(narrow(config_.defaultPromptId)),
-      mlConfiguration_(configuration.value_or(defaultConfiguration())) {}
+      mlConfiguration_(configuration.value_or(
+          MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine))) {}
 
 StreamingNemotronMultilingualAsrManager::~StreamingNemotronMultilingualAsrManager() = default;
 

@@ -87,6 +87,7 @@ class MLMultiArray;
 namespace velomir {
 
 class NemotronMultilingualTokenizer;
+struct SharedNemotronMultilingualModels;
 
 class StreamingNemotronMultilingualAsrManager {
 public:
@@ -122,6 +123,14 @@ public:
     // out of bounds, or a batched joint without the bare decoder and joint; the model and
     // tokenizer errors unchanged. A failed load keeps what it had stored until then.
     void loadModels(const std::filesystem::path& from);
+    // Made ready from a preloaded set (StreamingNemotronMultilingualAsrManagerShared.cpp): shares
+    // its models, tokenizer and configuration, copies its configuration record and makes only
+    // this stream's encoder state, caches, decoder state, output backings and step buffers. No
+    // file is read, no warm-up runs, the vocabulary bias stays as it was (set the terms again
+    // after), and the prompt id returns to the default while the chosen language stays: call
+    // setLanguage after it. The audio and tokens stay as they were (reset() for a new stream).
+    // Throws resetStates' error.
+    void loadModels(const SharedNemotronMultilingualModels& shared);
 
     // A new stream on the loaded models: audio, tokens, timings and language emptied, fresh
     // model state, the forced prefix seeded again; failures are logged.
@@ -148,6 +157,8 @@ public:
     static coreml::MLModelConfiguration computeUnitsOverride(std::string_view envKey,
                                                              const coreml::MLModelConfiguration& base,
                                                              const AppLogger& logger);
+    // The refusal of a batched joint without both bare models, whose decoder its path steps.
+    static const std::string_view batchedJointWithoutBareModels;
     // Present and, lower-cased as it stands, "0", "false" or "no".
     static bool isExplicitlyFalse(std::optional<std::string_view> value);
     // Options whose output backings hold an array for every multi-array output of known shape
@@ -216,6 +227,14 @@ public:
         std::int32_t lastToken = 0;
     };
     StreamState streamState() const;
+    // The objects a recognizer holds: the ones it shares with a model set, and its own.
+    struct HeldObjects {
+        std::shared_ptr<const coreml::MLModel> encoder;
+        std::shared_ptr<const NemotronMultilingualTokenizer> tokenizer;
+        std::shared_ptr<const coreml::MLState> encoderState;
+        std::shared_ptr<const coreml::MLMultiArray> encoderStepBuf;
+    };
+    HeldObjects heldObjects() const;
     // The configuration a model was loaded with, by file stem ("encoder", "decoder_joint", ...).
     std::optional<coreml::MLModelConfiguration> modelConfiguration(std::string_view stem) const;
 
@@ -314,6 +333,9 @@ private:
     ModelRef loadOptionalModel(const std::filesystem::path& folder, std::string_view stem,
                                std::optional<std::string_view> envKey);
     void logSmartSpeculativeStatus() const;
+    // The frames per call of a batched joint: the second dimension of its "encoder_proj" input
+    // when that is known and positive.
+    static std::optional<std::int64_t> batchedJointWidth(const coreml::MLModel* model);
     void makeStepBuffers();
     // Vocabulary (StreamingNemotronMultilingualAsrManagerVocabulary.cpp).
     void configureVocabularyBias();

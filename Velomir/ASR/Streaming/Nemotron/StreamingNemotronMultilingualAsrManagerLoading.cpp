@@ -30,11 +30,11 @@ std::optional<std::string_view> environmentValue(std::string_view name) {
 constexpr std::array<std::string_view, 6> kStateOutputs{"h_out",           "c_out",         "cache_channel_out",
                                                         "cache_time_out", "cache_len_out", "mel_cache_out"};
 
-constexpr std::string_view kBatchedWithoutBareModels =
+}  // namespace
+
+const std::string_view StreamingNemotronMultilingualAsrManager::batchedJointWithoutBareModels =
     "Smart-spec asset joint_noencproj_batched present but bare decoder/joint missing \u2014 K=4 needs both. "
     "Either add them or remove the smart-spec asset.";
-
-}  // namespace
 
 fs::path StreamingNemotronMultilingualAsrManager::compileModelIfNeeded(const fs::path& folder,
                                                                         std::string_view compiledName,
@@ -169,19 +169,12 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
     // The speculative path's drain steps the bare decoder and joint: a batched joint without
     // them would fail at the first hit frame.
     if (jointNoEncProjBatched_ && (!decoder_ || !joint_))
-        throw ASRError::processingFailed(std::string(kBatchedWithoutBareModels));
+        throw ASRError::processingFailed(std::string(batchedJointWithoutBareModels));
 
-    if (jointNoEncProjBatched_) {
-        const auto& inputs = jointNoEncProjBatched_->modelDescription().inputDescriptionsByName;
-        const auto found = inputs.find("encoder_proj");
-        if (found != inputs.end() && found->second.multiArrayConstraint) {
-            const auto& shape = found->second.multiArrayConstraint->shape;
-            if (shape.size() >= 2 && shape[1] >= 1) {
-                jointNoEncProjBatchedK_ = shape[1];
-                logger_.info("Smart-spec K = " + std::to_string(jointNoEncProjBatchedK_) +
-                             " (from joint_noencproj_batched encoder_proj input shape)");
-            }
-        }
+    if (const auto width = batchedJointWidth(jointNoEncProjBatched_.get())) {
+        jointNoEncProjBatchedK_ = *width;
+        logger_.info("Smart-spec K = " + std::to_string(jointNoEncProjBatchedK_) +
+                     " (from joint_noencproj_batched encoder_proj input shape)");
     }
     logSmartSpeculativeStatus();
 

@@ -1,0 +1,115 @@
+#include "TextNorm/lib/spans.hpp"
+
+#include "Platform/Foundation/AsciiText.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <algorithm>
+
+namespace textnorm::lib {
+namespace {
+
+constexpr std::u32string_view EDGE_MARKS = U"!(),.:;?[]{}\"`";
+constexpr std::u32string_view INNER_MARKS = U"!'()?[]{}\u00A7\u2013";
+constexpr std::string_view EN_DASH = "\u2013";
+
+bool isIn(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
+
+// The tokens of one word; the first one takes `lead` as its separator.
+void tokenizeWord(std::u32string_view word, std::string_view lead, std::vector<Pretoken>& tokens) {
+    auto push = [&](std::u32string_view piece) {
+        tokens.push_back({unicode::utf8(piece), std::string(lead)});
+        lead = {};  // only the word's first token carries it
+    };
+    std::size_t leading = 0;
+    while (leading < word.size() && isIn(EDGE_MARKS, word[leading])) ++leading;
+    if (leading == word.size()) {
+        for (std::size_t i = 0; i < word.size(); ++i) push(word.substr(i, 1));
+        return;
+    }
+    std::size_t coreEnd = word.size();
+    while (coreEnd > leading && isIn(EDGE_MARKS, word[coreEnd - 1])) --coreEnd;
+    for (std::size_t i = 0; i < leading; ++i) push(word.substr(i, 1));
+    std::size_t pending = leading;
+    for (std::size_t i = leading; i < coreEnd; ++i) {
+        if (!isIn(INNER_MARKS, word[i])) continue;
+        if (pending < i) push(word.substr(pending, i - pending));
+        push(word.substr(i, 1));
+        pending = i + 1;
+    }
+    if (pending < coreEnd) push(word.substr(pending, coreEnd - pending));
+    for (std::size_t i = coreEnd; i < word.size(); ++i) push(word.substr(i, 1));
+}
+
+bool endsWithGlueMark(std::string_view out) {
+    if (out.empty()) return false;
+    const char last = out.back();
+    return last == '!' || last == ')' || last == '?' || last == ']' || last == '}' || out.ends_with(EN_DASH);
+}
+
+}  // namespace
+
+std::vector<Pretoken> tokenize_for_spans(std::string_view text) {
+    const std::u32string points = unicode::codePoints(text);
+    const std::u32string_view all = points;
+    std::vector<Pretoken> tokens;
+    for (std::size_t i = 0; i < all.size();) {
+        if (unicode::isWhitespace(all[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < all.size() && !unicode::isWhitespace(all[end])) ++end;
+        tokenizeWord(all.substr(i, end - i), tokens.empty() ? "" : " ", tokens);
+        i = end;
+    }
+    return tokens;
+}
+
+std::string span_text(const std::vector<Pretoken>& tokens, std::size_t first, std::size_t end) {
+    std::string text;
+    for (std::size_t i = first; i < end; ++i) {
+        if (i != first) text += tokens[i].sep;
+        text += tokens[i].text;
+    }
+    return text;
+}
+
+void append_piece(std::string& out, std::string_view sep, std::string_view piece) {
+    if (!sep.empty()) {
+        out += sep;
+    } else if (endsWithGlueMark(out) && !piece.empty() && foundation::isAsciiAlphanumeric(piece.front())) {
+        out += ' ';
+    }
+    out += piece;
+}
+
+std::string search_spans(std::string_view text, std::size_t limit, const PassList& passes) {
+    const auto tokens = tokenize_for_spans(unicode::trimmedWhitespace(text));
+    const std::size_t n = tokens.size();
+    limit = std::max<std::size_t>(limit, 1);
+    std::string out;
+    for (std::size_t first = 0; first < n;) {
+        std::size_t taken = 0;
+        std::optional<std::string> best;
+        for (std::size_t end = std::min(first + limit, n); end > first; --end) {
+            const auto span = span_text(tokens, first, end);
+            auto answer = passes(span);
+            if (!answer) continue;
+            const auto trimmed = unicode::trimmedWhitespace(*answer);
+            if (trimmed.empty() || trimmed == span) continue;
+            best = std::move(answer);
+            taken = end - first;
+            break;
+        }
+        if (best) {
+            append_piece(out, tokens[first].sep, *best);
+            first += taken;
+        } else {
+            append_piece(out, tokens[first].sep, tokens[first].text);
+            ++first;
+        }
+    }
+    return out;
+}
+
+}  // namespace textnorm::lib

@@ -1,0 +1,117 @@
+// The multilingual variant a language needs: its folder in the model cache, downloaded (compiled
+// bundles only) when missing, and a cached tokenizer with a duplicate blank fetched again.
+#include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
+
+#include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/DecimalIdentifier.hpp"
+#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
+#include "Velomir/ModelHub/SubfolderDownload.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+
+namespace velomir {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kBlankPiece = "<blank>";
+
+// The variant's files but the model packages, into the repository's cache folder.
+void downloadVariantFiles(const std::string& subPath, const fs::path& repositoryFolder,
+                          const DownloadProgressHandler& progress) {
+    ModelHub::downloadSubfolder(Repo::nemotronMultilingual, subPath, repositoryFolder, DownloadConfig::defaults(),
+                                progress,
+                                [](const std::string& path) { return path.find(".mlpackage") != std::string::npos; });
+}
+
+// Sets the defective tokenizer aside, downloads the variant's missing files again, and keeps the
+// old copy when that fails.
+void repairTokenizer(const fs::path& tokenizer, const std::string& subPath, const fs::path& repositoryFolder,
+                     const DownloadProgressHandler& progress, const AppLogger& logger) {
+    logger.warning("Cached tokenizer.json at " + tokenizer.string() +
+                   " has a corrupt duplicate '<blank>' entry \u2014 re-downloading the fixed file");
+    const fs::path setAside = tokenizer.string() + ".corrupt";
+    std::error_code ignored;
+    fs::remove_all(setAside, ignored);
+    fs::rename(tokenizer, setAside);
+    try {
+        downloadVariantFiles(subPath, repositoryFolder, progress);
+    } catch (const std::exception& failure) {
+        fs::rename(setAside, tokenizer, ignored);
+        logger.warning(std::string("Could not re-download tokenizer.json (") + failure.what() +
+                       "); keeping the cached copy");
+        return;
+    }
+    fs::remove_all(setAside, ignored);
+    logger.info("Repaired tokenizer.json for " + subPath);
+}
+
+}  // namespace
+
+std::string SharedNemotronMultilingualModels::variantName(std::string_view language) {
+    static constexpr std::array<std::string_view, 6> kLatinPrefixes{"en", "es", "fr", "it", "pt", "de"};
+    const auto lower = unicode::lowercased(language);
+    const bool latin = std::any_of(kLatinPrefixes.begin(), kLatinPrefixes.end(),
+                                   [&](std::string_view prefix) { return lower.starts_with(prefix); });
+    return latin ? "latin" : "multilingual";
+}
+
+fs::path SharedNemotronMultilingualModels::downloadVariant(std::string_view language, int chunkMs,
+                                                           const std::optional<fs::path>& root,
+                                                           const DownloadProgressHandler& progress) {
+    const AppLogger logger("NemotronMultilingualStreaming");
+    const std::string subPath = variantName(language) + "/" + std::to_string(chunkMs) + "ms";
+    const fs::path repositoryFolder =
+        root.value_or(MLModelConfigurationUtils::defaultModelsDirectory()) / folderName(Repo::nemotronMultilingual);
+    const fs::path variant = repositoryFolder / subPath;
+    const fs::path metadata = variant / "metadata.json";
+
+    std::error_code error;
+    if (!fs::exists(metadata, error)) {
+        logger.info("Downloading multilingual variant " + subPath + " (.mlmodelc only)...");
+        downloadVariantFiles(subPath, repositoryFolder, progress);
+        return variant;
+    }
+    const fs::path tokenizer = variant / "tokenizer.json";
+    if (!tokenizerHasDuplicateBlank(tokenizer, metadata)) {
+        logger.info("Using cached multilingual variant at " + variant.string());
+        return variant;
+    }
+    repairTokenizer(tokenizer, subPath, repositoryFolder, progress, logger);
+    return variant;
+}
+
+SharedNemotronMultilingualModels SharedNemotronMultilingualModels::downloadAndPreload(
+    std::string_view language, int chunkMs, const std::optional<fs::path>& root,
+    std::optional<coreml::MLModelConfiguration> configuration, const DownloadProgressHandler& progress) {
+    return preload(downloadVariant(language, chunkMs, root, progress), std::move(configuration));
+}
+
+bool SharedNemotronMultilingualModels::tokenizerHasDuplicateBlank(const fs::path& tokenizer, const fs::path& metadata) {
+    std::int64_t blank = 0;
+    std::string text;
+    try {
+        blank = NemotronMultilingualStreamingConfig::load(metadata).blankIdx;
+        text = foundation::readFileText(tokenizer);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const auto vocabulary = nlohmann::json::parse(text, nullptr, false);
+    if (!vocabulary.is_object()) return false;
+    for (const auto& [key, piece] : vocabulary.items())
+        if (!piece.is_string()) return false;
+    for (const auto& [key, piece] : vocabulary.items()) {
+        if (piece.get_ref<const std::string&>() != kBlankPiece) continue;
+        const auto id = parseTokenId(key);
+        if (id && *id != blank) return true;
+    }
+    return false;
+}
+
+}  // namespace velomir

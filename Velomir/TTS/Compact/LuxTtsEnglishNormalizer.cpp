@@ -1,0 +1,227 @@
+#include "Velomir/TTS/Compact/LuxTtsEnglishNormalizer.hpp"
+
+#include "Platform/NaturalLanguage/Regex.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <array>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace velomir::LuxTtsEnglishNormalizer {
+namespace {
+
+using naturallanguage::Regex;
+using naturallanguage::RegexMatch;
+
+constexpr std::array<std::string_view, 20> onesWords{
+    "zero",    "one",     "two",       "three",    "four",    "five",    "six",
+    "seven",   "eight",   "nine",      "ten",      "eleven",  "twelve",  "thirteen",
+    "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
+constexpr std::array<std::string_view, 10> tensWords{"",      "",      "twenty",  "thirty", "forty",
+                                                     "fifty", "sixty", "seventy", "eighty", "ninety"};
+struct Scale {
+    std::uint64_t value;
+    std::string_view word;
+};
+constexpr std::array<Scale, 4> scales{{{1'000'000'000'000ull, "trillion"},
+                                       {1'000'000'000ull, "billion"},
+                                       {1'000'000ull, "million"},
+                                       {1'000ull, "thousand"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> irregularOrdinals{{{"one", "first"},
+                                                                                          {"two", "second"},
+                                                                                          {"three", "third"},
+                                                                                          {"five", "fifth"},
+                                                                                          {"eight", "eighth"},
+                                                                                          {"nine", "ninth"},
+                                                                                          {"twelve", "twelfth"}}};
+
+// The whole text as a base-10 integer (an optional sign allowed), or nothing.
+std::optional<std::int64_t> integerValue(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+std::string magnitudeWords(std::uint64_t n) {
+    if (n <= 19) return std::string(onesWords[n]);
+    if (n <= 99) {
+        std::string words(tensWords[n / 10]);
+        if (n % 10 != 0) words += "-" + std::string(onesWords[n % 10]);
+        return words;
+    }
+    if (n <= 999) {
+        std::string words = std::string(onesWords[n / 100]) + " hundred";
+        if (n % 100 != 0) words += " " + magnitudeWords(n % 100);
+        return words;
+    }
+    std::vector<std::string> parts;
+    for (const auto& scale : scales) {
+        if (n < scale.value) continue;
+        parts.push_back(magnitudeWords(n / scale.value) + " " + std::string(scale.word));
+        n %= scale.value;
+    }
+    if (n > 0) parts.push_back(magnitudeWords(n));
+    return unicode::joined(parts, ", ");
+}
+
+// Every pattern here is fixed text that compiles; a failure is a fault of this file.
+Regex compiled(const std::string& pattern, unsigned options = 0) {
+    auto regex = Regex::compile(pattern, options);
+    if (!regex) throw std::logic_error("normalizer pattern does not compile: " + pattern);
+    return std::move(*regex);
+}
+
+// Each match replaced by what `write` makes of it; the text between matches as it is.
+std::string replacingMatches(const Regex& regex, std::string_view text,
+                             const std::function<std::string(const RegexMatch&)>& write) {
+    const auto matches = regex.allMatches(text);
+    if (matches.empty()) return std::string(text);
+    std::string result;
+    std::size_t copied = 0;
+    for (const auto& match : matches) {
+        result.append(text.substr(copied, match.range.start - copied));
+        result += write(match);
+        copied = match.range.end;
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
+std::string removingAll(std::string_view text, std::string_view piece, std::string_view by = {}) {
+    return unicode::replacingOccurrences(text, piece, by);
+}
+
+}  // namespace
+
+const std::vector<Abbreviation>& abbreviations() {
+    static const std::vector<Abbreviation> table = [] {
+        constexpr std::array<std::pair<std::string_view, std::string_view>, 20> entries{{
+            {"mrs", "misess"},  {"mr", "mister"},     {"dr", "doctor"},   {"st", "saint"},
+            {"co", "company"},  {"jr", "junior"},     {"maj", "major"},   {"gen", "general"},
+            {"drs", "doctors"}, {"rev", "reverend"},  {"lt", "lieutenant"}, {"hon", "honorable"},
+            {"sgt", "sergeant"}, {"capt", "captain"}, {"esq", "esquire"}, {"ltd", "limited"},
+            {"col", "colonel"}, {"ft", "fort"},       {"etc", "et cetera"}, {"btw", "by the way"},
+        }};
+        std::vector<Abbreviation> built;
+        for (const auto& [abbreviation, expansion] : entries) {
+            built.push_back({compiled("\\b" + std::string(abbreviation) + "\\b", Regex::caseInsensitive),
+                             std::string(expansion)});
+        }
+        return built;
+    }();
+    return table;
+}
+
+std::string expandAbbreviations(std::string_view text) {
+    std::string result(text);
+    for (const auto& entry : abbreviations()) result = entry.pattern.replaceAll(result, entry.expansion);
+    return result;
+}
+
+std::string numberWords(std::int64_t n) {
+    if (n < 0) return "minus " + magnitudeWords(0 - static_cast<std::uint64_t>(n));
+    return magnitudeWords(static_cast<std::uint64_t>(n));
+}
+
+std::string ordinalWords(std::string_view words) {
+    const auto cut = words.find_last_of(" -");
+    const std::string_view last = cut == std::string_view::npos ? words : words.substr(cut + 1);
+    std::string ordinal;
+    for (const auto& [cardinal, irregular] : irregularOrdinals)
+        if (last == cardinal) ordinal = irregular;
+    if (ordinal.empty()) {
+        if (!last.empty() && last.back() == 'y')
+            ordinal = std::string(last.substr(0, last.size() - 1)) + "ieth";
+        else
+            ordinal = std::string(last) + "th";
+    }
+    if (cut == std::string_view::npos) return ordinal;
+    return std::string(words.substr(0, cut + 1)) + ordinal;
+}
+
+std::string spokenNumber(std::int64_t n) {
+    if (n >= 1001 && n <= 2999) {
+        if (n == 2000) return " two thousand ";
+        if (n >= 2001 && n <= 2009) return " two thousand " + numberWords(n % 100) + " ";
+        const auto hundreds = n / 100, rest = n % 100;
+        if (rest == 0) return " " + numberWords(hundreds) + " hundred ";
+        if (rest <= 9) return " " + numberWords(hundreds) + " oh " + numberWords(rest) + " ";
+        return " " + numberWords(hundreds) + " " + numberWords(rest) + " ";
+    }
+    return " " + numberWords(n) + " ";
+}
+
+std::string fractionWords(std::int64_t numerator, std::int64_t denominator) {
+    if (numerator == 1 && denominator == 2) return " one half ";
+    if (numerator == 1 && denominator == 4) return " one quarter ";
+    if (denominator == 4) return " " + numberWords(numerator) + " quarters ";
+    if (denominator == 2) return " " + numberWords(numerator) + " halves ";
+    return " " + numberWords(numerator) + " " + ordinalWords(numberWords(denominator)) + " ";
+}
+
+std::string moneyWords(std::string_view amount) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const auto dot = amount.find('.', start);
+        parts.push_back(amount.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() >= 3) return " " + std::string(amount) + " dollars ";
+    const auto dollars = integerValue(parts[0]).value_or(0);
+    const auto cents = parts.size() == 2 ? integerValue(parts[1]).value_or(0) : 0;
+    const std::string dollarWord = dollars == 1 ? "dollar" : "dollars";
+    const std::string centWord = cents == 1 ? "cent" : "cents";
+    if (dollars != 0 && cents != 0)
+        return " " + std::to_string(dollars) + " " + dollarWord + ", " + std::to_string(cents) + " " + centWord + " ";
+    if (dollars != 0) return " " + std::to_string(dollars) + " " + dollarWord + " ";
+    if (cents != 0) return " " + std::to_string(cents) + " " + centWord + " ";
+    return " zero dollars ";
+}
+
+std::string normalize(std::string_view input) {
+    static const Regex thousands = compiled("([0-9][0-9\\,]+[0-9])");
+    static const Regex pounds = compiled("£([0-9\\,]*[0-9]+)");
+    static const Regex dollars = compiled("\\$([0-9\\.\\,]*[0-9]+)");
+    static const Regex fractions = compiled("([0-9]+)/([0-9]+)");
+    static const Regex decimals = compiled("([0-9]+\\.[0-9]+)");
+    static const Regex percent = compiled("([0-9\\.\\,]*[0-9]+%)");
+    static const Regex ordinals = compiled("[0-9]+(st|nd|rd|th)");
+    static const Regex numbers = compiled("[0-9]+");
+
+    std::string text(input);
+    text = replacingMatches(thousands, text, [&](const RegexMatch& m) {
+        return removingAll(m.group(text, 1), ",");
+    });
+    text = replacingMatches(pounds, text, [&](const RegexMatch& m) {
+        return std::string(m.group(text, 1)) + " pounds";
+    });
+    text = replacingMatches(dollars, text, [&](const RegexMatch& m) { return moneyWords(m.group(text, 1)); });
+    text = replacingMatches(fractions, text, [&](const RegexMatch& m) {
+        return fractionWords(integerValue(m.group(text, 1)).value_or(0), integerValue(m.group(text, 2)).value_or(1));
+    });
+    text = replacingMatches(decimals, text, [&](const RegexMatch& m) {
+        return removingAll(m.group(text, 1), ".", " point ");
+    });
+    text = replacingMatches(percent, text, [&](const RegexMatch& m) {
+        return removingAll(m.group(text, 1), "%", " percent");
+    });
+    text = replacingMatches(ordinals, text, [&](const RegexMatch& m) {
+        const auto match = m.group(text, 0);
+        const auto digits = match.substr(0, match.find_first_not_of("0123456789"));
+        const auto value = integerValue(digits);
+        if (!value) return std::string(match);
+        return " " + ordinalWords(numberWords(*value)) + " ";
+    });
+    text = replacingMatches(numbers, text, [&](const RegexMatch& m) {
+        return spokenNumber(integerValue(m.group(text, 0)).value_or(0));
+    });
+    return text;
+}
+
+}  // namespace velomir::LuxTtsEnglishNormalizer

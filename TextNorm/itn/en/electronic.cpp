@@ -109,18 +109,17 @@ std::string address_part(std::string_view text) {
 namespace electronic {
 
 std::optional<std::string> parse(std::string_view text) {
-    const std::string t = trimmedText(text);
-    const std::string s = unicode::lowercased(t);
-    // Offsets found in the lower-case text apply to the written one: every marker is ASCII, and a
-    // text whose lower-casing changes byte lengths is read through its lower-case form.
-    const std::string& written = s.size() == t.size() ? t : s;
+    const CasedText cased(trimmedText(text));
+    const std::string& s = cased.lower();
+    // Markers are found in the lower-case text; the words around them are copied as written.
+    const auto writtenAfter = [&](std::size_t offset) { return cased.writtenPiece(offset, s.size()); };
 
     if (const std::size_t at = s.find(" at "); at != std::string::npos && s.find(" dot ", at + 4) != std::string::npos)
-        return localPart(std::string_view(written).substr(0, at)) + "@" + address_part(std::string_view(written).substr(at + 4));
+        return localPart(cased.writtenPiece(0, at)) + "@" + address_part(writtenAfter(at + 4));
     for (const auto& [spoken, scheme] : SCHEME_PREFIXES)
-        if (s.starts_with(spoken)) return std::string(scheme) + address_part(std::string_view(written).substr(spoken.size()));
+        if (s.starts_with(spoken)) return std::string(scheme) + address_part(writtenAfter(spoken.size()));
     if (s.find(" dot ") != std::string::npos) {
-        std::string address = address_part(written);
+        std::string address = address_part(cased.written());
         if (address.find('.') != std::string::npos) return address;
     }
     return std::nullopt;

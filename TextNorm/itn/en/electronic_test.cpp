@@ -31,6 +31,8 @@ TEST(SpokenElectronicPass, WritesAddresses) {
         {"go to ab dot c", none},
         {"ab dot", none},
         {"ab dot c3po", "ab. c3po"},
+        // Lower-casing "İ" takes another byte; the words after the marker are still copied as written.
+        {"\u0130Z at Ab dot C", "\u0130Z@Ab.C"},
     });
 }
 

@@ -192,6 +192,8 @@ void writeBatchedJoint(const Writer& w) {
     w.output(b, "joint_noencproj_batched",
              b.op("reshape", {{"x", all}, {"shape", b.integers("logits_shape", {1, kBatch, 1, kLogits})}},
                   {"logits", DataType::float32, {1, kBatch, 1, kLogits}}));
+    if (w.dropped("joint_noencproj_batched", "logits"))
+        b.output(b.op("identity", {{"x", decoder}}, {"scores", DataType::float32, {1, kProjected, 1}}));
     w.write(b, "joint_noencproj_batched");
 }
 
@@ -253,6 +255,14 @@ void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder) 
             if (!kept.contains(stem)) dropped.insert(stem);
         return dropped;
     };
+    const std::set<std::string> speculative{"decoder", "joint", "joint_noencproj_batched"};
+    // A never-blank folder whose drain steps by `stem`, which lacks `output`.
+    const auto drainFault = [&](const std::string& stem, const std::string& output) {
+        auto kept = speculative;
+        kept.insert(stem);
+        return NemotronMultilingualBundles{
+            .neverBlank = true, .droppedModels = only(kept), .droppedOutputs = {{stem, {output}}}};
+    };
     const std::pair<const char*, NemotronMultilingualBundles> faults[] = {
         {"b3-without-projection",
          {.droppedModels = only({"decoder_joint_noencproj"}), .droppedOutputs = {{"encoder", {"encoder_proj"}}}}},
@@ -267,6 +277,16 @@ void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder) 
          {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"decoder", {"c_out"}}}}},
         {"joint-without-logits", {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"joint", {"logits"}}}}},
         {"never-blank", {.neverBlank = true, .droppedModels = only({"decoder_joint_argmax"})}},
+        {"batched-without-projection",
+         {.droppedModels = only(speculative), .droppedOutputs = {{"encoder", {"encoder_proj"}}}}},
+        {"speculative-decoder-without-c-out", {.droppedModels = only(speculative), .droppedOutputs = {{"decoder", {"c_out"}}}}},
+        {"batched-without-logits",
+         {.droppedModels = only(speculative), .droppedOutputs = {{"joint_noencproj_batched", {"logits"}}}}},
+        {"never-blank-speculative", {.neverBlank = true, .droppedModels = only(speculative)}},
+        {"drain-b1-without-c-out", drainFault("decoder_joint", "c_out")},
+        {"drain-b2-without-c-out", drainFault("decoder_joint_argmax", "c_out")},
+        {"drain-b3-without-c-out", drainFault("decoder_joint_noencproj", "c_out")},
+        {"drain-joint-without-logits", drainFault("joint", "logits")},
         {"no-cache-time-out",
          {.droppedModels = only({"decoder_joint_argmax"}), .droppedOutputs = {{"encoder", {"cache_time_out"}}}}},
     };

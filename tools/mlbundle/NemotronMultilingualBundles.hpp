@@ -57,7 +57,9 @@ void writeNemotronMultilingualBundles(const std::filesystem::path& folder, const
 
 // Folders of one fault each below `folder`, by name: b3-without-projection, projection-641,
 // no-encoded, b1-without-c-out, b2-without-c-out, b3-without-c-out, decoder-without-c-out,
-// joint-without-logits, never-blank and no-cache-time-out (see the set's description in
+// joint-without-logits, never-blank, no-cache-time-out, batched-without-projection,
+// speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative, drain-b1-, drain-b2-,
+// drain-b3-without-c-out and drain-joint-without-logits (see the set's description in
 // GeneratedSets.cpp).
 void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder);
 

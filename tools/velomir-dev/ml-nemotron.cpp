@@ -136,6 +136,10 @@ void printState(velomir::StreamingNemotronMultilingualAsrManager& manager) {
               << manager.vadSkipCount() << " pending " << manager.pendingSampleCount() << "\n";
     std::cout << "nanos prep " << manager.prepNanos() << " enc " << manager.encNanos() << " dec " << manager.decNanos()
               << "\n";
+    std::cout << "windows " << manager.specWindowsTotal() << " all-blank " << manager.specWindowsAllBlank() << " hit "
+              << manager.specWindowsHitNonBlank() << "\n";
+    std::cout << "rescue blank-spans " << manager.detectedBlankSpanCount() << " recovered " << manager.blankRescueCount()
+              << "\n";
     std::cout << "state last-token " << state.lastToken << " cache-len "
               << (state.cacheLen ? std::to_string(std::int64_t(state.cacheLen->value(0))) : "none") << "\n";
 }
@@ -334,8 +338,9 @@ CommandGroup nemotronMultilingualGroup() {
               "      processed C pending S\") and finishes (--punct: with terminal punctuation); prints\n"
               "      \"partial TEXT\" per chunk that emitted, \"final \"TEXT\"\", the language, \"summary tokens N\n"
               "      chunks N\", \"token START END \"PIECE\"\" per timing, \"timings-after-finish N\", the counters\n"
-              "      (\"chunks C processed P skipped S pending N\", \"nanos prep P enc E dec D\") and \"state\n"
-              "      last-token N cache-len N\", the last three also when it fails. --tick-clock: a clock that\n"
+              "      (\"chunks C processed P skipped S pending N\", \"nanos prep P enc E dec D\", \"windows W\n"
+              "      all-blank A hit H\", \"rescue blank-spans S recovered R\") and \"state last-token N\n"
+              "      cache-len N\", the last five also when it fails. --tick-clock: a clock that\n"
               "      moves 1 ms per reading, so the counters count stages; --cleanup: releases the models first"},
              {"ml-nemotron preload DIR [AUDIO...] [--lang CODE]",
               "preloads DIR as one shared model set and prints \"model STEM\" per model it holds,\n"

@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<std::string_view, 12> correctionOpeners{
+constexpr std::array<std::string_view, 12> chunkCorrectionOpeners{
     "scratch that", "no wait", "no, wait", "wait,", "wait no", "actually no",
     "actually, no", "i mean", "sorry,", "strike that", "delete that", "correction"};
 
@@ -223,7 +223,7 @@ bool ParagraphCache::startsWithCorrection(std::string_view chunk) {
     size_t skipped = 0;
     while (skipped < points.size() && !unicode::isLetter(points[skipped])) ++skipped;
     std::string rest = unicode::utf8(std::u32string_view(points).substr(skipped));
-    for (auto opener : correctionOpeners)
+    for (auto opener : chunkCorrectionOpeners)
         if (std::string_view(rest).starts_with(opener)) return true;
     return false;
 }

@@ -14,7 +14,7 @@ namespace quendra {
 namespace {
 
 // Outside any graphical session, so a paste reaches no window of the desktop the tests run on.
-foundation::ProcessResult runQuendra(std::vector<std::string> arguments, std::optional<std::string> input = {}) {
+foundation::ProcessResult runQuendraOutsideSession(std::vector<std::string> arguments, std::optional<std::string> input = {}) {
     arguments.insert(arguments.begin(), QUENDRA_EXECUTABLE);
     return foundation::runProcess(
         arguments, {.standardInput = input,
@@ -31,7 +31,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST(ClipboardProbes, ClipReadTestPrintsOneLinePerDelayFromASecondProcess) {
     testing::TemporaryHome home;
-    auto result = runQuendra({"--clip-read-test"});
+    auto result = runQuendraOutsideSession({"--clip-read-test"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     auto lines = linesOf(result.standardOutput);
     ASSERT_EQ(lines.size(), 4u) << result.standardOutput;
@@ -48,15 +48,15 @@ TEST(ClipboardProbes, ClipReadTestPrintsOneLinePerDelayFromASecondProcess) {
 }
 
 TEST(ClipboardProbes, ClipReaderNeedsANumberAndANameThatStaysInItsFolder) {
-    auto notANumber = runQuendra({"--clip-reader", "name", "abc"});
+    auto notANumber = runQuendraOutsideSession({"--clip-reader", "name", "abc"});
     EXPECT_EQ(notANumber.exitStatus, 2);
     EXPECT_EQ(notANumber.standardError, "Unknown option --clip-reader; not starting the app.\n");
 
-    auto escaping = runQuendra({"--clip-reader", "../name", "0"});
+    auto escaping = runQuendraOutsideSession({"--clip-reader", "../name", "0"});
     EXPECT_EQ(escaping.exitStatus, 1);
     EXPECT_EQ(escaping.standardError, "Not a pasteboard name: \"../name\".\n");
 
-    auto noOwner = runQuendra({"--clip-reader", "nobody.shares.this", "0"}, "go\n");
+    auto noOwner = runQuendraOutsideSession({"--clip-reader", "nobody.shares.this", "0"}, "go\n");
     EXPECT_EQ(noOwner.exitStatus, 1);
     EXPECT_EQ(noOwner.standardOutput, "ready\n");
     EXPECT_NE(noOwner.standardError.find("No pasteboard named \"nobody.shares.this\" is shared"), std::string::npos)
@@ -70,7 +70,7 @@ TEST(ClipboardProbes, ClipReaderSecondsAreFiniteAndNotNegative) {
 
 TEST(ClipboardProbes, PasteTestWithoutASessionLogsTheInMemoryDesktopAndPostsNoPasteKey) {
     testing::TemporaryHome home;
-    auto result = runQuendra({"--paste-test", "hello"});
+    auto result = runQuendraOutsideSession({"--paste-test", "hello"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, "");

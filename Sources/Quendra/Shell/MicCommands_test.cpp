@@ -16,7 +16,7 @@ namespace {
 using namespace testing::devices;
 
 // The executable on a machine without a sound server, whatever this one has.
-foundation::ProcessResult runQuendra(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+foundation::ProcessResult runQuendraWithoutSoundServer(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
     std::vector<std::string> command{"env", "PULSE_SERVER=unix:/nonexistent/quendra-test/native"};
     command.insert(command.end(), environment.begin(), environment.end());
     command.push_back(QUENDRA_EXECUTABLE);
@@ -47,7 +47,7 @@ TEST(MicCommandsExecutable, ListenMicOnAFreshMachine) {
             std::filesystem::create_directories(file.parent_path());
             foundation::writeFileAtomically(file, c.defaults);
         }
-        auto result = runQuendra({"--listen-mic"});
+        auto result = runQuendraWithoutSoundServer({"--listen-mic"});
         EXPECT_EQ(result.exitStatus, 0) << c.name;
         EXPECT_EQ(result.standardOutput, c.firstLine + "\n" +
                                              "Automatic → dictation: system default; Power: paused\n"
@@ -58,7 +58,7 @@ TEST(MicCommandsExecutable, ListenMicOnAFreshMachine) {
 
 TEST(MicCommandsExecutable, MicTestWithoutAMicrophone) {
     testing::TemporaryHome home;
-    auto result = runQuendra({"--mic-test"}, {"MIC_TEST_GAP=0"});
+    auto result = runQuendraWithoutSoundServer({"--mic-test"}, {"MIC_TEST_GAP=0"});
     EXPECT_EQ(result.exitStatus, 0);
     // The start call's time is the machine's; the rest is fixed.
     std::string expected;

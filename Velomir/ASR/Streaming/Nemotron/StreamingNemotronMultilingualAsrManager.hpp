@@ -47,7 +47,13 @@
 // bias needs logits), B1 (decoder_joint), or the bare decoder and joint. Every token is committed
 // at once (StreamingNemotronMultilingualAsrManagerCommit.cpp): ids, timing on the 80 ms grid
 // (tags get none), the bias's history, the first tag's language. The decoder state is written back
-// only when the whole chunk succeeded.
+// only when the whole chunk succeeded. With the batched joint loaded and projected frames, the
+// chunk is decoded speculatively instead (StreamingNemotronMultilingualAsrManagerSpeculative.cpp:
+// K frames a window, blank runs passed over, a hit frame drained by the step paths).
+//
+// Blank-span rescue (StreamingNemotronMultilingualAsrManagerBlankRescue.cpp): loud stretches that
+// decoded to no word are decoded again from a fresh state and their tokens spliced in by time;
+// the live stream's state is saved and restored around that second pass.
 //
 // Serialized: every public call holds the recognizer's lock for its whole length and blocks on
 // the models. The partial callback runs inside the call that decoded the chunk, under that lock:
@@ -67,6 +73,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -254,6 +261,8 @@ public:
     std::int64_t specWindowsHitNonBlank() const;
     std::int64_t detectedBlankSpanCount() const;
     std::int64_t blankRescueCount() const;
+    // Any Unicode scalar of `text` is a letter, mark or number, of any script.
+    static bool containsAlphanumeric(std::string_view text);
 
 private:
     using Lock = std::lock_guard<std::mutex>;
@@ -279,6 +288,13 @@ private:
         ArrayRef encoded, encoderProj, cacheChannel, cacheTime, cacheLen, melCache;
     };
     struct PrefetchInputs;
+    // The failure messages of one caller of the step paths, and whether its bare path runs with
+    // the bare models' prediction options.
+    struct StepPathFailures {
+        const char *projected, *argmax, *merged, *decoder, *joint;
+        bool bareOptions;
+    };
+    struct RescueSnapshot;
     static constexpr std::size_t kEncoderFrameSamples = 1280;  // one 80 ms encoder frame at 16 kHz
 
     // A model output's array; null when absent or not an array.
@@ -291,8 +307,10 @@ private:
     void requireStreamModelsLocked() const;
     // Decodes every whole chunk pending, each with its look-ahead when buffered.
     void decodeWholeChunksLocked();
-    // One chunk through processChunkLocked, with the blank-span rescue's bookkeeping around it.
-    void decodeTrackedChunkLocked(std::span<const float> chunk, std::optional<std::span<const float>> next);
+    // One chunk through processChunkLocked, `consume` once it is decoded, then the blank-span
+    // rescue's tracking of it (whose failure leaves the chunk consumed).
+    void decodeTrackedChunkLocked(std::span<const float> chunk, std::optional<std::span<const float>> next,
+                                  const std::function<void()>& consume);
     std::size_t chunkSampleCount() const;
     // Chunks (StreamingNemotronMultilingualAsrManagerChunk.cpp).
     void processChunkLocked(std::span<const float> samples, std::optional<std::span<const float>> nextSamples);
@@ -308,7 +326,17 @@ private:
                                   const ChunkDecoding& chunk, const char* frameInput, const ArrayRef& frame,
                                   const char* failure);
     StepChoice runBareStepLocked(const ArrayRef& token, const ArrayRef& tokenLength, const ChunkDecoding& chunk,
-                                 const ArrayRef& encoderStep);
+                                 const ArrayRef& encoderStep, const StepPathFailures& failures);
+    // One step at the frame by the first path the loaded models allow (projectedStep null: no B3).
+    StepChoice runStepLocked(const ArrayRef& token, const ArrayRef& tokenLength, const ChunkDecoding& chunk,
+                             const ArrayRef& encoderStep, const ArrayRef& projectedStep,
+                             const StepPathFailures& failures);
+    // The "token" and "token_length" inputs for `token`: the reusable buffers, or new arrays.
+    std::pair<ArrayRef, ArrayRef> tokenInputsLocked(std::int32_t token, bool fresh) const;
+    // Speculative (StreamingNemotronMultilingualAsrManagerSpeculative.cpp).
+    bool speculativeDecodingChosenLocked(const ChunkDecoding& chunk) const;
+    void decodeChunkSpeculativelyLocked(ChunkDecoding& chunk);
+    void drainHitFrameLocked(std::int64_t frame, ChunkDecoding& chunk);
     // Commit (StreamingNemotronMultilingualAsrManagerCommit.cpp).
     void commitEmittedToken(std::int64_t id, std::int64_t frame, ArrayRef h, ArrayRef c, ChunkDecoding& chunk);
     void recordTokenTiming(std::int64_t id, std::int64_t frame);
@@ -342,6 +370,13 @@ private:
     void loadDecoderJointForVocabulary();
     bool canApplyVocabularyBiasLocked() const;
     std::int64_t biasedArgmaxLocked(const coreml::MLMultiArray& logits);
+    // The "bias-flip" line, when VELOMIR_BIAS_LOG is on.
+    void logBiasFlip(std::int64_t raw, float rawLogit, std::int64_t chosen, float chosenLogit) const;
+    // Blank rescue (StreamingNemotronMultilingualAsrManagerBlankRescue.cpp).
+    static bool blankRescueActive();
+    void accumulateRescueSpanLocked(std::span<const float> samples, std::int64_t startFrame);
+    void closeRescueSpanLocked();
+    void runBlankRescueLocked(const std::vector<float>& audio, std::int64_t firstFrame, std::int64_t endFrame);
     // Warm-up (StreamingNemotronMultilingualAsrManagerWarmUp.cpp): one prediction of each
     // model a chunk starts with, on zeros; never fails, changes no field.
     void warmUp() const;
@@ -376,6 +411,7 @@ private:
         jointPredictionOptions_, decoderJointPredictionOptions_, decoderJointArgmaxPredictionOptions_,
         decoderJointNoEncProjPredictionOptions_, jointNoEncProjBatchedPredictionOptions_;
     ArrayRef encoderStepBuf_, encoderProjStepBuf_, tokenInputBuf_, tokenLenBuf_;
+    ArrayRef encProjBatchReusable_;  // the speculative window [1, K, 640]
     ArrayRef prefetchedEncoded_, prefetchedEncoderProj_, prefetchedCacheChannel_, prefetchedCacheTime_,
         prefetchedCacheLen_;
     std::uint64_t prepNanos_ = 0, encNanos_ = 0, decNanos_ = 0;

@@ -18,10 +18,6 @@ constexpr std::size_t kMelHopSamples = 160;
 // Consumed samples are dropped in one move once more than this many chunks of them have gathered.
 constexpr std::size_t kConsumedChunksKept = 16;
 
-// The blank-span rescue's tracker hears every chunk decoded outside a rescue from
-// decodeTrackedChunkLocked; it is not built yet, so it counts as inactive.
-constexpr bool kBlankRescueTracking = false;
-
 }  // namespace
 
 std::size_t StreamingNemotronMultilingualAsrManager::chunkSampleCount() const {
@@ -61,8 +57,7 @@ void StreamingNemotronMultilingualAsrManager::decodeWholeChunksLocked() {
         std::optional<std::span<const float>> next;
         if (audioBuffer_.size() - audioBufferOffset_ >= 2 * chunk)
             next = std::span<const float>(current.data() + chunk, chunk);
-        decodeTrackedChunkLocked(current, next);
-        audioBufferOffset_ += chunk;
+        decodeTrackedChunkLocked(current, next, [&] { audioBufferOffset_ += chunk; });
         if (audioBufferOffset_ > kConsumedChunksKept * chunk) {
             audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + std::ptrdiff_t(audioBufferOffset_));
             audioBufferOffset_ = 0;
@@ -71,10 +66,17 @@ void StreamingNemotronMultilingualAsrManager::decodeWholeChunksLocked() {
 }
 
 void StreamingNemotronMultilingualAsrManager::decodeTrackedChunkLocked(std::span<const float> chunk,
-                                                                       std::optional<std::span<const float>> next) {
-    const bool tracked = kBlankRescueTracking && !inBlankRescue_;
+                                                                       std::optional<std::span<const float>> next,
+                                                                       const std::function<void()>& consume) {
+    // The blank-span rescue's tracker hears every chunk decoded outside a rescue.
+    const bool tracked = blankRescueActive() && !inBlankRescue_;
+    const auto startFrame = rescueFrameCursor_;
     processChunkLocked(chunk, next);
-    if (tracked) rescueFrameCursor_ += std::int64_t(chunk.size() / kEncoderFrameSamples);
+    // Decoded, its tokens committed: consumed even when the rescue below fails.
+    consume();
+    if (!tracked) return;
+    rescueFrameCursor_ += std::int64_t(chunk.size() / kEncoderFrameSamples);
+    accumulateRescueSpanLocked(chunk, startFrame);
 }
 
 std::string StreamingNemotronMultilingualAsrManager::finish() { return finishWithTokenTimings().first; }
@@ -87,12 +89,13 @@ std::pair<std::string, std::vector<TokenTiming>> StreamingNemotronMultilingualAs
     decodeWholeChunksLocked();
     if (audioBuffer_.size() > audioBufferOffset_) {
         audioBuffer_.resize(audioBufferOffset_ + chunkSampleCount(), 0.0f);
-        decodeTrackedChunkLocked(std::span<const float>(audioBuffer_.data() + audioBufferOffset_, chunkSampleCount()),
-                                 std::nullopt);
-        audioBuffer_.clear();
-        audioBufferOffset_ = 0;
+        const std::vector<float> last(audioBuffer_.begin() + std::ptrdiff_t(audioBufferOffset_), audioBuffer_.end());
+        decodeTrackedChunkLocked(last, std::nullopt, [&] {
+            audioBuffer_.clear();
+            audioBufferOffset_ = 0;
+        });
     }
-    // An open blank span is closed here once the rescue tracks spans (kBlankRescueTracking).
+    if (blankRescueActive() && rescueSpanOpen_) closeRescueSpanLocked();
 
     const auto decoded = tokenizer_->decode(accumulatedTokenIds_);
     if (!firstDetectedLanguage_) firstDetectedLanguage_ = decoded.detectedLanguage;

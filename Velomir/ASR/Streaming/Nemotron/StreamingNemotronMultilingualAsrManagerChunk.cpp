@@ -1,7 +1,7 @@
 // One chunk of the multilingual stream: the voice gate, the encoder stage (or the output the
 // previous chunk prefetched), the prefetch of the following chunk on a thread of its own, the
-// step loop, and the chunk end that keeps the decoder state, advances the time base, stores the
-// prefetch's result and reports the transcript so far.
+// speculative decoder or the step loop, and the chunk end that keeps the decoder state,
+// advances the time base, stores the prefetch's result and reports the transcript so far.
 //
 // The prefetch starts from copies of the caches and mel carry as they stand after this chunk and
 // of the prompt id; it never touches the recognizer, and it is joined (cancelled first on any
@@ -105,10 +105,10 @@ void StreamingNemotronMultilingualAsrManager::processChunkLocked(std::span<const
     }
 
     const auto decodeStart = nowNanos();
-    // The speculative batched joint over blank runs takes the whole chunk here when it is chosen
-    // (its models loaded, the chunk's projected frames present, VELOMIR_ENABLE_SMART_SPECULATIVE
-    // not off); until it exists every chunk takes the step loop, as with that switch off.
-    if (chunk.frames > 0) runStepLoopLocked(chunk);
+    if (speculativeDecodingChosenLocked(chunk))
+        decodeChunkSpeculativelyLocked(chunk);
+    else if (chunk.frames > 0)
+        runStepLoopLocked(chunk);
 
     decNanos_ += nowNanos() - decodeStart;
     lastToken_ = chunk.lastToken;

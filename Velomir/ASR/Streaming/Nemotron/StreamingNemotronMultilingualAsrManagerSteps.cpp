@@ -42,6 +42,12 @@ StreamingNemotronMultilingualAsrManager::ArrayRef StreamingNemotronMultilingualA
 }
 
 void StreamingNemotronMultilingualAsrManager::runStepLoopLocked(ChunkDecoding& chunk) {
+    static constexpr StepPathFailures kFailures{"B3+B1 fused decoder_joint_noencproj failed",
+                                                "Triple-fused decoder_joint_argmax failed",
+                                                "Fused decoder_joint failed",
+                                                "Decoder failed",
+                                                "Joint failed",
+                                                true};
     const bool projectedSteps = chunk.encoderProj && decoderJointNoEncProj_;
     bool reuseDisabled = tokenReuseDisabled();
     for (std::int64_t t = 0; t < chunk.frames; ++t) {
@@ -59,36 +65,40 @@ void StreamingNemotronMultilingualAsrManager::runStepLoopLocked(ChunkDecoding& c
                 projectedStep = makeProjectedFrame(*chunk.encoderProj, t);
         }
         for (int symbols = 0; symbols < kMaxTokensPerFrame; ++symbols) {
-            ArrayRef token = reuseDisabled ? nullptr : tokenInputBuf_;
-            if (token)
-                token->data<std::int32_t>()[0] = chunk.lastToken;
-            else
-                token = makeInt32Array({1, 1}, chunk.lastToken);
-            const ArrayRef length = reuseDisabled || !tokenLenBuf_ ? makeInt32Array({1}, 1) : tokenLenBuf_;
-
-            StepChoice choice;
-            if (projectedStep)
-                choice = runFusedStepLocked(*decoderJointNoEncProj_, decoderJointNoEncProjPredictionOptions_, false,
-                                            token, length, chunk, "encoder_proj", projectedStep,
-                                            "B3+B1 fused decoder_joint_noencproj failed");
-            else if (decoderJointArgmax_ && !canApplyVocabularyBiasLocked())
-                choice = runFusedStepLocked(*decoderJointArgmax_, decoderJointArgmaxPredictionOptions_, true, token,
-                                            length, chunk, "encoder", encoderStep,
-                                            "Triple-fused decoder_joint_argmax failed");
-            else if (decoderJoint_)
-                choice = runFusedStepLocked(*decoderJoint_, decoderJointPredictionOptions_, false, token, length,
-                                            chunk, "encoder", encoderStep, "Fused decoder_joint failed");
-            else if (decoder_ && joint_)
-                choice = runBareStepLocked(token, length, chunk, encoderStep);
-            else
-                throw ASRError::processingFailed(
-                    "No decode path: need a fused decoder_joint (B1/B3/B2) or bare decoder+joint");
-
+            const auto [token, length] = tokenInputsLocked(chunk.lastToken, reuseDisabled);
+            auto choice = runStepLocked(token, length, chunk, encoderStep, projectedStep, kFailures);
             // A blank leaves the token and state as they were: the next frame starts from them.
             if (choice.token == config_.blankIdx) break;
             commitEmittedToken(choice.token, t, std::move(choice.h), std::move(choice.c), chunk);
         }
     }
+}
+
+std::pair<StreamingNemotronMultilingualAsrManager::ArrayRef, StreamingNemotronMultilingualAsrManager::ArrayRef>
+StreamingNemotronMultilingualAsrManager::tokenInputsLocked(std::int32_t lastToken, bool fresh) const {
+    ArrayRef token = fresh ? nullptr : tokenInputBuf_;
+    if (token)
+        token->data<std::int32_t>()[0] = lastToken;
+    else
+        token = makeInt32Array({1, 1}, lastToken);
+    ArrayRef length = fresh || !tokenLenBuf_ ? makeInt32Array({1}, 1) : tokenLenBuf_;
+    return {std::move(token), std::move(length)};
+}
+
+StreamingNemotronMultilingualAsrManager::StepChoice StreamingNemotronMultilingualAsrManager::runStepLocked(
+    const ArrayRef& token, const ArrayRef& length, const ChunkDecoding& chunk, const ArrayRef& encoderStep,
+    const ArrayRef& projectedStep, const StepPathFailures& failures) {
+    if (projectedStep && decoderJointNoEncProj_)
+        return runFusedStepLocked(*decoderJointNoEncProj_, decoderJointNoEncProjPredictionOptions_, false, token, length,
+                                  chunk, "encoder_proj", projectedStep, failures.projected);
+    if (decoderJointArgmax_ && !canApplyVocabularyBiasLocked())
+        return runFusedStepLocked(*decoderJointArgmax_, decoderJointArgmaxPredictionOptions_, true, token, length, chunk,
+                                  "encoder", encoderStep, failures.argmax);
+    if (decoderJoint_)
+        return runFusedStepLocked(*decoderJoint_, decoderJointPredictionOptions_, false, token, length, chunk,
+                                  "encoder", encoderStep, failures.merged);
+    if (decoder_ && joint_) return runBareStepLocked(token, length, chunk, encoderStep, failures);
+    throw ASRError::processingFailed("No decode path: need a fused decoder_joint (B1/B3/B2) or bare decoder+joint");
 }
 
 StreamingNemotronMultilingualAsrManager::StepChoice StreamingNemotronMultilingualAsrManager::runFusedStepLocked(

@@ -106,18 +106,21 @@ std::int64_t StreamingNemotronMultilingualAsrManager::biasedArgmaxLocked(const c
             chosen = std::size_t(candidate.tokenId);
         }
     }
-    if (chosen == raw) return std::int64_t(raw);
-    if (NemotronVocabularyBias::biasLogEnabled()) {
-        const auto pieceOf = [&](std::size_t id) {
-            const auto piece = tokenizer_ ? tokenizer_->piece(std::int64_t(id)) : std::nullopt;
-            return piece.value_or("?");
-        };
-        const std::string rawPiece = std::int64_t(raw) == config_.blankIdx ? "<blank>" : pieceOf(raw);
-        const auto line = "bias-flip: '" + rawPiece + "'(" + numberDescription(at(raw)) + ") -> '" + pieceOf(chosen) +
-                          "'(" + numberDescription(at(chosen)) + ")\n";
-        std::fputs(line.c_str(), stderr);
-    }
+    if (chosen != raw) logBiasFlip(std::int64_t(raw), at(raw), std::int64_t(chosen), at(chosen));
     return std::int64_t(chosen);
+}
+
+void StreamingNemotronMultilingualAsrManager::logBiasFlip(std::int64_t raw, float rawLogit, std::int64_t chosen,
+                                                          float chosenLogit) const {
+    if (!NemotronVocabularyBias::biasLogEnabled()) return;
+    const auto pieceOf = [&](std::int64_t id) {
+        const auto piece = tokenizer_ ? tokenizer_->piece(id) : std::nullopt;
+        return piece.value_or("?");
+    };
+    const std::string rawPiece = raw == config_.blankIdx ? "<blank>" : pieceOf(raw);
+    const auto line = "bias-flip: '" + rawPiece + "'(" + numberDescription(rawLogit) + ") -> '" + pieceOf(chosen) +
+                      "'(" + numberDescription(chosenLogit) + ")\n";
+    std::fputs(line.c_str(), stderr);
 }
 
 std::optional<std::vector<NemotronVocabularyBias::Candidate>> StreamingNemotronMultilingualAsrManager::vocabularyCandidates() {

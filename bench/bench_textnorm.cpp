@@ -2,7 +2,7 @@
 // (the build's tngrammar step), what its first nemo_tn_fst call costs (decompressing and parsing
 // its two or three built-in grammars, done fresh in each iteration) and the memory they hold
 // once loaded, a sentence normalized once the grammars are loaded, and the English rule
-// pipelines over long paragraphs, whole and span by span.
+// pipelines over long paragraphs, whole and span by span, in both directions.
 #include "TextNorm/fst/EmbeddedGrammars.hpp"
 #include "TextNorm/fst/mod.hpp"
 #include "TextNorm/lib/textnorm.h"
@@ -117,5 +117,30 @@ void BM_RulePipelineOverAParagraph(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_RulePipelineOverAParagraph)->ArgsProduct({{0, 1}, {4, 32}})->Unit(benchmark::kMillisecond);
+
+// A paragraph of recognized speech: `sentences` sentences mixing plain words with what the
+// spoken-to-written passes read.
+std::string spokenParagraph(std::int64_t sentences) {
+    const std::string_view mixed[] = {
+        "i paid five dollars fifty for three cats on may fifth twenty twenty at ten thirty a m ",
+        "mail jo underscore lee at ab dot c or drive sixty miles per hour for two point five kilometers ",
+        "the second period of time went past question mark and nineteen eighty four ",
+        "the plain words of an ordinary sentence go past every pass without any answer at all ",
+    };
+    std::string text;
+    for (std::int64_t i = 0; i < sentences; ++i) text += mixed[i % 4];
+    return text;
+}
+
+void BM_SpokenToWrittenSpansOverAParagraph(benchmark::State& state) {
+    const std::string text = spokenParagraph(state.range(0));
+    for (auto _ : state) {
+        char* result = nemo_normalize_sentence(text.c_str());
+        benchmark::DoNotOptimize(result);
+        nemo_free_string(result);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SpokenToWrittenSpansOverAParagraph)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

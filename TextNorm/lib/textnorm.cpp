@@ -3,6 +3,8 @@
 #include "TextNorm/lib/textnorm.h"
 
 #include "TextNorm/fst/normalizers.hpp"
+#include "TextNorm/lib/custom_rules.hpp"
+#include "TextNorm/lib/spoken_pipeline.hpp"
 #include "TextNorm/lib/tn_pipeline.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -50,6 +52,9 @@ char* normalizedText(const char* text, Pipeline pipeline) {
     return handedOverResultOf([&] { return pipeline(input); });
 }
 
+// A rule's key or value: NULL and malformed UTF-8 are none.
+bool isText(const char* text) { return text && unicode::isValidUTF8(text); }
+
 }  // namespace
 
 extern "C" char* nemo_tn_normalize(const char* text) { return normalizedText(text, textnorm::lib::tn_normalize); }
@@ -67,6 +72,29 @@ extern "C" char* nemo_tn_fst(const char* text, const char* lang) {
     if (!normalizer) return nullptr;
     return handedOverResultOf([&] { return normalizer->normalize(input); });
 }
+
+extern "C" char* nemo_normalize(const char* text) { return normalizedText(text, textnorm::lib::itn_normalize); }
+
+extern "C" char* nemo_normalize_sentence(const char* text) { return nemo_normalize_sentence_with_options(text, 0, 0, 0); }
+
+extern "C" char* nemo_normalize_sentence_with_options(const char* text, int32_t grouped_numbers, uint32_t max_span_tokens,
+                                                      int32_t keep_second) {
+    constexpr std::uint32_t defaultSpanTokens = 16;
+    const std::uint32_t limit = max_span_tokens == 0 ? defaultSpanTokens : max_span_tokens;
+    return normalizedText(text, [&](std::string_view input) {
+        return textnorm::lib::itn_normalize_sentence_with_max_span(input, limit, grouped_numbers != 0, keep_second != 0);
+    });
+}
+
+extern "C" void nemo_add_rule(const char* key, const char* value) {
+    if (isText(key) && isText(value)) textnorm::custom_rules::add_rule(key, value);
+}
+
+extern "C" bool nemo_remove_rule(const char* key) { return isText(key) && textnorm::custom_rules::remove_rule(key); }
+
+extern "C" void nemo_clear_rules(void) { textnorm::custom_rules::clear_rules(); }
+
+extern "C" uint64_t nemo_rule_count(void) { return textnorm::custom_rules::rule_count(); }
 
 extern "C" void nemo_free_string(char* s) { std::free(s); }
 

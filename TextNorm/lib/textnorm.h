@@ -7,6 +7,9 @@
 #ifndef VELOMIR_TEXTNORM_H
 #define VELOMIR_TEXTNORM_H
 
+#include <stdbool.h>
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,6 +29,28 @@ char* nemo_tn_normalize_sentence(const char* text);
 
 /* Releases a string returned by the library; NULL is ignored. */
 void nemo_free_string(char* s);
+
+/* Spoken English as written English over the whole text ("five dollars" gives "$5"): the user's
+ * rules first, then the built-in readings; a text none reads as a whole comes back trimmed. NULL
+ * for NULL or text that is not valid UTF-8. */
+char* nemo_normalize(const char* text);
+
+/* The same on spans of the text: at each place the longest run of at most 16 tokens that a
+ * reading rewrites is replaced ("i paid five dollars" gives "i paid $5"). The options: nonzero
+ * grouped_numbers reads numbers as digit groups ("nineteen eighty four" gives "1984"), nonzero
+ * keep_second keeps a lone "second" a word, max_span_tokens 0 stands for 16. */
+char* nemo_normalize_sentence(const char* text);
+char* nemo_normalize_sentence_with_options(const char* text, int32_t grouped_numbers, uint32_t max_span_tokens,
+                                           int32_t keep_second);
+
+/* The user's replacement rules of the spoken-to-written direction, for this process only. A key
+ * is kept lower-cased (white space kept) and matches a whole trimmed piece of text in any case;
+ * adding an existing key replaces its value. A NULL or invalid UTF-8 argument adds nothing and
+ * removes nothing (false). */
+void nemo_add_rule(const char* key, const char* value);
+bool nemo_remove_rule(const char* key);
+void nemo_clear_rules(void);
+uint64_t nemo_rule_count(void);
 
 /* The library's version, "0.3.0": a static string, never released. */
 const char* nemo_version(void);

@@ -10,7 +10,10 @@
 #include "TextNorm/lib/textnorm.h"
 #include "TextNorm/tn/en/mod.hpp"
 #include "TextNorm/tn/en/passes.hpp"
+#include "Velomir/TextNormalizer/TextNormalizer.hpp"
 #include "tools/velomir-dev/CommandGroup.hpp"
+
+#include <fstream>
 
 #include <iostream>
 #include <latch>
@@ -186,6 +189,72 @@ void runPass(commandline::CommandArguments& arguments) {
     throw commandline::UsageError("no pass '" + name + "' (" + names + ")");
 }
 
+// Adds each KEY=VALUE of a repeatable option as a user rule, in order.
+void addRules(commandline::CommandArguments& arguments, std::string_view option) {
+    for (const auto& rule : arguments.values(option)) {
+        const auto equals = rule.find('=');
+        if (equals == std::string::npos) throw commandline::UsageError(std::string(option) + " takes KEY=VALUE, not '" + rule + "'");
+        nemo_add_rule(rule.substr(0, equals).c_str(), rule.substr(equals + 1).c_str());
+    }
+}
+
+void runItn(commandline::CommandArguments& arguments) {
+    addRules(arguments, "--rule");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    printOwned(nemo_normalize(text.c_str()), "nemo_normalize");
+}
+
+void runItnSentence(commandline::CommandArguments& arguments) {
+    const bool grouped = arguments.flag("--grouped");
+    const bool keepSecond = arguments.flag("--keep-second");
+    const auto maxSpan = arguments.value("--max-span");
+    addRules(arguments, "--rule");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    if (!maxSpan && !grouped && !keepSecond) return printOwned(nemo_normalize_sentence(text.c_str()), "nemo_normalize_sentence");
+    const double span = maxSpan ? commandline::numberOption(*maxSpan, "--max-span", 0, 4294967295.0) : 0;
+    const auto limit = static_cast<std::uint32_t>(span);
+    if (limit != span) throw commandline::UsageError("--max-span takes a whole number, not '" + *maxSpan + "'");
+    printOwned(nemo_normalize_sentence_with_options(text.c_str(), grouped, limit, keepSecond),
+               "nemo_normalize_sentence_with_options");
+}
+
+// The bridge's sentence form over a tagger read from FILE: lines of a word, a tab and its class
+// (noun, verb, adjective, adverb, particle, ...).
+void runBridgeSentence(commandline::CommandArguments& arguments) {
+    const auto tags = arguments.value("--tags");
+    const auto text = textArgument(arguments.positional("TEXT"));
+    arguments.finish();
+    naturallanguage::TableLexicalClassTagger tagger;
+    if (tags) {
+        std::ifstream file(*tags);
+        if (!file) throw std::runtime_error("cannot read the tag file '" + *tags + "'");
+        std::string line;
+        for (std::size_t number = 1; std::getline(file, line); ++number) {
+            if (line.empty()) continue;
+            const auto tab = line.find('\t');
+            const auto lexicalClass = tab == std::string::npos ? std::nullopt : naturallanguage::lexicalClassNamed(line.substr(tab + 1));
+            if (!lexicalClass) throw std::runtime_error(*tags + ":" + std::to_string(number) + ": not a word, a tab and a class");
+            tagger.add(line.substr(0, tab), *lexicalClass);
+        }
+    }
+    std::cout << velomir::TextNormalizer(tagger).normalizeSentence(text) << "\n";
+}
+
+// Edits the user's rules of this process: every --add, then --clear, then every --remove (each
+// printing true or false), then --count prints the count.
+void runRules(commandline::CommandArguments& arguments) {
+    const auto removals = arguments.values("--remove");
+    const bool clear = arguments.flag("--clear");
+    const bool count = arguments.flag("--count");
+    addRules(arguments, "--add");
+    arguments.finish();
+    if (clear) nemo_clear_rules();
+    for (const auto& key : removals) std::cout << (nemo_remove_rule(key.c_str()) ? "true" : "false") << "\n";
+    if (count) std::cout << nemo_rule_count() << "\n";
+}
+
 void runWords(commandline::CommandArguments& arguments) {
     const bool withAnd = arguments.flag("--and");
     const bool ordinal = arguments.flag("--ordinal");
@@ -229,6 +298,10 @@ void runTn(commandline::CommandArguments& arguments) {
     if (command == "stress-load") return runStressLoad(arguments);
     if (command == "pass") return runPass(arguments);
     if (command == "words") return runWords(arguments);
+    if (command == "itn") return runItn(arguments);
+    if (command == "rules") return runRules(arguments);
+    if (command == "itn-sentence") return runItnSentence(arguments);
+    if (command == "bridge-sentence") return runBridgeSentence(arguments);
     if (command == "tokens") return runTokens(arguments);
     if (command == "tn") return runNormalize(arguments, false);
     if (command == "tn-sentence") return runNormalize(arguments, true);
@@ -256,6 +329,19 @@ CommandGroup tnGroup() {
              {"tn pass [--aviation] PASS TEXT",
               "prints the English rule pass PASS's answer for TEXT, or \"(none)\": written-to-spoken tn.money, ...,\n"
               "      spoken-to-written itn.money, ...; --aviation reads itn.cardinal by digit groups, as in years"},
+             {"tn itn [--rule KEY=VALUE]... TEXT",
+              "prints nemo_normalize(TEXT), spoken English as written over the whole text, after adding each\n"
+              "      rule; \"(null)\" and status 1 when it returns NULL"},
+             {"tn itn-sentence [--grouped] [--max-span N] [--keep-second] [--rule KEY=VALUE]... TEXT",
+              "prints nemo_normalize_sentence(TEXT), spoken English as written span by span, or with an option\n"
+              "      nemo_normalize_sentence_with_options: digit-group numbers, spans of at most N tokens (0: 16),\n"
+              "      a lone \"second\" kept a word"},
+             {"tn bridge-sentence [--tags FILE] TEXT",
+              "prints the speech package's TextNormalizer sentence form of TEXT, its symbol words tagged by FILE\n"
+              "      (lines of a word, a tab and a class: noun, verb, adjective, adverb, particle, ...)"},
+             {"tn rules [--add KEY=VALUE]... [--clear] [--remove KEY]... [--count]",
+              "edits this process's user rules: the additions, then the clearing, then each removal\n"
+              "      (printing true or false), then prints the count"},
              {"tn words [--and|--ordinal] N",
               "prints the English words of the integer N: without \"and\", with \"and\" in the last group (N up to\n"
               "      2^128 - 1) or as an ordinal"},

@@ -72,6 +72,26 @@ pass itn.word 'm p three' mp3
 pass itn.word 'zero.' 'zero .'
 pass itn.word 'mp three' '(none)'
 
+pass itn.measure 'five per square foot' '5 /ft²'
+pass itn.measure 'minus five degrees celsius' '-5 °C'
+pass itn.measure 'five kilo watt hours' '5 kWh'
+pass itn.measure 'five megawatts' '5 MW'
+pass itn.measure 'five minutes' '(none)'
+pass itn.telephone 'plus forty four two zero seven nine four six zero nine five eight' '+44 207-946-0958'
+pass itn.telephone 'r t x four zero nine zero' 'VUR 4090'
+pass itn.telephone 'SSN is one two three four five six seven eight nine' 'SSN is 123-45-6789'
+pass itn.telephone 'call me at five five five one two three four please' '(none)'
+pass itn.telephone 'one two' '(none)'
+pass itn.telephone 'five, five, five' '(none)'
+pass itn.electronic 'jo underscore lee at ab dot c' jo_lee@ab.c
+pass itn.electronic 'h t t p s colon slash slash w w w dot ab dot c' https://www.ab.c
+pass itn.electronic 'ab dot c is great' ab.cisgreat
+pass itn.electronic 'go to ab dot c' '(none)'
+pass itn.punctuation 'Question Mark' '?'
+pass itn.punctuation 'question  mark' '(none)'
+pass itn.punctuation backslash '(none)'
+pass itn.punctuation 'a question mark' '(none)'
+
 printf 'twenty five' > "$scratch/text"
 "$driver" tn pass itn.cardinal - < "$scratch/text" > "$scratch/out" 2> "$scratch/err" || fail "standard input failed"
 [ "$(cat "$scratch/out")" = 25 ] || fail "standard input gave '$(cat "$scratch/out")'"

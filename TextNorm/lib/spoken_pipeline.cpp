@@ -1,0 +1,81 @@
+#include "TextNorm/lib/spoken_pipeline.hpp"
+
+#include "TextNorm/itn/en/cardinal.hpp"
+#include "TextNorm/itn/en/date.hpp"
+#include "TextNorm/itn/en/decimal.hpp"
+#include "TextNorm/itn/en/electronic.hpp"
+#include "TextNorm/itn/en/fraction.hpp"
+#include "TextNorm/itn/en/measure.hpp"
+#include "TextNorm/itn/en/money.hpp"
+#include "TextNorm/itn/en/ordinal.hpp"
+#include "TextNorm/itn/en/punctuation.hpp"
+#include "TextNorm/itn/en/telephone.hpp"
+#include "TextNorm/itn/en/time.hpp"
+#include "TextNorm/itn/en/whitelist.hpp"
+#include "TextNorm/itn/en/word.hpp"
+#include "TextNorm/lib/custom_rules.hpp"
+#include "TextNorm/lib/spans.hpp"
+
+#include "Platform/Unicode/UnicodeText.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+
+namespace textnorm::lib {
+namespace {
+
+using SpokenPass = std::optional<std::string> (*)(std::string_view);
+
+std::optional<std::string> plainSpokenCardinal(std::string_view text) { return itn::en::cardinal::parse(text, itn::en::words_to_number); }
+
+constexpr std::array<SpokenPass, 14> SPOKEN_TEXT_PASSES = {
+    custom_rules::parse,         itn::en::whitelist::parse, itn::en::punctuation::parse, itn::en::word::parse,
+    itn::en::time::parse,        itn::en::date::parse,      itn::en::money::parse,       itn::en::measure::parse,
+    itn::en::decimal::parse,     itn::en::telephone::parse, itn::en::electronic::parse,  itn::en::fraction::parse,
+    itn::en::ordinal::parse,     plainSpokenCardinal,
+};
+
+std::optional<std::string> groupedSpokenCardinal(std::string_view text) {
+    return itn::en::cardinal::parse(text, itn::en::words_to_number_aviation);
+}
+
+constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_FIRST = {custom_rules::parse, itn::en::whitelist::parse,
+                                                          itn::en::punctuation::parse, itn::en::money::parse,
+                                                          itn::en::measure::parse};
+constexpr std::array<SpokenPass, 5> SPOKEN_SPAN_PASSES_AFTER_GROUPED = {itn::en::date::parse, itn::en::time::parse,
+                                                                 itn::en::electronic::parse, itn::en::decimal::parse,
+                                                                 itn::en::fraction::parse};
+
+std::optional<std::string> firstSpokenAnswer(std::span<const SpokenPass> passes, std::string_view span) {
+    for (const SpokenPass pass : passes)
+        if (auto written = pass(span)) return written;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string itn_normalize_sentence_with_max_span(std::string_view text, std::size_t limit, bool grouped_numbers, bool keep_second) {
+    const lib::PassList passes = [&](std::string_view span) -> std::optional<std::string> {
+        if (auto written = firstSpokenAnswer(SPOKEN_SPAN_PASSES_FIRST, span)) return written;
+        if (grouped_numbers)
+            if (auto written = groupedSpokenCardinal(span)) return written;
+        if (auto written = firstSpokenAnswer(SPOKEN_SPAN_PASSES_AFTER_GROUPED, span)) return written;
+        const std::size_t words = itn::en::wordsOf(span).size();
+        const bool lonelySecond = words == 1 && unicode::lowercased(itn::en::trimmedText(span)) == "second";
+        if (!(keep_second && lonelySecond))
+            if (auto written = itn::en::ordinal::parse(span)) return written;
+        if (!grouped_numbers && words <= 4) return plainSpokenCardinal(span);
+        return std::nullopt;
+    };
+    return lib::search_spans(text, limit, passes);
+}
+
+std::string itn_normalize(std::string_view text) {
+    const std::string trimmed = itn::en::trimmedText(text);
+    for (const SpokenPass pass : SPOKEN_TEXT_PASSES)
+        if (auto written = pass(trimmed)) return *written;
+    return trimmed;
+}
+
+}  // namespace textnorm::lib

@@ -1,0 +1,120 @@
+// The spoken-to-written direction through the C interface: the whole-text pipeline and the user's
+// replacement rules, which it consults before every built-in pass.
+#include "TextNorm/lib/textnorm.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+std::optional<std::string> normalized(const char* text) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_normalize(text), nemo_free_string);
+    if (!result) return std::nullopt;
+    return std::string(result.get());
+}
+
+// Every test starts and ends with no rules: the list is the process's.
+class SpokenPipeline : public ::testing::Test {
+protected:
+    void SetUp() override { nemo_clear_rules(); }
+    void TearDown() override { nemo_clear_rules(); }
+};
+
+TEST_F(SpokenPipeline, ReadsTheWholeTextWithTheFirstPassThatAnswers) {
+    EXPECT_EQ(normalized("five dollars"), "$5");
+    EXPECT_EQ(normalized("  five kilometers\n"), "5 km");
+    EXPECT_EQ(normalized("five five five one two three four"), "555-1234");
+    EXPECT_EQ(normalized("jo underscore lee at ab dot c"), "jo_lee@ab.c");
+    EXPECT_EQ(normalized("question mark"), "?");
+    EXPECT_EQ(normalized("twenty five"), "25");
+    // A text no pass reads as a whole comes back trimmed, numbers and all.
+    EXPECT_EQ(normalized("  i paid five dollars "), "i paid five dollars");
+    EXPECT_EQ(normalized("call me at five five five one two three four please"),
+              "call me at five five five one two three four please");
+    EXPECT_EQ(normalized(""), "");
+}
+
+std::optional<std::string> sentence(const char* text, int grouped = 0, unsigned maxSpan = 0, int keepSecond = 0) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_normalize_sentence_with_options(text, grouped, maxSpan, keepSecond),
+                                                  nemo_free_string);
+    if (!result) return std::nullopt;
+    return std::string(result.get());
+}
+
+std::optional<std::string> plainSentence(const char* text) {
+    std::unique_ptr<char, void (*)(char*)> result(nemo_normalize_sentence(text), nemo_free_string);
+    if (!result) return std::nullopt;
+    return std::string(result.get());
+}
+
+TEST_F(SpokenPipeline, RewritesSpansOfASentence) {
+    for (const char* text : {"i paid five dollars", "i paid five dollars on may fifth", "the period of time", "second"})
+        EXPECT_EQ(sentence(text), plainSentence(text)) << text;
+    EXPECT_EQ(plainSentence("  i paid five dollars "), "i paid $5");
+    EXPECT_EQ(plainSentence("it is five kilometers away"), "it is 5 km away");
+    EXPECT_EQ(plainSentence("the period of time"), "the . of time");
+    EXPECT_EQ(plainSentence(" \t "), "");
+    EXPECT_EQ(sentence("five dollars", 0, 1), "5 dollars");
+    EXPECT_EQ(sentence("second"), "2nd");
+    EXPECT_EQ(sentence("second", 0, 0, 1), "second");
+    EXPECT_EQ(sentence("the second of may", 0, 0, 1), plainSentence("the second of may"));
+    EXPECT_EQ(sentence("nineteen eighty four", 1), "1984");
+    // A plain cardinal of five words or more is no span of its own: its first four words are.
+    EXPECT_EQ(sentence("one hundred twenty three thousand four", 0, 0, 0), "123 thousand 4");
+}
+
+TEST_F(SpokenPipeline, RulesMatchSpansOfASentence) {
+    nemo_add_rule("my company", "AcMe Corp");
+    EXPECT_EQ(plainSentence("i work at My Company now"), "i work at AcMe Corp now");
+}
+
+TEST_F(SpokenPipeline, GivesNullForNullAndMalformedUtf8) {
+    for (const char* text : {static_cast<const char*>(nullptr), "\xFF", "ab\xC3", "\xED\xA0\x80"}) {
+        EXPECT_EQ(normalized(text), std::nullopt);
+        EXPECT_EQ(plainSentence(text), std::nullopt);
+        EXPECT_EQ(sentence(text, 1, 3, 1), std::nullopt);
+    }
+}
+
+TEST_F(SpokenPipeline, UserRulesWinOverEveryPass) {
+    nemo_add_rule("five dollars", "a fiver");
+    nemo_add_rule("My Company", "AcMe Corp");
+    EXPECT_EQ(normalized("Five Dollars"), "a fiver");
+    EXPECT_EQ(normalized("  MY COMPANY "), "AcMe Corp");
+    // A rule matches the whole text only.
+    EXPECT_EQ(normalized("at my company"), "at my company");
+}
+
+TEST_F(SpokenPipeline, KeepsOneRulePerLowerCasedKey) {
+    nemo_add_rule("hello", "a");
+    nemo_add_rule("HELLO", "b");
+    EXPECT_EQ(nemo_rule_count(), 1u);
+    EXPECT_EQ(normalized("hello"), "b");
+    EXPECT_TRUE(nemo_remove_rule("Hello"));
+    EXPECT_FALSE(nemo_remove_rule("hello"));
+    EXPECT_EQ(nemo_rule_count(), 0u);
+}
+
+TEST_F(SpokenPipeline, NeverTrimsKeys) {
+    nemo_add_rule(" hello", "x");
+    EXPECT_EQ(nemo_rule_count(), 1u);
+    EXPECT_EQ(normalized("hello"), "hello");
+    EXPECT_EQ(normalized(" hello"), "hello");
+}
+
+TEST_F(SpokenPipeline, IgnoresRuleArgumentsThatAreNoText) {
+    nemo_add_rule("\xFF", "x");
+    nemo_add_rule("key", "\xC3");
+    nemo_add_rule(nullptr, "x");
+    nemo_add_rule("key", nullptr);
+    EXPECT_EQ(nemo_rule_count(), 0u);
+    EXPECT_FALSE(nemo_remove_rule(nullptr));
+    EXPECT_FALSE(nemo_remove_rule("\xFF"));
+    nemo_clear_rules();
+    EXPECT_EQ(nemo_rule_count(), 0u);
+}
+
+}  // namespace

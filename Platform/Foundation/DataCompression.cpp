@@ -18,6 +18,15 @@ Error corrupt(const std::string& why) {
     return Error(kCocoaErrorDomain, CocoaErrorCode::fileReadCorruptFile, "The compressed data " + why + ".");
 }
 
+// Hands zlib the next piece of `data` once it has used up the last one.
+void feedNextPiece(z_stream& stream, std::span<const std::uint8_t> data, std::size_t& consumed) {
+    if (stream.avail_in != 0 || consumed >= data.size()) return;
+    const std::size_t take = std::min(piece, data.size() - consumed);
+    stream.next_in = const_cast<Bytef*>(data.data() + consumed);
+    stream.avail_in = static_cast<uInt>(take);
+    consumed += take;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> decompressedData(std::span<const std::uint8_t> data, CompressionAlgorithm,
@@ -29,12 +38,7 @@ std::vector<std::uint8_t> decompressedData(std::span<const std::uint8_t> data, C
     int status = Z_OK;
     std::uint8_t buffer[65536];
     while (status != Z_STREAM_END) {
-        if (stream.avail_in == 0 && consumed < data.size()) {
-            const std::size_t take = std::min(piece, data.size() - consumed);
-            stream.next_in = const_cast<Bytef*>(data.data() + consumed);
-            stream.avail_in = static_cast<uInt>(take);
-            consumed += take;
-        }
+        feedNextPiece(stream, data, consumed);
         stream.next_out = buffer;
         stream.avail_out = sizeof buffer;
         status = inflate(&stream, Z_NO_FLUSH);
@@ -65,12 +69,7 @@ std::vector<std::uint8_t> compressedData(std::span<const std::uint8_t> data, Com
     std::uint8_t buffer[65536];
     int status = Z_OK;
     while (status != Z_STREAM_END) {
-        if (stream.avail_in == 0 && consumed < data.size()) {
-            const std::size_t take = std::min(piece, data.size() - consumed);
-            stream.next_in = const_cast<Bytef*>(data.data() + consumed);
-            stream.avail_in = static_cast<uInt>(take);
-            consumed += take;
-        }
+        feedNextPiece(stream, data, consumed);
         stream.next_out = buffer;
         stream.avail_out = sizeof buffer;
         status = deflate(&stream, consumed == data.size() && stream.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH);

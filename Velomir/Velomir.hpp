@@ -14,7 +14,7 @@
 #include "Velomir/ASR/Offline/Canary/CanaryModels.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrConfig.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrError.hpp"
-#include "Velomir/ASR/Offline/Cohere/CohereMelSpectrogram.hpp"
+#include "Velomir/ASR/Offline/Cohere/CohereMelFeatures.hpp"
 #include "Velomir/ASR/Offline/Cohere/CoherePipeline.hpp"
 #include "Velomir/ASR/Offline/LongClipWindows.hpp"
 #include "Velomir/ASR/Offline/ModelOutputs.hpp"

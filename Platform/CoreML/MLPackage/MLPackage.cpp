@@ -165,7 +165,7 @@ ModelSpecification readModelSpecification(const std::filesystem::path& file, con
     const std::string source = file.string();
     if (model.specificationversion() > kHighestSpecificationVersion)
         throw MLModelError(MLModelError::Code::unsupported,
-                           "The model " + source + " has the specification version " +
+                           "The model " + source + " has the model format version " +
                                std::to_string(model.specificationversion()) + "; this platform reads up to " +
                                std::to_string(kHighestSpecificationVersion) + ".",
                            file);

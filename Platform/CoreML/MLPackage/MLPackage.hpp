@@ -1,16 +1,16 @@
 #pragma once
 // Model packages (.mlpackage), as coremltools writes them: "Manifest.json" (fileFormatVersion of
 // major 1, itemInfoEntries by identifier, rootModelIdentifier naming the entry whose "path", under
-// "Data/", is the model), the model specification ("Data/com.apple.CoreML/model.mlmodel", a
+// "Data/", is the model), the model description ("Data/com.apple.CoreML/model.mlmodel", a
 // CoreML.Specification.Model in the public protobuf schema) and "weights/weight.bin" beside it
 // (the MILBlob file WeightFile reads; "@model_path/" is the model's folder).
 //
-// One program form, two readers: the specification's ML program becomes the interpreter's own
+// One program form, two readers: the model description's ML program becomes the interpreter's own
 // Program and its description the schema entries a compiled bundle's metadata.json gives, so a
 // package loads through the same checks and kernels as a compiled bundle. Only ML programs run:
-// another model type, or a specification version above 9, fails with code unsupported naming it.
+// another model type, or a model format version above 9, fails with code unsupported naming it.
 //
-// Packages are downloaded input: the specification is parsed with a total byte limit of its
+// Packages are downloaded input: the model description is parsed with a total byte limit of its
 // size and a recursion limit, values nest at most as deep as the program text allows, every
 // immediate tensor's value count is checked against its shape, and the manifest's path and every
 // weight path stay inside the package (no "..", no absolute path, no link leading out).
@@ -23,10 +23,10 @@
 
 namespace coreml::mlpackage {
 
-// The highest specification version this platform reads (the iOS 18 format).
+// The highest model format version this platform reads (the iOS 18 format).
 inline constexpr std::int64_t kHighestSpecificationVersion = 9;
 
-// The model specification file the package's manifest names. Throws MLModelError code io for a
+// The model description file the package's manifest names. Throws MLModelError code io for a
 // missing or malformed manifest or a path that leaves the package.
 std::filesystem::path packageModelFile(const std::filesystem::path& package);
 
@@ -36,7 +36,7 @@ struct ModelSpecification {
     mlprogram::BundleMetadata metadata;
 };
 
-// Reads a model specification. Every weight file the program names ("@model_path/..." from the
+// Reads a model description. Every weight file the program names ("@model_path/..." from the
 // file's folder) must lie inside `root`, links resolved. Throws MLModelError: io naming the file
 // for damage, unsupported for a model this platform cannot run.
 ModelSpecification readModelSpecification(const std::filesystem::path& file, const std::filesystem::path& root);

@@ -76,7 +76,7 @@ void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A package as coremltools lays one out, its specification encoded from `text` by protoc and a
+// A package as coremltools lays one out, its model description encoded from `text` by protoc and a
 // weight file holding w = 3 at offset 64.
 fs::path writeFixturePackage(const fs::path& folder, const std::string& text,
                              const std::string& modelPath = "com.apple.CoreML/model.mlmodel") {
@@ -167,10 +167,10 @@ TEST(MLPackage, RefusesBrokenAndForeignPackagesNamingWhy) {
     };
     const std::vector<BrokenPackage> cases = {
         {"neural network", withText(neuralNetworkText), MLModelError::Code::unsupported, "neuralNetwork"},
-        {"newer specification",
+        {"newer model format",
          withText([] { return replaced(fixtureText(), "specificationVersion: 6", "specificationVersion: 10"); }),
-         MLModelError::Code::unsupported, "specification version 10"},
-        {"cut specification",
+         MLModelError::Code::unsupported, "model format version 10"},
+        {"cut model description",
          [](const fs::path& folder) {
              const auto file = writeFixturePackage(folder, fixtureText()) / "Data/com.apple.CoreML/model.mlmodel";
              fs::resize_file(file, fs::file_size(file) / 2);

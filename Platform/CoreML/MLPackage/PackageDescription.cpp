@@ -1,5 +1,5 @@
-// A model specification's description (Model.proto, FeatureTypes.proto) as the schema entries a
-// compiled bundle's metadata gives, and the bounded parse of the specification file.
+// A model description's description (Model.proto, FeatureTypes.proto) as the schema entries a
+// compiled bundle's metadata gives, and the bounded parse of the model description file.
 #include "Platform/CoreML/MLPackage/PackageSchema.hpp"
 
 #include "Platform/CoreML/MLModelError.hpp"
@@ -143,7 +143,7 @@ CoreML::Specification::Model parseSpecification(const std::filesystem::path& fil
     if (size < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0)
         throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": it is not a file.", file);
     if (size > INT_MAX)
-        throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": a specification holds at most 2 GiB.", file);
+        throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": a model description holds at most 2 GiB.", file);
     google::protobuf::io::FileInputStream stream(descriptor);
     google::protobuf::io::CodedInputStream coded(&stream);
     // Nothing past the file's own size is read, and nesting stays bounded.
@@ -152,7 +152,7 @@ CoreML::Specification::Model parseSpecification(const std::filesystem::path& fil
     CoreML::Specification::Model model;
     if (!model.ParseFromCodedStream(&coded) || !coded.ConsumedEntireMessage())
         throw MLModelError(MLModelError::Code::io,
-                           "The model specification " + file.string() + " is damaged: it is no complete Core ML model.",
+                           "The model description " + file.string() + " is damaged: it is no complete Core ML model.",
                            file);
     if (stream.GetErrno() != 0)
         throw MLModelError(MLModelError::Code::io, "Cannot read " + file.string() + ": " + std::strerror(stream.GetErrno()), file);

@@ -1,4 +1,4 @@
-// The ML program of a model specification (MIL.proto) as the interpreter's Program, the same form
+// The ML program of a model description (MIL.proto) as the interpreter's Program, the same form
 // the program text's parser builds; see PackageSchema.hpp.
 #include "Platform/CoreML/MLPackage/PackageSchema.hpp"
 

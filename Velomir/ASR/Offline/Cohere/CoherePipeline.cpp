@@ -75,7 +75,7 @@ void checkDecoding(const CoherePipeline::Decoding& decoding) {
 
 }  // namespace
 
-CoherePipeline::CoherePipeline(CohereMelSpectrogram melExtractor) : melExtractor_(std::move(melExtractor)) {
+CoherePipeline::CoherePipeline(CohereMelFeatures melExtractor) : melExtractor_(std::move(melExtractor)) {
     if (melExtractor_.config().nMels < Config::melBins)
         throw CohereAsrError::invalidInput("the front end has " + std::to_string(melExtractor_.config().nMels) +
                                            " mel channels; the encoder takes 128");
@@ -122,7 +122,7 @@ std::vector<std::int64_t> CoherePipeline::decodeWindow(std::span<const float> au
                                                        const Decoding& decoding, double& encoderSeconds,
                                                        double& decoderSeconds) {
     auto features = melExtractor_.compute(audio);
-    auto fitted = CohereMelSpectrogram::padOrTrim(std::move(features.mel), features.validFrames, Config::featureFrames);
+    auto fitted = CohereMelFeatures::padOrTrim(std::move(features.mel), features.validFrames, Config::featureFrames);
     if (fitted.validFrames < 1) throw CohereAsrError::invalidInput("Audio too short to extract mel features");
     const auto encodeStart = Clock::now();
     const auto [states, length] = encode(fitted.mel, fitted.validFrames, *models.encoder);

@@ -8,7 +8,7 @@
 // UTF-8. The models come from folders the caller names (CohereModels.cpp); the pipeline itself
 // reads no file and writes no log. One call at a time per pipeline.
 #include "Velomir/ASR/Offline/Cohere/CohereAsrConfig.hpp"
-#include "Velomir/ASR/Offline/Cohere/CohereMelSpectrogram.hpp"
+#include "Velomir/ASR/Offline/Cohere/CohereMelFeatures.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include "Platform/CoreML/MLModelConfiguration.hpp"
@@ -75,7 +75,7 @@ public:
     static TokenVocabulary loadVocabulary(const std::filesystem::path& directory);
 
     // CohereAsrError::invalidInput for a front end of fewer than 128 mel channels.
-    explicit CoherePipeline(CohereMelSpectrogram melExtractor);
+    explicit CoherePipeline(CohereMelFeatures melExtractor);
 
     // The first 35 s of the clip. CohereAsrError::invalidInput for a clip of no whole frame, or
     // maxNewTokens below -10.
@@ -120,7 +120,7 @@ private:
     std::vector<std::int64_t> decodeWindow(std::span<const float> audio, const LoadedModels& models,
                                            const Decoding& decoding, double& encoderSeconds, double& decoderSeconds);
 
-    CohereMelSpectrogram melExtractor_;
+    CohereMelFeatures melExtractor_;
     std::mutex mutex_;
     int lastDecoderSteps_ = 0;
 };

@@ -103,7 +103,7 @@ CoherePipeline::LoadedModels modelsOf(const fs::path& folder, Variant variant = 
     return CoherePipeline::loadModels(folder, folder, folder, variant, coreml::MLComputeUnits::cpuOnly);
 }
 
-CoherePipeline standardPipeline() { return CoherePipeline(CohereMelSpectrogram(CohereMelSpectrogram::Config::standard())); }
+CoherePipeline standardPipeline() { return CoherePipeline(CohereMelFeatures(CohereMelFeatures::Config::standard())); }
 
 TEST(CohereModels, LoadingChecksTheDecoderAndTheVocabulary) {
     testhub::TemporaryFolder folder;
@@ -199,9 +199,9 @@ TEST(CoherePipeline, StepBudgetsAndRefusals) {
               "Invalid input: Audio too short to extract mel features");
     EXPECT_EQ(errorOf([&] { pipeline.transcribe(clip, models, {.maxNewTokens = -11}); }),
               "Invalid input: maxNewTokens must be at least -10, not -11");
-    auto narrow = CohereMelSpectrogram::Config::standard();
+    auto narrow = CohereMelFeatures::Config::standard();
     narrow.nMels = 80;
-    EXPECT_EQ(errorOf([&] { CoherePipeline{CohereMelSpectrogram(narrow)}; }),
+    EXPECT_EQ(errorOf([&] { CoherePipeline{CohereMelFeatures(narrow)}; }),
               "Invalid input: the front end has 80 mel channels; the encoder takes 128");
 
     const auto noLogits = modelsOf(generatedSet("no-logits", {.omittedOutput = "logits"}));

@@ -48,7 +48,7 @@
 // at once (StreamingNemotronMultilingualAsrManagerCommit.cpp): ids, timing on the 80 ms grid
 // (tags get none), the bias's history, the first tag's language. The decoder state is written back
 // only when the whole chunk succeeded. With the batched joint loaded and projected frames, the
-// chunk is decoded speculatively instead (StreamingNemotronMultilingualAsrManagerSpeculative.cpp:
+// chunk is decoded speculatively instead (StreamingNemotronMultilingualAsrManagerBatchedJoint.cpp:
 // K frames a window, blank runs passed over, a hit frame drained by the step paths).
 //
 // Blank-span rescue (StreamingNemotronMultilingualAsrManagerBlankRescue.cpp): loud stretches that
@@ -333,7 +333,7 @@ private:
                              const StepPathFailures& failures);
     // The "token" and "token_length" inputs for `token`: the reusable buffers, or new arrays.
     std::pair<ArrayRef, ArrayRef> tokenInputsLocked(std::int32_t token, bool fresh) const;
-    // Speculative (StreamingNemotronMultilingualAsrManagerSpeculative.cpp).
+    // Speculative (StreamingNemotronMultilingualAsrManagerBatchedJoint.cpp).
     bool speculativeDecodingChosenLocked(const ChunkDecoding& chunk) const;
     void decodeChunkSpeculativelyLocked(ChunkDecoding& chunk);
     void drainHitFrameLocked(std::int64_t frame, ChunkDecoding& chunk);

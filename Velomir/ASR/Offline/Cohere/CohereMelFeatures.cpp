@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Offline/Cohere/CohereMelSpectrogram.hpp"
+#include "Velomir/ASR/Offline/Cohere/CohereMelFeatures.hpp"
 
 #include "Velomir/ASR/Offline/Cohere/CohereAsrConfig.hpp"
 
@@ -18,13 +18,13 @@ int powerOfTwoHolding(int length) {
 
 }  // namespace
 
-CohereMelSpectrogram::Config CohereMelSpectrogram::Config::standard() {
+CohereMelFeatures::Config CohereMelFeatures::Config::standard() {
     namespace Mel = CohereAsrConfig::MelSpec;
     return {CohereAsrConfig::sampleRate, 400, Mel::hopLength, Mel::nMels, Mel::fMin, Mel::fMax, Mel::preemph,
             2.0f, 5.9604645e-08f, 1e-5f};
 }
 
-CohereMelSpectrogram::CohereMelSpectrogram(Config config) : config_(config) {
+CohereMelFeatures::CohereMelFeatures(Config config) : config_(config) {
     if (config_.winLength < 2) throw std::invalid_argument("the Cohere front end needs a window of 2 samples or more");
     if (config_.hopLength < 1) throw std::invalid_argument("the Cohere front end needs a hop of 1 sample or more");
     nFFT_ = powerOfTwoHolding(config_.winLength);
@@ -45,18 +45,18 @@ CohereMelSpectrogram::CohereMelSpectrogram(Config config) : config_(config) {
     if (!spectrogram_->hasFFTSetup()) throw std::runtime_error("FFT setup failed for n=" + std::to_string(nFFT_));
 }
 
-int CohereMelSpectrogram::validFrameCount(long long sampleCount) const {
+int CohereMelFeatures::validFrameCount(long long sampleCount) const {
     return int(std::max(sampleCount, 0LL) / config_.hopLength);
 }
 
-std::vector<float> CohereMelSpectrogram::paddedWindow() const {
+std::vector<float> CohereMelFeatures::paddedWindow() const {
     std::vector<float> padded(std::size_t(nFFT_), 0.0f);
     const auto& window = spectrogram_->hannWindow();
     std::copy(window.begin(), window.end(), padded.begin() + (nFFT_ - config_.winLength) / 2);
     return padded;
 }
 
-CohereMelSpectrogram::Output CohereMelSpectrogram::compute(std::span<const float> samples) const {
+CohereMelFeatures::Output CohereMelFeatures::compute(std::span<const float> samples) const {
     const auto channels = std::size_t(std::max(config_.nMels, 0));
     const int valid = validFrameCount((long long)samples.size());
     const int frames = valid + 1;  // (N + 2 (nFFT / 2) - nFFT) / hop + 1 with an even nFFT
@@ -82,7 +82,7 @@ CohereMelSpectrogram::Output CohereMelSpectrogram::compute(std::span<const float
     return output;
 }
 
-CohereMelSpectrogram::Output CohereMelSpectrogram::padOrTrim(std::vector<std::vector<float>> mel, int validFrames,
+CohereMelFeatures::Output CohereMelFeatures::padOrTrim(std::vector<std::vector<float>> mel, int validFrames,
                                                              int targetFrames) {
     if (mel.empty()) return {std::move(mel), 0};
     const auto target = std::size_t(std::max(targetFrames, 0));

@@ -14,7 +14,7 @@
 
 namespace velomir {
 
-class CohereMelSpectrogram {
+class CohereMelFeatures {
 public:
     struct Config {
         int sampleRate;
@@ -41,7 +41,7 @@ public:
     // std::invalid_argument for a window below 2 samples, a hop below 1, or a configuration the
     // spectrogram refuses; std::runtime_error ("FFT setup failed for n=512") when no transform
     // of that size can be prepared.
-    explicit CohereMelSpectrogram(Config config);
+    explicit CohereMelFeatures(Config config);
 
     Output compute(std::span<const float> samples) const;
     // max(count, 0) / hopLength.

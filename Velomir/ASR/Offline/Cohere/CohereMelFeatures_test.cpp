@@ -1,4 +1,4 @@
-#include "Velomir/ASR/Offline/Cohere/CohereMelSpectrogram.hpp"
+#include "Velomir/ASR/Offline/Cohere/CohereMelFeatures.hpp"
 
 #include "Velomir/Foundation/testdata/Float64Reference.hpp"
 
@@ -10,7 +10,7 @@
 namespace velomir {
 namespace {
 
-CohereMelSpectrogram standard() { return CohereMelSpectrogram(CohereMelSpectrogram::Config::standard()); }
+CohereMelFeatures standard() { return CohereMelFeatures(CohereMelFeatures::Config::standard()); }
 
 // A rising chirp and a low hum over deterministic noise, so every channel (the lowest, which
 // pre-emphasis all but removes, too) holds energy well above the guard and the 32-bit transform.
@@ -27,14 +27,14 @@ std::vector<float> chirp(std::size_t count) {
     return samples;
 }
 
-TEST(CohereMelSpectrogram, WindowSitsInTheMiddleOfThePowerOfTwo) {
+TEST(CohereMelFeatures, WindowSitsInTheMiddleOfThePowerOfTwo) {
     struct Case {
         int winLength, nFFT, firstNonzero;
     };
     for (const Case c : {Case{400, 512, 57}, Case{512, 512, 1}, Case{257, 512, 128}}) {
-        auto config = CohereMelSpectrogram::Config::standard();
+        auto config = CohereMelFeatures::Config::standard();
         config.winLength = c.winLength;
-        const CohereMelSpectrogram mel(config);
+        const CohereMelFeatures mel(config);
         EXPECT_EQ(mel.nFFT(), c.nFFT) << c.winLength;
         const auto window = mel.paddedWindow();
         ASSERT_EQ(window.size(), std::size_t(c.nFFT));
@@ -42,15 +42,15 @@ TEST(CohereMelSpectrogram, WindowSitsInTheMiddleOfThePowerOfTwo) {
         const auto first = std::find_if(window.begin(), window.end(), [](float w) { return w > 0; });
         EXPECT_EQ(first - window.begin(), c.firstNonzero) << c.winLength;
     }
-    auto two = CohereMelSpectrogram::Config::standard();
+    auto two = CohereMelFeatures::Config::standard();
     two.winLength = 2;
-    EXPECT_EQ(CohereMelSpectrogram(two).nFFT(), 2);
-    auto tooShort = CohereMelSpectrogram::Config::standard();
+    EXPECT_EQ(CohereMelFeatures(two).nFFT(), 2);
+    auto tooShort = CohereMelFeatures::Config::standard();
     tooShort.winLength = 1;
-    EXPECT_THROW(CohereMelSpectrogram{tooShort}, std::invalid_argument);
+    EXPECT_THROW(CohereMelFeatures{tooShort}, std::invalid_argument);
 }
 
-TEST(CohereMelSpectrogram, FramesAndValidFrames) {
+TEST(CohereMelFeatures, FramesAndValidFrames) {
     const auto mel = standard();
     struct Case {
         std::size_t samples;
@@ -85,7 +85,7 @@ std::vector<float> hummingNoise(std::size_t count) {
     return samples;
 }
 
-TEST(CohereMelSpectrogram, MatchesTheFloat64DefinitionAfterNormalization) {
+TEST(CohereMelFeatures, MatchesTheFloat64DefinitionAfterNormalization) {
     const auto samples = hummingNoise(16000);
     // Computed in float64 from the definition (testdata/cohere_mel_reference.py).
     const auto reference = testing::float64Reference("Velomir/ASR/Offline/Cohere/testdata/cohere_mel_reference.py", samples);
@@ -98,20 +98,20 @@ TEST(CohereMelSpectrogram, MatchesTheFloat64DefinitionAfterNormalization) {
             ASSERT_NEAR(output.mel[m][t], reference[m * frames + t], 1e-4) << "channel " << m << " frame " << t;
 }
 
-TEST(CohereMelSpectrogram, FitsToTheEncodersFrames) {
+TEST(CohereMelFeatures, FitsToTheEncodersFrames) {
     const auto mel = standard();
     const auto long35 = mel.compute(std::vector<float>(560000, 0.01f));
     EXPECT_EQ(long35.mel[0].size(), 3501u);
-    const auto fitted = CohereMelSpectrogram::padOrTrim(long35.mel, long35.validFrames, 3500);
+    const auto fitted = CohereMelFeatures::padOrTrim(long35.mel, long35.validFrames, 3500);
     EXPECT_EQ(fitted.mel[0].size(), 3500u);
     EXPECT_EQ(fitted.validFrames, 3500);
-    const auto padded = CohereMelSpectrogram::padOrTrim({{1, 2}, {3, 4}}, 2, 4);
+    const auto padded = CohereMelFeatures::padOrTrim({{1, 2}, {3, 4}}, 2, 4);
     EXPECT_EQ(padded.mel, (std::vector<std::vector<float>>{{1, 2, 0, 0}, {3, 4, 0, 0}}));
     EXPECT_EQ(padded.validFrames, 2);
-    EXPECT_EQ(CohereMelSpectrogram::padOrTrim({}, 5, 3500).validFrames, 0);
+    EXPECT_EQ(CohereMelFeatures::padOrTrim({}, 5, 3500).validFrames, 0);
 }
 
-TEST(CohereMelSpectrogram, SlaneyScaleOfTheFilterbank) {
+TEST(CohereMelFeatures, SlaneyScaleOfTheFilterbank) {
     // Channel m peaks at the frequency of mel point m + 1 of 130 even steps up to 8000 Hz, mel
     // 15 + ln 8 / 0.068751775; the scale is linear to 1000 Hz (mel 15), so 500 Hz is mel 7.5.
     const auto mel = standard();

@@ -1,6 +1,6 @@
 // Log-mel features of one minute of 16 kHz audio with the default configuration, and the Cohere
 // recognizer's normalized front end over the same minute; reports the frames computed per second.
-#include "Velomir/ASR/Offline/Cohere/CohereMelSpectrogram.hpp"
+#include "Velomir/ASR/Offline/Cohere/CohereMelFeatures.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +37,7 @@ void BM_MelComputeFlatOneMinute(benchmark::State& state) { melOfOneMinute(state,
 
 void BM_CohereMelOneMinute(benchmark::State& state) {
     const auto samples = oneMinuteOfTones();
-    const velomir::CohereMelSpectrogram mel(velomir::CohereMelSpectrogram::Config::standard());
+    const velomir::CohereMelFeatures mel(velomir::CohereMelFeatures::Config::standard());
     std::int64_t frames = 0;
     for (auto _ : state) {
         auto features = mel.compute(samples);

@@ -1,37 +1,64 @@
-// say: the natural voice (the Pocket english pack) speaking a text into a WAV file.
-#include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
-#include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
+// say: a synthesizer of the speech package speaking a text into a WAV file, chosen by its name.
 #include "tools/velomir-dev/CommandGroup.hpp"
+#include "tools/velomir-dev/SayEngine.hpp"
 
+#include "Velomir/Audio/AudioWAV.hpp"
+
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <string>
 
 namespace velomirdev {
+
+SayEngine pocketSayEngine();
+
 namespace {
 
-// The voice the english pack is read with in the application.
-constexpr const char* kVoice = "azelma";
+// Every engine `say` knows, in the order `help say` lists them.
+const std::vector<SayEngine>& sayEngines() {
+    static const std::vector<SayEngine> engines{pocketSayEngine()};
+    return engines;
+}
+
+std::string engineNames() {
+    std::string names;
+    for (const auto& engine : sayEngines()) names += (names.empty() ? "" : ", ") + std::string(engine.name);
+    return names;
+}
 
 void runSay(commandline::CommandArguments& arguments) {
-    const auto output = arguments.value("-o");
-    const auto text = arguments.positional("TEXT");
-    arguments.finish();
-    if (!output) throw commandline::UsageError("missing -o FILE.wav");
-
-    velomir::PocketTtsManager manager(kVoice, velomir::PocketTtsLanguage::english, std::nullopt,
-                                      velomir::PocketTtsPrecision::fp16, velomir::PocketTtsModelPlacement::gpu);
-    manager.initialize();
-    manager.synthesizeToFile(text, *output, std::nullopt, true, velomir::PocketTtsConstants::chunkTargetTokens,
-                             velomir::PocketTtsConstants::defaultTemperature);
-    std::cout << *output << "\n";
+    const auto name = arguments.positional("ENGINE");
+    for (const auto& engine : sayEngines()) {
+        if (engine.name == name) return engine.run(arguments);
+    }
+    throw commandline::UsageError("unknown engine '" + name + "' (known: " + engineNames() + ")");
 }
 
 }  // namespace
 
+std::filesystem::path requiredOutputFile(commandline::CommandArguments& arguments) {
+    const auto output = arguments.value("-o");
+    if (!output) throw commandline::UsageError("missing -o FILE.wav");
+    return *output;
+}
+
+void writeSpeechFile(std::string_view engine, std::span<const float> samples, double sampleRate,
+                     const std::filesystem::path& file) {
+    const auto bytes = velomir::AudioWAV::pcm16Data(samples, sampleRate, false);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(samples.size()) / sampleRate);
+    std::cout << engine << ": " << samples.size() << " samples at " << sampleRate << " Hz (" << seconds << " s) -> "
+              << file.string() << "\n";
+}
+
 CommandGroup sayGroup() {
-    return {"say",
-            "speaks a text with the natural voice (PocketTtsManager, english pack)",
-            {{"say TEXT -o FILE.wav", std::string("writes the speech as a 24 kHz WAV file, in the voice ") + kVoice}},
-            runSay};
+    std::vector<CommandUsage> commands;
+    for (const auto& engine : sayEngines()) commands.push_back({std::string(engine.synopsis), std::string(engine.summary)});
+    return {"say", "speaks a text with one of the package's synthesizers into a WAV file", std::move(commands), runSay};
 }
 
 }  // namespace velomirdev

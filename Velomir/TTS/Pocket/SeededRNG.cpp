@@ -1,16 +1,14 @@
 #include "Velomir/TTS/Pocket/SeededRNG.hpp"
 
+#include "Velomir/Foundation/SplitMix64.hpp"
+
 #include <bit>
 
 namespace velomir {
 
 SeededRNG::SeededRNG(std::uint64_t seed) {
-    for (std::uint64_t k = 1; k <= 4; ++k) {
-        std::uint64_t z = seed + k * 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        state[k - 1] = z ^ (z >> 31);
-    }
+    SplitMix64 seeding(seed);
+    for (auto& word : state) word = seeding.next();
 }
 
 std::uint64_t SeededRNG::next() {

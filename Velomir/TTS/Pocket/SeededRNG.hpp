@@ -1,5 +1,5 @@
 #pragma once
-// The noise source of every Pocket voice path: SplitMix64 seeding and xoshiro256** 1.0, so a
+// The noise source of every Pocket voice path: the package's SplitMix64 seeding xoshiro256** 1.0, so a
 // seed always gives the same sequence. Usable with the standard random distributions.
 #include <array>
 #include <cstdint>

@@ -106,6 +106,19 @@ TEST_F(Supertonic3ManagerTest, JoinsChunksWithThePause) {
     EXPECT_EQ(none.samples.size(), 2 * 57330u);
 }
 
+TEST_F(Supertonic3ManagerTest, TheSpeedScalesTheDurations) {
+    const auto speaker = manager();
+    const struct {
+        float speed, duration;
+    } rows[] = {{1.0f, 1.2f}, {2.0f, 0.6f}, {0.5f, 2.4f}, {0.0f, 24.0f}, {-3.0f, 24.0f}, {100.0f, 0.05f},
+                {std::numeric_limits<float>::quiet_NaN(), 24.0f}};
+    for (const auto& row : rows) {
+        const auto speech = speaker->synthesize("Hi", "en", voice(0), 0, row.speed, 0);  // "<en>Hi.</en>": 12 tokens
+        EXPECT_NEAR(speech.duration, row.duration, 1e-5f) << row.speed;
+        EXPECT_EQ(speech.samples.size(), static_cast<std::size_t>(speech.duration * 44100.0f)) << row.speed;
+    }
+}
+
 TEST_F(Supertonic3ManagerTest, ChunksKoreanAndJapaneseShorter) {
     const auto speaker = manager();
     const std::string text(60, 'a');  // one word of 60 characters, then one more
@@ -152,8 +165,14 @@ TEST_F(Supertonic3ManagerTest, RefusesWhatItCannotSpeak) {
     EXPECT_EQ(code("Hello", "en", 0, 1, &shortStyle),
               "Supertonic3 tensor tensor shape mismatch: expected [1, 50, 256], got len=100 (Supertonic3 makeFloat32 "
               "tensor shape mismatch: expected 12800 (shape [1, 50, 256]), got 100)");
-    // A text past the largest bucket: 60 s of speech is 862 frames.
-    EXPECT_EQ(code("Hello", "en", 0, 1, nullptr), "(spoke)");
+    // Speed 0 divides by 0.05: "<en>Hello, ...</en>" of 80 tokens lasts 160 s, past the largest bucket.
+    try {
+        fresh.synthesize(std::string(70, 'x'), "en", voice(0), 1, 0.0f, 0);
+        ADD_FAILURE() << "spoke past the largest bucket";
+    } catch (const Supertonic3Error& error) {
+        EXPECT_STREQ(error.what(), "Supertonic3 vector_estimator inference failed: latent length 2297 exceeds largest "
+                                   "ANE bucket 512; use a dynamic VectorEstimator");
+    }
 
     fresh.cleanup();
     EXPECT_EQ(code("Hello", "en", 0), "Supertonic3 manager has not been initialized. Call initialize() first.");

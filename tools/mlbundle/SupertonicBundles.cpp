@@ -17,6 +17,10 @@ const Shape kMaskShape{1, 1, kTokens};
 
 enum class Weights { fp16, int8, int4 };
 
+std::string outputName(const SupertonicBundles& layout, const std::string& name) {
+    return layout.renamedOutput == name ? name + "_x" : name;
+}
+
 struct Common {
     std::string ids, mask;
 };
@@ -32,7 +36,7 @@ void writeDurationPredictor(const fs::path& file, const SupertonicBundles& layou
     auto tokens = b.op("reduce_sum", {{"x", text.mask}, {"axes", b.integers("token_axes", {1, 2})},
                                       {"keep_dims", b.flag("keep_token_axes", false)}},
                        {"live_tokens", DataType::float32, {1}});
-    b.output(b.op("mul", {{"x", tokens}, {"y", b.real("seconds_per_token", 0.1)}}, {"duration", DataType::float32, {1}}));
+    b.output(b.op("mul", {{"x", tokens}, {"y", b.real("seconds_per_token", 0.1)}}, {outputName(layout, "duration"), DataType::float32, {1}}));
     b.write(file);
 }
 
@@ -43,7 +47,7 @@ void writeTextEncoder(const fs::path& file, const SupertonicBundles& layout) {
     auto level = b.op("reduce_mean", {{"x", style}, {"axes", b.integers("style_axes", {1, 2})},
                                       {"keep_dims", b.flag("keep_style_axes", true)}},
                       {"level", DataType::float32, {1, 1, 1}});
-    b.output(b.op("mul", {{"x", text.mask}, {"y", level}}, {"text_emb", DataType::float32, kMaskShape}));
+    b.output(b.op("mul", {{"x", text.mask}, {"y", level}}, {outputName(layout, "text_emb"), DataType::float32, kMaskShape}));
     b.write(file);
 }
 
@@ -81,7 +85,7 @@ void writeVectorEstimator(const fs::path& file, const SupertonicBundles& layout,
     auto pull = b.op("mul", {{"x", level}, {"y", b.real("pull_weight", 0.5)}}, {"pull", DataType::float32, {1, 1, 1}});
     auto halved = b.op("mul", {{"x", latent}, {"y", half}}, {"halved", DataType::float32, latentShape});
     auto pulled = b.op("add", {{"x", halved}, {"y", pull}}, {"pulled", DataType::float32, latentShape});
-    b.output(b.op("mul", {{"x", pulled}, {"y", mask}}, {"denoised_latent", DataType::float32, latentShape}),
+    b.output(b.op("mul", {{"x", pulled}, {"y", mask}}, {outputName(layout, "denoised_latent"), DataType::float32, latentShape}),
              {1, kChannels, length ? length : 128});
     b.write(file);
 }
@@ -102,7 +106,7 @@ void writeVocoder(const fs::path& file, const SupertonicBundles& layout) {
     auto frames = b.op("mul", {{"x", levels}, {"y", toneWeight}},
                        {"frames", DataType::float32, {1, kFlexible, kSupertonicFrameSamples}});
     b.output(b.op("reshape", {{"x", frames}, {"shape", b.integers("wav_shape", {1, -1})}},
-                  {"wav", DataType::float32, {1, kFlexible}}),
+                  {outputName(layout, "wav"), DataType::float32, {1, kFlexible}}),
              {1, 16 * kSupertonicFrameSamples});
     b.write(file);
 }

@@ -19,6 +19,7 @@
 //   voice_styles/F1 ... M5.json (every value of voice k, F1 first, is 0.05 (k + 1)).
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace mlbundle {
@@ -26,6 +27,8 @@ namespace mlbundle {
 struct SupertonicBundles {
     std::string opset = "ios17";
     int sampleRate = 44100;  // tts.json's "ae.sample_rate"
+    // "duration", "text_emb", "denoised_latent" or "wav" written as "<name>_x" instead.
+    std::optional<std::string> renamedOutput = {};
 };
 
 inline constexpr std::int64_t kSupertonicFrameSamples = 3072;

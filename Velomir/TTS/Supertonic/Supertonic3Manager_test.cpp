@@ -178,6 +178,28 @@ TEST_F(Supertonic3ManagerTest, RefusesWhatItCannotSpeak) {
     EXPECT_EQ(code("Hello", "en", 0), "Supertonic3 manager has not been initialized. Call initialize() first.");
 }
 
+TEST_F(Supertonic3ManagerTest, AMissingOutputNamesItsStage) {
+    const struct {
+        const char* output;
+        const char* message;
+    } rows[] = {
+        {"duration", "Supertonic3 duration_predictor inference failed: missing 'duration' output"},
+        {"text_emb", "Supertonic3 text_encoder inference failed: missing 'text_emb' output"},
+        {"denoised_latent", "Supertonic3 vector_estimator inference failed: missing 'denoised_latent' output"},
+        {"wav", "Supertonic3 vocoder inference failed: missing 'wav' output"},
+    };
+    for (const auto& row : rows) {
+        fs::remove_all(repository());
+        mlbundle::writeSupertonicBundles(repository(), {.renamedOutput = row.output});
+        try {
+            manager()->synthesize("Hello", "en", voice(0), 1, 1.0f, 0);
+            ADD_FAILURE() << row.output;
+        } catch (const Supertonic3Error& error) {
+            EXPECT_STREQ(error.what(), row.message);
+        }
+    }
+}
+
 TEST_F(Supertonic3ManagerTest, ABrokenIndexerLeavesTheManagerUninitialized) {
     foundation::writeFileAtomically(repository() / "unicode_indexer.json", "{\"a\": 1}");
     Supertonic3Manager broken(models(), MLComputeUnits::all, VE::defaultOption());

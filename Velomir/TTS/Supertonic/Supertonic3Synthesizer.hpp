@@ -15,8 +15,10 @@
 #include "Velomir/TTS/Supertonic/Supertonic3UnicodeProcessor.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3VoiceStyle.hpp"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 

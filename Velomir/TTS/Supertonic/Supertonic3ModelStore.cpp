@@ -3,12 +3,11 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3Files.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3ResourceDownloader.hpp"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace velomir {
 
@@ -27,13 +26,7 @@ coreml::MLModelConfiguration configurationWith(coreml::MLComputeUnits units) {
 constexpr std::uintmax_t kMaximumConfigBytes = 1u << 20;
 
 Supertonic3Config readConfig(const fs::path& file) {
-    const auto size = fs::file_size(file);
-    if (size > kMaximumConfigBytes) throw std::runtime_error("file of " + std::to_string(size) + " bytes is too large");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Supertonic3Config::decode(std::move(text).str());
+    return Supertonic3Config::decode(Supertonic3Files::readText(file, kMaximumConfigBytes));
 }
 
 bool storeFileExists(const fs::path& path) {

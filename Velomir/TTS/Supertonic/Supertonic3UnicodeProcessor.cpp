@@ -4,14 +4,12 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3Files.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace velomir {
@@ -113,16 +111,9 @@ Supertonic3UnicodeProcessor::Result Supertonic3UnicodeProcessor::process(const s
 }
 
 std::vector<std::int64_t> readSupertonic3Indexer(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) throw std::runtime_error(error.message());
-    if (size > kMaximumIndexerBytes) throw std::runtime_error("file of " + std::to_string(size) + " bytes is too large");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string text = Supertonic3Files::readText(path, kMaximumIndexerBytes);
     try {
-        const auto root = nlohmann::json::parse(std::move(text).str());
+        const auto root = nlohmann::json::parse(text);
         if (!root.is_array()) throw std::runtime_error("not a JSON array");
         std::vector<std::int64_t> indexer;
         indexer.reserve(root.size());

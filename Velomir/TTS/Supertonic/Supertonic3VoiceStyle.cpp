@@ -2,11 +2,10 @@
 
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3Files.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace velomir {
@@ -40,19 +39,6 @@ nlohmann::ordered_json encodeComponent(const Supertonic3VoiceStyleData::Componen
     object["dims"] = component.dims;
     object["type"] = component.type;
     return object;
-}
-
-std::string readWhole(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) throw std::runtime_error(error.message());
-    if (size > kMaximumFileBytes) throw std::runtime_error("file of " + std::to_string(size) + " bytes is too large");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read the file");
-    return std::move(text).str();
 }
 
 }  // namespace
@@ -91,7 +77,7 @@ Supertonic3VoiceStyle Supertonic3VoiceStyle::load(const std::filesystem::path& f
     const std::string path = file.string();
     std::string text;
     try {
-        text = readWhole(file);
+        text = Supertonic3Files::readText(file, kMaximumFileBytes);
     } catch (const std::exception& error) {
         throw Supertonic3Error::voiceStyleLoadFailed(path, error.what());
     }

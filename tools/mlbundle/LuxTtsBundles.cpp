@@ -45,8 +45,12 @@ void writeFmDecoder(const fs::path& bundle, const LuxTtsBundles& layout) {
     net.input("padding_mask", {1, kFrames});
     const Value toTarget = net.op("sub", {{"x", net.real("target", layout.target)}, {"y", x.name}}, "to_target",
                                   {1, kFrames, kWidth});
-    const Value remaining = net.op("sub", {{"x", net.real("one", 1)}, {"y", t.name}}, "remaining", {1});
-    net.output(net.binary("real_div", toTarget, remaining, "v"));
+    if (layout.noisyDecoder) {
+        net.output(net.unary("identity", toTarget, "v"));
+    } else {
+        const Value remaining = net.op("sub", {{"x", net.real("one", 1)}, {"y", t.name}}, "remaining", {1});
+        net.output(net.binary("real_div", toTarget, remaining, "v"));
+    }
     p.builder.write(bundle);
 }
 
@@ -61,8 +65,11 @@ void writeVocoder(const fs::path& bundle, std::int64_t frames, const LuxTtsBundl
     std::vector<double> tone(kHop);
     for (std::int64_t n = 0; n < kHop; ++n)
         tone[std::size_t(n)] = layout.toneAmplitude * std::sin(2 * std::numbers::pi * 5.0 * double(n) / double(kHop));
-    const Value sounded = net.binary("mul", gate, net.weight("tone", {1, 1, kHop}, tone), "frames");
-    net.output(net.reshape(sounded, {1, frames * kHop}, "audio"));
+    const Value sounded = net.binary("mul", gate, net.weight("tone", {1, 1, kHop}, tone), "sounded");
+    const Value band1 = net.sliceByIndex(mel, {0, 1, 0}, {1, 2, frames}, "band1");
+    const Value offset = net.withScalar("mul", net.reshape(band1, {1, frames, 1}, "band1_column"), 0.001, "offset");
+    const Value shifted = net.binary("add", sounded, offset, "frames");
+    net.output(net.reshape(shifted, {1, frames * kHop}, "audio"));
     p.builder.write(bundle);
 }
 

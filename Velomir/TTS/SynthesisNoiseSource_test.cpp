@@ -20,7 +20,7 @@ TEST(SynthesisNoiseSource, SeedZeroIsTheFixedStateAndItsFirstValueIsKnown) {
     SynthesisNoiseSource source(0);
     EXPECT_NEAR(source.nextGaussian(), -0.53838, 1e-5);
     // Two draws per value, the sine half never used.
-    EXPECT_EQ(source.state(), SynthesisNoiseSource::zeroSeedState + 4 * SplitMix64::increment);
+    EXPECT_EQ(source.state(), SynthesisNoiseSource::zeroSeedState + 2 * SplitMix64::increment);
 }
 
 TEST(SynthesisNoiseSource, AZeroUniformIsRaisedToTheSmallestNormalDouble) {

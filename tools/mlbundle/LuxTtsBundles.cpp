@@ -15,14 +15,14 @@ namespace {
 
 constexpr std::int64_t kSlots = 256, kFrames = 1024, kWidth = 100, kHop = 512;
 
-struct Program {
+struct LuxTtsProgram {
     BundleBuilder builder{"main", "ios17"};
     NetworkDescription description{.kind = "luxtts", .computeType = DataType::float32, .settings = {}};
     NetworkWriter net{builder, description};
 };
 
 void writeTextEncoder(const fs::path& bundle) {
-    Program p;
+    LuxTtsProgram p;
     auto& net = p.net;
     const Value tokens{p.builder.input("tokens", DataType::int32, {1, kSlots}), {1, kSlots}, DataType::int32};
     net.input("padding_mask", {1, kSlots});
@@ -35,7 +35,7 @@ void writeTextEncoder(const fs::path& bundle) {
 }
 
 void writeFmDecoder(const fs::path& bundle, const LuxTtsBundles& layout) {
-    Program p;
+    LuxTtsProgram p;
     auto& net = p.net;
     const Value t = net.input("t", {1});
     const Value x = net.input("x", {1, kFrames, kWidth});
@@ -55,7 +55,7 @@ void writeFmDecoder(const fs::path& bundle, const LuxTtsBundles& layout) {
 }
 
 void writeVocoder(const fs::path& bundle, std::int64_t frames, const LuxTtsBundles& layout) {
-    Program p;
+    LuxTtsProgram p;
     auto& net = p.net;
     const Value mel = net.input("mel", {1, kWidth, frames});
     const Value band = net.sliceByIndex(mel, {0, 0, 0}, {1, 1, frames}, "band0");

@@ -1,6 +1,8 @@
 // Span planning and stitching of long LuxTTS texts.
 #include "Velomir/TTS/Compact/LuxTtsContinuation.hpp"
 
+#include "Velomir/TTS/Compact/testdata/LuxTtsTestSignals.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@ namespace velomir {
 namespace {
 
 namespace Lc = LuxTtsContinuation;
+using testing::toneBursts;
 
 constexpr std::int32_t kSpace = 1, kComma = 2, kStop = 3, kWord = 9;
 const Lc::TokenSet kPauses{kComma, kStop};
@@ -111,29 +114,21 @@ TEST(LuxTtsContinuation, InteriorPausesAndPauseEndings) {
     EXPECT_FALSE(Lc::endsAtPause({}, kPauses, kBreaks));
 }
 
-// Bursts of a 1 kHz tone at 48 kHz: [start, end) in milliseconds.
-std::vector<float> bursts(std::size_t totalMs, const std::vector<std::pair<std::size_t, std::size_t>>& spans) {
-    std::vector<float> samples(totalMs * 48, 0.0f);
-    for (const auto& [start, end] : spans)
-        for (std::size_t n = start * 48; n < end * 48; ++n) samples[n] = 0.5f * float(std::sin(double(n) * 0.1309));
-    return samples;
-}
-
 TEST(LuxTtsContinuation, SpeechRunsAndPauses) {
     EXPECT_TRUE(Lc::speechRuns(std::vector<float>(48000, 0.0f), 48000).runs.empty());
     EXPECT_EQ(Lc::speechRuns({}, 48000), (Lc::SpeechRuns{}));
     EXPECT_EQ(Lc::speechRuns(std::vector<float>(100, 1.0f), 48000).windowSize, 480u);
 
-    EXPECT_TRUE(Lc::speechRuns(bursts(500, {{100, 140}}), 48000).runs.empty());  // 4 windows < 5
-    const auto one = Lc::speechRuns(bursts(500, {{100, 150}}), 48000);
+    EXPECT_TRUE(Lc::speechRuns(toneBursts(500, {{100, 140}}), 48000).runs.empty());  // 4 windows < 5
+    const auto one = Lc::speechRuns(toneBursts(500, {{100, 150}}), 48000);
     EXPECT_EQ(one.runs, (std::vector<std::pair<std::size_t, std::size_t>>{{10, 15}}));
 
-    EXPECT_EQ(Lc::speechRuns(bursts(1000, {{100, 300}, {370, 600}}), 48000).pauseCount(48000), 0);  // 70 ms
-    const auto apart = Lc::speechRuns(bursts(1000, {{100, 300}, {380, 600}, {690, 990}}), 48000);
+    EXPECT_EQ(Lc::speechRuns(toneBursts(1000, {{100, 300}, {370, 600}}), 48000).pauseCount(48000), 0);  // 70 ms
+    const auto apart = Lc::speechRuns(toneBursts(1000, {{100, 300}, {380, 600}, {690, 990}}), 48000);
     EXPECT_EQ(apart.runs.size(), 3u);
     EXPECT_EQ(apart.pauseCount(48000), 2);
     // A run reaching the end is closed there.
-    EXPECT_EQ(Lc::speechRuns(bursts(200, {{100, 200}}), 48000).runs.back().second, 20u);
+    EXPECT_EQ(Lc::speechRuns(toneBursts(200, {{100, 200}}), 48000).runs.back().second, 20u);
 }
 
 TEST(LuxTtsContinuation, CrossfadedAppendAndPromptFitting) {

@@ -4,10 +4,10 @@
 #include "Velomir/TTS/Compact/LuxTtsManager.hpp"
 
 #include "Velomir/TTS/Compact/testdata/LuxTtsTestSet.hpp"
+#include "Velomir/TTS/Compact/testdata/LuxTtsTestSignals.hpp"
 
 #include <gmock/gmock.h>
 
-#include <numeric>
 
 namespace velomir {
 namespace {
@@ -16,23 +16,11 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::letterTokens;
 using testing::luxTtsFailure;
+using testing::toneBursts;
 
-std::vector<std::int32_t> tokens(std::size_t count) {
-    std::vector<std::int32_t> ids(count);
-    std::iota(ids.begin(), ids.end(), 9);  // letters: no breaks, no pauses
-    return ids;
-}
-
-// 48 kHz audio of tone bursts [start, end) in milliseconds.
-std::vector<float> bursts(std::size_t totalMs, const std::vector<std::pair<std::size_t, std::size_t>>& spans) {
-    std::vector<float> samples(totalMs * 48, 0.0f);
-    for (const auto& [start, end] : spans)
-        for (std::size_t n = start * 48; n < end * 48; ++n) samples[n] = 0.5f * float(std::sin(double(n) * 0.1309));
-    return samples;
-}
-
-struct Pass {
+struct RecordedPass {
     std::vector<std::int32_t> promptTokens, textTokens;
     std::size_t promptSamples;
     std::uint64_t seed;
@@ -59,7 +47,7 @@ protected:
         manager->initialize();
         return manager;
     }
-    std::vector<Pass> passes;
+    std::vector<RecordedPass> passes;
 };
 
 TEST_F(LuxTtsManagerTest, SpeaksTheTextOnTheGeneratedSetAfterInitialize) {
@@ -86,18 +74,18 @@ TEST_F(LuxTtsManagerTest, SpeaksTheTextOnTheGeneratedSetAfterInitialize) {
     EXPECT_FALSE(manager.isAvailable());
     EXPECT_EQ(luxTtsFailure([&] { manager.synthesizePhonemes("ab", prompt, "ab", 1, 0, 1, 0); }),
               "LuxTTS is not initialized. Call initialize() first.");
-    EXPECT_THAT(luxTtsFailure([&] { manager.synthesizeTokenIds(tokens(3), prompt, tokens(3), 1, 0, 1, 0); }),
+    EXPECT_THAT(luxTtsFailure([&] { manager.synthesizeTokenIds(letterTokens(3), prompt, letterTokens(3), 1, 0, 1, 0); }),
                 "LuxTTS is not initialized. Call initialize() first.");
 }
 
 TEST_F(LuxTtsManagerTest, APromptThatCannotBeReadOrLastsTooLong) {
-    auto manager = scripted([](std::size_t) { return bursts(300, {{0, 300}}); });
+    auto manager = scripted([](std::size_t) { return toneBursts(300, {{0, 300}}); });
     const fs::path missing = folder.path() / "missing.wav";
-    EXPECT_THAT(luxTtsFailure([&] { manager->synthesizeTokenIds(tokens(3), missing, tokens(3), 1, 0, 1, 0); }),
+    EXPECT_THAT(luxTtsFailure([&] { manager->synthesizeTokenIds(letterTokens(3), missing, letterTokens(3), 1, 0, 1, 0); }),
                 HasSubstr("LuxTTS prompt audio invalid: cannot load " + missing.string() + ": "));
-    manager->synthesizeTokenIds(tokens(3), promptFile(tone(120000)), tokens(3), 1, 0, 1, 0);
+    manager->synthesizeTokenIds(letterTokens(3), promptFile(tone(120000)), letterTokens(3), 1, 0, 1, 0);
     EXPECT_THAT(log.messages("LuxTtsManager"), Not(Contains(HasSubstr("LuxTTS prompt is"))));
-    manager->synthesizeTokenIds(tokens(3), promptFile(tone(120001)), tokens(3), 1, 0, 1, 0);
+    manager->synthesizeTokenIds(letterTokens(3), promptFile(tone(120001)), letterTokens(3), 1, 0, 1, 0);
     EXPECT_THAT(log.messages("LuxTtsManager"),
                 Contains("LuxTTS prompt is 5.0 s; only the first 5.0 s condition the model while the whole transcript "
                          "sets the duration ratio — trim the clip and transcript to match"));
@@ -105,21 +93,21 @@ TEST_F(LuxTtsManagerTest, APromptThatCannotBeReadOrLastsTooLong) {
 }
 
 TEST_F(LuxTtsManagerTest, LongTextsBecomeBalancedSpansEachContinuingTheOneBefore) {
-    auto manager = scripted([](std::size_t) { return bursts(600, {{0, 600}}); });
+    auto manager = scripted([](std::size_t) { return toneBursts(600, {{0, 600}}); });
     const auto prompt = promptFile(tone(51200));  // 200 frames
-    const auto one = manager->synthesizeTokenIds(tokens(50), prompt, tokens(20), 9, 0, 1, 0);
+    const auto one = manager->synthesizeTokenIds(letterTokens(50), prompt, letterTokens(20), 9, 0, 1, 0);
     ASSERT_EQ(passes.size(), 1u);  // 500 frames fit: one span, the pass as it came
-    EXPECT_EQ(one.samples, bursts(600, {{0, 600}}));
+    EXPECT_EQ(one.samples, toneBursts(600, {{0, 600}}));
     EXPECT_EQ(one.generatedFrames, 57);
 
     passes.clear();
-    const auto two = manager->synthesizeTokenIds(tokens(60), prompt, tokens(20), 9, 0, 1, 0);
+    const auto two = manager->synthesizeTokenIds(letterTokens(60), prompt, letterTokens(20), 9, 0, 1, 0);
     EXPECT_THAT(log.messages("LuxTtsManager"),
                 Contains("LuxTTS continuation synthesis: 60 target tokens in 2 balanced spans (≤ 46 tokens each)"));
     ASSERT_EQ(passes.size(), 2u);
     EXPECT_EQ(passes[0].seed, 9u);
     EXPECT_EQ(passes[1].seed, 9u + 64);
-    EXPECT_EQ(passes[0].promptTokens, tokens(20));
+    EXPECT_EQ(passes[0].promptTokens, letterTokens(20));
     EXPECT_EQ(passes[1].promptTokens, passes[0].textTokens);  // the span before is the next prompt
     EXPECT_EQ(passes[0].textTokens.size() + passes[1].textTokens.size(), 60u);
     EXPECT_EQ(passes[1].promptSamples, 57u * 256);  // the previous pass at 24 kHz, fitted to its frames
@@ -129,7 +117,7 @@ TEST_F(LuxTtsManagerTest, LongTextsBecomeBalancedSpansEachContinuingTheOneBefore
 
     // Seeds wrap around; only the first span takes the caller's speed.
     passes.clear();
-    manager->synthesizeTokenIds(tokens(60), prompt, tokens(20), std::uint64_t(-10), 0, 1.05f, 0);
+    manager->synthesizeTokenIds(letterTokens(60), prompt, letterTokens(20), std::uint64_t(-10), 0, 1.05f, 0);
     EXPECT_THAT(log.messages("LuxTtsManager"),
                 Contains("LuxTTS continuation synthesis: 60 target tokens in 2 balanced spans (≤ 49 tokens each)"));
     ASSERT_EQ(passes.size(), 2u);
@@ -139,14 +127,14 @@ TEST_F(LuxTtsManagerTest, LongTextsBecomeBalancedSpansEachContinuingTheOneBefore
 }
 
 TEST_F(LuxTtsManagerTest, AnImplausiblePromptIsRefusedOnlyWhenTheTextNeedsSpans) {
-    auto manager = scripted([](std::size_t) { return bursts(300, {{0, 300}}); });
+    auto manager = scripted([](std::size_t) { return toneBursts(300, {{0, 300}}); });
     const auto prompt = promptFile(tone(120000));  // 469 frames
-    EXPECT_EQ(luxTtsFailure([&] { manager->synthesizeTokenIds(tokens(103), prompt, tokens(30), 1, 0, 1, 0); }),
+    EXPECT_EQ(luxTtsFailure([&] { manager->synthesizeTokenIds(letterTokens(103), prompt, letterTokens(30), 1, 0, 1, 0); }),
               "LuxTTS input exceeds the fixed CoreML shape bucket: prompt yields 15.6 mel frames per token (plausible ≤ "
               "12) at speed 1.0, leaving spans of 29 tokens (minimum 8); trim prompt silence or check that the "
               "transcript matches the clip");
     EXPECT_TRUE(passes.empty());
-    manager->synthesizeTokenIds(tokens(10), prompt, tokens(30), 1, 0, 1, 0);
+    manager->synthesizeTokenIds(letterTokens(10), prompt, letterTokens(30), 1, 0, 1, 0);
     EXPECT_EQ(passes.size(), 1u);
 }
 
@@ -154,13 +142,13 @@ TEST_F(LuxTtsManagerTest, SpansThatPauseTooOftenAreDrawnAgain) {
     const auto pauses = [](int count) {
         std::vector<std::pair<std::size_t, std::size_t>> runs;
         for (int k = 0; k <= count; ++k) runs.emplace_back(200 * std::size_t(k), 200 * std::size_t(k) + 100);
-        return bursts(200 * std::size_t(count) + 100, runs);
+        return toneBursts(200 * std::size_t(count) + 100, runs);
     };
     const auto prompt = promptFile(tone(24000));
     // Two pauses, then one, one and none: the first re-draw with one is kept until none comes.
     const std::vector<int> script{2, 1, 1, 0};
     auto manager = scripted([&](std::size_t pass) { return pauses(script[pass % script.size()]); });
-    const auto redrawn = manager->synthesizeTokenIds(tokens(10), prompt, tokens(10), 100, 3, 1, 0);
+    const auto redrawn = manager->synthesizeTokenIds(letterTokens(10), prompt, letterTokens(10), 100, 3, 1, 0);
     ASSERT_EQ(passes.size(), 4u);
     EXPECT_EQ((std::vector<std::uint64_t>{passes[0].seed, passes[1].seed, passes[2].seed, passes[3].seed}),
               (std::vector<std::uint64_t>{100, 101, 102, 103}));
@@ -174,7 +162,7 @@ TEST_F(LuxTtsManagerTest, SpansThatPauseTooOftenAreDrawnAgain) {
 
     // Two re-draws at most: the first pass with one pause stays, and is reported.
     passes.clear();
-    const auto kept = manager->synthesizeTokenIds(tokens(10), prompt, tokens(10), 100, 2, 1, 0);
+    const auto kept = manager->synthesizeTokenIds(letterTokens(10), prompt, letterTokens(10), 100, 2, 1, 0);
     EXPECT_EQ(passes.size(), 3u);
     EXPECT_EQ(kept.redraws, 2);
     EXPECT_EQ(kept.residualPauses, 1);
@@ -184,22 +172,22 @@ TEST_F(LuxTtsManagerTest, SpansThatPauseTooOftenAreDrawnAgain) {
 
     // No re-draws allowed: the pauses are counted; two allowed pauses make them no excess.
     passes.clear();
-    const auto counted = manager->synthesizeTokenIds(tokens(10), prompt, tokens(10), 100, 0, 1, 0);
+    const auto counted = manager->synthesizeTokenIds(letterTokens(10), prompt, letterTokens(10), 100, 0, 1, 0);
     EXPECT_EQ(passes.size(), 1u);
     EXPECT_EQ(counted.residualPauses, 2);
     EXPECT_EQ(counted.redraws, 0);
     passes.clear();
-    const auto allowed = manager->synthesizeTokenIds(tokens(10), prompt, tokens(10), 100, 3, 1, 2);
+    const auto allowed = manager->synthesizeTokenIds(letterTokens(10), prompt, letterTokens(10), 100, 3, 1, 2);
     EXPECT_EQ(passes.size(), 1u);
     EXPECT_EQ(allowed.residualPauses, 0);
 }
 
 TEST_F(LuxTtsManagerTest, SpansAreTrimmedToTheirSpeechAndCrossfaded) {
     // 200 ms of silence, 300 ms of speech, 200 ms of silence in every pass.
-    auto manager = scripted([](std::size_t) { return bursts(700, {{200, 500}}); });
+    auto manager = scripted([](std::size_t) { return toneBursts(700, {{200, 500}}); });
     const auto prompt = promptFile(tone(51200));
-    auto target = tokens(60);
-    const auto result = manager->synthesizeTokenIds(target, prompt, tokens(20), 1, 0, 1, 0);
+    auto target = letterTokens(60);
+    const auto result = manager->synthesizeTokenIds(target, prompt, letterTokens(20), 1, 0, 1, 0);
     ASSERT_EQ(passes.size(), 2u);
     // The first keeps its leading silence and 30 ms after its speech; the last keeps its end
     // and 30 ms before its speech; 1440 samples overlap.
@@ -209,12 +197,12 @@ TEST_F(LuxTtsManagerTest, SpansAreTrimmedToTheirSpeechAndCrossfaded) {
 
     // A span that ends at a pause keeps its trailing silence.
     constexpr std::int32_t space = 1, stop = 3;  // in the generated tokens.txt
-    target = tokens(60);
+    target = letterTokens(60);
     passes.clear();
     const std::size_t cut = 30;  // the plan cuts after the break before token 30
     target[cut - 2] = stop;
     target[cut - 1] = space;
-    const auto paused = manager->synthesizeTokenIds(target, prompt, tokens(20), 1, 0, 1, 1);
+    const auto paused = manager->synthesizeTokenIds(target, prompt, letterTokens(20), 1, 0, 1, 1);
     ASSERT_EQ(passes.size(), 2u);
     ASSERT_EQ(passes[0].textTokens.size(), cut);
     EXPECT_EQ(paused.samples.size(), 700 * 48 + second - 1440);

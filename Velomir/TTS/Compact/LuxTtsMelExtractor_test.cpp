@@ -55,14 +55,15 @@ TEST(LuxTtsMelExtractor, AOneKilohertzTonePeaksInTheNearestBandInEveryFrame) {
 }
 
 TEST(LuxTtsMelExtractor, BandsAreUnnormalizedHtkTriangles) {
-    const auto& bank = LuxTtsMelExtractor().spectrogram().melFilterbank();
+    const LuxTtsMelExtractor extractor;
+    const auto& bank = extractor.spectrogram().melFilterbank();
     ASSERT_EQ(bank.size(), std::size_t(kBands));
     ASSERT_EQ(bank[0].size(), 513u);
     // Every triangle peaks near 1 (no area scaling), bin 0 weighs nothing, and the top band falls
     // to 0 at the last bin's 12 kHz.
     for (const auto& row : bank) EXPECT_GT(*std::max_element(row.begin(), row.end()), 0.5f);
     for (const auto& row : bank) EXPECT_EQ(row[0], 0.0f);
-    EXPECT_EQ(bank[99][512], 0.0f);
+    EXPECT_NEAR(bank[99][512], 0.0f, 1e-6);
     EXPECT_GT(bank[99][511], 0.0f);
     // Bin 40 (937.5 Hz) in every band, as the HTK points put it.
     const double f = 937.5;

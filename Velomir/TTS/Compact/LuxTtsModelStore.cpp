@@ -24,7 +24,7 @@ const AppLogger& downloaderLogger() {
     return shared;
 }
 
-bool exists(const fs::path& path) {
+bool fileExists(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
 }
@@ -43,7 +43,7 @@ fs::path ensureAssets(const std::optional<fs::path>& directory, const std::strin
     const fs::path repository = base / folderName(Repo::luxtts);
     bool complete = true;
     for (const auto& name : ModelNames::luxTtsFiles(variant))
-        if (!exists(repository / name)) complete = false;
+        if (!fileExists(repository / name)) complete = false;
     if (complete) {
         downloaderLogger().info("LuxTTS assets found in cache at " + repository.string());
         return repository;

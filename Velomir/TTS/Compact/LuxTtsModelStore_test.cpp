@@ -100,6 +100,7 @@ TEST_F(LuxTtsModelStoreTest, AFailedLoadKeepsNothingAndTheNextTriesEverything) {
 
     fs::remove_all(repository() / "vocoder" / "Vocoder282.mlmodelc");
     EXPECT_EQ(luxTtsFailure([&] { store.vocoder(282); }), "LuxTTS model file not found: vocoder/Vocoder282.mlmodelc");
+    mlbundle::writeLuxTtsBundles(repository());
     foundation::writeFileAtomically(repository() / "tokens.txt", std::string_view("a\t1\n"));
     store.unload();
     EXPECT_EQ(luxTtsFailure([&] { store.loadIfNeeded(); }), "LuxTTS tokenizer failure: tokens.txt has no pad token '_'");

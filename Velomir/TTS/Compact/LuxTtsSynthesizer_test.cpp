@@ -5,22 +5,17 @@
 #include "Velomir/TTS/Compact/LuxTtsModelStore.hpp"
 #include "Velomir/TTS/Compact/LuxTtsSolver.hpp"
 #include "Velomir/TTS/Compact/testdata/LuxTtsTestSet.hpp"
+#include "Velomir/TTS/Compact/testdata/LuxTtsTestSignals.hpp"
 
 #include <gmock/gmock.h>
 
-#include <numeric>
 
 namespace velomir {
 namespace {
 
 using ::testing::Contains;
+using testing::letterTokens;
 using testing::luxTtsFailure;
-
-std::vector<std::int32_t> tokens(std::size_t count) {
-    std::vector<std::int32_t> ids(count);
-    std::iota(ids.begin(), ids.end(), 9);
-    return ids;
-}
 
 // Samples whose prompt has exactly `frames` mel frames.
 std::size_t samplesFor(int frames) { return std::size_t(frames) * 256; }
@@ -33,7 +28,7 @@ protected:
     }
     LuxTtsSynthesisResult run(int promptFrames, std::size_t promptTokens, std::size_t textTokens, float speed = 1,
                               std::uint64_t seed = 7) {
-        return synthesizer.synthesize(tokens(promptTokens), tokens(textTokens), tone(samplesFor(promptFrames)), seed,
+        return synthesizer.synthesize(letterTokens(promptTokens), letterTokens(textTokens), tone(samplesFor(promptFrames)), seed,
                                       speed);
     }
     std::shared_ptr<LuxTtsModelStore> store = std::make_shared<LuxTtsModelStore>(models(), "gpu");
@@ -44,14 +39,14 @@ TEST_F(LuxTtsSynthesizerTest, RefusesWhatDoesNotFitBeforeAnyModelRuns) {
     struct Case { std::function<void()> call; std::string message; };
     const auto silent = std::vector<float>(4096, 0.0f);
     const std::vector<Case> cases{
-        {[&] { synthesizer.synthesize({}, tokens(3), tone(4096), 1, 1); }, "LuxTTS tokenizer failure: prompt produced no tokens"},
-        {[&] { synthesizer.synthesize(tokens(3), {}, tone(4096), 1, 1); }, "LuxTTS tokenizer failure: text produced no tokens"},
-        {[&] { synthesizer.synthesize(tokens(3), tokens(3), {}, 1, 1); }, "LuxTTS prompt audio invalid: no samples"},
+        {[&] { synthesizer.synthesize({}, letterTokens(3), tone(4096), 1, 1); }, "LuxTTS tokenizer failure: prompt produced no tokens"},
+        {[&] { synthesizer.synthesize(letterTokens(3), {}, tone(4096), 1, 1); }, "LuxTTS tokenizer failure: text produced no tokens"},
+        {[&] { synthesizer.synthesize(letterTokens(3), letterTokens(3), {}, 1, 1); }, "LuxTTS prompt audio invalid: no samples"},
         {[&] { run(10, 3, 3, 0); }, "LuxTTS prompt audio invalid: speed must be > 0 (got 0.0)"},
         {[&] { run(10, 3, 3, -1.5f); }, "LuxTTS prompt audio invalid: speed must be > 0 (got -1.5)"},
         {[&] { run(10, 3, 3, std::nanf("")); }, "LuxTTS prompt audio invalid: speed must be > 0 (got nan)"},
-        {[&] { synthesizer.synthesize(tokens(3), tokens(3), silent, 1, 1); }, "LuxTTS prompt audio invalid: prompt audio is silent"},
-        {[&] { synthesizer.synthesize(tokens(3), tokens(3), tone(127), 1, 1); },
+        {[&] { synthesizer.synthesize(letterTokens(3), letterTokens(3), silent, 1, 1); }, "LuxTTS prompt audio invalid: prompt audio is silent"},
+        {[&] { synthesizer.synthesize(letterTokens(3), letterTokens(3), tone(127), 1, 1); },
          "LuxTTS prompt audio invalid: prompt too short for one mel frame"},
         {[&] { run(10, 128, 128); }, "LuxTTS input exceeds the fixed CoreML shape bucket: prompt + text tokens 256 + pad slot > 256"},
         {[&] { run(469, 38, 45); },  // 469 / 38 × 45 → 556 frames
@@ -97,11 +92,11 @@ TEST_F(LuxTtsSynthesizerTest, FramesChooseTheVocoderBucketAndSetTheLength) {
 TEST_F(LuxTtsSynthesizerTest, APromptBeyondFiveSecondsIsCutAndAQuietOneRaised) {
     const auto full = tone(120001);
     const auto cut = std::vector<float>(full.begin(), full.begin() + 120000);
-    EXPECT_EQ(synthesizer.synthesize(tokens(40), tokens(20), full, 3, 1).samples,
-              synthesizer.synthesize(tokens(40), tokens(20), cut, 3, 1).samples);
+    EXPECT_EQ(synthesizer.synthesize(letterTokens(40), letterTokens(20), full, 3, 1).samples,
+              synthesizer.synthesize(letterTokens(40), letterTokens(20), cut, 3, 1).samples);
     // RMS 0.05 (a 0.0707 sine): the output is halved; RMS 0.1 or more leaves it as it is.
-    const auto loud = synthesizer.synthesize(tokens(4), tokens(4), tone(2560, 0.5f), 3, 1).samples;
-    const auto quiet = synthesizer.synthesize(tokens(4), tokens(4), tone(2560, 0.0707107f), 3, 1).samples;
+    const auto loud = synthesizer.synthesize(letterTokens(4), letterTokens(4), tone(2560, 0.5f), 3, 1).samples;
+    const auto quiet = synthesizer.synthesize(letterTokens(4), letterTokens(4), tone(2560, 0.0707107f), 3, 1).samples;
     ASSERT_EQ(loud.size(), quiet.size());
     for (std::size_t n = 0; n < loud.size(); n += 97) EXPECT_NEAR(quiet[n], loud[n] * 0.5f, 2e-4) << n;
 }

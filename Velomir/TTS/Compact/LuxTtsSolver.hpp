@@ -10,7 +10,8 @@ namespace velomir::LuxTtsSolver {
 // count + 1 times t_j = s u / ((s - 1) u + 1), u = j / count: 0, 1/7, 1/3, 0.6, 1 for 4 and 0.5.
 std::vector<double> timeSteps(int count, double shift);
 
-// promptFrames + ceil(promptFrames / promptTokens × textTokens / speed), in that order.
+// promptFrames + ceil(promptFrames / promptTokens × textTokens / speed), in that order; the caller
+// keeps the estimate within the 64-bit range (the synthesizer refuses larger ones first).
 long long estimateFeaturesLength(long long promptFrames, long long promptTokens, long long textTokens, double speed);
 
 // featuresLength entries: token i on frames i a .. (i + 1) a - 1 with a = featuresLength /

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace velomir {
 
@@ -55,6 +56,85 @@ std::string oneDecimal(double value) {
 
 int pausesOf(const LuxTtsSynthesisResult& pass, const Lc::SpeechRuns& speech) {
     return speech.pauseCount(pass.sampleRate);
+}
+
+
+// One span when the whole text fits the models' shapes (or its length cannot be estimated),
+// else balanced spans of what the prompt's pace allows; an implausible pace is refused then.
+std::vector<Lc::Span> planSpans(std::span<const std::int32_t> targetTokens, std::size_t promptSampleCount,
+                                std::size_t promptTokenCount, float speed, const Lc::TokenSet& breakIds,
+                                const AppLogger& logger) {
+    const long long promptFrames =
+        (std::min<long long>((long long)promptSampleCount, C::maxPromptSamples) + C::hopLength / 2) / C::hopLength;
+    const long long T = (long long)targetTokens.size(), N = (long long)promptTokenCount;
+    bool oneSpan = T <= C::maxSpanTokens && T + N + 1 <= C::maxTokens;
+    if (oneSpan && !(promptSampleCount < 128 || N == 0 || speed <= 0)) {
+        const double estimate = std::ceil(double(promptFrames) / double(N) * double(T) / double(speed));
+        oneSpan = double(promptFrames) + estimate <= C::maxFrames && estimate <= C::vocoderBuckets.back();
+    }
+    if (oneSpan) return {Lc::Span(targetTokens.begin(), targetTokens.end())};
+    const int limit = Lc::spanTokenLimit(promptFrames, N, double(speed));
+    const double framesPerToken = double(promptFrames) / double(std::max<long long>(N, 1));
+    if (framesPerToken > C::maxFramesPerToken || limit < C::minSpanTokens)
+        throw LuxTtsError::inputTooLong(
+            "prompt yields " + oneDecimal(framesPerToken) + " mel frames per token (plausible " + "≤ " + "12" +
+            ") at speed " + numberDescription(speed) + ", " + "leaving spans of " + std::to_string(limit) +
+            " tokens (minimum " + "8" + "); trim prompt silence or check that " + "the transcript matches the clip");
+    auto spans = Lc::balancedSpans(targetTokens, limit, breakIds);
+    logger.info("LuxTTS continuation synthesis: " + std::to_string(T) + " target tokens in " +
+                std::to_string(spans.size()) + " balanced spans (≤ " + std::to_string(limit) + " tokens each)");
+    return spans;
+}
+
+// The span's first pass, re-drawn with seed + attempt while it pauses more than `allowance`
+// allows (up to maxRedraws times); the pass with the fewest excess pauses is kept, the earlier
+// one on a tie.
+SpanPass drawSpan(const std::function<LuxTtsSynthesisResult(std::uint64_t)>& draw, std::uint64_t seed,
+                  int maxRedraws, int allowance, const std::string& label, const AppLogger& logger) {
+    SpanPass kept;
+    kept.result = draw(seed);
+    kept.speech = Lc::speechRuns(kept.result.samples, kept.result.sampleRate);
+    const int excess = pausesOf(kept.result, kept.speech) - allowance;
+    if (excess < 1) return kept;
+    if (maxRedraws < 1) {
+        kept.residualPauses = excess;
+        return kept;
+    }
+    int bestExcess = excess, attempt = 1;
+    for (;; ++attempt) {
+        logger.info("LuxTTS " + label + ": " + std::to_string(bestExcess) + " spurious pause(s) beyond the " +
+                    std::to_string(allowance) + " the text allows; re-drawing (attempt " + std::to_string(attempt) + ")");
+        foundation::checkCancellation();
+        auto redrawn = draw(seed + std::uint64_t(attempt));
+        auto speech = Lc::speechRuns(redrawn.samples, redrawn.sampleRate);
+        const int newExcess = std::max(0, pausesOf(redrawn, speech) - allowance);
+        if (newExcess < bestExcess) {
+            kept.result = std::move(redrawn);
+            kept.speech = std::move(speech);
+            bestExcess = newExcess;
+        }
+        if (newExcess == 0 || attempt >= maxRedraws) break;
+    }
+    kept.redraws = attempt;
+    kept.residualPauses = bestExcess;
+    if (bestExcess >= 1)
+        logger.warning("LuxTTS " + label + ": " + std::to_string(bestExcess) + " spurious pause(s) remain after " +
+                       std::to_string(attempt) + " re-draws; keeping the cleanest pass");
+    return kept;
+}
+
+// The part of a kept pass that joins the output: spans after the first lose their leading
+// silence down to 30 ms, and a span that neither ends the text nor ends at a pause its trailing
+// silence likewise.
+std::pair<std::size_t, std::size_t> speechBounds(const SpanPass& kept, bool first, bool keepsEnd) {
+    const std::size_t total = kept.result.samples.size();
+    if (kept.speech.runs.empty()) return {0, total};
+    const auto w = kept.speech.windowSize;
+    const auto margin = std::size_t(double(kept.result.sampleRate) * C::speechMarginSeconds);
+    const std::size_t speechStart = kept.speech.runs.front().first * w, speechEnd = kept.speech.runs.back().second * w;
+    const std::size_t start = first ? 0 : std::min(total, speechStart > margin ? speechStart - margin : 0);
+    const std::size_t end = keepsEnd ? total : std::min(speechEnd + margin, total);
+    return {start, std::max(end, start)};
 }
 
 }  // namespace
@@ -179,30 +259,7 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
                         "transcript sets the duration ratio — trim the clip and transcript to match");
     const auto sets = tokenSets(store_->tokenizer());
 
-    // The plan: one span when the whole text fits the shapes, else balanced spans.
-    const long long promptFrames =
-        (std::min<long long>((long long)promptSamples.size(), C::maxPromptSamples) + C::hopLength / 2) / C::hopLength;
-    const long long T = (long long)targetTokens.size(), N = (long long)promptTokens.size();
-    bool oneSpan = T <= C::maxSpanTokens && T + N + 1 <= C::maxTokens;
-    if (oneSpan && !(promptSamples.size() < 128 || N == 0 || speed <= 0)) {
-        const double estimate = std::ceil(double(promptFrames) / double(N) * double(T) / double(speed));
-        oneSpan = double(promptFrames) + estimate <= C::maxFrames && estimate <= C::vocoderBuckets.back();
-    }
-    std::vector<Lc::Span> spans;
-    if (oneSpan) {
-        spans.emplace_back(targetTokens.begin(), targetTokens.end());
-    } else {
-        const int limit = Lc::spanTokenLimit(promptFrames, N, double(speed));
-        const double framesPerToken = double(promptFrames) / double(std::max<long long>(N, 1));
-        if (framesPerToken > C::maxFramesPerToken || limit < C::minSpanTokens)
-            throw LuxTtsError::inputTooLong(
-                "prompt yields " + oneDecimal(framesPerToken) + " mel frames per token (plausible " + "≤ " + "12" +
-                ") at speed " + numberDescription(speed) + ", " + "leaving spans of " + std::to_string(limit) +
-                " tokens (minimum " + "8" + "); trim prompt silence or check that " + "the transcript matches the clip");
-        spans = Lc::balancedSpans(targetTokens, limit, sets.breakIds);
-        logger_.info("LuxTTS continuation synthesis: " + std::to_string(T) + " target tokens in " +
-                     std::to_string(spans.size()) + " balanced spans (≤ " + std::to_string(limit) + " tokens each)");
-    }
+    const auto spans = planSpans(targetTokens, promptSamples.size(), promptTokens.size(), speed, sets.breakIds, logger_);
     if (spans.empty()) return {{}, C::outputSampleRate, 0, 0, 0, 0, 0};
 
     std::vector<int> lengths;
@@ -222,35 +279,9 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
         foundation::checkCancellation();
         const std::uint64_t spanSeed = seed + C::seedStride * std::uint64_t(i);
         const float spanSpeed = i == 0 ? speed : C::defaultSpeed;
-        SpanPass kept;
-        kept.result = synthesizer_(stateTokens, span, stateSamples, spanSeed, spanSpeed);
-        kept.speech = Lc::speechRuns(kept.result.samples, kept.result.sampleRate);
-        const int excess = pausesOf(kept.result, kept.speech) - allowance;
-        if (excess >= 1 && maxRedraws < 1) {
-            kept.residualPauses = excess;
-        } else if (excess >= 1) {
-            int bestExcess = excess, attempt = 1;
-            for (;; ++attempt) {
-                logger_.info("LuxTTS " + label + ": " + std::to_string(bestExcess) + " spurious pause(s) beyond the " +
-                             std::to_string(allowance) + " the text allows; re-drawing (attempt " +
-                             std::to_string(attempt) + ")");
-                foundation::checkCancellation();
-                auto redrawn = synthesizer_(stateTokens, span, stateSamples, spanSeed + std::uint64_t(attempt), spanSpeed);
-                auto speech = Lc::speechRuns(redrawn.samples, redrawn.sampleRate);
-                const int newExcess = std::max(0, pausesOf(redrawn, speech) - allowance);
-                if (newExcess < bestExcess) {
-                    kept.result = std::move(redrawn);
-                    kept.speech = std::move(speech);
-                    bestExcess = newExcess;
-                }
-                if (newExcess == 0 || attempt >= maxRedraws) break;
-            }
-            kept.redraws = attempt;
-            kept.residualPauses = bestExcess;
-            if (bestExcess >= 1)
-                logger_.warning("LuxTTS " + label + ": " + std::to_string(bestExcess) + " spurious pause(s) remain after " +
-                                std::to_string(attempt) + " re-draws; keeping the cleanest pass");
-        }
+        SpanPass kept = drawSpan(
+            [&](std::uint64_t drawSeed) { return synthesizer_(stateTokens, span, stateSamples, drawSeed, spanSpeed); },
+            spanSeed, maxRedraws, allowance, label, logger_);
         totalRedraws += kept.redraws;
         totalResidual += kept.residualPauses;
         if (i == 0) firstPromptFrames = kept.result.promptFrames;
@@ -260,21 +291,10 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
             break;
         }
 
-        // Stitching: later spans lose their leading silence down to 30 ms, and every span but the
-        // last its trailing silence unless it ends at a pause.
         const auto& samples = kept.result.samples;
-        const std::size_t total = samples.size();
-        std::size_t start = 0, end = total;
-        if (!kept.speech.runs.empty()) {
-            const auto w = kept.speech.windowSize;
-            const auto margin = std::size_t(double(kept.result.sampleRate) * C::speechMarginSeconds);
-            const std::size_t first = kept.speech.runs.front().first * w, last = kept.speech.runs.back().second * w;
-            if (i > 0) start = first > margin ? first - margin : 0;
-            if (i + 1 < count && !Lc::endsAtPause(span, sets.pauseIds, sets.breakIds)) end = std::min(last + margin, total);
-            end = std::max(end, start);
-        }
-        Lc::appendCrossfaded(std::span<const float>(samples).subspan(std::min(start, total), end - std::min(start, total)),
-                             output, kCrossfadeSamples);
+        const bool keepsEnd = i + 1 == count || Lc::endsAtPause(span, sets.pauseIds, sets.breakIds);
+        const auto [start, end] = speechBounds(kept, i == 0, keepsEnd);
+        Lc::appendCrossfaded(std::span<const float>(samples).subspan(start, end - start), output, kCrossfadeSamples);
 
         if (i + 1 < count) {
             stateTokens = span;

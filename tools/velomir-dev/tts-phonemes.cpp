@@ -27,7 +27,8 @@ std::string spaced(const std::optional<std::vector<std::string>>& symbols) {
 void printEntries(std::string_view map, const velomir::WordPhonemes& words) {
     const std::map<std::string, std::vector<std::string>> sorted(words.begin(), words.end());
     for (const auto& [word, tokens] : sorted)
-        std::cout << map << " " << quotedPiece(word) << ": " << unicode::joined(tokens, " ") << "\n";
+        std::cout << map << " " << quotedPiece(word) << ":" << (tokens.empty() ? "" : " " + unicode::joined(tokens, " "))
+                  << "\n";
 }
 
 void runEnLexicon(commandline::CommandArguments& arguments) {
@@ -85,8 +86,9 @@ void runEnPhonemize(commandline::CommandArguments& arguments) {
     LexiconAssetCache cache;
     cache.ensureLoaded(*folder, tokensOfLexicon(*folder));
     auto lexicons = cache.lexicons();
-    velomir::KokoroAneEnglishPhonemizer phonemizer{std::move(lexicons.wordToPhonemes),
-                                                   std::move(lexicons.caseSensitiveWordToPhonemes)};
+    velomir::KokoroAneEnglishPhonemizer phonemizer;
+    phonemizer.wordToPhonemes = std::move(lexicons.wordToPhonemes);
+    phonemizer.caseSensitiveWordToPhonemes = std::move(lexicons.caseSensitiveWordToPhonemes);
     for (const auto character : unicode::graphemeClusters(allowed)) phonemizer.allowedPunctuation.emplace(character);
     // A phoneme element's reading replaces whatever the lexicon says of its word.
     const auto processed = velomir::SSMLProcessor::process(text);

@@ -10,18 +10,8 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_out() {  # expect_out TEXT: standard output is TEXT and one newline, byte for byte
-  printf '%s\n' "$1" > "$scratch/expected"
-  cmp -s "$scratch/out" "$scratch/expected" || fail "output '$(cat "$scratch/out")', not '$1'"
-}
 expect_err() {  # expect_err TEXT: standard error holds TEXT
   grep -qF -- "$1" "$scratch/err" || fail "errors '$(cat "$scratch/err")' lack '$1'"
-}
-check() {  # check EXPECTED ARGUMENT...: the driver exits 0 and prints EXPECTED
-  printed="$1"
-  shift
-  velomir 0 "$@"
-  expect_out "$printed"
 }
 
 # The lexicon cache.
@@ -35,6 +25,9 @@ expect_err "Processing failed: Failed to load lexicon cache: "
 check 'lower "cat": k æ t
 lower "hello": h l o
 lower "world": l d' en-lexicon "$lexicons/lexicon-no-letters" k,æ,t,h,l,o,d
+check 'lower "cat": k æ t
+lower "hello":
+lower "world":' en-lexicon "$lexicons/lexicon-no-letters" k,æ,t
 expect_err "Loaded lexicon cache: 3 entries"
 
 # The G2P models, read from the synthesis cache root.

@@ -10,11 +10,11 @@
 namespace velomir {
 namespace {
 
-namespace names = ModelNames::G2P;
-using Error = G2PModel::G2PModelError;
+namespace g2pFiles = ModelNames::G2P;
+using G2PError = G2PModel::G2PModelError;
 
 std::shared_ptr<coreml::MLMultiArray> positionIds(std::int64_t count) {
-    std::vector<std::int32_t> positions(std::size_t(count));
+    std::vector<std::int32_t> positions(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) positions[std::size_t(i)] = std::int32_t(i + 2);
     return G2PDecoding::int32Row(positions);
 }
@@ -30,7 +30,7 @@ std::shared_ptr<coreml::MLMultiArray> causalMask(std::int64_t count) {
 }  // namespace
 
 G2PModel::G2PModelError G2PModel::G2PModelError::vocabLoadFailed(const std::string& message) {
-    return {Case::vocabLoadFailed, "Failed to load G2P " + std::string(names::vocabularyFile) + ": " + message};
+    return {Case::vocabLoadFailed, "Failed to load G2P " + std::string(g2pFiles::vocabularyFile) + ": " + message};
 }
 G2PModel::G2PModelError G2PModel::G2PModelError::modelLoadFailed(const std::string& message) {
     return {Case::modelLoadFailed, "Failed to load G2P CoreML model: " + message};
@@ -61,19 +61,19 @@ void G2PModel::loadModels() {
 void G2PModel::loadLocked() {
     if (vocabulary_ && encoder_ && decoder_) return;
     const auto folder = modelsFolder_ ? modelsFolder_() : G2PDecoding::modelsFolder();
-    const auto vocabularyFile = folder / names::vocabularyFile;
+    const auto vocabularyFile = folder / g2pFiles::vocabularyFile;
     std::error_code missing;
     if (!std::filesystem::exists(vocabularyFile, missing))
-        throw Error::vocabLoadFailed(std::string(names::vocabularyFile) + " not found at " + vocabularyFile.string());
+        throw G2PError::vocabLoadFailed(std::string(g2pFiles::vocabularyFile) + " not found at " + vocabularyFile.string());
     vocabulary_ = G2PVocabulary::decode(boundedFileText(vocabularyFile, maximumVocabularyBytes),
                                         vocabulary_.value_or(G2PVocabulary{}));
     logger_.info("Loaded G2P vocab (" + std::to_string(vocabulary_->graphemeToId.size()) + " graphemes, " +
                  std::to_string(vocabulary_->idToPhoneme.size()) + " phonemes)");
-    for (const auto file : {names::encoderFile, names::decoderFile})
+    for (const auto file : {g2pFiles::encoderFile, g2pFiles::decoderFile})
         if (!std::filesystem::exists(folder / file, missing))
-            throw Error::modelLoadFailed(std::string(file) + " not found at " + (folder / file).string());
-    encoder_ = G2PDecoding::loadOnCpu(folder / names::encoderFile);
-    decoder_ = G2PDecoding::loadOnCpu(folder / names::decoderFile);
+            throw G2PError::modelLoadFailed(std::string(file) + " not found at " + (folder / file).string());
+    encoder_ = G2PDecoding::loadOnCpu(folder / g2pFiles::encoderFile);
+    decoder_ = G2PDecoding::loadOnCpu(folder / g2pFiles::decoderFile);
     logger_.info("Loaded G2P CoreML models");
 }
 
@@ -93,7 +93,7 @@ std::optional<std::vector<std::string>> G2PModel::phonemize(const std::string& w
 std::vector<std::int32_t> G2PModel::decode(const std::vector<std::int32_t>& inputIds) const {
     const coreml::MLDictionaryFeatureProvider encoderInput({{"input_ids", coreml::MLFeatureValue(G2PDecoding::int32Row(inputIds))}});
     const auto hiddenStates = G2PDecoding::predictedArray(*encoder_, encoderInput, "encoder_hidden_states");
-    if (!hiddenStates) throw Error::encoderPredictionFailed();
+    if (!hiddenStates) throw G2PError::encoderPredictionFailed();
 
     std::vector<std::int32_t> decoderIds{vocabulary_->bosTokenId};
     for (int step = 0; step < maxDecodeSteps; ++step) {
@@ -105,9 +105,9 @@ std::vector<std::int32_t> G2PModel::decode(const std::vector<std::int32_t>& inpu
             {"causal_mask", coreml::MLFeatureValue(causalMask(T))},
         });
         const auto logits = G2PDecoding::predictedArray(*decoder_, decoderInput, "logits");
-        if (!logits) throw Error::decoderPredictionFailed();
+        if (!logits) throw G2PError::decoderPredictionFailed();
         const auto chosen = G2PDecoding::greedyId(*logits, T - 1);
-        if (!chosen) throw Error::decoderPredictionFailed();
+        if (!chosen) throw G2PError::decoderPredictionFailed();
         if (*chosen == vocabulary_->eosTokenId) break;
         decoderIds.push_back(std::int32_t(*chosen));
     }

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using Error = G2PModel::G2PModelError;
 using Steps = std::shared_ptr<std::vector<testing::RecordedStep>>;
 using Symbols = std::vector<std::string>;
-const std::vector<std::string> kDecoderInputs{"decoder_input_ids", "encoder_hidden_states", "position_ids", "causal_mask"};
+const std::vector<std::string> kG2PDecoderInputs{"decoder_input_ids", "encoder_hidden_states", "position_ids", "causal_mask"};
 
 G2PVocabulary smallVocabulary() {
     return G2PVocabulary::decode(R"({"grapheme_to_id": {"c": 4, "a": 5, "t": 6, "th": 9},
@@ -34,9 +34,12 @@ TEST(G2PVocabulary, KeepsSingleCharactersAndDecimalIdsAndTheSpecialIdsItIsGiven)
     EXPECT_EQ(decimalIdKey("-7"), -7);
     for (const auto key : {"7a", "", "+", "+-7", " 7", "99999999999999999999"}) EXPECT_EQ(decimalIdKey(key), std::nullopt) << key;
 
+    G2PVocabulary earlier;
+    earlier.eosTokenId = 20;
+    earlier.unkTokenId = 30;
     const auto special = G2PVocabulary::decode(
         R"({"grapheme_to_id": {}, "id_to_phoneme": {}, "bos_token_id": 10, "eos_token_id": "11", "unk_token_id": 12.5})",
-        {.bosTokenId = 1, .eosTokenId = 20, .unkTokenId = 30});
+        earlier);
     EXPECT_EQ(special.bosTokenId, 10);
     EXPECT_EQ(special.eosTokenId, 20);  // not an integer: the earlier value stays
     EXPECT_EQ(special.unkTokenId, 30);
@@ -63,7 +66,7 @@ TEST(G2PModel, FeedsTheDecoderItsWholePrefixWithPositionsAndACausalMask) {
     const Steps encoderSteps = std::make_shared<std::vector<testing::RecordedStep>>(), decoderSteps = std::make_shared<std::vector<testing::RecordedStep>>();
     // 4 and 6 have phonemes; 0, the special ids and 8 (none) are left out.
     G2PModel model(smallVocabulary(), testing::recordingEncoder({"input_ids"}, "encoder_hidden_states", encoderSteps),
-                   testing::scriptedDecoder(kDecoderInputs, {4, 0, 3, 8, 6}, 2, 10, decoderSteps));
+                   testing::scriptedDecoder(kG2PDecoderInputs, {4, 0, 3, 8, 6}, 2, 10, decoderSteps));
     EXPECT_EQ(model.phonemize("cat"), (Symbols{"k", "t"}));
 
     ASSERT_EQ(encoderSteps->size(), 1u);
@@ -83,18 +86,18 @@ TEST(G2PModel, FeedsTheDecoderItsWholePrefixWithPositionsAndACausalMask) {
 TEST(G2PModel, EndsAtTheEndIdOrAfterSixtyFourIds) {
     const Steps steps = std::make_shared<std::vector<testing::RecordedStep>>();
     G2PModel endsAtOnce(smallVocabulary(), testing::recordingEncoder({"input_ids"}, "encoder_hidden_states", steps),
-                        testing::scriptedDecoder(kDecoderInputs, {}, 2, 10, steps));
+                        testing::scriptedDecoder(kG2PDecoderInputs, {}, 2, 10, steps));
     EXPECT_EQ(endsAtOnce.phonemize(""), std::nullopt);  // absent, not an empty list
 
     G2PModel endless(smallVocabulary(), testing::recordingEncoder({"input_ids"}, "encoder_hidden_states", steps),
-                     testing::scriptedDecoder(kDecoderInputs, {5}, -1, 10, steps));
+                     testing::scriptedDecoder(kG2PDecoderInputs, {5}, -1, 10, steps));
     EXPECT_EQ(endless.phonemize("a"), Symbols(64, "æ"));
 }
 
 TEST(G2PModel, APredictionThatFailsOrLacksItsOutputIsReportedAsSuch) {
     const Steps steps = std::make_shared<std::vector<testing::RecordedStep>>();
     const auto encoder = testing::recordingEncoder({"input_ids"}, "encoder_hidden_states", steps);
-    const auto decoder = testing::scriptedDecoder(kDecoderInputs, {4}, 2, 10, steps);
+    const auto decoder = testing::scriptedDecoder(kG2PDecoderInputs, {4}, 2, 10, steps);
     struct Case {
         std::shared_ptr<const coreml::MLModel> encoder, decoder;
         Error::Case expected;
@@ -104,8 +107,8 @@ TEST(G2PModel, APredictionThatFailsOrLacksItsOutputIsReportedAsSuch) {
              {testing::failingModel({"input_ids"}, true), decoder, Error::Case::encoderPredictionFailed, "G2P encoder prediction failed."},
              {testing::recordingEncoder({"input_ids"}, "last_hidden_state", steps), decoder, Error::Case::encoderPredictionFailed,
               "G2P encoder prediction failed."},
-             {encoder, testing::failingModel(kDecoderInputs, true), Error::Case::decoderPredictionFailed, "G2P decoder prediction failed."},
-             {encoder, testing::failingModel(kDecoderInputs, false), Error::Case::decoderPredictionFailed, "G2P decoder prediction failed."},
+             {encoder, testing::failingModel(kG2PDecoderInputs, true), Error::Case::decoderPredictionFailed, "G2P decoder prediction failed."},
+             {encoder, testing::failingModel(kG2PDecoderInputs, false), Error::Case::decoderPredictionFailed, "G2P decoder prediction failed."},
          }) {
         G2PModel model(smallVocabulary(), c.encoder, c.decoder);
         try {

@@ -52,6 +52,8 @@ std::optional<std::int64_t> decimalIdKey(std::string_view key) {
     return std::int64_t(magnitude);
 }
 
+G2PVocabulary G2PVocabulary::decode(std::string_view text) { return decode(text, G2PVocabulary{}); }
+
 G2PVocabulary G2PVocabulary::decode(std::string_view text, const G2PVocabulary& defaults) {
     const auto document = json::parse(text);
     if (!document.is_object()) throw invalidStructure();

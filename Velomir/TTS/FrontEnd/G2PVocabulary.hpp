@@ -23,7 +23,8 @@ struct G2PVocabulary {
     // none). Throws G2PModel::G2PModelError::vocabLoadFailed("invalid JSON structure") when the
     // top level, "grapheme_to_id" (integers that fit 32 bits) or "id_to_phoneme" (texts) has
     // another shape, and nlohmann::json's parse error for text that is not JSON.
-    static G2PVocabulary decode(std::string_view json, const G2PVocabulary& defaults = {});
+    static G2PVocabulary decode(std::string_view json);
+    static G2PVocabulary decode(std::string_view json, const G2PVocabulary& defaults);
 
     // The encoder's input: the begin id, each character's id (the unknown id for a character
     // the vocabulary lacks), the end id.

@@ -12,7 +12,7 @@
 namespace velomir {
 namespace {
 
-const AppLogger& logger() {
+const AppLogger& phonemizerLogger() {
     static const AppLogger shared("KokoroAneEnglishPhonemizer");
     return shared;
 }
@@ -166,7 +166,7 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::phonemizeWord(const std::
 
     if (isAmong(letterNameOverrideWords, word)) {
         if (auto spelled = spellLetterNames(word)) return spelled;
-        logger().warning("Letter-name override '" + word + "' unspellable (missing per-letter lexicon entries); " +
+        phonemizerLogger().warning("Letter-name override '" + word + "' unspellable (missing per-letter lexicon entries); " +
                          "falling back to the bundled pronunciation");
     }
     if (auto found = lookupLexicon(word)) return found;
@@ -207,11 +207,11 @@ std::optional<std::string> KokoroAneEnglishPhonemizer::phonemizeWord(const std::
         try {
             tokens = g2p(key);
         } catch (const std::exception& error) {
-            logger().warning("G2P failed on word '" + key + "': " + error.what());
+            phonemizerLogger().warning("G2P failed on word '" + key + "': " + error.what());
             throw;
         }
         if (tokens && !tokens->empty()) return concatenated(*tokens);
-        logger().warning("G2P returned nil for word '" + key + "' \u2014 skipping");
+        phonemizerLogger().warning("G2P returned nil for word '" + key + "' \u2014 skipping");
     }
     return std::nullopt;
 }

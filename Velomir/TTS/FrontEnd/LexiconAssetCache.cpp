@@ -11,7 +11,7 @@
 namespace velomir {
 namespace {
 
-const AppLogger& logger() {
+const AppLogger& lexiconLogger() {
     static const AppLogger shared("LexiconAssetCache");
     return shared;
 }
@@ -80,7 +80,7 @@ void LexiconAssetCache::ensureLoaded(const std::filesystem::path& kokoroDirector
     wordToPhonemes_ = std::move(lower);
     caseSensitiveWordToPhonemes_ = filtered(payload.caseSensitive, allowedTokens);
     isLoaded_ = true;
-    logger().info("Loaded lexicon cache: " + std::to_string(wordToPhonemes_.size()) + " entries");
+    lexiconLogger().info("Loaded lexicon cache: " + std::to_string(wordToPhonemes_.size()) + " entries");
 }
 
 EnglishLexicons LexiconAssetCache::lexicons() const {

@@ -11,8 +11,8 @@
 namespace velomir {
 namespace {
 
-namespace names = ModelNames::MultilingualG2P;
-using Error = MultilingualG2PError;
+namespace multilingualFiles = ModelNames::MultilingualG2P;
+using MultilingualError = MultilingualG2PError;
 
 // A character that is only horizontal white space: the tab or a space separator.
 bool isHorizontalSpace(std::string_view character) {
@@ -76,11 +76,11 @@ void MultilingualG2PModel::loadLocked() {
     if (encoder_ && decoder_) return;
     const auto folder = modelsFolder_ ? modelsFolder_() : G2PDecoding::modelsFolder();
     std::error_code missing;
-    for (const auto file : {names::encoderFile, names::decoderFile})
+    for (const auto file : {multilingualFiles::encoderFile, multilingualFiles::decoderFile})
         if (!std::filesystem::exists(folder / file, missing))
-            throw Error::modelLoadFailed(std::string(file) + " not found at " + (folder / file).string());
-    encoder_ = G2PDecoding::loadOnCpu(folder / names::encoderFile);
-    decoder_ = G2PDecoding::loadOnCpu(folder / names::decoderFile);
+            throw MultilingualError::modelLoadFailed(std::string(file) + " not found at " + (folder / file).string());
+    encoder_ = G2PDecoding::loadOnCpu(folder / multilingualFiles::encoderFile);
+    decoder_ = G2PDecoding::loadOnCpu(folder / multilingualFiles::decoderFile);
     logger_.info("Loaded multilingual G2P CoreML models from " + folder.string());
 }
 
@@ -104,7 +104,7 @@ std::vector<std::int32_t> MultilingualG2PModel::decode(const std::vector<std::in
     const coreml::MLDictionaryFeatureProvider encoderInput(
         {{"input_ids", coreml::MLFeatureValue(ids)}, {"attention_mask", coreml::MLFeatureValue(attentionMask)}});
     const auto hiddenState = G2PDecoding::predictedArray(*encoder_, encoderInput, "last_hidden_state");
-    if (!hiddenState) throw Error::encoderPredictionFailed();
+    if (!hiddenState) throw MultilingualError::encoderPredictionFailed();
 
     std::vector<std::int32_t> generated;
     for (int step = 0; step < maxDecodeSteps; ++step) {
@@ -117,9 +117,9 @@ std::vector<std::int32_t> MultilingualG2PModel::decode(const std::vector<std::in
             {"encoder_attention_mask", coreml::MLFeatureValue(attentionMask)},
         });
         const auto logits = G2PDecoding::predictedArray(*decoder_, decoderInput, "logits");
-        if (!logits) throw Error::decoderPredictionFailed();
+        if (!logits) throw MultilingualError::decoderPredictionFailed();
         const auto chosen = G2PDecoding::greedyId(*logits, T - 1);
-        if (!chosen) throw Error::decoderPredictionFailed();
+        if (!chosen) throw MultilingualError::decoderPredictionFailed();
         if (*chosen == eosTokenId) break;
         generated.push_back(std::int32_t(*chosen));
     }

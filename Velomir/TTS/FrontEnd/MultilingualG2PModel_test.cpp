@@ -15,8 +15,8 @@ using L = MultilingualG2PLanguage;
 using Ids = std::vector<std::int32_t>;
 using Characters = std::vector<std::string>;
 using Steps = std::shared_ptr<std::vector<testing::RecordedStep>>;
-const std::vector<std::string> kEncoderInputs{"input_ids", "attention_mask"};
-const std::vector<std::string> kDecoderInputs{"decoder_input_ids", "encoder_hidden_states", "encoder_attention_mask"};
+const std::vector<std::string> kByteEncoderInputs{"input_ids", "attention_mask"};
+const std::vector<std::string> kByteDecoderInputs{"decoder_input_ids", "encoder_hidden_states", "encoder_attention_mask"};
 
 TEST(MultilingualG2PLanguage, TagsPrefixesAndVoices) {
     EXPECT_EQ(allCases<L>().size(), 9u);
@@ -56,8 +56,8 @@ TEST(MultilingualG2PModel, DecodesBytesLeavingOutSpecialIdsAndBlanks) {
 
 TEST(MultilingualG2PModel, FeedsTheDecoderThePadThenTheGeneratedIdsAndEndsAfter128) {
     const Steps encoderSteps = std::make_shared<std::vector<testing::RecordedStep>>(), decoderSteps = std::make_shared<std::vector<testing::RecordedStep>>();
-    MultilingualG2PModel model(testing::recordingEncoder(kEncoderInputs, "last_hidden_state", encoderSteps),
-                               testing::scriptedDecoder(kDecoderInputs, {'o' + 3, 'k' + 3}, 1, 300, decoderSteps));
+    MultilingualG2PModel model(testing::recordingEncoder(kByteEncoderInputs, "last_hidden_state", encoderSteps),
+                               testing::scriptedDecoder(kByteDecoderInputs, {'o' + 3, 'k' + 3}, 1, 300, decoderSteps));
     EXPECT_EQ(model.phonemize("ok", L::spanish), (Characters{"o", "k"}));
     ASSERT_EQ(encoderSteps->size(), 1u);
     EXPECT_EQ(encoderSteps->at(0).values.at("attention_mask"), std::vector<double>(9, 1.0));
@@ -65,11 +65,11 @@ TEST(MultilingualG2PModel, FeedsTheDecoderThePadThenTheGeneratedIdsAndEndsAfter1
     EXPECT_EQ(decoderSteps->at(2).values.at("decoder_input_ids"), (std::vector<double>{0, 'o' + 3, 'k' + 3}));
     EXPECT_EQ(decoderSteps->at(2).arrays.at("encoder_attention_mask"), encoderSteps->at(0).arrays.at("attention_mask"));
 
-    MultilingualG2PModel endless(testing::recordingEncoder(kEncoderInputs, "last_hidden_state", encoderSteps),
-                                 testing::scriptedDecoder(kDecoderInputs, {'a' + 3}, -1, 300, decoderSteps));
+    MultilingualG2PModel endless(testing::recordingEncoder(kByteEncoderInputs, "last_hidden_state", encoderSteps),
+                                 testing::scriptedDecoder(kByteDecoderInputs, {'a' + 3}, -1, 300, decoderSteps));
     EXPECT_EQ(endless.phonemize("a", L::italian), Characters(128, "a"));
 
-    MultilingualG2PModel broken(testing::failingModel(kEncoderInputs, false), testing::failingModel(kDecoderInputs, true));
+    MultilingualG2PModel broken(testing::failingModel(kByteEncoderInputs, false), testing::failingModel(kByteDecoderInputs, true));
     EXPECT_THROW(
         {
             try {

@@ -31,8 +31,13 @@ inline std::vector<double> valuesOf(const coreml::MLMultiArray& array) {
 inline coreml::MLModelDescription describing(const std::vector<std::string>& inputs,
                                              const std::vector<std::string>& outputs) {
     coreml::MLModelDescription description;
-    for (const auto& name : inputs) description.inputDescriptionsByName[name] = {.name = name};
-    for (const auto& name : outputs) description.outputDescriptionsByName[name] = {.name = name};
+    const auto anyArray = [](const std::string& name) {
+        coreml::MLFeatureDescription feature;
+        feature.name = name;
+        return feature;
+    };
+    for (const auto& name : inputs) description.inputDescriptionsByName[name] = anyArray(name);
+    for (const auto& name : outputs) description.outputDescriptionsByName[name] = anyArray(name);
     return description;
 }
 

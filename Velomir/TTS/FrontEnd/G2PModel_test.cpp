@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace velomir {
 namespace {
@@ -119,6 +122,29 @@ TEST(G2PModel, APredictionThatFailsOrLacksItsOutputIsReportedAsSuch) {
             EXPECT_EQ(std::string(error.what()), c.description);
         }
     }
+}
+
+TEST(G2PModel, SerializesItsCallsFromSeveralThreads) {
+    std::atomic<int> inside{0}, most{0};
+    auto decoder = coreml::MLModel::make(coreml::makeFunctionBackend(
+        testing::describing(kG2PDecoderInputs, {"logits"}), [&](const coreml::MLFeatureProvider&, coreml::MLState*) {
+            most = std::max(most.load(), ++inside);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --inside;
+            auto logits = coreml::MLMultiArray::make({1, 1, 10}, coreml::MLMultiArrayDataType::float32);
+            logits->setValue(2, 1.0);  // the end id at once
+            return std::map<std::string, coreml::MLFeatureValue>{{"logits", coreml::MLFeatureValue(logits)}};
+        }));
+    const Steps steps = std::make_shared<std::vector<testing::RecordedStep>>();
+    G2PModel model(smallVocabulary(), testing::recordingEncoder({"input_ids"}, "encoder_hidden_states", steps), decoder);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int word = 0; word < 5; ++word) model.phonemize("cat");
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_EQ(steps->size(), 20u);
 }
 
 // The generated bundles, read from a folder as the shared model reads the cache's.

@@ -14,6 +14,7 @@
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
+#include "tools/mlbundle/G2PBundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
@@ -245,6 +246,14 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeSenseVoiceBundles(folder / "half-logits", {.halfLogits = true});
              for (const char* output : {"features", "ctc_logits"})
                  writeSenseVoiceBundles(folder / ("no-" + std::string(output)), {.renamedOutput = output});
+         }},
+        {"g2p",
+         "the English and the multilingual G2P models (a word decodes to its letters' sounds, or its own bytes), with "
+         "g2p_vocab.json; in each endless/ a decoder that never ends",
+         false, {Repo::kokoro, Repo::multilingualG2p},
+         [](const fs::path& hub) {
+             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
+             writeMultilingualG2PBundles(repositoryFolder(hub, Repo::multilingualG2p));
          }},
         {"lseend", "the LS-EEND model (dih3, 100ms, 8 kHz); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::lseendDihard3}, [](const fs::path& hub) {

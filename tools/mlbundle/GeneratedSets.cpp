@@ -131,7 +131,8 @@ const std::vector<GeneratedSet>& generatedSets() {
          "without encoder_proj, B3 alone), projection-641 (encoder_proj 641 wide, B3 alone), no-encoded (B1 and an "
          "encoder without encoded), b1-, b2-, b3- and decoder-without-c-out, joint-without-logits, never-blank (B2), no-cache-time-out (B2, an "
          "encoder without cache_time_out); with the batched joint and the bare models: batched-without-projection (an "
-         "encoder without encoder_proj), speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative; never-blank with one "
+         "encoder without encoder_proj), speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative, "
+         "blank-above-tones (every model, the blank scored above a tone and below a tone with a term's bonus); never-blank with one "
          "drain step model more: drain-b1-, drain-b2-, drain-b3-without-c-out, drain-joint-without-logits",
          false, {Repo::nemotronMultilingual},
          [](const fs::path& hub) {

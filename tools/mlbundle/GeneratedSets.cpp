@@ -256,11 +256,13 @@ const std::vector<GeneratedSet>& generatedSets() {
                                     std::string(velomir::ModelNames::DorvexForms::modelFile));
          }},
         {"dorvex-forms-variants",
-         "the option chooser's model as variants/NAME: dorvex_forms.mlpackage (a package), four-inputs.mlmodelc, "
+         "the dorvex-forms set and the model as variants/NAME: dorvex_forms.mlpackage (a package), four-inputs.mlmodelc, "
          "option-ids-95.mlmodelc (option_ids [1, 32, 95]), leaked-mass.mlmodelc (0.001 on the last slot), "
          "nan-logit.mlmodelc (a NaN logit on the last slot)",
          false, {Repo::dorvexForms},
          [](const fs::path& hub) {
+             writeDorvexFormsBundle(repositoryFolder(hub, Repo::dorvexForms) /
+                                    std::string(velomir::ModelNames::DorvexForms::modelFile));
              const auto folder = repositoryFolder(hub, Repo::dorvexForms) / "variants";
              writeDorvexFormsBundle(folder / "dorvex_forms.mlpackage", {.packaged = true});
              writeDorvexFormsBundle(folder / "four-inputs.mlmodelc", {.extraInput = true});

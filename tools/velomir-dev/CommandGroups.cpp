@@ -44,6 +44,7 @@ CommandGroup sessionGroup();
 CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
 CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup();
 CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
+CommandGroup chooseGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -63,6 +64,7 @@ const std::vector<CommandGroup>& commandGroups() {
         nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
         sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup(),
         luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
+        chooseGroup(),
     };
     return groups;
 }

@@ -8,6 +8,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
+#include "tools/mlbundle/LuxTtsBundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
@@ -140,6 +141,10 @@ const std::vector<GeneratedSet>& generatedSets() {
          }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+        {"luxtts",
+         "the LuxTTS voice-prompted synthesizer (gpu/ and ane/ text encoder and flow-matching decoder, both vocoders, "
+         "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",
+         false, {Repo::luxtts}, [](const fs::path& hub) { writeLuxTtsBundles(repositoryFolder(hub, Repo::luxtts)); }},
         {"ctc",
          "both CTC keyword models (110M: fp32 audio [1, 240000], frames first; 0.6B: fp16 audio [240000], "
          "vocabulary first) with their BPE tokenizer; scripted by the samples of each frame past the recognizer's",

@@ -25,6 +25,7 @@
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
+#include "tools/mlbundle/SupertonicBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
@@ -284,6 +285,11 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeDorvexFormsBundle(folder / "leaked-mass.mlmodelc", {.leakedMass = 0.001});
              writeDorvexFormsBundle(folder / "nan-logit.mlmodelc", {.nanLogit = true});
          }},
+        {"supertonic",
+         "the Supertonic-3 synthesizer (text encoder, duration predictor, fp16 and int8 dynamic and int4 bucketed vector "
+         "estimators, vocoder; the ten voice styles): 0.1 s a token, a 220 Hz tone at the voice's level",
+         false, {Repo::supertonic3},
+         [](const fs::path& hub) { writeSupertonicBundles(repositoryFolder(hub, Repo::supertonic3)); }},
     };
     return sets;
 }

@@ -12,13 +12,14 @@
 namespace velomirdev {
 
 SayEngine pocketSayEngine();
+SayEngine supertonicSayEngine();
 SayEngine luxTtsSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
-    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine()};
+    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine()};
     return engines;
 }
 

@@ -9,6 +9,7 @@
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
@@ -138,6 +139,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+        {"chatterbox",
+         "the multilingual Chatterbox set at its fixed shapes (two speech tokens per text token, then the stop "
+         "token; a constant level from the vocoder)",
+         false, {Repo::chatterbox},
+         [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
         {"ctc",
          "both CTC keyword models (110M: fp32 audio [1, 240000], frames first; 0.6B: fp16 audio [240000], "
          "vocabulary first) with their BPE tokenizer; scripted by the samples of each frame past the recognizer's",

@@ -1,9 +1,10 @@
 #!/bin/sh
 # velomir-dev say chatterbox as a developer runs it: the generated multilingual Chatterbox set
 # from quendra-testhub into a fresh home (fetched once, then read from the cache), the WAV it
-# writes (24 kHz mono, the first frame silent and the next one fading in), the same file for the
-# same seed, an upper-case language code, a language the front end does not serve yet, and an
-# auxiliary file the hub does not have.
+# writes (24 kHz mono, the first frame silent and the next one fading in), the same file again
+# for the same seed and the language code in capitals, a language the front end does not serve
+# yet, and an auxiliary file the hub does not have. Each synthesis runs the prefill at its full
+# size, so the script runs two.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -37,8 +38,7 @@ samples "$scratch/out.wav" | sed -n '481,960p' | awk 'NR > 1 && $1 < last { bad 
 [ "$(samples "$scratch/out.wav" | sed -n 960p)" -gt 0 ] || fail "the fade ends silent"
 
 before="$(requests)"
-velomir 0 say chatterbox --language EN -o "$scratch/en.wav" "Bonjour à tous."
-velomir 0 say chatterbox --language fr -o "$scratch/again.wav" "Bonjour à tous."
+velomir 0 say chatterbox --language FR -o "$scratch/again.wav" "Bonjour à tous."
 cmp -s "$scratch/out.wav" "$scratch/again.wav" || fail "the same seed gave another file"
 expect_in err "Chatterbox assets found in cache at $HOME/.cache/velomir/Models/chatterbox-multilingual" "the cached run"
 [ "$(requests)" = "$before" ] || fail "a cached run asked the hub"

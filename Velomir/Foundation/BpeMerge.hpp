@@ -17,7 +17,8 @@ void mergeByRank(std::vector<std::string>& symbols, RankOf&& rankOf) {
         std::optional<std::size_t> best;
         std::size_t bestAt = 0;
         for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
-            const std::optional<std::size_t> rank = rankOf(std::string_view(symbols[i]), std::string_view(symbols[i + 1]));
+            const std::optional<std::size_t> rank =
+                rankOf(std::string_view(symbols[i]), std::string_view(symbols[i + 1]));
             if (rank && (!best || *rank < *best)) {
                 best = rank;
                 bestAt = i;

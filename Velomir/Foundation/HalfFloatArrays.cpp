@@ -66,7 +66,8 @@ void loadLayerCaches(coreml::MLState& state, const LayerCacheLayout& layout, std
     requireValues(keys, total, "the key cache");
     requireValues(values, total, "the value cache");
     for (std::size_t layer = 0; layer < layout.layers; ++layer)
-        for (const auto& [prefix, source] : {std::pair{&layout.keyPrefix, keys}, std::pair{&layout.valuePrefix, values}}) {
+        for (const auto& [prefix, source] :
+             {std::pair{&layout.keyPrefix, keys}, std::pair{&layout.valuePrefix, values}}) {
             const std::string name = *prefix + std::to_string(layer);
             state.withMultiArray(name, [&](coreml::MLMultiArray& buffer) {
                 if (buffer.dataType() != coreml::MLMultiArrayDataType::float16 ||

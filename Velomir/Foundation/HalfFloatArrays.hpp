@@ -14,7 +14,7 @@
 namespace coreml {
 class MLMultiArray;
 class MLState;
-}
+}  // namespace coreml
 
 namespace velomir {
 

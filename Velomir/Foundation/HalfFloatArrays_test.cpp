@@ -48,7 +48,9 @@ TEST(HalfFloatArrays, RefusesAnInnerStrideOtherThanOneAndOtherElementTypes) {
     EXPECT_EQ(failureOf([&] { readFloats(*strided); }), "innermost stride [4, 2] unsupported");
     EXPECT_EQ(failureOf([&] { readFloats(*MLMultiArray::make({}, MLMultiArrayDataType::float32)); }),
               "innermost stride [] unsupported");  // a scalar has no innermost stride
-    EXPECT_EQ(failureOf([&] { readFloats(*MLMultiArray::make({0, 4}, MLMultiArrayDataType::int32)); }),
+    EXPECT_EQ(failureOf([&] {
+                  readFloats(*MLMultiArray::make({0, 4}, MLMultiArrayDataType::int32));
+              }),
               "unexpected MLMultiArray dataType 131104");
     EXPECT_EQ(failureOf([&] { requireValues(std::vector<float>(3), 4, "logits"); }),
               "logits holds 3 values, fewer than 4");

@@ -43,8 +43,8 @@ SafetensorsTensor tensorEntry(const std::string& key, const Json& value, std::in
     const auto dtype = value.find("dtype");
     const auto shape = value.find("shape");
     const auto offsets = value.find("data_offsets");
-    if (value.empty() || dtype == value.end() || !dtype->is_string() || shape == value.end() ||
-        !shape->is_array() || offsets == value.end() || !offsets->is_array() || offsets->size() != 2)
+    if (value.empty() || dtype == value.end() || !dtype->is_string() || shape == value.end() || !shape->is_array() ||
+        offsets == value.end() || !offsets->is_array() || offsets->size() != 2)
         throw SafetensorsDefect(Kind::entryFields, key);
     SafetensorsTensor tensor{dtype->get<std::string>(), {}, 0, 0};
     for (const auto& dimension : *shape) {
@@ -68,17 +68,28 @@ SafetensorsTensor tensorEntry(const std::string& key, const Json& value, std::in
 
 std::string describe(Kind kind, const std::string& key) {
     switch (kind) {
-    case Kind::shortFile: return "safetensors file shorter than its header length";
-    case Kind::lengthOutOfRange: return "safetensors header length out of range";
-    case Kind::headerPastEnd: return "safetensors header runs past the file";
-    case Kind::headerNotJson: return "safetensors header is not JSON";
-    case Kind::headerNotObject: return "safetensors header is not a JSON object";
-    case Kind::entryNotObject: return "safetensors entry '" + key + "' is not an object";
-    case Kind::entryFields: return "malformed safetensors entry '" + key + "'";
-    case Kind::badShape: return "bad shape for safetensors entry '" + key + "'";
-    case Kind::badOffsets: return "bad offsets for safetensors entry '" + key + "'";
-    case Kind::negativeSpan: return "negative span for safetensors entry '" + key + "'";
-    case Kind::tensorPastEnd: return "safetensors tensor '" + key + "' runs past the file";
+        case Kind::shortFile:
+            return "safetensors file shorter than its header length";
+        case Kind::lengthOutOfRange:
+            return "safetensors header length out of range";
+        case Kind::headerPastEnd:
+            return "safetensors header runs past the file";
+        case Kind::headerNotJson:
+            return "safetensors header is not JSON";
+        case Kind::headerNotObject:
+            return "safetensors header is not a JSON object";
+        case Kind::entryNotObject:
+            return "safetensors entry '" + key + "' is not an object";
+        case Kind::entryFields:
+            return "malformed safetensors entry '" + key + "'";
+        case Kind::badShape:
+            return "bad shape for safetensors entry '" + key + "'";
+        case Kind::badOffsets:
+            return "bad offsets for safetensors entry '" + key + "'";
+        case Kind::negativeSpan:
+            return "negative span for safetensors entry '" + key + "'";
+        case Kind::tensorPastEnd:
+            return "safetensors tensor '" + key + "' runs past the file";
     }
     return "safetensors defect";
 }
@@ -87,11 +98,15 @@ std::string describe(Kind kind, const std::string& key) {
 
 SafetensorsDefect::SafetensorsDefect(Kind kind, std::string key, std::int64_t first, std::int64_t second,
                                      std::exception_ptr parserError)
-    : kind_(kind), key_(std::move(key)), first_(first), second_(second), parserError_(std::move(parserError)),
+    : kind_(kind),
+      key_(std::move(key)),
+      first_(first),
+      second_(second),
+      parserError_(std::move(parserError)),
       description_(describe(kind_, key_)) {}
 
 std::map<std::string, SafetensorsTensor> readSafetensorsHeader(std::span<const std::uint8_t> bytes,
-                                                              NonObjectEntries nonObjectEntries) {
+                                                               NonObjectEntries nonObjectEntries) {
     const auto byteCount = static_cast<std::int64_t>(bytes.size());
     if (byteCount < lengthFieldBytes) throw SafetensorsDefect(Kind::shortFile, {}, byteCount);
     const std::uint64_t field = lengthField(bytes);

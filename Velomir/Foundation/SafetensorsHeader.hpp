@@ -26,17 +26,17 @@ struct SafetensorsTensor {
 class SafetensorsDefect : public std::exception {
 public:
     enum class Kind {
-        shortFile,          // fewer than 8 bytes; actual = the file's size
-        lengthOutOfRange,   // the length's top bit is set; actual = the file's size, length = the field
-        headerPastEnd,      // the header runs past the file; actual = the file's size, length = N
-        headerNotJson,      // the JSON parser refused the header; parserError holds its exception
-        headerNotObject,    // the header is JSON but not an object
-        entryNotObject,     // a tensor entry is not an object (see NonObjectEntries)
-        entryFields,        // no string "dtype", no array "shape", or "data_offsets" not two values
-        badShape,           // a dimension that is not a non-negative integer
-        badOffsets,         // an offset that is not an integer, or a negative begin
-        negativeSpan,       // end < begin; begin, end
-        tensorPastEnd,      // end past the data section; actual = file size, end = the tensor's end
+        shortFile,         // fewer than 8 bytes; first = the file size
+        lengthOutOfRange,  // top bit set; first = the file size, second = the field without that bit
+        headerPastEnd,     // the header runs past the file; first = the file size, second = its length
+        headerNotJson,     // the JSON parser refused the header; parserError holds its exception
+        headerNotObject,   // the header is JSON but not an object
+        entryNotObject,    // a tensor entry is not an object (see NonObjectEntries)
+        entryFields,       // no string "dtype", no array "shape", or "data_offsets" not two values
+        badShape,          // a dimension that is not a non-negative integer
+        badOffsets,        // an offset that is not an integer, or a negative begin
+        negativeSpan,      // end < begin; first = begin, second = end
+        tensorPastEnd,     // end past the data section; first = the file size, second = the tensor end
     };
 
     SafetensorsDefect(Kind kind, std::string key = {}, std::int64_t first = 0, std::int64_t second = 0,
@@ -67,7 +67,7 @@ enum class NonObjectEntries { skip, reject };
 // The validated entries of a safetensors file's bytes, by name; offsets lie inside the data
 // section. Throws SafetensorsDefect.
 std::map<std::string, SafetensorsTensor> readSafetensorsHeader(std::span<const std::uint8_t> bytes,
-                                                              NonObjectEntries nonObjectEntries);
+                                                               NonObjectEntries nonObjectEntries);
 
 // The file offset of the data section (8 + the header length) of bytes whose header was read.
 std::int64_t safetensorsDataStart(std::span<const std::uint8_t> bytes);

@@ -15,10 +15,9 @@ constexpr double requestTimeout = 1800;
 }
 
 std::size_t fetchResolvedFile(Repo repo, const std::string& repoPath, const std::filesystem::path& destination,
-                              const std::string& description, const AppLogger& logger,
-                              std::uint64_t maximumBodyBytes) {
-    const std::string text = ModelRegistry::baseURL() + "/" + ModelRegistry::resolveRepoId(rawValue(repo)) +
-                             "/resolve/main/" + repoPath;
+                              const std::string& description, const AppLogger& logger, std::uint64_t maximumBodyBytes) {
+    const std::string text =
+        ModelRegistry::baseURL() + "/" + ModelRegistry::resolveRepoId(rawValue(repo)) + "/resolve/main/" + repoPath;
     const auto address = network::URL::parse(text);
     if (!address) throw ModelRegistry::Error(text);
     logger.debug("Fetching " + description + " from " + network::withoutUserInfo(address->absoluteString()));

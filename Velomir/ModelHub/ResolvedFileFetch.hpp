@@ -21,7 +21,6 @@ namespace velomir::ModelHub {
 // `maximumBodyBytes`), and AssetDownloader::Error::invalidResponse(description, status) for a
 // reply outside 200..299 (status -1 when the reply has none). Returns the bytes written.
 std::size_t fetchResolvedFile(Repo repo, const std::string& repoPath, const std::filesystem::path& destination,
-                              const std::string& description, const AppLogger& logger,
-                              std::uint64_t maximumBodyBytes);
+                              const std::string& description, const AppLogger& logger, std::uint64_t maximumBodyBytes);
 
 }  // namespace velomir::ModelHub

@@ -34,9 +34,12 @@ std::string int32Bytes(const std::vector<std::int32_t>& values) {
 
 // A one-hot row of `size` at the int32 [1] `index`, as `type` values `on` and 0: [1, size].
 std::string oneHot(BundleBuilder& b, const std::string& index, std::int64_t size, double on, const std::string& name) {
-    return b.op("one_hot", {{"indices", index}, {"one_hot_vector_size", b.integer(name + "_size", size)},
-                            {"axis", b.integer(name + "_axis", -1)}, {"on_value", b.real(name + "_on", on)},
-                            {"off_value", b.real(name + "_off", 0)}},
+    return b.op("one_hot",
+                {{"indices", index},
+                 {"one_hot_vector_size", b.integer(name + "_size", size)},
+                 {"axis", b.integer(name + "_axis", -1)},
+                 {"on_value", b.real(name + "_on", on)},
+                 {"off_value", b.real(name + "_off", 0)}},
                 {name, DataType::float32, {1, size}});
 }
 
@@ -57,14 +60,17 @@ void writePrefill(const fs::path& bundle, const ChatterboxBundles& layout) {
     const auto hot = oneHot(b, length, vocabulary, peak, "first_token");
     b.output(tiled(b, hot, {2, 1}, {2, vocabulary}, DataType::float32, "logits"));
     std::vector<float> attention(3 * 2 * keys, 0.0f);
-    for (std::int64_t row = 0; row < 6; ++row) attention[static_cast<std::size_t>(row * keys + layout.conditioning)] = 1;
+    for (std::int64_t row = 0; row < 6; ++row)
+        attention[static_cast<std::size_t>(row * keys + layout.conditioning)] = 1;
     const auto attentionWeight = b.weight("attention", DataType::float32, {3, 2, keys}, attention);
     b.output(b.op("identity", {{"x", attentionWeight}}, {"align_attn", DataType::float32, {3, 2, keys}}));
-    const auto half = b.op("cast", {{"x", b.op("reshape", {{"x", length}, {"shape", b.integers("length_2d", {1, 1})}},
-                                                {"length_2d_value", DataType::int32, {1, 1}})},
-                                    {"dtype", b.text("half_type", "fp16")}},
+    const auto half = b.op("cast",
+                           {{"x", b.op("reshape", {{"x", length}, {"shape", b.integers("length_2d", {1, 1})}},
+                                       {"length_2d_value", DataType::int32, {1, 1}})},
+                            {"dtype", b.text("half_type", "fp16")}},
                            {"length_half", DataType::float16, {1, 1}});
-    for (const char* name : {"kv_k", "kv_v"}) b.output(tiled(b, half, {layers, perLayer}, {layers, perLayer}, DataType::float16, name));
+    for (const char* name : {"kv_k", "kv_v"})
+        b.output(tiled(b, half, {layers, perLayer}, {layers, perLayer}, DataType::float16, name));
     b.write(bundle);
 }
 
@@ -75,27 +81,36 @@ void writeDecode(const fs::path& bundle, const ChatterboxBundles& layout) {
     b.input("inputs_embeds", DataType::float32, {2, 1, hidden});
     const auto current = b.input("cur_len", DataType::int32, {1});
     const auto cache = b.op("read_state", {{"input", "kv_k_0"}}, {"cache", DataType::float16, stateShape});
-    const auto first = b.op("slice_by_size", {{"x", cache}, {"begin", b.integers("first_begin", {0, 0, 0, 0})},
-                                              {"size", b.integers("first_size", {1, 1, 1, 1})}},
+    const auto first = b.op("slice_by_size",
+                            {{"x", cache},
+                             {"begin", b.integers("first_begin", {0, 0, 0, 0})},
+                             {"size", b.integers("first_size", {1, 1, 1, 1})}},
                             {"first", DataType::float16, {1, 1, 1, 1}});
     const auto flat = b.op("reshape", {{"x", first}, {"shape", b.integers("flat_shape", {1})}},
                            {"first_flat", DataType::float16, {1}});
-    const auto length = b.op("cast", {{"x", flat}, {"dtype", b.text("int_type", "int32")}}, {"window_length", DataType::int32, {1}});
+    const auto length =
+        b.op("cast", {{"x", flat}, {"dtype", b.text("int_type", "int32")}}, {"window_length", DataType::int32, {1}});
     const auto one = b.constant("one", DataType::int32, {1}, {1});
     const auto next = int32Op(b, "add", current, one, "next_position");
     const auto step = int32Op(b, "sub", next, length, "step");
     const auto textTokens =
-        int32Op(b, "sub", length, b.constant("prompt_positions", DataType::int32, {1}, {double(layout.conditioning + 2)}), "text_tokens");
+        int32Op(b, "sub", length,
+                b.constant("prompt_positions", DataType::int32, {1}, {double(layout.conditioning + 2)}), "text_tokens");
     const auto budget = int32Op(b, "mul", textTokens, b.constant("two", DataType::int32, {1}, {2}), "budget");
     const auto stop = b.op("greater_equal", {{"x", step}, {"y", budget}}, {"stop", DataType::boolean, {1}});
-    const auto token = b.op("select", {{"cond", stop}, {"a", b.constant("stop_token", DataType::int32, {1}, {double(stopToken)})},
-                                       {"b", next}},
-                            {"token", DataType::int32, {1}});
-    b.output(tiled(b, oneHot(b, token, vocabulary, peak, "token_row"), {2, 1}, {2, vocabulary}, DataType::float32, "logits"));
-    const auto column = b.op("minimum", {{"x", int32Op(b, "floor_div", step, b.constant("pair", DataType::int32, {1}, {2}), "column_walked")},
-                                         {"y", int32Op(b, "sub", textTokens, one, "last_column")}},
-                             {"column", DataType::int32, {1}});
-    const auto key = int32Op(b, "add", column, b.constant("text_start", DataType::int32, {1}, {double(layout.conditioning)}), "key");
+    const auto token =
+        b.op("select",
+             {{"cond", stop}, {"a", b.constant("stop_token", DataType::int32, {1}, {double(stopToken)})}, {"b", next}},
+             {"token", DataType::int32, {1}});
+    b.output(tiled(b, oneHot(b, token, vocabulary, peak, "token_row"), {2, 1}, {2, vocabulary}, DataType::float32,
+                   "logits"));
+    const auto column =
+        b.op("minimum",
+             {{"x", int32Op(b, "floor_div", step, b.constant("pair", DataType::int32, {1}, {2}), "column_walked")},
+              {"y", int32Op(b, "sub", textTokens, one, "last_column")}},
+             {"column", DataType::int32, {1}});
+    const auto key =
+        int32Op(b, "add", column, b.constant("text_start", DataType::int32, {1}, {double(layout.conditioning)}), "key");
     b.output(tiled(b, oneHot(b, key, keys, 1, "attention_row"), {3, 1}, {3, keys}, DataType::float32, "align_attn"));
     b.write(bundle);
 }
@@ -117,13 +132,17 @@ void writeVocoder(const fs::path& bundle) {
     b.input("mel", DataType::float32, {1, 80, 1000});
     const auto phases = b.input("phase_vec", DataType::float32, {1, 9, 1});
     b.input("noise", DataType::float32, {1, 9, 480000});
-    const auto phase = b.op("slice_by_size", {{"x", phases}, {"begin", b.integers("phase_begin", {0, 1, 0})},
-                                              {"size", b.integers("phase_size", {1, 1, 1})}},
-                            {"phase", DataType::float32, {1, 1, 1}});
-    const auto level = b.op("add", {{"x", b.op("mul", {{"x", phase}, {"y", b.real("spread", 0.1)}}, {"scaled", DataType::float32, {1, 1, 1}})},
-                                    {"y", b.real("center", 0.5)}},
-                            {"level", DataType::float32, {1, 1, 1}});
-    const auto flat = b.op("reshape", {{"x", level}, {"shape", b.integers("level_shape", {1, 1})}}, {"level_2d", DataType::float32, {1, 1}});
+    const auto phase = b.op(
+        "slice_by_size",
+        {{"x", phases}, {"begin", b.integers("phase_begin", {0, 1, 0})}, {"size", b.integers("phase_size", {1, 1, 1})}},
+        {"phase", DataType::float32, {1, 1, 1}});
+    const auto level = b.op(
+        "add",
+        {{"x", b.op("mul", {{"x", phase}, {"y", b.real("spread", 0.1)}}, {"scaled", DataType::float32, {1, 1, 1}})},
+         {"y", b.real("center", 0.5)}},
+        {"level", DataType::float32, {1, 1, 1}});
+    const auto flat = b.op("reshape", {{"x", level}, {"shape", b.integers("level_shape", {1, 1})}},
+                           {"level_2d", DataType::float32, {1, 1}});
     b.output(tiled(b, flat, {1, 480000}, {1, 480000}, DataType::float32, "audio"));
     b.write(bundle);
 }
@@ -142,7 +161,8 @@ std::string chatterboxTokenizerJSON() {
     vocab["\u0301"] = 43;
     vocab["to"] = 50;
     vocab["ou"] = 51;
-    nlohmann::json added = nlohmann::json::array({{{"id", 2}, {"content", "[SPACE]"}}, {{"id", 1}, {"content", "[UNK]"}}});
+    nlohmann::json added =
+        nlohmann::json::array({{{"id", 2}, {"content", "[SPACE]"}}, {{"id", 1}, {"content", "[UNK]"}}});
     for (std::size_t i = 0; i < languages.size(); ++i)
         added.push_back({{"id", 100 + static_cast<int>(i)}, {"content", "[" + std::string(languages[i]) + "]"}});
     const nlohmann::json root = {{"version", "1.0"},
@@ -170,7 +190,10 @@ std::string chatterboxTablesFile(std::int64_t extraSpeechRows) {
     using namespace chatterboxfiles;
     return safetensorsFile({
         {"text_emb", "F16", {2454, hidden}, zeros(2454 * hidden, 2)},
-        {"speech_emb", "F16", {vocabulary + extraSpeechRows, hidden}, zeros((vocabulary + extraSpeechRows) * hidden, 2)},
+        {"speech_emb",
+         "F16",
+         {vocabulary + extraSpeechRows, hidden},
+         zeros((vocabulary + extraSpeechRows) * hidden, 2)},
         {"text_pos_emb", "F16", {window, hidden}, zeros(window * hidden, 2)},
         {"speech_pos_emb", "F16", {keys, hidden}, zeros(keys * hidden, 2)},
     });

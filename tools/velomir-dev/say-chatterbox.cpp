@@ -37,9 +37,9 @@ void runChatterbox(commandline::CommandArguments& arguments) {
     arguments.finish();
 
     velomir::ChatterboxManager manager;
-    const auto audio = manager.synthesize(text, language, seed, cfgWeight, temperature,
-                                          ChatterboxConstants::defaultRepetitionPenalty, ChatterboxConstants::defaultMinP,
-                                          topP);
+    const auto audio =
+        manager.synthesize(text, language, seed, cfgWeight, temperature, ChatterboxConstants::defaultRepetitionPenalty,
+                           ChatterboxConstants::defaultMinP, topP);
     writeSpeechFile("chatterbox", audio.samples, audio.sampleRate, output);
 }
 

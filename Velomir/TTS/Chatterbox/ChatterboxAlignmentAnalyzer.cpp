@@ -15,7 +15,8 @@ float largestIn(const std::vector<std::vector<float>>& rows, std::size_t firstRo
                 std::size_t lastColumn) {
     float largest = 0.0f;
     for (std::size_t r = firstRow; r < rows.size(); ++r)
-        for (std::size_t c = firstColumn; c < lastColumn && c < rows[r].size(); ++c) largest = std::max(largest, rows[r][c]);
+        for (std::size_t c = firstColumn; c < lastColumn && c < rows[r].size(); ++c)
+            largest = std::max(largest, rows[r][c]);
     return largest;
 }
 
@@ -41,12 +42,14 @@ void ChatterboxAlignmentAnalyzer::step(std::vector<float>& logits, const std::ve
     int position = 0;
     if (!rows.empty()) {
         const auto& newest = alignment.back();
-        if (!newest.empty()) position = static_cast<int>(std::max_element(newest.begin(), newest.end()) - newest.begin());
+        if (!newest.empty())
+            position = static_cast<int>(std::max_element(newest.begin(), newest.end()) - newest.begin());
     }
     if (const int jump = position - textPosition; jump >= -3 && jump <= 6) textPosition = position;
 
     if (!started) {
-        const float late = largestIn(alignment, rowCount >= 2 ? rowCount - 2 : 0, columns >= 2 ? columns - 2 : 0, columns);
+        const float late =
+            largestIn(alignment, rowCount >= 2 ? rowCount - 2 : 0, columns >= 2 ? columns - 2 : 0, columns);
         const float early = largestIn(alignment, 0, 0, std::min<std::size_t>(4, columns));
         started = late <= 0.1f && early >= 0.5f;
     }
@@ -77,7 +80,8 @@ void ChatterboxAlignmentAnalyzer::step(std::vector<float>& logits, const std::ve
     const bool repetition = kept >= 3 && generatedTokens[kept - 1] == generatedTokens[kept - 2];
 
     const bool eosInRange = eosIndex >= 0 && static_cast<std::size_t>(eosIndex) < logits.size();
-    if (textColumns > 5 && position < textColumns - 3 && eosInRange) logits[static_cast<std::size_t>(eosIndex)] = suppressed;
+    if (textColumns > 5 && position < textColumns - 3 && eosInRange)
+        logits[static_cast<std::size_t>(eosIndex)] = suppressed;
     if (badEnding || repetition) {
         std::fill(logits.begin(), logits.end(), suppressed);
         if (eosInRange) logits[static_cast<std::size_t>(eosIndex)] = forced;

@@ -14,7 +14,8 @@ std::vector<float> peakAt(int columns, int column, float value = 1.0f) {
     return row;
 }
 
-std::vector<float> step(ChatterboxAlignmentAnalyzer& analyzer, const std::vector<float>& row, std::optional<int> token) {
+std::vector<float> step(ChatterboxAlignmentAnalyzer& analyzer, const std::vector<float>& row,
+                        std::optional<int> token) {
     std::vector<float> logits(8, 0.0f);
     analyzer.step(logits, {row}, token);
     return logits;

@@ -29,7 +29,8 @@ std::shared_ptr<coreml::MLMultiArray> int32Scalar(std::int32_t value) {
     return array;
 }
 
-std::shared_ptr<coreml::MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& output, const std::string& name) {
+std::shared_ptr<coreml::MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& output,
+                                                       const std::string& name) {
     const auto value = output.featureValue(name);
     if (!value) return nullptr;
     return value->multiArrayValue();

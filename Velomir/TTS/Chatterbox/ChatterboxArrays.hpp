@@ -12,7 +12,7 @@
 namespace coreml {
 class MLFeatureProvider;
 class MLMultiArray;
-}
+}  // namespace coreml
 
 namespace velomir {
 
@@ -23,6 +23,7 @@ void requireChatterboxValues(std::span<const float> values, std::size_t count, c
 // An int32 array of shape [1] holding `value`.
 std::shared_ptr<coreml::MLMultiArray> int32Scalar(std::int32_t value);
 // The output of that name when it is a multi-array; null otherwise.
-std::shared_ptr<coreml::MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& output, const std::string& name);
+std::shared_ptr<coreml::MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& output,
+                                                       const std::string& name);
 
 }  // namespace velomir

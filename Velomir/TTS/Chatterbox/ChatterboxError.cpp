@@ -3,7 +3,6 @@
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxConstants.hpp"
 
-
 namespace velomir {
 
 ChatterboxError::ChatterboxError(Case errorCase, const std::string& description, std::string text, int tokens, int max)
@@ -25,14 +24,17 @@ ChatterboxError ChatterboxError::unsupportedLanguage(const std::string& code) {
     return {Case::unsupportedLanguage,
             "Chatterbox language '" + code +
                 "' is not supported by the Sarvel frontend yet (needs language-specific text preprocessing). "
-                "Supported: " + supported,
+                "Supported: " +
+                supported,
             code};
 }
 ChatterboxError ChatterboxError::textTooLong(int tokens, int max) {
     return {Case::textTooLong,
             "Text tokenizes to " + std::to_string(tokens) + " BPE tokens but the usable budget is " +
                 std::to_string(max) + " (the prefill window minus the voice's conditioning); split the text",
-            {}, tokens, max};
+            {},
+            tokens,
+            max};
 }
 ChatterboxError ChatterboxError::generationTooLong(int tokens, int max) {
     return {Case::generationTooLong,
@@ -40,7 +42,9 @@ ChatterboxError ChatterboxError::generationTooLong(int tokens, int max) {
                 " \u2248 " + foundation::fixedDecimal(max / 25.0, 1) +
                 " s of audio (the flow bucket minus the voice's prompt tokens); split the text or load "
                 "ChatterboxNanoOutputCapacity.extended (Nano only)",
-            {}, tokens, max};
+            {},
+            tokens,
+            max};
 }
 ChatterboxError ChatterboxError::processingFailed(const std::string& message) {
     return {Case::processingFailed, "Chatterbox synthesis failed: " + message, message};

@@ -47,7 +47,8 @@ std::shared_ptr<MLMultiArray> runFlow(const ChatterboxModels& models, const std:
 
     auto promptFeat = MLMultiArray::make({1, C::vocoderFrames, melChannels}, MLMultiArrayDataType::float32);
     std::copy(voice.promptFeat.values.begin(), voice.promptFeat.values.end(), promptFeat->data<float>());
-    auto embedding = MLMultiArray::make({1, static_cast<std::int64_t>(voice.embedding.size())}, MLMultiArrayDataType::float32);
+    auto embedding =
+        MLMultiArray::make({1, static_cast<std::int64_t>(voice.embedding.size())}, MLMultiArrayDataType::float32);
     std::copy(voice.embedding.begin(), voice.embedding.end(), embedding->data<float>());
 
     auto z = MLMultiArray::make({1, melChannels, C::vocoderFrames}, MLMultiArrayDataType::float32);

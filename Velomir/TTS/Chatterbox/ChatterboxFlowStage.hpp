@@ -13,7 +13,7 @@
 namespace coreml {
 class MLModel;
 class MLMultiArray;
-}
+}  // namespace coreml
 
 namespace velomir {
 

@@ -53,9 +53,9 @@ ChatterboxManager::Audio ChatterboxManager::synthesize(const std::string& text, 
     if (!models_) throw ChatterboxError::processingFailed("models unavailable");
     const ChatterboxSynthesizer synthesizer{*models_};
     auto result = synthesizer.synthesize(text, language, seed, cfgWeight, {temperature, repetitionPenalty, minP, topP});
-    chatterboxManagerLogger().info(synthesizedLine(result.samples.size(), result.speechTokenCount, result.prefillSeconds,
-                                  result.decodeSeconds, result.sampledTokenCount, result.flowSeconds,
-                                  result.vocoderSeconds));
+    chatterboxManagerLogger().info(
+        synthesizedLine(result.samples.size(), result.speechTokenCount, result.prefillSeconds, result.decodeSeconds,
+                        result.sampledTokenCount, result.flowSeconds, result.vocoderSeconds));
     return {std::move(result.samples), ChatterboxConstants::sampleRate};
 }
 

@@ -95,7 +95,8 @@ ChatterboxModels ChatterboxModels::download(const std::optional<fs::path>& direc
         assets = loadAuxiliaryAssets(repoDir);
     } catch (const std::exception& error) {
         if (ModelHub::offlineMode()) {
-            chatterboxModelsLogger().warning(std::string("Offline mode: aux assets failed to load and re-fetch blocked. ") + error.what());
+            chatterboxModelsLogger().warning(
+                std::string("Offline mode: aux assets failed to load and re-fetch blocked. ") + error.what());
             throw;
         }
         if (RetryPolicy::isCancellation(std::current_exception())) throw;

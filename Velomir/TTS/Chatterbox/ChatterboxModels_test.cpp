@@ -38,7 +38,9 @@ protected:
     std::size_t requestsFor(const std::string& file) const {
         return hub.requests("/" + remotePath(Repo::chatterbox) + "/resolve/main/" + file).size();
     }
-    void truncateVoice() const { foundation::writeFileAtomically(repo() / "tables/voice-default.safetensors", "1234567"); }
+    void truncateVoice() const {
+        foundation::writeFileAtomically(repo() / "tables/voice-default.safetensors", "1234567");
+    }
     std::vector<std::string> lines() const { return log.messages("ChatterboxModels"); }
 };
 
@@ -67,8 +69,9 @@ TEST_F(ChatterboxModelsTest, ADamagedVoiceIsFetchedAgainWithTheOtherAuxiliaryFil
     download();
     truncateVoice();
     download();
-    EXPECT_THAT(lines(), Contains("Aux assets failed to load (Chatterbox asset is malformed: voice-default.safetensors: "
-                                  "truncated header); re-fetching"));
+    EXPECT_THAT(lines(),
+                Contains("Aux assets failed to load (Chatterbox asset is malformed: voice-default.safetensors: "
+                         "truncated header); re-fetching"));
     for (const auto file : Names::auxiliaryFiles) EXPECT_EQ(requestsFor(std::string(file)), 2u) << file;
 }
 
@@ -89,8 +92,9 @@ TEST_F(ChatterboxModelsTest, AnAuxiliaryFileTheHubLacksFailsWithItsStatusAndKeep
         download();
         ADD_FAILURE() << "no error";
     } catch (const AssetDownloader::Error& error) {
-        EXPECT_STREQ(error.what(), "Unexpected response (status 404) while downloading chatterbox "
-                                   "tables/voice-default.safetensors");
+        EXPECT_STREQ(error.what(),
+                     "Unexpected response (status 404) while downloading chatterbox "
+                     "tables/voice-default.safetensors");
     }
     EXPECT_TRUE(fs::exists(repo() / "tables/tables.safetensors"));
 }

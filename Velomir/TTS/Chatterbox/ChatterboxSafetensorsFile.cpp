@@ -10,24 +10,27 @@ namespace velomir {
 
 namespace {
 
-std::map<std::string, SafetensorsTensor> checkedEntries(std::span<const std::uint8_t> bytes,
-                                                       const std::string& file) {
+std::map<std::string, SafetensorsTensor> checkedEntries(std::span<const std::uint8_t> bytes, const std::string& file) {
     using Kind = SafetensorsDefect::Kind;
     try {
         return readSafetensorsHeader(bytes, NonObjectEntries::reject);
     } catch (const SafetensorsDefect& defect) {
         switch (defect.kind()) {
-        case Kind::shortFile: throw ChatterboxError::malformedAsset(file + ": truncated header");
-        case Kind::lengthOutOfRange:
-        case Kind::headerPastEnd:
-        case Kind::headerNotObject: throw ChatterboxError::malformedAsset(file + ": bad JSON header");
-        case Kind::headerNotJson: std::rethrow_exception(defect.parserError());
-        case Kind::entryNotObject:
-        case Kind::entryFields:
-        case Kind::badShape:
-        case Kind::badOffsets:
-        case Kind::negativeSpan:
-        case Kind::tensorPastEnd: throw ChatterboxError::malformedAsset(file + ": entry " + defect.key());
+            case Kind::shortFile:
+                throw ChatterboxError::malformedAsset(file + ": truncated header");
+            case Kind::lengthOutOfRange:
+            case Kind::headerPastEnd:
+            case Kind::headerNotObject:
+                throw ChatterboxError::malformedAsset(file + ": bad JSON header");
+            case Kind::headerNotJson:
+                std::rethrow_exception(defect.parserError());
+            case Kind::entryNotObject:
+            case Kind::entryFields:
+            case Kind::badShape:
+            case Kind::badOffsets:
+            case Kind::negativeSpan:
+            case Kind::tensorPastEnd:
+                throw ChatterboxError::malformedAsset(file + ": entry " + defect.key());
         }
         throw;
     }

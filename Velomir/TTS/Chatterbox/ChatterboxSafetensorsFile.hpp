@@ -21,7 +21,8 @@ struct ChatterboxTable {
     std::int64_t cols = 0;
     std::vector<float> values;
     std::span<const float> row(std::int64_t r) const {
-        return std::span<const float>(values).subspan(static_cast<std::size_t>(r * cols), static_cast<std::size_t>(cols));
+        return std::span<const float>(values).subspan(static_cast<std::size_t>(r * cols),
+                                                      static_cast<std::size_t>(cols));
     }
     bool operator==(const ChatterboxTable&) const = default;
 };

@@ -20,7 +20,9 @@ using mlbundle::SafetensorsEntry;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-ChatterboxSafetensorsFile open(const std::string& bytes) { return ChatterboxSafetensorsFile(bytesOf(bytes), "t.safetensors"); }
+ChatterboxSafetensorsFile open(const std::string& bytes) {
+    return ChatterboxSafetensorsFile(bytesOf(bytes), "t.safetensors");
+}
 
 std::string malformedText(const std::function<void()>& body) {
     try {
@@ -63,7 +65,8 @@ TEST(ChatterboxSafetensorsFile, DamagedFilesFailWithTheEnginesTexts) {
         {header(entry("[8,4]")), "t.safetensors: entry x"},
     };
     for (const auto& row : rows) EXPECT_EQ(malformedText([&] { open(row.bytes); }), prefix + row.text) << row.text;
-    EXPECT_THROW(open(mlbundle::safetensorsBytes("", "")), nlohmann::json::parse_error);  // length 0: the parser's error
+    EXPECT_THROW(open(mlbundle::safetensorsBytes("", "")),
+                 nlohmann::json::parse_error);       // length 0: the parser's error
     EXPECT_NO_THROW(open(header(entry("[0,16]"))));  // ending exactly at the end of the file
     const auto onlyMetadata = open(header(R"({"__metadata__":{"format":"pt"}})"));
     EXPECT_EQ(malformedText([&] { onlyMetadata.floats("x"); }), prefix + "missing tensor 'x'");
@@ -115,11 +118,14 @@ TEST(ChatterboxTables, TablesAndVoicesAreCheckedAgainstTheSizesTheEngineIndexes)
     EXPECT_EQ(voice.embedding.size(), 192u);
     EXPECT_NO_THROW(tables.validate(voice));
 
-    const ChatterboxTables::Voice tooLong(write("long.safetensors", mlbundle::chatterboxVoiceFile({.promptTokens = 501})));
-    EXPECT_EQ(malformedText([&] { tables.validate(tooLong); }), "Chatterbox asset is malformed: voice dimensions mismatch");
+    const ChatterboxTables::Voice tooLong(
+        write("long.safetensors", mlbundle::chatterboxVoiceFile({.promptTokens = 501})));
+    EXPECT_EQ(malformedText([&] { tables.validate(tooLong); }),
+              "Chatterbox asset is malformed: voice dimensions mismatch");
     const ChatterboxTables short8193(write("short.safetensors", mlbundle::chatterboxTablesFile(-1)));
     // The tables are checked first.
-    EXPECT_EQ(malformedText([&] { short8193.validate(tooLong); }), "Chatterbox asset is malformed: tables dimensions mismatch");
+    EXPECT_EQ(malformedText([&] { short8193.validate(tooLong); }),
+              "Chatterbox asset is malformed: tables dimensions mismatch");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(ChatterboxSampler, AForcedStopAlwaysWinsAndMinPAndNucleusDropTheTail) {
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
         SplitMix64 random(seed);
         auto logits = shape;
-        lastSeen = std::max(lastSeen, sampleToken(logits, {}, random, {.temperature = 1, .repetitionPenalty = 1, .minP = 0, .topP = 0.9f}));
+        lastSeen = std::max(lastSeen, sampleToken(logits, {}, random,
+                                                  {.temperature = 1, .repetitionPenalty = 1, .minP = 0, .topP = 0.9f}));
     }
     EXPECT_EQ(lastSeen, 2);
     // min-p 0.2 of a largest 0.5 drops everything below 0.1.
@@ -39,7 +40,8 @@ TEST(ChatterboxSampler, AForcedStopAlwaysWinsAndMinPAndNucleusDropTheTail) {
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
         SplitMix64 random(seed);
         auto logits = shape;
-        lastSeen = std::max(lastSeen, sampleToken(logits, {}, random, {.temperature = 1, .repetitionPenalty = 1, .minP = 0.2f, .topP = 1}));
+        lastSeen = std::max(lastSeen, sampleToken(logits, {}, random,
+                                                  {.temperature = 1, .repetitionPenalty = 1, .minP = 0.2f, .topP = 1}));
     }
     EXPECT_EQ(lastSeen, 2);
 }

@@ -47,8 +47,10 @@ std::shared_ptr<MLMultiArray> prefillEmbeddings(const ChatterboxModels& models, 
         for (std::size_t k = 0; k < textIds.size(); ++k) {
             float* at = base + (conditioning + k) * hidden;
             const auto position = tables.textPos.row(static_cast<std::int64_t>(k));
-            if (batch == 0) addRows(at, tables.textEmb.row(textIds[k]), position);
-            else std::copy(position.begin(), position.end(), at);
+            if (batch == 0)
+                addRows(at, tables.textEmb.row(textIds[k]), position);
+            else
+                std::copy(position.begin(), position.end(), at);
         }
         for (std::size_t s = 0; s < 2; ++s)
             addRows(base + (conditioning + textIds.size() + s) * hidden, tables.speechEmb.row(C::startOfSpeechToken),
@@ -102,7 +104,8 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(const std::strin
     const auto textCount = static_cast<int>(textIds.size());
     const auto conditioning = static_cast<int>(models.voice->condEmb.rows);
     const int inputLength = conditioning + textCount + 2;
-    if (inputLength > C::prefillWindow) throw ChatterboxError::textTooLong(textCount, C::prefillWindow - 2 - conditioning);
+    if (inputLength > C::prefillWindow)
+        throw ChatterboxError::textTooLong(textCount, C::prefillWindow - 2 - conditioning);
 
     Result result;
     const auto prefillStart = Clock::now();

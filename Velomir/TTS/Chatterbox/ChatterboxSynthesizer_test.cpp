@@ -63,19 +63,21 @@ struct ScriptedChatterbox {
             ChatterboxTokenizer::fromJSON(mlbundle::chatterboxTokenizerJSON()));
 
         coreml::MLModelDescription prefill, decode, flow, vocoder;
-        prefill.inputDescriptionsByName["inputs_embeds"] = coreml::multiArrayFeature("inputs_embeds", {2, 256, 1024}, f32);
+        prefill.inputDescriptionsByName["inputs_embeds"] =
+            coreml::multiArrayFeature("inputs_embeds", {2, 256, 1024}, f32);
         prefill.inputDescriptionsByName["input_len"] =
             coreml::multiArrayFeature("input_len", {1}, MLMultiArrayDataType::int32);
-        models.prefill = coreml::MLModel::make(coreml::makeFunctionBackend(prefill, [this](const coreml::MLFeatureProvider& in, coreml::MLState*) {
-            ++prefillCalls;
-            const auto length = in.featureValue("input_len")->multiArrayValue()->data<std::int32_t>()[0];
-            std::map<std::string, MLFeatureValue> out{
-                {"logits", MLFeatureValue(oneHotRows(2, C::speechVocabularySize, tokenAt(0), 30))},
-                {"align_attn", MLFeatureValue(oneHotRows(6, 1024, conditioning, 1))},
-                {"kv_k", MLFeatureValue(oneHotRows(1, 2 * stateValues, 0, float(length)))}};
-            if (!prefillLeavesOutValues) out["kv_v"] = MLFeatureValue(oneHotRows(1, 2 * stateValues, 1, 2));
-            return out;
-        }));
+        models.prefill = coreml::MLModel::make(
+            coreml::makeFunctionBackend(prefill, [this](const coreml::MLFeatureProvider& in, coreml::MLState*) {
+                ++prefillCalls;
+                const auto length = in.featureValue("input_len")->multiArrayValue()->data<std::int32_t>()[0];
+                std::map<std::string, MLFeatureValue> out{
+                    {"logits", MLFeatureValue(oneHotRows(2, C::speechVocabularySize, tokenAt(0), 30))},
+                    {"align_attn", MLFeatureValue(oneHotRows(6, 1024, conditioning, 1))},
+                    {"kv_k", MLFeatureValue(oneHotRows(1, 2 * stateValues, 0, float(length)))}};
+                if (!prefillLeavesOutValues) out["kv_v"] = MLFeatureValue(oneHotRows(1, 2 * stateValues, 1, 2));
+                return out;
+            }));
         for (int l = 0; l < 2; ++l)
             for (const char* kind : {"kv_k_", "kv_v_"}) {
                 const std::string name = kind + std::to_string(l);
@@ -83,25 +85,32 @@ struct ScriptedChatterbox {
                     coreml::multiArrayFeature(name, {stateValues}, MLMultiArrayDataType::float16);
             }
         decode.inputDescriptionsByName["inputs_embeds"] = coreml::multiArrayFeature("inputs_embeds", {2, 1, 1024}, f32);
-        decode.inputDescriptionsByName["cur_len"] = coreml::multiArrayFeature("cur_len", {1}, MLMultiArrayDataType::int32);
-        models.decode = coreml::MLModel::make(coreml::makeFunctionBackend(decode, [this](const coreml::MLFeatureProvider& in, coreml::MLState* state) {
-            const int length = in.featureValue("cur_len")->multiArrayValue()->data<std::int32_t>()[0];
-            currentLengths.push_back(length);
-            EXPECT_EQ(state->buffer("kv_k_0").value(0), double(currentLengths.front()));  // the window length
-            return std::map<std::string, MLFeatureValue>{
-                {"logits", MLFeatureValue(oneHotRows(2, C::speechVocabularySize, tokenAt(int(currentLengths.size())), 30))},
-                {"align_attn", MLFeatureValue(oneHotRows(3, 1024, conditioning, 1))}};
-        }));
-        flow.inputDescriptionsByName["token_len"] = coreml::multiArrayFeature("token_len", {1}, MLMultiArrayDataType::int32);
-        models.flow = coreml::MLModel::make(coreml::makeFunctionBackend(flow, [this](const coreml::MLFeatureProvider& in, coreml::MLState*) {
-            flowLengths.push_back(in.featureValue("token_len")->multiArrayValue()->data<std::int32_t>()[0]);
-            return std::map<std::string, MLFeatureValue>{{"mel", MLFeatureValue(MLMultiArray::make({1, 80, 1000}, f32))}};
-        }));
-        models.vocoder = coreml::MLModel::make(coreml::makeFunctionBackend(vocoder, [](const coreml::MLFeatureProvider&, coreml::MLState*) {
-            auto audio = MLMultiArray::make({1, 480000}, f32);
-            std::fill(audio->data<float>(), audio->data<float>() + 480000, 1.0f);
-            return std::map<std::string, MLFeatureValue>{{"audio", MLFeatureValue(audio)}};
-        }));
+        decode.inputDescriptionsByName["cur_len"] =
+            coreml::multiArrayFeature("cur_len", {1}, MLMultiArrayDataType::int32);
+        models.decode = coreml::MLModel::make(
+            coreml::makeFunctionBackend(decode, [this](const coreml::MLFeatureProvider& in, coreml::MLState* state) {
+                const int length = in.featureValue("cur_len")->multiArrayValue()->data<std::int32_t>()[0];
+                currentLengths.push_back(length);
+                EXPECT_EQ(state->buffer("kv_k_0").value(0), double(currentLengths.front()));  // the window length
+                return std::map<std::string, MLFeatureValue>{
+                    {"logits",
+                     MLFeatureValue(oneHotRows(2, C::speechVocabularySize, tokenAt(int(currentLengths.size())), 30))},
+                    {"align_attn", MLFeatureValue(oneHotRows(3, 1024, conditioning, 1))}};
+            }));
+        flow.inputDescriptionsByName["token_len"] =
+            coreml::multiArrayFeature("token_len", {1}, MLMultiArrayDataType::int32);
+        models.flow = coreml::MLModel::make(
+            coreml::makeFunctionBackend(flow, [this](const coreml::MLFeatureProvider& in, coreml::MLState*) {
+                flowLengths.push_back(in.featureValue("token_len")->multiArrayValue()->data<std::int32_t>()[0]);
+                return std::map<std::string, MLFeatureValue>{
+                    {"mel", MLFeatureValue(MLMultiArray::make({1, 80, 1000}, f32))}};
+            }));
+        models.vocoder = coreml::MLModel::make(
+            coreml::makeFunctionBackend(vocoder, [](const coreml::MLFeatureProvider&, coreml::MLState*) {
+                auto audio = MLMultiArray::make({1, 480000}, f32);
+                std::fill(audio->data<float>(), audio->data<float>() + 480000, 1.0f);
+                return std::map<std::string, MLFeatureValue>{{"audio", MLFeatureValue(audio)}};
+            }));
         ChatterboxSynthesizer made{models};
         made.cacheLayout = {"kv_k_", "kv_v_", 2, 4};
         return made;
@@ -150,7 +159,8 @@ TEST(ChatterboxSynthesizer, TheWindowAndTheFlowBucketBoundARequest) {
     // 767 draws for L = 256, each fed; the last call's logits go unused and position 1023 unwritten.
     EXPECT_EQ(scripted.currentLengths.size(), 767u);
     EXPECT_EQ(scripted.currentLengths.back(), 1022);
-    EXPECT_EQ(errorOf([&] { scripted.run(fits + "a"); }), ChatterboxError::textTooLong(255 - conditioning, 254 - conditioning));
+    EXPECT_EQ(errorOf([&] { scripted.run(fits + "a"); }),
+              ChatterboxError::textTooLong(255 - conditioning, 254 - conditioning));
     EXPECT_EQ(scripted.prefillCalls, 1);
 
     for (const int spoken : {500 - int(promptTokens), 501 - int(promptTokens)}) {
@@ -159,7 +169,8 @@ TEST(ChatterboxSynthesizer, TheWindowAndTheFlowBucketBoundARequest) {
         if (spoken + promptTokens <= 500) {
             EXPECT_EQ(bucket.run("a").speechTokenCount, spoken);
         } else {
-            EXPECT_EQ(errorOf([&] { bucket.run("a"); }), ChatterboxError::generationTooLong(spoken, 500 - promptTokens));
+            EXPECT_EQ(errorOf([&] { bucket.run("a"); }),
+                      ChatterboxError::generationTooLong(spoken, 500 - promptTokens));
             EXPECT_TRUE(bucket.flowLengths.empty());
         }
     }

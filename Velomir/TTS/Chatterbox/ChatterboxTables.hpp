@@ -25,7 +25,7 @@ struct ChatterboxTables {
     struct Voice {
         Table condEmb;
         std::vector<std::int32_t> promptTokens;
-        Table promptFeat;  // 80 values per mel frame, two frames per prompt token
+        Table promptFeat;              // 80 values per mel frame, two frames per prompt token
         std::vector<float> embedding;  // the 192-value speaker embedding
         explicit Voice(const std::filesystem::path& url);
         Voice() = default;

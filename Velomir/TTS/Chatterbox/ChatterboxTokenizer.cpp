@@ -32,7 +32,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> punctuat
     {"\u2019", "'"},
 }};
 
-constexpr std::array<std::string_view, 10> sentenceEnders{".", "!", "?", "-", ",", "\u3001", "\uFF0C", "\u3002", "\uFF1F", "\uFF01"};
+constexpr std::array<std::string_view, 10> sentenceEnders{".",      "!",      "?",      "-",      ",",
+                                                          "\u3001", "\uFF0C", "\u3002", "\uFF1F", "\uFF01"};
 
 std::string replacingAll(std::string text, std::string_view find, std::string_view replacement) {
     std::string out;
@@ -99,7 +100,8 @@ std::string ChatterboxTokenizer::normalizePunctuation(std::string_view input) {
         pendingBlank = false;
         text += character;
     }
-    for (const auto& [find, replacement] : punctuationReplacements) text = replacingAll(std::move(text), find, replacement);
+    for (const auto& [find, replacement] : punctuationReplacements)
+        text = replacingAll(std::move(text), find, replacement);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (text.empty()) return ".";
     const auto last = clustersOf(text).back();
@@ -127,7 +129,8 @@ void ChatterboxTokenizer::read(std::string_view text) {
     if (vocab == model->end() || !vocab->is_object()) throw missing();
     for (const auto& [token, value] : vocab->items()) {
         const auto id = integerValue(value);
-        if (!id) throw ChatterboxError::malformedAsset("tokenizer json: non-integer id for vocab entry '" + token + "'");
+        if (!id)
+            throw ChatterboxError::malformedAsset("tokenizer json: non-integer id for vocab entry '" + token + "'");
         vocab_[token] = *id;
     }
     if (const auto merges = model->find("merges"); merges != model->end() && merges->is_array()) {
@@ -141,7 +144,8 @@ void ChatterboxTokenizer::read(std::string_view text) {
         }
     }
     if (const auto added = root.find("added_tokens"); added != root.end() && added->is_array()) {
-        const bool allObjects = std::all_of(added->begin(), added->end(), [](const Json& entry) { return entry.is_object(); });
+        const bool allObjects =
+            std::all_of(added->begin(), added->end(), [](const Json& entry) { return entry.is_object(); });
         if (allObjects)
             for (const auto& entry : *added) {
                 const auto content = entry.find("content");
@@ -175,7 +179,8 @@ void ChatterboxTokenizer::validate(std::int64_t vocabularySize) const {
 }
 
 std::vector<int> ChatterboxTokenizer::encode(std::string_view text, std::string_view language) const {
-    std::string prepared = "[" + unicode::lowercased(language) + "]" + unicode::normalizedNFKD(unicode::lowercased(text));
+    std::string prepared =
+        "[" + unicode::lowercased(language) + "]" + unicode::normalizedNFKD(unicode::lowercased(text));
     prepared = replacingAll(std::move(prepared), " ", "[SPACE]");
     std::vector<int> ids;
     for (const auto& segment : segments(prepared)) {
@@ -203,7 +208,8 @@ std::vector<ChatterboxTokenizer::Segment> ChatterboxTokenizer::segments(std::str
                 if (token.characterCount == 0 || characters.size() - i < token.characterCount) continue;
                 const auto* begin = characters[i].data();
                 const auto& lastCluster = characters[i + token.characterCount - 1];
-                const std::string_view next(begin, static_cast<std::size_t>(lastCluster.data() + lastCluster.size() - begin));
+                const std::string_view next(begin,
+                                            static_cast<std::size_t>(lastCluster.data() + lastCluster.size() - begin));
                 if (unicode::canonicallyEqual(next, token.content)) {
                     matched = &token;
                     break;

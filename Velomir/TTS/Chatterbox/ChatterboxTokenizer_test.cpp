@@ -48,9 +48,9 @@ TEST(ChatterboxTokenizer, EncodesTagWordsAndBlanksThroughAddedTokensAndMerges) {
 
     const auto prefixes = ChatterboxTokenizer::fromJSON(R"({"model":{"vocab":{"a":5}},
         "added_tokens":[{"content":"[ab]","id":7},{"content":"[ab]c","id":8},{"content":"x","id":9}]})");
-    EXPECT_EQ(prefixes.segments("a[ab]c[ab]x"),
-              (std::vector<ChatterboxTokenizer::Segment>{ChatterboxTokenizer::Text{"a"}, ChatterboxTokenizer::Added{8},
-                                                         ChatterboxTokenizer::Added{7}, ChatterboxTokenizer::Text{"x"}}));
+    EXPECT_EQ(prefixes.segments("a[ab]c[ab]x"), (std::vector<ChatterboxTokenizer::Segment>{
+                                                    ChatterboxTokenizer::Text{"a"}, ChatterboxTokenizer::Added{8},
+                                                    ChatterboxTokenizer::Added{7}, ChatterboxTokenizer::Text{"x"}}));
     EXPECT_EQ(prefixes.unkId(), 1);
 }
 
@@ -63,7 +63,8 @@ TEST(ChatterboxTokenizer, MalformedFilesAndIdsOutsideTheTableFail) {
               prefix + "tokenizer json: non-integer id for vocab entry 'a'");
     EXPECT_EQ(tokenizerFailure(R"({"model":{"vocab":{"a":1}},"added_tokens":[{"content":"x"}]})"),
               prefix + "tokenizer json: malformed added_tokens entry");
-    EXPECT_EQ(tokenizerFailure(R"({"model":{"vocab":{"a":2454}}})"), prefix + "tokenizer vocab id 2454 for 'a' outside 0..<2454");
+    EXPECT_EQ(tokenizerFailure(R"({"model":{"vocab":{"a":2454}}})"),
+              prefix + "tokenizer vocab id 2454 for 'a' outside 0..<2454");
     EXPECT_EQ(tokenizerFailure(R"({"model":{"vocab":{"a":1}},"added_tokens":[{"content":"x","id":-1}]})"),
               prefix + "tokenizer added-token id -1 for 'x' outside 0..<2454");
     EXPECT_EQ(tokenizerFailure(R"({"model":{"vocab":{"a":0}}})", 1), prefix + "tokenizer [UNK] id 1 out of range");

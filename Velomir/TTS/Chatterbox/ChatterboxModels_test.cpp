@@ -99,6 +99,26 @@ TEST_F(ChatterboxModelsTest, AnAuxiliaryFileTheHubLacksFailsWithItsStatusAndKeep
     EXPECT_TRUE(fs::exists(repo() / "tables/tables.safetensors"));
 }
 
+TEST_F(ChatterboxModelsTest, TheManagerLoadsOnceAndAFailedLoadLeavesItToTryAgain) {
+    fs::rename(served(Repo::chatterbox, "tables/voice-default.safetensors"), folder.path() / "voice");
+    ChatterboxManager manager;
+    EXPECT_THROW(manager.initialize(), AssetDownloader::Error);
+    EXPECT_FALSE(manager.isLoaded());
+    fs::rename(folder.path() / "voice", served(Repo::chatterbox, "tables/voice-default.safetensors"));
+    int progressCalls = 0;
+    manager.initialize([&](const DownloadProgress&) { ++progressCalls; });
+    EXPECT_TRUE(manager.isLoaded());
+    const auto before = hub.requests().size();
+    const int progressBefore = progressCalls;
+    manager.initialize([&](const DownloadProgress&) { ++progressCalls; });
+    EXPECT_EQ(hub.requests().size(), before);
+    EXPECT_EQ(progressCalls, progressBefore);
+    EXPECT_EQ(log.messages("ChatterboxManager"), std::vector<std::string>{"Chatterbox Multilingual models ready"});
+    // The served bundles are not Chatterbox models: the request fails, the manager stays loaded.
+    EXPECT_THROW(manager.synthesize("a", "en", 1), std::exception);
+    EXPECT_TRUE(manager.isLoaded());
+}
+
 TEST(ChatterboxManager, TheTimingLineDividesByTheDrawsAndNeverByZero) {
     EXPECT_EQ(ChatterboxManager::synthesizedLine(57600, 60, 0.0959, 1.098, 60, 0.1401, 0.0612),
               "Synthesized 2.40s (60 tokens): prefill 95ms, decode 18.3ms/token, flow 140ms, vocoder 61ms");

@@ -13,12 +13,13 @@ namespace velomirdev {
 
 SayEngine pocketSayEngine();
 SayEngine chatterboxSayEngine();
+SayEngine luxTtsSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
-    static const std::vector<SayEngine> engines{pocketSayEngine(), chatterboxSayEngine()};
+    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), chatterboxSayEngine()};
     return engines;
 }
 

@@ -10,6 +10,7 @@
 #include "tools/mlbundle/LSEENDBundle.hpp"
 #include "tools/mlbundle/LuxTtsBundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
@@ -143,6 +144,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+        {"chatterbox",
+         "the multilingual Chatterbox set at its fixed shapes (two speech tokens per text token, then the stop "
+         "token; a constant level from the vocoder)",
+         false, {Repo::chatterbox},
+         [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
         {"luxtts",
          "the LuxTTS voice-prompted synthesizer (gpu/ and ane/ text encoder and flow-matching decoder, both vocoders, "
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",

@@ -30,6 +30,12 @@ void downloadVariantFiles(const std::string& subPath, const fs::path& repository
                                 [](const std::string& path) { return path.find(".mlpackage") != std::string::npos; });
 }
 
+// What a cached variant holds at least, below the repository folder: a folder missing one of
+// these (or holding a bundle still partial) is an interrupted download and is completed.
+ModelNames::NameSet variantRequiredFiles(const std::string& subPath) {
+    return {subPath + "/metadata.json", subPath + "/tokenizer.json", subPath + "/encoder.mlmodelc"};
+}
+
 // Sets the defective tokenizer aside, downloads the variant's missing files again, and keeps the
 // old copy when that fails.
 void repairTokenizer(const fs::path& tokenizer, const std::string& subPath, const fs::path& repositoryFolder,
@@ -72,8 +78,7 @@ fs::path SharedNemotronMultilingualModels::downloadVariant(std::string_view lang
     const fs::path variant = repositoryFolder / subPath;
     const fs::path metadata = variant / "metadata.json";
 
-    std::error_code error;
-    if (!fs::exists(metadata, error)) {
+    if (!ModelHub::subfolderIsCached(repositoryFolder, variantRequiredFiles(subPath))) {
         logger.info("Downloading multilingual variant " + subPath + " (.mlmodelc only)...");
         downloadVariantFiles(subPath, repositoryFolder, progress);
         return variant;

@@ -57,11 +57,11 @@ std::shared_ptr<LSEENDModel> LSEENDModel::load(ModelNames::LSEEND::Variant varia
     const auto& sub = subPath(repo);
     const std::string relative = sub ? *sub + "/" + stem : stem;
     const auto modelURL = repoFolder / relative;
-    if (!std::filesystem::exists(modelURL)) {
+    if (!ModelHub::subfolderIsCached(repoFolder, {relative})) {
         logger().info("Models not found in cache at " + modelURL.string() + "; downloading " + relative + "…");
         ModelHub::downloadSubfolder(repo, relative, repoFolder, DownloadConfig::defaults());
     }
-    if (!std::filesystem::exists(modelURL))
+    if (!ModelHub::subfolderIsCached(repoFolder, {relative}))
         throw LSEENDError::initializationFailed("HF download completed but mlmodelc missing at " + modelURL.string() +
                                                 ". Expected HF path: " + stem);
     return std::make_shared<LSEENDModel>(modelURL, computeUnits);

@@ -114,7 +114,7 @@ Nemotron3Models Nemotron3Models::downloadAndLoad(const Nemotron3Config& config, 
     const std::string relative = config.graphFolder() + "/" + config.modelFileName;
     const auto modelURL = folder / relative;
     checkRelease(folder, logger());
-    if (!fs::exists(modelURL / "coremldata.bin")) {
+    if (!ModelHub::subfolderIsCached(folder, {relative})) {
         logger().info("Downloading " + relative + " from " + remotePath(Repo::nemotron3Diarization) + "...");
         ModelHub::downloadSubfolder(Repo::nemotron3Diarization, relative, folder, DownloadConfig::defaults(), progressHandler);
     }

@@ -44,6 +44,7 @@ struct ScriptedOfflineModel {
     coreml::MLMultiArrayDataType outputType = coreml::MLMultiArrayDataType::float32;
     std::string outputName = "speaker_preds";
     std::int64_t outputFrames = kWindowFrames;
+    std::optional<coreml::MLShape> outputShape;  // [1, outputFrames, 4] unless set
     bool keepMel = false;
     std::vector<std::int32_t> lengths;
     std::vector<std::vector<float>> mels;
@@ -69,7 +70,8 @@ struct ScriptedOfflineModel {
                     mels.push_back(std::move(values));
                 }
                 const auto values = answer(int(lengths.size()) - 1);
-                auto out = coreml::MLMultiArray::make({1, outputFrames, kSlots}, outputType);
+                auto out = coreml::MLMultiArray::make(outputShape.value_or(coreml::MLShape{1, outputFrames, kSlots}),
+                                                      outputType);
                 for (std::size_t i = 0; i < out->count() && i < values.size(); ++i) out->setValue(i, values[i]);
                 running.fetch_sub(1);
                 return std::map<std::string, coreml::MLFeatureValue>{{outputName, coreml::MLFeatureValue(out)}};
@@ -171,6 +173,9 @@ TEST(OfflineSortformerModels, FillsTheWindowAndChecksTheOutput) {
              {"float16", [](auto& m) { m.outputType = coreml::MLMultiArrayDataType::float16; }},
              {"another name", [](auto& m) { m.outputName = "speaker_probabilities"; }},
              {"too few frames", [](auto& m) { m.outputFrames = 12; }},
+             // As many values as the window needs, in the wrong form.
+             {"rank 2", [](auto& m) { m.outputShape = coreml::MLShape{1, kWindowFrames * kSlots}; }},
+             {"eight speakers", [](auto& m) { m.outputShape = coreml::MLShape{1, kWindowFrames / 2, 2 * kSlots}; }},
          }) {
         ScriptedOfflineModel odd;
         broken.change(odd);

@@ -5,6 +5,7 @@
 #include "Velomir/Diarization/EndToEnd/SortformerFeatures.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -53,21 +54,22 @@ void permuteFrom(std::vector<int>& order, std::size_t depth, const Visit& visit)
 }
 
 // The window's first `valid` frames from output frame `outStart` on (those within the
-// recording), column c into stitched column column[c]: a frame's first value as it is, a later
-// one averaged with what is there.
+// recording), column c into stitched column column[c]: each frame holds the mean of every window
+// that covered it, counted in `covered`, each window weighing the same.
 void stitchWindow(std::span<const float> predictions, std::span<const int> column, std::int64_t outStart,
-                  std::int64_t valid, std::vector<float>& stitched, std::vector<bool>& filled) {
+                  std::int64_t valid, std::vector<float>& stitched, std::vector<std::uint32_t>& covered) {
     const std::size_t slots = column.size();
-    const std::int64_t totalFrames = std::int64_t(filled.size());
+    const std::int64_t totalFrames = std::int64_t(covered.size());
     for (std::int64_t i = 0; i < valid && outStart + i < totalFrames; ++i) {
         const std::size_t frame = std::size_t(outStart + i);
         float* row = stitched.data() + frame * slots;
         const float* predicted = predictions.data() + std::size_t(i) * slots;
+        const auto before = float(covered[frame]);
         for (std::size_t c = 0; c < slots; ++c) {
             float& target = row[column[c]];
-            target = filled[frame] ? (target + predicted[c]) * 0.5f : predicted[c];
+            target = (target * before + predicted[c]) / (before + 1);
         }
-        filled[frame] = true;
+        ++covered[frame];
     }
 }
 
@@ -130,7 +132,7 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processLocked(std::
     const int speakers = config_.numSpeakers;
     const std::size_t slots = std::size_t(speakers);
     std::vector<float> stitched(std::size_t(totalFrames) * slots, 0.0f);
-    std::vector<bool> filled(std::size_t(totalFrames), false);
+    std::vector<std::uint32_t> covered(std::size_t(totalFrames), 0);
 
     std::int64_t windows = 0;
     for (std::int64_t start = 0; start < melFrames; start += strideMelFrames) {
@@ -147,7 +149,7 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processLocked(std::
                 column = bestSpeakerPermutation(std::span<const float>(stitched).subspan(std::size_t(outStart) * slots),
                                                 predictions, shared, speakers);
         }
-        stitchWindow(predictions, column, outStart, valid, stitched, filled);
+        stitchWindow(predictions, column, outStart, valid, stitched, covered);
         ++windows;
         if (remaining < windowMelFrames) break;
     }

@@ -338,7 +338,7 @@ TEST(OfflineSortformerDiarizer, AlignsSpeakersAndAveragesSharedFrames) {
     auto overlapping = scripted(levels, OfflineSortformerConfig(ModelPrecision::fp16, 300));
     const auto averaged = overlapping->process(noise(samplesFor(3072 + 2 * 672)))->finalizedPredictions();
     EXPECT_EQ(levels.lengths.size(), 4u);
-    EXPECT_FLOAT_EQ(averaged[200 * kSlots], ((0.2f + 0.6f) / 2 + 0.9f) / 2);
+    EXPECT_FLOAT_EQ(averaged[200 * kSlots], (0.2f + 0.6f + 0.9f) / 3);  // each window weighs the same
     EXPECT_FLOAT_EQ(averaged[10 * kSlots + 3], 0.2f);
     EXPECT_FLOAT_EQ(averaged[100 * kSlots + 2], (0.2f + 0.6f) / 2);
 }

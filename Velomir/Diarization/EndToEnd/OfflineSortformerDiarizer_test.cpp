@@ -110,6 +110,11 @@ TEST(OfflineSortformerDiarizer, RefusesConfigurationsItCannotRun) {
     OfflineSortformerConfig bands;
     bands.melFeatures = 80;
     EXPECT_THROW(OfflineSortformerDiarizer{bands}, std::invalid_argument);
+    OfflineSortformerConfig crowd;  // every order of 9 speakers is 362880 per window
+    crowd.numSpeakers = 9;
+    EXPECT_THROW(OfflineSortformerDiarizer(crowd, DiarizerTimelineConfig::withSpeakers(9, 0.08f)), std::invalid_argument);
+    crowd.numSpeakers = 8;
+    EXPECT_NO_THROW(OfflineSortformerDiarizer(crowd, DiarizerTimelineConfig::withSpeakers(8, 0.08f)));
     OfflineSortformerConfig window;
     window.windowOutputFrames = 0;
     EXPECT_THROW(OfflineSortformerDiarizer{window}, std::invalid_argument);

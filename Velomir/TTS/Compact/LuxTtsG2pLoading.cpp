@@ -116,7 +116,7 @@ LuxTtsG2p LuxTtsG2p::fromTexts(std::string_view lexicon, std::string_view auxJSO
         g2p.entries_.insert_or_assign(unicode::normalizedNFC(fields[0]), std::move(row));
     }
 
-    const json aux = json::parse(auxJSON);
+    const json aux = json::parse(auxJSON, nullptr, false);  // not JSON: discarded, then refused as malformed
     checkAuxShape(aux);
     for (const auto& [key, phrase] : aux.at("phrases").items()) {
         PhraseEntry entry{stringMember(phrase, "mid"),   stringMember(phrase, "midcap"), stringMember(phrase, "final"),

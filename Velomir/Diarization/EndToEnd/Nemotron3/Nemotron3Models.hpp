@@ -75,8 +75,9 @@ public:
                const Nemotron3Config& config);
     Output runSplit(std::span<const float> features, int length, const Nemotron3StreamingState& state,
                     const Nemotron3Config& config);
-    // With the output backings; when the model refuses them, logs one warning and predicts
-    // without them from then on.
+    // With the output backings; when the model refuses them (an MLModelError of the feature-type
+    // code), logs one warning and predicts without them from then on. Other failures pass up
+    // and keep the backings.
     std::shared_ptr<coreml::MLFeatureProvider> predict(const coreml::MLFeatureProvider& input);
     // A dense row-major copy of any float layout: padded rows compacted, float16 widened.
     static std::vector<float> floatArray(const coreml::MLMultiArray& array);

@@ -1,6 +1,7 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Models.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <fstream>
 
 namespace velomir {
@@ -189,7 +191,9 @@ TEST(Nemotron3Models, APackageBesideTheWeightsIsCompiledAndLoaded) {
 }
 
 // A model that fails its first prediction, as one refusing its output backings does.
-std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config, std::shared_ptr<int> calls) {
+// Fails its first call with `failure`, then predicts zeros.
+std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config, std::shared_ptr<int> calls,
+                                                  std::function<void()> failure) {
     coreml::MLModelDescription description;
     const std::int64_t total = config.totalFrames();
     for (const auto& feature : {coreml::multiArrayFeature("packed", {1, total, 512}, MLMultiArrayDataType::float32),
@@ -199,8 +203,9 @@ std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config,
     for (const auto& feature : {coreml::multiArrayFeature("speaker_preds", {1, total, 8}, MLMultiArrayDataType::float32),
                                 coreml::multiArrayFeature("speaker_preds_10ms", {1, total * 8, 8}, MLMultiArrayDataType::float32)})
         description.outputDescriptionsByName[feature.name] = feature;
-    auto backend = coreml::makeFunctionBackend(description, [calls, total](const coreml::MLFeatureProvider&, coreml::MLState*) {
-        if (++*calls == 1) throw std::runtime_error("backing of the wrong layout");
+    auto backend = coreml::makeFunctionBackend(description, [calls, total, failure](const coreml::MLFeatureProvider&,
+                                                                                     coreml::MLState*) {
+        if (++*calls == 1) failure();
         return std::map<std::string, coreml::MLFeatureValue>{
             {"speaker_preds", coreml::MLFeatureValue(MLMultiArray::make({1, total, 8}, MLMultiArrayDataType::float32))},
             {"speaker_preds_10ms", coreml::MLFeatureValue(MLMultiArray::make({1, total * 8, 8}, MLMultiArrayDataType::float32))}};
@@ -211,8 +216,11 @@ std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config,
 TEST(Nemotron3Models, RejectedBackingsAreDroppedOnceWithAWarning) {
     const auto config = *Nemotron3Config::fromVariant("fast32-split");
     auto calls = std::make_shared<int>(0);
-    Nemotron3Models models(config, failingOnceModel(config, calls), std::vector<float>(512, 0.0f),
-                           std::vector<float>(1024 * 512, 0.0f), 0);
+    Nemotron3Models models(config, failingOnceModel(config, calls, [] {
+                               throw coreml::MLModelError(coreml::MLModelError::Code::featureType,
+                                                          "backing of the wrong layout");
+                           }),
+                           std::vector<float>(512, 0.0f), std::vector<float>(1024 * 512, 0.0f), 0);
     EXPECT_EQ(models.predictionOptions().outputBackings.size(), 2u);
     testing::LogCapture log("Nemotron3Models");
     const std::vector<float> features(std::size_t(config.chunkMelFrames()) * 128, 0.0f);
@@ -221,6 +229,27 @@ TEST(Nemotron3Models, RejectedBackingsAreDroppedOnceWithAWarning) {
     EXPECT_EQ(*calls, 4);
     EXPECT_TRUE(models.predictionOptions().outputBackings.empty());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"Output backings rejected (backing of the wrong layout); retrying without them"}));
+}
+
+TEST(Nemotron3Models, OtherPredictionFailuresPassUpAndKeepTheBackings) {
+    const auto config = *Nemotron3Config::fromVariant("fast32-split");
+    const std::vector<std::function<void()>> failures{
+        [] { throw std::runtime_error("out of memory"); },
+        [] { throw coreml::MLModelError(coreml::MLModelError::Code::predictionCancelled, "cancelled"); },
+    };
+    for (const auto& failure : failures) {
+        auto calls = std::make_shared<int>(0);
+        Nemotron3Models models(config, failingOnceModel(config, calls, failure), std::vector<float>(512, 0.0f),
+                               std::vector<float>(1024 * 512, 0.0f), 0);
+        const std::vector<float> features(std::size_t(config.chunkMelFrames()) * 128, 0.0f);
+        const Nemotron3StreamingState state(config);
+        EXPECT_ANY_THROW(models.runSplit(features, 100, state, config));
+        EXPECT_EQ(*calls, 1);
+        EXPECT_EQ(models.predictionOptions().outputBackings.size(), 2u);
+        models.runSplit(features, 100, state, config);
+        EXPECT_EQ(*calls, 2);
+        EXPECT_EQ(models.predictionOptions().outputBackings.size(), 2u);
+    }
 }
 
 }  // namespace

@@ -77,9 +77,21 @@ void fetchMissingWeightFiles(const fs::path& folder, const Nemotron3Config& conf
                                 [&wanted](const std::string& path) { return !wanted.contains(path); });
 }
 
-std::vector<float> floatsOf(const std::vector<std::uint8_t>& bytes) {
-    std::vector<float> values(bytes.size() / sizeof(float));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+// The `count` floats of a weight file, or none when it is missing or not exactly that long: its
+// size is checked before a byte is read.
+std::optional<std::vector<float>> readFloats(const fs::path& file, std::size_t count) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error || size != count * sizeof(float)) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = foundation::readFileBytes(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (bytes.size() != count * sizeof(float)) return std::nullopt;  // changed while read
+    std::vector<float> values(count);
+    std::memcpy(values.data(), bytes.data(), bytes.size());
     return values;
 }
 
@@ -143,32 +155,29 @@ Nemotron3Models Nemotron3Models::loadModel(const fs::path& modelURL, const fs::p
                                            const Nemotron3Config& config, coreml::MLComputeUnits computeUnits) {
     const auto start = Clock::now();
     auto model = loadCompiledOrPackage(modelURL, config, computeUnits);
-    std::vector<std::uint8_t> silenceBytes;
-    try {
-        silenceBytes = foundation::readFileBytes(weightsDirectory / names::silenceEmbeddingFile);
-    } catch (const std::exception&) {
+    const auto silenceFile = weightsDirectory / names::silenceEmbeddingFile;
+    std::error_code error;
+    if (!fs::exists(silenceFile, error))
         throw Nemotron3Error::modelLoadFailed("Missing learnable_sil_emb.bin in " + weightsDirectory.string());
+    auto silence = readFloats(silenceFile, std::size_t(config.preEncoderDims));
+    if (!silence) {
+        const auto size = fs::file_size(silenceFile, error);
+        const std::string held = error                        ? std::string("no readable")
+                                 : size % sizeof(float) == 0 ? std::to_string(size / sizeof(float))
+                                                              : std::to_string(size) + " bytes, not whole";
+        throw Nemotron3Error::modelLoadFailed("learnable_sil_emb.bin has " + held + " floats, expected " +
+                                              std::to_string(config.preEncoderDims));
     }
-    auto silence = floatsOf(silenceBytes);
-    if (silence.size() != std::size_t(config.preEncoderDims))
-        throw Nemotron3Error::modelLoadFailed("learnable_sil_emb.bin has " + std::to_string(silence.size()) +
-                                              " floats, expected " + std::to_string(config.preEncoderDims));
     std::optional<std::vector<float>> projection;
     if (config.splitGraph) {
-        const auto refused = Nemotron3Error::modelLoadFailed(
-            "Split-graph mode requires pre_encode_proj_t.bin ([1024,512] fp32) in " + weightsDirectory.string());
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = foundation::readFileBytes(weightsDirectory / names::preEncodeProjectionFile);
-        } catch (const std::exception&) {
-            throw refused;
-        }
-        if (bytes.size() != projectionRows * projectionColumns * sizeof(float)) throw refused;
-        projection = floatsOf(bytes);
+        projection = readFloats(weightsDirectory / names::preEncodeProjectionFile, projectionRows * projectionColumns);
+        if (!projection)
+            throw Nemotron3Error::modelLoadFailed("Split-graph mode requires pre_encode_proj_t.bin ([1024,512] fp32) in " +
+                                                  weightsDirectory.string());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     logger().info("Loaded Nemotron 3 diarization model in " + foundation::fixedDecimal(seconds, 2) + "s");
-    return Nemotron3Models(config, std::move(model), std::move(silence), std::move(projection), seconds);
+    return Nemotron3Models(config, std::move(model), std::move(*silence), std::move(projection), seconds);
 }
 
 Nemotron3Models::Nemotron3Models(const Nemotron3Config& config, std::shared_ptr<const coreml::MLModel> model,

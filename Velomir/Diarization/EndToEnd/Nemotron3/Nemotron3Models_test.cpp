@@ -158,7 +158,13 @@ TEST(Nemotron3Models, WeightFilesAreCheckedBeforeTheBundleIsMade) {
             return error.what();
         }
     };
-    resize(silence, 2050);
+    resize(silence, 2050);  // two bytes past the 512 floats: refused, not cut
+    EXPECT_EQ(message(low),
+              "Failed to load Nemotron 3 diarization model: learnable_sil_emb.bin has 2050 bytes, not whole floats, "
+              "expected 512");
+    resize(silence, 4096);
+    EXPECT_EQ(message(low), "Failed to load Nemotron 3 diarization model: learnable_sil_emb.bin has 1024 floats, expected 512");
+    resize(silence, 2048);
     EXPECT_EQ(message(low), "loaded");
     resize(silence, 2044);
     EXPECT_EQ(message(low), "Failed to load Nemotron 3 diarization model: learnable_sil_emb.bin has 511 floats, expected 512");
@@ -168,6 +174,8 @@ TEST(Nemotron3Models, WeightFilesAreCheckedBeforeTheBundleIsMade) {
     const std::string needsProjection = "Failed to load Nemotron 3 diarization model: Split-graph mode requires "
                                         "pre_encode_proj_t.bin ([1024,512] fp32) in " + folder.path.string();
     resize(projection, 2097148);
+    EXPECT_EQ(message(split), needsProjection);
+    resize(projection, 2097154);
     EXPECT_EQ(message(split), needsProjection);
     fs::remove(projection);
     EXPECT_EQ(message(split), needsProjection);

@@ -38,18 +38,23 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
-// A folder from another release (or of none) goes, so what follows fetches this release's files.
-void checkRelease(const fs::path& folder, const AppLogger& logger) {
-    if (!fs::exists(folder)) return;
-    std::optional<std::string> release;
+// A marker naming another release: the requested variant's model and the weight files beside it
+// are of that release and go, so what follows fetches this release's. Other variants' folders
+// stay. A folder without a readable marker is kept: its load writes the marker.
+void checkRelease(const fs::path& folder, const std::string& variant, const AppLogger& logger) {
+    std::string release;
     try {
         release = trimmed(foundation::readFileText(folder / names::releaseMarkerFile));
     } catch (const std::exception&) {
+        return;
     }
     if (release == names::weightsVersionTag) return;
-    logger.info("Cached Nemotron 3 models are from " + release.value_or("an earlier release") + "; replacing with " +
-                  std::string(names::weightsVersionTag) + ".");
-    fs::remove_all(folder);
+    logger.info("Cached Nemotron 3 models are from " + release + "; replacing with " +
+                std::string(names::weightsVersionTag) + ".");
+    std::error_code ignored;
+    fs::remove_all(folder / variant, ignored);
+    for (const auto file : {names::silenceEmbeddingFile, names::preEncodeProjectionFile})
+        fs::remove(folder / file, ignored);
 }
 
 void writeReleaseMarker(const fs::path& folder, const AppLogger& logger) {
@@ -125,7 +130,7 @@ Nemotron3Models Nemotron3Models::downloadAndLoad(const Nemotron3Config& config, 
     const auto folder = repositoryFolder(cacheDirectory);
     const std::string relative = config.graphFolder() + "/" + config.modelFileName;
     const auto modelURL = folder / relative;
-    checkRelease(folder, logger());
+    checkRelease(folder, relative, logger());
     if (!ModelHub::subfolderIsCached(folder, {relative})) {
         logger().info("Downloading " + relative + " from " + remotePath(Repo::nemotron3Diarization) + "...");
         ModelHub::downloadSubfolder(Repo::nemotron3Diarization, relative, folder, DownloadConfig::defaults(), progressHandler);
@@ -136,13 +141,9 @@ Nemotron3Models Nemotron3Models::downloadAndLoad(const Nemotron3Config& config, 
         writeReleaseMarker(folder, logger());
         return models;
     } catch (...) {
-        // Only a model this machine cannot run keeps its folder's marker: a download mends the rest.
-        const auto error = std::current_exception();
-        if (ModelHub::isUnsupportedModelError(error)) writeReleaseMarker(folder, logger());
-        else {
-            std::error_code ignored;
-            fs::remove(folder / names::releaseMarkerFile, ignored);
-        }
+        // A model this machine cannot run is still of this release; other failures leave the
+        // folder as it is (an interrupted download is completed on the next call).
+        if (ModelHub::isUnsupportedModelError(std::current_exception())) writeReleaseMarker(folder, logger());
         throw;
     }
 }

@@ -7,11 +7,12 @@
 //
 // Files come from the "nemotron-3-diarization" folder of the models root, fetched from the hub
 // repository Tessolin/nemotron-3-diarization-coreml: the model at <graphFolder>/<modelFileName>,
-// the weight files at the root, and the release marker ".velomir-nemotron3-weights". A folder
-// whose marker is missing or names another release is removed and fetched again. There is no
-// load-with-recovery here: the marker is written (atomically) only after a load succeeded, or
-// failed as a model this machine cannot run, and a failed load removes it, so a damaged folder
-// is fetched again on the next call.
+// the weight files at the root, and the release marker ".velomir-nemotron3-weights". When the
+// marker names another release, the requested variant's model and the weight files are removed
+// and fetched again; other variants' folders are left. A folder without a marker is kept, and
+// the marker is written (atomically) after a load succeeded, or failed as a model this machine
+// cannot run. A variant whose bundle is incomplete is fetched again. There is no
+// load-with-recovery here.
 //
 // Two graphs: the monolithic one takes the mel chunk, speaker cache and FIFO ("chunk",
 // "spkcache", "fifo" and their "_lengths") and returns the chunk's pre-encoded embeddings

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
@@ -258,6 +259,51 @@ TEST(Nemotron3Models, OtherPredictionFailuresPassUpAndKeepTheBackings) {
         EXPECT_EQ(*calls, 2);
         EXPECT_EQ(models.predictionOptions().outputBackings.size(), 2u);
     }
+}
+
+// The hub repository with the low-latency monolithic variant and the weight files.
+class Nemotron3ModelsHubTest : public testing::ModelHubTest {
+protected:
+    void SetUp() override {
+        ModelHubTest::SetUp();
+        mlbundle::writeNemotron3MonolithicBundle(served(Repo::nemotron3Diarization, "monolithic/v2/" + low.modelFileName));
+        mlbundle::writeNemotron3WeightFiles(served(Repo::nemotron3Diarization));
+    }
+    fs::path marker() const { return cached(Repo::nemotron3Diarization, ".velomir-nemotron3-weights"); }
+    fs::path otherVariant() const {
+        return cached(Repo::nemotron3Diarization, "monolithic/v2/Nemotron3Diarizer_fast.mlmodelc/coremldata.bin");
+    }
+    const Nemotron3Config low = Nemotron3Config::low();
+};
+
+TEST_F(Nemotron3ModelsHubTest, OnlyAnotherReleasesMarkerReplacesTheVariantAndOthersStay) {
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_EQ(foundation::readFileText(marker()), "ga-2026-09-23\n");
+    foundation::writeFileAtomically(otherVariant(), std::string_view("kept"));
+
+    // No marker on a complete folder: nothing is fetched, the marker is written.
+    fs::remove(marker());
+    auto requests = fileRequests();
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_EQ(fileRequests(), requests);
+    EXPECT_EQ(foundation::readFileText(marker()), "ga-2026-09-23\n");
+
+    // A failed load leaves the folder and its marker as they are.
+    const auto silence = cached(Repo::nemotron3Diarization, "learnable_sil_emb.bin");
+    const auto weights = foundation::readFileBytes(silence);
+    resize(silence, 16);
+    EXPECT_THROW(Nemotron3Models::downloadAndLoad(low), Nemotron3Error);
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_TRUE(fs::exists(otherVariant()));
+    foundation::writeFileAtomically(silence, std::string_view(reinterpret_cast<const char*>(weights.data()), weights.size()));
+
+    // Another release: this variant and the weights are fetched again, the other variant stays.
+    foundation::writeFileAtomically(marker(), std::string_view("ga-2025-01-01\n"));
+    requests = fileRequests();
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_GT(fileRequests(), requests);
+    EXPECT_EQ(foundation::readFileText(otherVariant()), "kept");
+    EXPECT_EQ(foundation::readFileText(marker()), "ga-2026-09-23\n");
 }
 
 }  // namespace

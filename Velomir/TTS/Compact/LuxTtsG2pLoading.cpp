@@ -21,12 +21,12 @@ LuxTtsError malformedAux() { return LuxTtsError::tokenizerFailed("malformed G2P 
 // The file's bytes, refused with `what` when it holds more than `maximum` bytes.
 std::vector<std::uint8_t> boundedFileBytes(const std::filesystem::path& file, std::size_t maximum,
                                            std::string_view what) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size > maximum)
-        throw LuxTtsError::tokenizerFailed(std::string(what) + " holds " + std::to_string(size) + " bytes, more than " +
-                                           std::to_string(maximum));
-    return foundation::readFileBytes(file);
+    try {
+        return foundation::readFileBytes(file, maximum);
+    } catch (const foundation::FileTooLargeError& error) {
+        throw LuxTtsError::tokenizerFailed(std::string(what) + " holds " + std::to_string(error.size()) +
+                                           " bytes, more than " + std::to_string(maximum));
+    }
 }
 
 std::optional<std::string> optionalField(const std::vector<std::string_view>& fields, std::size_t index) {

@@ -49,12 +49,12 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 LuxTtsTokenizer::LuxTtsTokenizer(const std::filesystem::path& file) {
     std::string text;
     try {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        if (!error && size > maximumFileBytes)
-            throw std::runtime_error("the file holds " + std::to_string(size) + " bytes, more than a vocabulary's " +
-                                     std::to_string(maximumFileBytes));
-        text = foundation::readFileText(file);
+        try {
+            text = foundation::readFileText(file, maximumFileBytes);
+        } catch (const foundation::FileTooLargeError& tooLarge) {
+            throw std::runtime_error("the file holds " + std::to_string(tooLarge.size()) +
+                                     " bytes, more than a vocabulary's " + std::to_string(maximumFileBytes));
+        }
         if (!unicode::isValidUTF8(text)) throw std::runtime_error("the file is not UTF-8");
     } catch (const std::exception& error) {
         throw LuxTtsError::tokenizerFailed("cannot read " + file.string() + ": " + error.what());

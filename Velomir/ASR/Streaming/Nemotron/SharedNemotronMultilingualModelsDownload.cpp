@@ -1,6 +1,7 @@
 // The multilingual variant a language needs: its folder in the model cache, downloaded (compiled
 // bundles only) when missing, and a cached tokenizer with a duplicate blank fetched again.
 #include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
+#include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/DecimalIdentifier.hpp"
@@ -43,7 +44,7 @@ std::optional<bool> duplicateBlankIn(const fs::path& tokenizer, const fs::path& 
     std::string text;
     try {
         blank = NemotronMultilingualStreamingConfig::load(metadata).blankIdx;
-        text = foundation::readFileText(tokenizer);
+        text = foundation::readFileText(tokenizer, maxTokenVocabularyBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

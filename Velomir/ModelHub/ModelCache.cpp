@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/DataFolder.hpp"
 #include "Velomir/ModelHub/CachePaths.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
@@ -160,7 +161,10 @@ void removeRepositoryCache(Repo repo, const fs::path& modelsFolder) {
 
 void clearCache() {
     std::error_code ignored;
-    fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    try {
+        fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    } catch (const DataFolderError&) {  // no data folder: no models folder in it either
+    }
     fs::remove_all(foundation::Folders::home() / ".cache" / "velomir", ignored);
     downloadLogger().info("All model caches cleared");
 }

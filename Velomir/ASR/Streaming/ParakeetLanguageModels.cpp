@@ -99,7 +99,7 @@ fs::path download(const ParakeetModelSetDescription& description, const std::opt
                   bool useInt8Encoder, bool bothEncoders, bool force, const DownloadProgressHandler& progressHandler) {
     const AppLogger logger(description.loggerCategory);
     const std::string& name = description.displayName;
-    const fs::path target = to.value_or(MLModelConfigurationUtils::defaultModelsDirectory(description.repo));
+    const fs::path target = to ? *to : MLModelConfigurationUtils::defaultModelsDirectory(description.repo);
     logger.info("Preparing " + name + " models at: " + target.string());
     if (force) {
         std::error_code error;

@@ -78,7 +78,7 @@ bool CtcModels::modelsExist(const fs::path& folder) {
 }
 
 fs::path CtcModels::download(const std::optional<fs::path>& folder, CtcModelVariant variant, bool force) {
-    const fs::path target = folder.value_or(defaultCacheDirectory(variant));
+    const fs::path target = folder ? *folder : defaultCacheDirectory(variant);
     const std::string name(displayName(variant));
     ctcModelsLogger().info("Preparing CTC models (" + name + ") at: " + target.string());
     const fs::path parent = target.parent_path();

@@ -52,7 +52,7 @@ OfflineSortformerModels OfflineSortformerModels::downloadAndLoad(const OfflineSo
     offlineModelsLogger().info("Downloading offline Sortformer model: " + path + "...");
     ModelHub::LoadRequest request;
     request.repo = Repo::sortformer;
-    request.directory = cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    request.directory = cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory();
     request.variant = path;
     request.progressHandler = std::move(progressHandler);
     auto loaded = loader(request, {path}, computeUnits);

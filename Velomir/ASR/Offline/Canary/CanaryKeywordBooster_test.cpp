@@ -1,5 +1,6 @@
 #include "Velomir/ASR/Offline/Canary/CanaryKeywordBooster.hpp"
 
+#include "Velomir/Foundation/DataFolder.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
@@ -167,20 +168,21 @@ TEST_F(CanaryKeywordBoosterModelsTest, TermsWithoutCtcIdsGetTheTokenizersWithThe
     EXPECT_EQ(boosterWith().preparedVocabulary(vocabulary), vocabulary);  // no tokenizer: the terms as given
 }
 
-TEST_F(CanaryKeywordBoosterModelsTest, CreateWithoutADataFolderFailsForTheTokenizer) {
+TEST_F(CanaryKeywordBoosterModelsTest, CreateWithoutADataFolderFailsBeforeFetchingAnything) {
     environment.set("HOME", "relative/home");
     environment.set("XDG_DATA_HOME", std::nullopt);
     environment.set("TMPDIR", (folder.path() / "tmp").string());
     try {
         CanaryKeywordBooster::create(-12.0f, 0.52f, false, -12.0f);
         FAIL() << "created without a data folder";
-    } catch (const CtcTokenizer::Error& error) {
-        EXPECT_EQ(error.errorCase(), CtcTokenizer::Error::Case::applicationSupportNotFound);
+    } catch (const DataFolderError& error) {
         EXPECT_STREQ(error.what(), "Application Support directory not found");
     }
-    // The models went to the temporary folder's models root first, never below the working folder.
-    EXPECT_TRUE(CtcModels::modelsExist(folder.path() / "tmp/Velomir/Models/parakeet-ctc-110m-coreml"));
+    // Nothing below the working folder, nor the temporary one.
+    EXPECT_EQ(fileRequests(), 0u);
+    EXPECT_FALSE(fs::exists(folder.path() / "tmp/Velomir"));
     EXPECT_FALSE(fs::exists("relative"));
+    EXPECT_THROW(CtcTokenizer::load(), CtcTokenizer::Error);  // the tokenizer's own error, as before
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ fs::path SharedNemotronMultilingualModels::downloadVariant(std::string_view lang
     const AppLogger logger("NemotronMultilingualStreaming");
     const std::string subPath = variantName(language) + "/" + std::to_string(chunkMs) + "ms";
     const fs::path repositoryFolder =
-        root.value_or(MLModelConfigurationUtils::defaultModelsDirectory()) / folderName(Repo::nemotronMultilingual);
+        (root ? *root : MLModelConfigurationUtils::defaultModelsDirectory()) / folderName(Repo::nemotronMultilingual);
     const fs::path variant = repositoryFolder / subPath;
     const fs::path metadata = variant / "metadata.json";
 

@@ -49,7 +49,7 @@ LSEENDModel::LSEENDModel(std::shared_ptr<const coreml::MLModel> model)
 std::shared_ptr<LSEENDModel> LSEENDModel::load(ModelNames::LSEEND::Variant variant, ModelNames::LSEEND::StepSize stepSize,
                                                const std::optional<std::filesystem::path>& cacheDirectory,
                                                coreml::MLComputeUnits computeUnits) {
-    const auto root = cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    const auto root = cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory();
     std::filesystem::create_directories(root);
     const Repo repo = ModelNames::LSEEND::repo(variant);
     const auto repoFolder = root / folderName(repo);

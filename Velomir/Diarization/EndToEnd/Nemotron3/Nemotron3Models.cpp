@@ -27,7 +27,7 @@ namespace names = ModelNames::Nemotron3;
 using Clock = std::chrono::steady_clock;
 
 fs::path repositoryFolder(const std::optional<fs::path>& cacheDirectory) {
-    return cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory()) /
+    return (cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory()) /
            folderName(Repo::nemotron3Diarization);
 }
 

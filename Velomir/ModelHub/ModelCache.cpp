@@ -154,6 +154,13 @@ void deleteCorruptedCache(const fs::path& folder) {
     downloadLogger().info("Will attempt to overwrite during re-download");
 }
 
+void removeFolderForForcedDownload(const fs::path& folder, const std::string& what) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error))) return;
+    fs::remove_all(folder, error);
+    if (error) throw fs::filesystem_error("Cannot remove the " + what, folder, error);
+}
+
 void removeRepositoryCache(Repo repo, const fs::path& modelsFolder) {
     std::error_code ignored;
     fs::remove_all(modelsFolder / folderName(repo), ignored);

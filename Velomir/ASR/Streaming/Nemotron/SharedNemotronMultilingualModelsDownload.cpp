@@ -81,7 +81,8 @@ void repairTokenizer(const fs::path& tokenizer, const fs::path& metadata, const 
         keepCachedCopy(failure.what());
         return;
     }
-    if (duplicateBlankIn(tokenizer, metadata) != false) {
+    const auto stillDefective = duplicateBlankIn(tokenizer, metadata);
+    if (!stillDefective || *stillDefective) {
         keepCachedCopy(fs::exists(tokenizer, ignored) ? "the new copy is defective too" : "the download has none");
         return;
     }

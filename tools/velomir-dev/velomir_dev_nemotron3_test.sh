@@ -22,8 +22,7 @@ velomir 0 nemotron3-variant fast32-int8
 expect_in out "model monolithic/v2/Nemotron3Diarizer_fast32_int8.mlmodelc" "fast32-int8"
 velomir 0 nemotron3-variant c128-split-int8
 expect_in out "model split/Nemotron3Diarizer_c128_split_int8.mlmodelc" "c128-split-int8"
-velomir 0 nemotron3-variant low-int8-int8
-expect_in out "model monolithic/v2/Nemotron3Diarizer_low_int8_int8.mlmodelc" "low-int8-int8"
+velomir 1 nemotron3-variant low-int8-int8
 velomir 1 nemotron3-variant Fast
 velomir 1 nemotron3-variant "fast "
 velomir 0 nemotron3-variant fast128

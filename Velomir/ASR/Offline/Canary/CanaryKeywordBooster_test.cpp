@@ -91,8 +91,9 @@ TEST(CanaryKeywordBooster, CorrectsTheTranscriptFromTheSpottersDetections) {
          {"Alpha Bravoo Charlie Delta Echoo",
           {"Alpha", "Bravoo", "Charlie Delta", "Echoo"},
           {"Charlie Delta", "Bravoo", "Alpha", "Echoo"}}},
+        // "anna" is no word of "Hanna": the second term replaces what the first one wrote.
         {"each term sees the words as the terms before it left them", boosterWith(), "hana", 16000,
-         {{"Hanna", -1.0f}, {"Anna", -1.0f}}, {"Hanna", {"Anna", "Hanna"}, {"Hanna"}}},
+         {{"Hanna", -1.0f}, {"Anna", -1.0f}}, {"Anna", {"Anna", "Hanna"}, {"Hanna", "Anna"}}},
     };
     for (const auto& c : cases) {
         const auto result = c.booster.correct(c.text, c.samples, detections(c.heard));

@@ -74,6 +74,21 @@ std::vector<std::string> missingWeightFiles(const fs::path& folder, const Nemotr
     return missing;
 }
 
+// The weight files the variant reads that are not of their size go, so the next call fetches
+// them again (the model and the other files stay).
+void removeMisSizedWeightFiles(const fs::path& folder, const Nemotron3Config& config) {
+    const std::pair<std::string_view, std::uintmax_t> files[] = {
+        {names::silenceEmbeddingFile, std::uintmax_t(config.preEncoderDims) * sizeof(float)},
+        {names::preEncodeProjectionFile, Nemotron3Models::projectionRows * Nemotron3Models::projectionColumns * sizeof(float)},
+    };
+    for (const auto& [file, bytes] : files) {
+        if (file == names::preEncodeProjectionFile && !config.splitGraph) continue;
+        std::error_code error;
+        const auto size = fs::file_size(folder / file, error);
+        if (!error && size != bytes) fs::remove(folder / file, error);
+    }
+}
+
 void fetchMissingWeightFiles(const fs::path& folder, const Nemotron3Config& config) {
     const auto missing = missingWeightFiles(folder, config);
     if (missing.empty()) return;
@@ -141,9 +156,11 @@ Nemotron3Models Nemotron3Models::downloadAndLoad(const Nemotron3Config& config, 
         writeReleaseMarker(folder, logger());
         return models;
     } catch (...) {
-        // A model this machine cannot run is still of this release; other failures leave the
-        // folder as it is (an interrupted download is completed on the next call).
+        // A model this machine cannot run is still of this release. Otherwise a weight file of the
+        // wrong size goes and is fetched again on the next call; an incomplete bundle is
+        // completed then as well.
         if (ModelHub::isUnsupportedModelError(std::current_exception())) writeReleaseMarker(folder, logger());
+        else removeMisSizedWeightFiles(folder, config);
         throw;
     }
 }

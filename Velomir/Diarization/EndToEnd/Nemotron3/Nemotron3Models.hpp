@@ -11,7 +11,8 @@
 // marker names another release, the requested variant's model and the weight files are removed
 // and fetched again; other variants' folders are left. A folder without a marker is kept, and
 // the marker is written (atomically) after a load succeeded, or failed as a model this machine
-// cannot run. A variant whose bundle is incomplete is fetched again. There is no
+// cannot run. A variant whose bundle is incomplete is fetched again, and a weight file of the
+// wrong size is removed after the failed load, so the next call fetches it. There is no
 // load-with-recovery here.
 //
 // Two graphs: the monolithic one takes the mel chunk, speaker cache and FIFO ("chunk",

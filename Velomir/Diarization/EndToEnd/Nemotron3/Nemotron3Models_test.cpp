@@ -288,14 +288,18 @@ TEST_F(Nemotron3ModelsHubTest, OnlyAnotherReleasesMarkerReplacesTheVariantAndOth
     EXPECT_EQ(fileRequests(), requests);
     EXPECT_EQ(foundation::readFileText(marker()), "ga-2026-09-23\n");
 
-    // A failed load leaves the folder and its marker as they are.
+    // A failed load keeps the folder and its marker; only the mis-sized weight file goes and
+    // is fetched again.
     const auto silence = cached(Repo::nemotron3Diarization, "learnable_sil_emb.bin");
-    const auto weights = foundation::readFileBytes(silence);
     resize(silence, 16);
     EXPECT_THROW(Nemotron3Models::downloadAndLoad(low), Nemotron3Error);
     EXPECT_TRUE(fs::exists(marker()));
     EXPECT_TRUE(fs::exists(otherVariant()));
-    foundation::writeFileAtomically(silence, std::string_view(reinterpret_cast<const char*>(weights.data()), weights.size()));
+    EXPECT_TRUE(fs::exists(cached(Repo::nemotron3Diarization, "monolithic/v2/" + low.modelFileName)));
+    EXPECT_FALSE(fs::exists(silence));
+    requests = fileRequests();
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_EQ(fileRequests(), requests + 1);
 
     // Another release: this variant and the weights are fetched again, the other variant stays.
     foundation::writeFileAtomically(marker(), std::string_view("ga-2025-01-01\n"));

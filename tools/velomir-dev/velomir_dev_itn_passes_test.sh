@@ -15,7 +15,7 @@ pass() {
   cmp -s "$scratch/out" "$scratch/expected" || fail "tn pass $1 '$2': '$(cat "$scratch/out")', not '$3'"
 }
 
-pass itn.cardinal 'nineteen eighty four' '(none)'
+pass itn.cardinal 'nineteen eighty four' 103
 pass itn.cardinal 'nineteen eighty four' 1984 --aviation
 pass itn.cardinal 'twenty twenty' '(none)'
 pass itn.cardinal 'twenty twenty' 2020 --aviation

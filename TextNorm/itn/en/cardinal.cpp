@@ -74,15 +74,10 @@ std::optional<std::optional<SpokenInteger>> digitRun(const std::vector<std::stri
 // "one hundred").
 SpokenInteger countOrOne(SpokenInteger current) { return current > 1 ? current : 1; }
 
-// A scale word of a thousand or more: it multiplies what was said before it.
-bool isLargeScale(const std::string& word) { return word != "hundred" && scaleValues().contains(word); }
-
 // "nineteen hundred", "nineteen hundred five", "twenty hundred": a teen or tens word and
-// "hundred", then a cardinal below a thousand. Nothing leaves the words to the general reading,
-// which also reads a pair that a larger scale multiplies ("eleven hundred thousand" is 1,100,000).
+// "hundred", then any cardinal. Nothing leaves the words to the general reading.
 std::optional<SpokenInteger> hundredPair(const std::vector<std::string>& words) {
     if (words.size() < 2 || words[1] != "hundred") return std::nullopt;
-    if (std::any_of(words.begin() + 2, words.end(), isLargeScale)) return std::nullopt;
     const auto unit = unit_value(words[0]);
     const auto tens = tens_value(words[0]);
     const bool teen = unit && *unit >= 11;
@@ -94,36 +89,22 @@ std::optional<SpokenInteger> hundredPair(const std::vector<std::string>& words) 
     return checkedSum(hundreds, *rest);
 }
 
-// What the words since the last scale word ended with: a tens word may follow only nothing or
-// "hundred", a unit word only those or a tens word (and then one to nine), so number words
-// that do not make one number ("nineteen eighty four", "one twenty three") are no reading.
-enum class LastWord { none, unit, tens, hundred };
-
 std::optional<SpokenInteger> generalReading(const std::vector<std::string>& words) {
     SpokenInteger total = 0, current = 0;
-    LastWord last = LastWord::none;
     for (const auto& word : words) {
         std::optional<SpokenInteger> next;
         if (const auto unit = unit_value(word)) {
-            const bool follows = last == LastWord::none || (last == LastWord::hundred && *unit >= 1) ||
-                                 (last == LastWord::tens && names_one_to_nine(word));
-            if (!follows) return std::nullopt;
             next = checkedSum<SpokenInteger>(current, *unit);
-            last = LastWord::unit;
         } else if (const auto tens = tens_value(word)) {
-            if (last != LastWord::none && last != LastWord::hundred) return std::nullopt;
             next = checkedSum<SpokenInteger>(current, *tens);
-            last = LastWord::tens;
         } else if (word == "hundred") {
             next = checkedProduct<SpokenInteger>(countOrOne(current), 100);
-            last = LastWord::hundred;
         } else if (const auto scale = lookUp(scaleValues(), word)) {
             const auto scaled = checkedProduct(*scale, countOrOne(current));
             const auto sum = scaled ? checkedSum(total, *scaled) : std::nullopt;
             if (!sum) return std::nullopt;
             total = *sum;
             next = 0;
-            last = LastWord::none;
         }
         if (!next) return std::nullopt;
         current = *next;

@@ -3,12 +3,9 @@
 // words, and the cardinal pass over them ("twenty five" is written "25", "minus three" "-3").
 //
 // The plain reader, words_to_number, adds units and tens and multiplies by scale words: "two
-// thousand five hundred" is 2500. Number words that make no one number ("nineteen eighty four",
-// "twenty twenty", "nine eleven") are no reading: a tens word follows only a scale word or the
-// start, a unit word those or a tens word. A teen or a tens word before "hundred" makes a
-// hundred pair ("nineteen hundred five" is 1905), which a larger scale multiplies ("eleven
-// hundred thousand" is 1,100,000), and "lakh" and "crore" are scales beside "thousand" and
-// "million". The
+// thousand five hundred" is 2500, "nineteen eighty four" 19 + 80 + 4 = 103. A teen or a tens word
+// before "hundred" makes a hundred pair ("nineteen hundred five" is 1905, "eleven hundred
+// thousand" 1100 + 1000), and "lakh" and "crore" are scales beside "thousand" and "million". The
 // grouped reader, words_to_number_aviation, reads the digit groups of years and codes one after
 // the other ("nineteen eighty four" is 1984, "nine eleven" 911). Both lower-case any text, drop
 // the words "a" and "and", and read a run of two or more digit words ("oh seven", "one two

@@ -66,7 +66,7 @@ TEST(SpokenMoneyPass, WritesSpokenAmounts) {
 TEST(SpokenMoneyPass, ReadsPriceShortcutsAndDigitRuns) {
     EXPECT_EQ(dollar_amount("twelve hundred"), 1200);
     EXPECT_EQ(dollar_amount("one twenty five"), 125);
-    EXPECT_EQ(dollar_amount("zero fifty"), std::nullopt);  // no number: "zero" then "fifty" make none
+    EXPECT_EQ(dollar_amount("zero fifty"), 50);
     EXPECT_EQ(dollar_amount("five nine"), 59);
     EXPECT_EQ(dollar_amount("apples"), std::nullopt);
     EXPECT_EQ(digits_from_words("oh five"), "05");

@@ -205,7 +205,7 @@ struct BusWithoutTray {
         environment.remove("DISPLAY");
         bus.setProcessEnvironment(environment);
         bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10))
+        if (waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, underLoadSeconds))
             address = QString::fromUtf8(bus.readLine()).trimmed();
     }
     ~BusWithoutTray() {
@@ -225,7 +225,7 @@ struct BusWithoutTray {
                                              "org.freedesktop.DBus.NameHasOwner",
                                              "string:org.kde.StatusNotifierWatcher"})
                                            .find("boolean true") != std::string::npos; },
-                         10);
+                         underLoadSeconds);
     }
     // What dbus-send says on this bus.
     std::string onBus(QStringList arguments) const {
@@ -302,21 +302,22 @@ TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {
         return windowNamed(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), "Quendra");
     };
     QJsonObject window;
-    ASSERT_TRUE(waitUntil([&] { return !(window = quendraWindow()).isEmpty(); }, 10)) << "no Quendra window on sway";
+    ASSERT_TRUE(waitUntil([&] { return !(window = quendraWindow()).isEmpty(); }, underLoadSeconds))
+        << "no Quendra window on sway";
     EXPECT_EQ(window.value("type").toString(), "floating_con");
-    EXPECT_TRUE(waitUntil([] { return waylanddesktop::testing::swayFocusedAppId() == "foot"; }, 5))
+    EXPECT_TRUE(waitUntil([] { return waylanddesktop::testing::swayFocusedAppId() == "foot"; }, underLoadSeconds))
         << waylanddesktop::testing::swayFocusedAppId();
 
     ASSERT_TRUE(bus.startTrayHost());
     EXPECT_TRUE(session.logHas("status item: a system tray appeared; the menu is in the tray now"));
-    EXPECT_TRUE(waitUntil([&] { return quendraWindow().isEmpty(); }, 10)) << "the window stayed";
+    EXPECT_TRUE(waitUntil([&] { return quendraWindow().isEmpty(); }, underLoadSeconds)) << "the window stayed";
     std::string registered;
     EXPECT_TRUE(waitUntil([&] {
         registered = bus.onBus({"--print-reply", "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                                 "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
                                 "string:RegisteredStatusNotifierItems"});
         return registered.find("string \"") != std::string::npos;
-    }, 10)) << registered;
+    }, underLoadSeconds)) << registered;
 }
 
 TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClipboard) {
@@ -336,13 +337,13 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
     pasteTest.setProcessEnvironment(session.environment());
     pasteTest.start(QUENDRA_EXECUTABLE, {"--paste-test", "Hello world."});
     // The desktop asks at the first key, in its own dialog; the user allows it.
-    EXPECT_EQ(session.run("/usr/bin/python3",
-                          {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py"})
-                  .status,
-              0)
-        << "no Remote desktop dialog";
-    EXPECT_TRUE(window.waitForText("Hello world.", 20)) << window.output();
-    EXPECT_TRUE(waitUntil([&] { return pasteTest.state() == QProcess::NotRunning; }, 20));
+    const Finished consent = session.run(
+        "/usr/bin/python3",
+        {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py", QString::number(underLoadSeconds)},
+        underLoadSeconds + 10);
+    EXPECT_EQ(consent.status, 0) << consent.standardError;
+    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output();
+    EXPECT_TRUE(waitUntil([&] { return pasteTest.state() == QProcess::NotRunning; }, underLoadSeconds));
     EXPECT_EQ(pasteTest.exitCode(), 0);
     const std::string log = session.log();
     for (const char* line : {"clipboard: this process only, posting: RemoteDesktop portal",

@@ -121,7 +121,7 @@ protected:
 
     // Starts the application and waits until its speech model is ready.
     bool startReady() {
-        return session->startFirst() && session->logHas("] speech model ready (", 60);
+        return session->startFirst() && session->logHas("] speech model ready (");
     }
 
     // Speaks `words` to the test microphone in a dictation started and ended along `road`.
@@ -133,7 +133,8 @@ protected:
         room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
         ASSERT_TRUE(room.waitForStarted());
         start(road);
-        EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; }, 10))
+        EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
+                               underLoadSeconds))
             << "no microphone start";
         runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
         waitUntil([] { return false; }, 0.3);
@@ -358,29 +359,38 @@ TEST_F(DesktopDictation, OnWaylandThePortalsShortcutPressAndReleaseRecordAndTheW
 // On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
 // layer-shell. The links start and end the recording, the desktop asks at the first dictation
 // and the user allows it, and the words are typed into a GTK window, which keeps the focus
-// though the recording bar took it while shown.
+// though the recording bar took it while shown; what the user had copied stays on GNOME's
+// clipboard.
 TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowOnceAllowed) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
         GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
+    const QProcessEnvironment gnome = onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
+                                                "QUENDRA_TEST_MUTTER_BUS", "GNOME");
     session->environment() =
         onDesktop(session->environment(), "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS", "GNOME");
     session->installDesktopEntry();
-    TextFieldWindow window({},
-                           onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
-                                     "QUENDRA_TEST_MUTTER_BUS", "GNOME"),
-                           "Platform/Wayland/testing/typed_text_window.py");
+    TextFieldWindow window({}, gnome, "Platform/Wayland/testing/typed_text_window.py");
     ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    GnomeClipboard clipboard(gnome);
+    ASSERT_TRUE(clipboard.waitUntilReady()) << clipboard.output();
+    ASSERT_TRUE(clipboard.focus(window)) << window.output();
+    window.tell("copy copied before");
+    ASSERT_TRUE(waitUntil([&] { return clipboard.read() == "copied before"; }, underLoadSeconds)) << clipboard.output();
     session->first().setProcessEnvironment(session->environment());
     session->first().start(QUENDRA_EXECUTABLE, {});
-    ASSERT_TRUE(session->logHas("] speech model ready (", 60)) << "the models never loaded";
+    ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    // The user answers the desktop's dialog whenever it comes.
+    QProcess consent;
+    consent.setProcessEnvironment(gnome);
+    consent.start("/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py",
+                                       QString::number(underLoadSeconds)});
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::links);
-    EXPECT_EQ(session->run("/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py"})
-                  .status,
-              0)
-        << "no Remote desktop dialog";
-    EXPECT_TRUE(window.waitForText("Hello world.", 20)) << window.output();
+    EXPECT_TRUE(waitUntil([&] { return consent.state() == QProcess::NotRunning; }, underLoadSeconds + 10));
+    EXPECT_EQ(consent.exitCode(), 0) << consent.readAllStandardError().toStdString();
+    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
+    EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
 }
 
 }  // namespace

@@ -58,8 +58,10 @@ void writeWav(const QString& path, const std::vector<float>& samples) {
     writer.close();
 }
 
-// How a dictation is started and ended.
-enum class Road { heldKey, tappedKey, links, desktopShortcut };
+// How a dictation is started and ended: links through xdg-open or given to `quendra` itself (as
+// a desktop's custom shortcut runs it), the desktop's shortcut as a fake portal's signals, or its
+// keys held on the desktop's own keyboard (`desktopKeys`).
+enum class Road { heldKey, tappedKey, links, linksToQuendra, desktopShortcut, desktopKeys };
 
 // The desktop portal's Activated or Deactivated of the application's shortcut, sent by the fake
 // portal to the session the running instance made (its first token names it).
@@ -67,7 +69,7 @@ bool emitShortcut(const char* signal) {
     const QDBusReply<QString> owner = QDBusConnection::sessionBus().interface()->serviceOwner(instanceName);
     if (!owner.isValid()) return false;
     const QString session = "/org/freedesktop/portal/desktop/session/" + owner.value().mid(1).replace('.', '_') +
-                            "/quendra1";
+                            "/quendra";
     return qtdesktop::testing::emitFromMock(
         QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.GlobalShortcuts", signal, "osta{sv}",
@@ -147,7 +149,11 @@ protected:
         case Road::heldKey: runTool("xdotool", {"keydown", "Alt_R"}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://start"}).status, 0); break;
+        case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0); break;
         case Road::desktopShortcut: EXPECT_TRUE(emitShortcut("Activated")); break;
+        case Road::desktopKeys:
+            for (int key : shortcutKeys) holdKey("press", key);
+            break;
         }
     }
     void end(Road road) {
@@ -155,14 +161,27 @@ protected:
         case Road::heldKey: runTool("xdotool", {"keyup", "Alt_R"}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://stop"}).status, 0); break;
+        case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0); break;
         case Road::desktopShortcut: EXPECT_TRUE(emitShortcut("Deactivated")); break;
+        case Road::desktopKeys:
+            for (auto key = shortcutKeys.rbegin(); key != shortcutKeys.rend(); ++key) holdKey("release", *key);
+            break;
         }
+    }
+    void holdKey(const char* how, int key) {
+        const QByteArray command = how + QByteArray(" ") + QByteArray::number(key);
+        desktopKeyboard->tell(command);
+        EXPECT_TRUE(desktopKeyboard->waitForLine("done: " + command)) << desktopKeyboard->output();
     }
 
     QTemporaryDir scratch;
     std::unique_ptr<testhub::TestHub> hub;
     std::unique_ptr<Session> session;
     QProcess heard;
+    // The desktop's keyboard (Platform/Wayland/testing/portal_keys.py) and the evdev codes of the
+    // shortcut's keys, held in order and let go in reverse.
+    std::unique_ptr<ReportingScript> desktopKeyboard;
+    std::vector<int> shortcutKeys;
 };
 
 TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheClipboardBackAndKeepsTheDictation) {
@@ -391,6 +410,54 @@ TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowO
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
     EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
+}
+
+// On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the
+// dictation shortcut at start; a first dictation by the links is typed into a GTK window
+// through KWin's RemoteDesktop portal (asked for as the recording starts; KDE asks nothing of an
+// application outside a sandbox); the user sets another key in the desktop's shortcut settings,
+// and its press and release record a second dictation; what the user had copied comes back.
+TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
+        GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
+    const QProcessEnvironment kde =
+        onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    session->environment() = onDesktop(session->environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    TextFieldWindow window({}, kde, "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    ASSERT_TRUE(window.waitForLine("focused")) << window.output();
+    window.tell("copy copied before");
+    auto clipboard = [&] { return qtdesktop::testing::runProgram("wl-paste", {"--no-newline"}, kde, {}, 10); };
+    ASSERT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+    desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
+    ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
+
+    session->first().setProcessEnvironment(session->environment());
+    session->first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    EXPECT_TRUE(session->logHas("hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space"));
+    // As System Settings › Shortcuts does: another key for Quendra's shortcut, Meta+F9.
+    const int meta = 0x10000000, f9 = 0x01000038;
+    const Finished chosen = session->run(
+        "dbus-send", {"--session", "--print-reply", "--dest=org.kde.kglobalaccel", "/kglobalaccel",
+                      "org.kde.KGlobalAccel.setForeignShortcut",
+                      "array:string:quendra,dictate,quendra,Dictate (hold to talk)",
+                      "array:int32:" + QString::number(meta | f9)});
+    ASSERT_EQ(chosen.status, 0) << chosen.standardError;
+    EXPECT_TRUE(session->logHas("hotkey: GlobalShortcuts portal shortcut \"dictate\" changed, key Meta+F9"))
+        << session->log();
+
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
+    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+
+    shortcutKeys = {125, 67};  // Left Meta, F9
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::desktopKeys);
+    EXPECT_TRUE(window.waitForText("Hello world. Again world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+    const std::string log = session->log();
+    EXPECT_EQ(linesWith(log, "] mic start: ").size(), 2u) << log;
+    EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(JapaneseG2PTest, PhonemizesWithTheDictionaryAndKnownWords) {
         {"東京に新聞を読む。", "toːkʲoːɲi ɕimbɯɴ o jomɯ."},
         {"新聞を読む", "ɕimbɯɴ o jomɯ"},
         {"(テスト)", "«tesɨto»"},
-        {"第1回", "itɕi"},
+        {"第1回", "iʨi"},
         {" \n", "error: Japanese G2P received empty text."},
         {" 龘 ", "error: Japanese G2P produced no phonemes for ' 龘 '."},
     };

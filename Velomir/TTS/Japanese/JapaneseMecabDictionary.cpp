@@ -132,13 +132,11 @@ std::array<std::string, 3> JapaneseMecabDictionary::Lexicon::features(int64_t fe
                              size_t(featuresLength_ - featureOffset));
     const std::string text = decoded(section.substr(0, section.find('\0')));
     size_t from = 0;
-    for (size_t field = 0; field < 4 && from <= text.size(); ++field) {
+    for (size_t field = 0; field < 3 && from <= text.size(); ++field) {
         size_t comma = text.find(',', from);
         if (comma == std::string::npos) comma = text.size();
-        if (field > 0) {
-            std::string value = text.substr(from, comma - from);
-            fields[field - 1] = value == "*" ? "" : value;
-        }
+        std::string value = text.substr(from, comma - from);
+        fields[field] = value == "*" ? "" : value;
         from = comma + 1;
     }
     return fields;

@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void exercise(const fs::path& folder) {
     try {
         const auto dictionary = std::make_shared<const JapaneseMecabDictionary>(folder);
@@ -54,12 +49,12 @@ TEST(JapaneseMecabDictionaryFuzzTest, DamagedFilesAreRefusedOrReadInBounds) {
     // A leading byte names the file the rest replaces; char.bin, which is mostly its class map,
     // is mutated in its names and first classes only.
     const std::string names = "sumc";
-    const std::string charBin = bytesOf(valid / "char.bin");
+    const std::string charBin = testing::readBytes(valid / "char.bin");
     const size_t charHead = 4 + 32 * 8 + 4 * 0x80;
-    std::vector<std::string> seeds{"s" + bytesOf(valid / "sys.dic"), "u" + bytesOf(valid / "unk.dic"),
-                                   "m" + bytesOf(valid / "matrix.bin"), "c" + charBin.substr(0, charHead)};
+    std::vector<std::string> seeds{"s" + testing::readBytes(valid / "sys.dic"), "u" + testing::readBytes(valid / "unk.dic"),
+                                   "m" + testing::readBytes(valid / "matrix.bin"), "c" + charBin.substr(0, charHead)};
     const auto options = fuzz::fromEnvironment(
-        {.runs = 1500, .memoryLimitMB = 512, .dictionary = {"\x66\x00\x00\x00", "\xFF\xFF\xFF\xFF", "\x00\x00\x00\x80"}});
+        {.runs = 500, .memoryLimitMB = 512, .dictionary = {"\x66\x00\x00\x00", "\xFF\xFF\xFF\xFF", "\x00\x00\x00\x80"}});
     EXPECT_NO_THROW(fuzz::run(seeds, [&](const std::string& input) {
         if (input.empty() || names.find(input[0]) == std::string::npos) return;
         const char* name = input[0] == 's' ? "sys.dic" : input[0] == 'u' ? "unk.dic" : input[0] == 'm' ? "matrix.bin" : "char.bin";

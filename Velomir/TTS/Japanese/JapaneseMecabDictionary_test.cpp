@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void putU32(std::string& bytes, size_t offset, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[offset + i] = char(value >> (8 * i) & 0xFF);
 }
@@ -50,10 +45,10 @@ protected:
 };
 
 TEST_F(JapaneseMecabDictionaryTest, ValidatesEachAssetByItsName) {
-    const std::string sys = bytesOf(dictionary() / "sys.dic");
-    const std::string chars = bytesOf(dictionary() / "char.bin");
+    const std::string sys = testing::readBytes(dictionary() / "sys.dic");
+    const std::string chars = testing::readBytes(dictionary() / "char.bin");
     for (const char* name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin"})
-        EXPECT_EQ(validationOf(name, bytesOf(dictionary() / name)), "") << name;
+        EXPECT_EQ(validationOf(name, testing::readBytes(dictionary() / name)), "") << name;
 
     std::string version101 = sys, tokens24 = sys, zeroCategories = chars;
     putU32(version101, 4, 101);
@@ -82,13 +77,13 @@ TEST_F(JapaneseMecabDictionaryTest, ValidatesEachAssetByItsName) {
 
 TEST_F(JapaneseMecabDictionaryTest, LoadingChecksTheContextsAgainstTheMatrix) {
     EXPECT_EQ(failureOf([&] { JapaneseMecabDictionary{dictionary()}; }), "");
-    std::string sys = bytesOf(dictionary() / "sys.dic");
+    std::string sys = testing::readBytes(dictionary() / "sys.dic");
     putU32(sys, 20, 3);
     testing::writeText(dictionary() / "sys.dic", sys);
     EXPECT_EQ(failureOf([&] { JapaneseMecabDictionary{dictionary()}; }),
               "MeCab dictionary contexts 3×3 do not match matrix.bin 3×2");
     fs::remove(dictionary() / "matrix.bin");
-    testing::writeText(dictionary() / "sys.dic", bytesOf(dictionary() / "unk.dic"));
+    testing::writeText(dictionary() / "sys.dic", testing::readBytes(dictionary() / "unk.dic"));
     EXPECT_THROW(JapaneseMecabDictionary{dictionary()}, foundation::Error);
 }
 

@@ -49,7 +49,7 @@ TEST(JapaneseTextPreparationTest, PreparesTextForTheDictionary) {
         {"第1回", "第 いち回"},
         {"3〜5円", " さんから ご円"},
         {"〜a", "〜a"},
-        {"10～", " じゅう～"},
+        {"10～", " じゅう~"},
         {"１２", " じゅうに"},
         {"1,000", " いち, ゼロ"},
         {"ㇰㇿ", "クロ"},

@@ -43,12 +43,10 @@ std::vector<Character> charactersOf(std::string_view bytes) {
         const auto lead = static_cast<unsigned char>(bytes[offset]);
         size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
         if (offset + length > bytes.size()) length = 1;
-        std::u32string scalars = unicode::codePoints(bytes.substr(offset, length));
-        if (scalars.size() != 1) {
-            length = 1;
-            scalars = U"\uFFFD";
-        }
-        characters.push_back({offset, length, scalars[0]});
+        const std::u32string scalars = unicode::codePoints(bytes.substr(offset, length));
+        const bool whole = scalars.size() == 1 && (scalars[0] != 0xFFFD || bytes.substr(offset, length) == "\uFFFD");
+        if (!whole) length = 1;
+        characters.push_back({offset, length, whole ? scalars[0] : char32_t(0xFFFD)});
         offset += length;
     }
     return characters;

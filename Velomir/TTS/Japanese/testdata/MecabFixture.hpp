@@ -15,6 +15,11 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
+inline std::string readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // Compiles the fixture dictionary into `folder` (created); false when the compiler failed.
 inline bool compileMecabFixture(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;

@@ -14,13 +14,13 @@ namespace {
 
 using velomir::JapaneseMecabDictionary;
 
-std::filesystem::path dictionaryFolder(commandline::CommandArguments& arguments, std::string_view command) {
+std::filesystem::path japaneseDictionaryFolder(commandline::CommandArguments& arguments, std::string_view command) {
     const auto folder = arguments.value("--dict");
     if (!folder) throw commandline::UsageError(std::string(command) + " needs --dict DIR");
     return *folder;
 }
 
-void runValidate(commandline::CommandArguments& arguments) {
+void runJapaneseValidate(commandline::CommandArguments& arguments) {
     const auto name = arguments.positional("NAME");
     const auto file = arguments.positional("FILE");
     arguments.finish();
@@ -28,8 +28,8 @@ void runValidate(commandline::CommandArguments& arguments) {
     std::cout << name << ": valid\n";
 }
 
-void runLookup(commandline::CommandArguments& arguments) {
-    const auto folder = dictionaryFolder(arguments, "ja-lookup");
+void runJapaneseLookup(commandline::CommandArguments& arguments) {
+    const auto folder = japaneseDictionaryFolder(arguments, "ja-lookup");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     const JapaneseMecabDictionary dictionary(folder);
@@ -46,8 +46,8 @@ void runLookup(commandline::CommandArguments& arguments) {
               << " group " << info.group << " invoke " << info.invoke << "\n";
 }
 
-void runTokenize(commandline::CommandArguments& arguments) {
-    const auto folder = dictionaryFolder(arguments, "ja-tokenize");
+void runJapaneseTokenize(commandline::CommandArguments& arguments) {
+    const auto folder = japaneseDictionaryFolder(arguments, "ja-tokenize");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     const velomir::JapaneseTokenizer tokenizer(std::make_shared<const JapaneseMecabDictionary>(folder));
@@ -56,25 +56,25 @@ void runTokenize(commandline::CommandArguments& arguments) {
                   << "\n";
 }
 
-void runDigits(commandline::CommandArguments& arguments) {
+void runJapaneseDigits(commandline::CommandArguments& arguments) {
     const auto digits = arguments.positional("DIGITS");
     arguments.finish();
     std::cout << velomir::JapaneseCutlet::readDigits(digits) << "\n";
 }
 
-void runPreprocess(commandline::CommandArguments& arguments) {
+void runJapanesePreprocess(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     std::cout << velomir::JapaneseCutlet::preprocess(text) << "\n";
 }
 
-void runNormalizeForLanguage(commandline::CommandArguments& arguments) {
+void runJapaneseNormalizeForLanguage(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     std::cout << velomir::normalizeJapaneseForLanguage(text) << "\n";
 }
 
-void runKana(commandline::CommandArguments& arguments) {
+void runJapaneseKana(commandline::CommandArguments& arguments) {
     const auto hira = arguments.positional("HIRA");
     arguments.finish();
     std::cout << velomir::JapaneseCutlet::wordPhonemes({hira, velomir::JapaneseCutlet::hiragana(hira),
@@ -82,8 +82,8 @@ void runKana(commandline::CommandArguments& arguments) {
               << "\n";
 }
 
-void runG2P(commandline::CommandArguments& arguments) {
-    const auto folder = dictionaryFolder(arguments, "ja-g2p");
+void runJapaneseG2P(commandline::CommandArguments& arguments) {
+    const auto folder = japaneseDictionaryFolder(arguments, "ja-g2p");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     std::cout << velomir::JapaneseG2P::load(folder)->phonemize(text) << "\n";
@@ -94,43 +94,43 @@ void runG2P(commandline::CommandArguments& arguments) {
 CommandGroup jaValidateGroup() {
     return {"ja-validate", "checks one downloaded Japanese asset by its name",
          {{"ja-validate NAME FILE", "checks FILE as the asset NAME (sys.dic, unk.dic, char.bin, matrix.bin, ja_words.txt)"}},
-         runValidate};
+         runJapaneseValidate};
 }
 
 CommandGroup jaLookupGroup() {
     return {"ja-lookup", "looks up the MeCab dictionary entries at the start of a text",
          {{"ja-lookup --dict DIR TEXT", "prints every system entry that starts TEXT, shortest key first, with its\n"
                                         "      three feature fields, then the class of TEXT's first character"}},
-         runLookup};
+         runJapaneseLookup};
 }
 
 CommandGroup jaTokenizeGroup() {
     return {"ja-tokenize", "segments Japanese text with a MeCab dictionary",
          {{"ja-tokenize --dict DIR TEXT", "prints each word of the cheapest path: surface, pron, kana (tab-separated)"}},
-         runTokenize};
+         runJapaneseTokenize};
 }
 
 CommandGroup jaDigitsGroup() {
-    return {"ja-digits", "reads a string of digits in kana", {{"ja-digits DIGITS", "prints the reading"}}, runDigits};
+    return {"ja-digits", "reads a string of digits in kana", {{"ja-digits DIGITS", "prints the reading"}}, runJapaneseDigits};
 }
 
 CommandGroup jaPreprocessGroup() {
     return {"ja-preprocess", "prepares Japanese text for the dictionary",
-         {{"ja-preprocess TEXT", "prints TEXT with its numbers read in kana"}}, runPreprocess};
+         {{"ja-preprocess TEXT", "prints TEXT with its numbers read in kana"}}, runJapanesePreprocess};
 }
 
 CommandGroup jaNormalizeForLanguageGroup() {
     return {"ja-normalize-for-language", "widens half-width katakana as Kokoro's Japanese voices want",
-         {{"ja-normalize-for-language TEXT", "prints TEXT normalized"}}, runNormalizeForLanguage};
+         {{"ja-normalize-for-language TEXT", "prints TEXT normalized"}}, runJapaneseNormalizeForLanguage};
 }
 
 CommandGroup jaKanaGroup() {
-    return {"ja-kana", "reads one hiragana word as phonemes", {{"ja-kana HIRA", "prints HIRA's phonemes"}}, runKana};
+    return {"ja-kana", "reads one hiragana word as phonemes", {{"ja-kana HIRA", "prints HIRA's phonemes"}}, runJapaneseKana};
 }
 
 CommandGroup jaG2PGroup() {
     return {"ja-g2p", "turns Japanese text into Kokoro's phoneme string",
-         {{"ja-g2p --dict DIR TEXT", "loads the five Japanese assets from DIR and prints TEXT's phonemes"}}, runG2P};
+         {{"ja-g2p --dict DIR TEXT", "loads the five Japanese assets from DIR and prints TEXT's phonemes"}}, runJapaneseG2P};
 }
 
 }  // namespace velomirdev

@@ -76,5 +76,20 @@ TEST_F(JapaneseTokenizerTest, ReadsFeaturesAndHandlesWhitespaceAndUnknownRuns) {
     EXPECT_TRUE(emoji[0].isUnknown);
 }
 
+TEST(JapaneseTokenizerCategoriesTest, ACategoryBeyondTheNamesUsesTheDefaultEntries) {
+    testhub::TemporaryFolder folder;
+    ASSERT_TRUE(testing::compileMecabFixture(folder.path()));
+    // 'Z' (an ALPHA letter) gets the default category 200, which has no name.
+    std::string chars = testing::readBytes(folder.path() / "char.bin");
+    const size_t at = 4 + 32 * 8 + 4 * size_t('Z');
+    const uint32_t word = (uint32_t(200) << 18) | (1u << 5);
+    for (int i = 0; i < 4; ++i) chars[at + size_t(i)] = char(word >> (8 * i) & 0xFF);
+    testing::writeText(folder.path() / "char.bin", chars);
+    const JapaneseTokenizer tokenizer(std::make_shared<const JapaneseMecabDictionary>(folder.path()));
+    const auto words = tokenizer.tokenize("Z");
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0], (JapaneseTokenizer::Word{"Z", "", "", 200, true}));
+}
+
 }  // namespace
 }  // namespace velomir

@@ -56,7 +56,8 @@ std::optional<LocatedModel> locateCompiledModel(const fs::path& folder, std::str
     if (somethingAt(compiled)) return LocatedModel{compiled, false};
     const auto package = folder / packageName;
     if (!somethingAt(package)) return std::nullopt;
-    if (policy == PackageCompilation::compileEachTime) return LocatedModel{coreml::MLModel::compileModel(package), true};
+    if (policy == PackageCompilation::compileEachTime)
+        return LocatedModel{coreml::MLModel::compileModel(package), true, true};
 
     auto cache = folder / compiledName;
     cache.replace_extension(".mlmodelc");
@@ -71,7 +72,29 @@ std::optional<LocatedModel> locateCompiledModel(const fs::path& folder, std::str
         return LocatedModel{cache, true};
     }
     if (logger) logger->warning("Could not cache compiled model next to .mlpackage (" + error.message() + "); using temp path.");
-    return LocatedModel{temporary, true};
+    return LocatedModel{temporary, true, true};
+}
+
+void removeCompilerOutput(const fs::path& compiled) {
+    std::error_code error;
+    fs::remove_all(compiled, error);
+    removeEmptyParent(compiled);
+}
+
+std::shared_ptr<coreml::MLModel> loadLocatedModel(const LocatedModel& located,
+                                                  const coreml::MLModelConfiguration& configuration) {
+    if (!located.temporary) return coreml::MLModel::load(located.compiledFolder, configuration);
+    struct Removal {
+        const fs::path& folder;
+        ~Removal() { removeCompilerOutput(folder); }
+    } removal{located.compiledFolder};
+    return coreml::MLModel::load(located.compiledFolder, configuration);
+}
+
+std::shared_ptr<coreml::MLModel> loadCompiledOrPackage(const fs::path& path,
+                                                       const coreml::MLModelConfiguration& configuration) {
+    if (path.extension() == ".mlmodelc") return coreml::MLModel::load(path, configuration);
+    return loadLocatedModel(LocatedModel{coreml::MLModel::compileModel(path), true, true}, configuration);
 }
 
 }  // namespace velomir

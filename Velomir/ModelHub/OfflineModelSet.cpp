@@ -62,11 +62,11 @@ coreml::MLModelConfiguration runningOn(coreml::MLComputeUnits units) {
 std::shared_ptr<coreml::MLModel> loadModel(const std::string& family, const std::string& name,
                                            const fs::path& folder,
                                            const coreml::MLModelConfiguration& configuration) {
-    // A package is compiled to a fresh folder at every load, used where it is.
+    // A package is compiled to a fresh folder at every load, removed once loaded.
     const auto located =
         locateCompiledModel(folder, name + ".mlmodelc", name + ".mlpackage", PackageCompilation::compileEachTime);
     if (!located) throw ASRError::processingFailed(family + " model not found: " + name);
-    return coreml::MLModel::load(located->compiledFolder, configuration);
+    return loadLocatedModel(*located, configuration);
 }
 
 fs::path download(const Download& what, bool force, const std::function<bool(const fs::path&)>& present,

@@ -1,5 +1,6 @@
 #include "Velomir/OptionChooser/DorvexFormsManager.hpp"
 
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
@@ -208,10 +209,7 @@ std::unique_ptr<DorvexFormsManager> DorvexFormsManager::loadPackage(const std::s
     }
     // The compiler's output ("$TMPDIR/<UUID>/<name>.mlmodelc") is removed once loaded.
     const auto removeCompiled = [&] {
-        if (!compiled) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(*compiled, ignored);
-        std::filesystem::remove(compiled->parent_path(), ignored);  // only when empty
+        if (compiled) removeCompilerOutput(*compiled);
     };
     std::shared_ptr<coreml::MLModel> model;
     try {

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelCache.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
@@ -56,7 +57,7 @@ std::shared_ptr<MLModel> loadBundleDirectly(const fs::path& folder, const std::s
         auto loadError = std::current_exception();
         ctcModelsLogger().info("Direct load failed, attempting compilation...");
         try {
-            return MLModel::load(MLModel::compileModel(bundle), configuration);
+            return loadLocatedModel(LocatedModel{MLModel::compileModel(bundle), true, true}, configuration);
         } catch (...) {
             // A compiled bundle is no package to compile: what went wrong is the load's failure.
             std::rethrow_exception(loadError);

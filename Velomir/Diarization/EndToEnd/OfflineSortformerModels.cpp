@@ -7,6 +7,7 @@
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <algorithm>
@@ -31,11 +32,9 @@ OfflineSortformerModels OfflineSortformerModels::load(const OfflineSortformerCon
                                                       const std::filesystem::path& mainModelPath,
                                                       coreml::MLComputeUnits computeUnits) {
     const auto start = std::chrono::steady_clock::now();
-    const auto compiled =
-        mainModelPath.extension() == ".mlmodelc" ? mainModelPath : coreml::MLModel::compileModel(mainModelPath);
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = computeUnits;
-    auto model = coreml::MLModel::load(compiled, configuration);
+    auto model = loadCompiledOrPackage(mainModelPath, configuration);
     const double elapsed = secondsSinceLoadStart(start);
     offlineModelsLogger().info("Loaded offline Sortformer model in " + foundation::fixedDecimal(elapsed, 2) + "s (computeUnits=" +
                   std::to_string(coreml::rawValue(configuration.computeUnits)) + ")");

@@ -8,6 +8,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/Foundation/SystemInfo.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
@@ -119,11 +120,9 @@ SortformerModels SortformerModels::load(const SortformerConfig& config, const st
     logger().info("Loading Sortformer models from local paths (combined pipeline mode)");
     const auto start = Clock::now();
     logger().info("Compiling main model...");
-    const auto compiled =
-        mainModelPath.extension() == ".mlmodelc" ? mainModelPath : coreml::MLModel::compileModel(mainModelPath);
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = computeUnits.value_or(defaultComputeUnits(config));
-    auto model = coreml::MLModel::load(compiled, configuration);
+    auto model = loadCompiledOrPackage(mainModelPath, configuration);
     logger().info("Loaded main Sortformer model (computeUnits=" + std::to_string(coreml::rawValue(configuration.computeUnits)) +
                   ")");
     const double elapsed = secondsSince(start);

@@ -22,7 +22,7 @@ SharedNemotronMultilingualModels::ModelRef loadOptional(const fs::path& folder, 
     const std::string compiled = std::string(stem) + ".mlmodelc", package = std::string(stem) + ".mlpackage";
     const auto located = locateCompiledModel(folder, compiled, package, PackageCompilation::compileEachTime);
     if (!located) return nullptr;
-    auto model = coreml::MLModel::load(located->compiledFolder, configuration);
+    auto model = loadLocatedModel(*located, configuration);
     logger.info(located->compiledFromPackage ? "Compiled + loaded shared " + package : "Loaded shared " + compiled);
     return model;
 }
@@ -36,7 +36,7 @@ SharedNemotronMultilingualModels::ModelRef SharedNemotronMultilingualModels::loa
     if (!located)
         throw ASRError::processingFailed("Neither " + std::string(compiledName) + " nor " + std::string(packageName) +
                                          " found in " + folder.string());
-    return coreml::MLModel::load(located->compiledFolder, configuration);
+    return loadLocatedModel(*located, configuration);
 }
 
 SharedNemotronMultilingualModels SharedNemotronMultilingualModels::preload(

@@ -123,7 +123,7 @@ std::shared_ptr<const coreml::MLModel> loadCompiledOrPackage(const fs::path& mod
     if (!located)
         throw Nemotron3Error::modelLoadFailed("Neither " + config.modelFileName + " nor its .mlpackage found at " +
                                               modelURL.parent_path().string());
-    return coreml::MLModel::load(located->compiledFolder, OfflineModelSet::runningOn(computeUnits));
+    return loadLocatedModel(*located, OfflineModelSet::runningOn(computeUnits));
 }
 
 coreml::MLMultiArrayDataType declaredType(const coreml::MLModel& model, const std::string& output) {

@@ -1,6 +1,7 @@
 #pragma once
-// For the multilingual recognizer's tests: a scratch folder, an environment variable set for a
-// test's length, the log category and line checks, and the model stems a generated folder drops.
+// For the multilingual recognizer's tests: an environment variable set for a test's length, the
+// log category and line checks, the model stems a generated folder drops (and the scratch folder).
+#include "Velomir/Foundation/testdata/ScratchFolder.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 
 #include <algorithm>
@@ -15,28 +16,6 @@
 namespace velomir::testing {
 
 inline constexpr const char* kMultilingualLogCategory = "NemotronMultilingualStreaming";
-
-// A fresh folder below the temporary folder, removed (write access restored first) at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nemotron-ml-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Sets (or, with no value, removes) one environment variable while it lives.
 class ScopedVariable {

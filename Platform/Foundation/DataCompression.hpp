@@ -1,6 +1,6 @@
 #pragma once
-// Whole-buffer compression as the design's data type offers it. The zlib algorithm is a raw
-// DEFLATE stream (RFC 1951: no zlib header, no checksum; zlib's window bits -15). Backed by zlib.
+// Whole-buffer compression and decompression, backed by zlib. The zlib algorithm is a raw
+// DEFLATE stream (RFC 1951: no zlib header, no checksum; zlib's window bits -15).
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -44,6 +44,8 @@ CommandGroup sessionGroup();
 CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup();
 CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup();
 CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
+CommandGroup enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup();
+CommandGroup chooseGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -63,6 +65,8 @@ const std::vector<CommandGroup>& commandGroups() {
         nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup(),
         sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup(),
         luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
+        enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup(),
+        chooseGroup(),
     };
     return groups;
 }

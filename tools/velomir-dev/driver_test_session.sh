@@ -1,9 +1,11 @@
 # Sourced by the driver's test scripts (sh), after they set $driver (the velomir-dev program) and
 # $scratch (a folder of their own): fail TEXT... ends the test with TEXT; velomir STATUS
 # ARGUMENT... runs the driver, its standard output in $scratch/out and its standard error in
-# $scratch/err, and fails unless it exits with STATUS. After start_testhub (testhub_session.sh),
-# use_testhub_folders makes $scratch inside the hub's folder and points the user folders and the
-# model hub there.
+# $scratch/err, and fails unless it exits with STATUS; expect_out TEXT fails unless standard
+# output is TEXT and one newline, byte for byte; check TEXT ARGUMENT... runs the driver expecting
+# exit 0 and that output (a script may define its own expect_out after sourcing this). After
+# start_testhub (testhub_session.sh), use_testhub_folders makes $scratch inside the hub's folder
+# and points the user folders and the model hub there.
 fail() {
   echo "$*"
   exit 1
@@ -15,6 +17,16 @@ velomir() {
   "$driver" "$@" > "$scratch/out" 2> "$scratch/err" || status=$?
   [ "$status" = "$expected" ] ||
     fail "velomir-dev $*: exit $status, not $expected; output: $(cat "$scratch/out"); errors: $(cat "$scratch/err")"
+}
+expect_out() {
+  printf '%s\n' "$1" > "$scratch/expected"
+  cmp -s "$scratch/out" "$scratch/expected" || fail "output '$(cat "$scratch/out")', not '$1'"
+}
+check() {
+  printed="$1"
+  shift
+  velomir 0 "$@"
+  expect_out "$printed"
 }
 use_testhub_folders() {
   scratch="$testhub_folder/scratch"

@@ -12,12 +12,13 @@
 namespace velomirdev {
 
 SayEngine pocketSayEngine();
+SayEngine luxTtsSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
-    static const std::vector<SayEngine> engines{pocketSayEngine()};
+    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine()};
     return engines;
 }
 

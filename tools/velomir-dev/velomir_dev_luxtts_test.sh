@@ -11,10 +11,6 @@ trap 'rm -rf "$scratch"' EXIT
 ulimit -c 0
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_out() {  # expect_out TEXT: standard output is TEXT and one newline, byte for byte
-  printf '%s\n' "$1" > "$scratch/expected"
-  cmp -s "$scratch/out" "$scratch/expected" || fail "output '$(cat "$scratch/out")', not '$1'"
-}
 expect_err() {
   grep -qF -- "$1" "$scratch/err" || fail "no '$1' in $(cat "$scratch/err")"
 }

@@ -103,7 +103,7 @@ expect_in err '\[DEBUG\] \[Velomir\.' "the diarizer's log with --debug"
 velomir 0 der "$scratch/turns.json" "$scratch/turns.json"
 expect_in out "^der 0.0000$" "the diarizer's turns against themselves"
 [ "$(grep -c '^mapping ' "$scratch/out")" = 2 ] || fail "two voices mapped: $(cat "$scratch/out")"
-velomir 0 say "Hello there." -o "$scratch/said.wav"
+velomir 0 say pocket "Hello there." -o "$scratch/said.wav"
 [ "$(head -c 4 "$scratch/said.wav")" = RIFF ] && [ "$(wc -c < "$scratch/said.wav")" -gt 1000 ] ||
   fail "say wrote no speech: $(ls -l "$scratch")"
 

@@ -9,10 +9,6 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_out() {  # expect_out TEXT: standard output is TEXT and one newline, byte for byte
-  printf '%s\n' "$1" > "$scratch/expected"
-  cmp -s "$scratch/out" "$scratch/expected" || fail "output '$(cat "$scratch/out")', not '$1'"
-}
 
 # PASS|TEXT|ANSWER, one case a line.
 while IFS='|' read -r pass text answer; do

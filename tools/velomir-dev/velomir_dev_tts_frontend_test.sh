@@ -12,17 +12,6 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_out() {  # expect_out TEXT: standard output is TEXT and one newline, byte for byte
-  printf '%s\n' "$1" > "$scratch/expected"
-  cmp -s "$scratch/out" "$scratch/expected" || fail "output '$(cat "$scratch/out")', not '$1'"
-}
-
-check() {  # check EXPECTED ARGUMENT...: the driver exits 0 and prints EXPECTED
-  printed="$1"
-  shift
-  velomir 0 "$@"
-  expect_out "$printed"
-}
 
 check "one thousand two hundred thirty-four" say-as cardinal '1,234'
 check "one thousand two hundred thirty-four" say-as cardinal 12.34

@@ -56,37 +56,73 @@ std::vector<float> AudioMelSpectrogram::makeHannWindow(int length, bool periodic
 
 std::vector<std::vector<float>> AudioMelSpectrogram::makeMelFilterbank(int nFFT, int nMels,
                                                                        int sampleRate, float fMin,
-                                                                       float fMax) {
+                                                                       float fMax, MelScale scale,
+                                                                       bool normalize) {
     const int binCount = nFFT / 2 + 1;
+    std::vector<std::vector<float>> bank(std::size_t(nMels),
+                                         std::vector<float>(std::size_t(binCount), 0.0f));
+    if (scale == MelScale::htk) {
+        const auto mel = [](double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); };
+        const double melMin = mel(fMin), melMax = mel(fMax);
+        std::vector<double> hz(std::size_t(nMels) + 2);
+        for (int i = 0; i < nMels + 2; ++i)
+            hz[std::size_t(i)] =
+                700.0 * (std::pow(10.0, (melMin + (melMax - melMin) * double(i) / double(nMels + 1)) / 2595.0) - 1.0);
+        for (int m = 0; m < nMels; ++m) {
+            const double lower = hz[std::size_t(m)], centre = hz[std::size_t(m) + 1], upper = hz[std::size_t(m) + 2];
+            const double scaleFactor = normalize ? 2.0 / (upper - lower) : 1.0;
+            for (int k = 0; k < binCount; ++k) {
+                const double f = double(sampleRate) * double(k) / double(nFFT);
+                double weight = 0;
+                if (f < lower || f > upper)
+                    weight = 0;
+                else if (f <= centre)
+                    weight = centre > lower ? (f - lower) / (centre - lower) : 0.0;
+                else
+                    weight = upper > centre ? (upper - f) / (upper - centre) : 0.0;
+                bank[std::size_t(m)][std::size_t(k)] = float(std::max(0.0, weight) * scaleFactor);
+            }
+        }
+        return bank;
+    }
     const float melMin = hzToMel(fMin), melMax = hzToMel(fMax);
     std::vector<float> hz(std::size_t(nMels) + 2);
     for (int i = 0; i < nMels + 2; ++i)
         hz[std::size_t(i)] = melToHz(melMin + ((melMax - melMin) * float(i)) / float(nMels + 1));
-
-    std::vector<std::vector<float>> bank(std::size_t(nMels),
-                                         std::vector<float>(std::size_t(binCount), 0.0f));
     for (int m = 0; m < nMels; ++m) {
         const float lower = hz[std::size_t(m)], centre = hz[std::size_t(m) + 1],
                     upper = hz[std::size_t(m) + 2];
-        const float scale = 2 / (upper - lower);
+        const float scaleFactor = normalize ? 2 / (upper - lower) : 1.0f;
         for (int k = 0; k < binCount; ++k) {
             const float f = (float(sampleRate) * float(k)) / float(nFFT);
             float weight = 0;
             if (lower <= f && f < centre)
-                weight = (scale * (f - lower)) / (centre - lower);
+                weight = (scaleFactor * (f - lower)) / (centre - lower);
             else if (centre <= f && f <= upper)
-                weight = (scale * (upper - f)) / (upper - centre);
+                weight = (scaleFactor * (upper - f)) / (upper - centre);
             bank[std::size_t(m)][std::size_t(k)] = weight;
         }
     }
     return bank;
 }
 
+std::vector<float> AudioMelSpectrogram::reflectPad(std::span<const float> samples, int pad) {
+    const std::size_t n = samples.size(), p = std::size_t(std::max(pad, 0));
+    std::vector<float> padded(n + 2 * p, 0.0f);
+    if (n == 0) return padded;
+    for (std::size_t k = 0; k < p; ++k) padded[k] = samples[std::min(n - 1, p - k)];
+    std::copy(samples.begin(), samples.end(), padded.begin() + std::ptrdiff_t(p));
+    for (std::size_t t = 0; t < p; ++t)
+        padded[p + n + t] = samples[n >= 2 + t ? n - 2 - t : 0];
+    return padded;
+}
+
 AudioMelSpectrogram::AudioMelSpectrogram(Configuration configuration) : config_(configuration) {
     requireValid(config_);
     if (config_.padTo < 2) config_.padTo = 1;
     hannWindow_ = makeHannWindow(config_.winLength, config_.windowPeriodic);
-    melFilterbank_ = makeMelFilterbank(config_.nFFT, config_.nMels, config_.sampleRate, fMin(), fMax());
+    melFilterbank_ = makeMelFilterbank(config_.nFFT, config_.nMels, config_.sampleRate, fMin(), fMax(),
+                                       config_.melScale, config_.normalizeBands);
     for (const auto& row : melFilterbank_) {
         melFilterbankFlat_.insert(melFilterbankFlat_.end(), row.begin(), row.end());
         const auto nonzero = [](float weight) { return weight != 0; };
@@ -187,7 +223,9 @@ void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frame
         }
         if (blockFFT_) blockFFT_->forward(blockFrames_, blockSpectra_);  // without one the spectra stay zero
         accelerate::squaredMagnitudes(blockSpectra_, blockPowers_);
-        if (config_.magPower != 2.0f)
+        if (config_.magPower == 1.0f)
+            for (float& power : blockPowers_) power = std::sqrt(power);
+        else if (config_.magPower != 2.0f)
             for (float& power : blockPowers_) power = std::pow(power, config_.magPower * 0.5f);
         const std::size_t bins = powerSpec_.size();
         for (int f = 0; f < frames; ++f) {
@@ -230,7 +268,7 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::computeFlat(std::span<const f
                                                                float previousSample,
                                                                PaddingMode paddingMode,
                                                                std::optional<int> frameCount) {
-    const bool centred = paddingMode == PaddingMode::center;
+    const bool centred = paddingMode != PaddingMode::prePadded;
     const long long n = (long long)samples.size();
     const int computed = centred
         ? frameCountOf(n + 2 * (config_.nFFT / 2), config_.winLength, config_.hopLength)
@@ -239,7 +277,9 @@ AudioMelSpectrogram::Features AudioMelSpectrogram::computeFlat(std::span<const f
     if (frames <= 0 || n == 0) return emptyFeatures();
     const int padded = roundUpToMultiple(frames, config_.padTo);
     const int pad = centred ? config_.nFFT / 2 : 0;
-    const auto signal = emphasisedSignal(samples, previousSample, pad, true);
+    auto signal = emphasisedSignal(samples, previousSample, pad, true);
+    if (paddingMode == PaddingMode::reflect)
+        signal = reflectPad(std::span<const float>(signal).subspan(std::size_t(pad), samples.size()), pad);
     Features features{std::vector<float>(std::size_t(config_.nMels) * std::size_t(padded), 0.0f),
                       frames, padded};
     computeFrames(signal, frames, features.values, std::size_t(config_.nMels), 1);

@@ -1,8 +1,9 @@
 #pragma once
 // Log-mel features of audio samples, the input of the streaming recognizers, the end-of-utterance
-// recognizer and the end-to-end diarizers. One object per configuration: it precomputes its Hann
-// window, Slaney mel filterbank and DFT, and keeps per-frame scratch arrays, so compute and
-// computeFlat serve one caller at a time; computeNested touches only fresh arrays.
+// recognizer, the end-to-end diarizers and the synthesizers' voice prompts. One object per
+// configuration: it precomputes its Hann window, mel filterbank (Slaney or HTK scale, area
+// normalized or not) and DFT, and keeps per-frame scratch arrays, so compute and computeFlat serve
+// one caller at a time; computeNested touches only fresh arrays.
 #include <complex>
 #include <memory>
 #include <optional>
@@ -25,6 +26,11 @@ public:
     enum class PaddingMode {
         center,     // nFFT / 2 zeros are added on both sides
         prePadded,  // the caller has padded; nothing is added
+        reflect,    // nFFT / 2 samples on both sides mirror the signal, its edge sample not repeated
+    };
+    enum class MelScale {
+        slaney,  // linear below 1 kHz, logarithmic above
+        htk,     // 2595 log10(1 + f / 700)
     };
 
     struct Configuration {
@@ -41,6 +47,8 @@ public:
         float magPower = 2.0f;  // bands sum |X_k|^magPower: 2 the power spectrum, 1 the magnitudes
         float fMin = 0.0f;      // the filterbank's lowest frequency, Hz
         float fMax = 0.0f;      // its highest; 0 or below: half the sample rate
+        MelScale melScale = MelScale::slaney;
+        bool normalizeBands = true;  // each triangle scaled to unit area (2 / its width in Hz)
     };
 
     struct Features {
@@ -69,7 +77,8 @@ public:
                      std::optional<int> frameCount = std::nullopt);
 
     // Frame-major features: values[frame * nMels + band]. `frameCount` replaces the computed
-    // count; frames past the end of the signal come out as the log of the floor.
+    // count; frames past the end of the signal come out as the log of the floor. Reflection
+    // frames like centring; an input shorter than the reflection repeats its outermost sample.
     Features computeFlat(std::span<const float> samples, float previousSample = 0,
                          PaddingMode paddingMode = PaddingMode::center,
                          std::optional<int> frameCount = std::nullopt);
@@ -85,9 +94,17 @@ public:
     std::vector<float> applyFilterbank(std::span<const float> powerSpectrum) const;
 
     static std::vector<float> makeHannWindow(int length, bool periodic);
-    // nMels rows of nFFT / 2 + 1 weights on the Slaney mel scale.
+    // nMels rows of nFFT / 2 + 1 weights: triangles between points equally spaced on the mel
+    // scale, each scaled to unit area when `normalize`. The Slaney scale is computed in single
+    // precision, the HTK scale in double precision.
     static std::vector<std::vector<float>> makeMelFilterbank(int nFFT, int nMels, int sampleRate,
-                                                             float fMin, float fMax);
+                                                             float fMin, float fMax,
+                                                             MelScale scale = MelScale::slaney,
+                                                             bool normalize = true);
+    // The signal with `pad` samples on each side mirroring it without repeating the edge sample:
+    // left k = pad .. 1 takes sample min(k, n - 1), right t = 0 .. pad - 1 sample max(n - 2 - t, 0).
+    // An empty signal gives 2 pad zeros.
+    static std::vector<float> reflectPad(std::span<const float> samples, int pad);
 
     const Configuration& configuration() const noexcept { return config_; }
     int nFFT() const noexcept { return config_.nFFT; }

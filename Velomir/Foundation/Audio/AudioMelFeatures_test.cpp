@@ -264,6 +264,36 @@ TEST(AudioMelSpectrogramTest, FilterbankTrianglesOnTheSlaneyScale) {
     EXPECT_NEAR(centres[10] - centres[9], centres[5] - centres[4], 8.0);
 }
 
+TEST(AudioMelSpectrogramTest, FilterbankTrianglesUnnormalizedAndOnTheHtkScale) {
+    // The Slaney band above without its area scale peaks at 1.
+    const auto plain = AudioMelSpectrogram::makeMelFilterbank(32, 1, 2000, 0, 1000,
+                                                              AudioMelSpectrogram::MelScale::slaney, false);
+    EXPECT_NEAR(plain[0][8], 1.0f, 1e-6);
+    EXPECT_NEAR(plain[0][4], 0.5f, 1e-6);
+    // One HTK band from 0 to 1 kHz: its centre is where 2595 log10(1 + f / 700) is halfway.
+    const double centre = 700 * (std::pow(10.0, std::log10(1 + 1000.0 / 700) / 2) - 1);  // 479.2 Hz
+    const auto htk = AudioMelSpectrogram::makeMelFilterbank(32, 1, 2000, 0, 1000, AudioMelSpectrogram::MelScale::htk, false);
+    EXPECT_NEAR(htk[0][4], 250.0 / centre, 1e-6);
+    EXPECT_NEAR(htk[0][8], (1000.0 - 500.0) / (1000.0 - centre), 1e-6);
+    EXPECT_NEAR(htk[0][16], 0.0f, 1e-9);  // the upper edge, as the scale's round trip puts it
+    const auto scaled = AudioMelSpectrogram::makeMelFilterbank(32, 1, 2000, 0, 1000, AudioMelSpectrogram::MelScale::htk, true);
+    EXPECT_NEAR(scaled[0][8], htk[0][8] * 2.0f / 1000, 1e-9);
+}
+
+TEST(AudioMelSpectrogramTest, ReflectionPaddingMirrorsTheSignalAtBothEnds) {
+    // A ramp: reflection gives the first frame the mirrored samples that centring leaves zero.
+    std::vector<float> ramp(2000);
+    for (std::size_t n = 0; n < ramp.size(); ++n) ramp[n] = float(n % 50) / 50.0f;
+    AudioMelSpectrogram mel({.nMels = 8, .nFFT = 64, .hopLength = 16, .winLength = 64, .preemph = 0});
+    const auto reflected = mel.computeFlat(ramp, 0, AudioMelSpectrogram::PaddingMode::reflect);
+    const auto centred = mel.computeFlat(ramp, 0, AudioMelSpectrogram::PaddingMode::center);
+    EXPECT_EQ(reflected.frameCount, centred.frameCount);
+    std::vector<float> padded = AudioMelSpectrogram::reflectPad(ramp, 32);
+    const auto first = mel.computeFlat(padded, 0, AudioMelSpectrogram::PaddingMode::prePadded);
+    for (int b = 0; b < 8; ++b) EXPECT_FLOAT_EQ(reflected.values[std::size_t(b)], first.values[std::size_t(b)]);
+    EXPECT_NE(reflected.values[0], centred.values[0]);
+}
+
 TEST(AudioMelSpectrogramTest, RefusesConfigurationsWithoutFrames) {
     for (const Config& bad : {Config{.hopLength = 0}, Config{.winLength = 513}, Config{.nFFT = 0},
                               Config{.sampleRate = 0}, Config{.nMels = -1}, Config{.winLength = -1}})

@@ -28,14 +28,14 @@ inline constexpr int melBins = 128;
 inline constexpr int featureFrames = 3500;  // maxAudioSeconds at 100 frames a second
 inline constexpr int encoderFrameCapacity = 438;  // encoder frames of featureFrames
 
-namespace MelSpec {
+namespace MelSettings {
 inline constexpr int nFFT = 512;
 inline constexpr int hopLength = 160;
 inline constexpr int nMels = 128;
 inline constexpr float fMin = 0.0f;
 inline constexpr float fMax = 8000.0f;
 inline constexpr float preemph = 0.97f;
-}  // namespace MelSpec
+}  // namespace MelSettings
 
 namespace SpecialTokens {
 // The twelve control tokens the recognizer knows, in the model's own order; their spellings are

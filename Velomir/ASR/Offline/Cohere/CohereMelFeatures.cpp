@@ -19,7 +19,7 @@ int powerOfTwoHolding(int length) {
 }  // namespace
 
 CohereMelFeatures::Config CohereMelFeatures::Config::standard() {
-    namespace Mel = CohereAsrConfig::MelSpec;
+    namespace Mel = CohereAsrConfig::MelSettings;
     return {CohereAsrConfig::sampleRate, 400, Mel::hopLength, Mel::nMels, Mel::fMin, Mel::fMax, Mel::preemph,
             2.0f, 5.9604645e-08f, 1e-5f};
 }

@@ -1,15 +1,11 @@
 #pragma once
-// For tests: a file of this folder's testdata, found through the source folder the test
-// program is given (QUENDRA_SOURCE_DIR), else from the working folder.
-#include <cstdlib>
-#include <filesystem>
-#include <string_view>
+// For tests: a file of this folder's testdata in the source tree.
+#include "Velomir/Foundation/testdata/SourceTree.hpp"
 
 namespace velomir::testing {
 
 inline std::filesystem::path vocabularyTestdata(std::string_view relative) {
-    const char* source = std::getenv("QUENDRA_SOURCE_DIR");
-    return std::filesystem::path(source ? source : ".") / "Velomir/ASR/Vocabulary/testdata" / relative;
+    return sourceTreePath("Velomir/ASR/Vocabulary/testdata") / relative;
 }
 
 }  // namespace velomir::testing

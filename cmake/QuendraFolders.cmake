@@ -138,6 +138,12 @@ endfunction()
 # (scripts/sanitizer-build) gives -O0 and no fuzzing coverage: a sanitized test source at -O1
 # with coverage took 2.5 times as long to compile.
 #
+# The application's own code (targets with the property QUENDRA_APP_CODE: its windows, settings,
+# history and the like, where the speech package does the heavy work) is compiled with
+# QUENDRA_APP_OPTIONS (-Og unless set otherwise) after the build type's in every build type but
+# Debug and Release: at -O2 a batch of it took half again as long to compile, and the library
+# was a fifth of the build. A Release build, the one that ships, keeps the build type's options.
+#
 # Precompiled headers (QUENDRA_PRECOMPILED_HEADERS): every target left with three or more
 # compile units precompiles the standard library's large headers and nlohmann-json, and a test
 # program (a target linking GoogleTest) GoogleTest and GoogleMock as well.
@@ -383,6 +389,10 @@ function(quendra_speed_up_build)
     get_target_property(check_only ${target} QUENDRA_CHECK_ONLY)
     if((test_program OR check_only) AND QUENDRA_TEST_OPTIONS AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
       target_compile_options(${target} PRIVATE ${QUENDRA_TEST_OPTIONS})
+    endif()
+    get_target_property(app_code ${target} QUENDRA_APP_CODE)
+    if(app_code AND NOT test_program AND QUENDRA_APP_OPTIONS AND NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|Release)$")
+      target_compile_options(${target} PRIVATE ${QUENDRA_APP_OPTIONS})
     endif()
     if(QUENDRA_PRECOMPILED_HEADERS AND units GREATER_EQUAL 3)
       set(headers ${QUENDRA_PRECOMPILED_COMMON})

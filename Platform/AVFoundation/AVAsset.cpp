@@ -2,12 +2,7 @@
 
 #include "Platform/AVFoundation/FFmpegInput.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
+#include "Platform/AVFoundation/FFmpegLibrary.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -27,7 +22,7 @@ AVAsset::AVAsset(const std::filesystem::path& url) : url_(url) {
         if (container->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++audioTracks_;
     if (container->duration != AV_NOPTS_VALUE && container->duration > 0)
         duration_ = double(container->duration) / AV_TIME_BASE;
-    avformat_close_input(&container);
+    ffmpeg::library().avformat_close_input(&container);
 }
 
 AVAsset::~AVAsset() = default;
@@ -51,8 +46,10 @@ struct Track {
     bool openEnded = false;  // a WAV whose data ends with the file
 
     ~Track() {
-        swr_free(&toMono);
-        avcodec_free_context(&decoder);
+        if (const auto* av = ffmpeg::loadedLibrary()) {
+            av->swr_free(&toMono);
+            av->avcodec_free_context(&decoder);
+        }
     }
     size_t available() const { return samples.size() - consumed; }
     void consume(size_t count) {
@@ -80,9 +77,11 @@ struct AVAssetAudioMixReader::Impl {
 
     void close() {
         tracks.clear();
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avformat_close_input(&container);
+        if (const auto* av = ffmpeg::loadedLibrary()) {
+            av->av_frame_free(&frame);
+            av->av_packet_free(&packet);
+            av->avformat_close_input(&container);
+        }
     }
 
     bool start() {
@@ -95,20 +94,20 @@ struct AVAssetAudioMixReader::Impl {
         for (unsigned i = 0; i < container->nb_streams; ++i) {
             const AVCodecParameters* parameters = container->streams[i]->codecpar;
             if (parameters->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-            const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+            const AVCodec* codec = ffmpeg::library().avcodec_find_decoder(parameters->codec_id);
             if (!codec) return false;
             auto track = std::make_unique<Track>();
             track->stream = int(i);
-            track->decoder = avcodec_alloc_context3(codec);
-            if (!track->decoder || avcodec_parameters_to_context(track->decoder, parameters) < 0 ||
-                avcodec_open2(track->decoder, codec, nullptr) < 0)
+            track->decoder = ffmpeg::library().avcodec_alloc_context3(codec);
+            if (!track->decoder || ffmpeg::library().avcodec_parameters_to_context(track->decoder, parameters) < 0 ||
+                ffmpeg::library().avcodec_open2(track->decoder, codec, nullptr) < 0)
                 return false;
             ffmpeg::checkSampleRate(path, track->decoder->sample_rate);
             track->openEnded = ffmpeg::shortLastPacketIsTheEnd(container, parameters, path);
             tracks.push_back(std::move(track));
         }
-        packet = av_packet_alloc();
-        frame = av_frame_alloc();
+        packet = ffmpeg::library().av_packet_alloc();
+        frame = ffmpeg::library().av_frame_alloc();
         if (!packet || !frame) throw std::bad_alloc();
         return !tracks.empty();
     }
@@ -118,21 +117,21 @@ struct AVAssetAudioMixReader::Impl {
         ffmpeg::checkSampleRate(path, frame->sample_rate);
         AVChannelLayout input{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&input, frame->ch_layout.nb_channels);
+            ffmpeg::library().av_channel_layout_default(&input, frame->ch_layout.nb_channels);
         else
-            av_channel_layout_copy(&input, &frame->ch_layout);
+            ffmpeg::library().av_channel_layout_copy(&input, &frame->ch_layout);
         // The default layout of one channel is AV_CHANNEL_LAYOUT_MONO; that macro's designated
         // initializer leaves a member out, which clang warns about.
         AVChannelLayout mono{};
-        av_channel_layout_default(&mono, 1);
-        int status = swr_alloc_set_opts2(&track.toMono, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &input,
+        ffmpeg::library().av_channel_layout_default(&mono, 1);
+        int status = ffmpeg::library().swr_alloc_set_opts2(&track.toMono, &mono, AV_SAMPLE_FMT_FLT, sampleRate, &input,
                                          AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
         const int channels = input.nb_channels;
-        av_channel_layout_uninit(&input);
+        ffmpeg::library().av_channel_layout_uninit(&input);
         if (status < 0 || channels < 1) throw ffmpeg::damaged(path, "its audio has no channels");
         std::vector<double> matrix(size_t(channels), 1.0 / channels);
-        if ((status = swr_set_matrix(track.toMono, matrix.data(), channels)) < 0 ||
-            (status = swr_init(track.toMono)) < 0)
+        if ((status = ffmpeg::library().swr_set_matrix(track.toMono, matrix.data(), channels)) < 0 ||
+            (status = ffmpeg::library().swr_init(track.toMono)) < 0)
             throw ffmpeg::damaged(path, ffmpeg::errorText(status));
         track.inputRate = frame->sample_rate;
         track.inputFormat = frame->format;
@@ -149,13 +148,13 @@ struct AVAssetAudioMixReader::Impl {
         }
         if (!track.toMono) return;
         const int inputFrames = input ? input->nb_samples : 0;
-        const int room = swr_get_out_samples(track.toMono, inputFrames);
+        const int room = ffmpeg::library().swr_get_out_samples(track.toMono, inputFrames);
         if (room <= 0) return;
         const size_t start = track.samples.size();
         track.samples.resize(start + size_t(room));
         uint8_t* out[] = {reinterpret_cast<uint8_t*>(track.samples.data() + start)};
         const int produced =
-            swr_convert(track.toMono, out, room, input ? const_cast<const uint8_t**>(input->extended_data) : nullptr,
+            ffmpeg::library().swr_convert(track.toMono, out, room, input ? const_cast<const uint8_t**>(input->extended_data) : nullptr,
                         inputFrames);
         if (produced < 0) throw ffmpeg::damaged(path, ffmpeg::errorText(produced));
         track.samples.resize(start + size_t(produced));
@@ -163,11 +162,11 @@ struct AVAssetAudioMixReader::Impl {
 
     void receiveFrames(Track& track) {
         for (;;) {
-            const int status = avcodec_receive_frame(track.decoder, frame);
+            const int status = ffmpeg::library().avcodec_receive_frame(track.decoder, frame);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
             if (status < 0) throw ffmpeg::damaged(path, ffmpeg::errorText(status));
             convert(track, frame);
-            av_frame_unref(frame);
+            ffmpeg::library().av_frame_unref(frame);
         }
     }
 
@@ -179,10 +178,10 @@ struct AVAssetAudioMixReader::Impl {
 
     // Reads one packet into its track; at the end of the file drains every decoder and resampler.
     void pump() {
-        const int status = av_read_frame(container, packet);
+        const int status = ffmpeg::library().av_read_frame(container, packet);
         if (status == AVERROR_EOF) {
             for (auto& track : tracks) {
-                avcodec_send_packet(track->decoder, nullptr);
+                ffmpeg::library().avcodec_send_packet(track->decoder, nullptr);
                 receiveFrames(*track);
                 convert(*track, nullptr);
             }
@@ -192,15 +191,15 @@ struct AVAssetAudioMixReader::Impl {
         if (status < 0) throw ffmpeg::damaged(path, ffmpeg::errorText(status));
         Track* track = trackOf(packet->stream_index);
         if (!track) {
-            av_packet_unref(packet);
+            ffmpeg::library().av_packet_unref(packet);
             return;
         }
         if ((packet->flags & AV_PKT_FLAG_CORRUPT) && !track->openEnded) {
-            av_packet_unref(packet);
+            ffmpeg::library().av_packet_unref(packet);
             throw ffmpeg::damaged(path, "a packet of its audio is corrupt");
         }
-        const int sent = avcodec_send_packet(track->decoder, packet);
-        av_packet_unref(packet);
+        const int sent = ffmpeg::library().avcodec_send_packet(track->decoder, packet);
+        ffmpeg::library().av_packet_unref(packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) throw ffmpeg::damaged(path, ffmpeg::errorText(sent));
         receiveFrames(*track);
         padLaggingTracks();

@@ -3,12 +3,7 @@
 #include "Platform/AVFoundation/AVAudioPCMBuffer.hpp"
 #include "Platform/AVFoundation/PlanarSamples.hpp"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "Platform/AVFoundation/FFmpegLibrary.hpp"
 
 #include <algorithm>
 
@@ -18,7 +13,7 @@ namespace {
 
 foundation::Error resamplerError(int status, const std::string& what) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
+    ffmpeg::library().av_strerror(status, text, sizeof text);
     return foundation::Error("NSOSStatusErrorDomain", status, what + ": " + text);
 }
 
@@ -36,34 +31,36 @@ struct AVAudioConverter::Impl {
     bool flushed = false;
 
     Impl(const AVAudioFormat& f, const AVAudioFormat& t) : from(f), to(t), pending(t.channelCount()) {}
-    ~Impl() { swr_free(&resampler); }
+    ~Impl() {
+        if (const auto* av = ffmpeg::loadedLibrary()) av->swr_free(&resampler);
+    }
 
     bool needsResampling() const { return from.sampleRate() != to.sampleRate(); }
 
     void makeResampler() {
         AVChannelLayout layout;
-        av_channel_layout_default(&layout, int(to.channelCount()));
+        ffmpeg::library().av_channel_layout_default(&layout, int(to.channelCount()));
         const bool mastering = algorithm == AVSampleRateConverterAlgorithm_Mastering && quality >= 96;
         // Band-limited resampling either way; mastering quality uses the SoX engine at its highest
         // precision, falling back to a long windowed-sinc filter where that engine is missing.
         for (int attempt = mastering ? 0 : 1; attempt < 2; ++attempt) {
-            swr_free(&resampler);
-            int status = swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLTP, int(to.sampleRate()),
+            ffmpeg::library().swr_free(&resampler);
+            int status = ffmpeg::library().swr_alloc_set_opts2(&resampler, &layout, AV_SAMPLE_FMT_FLTP, int(to.sampleRate()),
                                              &layout, AV_SAMPLE_FMT_FLTP, int(from.sampleRate()), 0, nullptr);
             if (status < 0) throw resamplerError(status, "Cannot configure the resampler");
             if (attempt == 0) {
-                av_opt_set(resampler, "resampler", "soxr", 0);
-                av_opt_set_double(resampler, "precision", 20, 0);  // 20-bit: about 120 dB of rejection
+                ffmpeg::library().av_opt_set(resampler, "resampler", "soxr", 0);
+                ffmpeg::library().av_opt_set_double(resampler, "precision", 20, 0);  // 20-bit: about 120 dB of rejection
             } else if (mastering) {
-                av_opt_set_int(resampler, "filter_size", 64, 0);
-                av_opt_set_int(resampler, "phase_shift", 14, 0);
-                av_opt_set_double(resampler, "cutoff", 0.97, 0);
+                ffmpeg::library().av_opt_set_int(resampler, "filter_size", 64, 0);
+                ffmpeg::library().av_opt_set_int(resampler, "phase_shift", 14, 0);
+                ffmpeg::library().av_opt_set_double(resampler, "cutoff", 0.97, 0);
             }
-            status = swr_init(resampler);
+            status = ffmpeg::library().swr_init(resampler);
             if (status >= 0) break;
             if (attempt == 1) throw resamplerError(status, "Cannot start the resampler");
         }
-        av_channel_layout_uninit(&layout);
+        ffmpeg::library().av_channel_layout_uninit(&layout);
     }
 
     // Remaps the channels of `input` onto the output's and appends them (resampled when needed).
@@ -90,12 +87,12 @@ struct AVAudioConverter::Impl {
     }
 
     void runResampler(std::vector<const uint8_t*> in, int frames) {
-        const int room = swr_get_out_samples(resampler, frames);
+        const int room = ffmpeg::library().swr_get_out_samples(resampler, frames);
         if (room < 0) throw resamplerError(room, "Resampling failed");
         const size_t start = pending.frameCount();
         pending.resize(start + size_t(room));
         auto out = pending.writePointers(start);
-        const int produced = swr_convert(resampler, out.data(), room, in.empty() ? nullptr : in.data(), frames);
+        const int produced = ffmpeg::library().swr_convert(resampler, out.data(), room, in.empty() ? nullptr : in.data(), frames);
         if (produced < 0) throw resamplerError(produced, "Resampling failed");
         pending.resize(start + size_t(produced));
     }

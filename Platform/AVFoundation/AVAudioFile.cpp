@@ -6,14 +6,7 @@
 #include "Platform/AVFoundation/RIFFDataSize.hpp"
 #include "Platform/Foundation/Error.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "Platform/AVFoundation/FFmpegLibrary.hpp"
 
 #include <algorithm>
 
@@ -51,30 +44,32 @@ struct AVAudioFile::Impl {
     PlanarSamples pending{1};
 
     ~Impl() {
-        swr_free(&toPlanarFloat);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&container);
+        if (const auto* av = ffmpeg::loadedLibrary()) {
+            av->swr_free(&toPlanarFloat);
+            av->av_frame_free(&frame);
+            av->av_packet_free(&packet);
+            av->avcodec_free_context(&decoder);
+            av->avformat_close_input(&container);
+        }
     }
 
     void open() {
         checkReadableFile(path);
         container = openContainer(path);
         const AVCodec* codec = nullptr;
-        streamIndex = av_find_best_stream(container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        streamIndex = ffmpeg::library().av_find_best_stream(container, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (streamIndex < 0 || !codec) throw unsupported(path, "no audio track");
         AVStream* stream = container->streams[streamIndex];
-        decoder = avcodec_alloc_context3(codec);
-        if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
-            avcodec_open2(decoder, codec, nullptr) < 0)
+        decoder = ffmpeg::library().avcodec_alloc_context3(codec);
+        if (!decoder || ffmpeg::library().avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
+            ffmpeg::library().avcodec_open2(decoder, codec, nullptr) < 0)
             throw unsupported(path, "no decoder for its audio");
         checkSampleRate(path, decoder->sample_rate);
         const int channels = decoder->ch_layout.nb_channels;
         format = AVAudioFormat::standard(double(decoder->sample_rate), uint32_t(std::max(channels, 0)));
         if (!format) throw unsupported(path, "no valid sample rate or channel count");
         pending = PlanarSamples(format->channelCount());
-        const int bitsPerSample = av_get_exact_bits_per_sample(stream->codecpar->codec_id);
+        const int bitsPerSample = ffmpeg::library().av_get_exact_bits_per_sample(stream->codecpar->codec_id);
         lengthIsExact = bitsPerSample > 0;
         if (lengthIsExact) {
             // The whole file as samples, header included: a bound however the header lies.
@@ -85,8 +80,8 @@ struct AVAudioFile::Impl {
         }
         length = statedLength(stream);
         openEnded = ffmpeg::shortLastPacketIsTheEnd(container, stream->codecpar, path);
-        packet = av_packet_alloc();
-        frame = av_frame_alloc();
+        packet = ffmpeg::library().av_packet_alloc();
+        frame = ffmpeg::library().av_frame_alloc();
         if (!packet || !frame) throw std::bad_alloc();
     }
 
@@ -97,9 +92,9 @@ struct AVAudioFile::Impl {
         }
         if (container->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
             if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-                return av_rescale_q(stream->duration, stream->time_base, perFrame);
+                return ffmpeg::library().av_rescale_q(stream->duration, stream->time_base, perFrame);
             if (container->duration != AV_NOPTS_VALUE && container->duration > 0)
-                return av_rescale_q(container->duration, AV_TIME_BASE_Q, perFrame);
+                return ffmpeg::library().av_rescale_q(container->duration, AV_TIME_BASE_Q, perFrame);
         }
         return countedLength();
     }
@@ -108,16 +103,16 @@ struct AVAudioFile::Impl {
     // start again from the beginning with a fresh container.
     int64_t countedLength() {
         AVFormatContext* counter = openContainer(path);
-        AVPacket* p = av_packet_alloc();
+        AVPacket* p = ffmpeg::library().av_packet_alloc();
         int64_t total = 0;
         const AVRational timeBase = counter->streams[streamIndex]->time_base;
-        while (p && av_read_frame(counter, p) >= 0) {
+        while (p && ffmpeg::library().av_read_frame(counter, p) >= 0) {
             if (p->stream_index == streamIndex && p->duration > 0)
-                total += av_rescale_q(p->duration, timeBase, AVRational{1, decoder->sample_rate});
-            av_packet_unref(p);
+                total += ffmpeg::library().av_rescale_q(p->duration, timeBase, AVRational{1, decoder->sample_rate});
+            ffmpeg::library().av_packet_unref(p);
         }
-        av_packet_free(&p);
-        avformat_close_input(&counter);
+        ffmpeg::library().av_packet_free(&p);
+        ffmpeg::library().avformat_close_input(&counter);
         return total;
     }
 
@@ -127,14 +122,14 @@ struct AVAudioFile::Impl {
             throw damaged(path, "its audio format changes midway");
         if (!toPlanarFloat) {
             AVChannelLayout layout = frame->ch_layout;
-            int status = swr_alloc_set_opts2(&toPlanarFloat, &layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+            int status = ffmpeg::library().swr_alloc_set_opts2(&toPlanarFloat, &layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
                                              &layout, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-            if (status < 0 || (status = swr_init(toPlanarFloat)) < 0) throw damaged(path, ffmpegText(status));
+            if (status < 0 || (status = ffmpeg::library().swr_init(toPlanarFloat)) < 0) throw damaged(path, ffmpegText(status));
         }
         const size_t start = pending.frameCount();
         pending.resize(start + size_t(frame->nb_samples));
         auto out = pending.writePointers(start);
-        const int produced = swr_convert(toPlanarFloat, out.data(), frame->nb_samples,
+        const int produced = ffmpeg::library().swr_convert(toPlanarFloat, out.data(), frame->nb_samples,
                                          const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
         if (produced < 0) throw damaged(path, ffmpegText(produced));
         pending.resize(start + size_t(produced));
@@ -144,10 +139,10 @@ struct AVAudioFile::Impl {
     // Decodes until at least one more frame is pending or the stream has ended.
     bool decodeMore() {
         while (!decoderDrained) {
-            int status = avcodec_receive_frame(decoder, frame);
+            int status = ffmpeg::library().avcodec_receive_frame(decoder, frame);
             if (status == 0) {
                 convertFrame();
-                av_frame_unref(frame);
+                ffmpeg::library().av_frame_unref(frame);
                 return true;
             }
             if (status == AVERROR_EOF) {
@@ -156,23 +151,23 @@ struct AVAudioFile::Impl {
             }
             if (status != AVERROR(EAGAIN)) throw damaged(path, ffmpegText(status));
             if (demuxerEnded) throw damaged(path, "the decoder stalled");
-            status = av_read_frame(container, packet);
+            status = ffmpeg::library().av_read_frame(container, packet);
             if (status == AVERROR_EOF) {
                 demuxerEnded = true;
-                avcodec_send_packet(decoder, nullptr);
+                ffmpeg::library().avcodec_send_packet(decoder, nullptr);
                 continue;
             }
             if (status < 0) throw damaged(path, ffmpegText(status));
             if (packet->stream_index == streamIndex) {
                 if ((packet->flags & AV_PKT_FLAG_CORRUPT) && !openEnded) {
-                    av_packet_unref(packet);
+                    ffmpeg::library().av_packet_unref(packet);
                     throw damaged(path, "a packet of its audio is corrupt");
                 }
-                status = avcodec_send_packet(decoder, packet);
-                av_packet_unref(packet);
+                status = ffmpeg::library().avcodec_send_packet(decoder, packet);
+                ffmpeg::library().av_packet_unref(packet);
                 if (status < 0 && status != AVERROR(EAGAIN)) throw damaged(path, ffmpegText(status));
             } else {
-                av_packet_unref(packet);
+                ffmpeg::library().av_packet_unref(packet);
             }
         }
         checkNotTruncated();

@@ -3,11 +3,7 @@
 #include "Platform/AVFoundation/AVAudioFile.hpp"
 #include "Platform/AVFoundation/RIFFDataSize.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-}
+#include "Platform/AVFoundation/FFmpegLibrary.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -36,7 +32,7 @@ std::string fileKindName(mode_t mode) {
 
 std::string errorText(int status) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
+    ffmpeg::library().av_strerror(status, text, sizeof text);
     return text;
 }
 
@@ -59,7 +55,7 @@ void checkSampleRate(const std::filesystem::path& path, int sampleRate) {
 
 bool shortLastPacketIsTheEnd(const AVFormatContext* container, const AVCodecParameters* parameters,
                              const std::filesystem::path& path) {
-    return av_get_exact_bits_per_sample(parameters->codec_id) > 0 && std::string(container->iformat->name) == "wav" &&
+    return ffmpeg::library().av_get_exact_bits_per_sample(parameters->codec_id) > 0 && std::string(container->iformat->name) == "wav" &&
            hasOpenRIFFDataSize(path);
 }
 
@@ -80,19 +76,19 @@ void checkReadableFile(const std::filesystem::path& path) {
 
 AVFormatContext* openContainer(const std::filesystem::path& path) {
     // Failures reach the caller as errors; FFmpeg's own console chatter would only add noise.
-    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    static const bool quiet = (ffmpeg::library().av_log_set_level(AV_LOG_QUIET), true);
     (void)quiet;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ffmpeg::library().av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* context = nullptr;
     // The "file:" prefix keeps a name containing a colon from being read as a protocol.
     const std::string address = "file:" + std::filesystem::absolute(path).string();
-    int status = avformat_open_input(&context, address.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int status = ffmpeg::library().avformat_open_input(&context, address.c_str(), nullptr, &options);
+    ffmpeg::library().av_dict_free(&options);
     if (status < 0) throw unsupported(path, errorText(status));
-    status = avformat_find_stream_info(context, nullptr);
+    status = ffmpeg::library().avformat_find_stream_info(context, nullptr);
     if (status < 0) {
-        avformat_close_input(&context);
+        ffmpeg::library().avformat_close_input(&context);
         throw unsupported(path, errorText(status));
     }
     return context;

@@ -115,6 +115,10 @@ TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
     auto path = inputs / "long.wav";
     audiofixtures::writeToneWAV(path, 44100, {1000, 300}, 600.0);
     const double decodedBytes = 600.0 * 44100 * 2 * 4;
+    // FFmpeg's libraries are loaded when the first file is read: here, before the child starts,
+    // so that its peak counts what the conversion keeps and not the libraries' own pages.
+    audiofixtures::writeToneWAV(inputs / "short.wav", 44100, {1000, 300}, 1.0);
+    AudioSourceFactory().makeDiskBackedSource(inputs / "short.wav", 16000).first.cleanup();
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

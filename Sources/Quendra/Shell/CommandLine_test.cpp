@@ -214,9 +214,9 @@ TEST(CommandLine, SkillPrintsTheTextForThisExecutable) {
     EXPECT_EQ(result.standardError, "");
 }
 
-// The whole self-test, one run of the program (it takes a minute): on a first start (no settings
-// yet) it passes, prints its suites in the order of the run and, changing no setting, writes no
-// settings file.
+// The whole self-test, one run of the program (it takes a minute; the one CI makes): on a first
+// start (no settings yet) it passes, prints its suites in the order of the run, runs the log
+// checker's gold cases of this build's checkout and, changing no setting, writes no settings file.
 TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     testing::TemporaryHome home;
     auto result = runQuendra({"--selftest"});
@@ -236,6 +236,8 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
         ASSERT_NE(at, std::string::npos) << line << " is missing or out of order";
         previous = at;
     }
+    EXPECT_EQ(result.standardOutput.find("skip log check: no site/tools/log-help/cases"), std::string::npos);
+    EXPECT_NE(result.standardOutput.find("ok   log check gold: "), std::string::npos);
 }
 
 TEST(CommandLine, ASingleSuiteModeRunsThatSuiteAlone) {

@@ -192,7 +192,8 @@ std::vector<float> repeatedSentenceSamples(const RepeatedSentence& sentence, int
 TEST_F(TranscriptionTest, LongAudioOfRepeatedSentencesGivesEverySentenceOnce) {
     // The full stop two frames before each copy ends, so the last one is in the audio's last
     // frames; and the benchmark recording's sentence (25 copies a minute, its last word 0.32 s
-    // before the end), whose 250 copies are that ten-minute file.
+    // before the end), 34 copies of it (82 s) spanning several windows as that ten-minute file's
+    // 250 do. A last window's flush that reads its frames again fails every row.
     const RepeatedSentence endingLate{"full stop late", 36,
                                       {{4, Slot::hel}, {5, Slot::lo}, {12, Slot::world}, {27, Slot::again}, {34, Slot::fullStop}},
                                       "Hello world again."};
@@ -207,7 +208,7 @@ TEST_F(TranscriptionTest, LongAudioOfRepeatedSentencesGivesEverySentenceOnce) {
     const Row rows[] = {
         {endingLate, 1, 0},        {endingLate, 6, 0},     {endingLate, 6, 777},   {endingLate, 6, 24000},
         {endingLate, 7, 1},        {endingLate, 13, 0},    {endingLate, 13, 40001}, {endingLate, 29, 1279},
-        {benchmark, 7, 0},         {benchmark, 13, 641},   {benchmark, 250, 0},    {benchmark, 250, 32000},
+        {benchmark, 7, 0},         {benchmark, 13, 641},   {benchmark, 34, 0},     {benchmark, 34, 32000},
     };
     ASRConfig arbitrating = ASRConfig::defaultConfig();
     arbitrating.dualDecodeArbitration = true;

@@ -41,7 +41,8 @@ check 'pˌepˈe' es-g2p PP
 check 'tˈɛŋɡo ɣˈatos' es-g2p 'tengo 3 gatos'
 check '' es-g2p '123 '
 check 'el βwˈeno' es-g2p --lexicon "$lexicons/es_lexicon_cache.json" 'el bueno'
-check 'el bwˈeno' es-g2p 'el bueno'
+check 'a maðɾˈi' es-g2p --lexicon "$lexicons/es_lexicon_cache.json" 'a Madrid'
+check 'a maðɾˈid' es-g2p 'a Madrid'
 
 check 'θjudˈad' es-word ciudad
 check 'rˈapidamˈente' es-word rápidamente

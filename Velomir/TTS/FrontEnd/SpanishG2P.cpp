@@ -24,7 +24,6 @@ constexpr std::array closingPunctuation{","sv, "."sv, "!"sv, "?"sv, ";"sv, ":"sv
 constexpr std::array openingPunctuation{"¿"sv, "¡"sv, "("sv, "«"sv, "“"sv};
 constexpr std::u32string_view nasalPhones = U"mnɲŋ";
 constexpr std::u32string_view vowelPhones = U"aeiouɛIAWOɪʊ";
-constexpr char32_t primaryMark = U'ˈ', secondaryMark = U'ˌ';
 
 const std::map<char32_t, std::string_view>& letterNames() {
     static const std::map<char32_t, std::string_view> names{
@@ -43,8 +42,8 @@ bool contains(const std::array<std::string_view, N>& table, std::string_view tex
     return false;
 }
 
-bool isOneOf(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
-bool isStressMark(char32_t c) { return c == primaryMark || c == secondaryMark; }
+bool inSet(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+bool isStressMark(char32_t c) { return c == primaryStressMark || c == secondaryStressMark; }
 
 // The single scalar of a user-perceived character, or nothing when it has several.
 std::optional<char32_t> singleScalar(std::string_view character) {
@@ -75,7 +74,7 @@ void assimilateAcrossBoundary(std::string& previous, char32_t first) {
         last = U'm';
     else if (last == U'n' && (first == U'ɡ' || first == U'x'))
         last = U'ŋ';
-    else if (last == U'd' && isOneOf(first, U"aeiou"))
+    else if (last == U'd' && inSet(first, U"aeiou"))
         last = U'ð';
     else
         return;
@@ -115,10 +114,10 @@ bool isAcronym(std::string_view word) {
         if (!scalar || !letterNames().contains(*scalar)) return false;
         scalars.push_back(*scalar);
     }
-    if (scalars.size() == 1) return !isOneOf(scalars[0], U"aeiouy");
+    if (scalars.size() == 1) return !inSet(scalars[0], U"aeiouy");
     if (scalars.size() > 5) return false;
     for (const char32_t c : scalars)
-        if (isOneOf(c, vowelLetters) || c == U'y') return false;
+        if (inSet(c, vowelLetters) || c == U'y') return false;
     return true;
 }
 
@@ -150,8 +149,8 @@ std::string applyContextRules(std::string_view phonemes, std::optional<char32_t>
         std::optional<char32_t> next;
         for (std::size_t j = i + 1; j < scalars.size() && !next; ++j)
             if (!isStressMark(scalars[j])) next = scalars[j];
-        const bool soft = !previousPhone || isOneOf(*previousPhone, nasalPhones);
-        const bool beforeVowelOrLiquid = next && (isOneOf(*next, vowelPhones) || isOneOf(*next, U"ɾlwjr"));
+        const bool soft = !previousPhone || inSet(*previousPhone, nasalPhones);
+        const bool beforeVowelOrLiquid = next && (inSet(*next, vowelPhones) || inSet(*next, U"ɾlwjr"));
         std::u32string written(1, c);
         if (c == U'b' && !soft && next != U't')
             written = U"β";
@@ -159,9 +158,9 @@ std::string applyContextRules(std::string_view phonemes, std::optional<char32_t>
             written = U"ð";
         else if (c == U'ɡ' && !soft && beforeVowelOrLiquid)
             written = U"ɣ";
-        else if (c == U'n' && next && isOneOf(*next, U"bpf"))
+        else if (c == U'n' && next && inSet(*next, U"bpf"))
             written = U"m";
-        else if (c == U'n' && next && isOneOf(*next, U"ɡx"))
+        else if (c == U'n' && next && inSet(*next, U"ɡx"))
             written = U"ŋ";
         else if (c == U'p' && next == U't')
             written = U"pː";

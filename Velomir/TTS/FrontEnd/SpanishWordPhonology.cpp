@@ -8,9 +8,6 @@
 namespace velomir::SpanishG2P {
 namespace {
 
-constexpr std::string_view primaryMark = "\u02C8";
-constexpr std::string_view secondaryMark = "\u02CC";
-
 constexpr std::array<std::string_view, 13> onsetClusters{"pɾ", "bɾ", "tɾ", "dɾ", "kɾ", "ɡɾ", "fɾ",
                                                          "pl", "bl", "kl", "ɡl", "fl", "tl"};
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> diphthongs{{
@@ -274,21 +271,22 @@ std::string phonemizeWord(std::string_view word, Stress stress) {
     for (std::size_t i = 0; i < syllables->size(); ++i) {
         const auto& syllable = (*syllables)[i];
         auto [before, after] = splitNucleus(syllable.nucleus, wordSegments);
-        std::string_view mark;
+        std::optional<char32_t> mark;
         if (i == stressed) {
-            if (stress == Stress::secondary) mark = secondaryMark;
+            if (stress == Stress::secondary) mark = secondaryStressMark;
             if (stress == Stress::primary) {
-                mark = primaryMark;
+                mark = primaryStressMark;
                 const bool closedByN = !syllable.coda.empty() && wordSegments[syllable.coda.front()].phone == "n";
                 const bool followedByConsonant =
                     syllable.coda.size() > 1 || (i + 1 < syllables->size() && !(*syllables)[i + 1].onset.empty());
                 if (after == "e" && closedByN && followedByConsonant) after = "ɛ";
             }
         } else if (stress == Stress::primary && i % 2 == 0 && i + 1 < stressed) {
-            mark = secondaryMark;
+            mark = secondaryStressMark;
         }
-        out += phonesOf(syllable.onset, wordSegments) + before + std::string(mark) + after +
-               phonesOf(syllable.coda, wordSegments);
+        out += phonesOf(syllable.onset, wordSegments) + before;
+        if (mark) unicode::appendUTF8(out, *mark);
+        out += after + phonesOf(syllable.coda, wordSegments);
     }
     return out;
 }

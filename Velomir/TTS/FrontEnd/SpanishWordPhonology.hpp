@@ -25,6 +25,8 @@ struct Syllable {
     std::vector<std::size_t> onset, nucleus, coda;  // positions in the segment list
 };
 
+inline constexpr char32_t primaryStressMark = U'ˈ';
+inline constexpr char32_t secondaryStressMark = U'ˌ';
 inline constexpr std::u32string_view letters = U"abcdefghijklmnopqrstuvwxyzáéíóúüñ";
 inline constexpr std::u32string_view vowelLetters = U"aeiouáéíóúü";
 

@@ -63,9 +63,10 @@ TEST(KokoroAneLexiconTest, NonLatinScriptIsAnythingOutsideLatinPhoneticAndPunctu
         const char* text;
         bool nonLatin;
     };
-    for (const Row& row : {Row{"", false}, Row{"\u00C9lan, \u0283a!", false}, Row{"\u00ABs\u00ED\u00BB \u2014 \u201Cok\u201D", false},
-                           Row{"\u1D00\u2039\u203A", false}, Row{"a1", true}, Row{"a\tb", true}, Row{"\u304B\u306A", true},
-                           Row{"line\n", true}, Row{"\u00BF", true}, Row{"\u0410", true}, Row{"~\u007F", true}}) {
+    for (const Row& row : {Row{"", false}, Row{"\u00C9lan, \u0283a!", false},
+                           Row{"\u00ABs\u00ED\u00BB \u2014 \u201Cok\u201D", false}, Row{"\u1D00\u2039\u203A", false},
+                           Row{"a1", true}, Row{"a\tb", true}, Row{"\u304B\u306A", true}, Row{"line\n", true},
+                           Row{"\u00BF", true}, Row{"\u0410", true}, Row{"~\u007F", true}}) {
         EXPECT_EQ(containsNonLatinScript(row.text), row.nonLatin) << row.text;
         EXPECT_EQ(containsNonPhonemeCharacters(row.text), row.nonLatin) << row.text;
     }

@@ -5,23 +5,23 @@
 namespace velomir::SpanishG2P {
 namespace {
 
-struct Case {
+struct TextCase {
     const char* text;
     const char* phonemes;
 };
 
 TEST(SpanishG2PTest, SentencesBecomeOneLineWithSpanishSpacing) {
-    for (const Case& row : {
-             Case{"", ""},                                 Case{"123 ", ""},
-             Case{"¿Qué hora es?", "¿kˈe ˈoɾa ˈes?"},      Case{"«Hola», dijo.", "“ˈola”, dˈixo."},
-             Case{"de la casa", "de la kˈasa"},            Case{"para ti.", "pˌaɾa tˈi."},
-             Case{"y", "i"},                               Case{"a", "ˈa"},
-             Case{"un beso", "ˈum bˈeso"},                 Case{"en Granada", "eŋ ɡɾanˈaða"},
-             Case{"ciudad antigua", "θjuðˈað antˈiɣwa"},   Case{"tengo 3 gatos", "tˈɛŋɡo ɣˈatos"},
-             Case{"PP", "pˌepˈe"},                         Case{"B", "bˈe"},
-             Case{"CD-ROM", "θˌeðˈe - rˈom"},              Case{"hola_mundo", "ˈola mˈundo"},
-             Case{"l'agua", "l ˈaɣwa"},                   Case{"ONU", "ˈonu"},
-             Case{"casa, boda", "kˈasa, bˈoða"},           Case{"la boda", "la βˈoða"},
+    for (const TextCase& row : {
+             TextCase{"", ""},                                 TextCase{"123 ", ""},
+             TextCase{"¿Qué hora es?", "¿kˈe ˈoɾa ˈes?"},      TextCase{"«Hola», dijo.", "“ˈola”, dˈixo."},
+             TextCase{"de la casa", "de la kˈasa"},            TextCase{"para ti.", "pˌaɾa tˈi."},
+             TextCase{"y", "i"},                               TextCase{"a", "ˈa"},
+             TextCase{"un beso", "ˈum bˈeso"},                 TextCase{"en Granada", "eŋ ɡɾanˈaða"},
+             TextCase{"ciudad antigua", "θjuðˈað antˈiɣwa"},   TextCase{"tengo 3 gatos", "tˈɛŋɡo ɣˈatos"},
+             TextCase{"PP", "pˌepˈe"},                         TextCase{"B", "bˈe"},
+             TextCase{"CD-ROM", "θˌeðˈe - rˈom"},              TextCase{"hola_mundo", "ˈola mˈundo"},
+             TextCase{"l'agua", "l ˈaɣwa"},                   TextCase{"ONU", "ˈonu"},
+             TextCase{"casa, boda", "kˈasa, bˈoða"},           TextCase{"la boda", "la βˈoða"},
          })
         EXPECT_EQ(phonemize(row.text, {}, {}), row.phonemes) << row.text;
 }
@@ -37,13 +37,15 @@ TEST(SpanishG2PTest, LexiconWordsSoftenOnlyTheirFirstPhoneAndFunctionWordsSkipIt
 }
 
 TEST(SpanishG2PTest, AcronymsAreShortCapitalRunsOfSpanishLetters) {
-    struct Row {
+    struct AcronymRow {
         const char* word;
         bool acronym;
     };
-    for (const Row& row : {Row{"PP", true}, Row{"B", true}, Row{"TVE", false}, Row{"DNI", false}, Row{"UGT", false},
-                           Row{"ESPAÑA", false}, Row{"BBBBBB", false}, Row{"RTVÑ", true}, Row{"Á", false},
-                           Row{"A", false}, Row{"Y", false}, Row{"Pp", false}, Row{"ÉL", false}})
+    for (const AcronymRow& row :
+         {AcronymRow{"PP", true}, AcronymRow{"B", true}, AcronymRow{"TVE", false}, AcronymRow{"DNI", false},
+          AcronymRow{"UGT", false}, AcronymRow{"ESPAÑA", false}, AcronymRow{"BBBBBB", false}, AcronymRow{"RTVÑ", true},
+          AcronymRow{"Á", false}, AcronymRow{"A", false}, AcronymRow{"Y", false}, AcronymRow{"Pp", false},
+          AcronymRow{"ÉL", false}})
         EXPECT_EQ(isAcronym(row.word), row.acronym) << row.word;
     EXPECT_EQ(spellAcronym("ñ"), "ˈeɲe");
     EXPECT_EQ(spellAcronym("1"), "");

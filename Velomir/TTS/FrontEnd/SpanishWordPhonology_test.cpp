@@ -5,31 +5,31 @@
 namespace velomir::SpanishG2P {
 namespace {
 
-struct Case {
+struct WordCase {
     const char* word;
     Stress stress;
     const char* phonemes;
 };
 
 TEST(SpanishWordPhonologyTest, WordsBecomeSyllablesWithGlidesAndStress) {
-    for (const Case& row : {
-             Case{"ciudad", Stress::primary, "θjudˈad"},       Case{"pingüino", Stress::primary, "pinɡwˈino"},
-             Case{"guerra", Stress::primary, "ɡˈera"},         Case{"queso", Stress::primary, "kˈeso"},
-             Case{"chico", Stress::primary, "ʧˈiko"},          Case{"llave", Stress::primary, "ʎˈabe"},
-             Case{"entre", Stress::primary, "ˈɛntɾe"},         Case{"cuento", Stress::primary, "kwˈɛnto"},
-             Case{"también", Stress::primary, "tambjˈen"},     Case{"muy", Stress::primary, "mˈuj"},
-             Case{"hoy", Stress::primary, "ˈoɪ"},              Case{"rey", Stress::primary, "rˈA"},
-             Case{"aire", Stress::primary, "ˈIɾe"},            Case{"baile", Stress::primary, "bˈIle"},
-             Case{"leer", Stress::primary, "leˈeɾ"},           Case{"país", Stress::primary, "paˈis"},
-             Case{"oír", Stress::primary, "oˈiɾ"},             Case{"cliente", Stress::primary, "kliˈɛnte"},
-             Case{"Ruiz", Stress::primary, "rwˈiθ"},           Case{"perro", Stress::primary, "pˈero"},
-             Case{"honra", Stress::primary, "ˈonra"},          Case{"rosa", Stress::primary, "rˈosa"},
-             Case{"pero", Stress::primary, "pˈeɾo"},           Case{"rápidamente", Stress::primary, "rˈapidamˈente"},
-             Case{"ahumar", Stress::primary, "ˌaumˈaɾ"},       Case{"camping", Stress::primary, "kampˈiŋ"},
-             Case{"camping", Stress::none, "kampiŋ"},          Case{"ahumar", Stress::secondary, "aumˌaɾ"},
-             Case{"pst", Stress::primary, "pst"},              Case{"123", Stress::primary, ""},
-             Case{"examen", Stress::primary, "eksˈamen"},      Case{"Çà", Stress::primary, "kˈa"},
-             Case{"straße", Stress::primary, "stɾˈae"},
+    for (const WordCase& row : {
+             WordCase{"ciudad", Stress::primary, "θjudˈad"},       WordCase{"pingüino", Stress::primary, "pinɡwˈino"},
+             WordCase{"guerra", Stress::primary, "ɡˈera"},         WordCase{"queso", Stress::primary, "kˈeso"},
+             WordCase{"chico", Stress::primary, "ʧˈiko"},          WordCase{"llave", Stress::primary, "ʎˈabe"},
+             WordCase{"entre", Stress::primary, "ˈɛntɾe"},         WordCase{"cuento", Stress::primary, "kwˈɛnto"},
+             WordCase{"también", Stress::primary, "tambjˈen"},     WordCase{"muy", Stress::primary, "mˈuj"},
+             WordCase{"hoy", Stress::primary, "ˈoɪ"},              WordCase{"rey", Stress::primary, "rˈA"},
+             WordCase{"aire", Stress::primary, "ˈIɾe"},            WordCase{"baile", Stress::primary, "bˈIle"},
+             WordCase{"leer", Stress::primary, "leˈeɾ"},           WordCase{"país", Stress::primary, "paˈis"},
+             WordCase{"oír", Stress::primary, "oˈiɾ"},             WordCase{"cliente", Stress::primary, "kliˈɛnte"},
+             WordCase{"Ruiz", Stress::primary, "rwˈiθ"},           WordCase{"perro", Stress::primary, "pˈero"},
+             WordCase{"honra", Stress::primary, "ˈonra"},          WordCase{"rosa", Stress::primary, "rˈosa"},
+             WordCase{"pero", Stress::primary, "pˈeɾo"},           WordCase{"rápidamente", Stress::primary, "rˈapidamˈente"},
+             WordCase{"ahumar", Stress::primary, "ˌaumˈaɾ"},       WordCase{"camping", Stress::primary, "kampˈiŋ"},
+             WordCase{"camping", Stress::none, "kampiŋ"},          WordCase{"ahumar", Stress::secondary, "aumˌaɾ"},
+             WordCase{"pst", Stress::primary, "pst"},              WordCase{"123", Stress::primary, ""},
+             WordCase{"examen", Stress::primary, "eksˈamen"},      WordCase{"Çà", Stress::primary, "kˈa"},
+             WordCase{"straße", Stress::primary, "stɾˈae"},
          })
         EXPECT_EQ(phonemizeWord(row.word, row.stress), row.phonemes) << row.word;
 }

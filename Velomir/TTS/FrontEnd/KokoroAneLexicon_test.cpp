@@ -53,7 +53,7 @@ TEST(KokoroAneLexiconTest, AnyOtherShapeFailsTheWholeFileNamingOnlyItsName) {
 
     for (const auto* json : {R"({"lower": {"a": ["x"]}, "caseSensitive": []})", R"({"lower": {"a": [1]}})",
                              R"({"lower": {}, "hAspire": "haricot"})", R"({"lower": {}, "hAspire": [null]})",
-                             R"(["lower"])", R"({"lower": {})"})
+                             R"(["lower"])", R"({"lower": {})", R"({"lower": "bonjour"})"})
         EXPECT_ANY_THROW(KokoroAneLexicon::Payload::decode(json)) << json;
     EXPECT_NO_THROW(KokoroAneLexicon::Payload::decode(R"({"lower": {}, "other": 5})"));
 }

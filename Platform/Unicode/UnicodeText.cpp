@@ -86,6 +86,16 @@ std::string normalizedNFKD(std::string_view text) {
     return toUTF8(normalized);
 }
 
+std::string normalizedNFD(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    requireSuccess(status, "NFD normalizer");
+    icu::UnicodeString normalized = nfd->normalize(fromUTF8(text), status);
+    requireSuccess(status, "NFD normalization");
+    return toUTF8(normalized);
+}
+
 std::string foldingDiacritics(std::string_view text) {
     if (isASCII(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
@@ -200,6 +210,7 @@ bool hasNumericValue(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 bool isAlphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isDiacritic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DIACRITIC); }
 bool isEmoji(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI); }
 bool isEmojiPresentation(char32_t c) {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION);

@@ -21,6 +21,9 @@ std::string normalizedNFKC(std::string_view text);
 // The text in Normalization Form KD: compatibility forms replaced as NFKC does, then every
 // character decomposed ("é" gives "e" and U+0301) and the marks put in canonical order.
 std::string normalizedNFKD(std::string_view text);
+// The text in Normalization Form D: every character decomposed canonically ("é" gives "e" and
+// U+0301), compatibility forms kept.
+std::string normalizedNFD(std::string_view text);
 // The text without its diacritics: decomposed, nonspacing marks (Mn) removed, composed again
 // ("Café" gives "Cafe"); letters such as "ø" or "ß" that are not built from a mark stay.
 std::string foldingDiacritics(std::string_view text);
@@ -59,6 +62,7 @@ bool isSpaceSeparator(char32_t c);   // general category Zs (the blank and the o
 // stand for numbers.
 bool hasNumericValue(char32_t c);
 bool isAlphabetic(char32_t c);   // the Alphabetic property: letters, letter numbers, some marks
+bool isDiacritic(char32_t c);    // the Diacritic property: combining accents, modifier letters
 // The Emoji property (which also holds "#", "*", the digits, "©" and "®") and the
 // Emoji_Presentation property (shown as emoji by default).
 bool isEmoji(char32_t c);

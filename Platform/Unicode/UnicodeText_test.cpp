@@ -79,6 +79,14 @@ TEST(UnicodeTextTest, AlphabeticAndEmojiPropertiesDifferFromTheCategories) {
     }
 }
 
+TEST(UnicodeTextTest, DecompositionSplitsOffTheDiacriticsButKeepsCompatibilityForms) {
+    EXPECT_EQ(normalizedNFD("\u00E0\u00E7"), "a\u0300c\u0327");  // à ç
+    EXPECT_EQ(normalizedNFD("\uFB01"), "\uFB01");                 // the fi ligature stays
+    EXPECT_EQ(normalizedNFD("\u00DF"), "\u00DF");                 // ß has no decomposition
+    for (char32_t c : {U'\u0300', U'\u0308', U'\u0327', U'\u02C6'}) EXPECT_TRUE(isDiacritic(c)) << std::hex << unsigned(c);
+    for (char32_t c : {U'a', U'\u00F1', U'-', U'\u0153'}) EXPECT_FALSE(isDiacritic(c)) << std::hex << unsigned(c);
+}
+
 TEST(UnicodeTextTest, CanonicalEquivalenceCountsAndEncodings) {
     EXPECT_TRUE(canonicallyEqual("cafe\u0301", "caf\u00e9"));
     EXPECT_FALSE(canonicallyEqual("Caf\u00e9", "caf\u00e9"));

@@ -45,6 +45,7 @@ CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup()
 CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup();
 CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
 CommandGroup enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup();
+CommandGroup lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWordGroup();
 CommandGroup chooseGroup();
 CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
     jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
@@ -68,6 +69,7 @@ const std::vector<CommandGroup>& commandGroups() {
         sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup(),
         luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
         enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup(),
+        lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWordGroup(),
         chooseGroup(),
         jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
         jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),

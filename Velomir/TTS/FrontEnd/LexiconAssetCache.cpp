@@ -2,6 +2,7 @@
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/BoundedFileText.hpp"
+#include "Velomir/TTS/FrontEnd/LexiconJson.hpp"
 #include "Velomir/TTS/FrontEnd/TTSError.hpp"
 
 #include <nlohmann/json.hpp>
@@ -16,24 +17,11 @@ const AppLogger& lexiconLogger() {
     return shared;
 }
 
-// One member of the file: an object of arrays of texts, or a decoding error naming the member.
+// One required member of the file, or a decoding error naming it.
 WordPhonemes decodedMember(const nlohmann::json& document, const char* name) {
     const auto member = document.find(name);
     if (member == document.end()) throw std::runtime_error(std::string("the member \"") + name + "\" is missing");
-    if (!member->is_object()) throw std::runtime_error(std::string("\"") + name + "\" is not an object");
-    WordPhonemes words;
-    words.reserve(member->size());
-    for (const auto& [word, tokens] : member->items()) {
-        if (!tokens.is_array()) throw std::runtime_error("\"" + word + "\" in \"" + name + "\" is not an array");
-        std::vector<std::string> texts;
-        texts.reserve(tokens.size());
-        for (const auto& token : tokens) {
-            if (!token.is_string()) throw std::runtime_error("\"" + word + "\" in \"" + name + "\" holds a non-text");
-            texts.push_back(token.get<std::string>());
-        }
-        words.emplace(word, std::move(texts));
-    }
-    return words;
+    return decodedWordPhonemes(*member, name);
 }
 
 // Every entry under its word, with only the tokens the acoustic model accepts, in order.

@@ -5,6 +5,8 @@
 // phoneme tokens. The cache reads it once, keeps of every entry only the tokens the engine's
 // acoustic model accepts, and hands the two maps to the engine's phonemizer. Calls are
 // serialized (one lock); the maps handed out are copies.
+#include "Velomir/TTS/FrontEnd/LexiconJson.hpp"
+
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -14,8 +16,6 @@
 #include <vector>
 
 namespace velomir {
-
-using WordPhonemes = std::unordered_map<std::string, std::vector<std::string>>;
 
 struct EnglishLexicons {
     WordPhonemes wordToPhonemes;               // lower-case word -> tokens

@@ -13,12 +13,13 @@ namespace velomirdev {
 
 SayEngine pocketSayEngine();
 SayEngine luxTtsSayEngine();
+SayEngine kokoroSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
-    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine()};
+    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), kokoroSayEngine()};
     return engines;
 }
 

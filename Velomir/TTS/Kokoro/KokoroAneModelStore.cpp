@@ -22,8 +22,13 @@ std::string formatted(const char* format, double value) {
 }  // namespace
 
 KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, KokoroAneComputeUnits computeUnits,
-                                         KokoroAneVariant variant)
-    : directory_(std::move(directory)), computeUnits_(computeUnits), variant_(variant) {}
+                                         KokoroAneVariant variant, RepositoryFolder repositoryFolder)
+    : directory_(std::move(directory)),
+      computeUnits_(computeUnits),
+      variant_(variant),
+      repositoryFolder_(repositoryFolder ? std::move(repositoryFolder) : RepositoryFolder([](auto v, const auto& d) {
+          return KokoroAneResourceDownloader::ensureModels(v, d);
+      })) {}
 
 KokoroAneModelStore::~KokoroAneModelStore() = default;
 
@@ -64,7 +69,7 @@ void KokoroAneModelStore::loadIfNeeded() {
 }
 
 void KokoroAneModelStore::loadModels() {
-    const fs::path repo = KokoroAneResourceDownloader::ensureModels(variant_, directory_);
+    const fs::path repo = repositoryFolder_(variant_, directory_);
     logger_.info("Loading 7 KokoroAne CoreML models from " + repo.string() + "...");
     const auto started = std::chrono::steady_clock::now();
     std::map<KokoroAneStage, ModelRef> loaded;

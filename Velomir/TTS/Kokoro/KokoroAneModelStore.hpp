@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Cancellation.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -32,10 +33,13 @@ namespace velomir {
 class KokoroAneModelStore {
 public:
     using ModelRef = std::shared_ptr<coreml::MLModel>;
+    // The repository folder with every file present (KokoroAneResourceDownloader::ensureModels).
+    using RepositoryFolder = std::function<std::filesystem::path(KokoroAneVariant variant,
+                                                                 const std::optional<std::filesystem::path>& directory)>;
 
     KokoroAneModelStore(std::optional<std::filesystem::path> directory,
                         KokoroAneComputeUnits computeUnits = KokoroAneComputeUnits::defaultUnits(),
-                        KokoroAneVariant variant = KokoroAneVariant::english);
+                        KokoroAneVariant variant = KokoroAneVariant::english, RepositoryFolder repositoryFolder = {});
     ~KokoroAneModelStore();
 
     KokoroAneVersion version() const noexcept { return KokoroAneVersion::legacy; }
@@ -69,6 +73,7 @@ private:
     const std::optional<std::filesystem::path> directory_;
     const KokoroAneComputeUnits computeUnits_;
     const KokoroAneVariant variant_;
+    const RepositoryFolder repositoryFolder_;
     std::mutex mutex_;
     std::shared_ptr<LoadTask> loadingTask_;
     std::map<KokoroAneStage, ModelRef> models_;

@@ -13,6 +13,7 @@
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
+#include "tools/mlbundle/DorvexFormsBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/G2PBundles.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
@@ -132,7 +133,8 @@ const std::vector<GeneratedSet>& generatedSets() {
          "without encoder_proj, B3 alone), projection-641 (encoder_proj 641 wide, B3 alone), no-encoded (B1 and an "
          "encoder without encoded), b1-, b2-, b3- and decoder-without-c-out, joint-without-logits, never-blank (B2), no-cache-time-out (B2, an "
          "encoder without cache_time_out); with the batched joint and the bare models: batched-without-projection (an "
-         "encoder without encoder_proj), speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative; never-blank with one "
+         "encoder without encoder_proj), speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative, "
+         "blank-above-tones (every model, the blank scored above a tone and below a tone with a term's bonus); never-blank with one "
          "drain step model more: drain-b1-, drain-b2-, drain-b3-without-c-out, drain-joint-without-logits",
          false, {Repo::nemotronMultilingual},
          [](const fs::path& hub) {
@@ -264,6 +266,29 @@ const std::vector<GeneratedSet>& generatedSets() {
         {"lseend", "the LS-EEND model (dih3, 100ms, 8 kHz); slots 0 and 1 follow the diarizer set's voices A and B",
          false, {Repo::lseendDihard3}, [](const fs::path& hub) {
              writeLSEENDBundle(repositoryFolder(hub, Repo::lseendDihard3) / "optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc");
+         }},
+        {"dorvex-forms",
+         "the text option chooser's model; an option's logit is the number of its bytes equal to the context's at "
+         "the same place",
+         false, {Repo::dorvexForms},
+         [](const fs::path& hub) {
+             writeDorvexFormsBundle(repositoryFolder(hub, Repo::dorvexForms) /
+                                    std::string(velomir::ModelNames::DorvexForms::modelFile));
+         }},
+        {"dorvex-forms-variants",
+         "the dorvex-forms set and the model as variants/NAME: dorvex_forms.mlpackage (a package), four-inputs.mlmodelc, "
+         "option-ids-95.mlmodelc (option_ids [1, 32, 95]), leaked-mass.mlmodelc (0.001 on the last slot), "
+         "nan-logit.mlmodelc (a NaN logit on the last slot)",
+         false, {Repo::dorvexForms},
+         [](const fs::path& hub) {
+             writeDorvexFormsBundle(repositoryFolder(hub, Repo::dorvexForms) /
+                                    std::string(velomir::ModelNames::DorvexForms::modelFile));
+             const auto folder = repositoryFolder(hub, Repo::dorvexForms) / "variants";
+             writeDorvexFormsBundle(folder / "dorvex_forms.mlpackage", {.packaged = true});
+             writeDorvexFormsBundle(folder / "four-inputs.mlmodelc", {.extraInput = true});
+             writeDorvexFormsBundle(folder / "option-ids-95.mlmodelc", {.optionBytes = 95});
+             writeDorvexFormsBundle(folder / "leaked-mass.mlmodelc", {.leakedMass = 0.001});
+             writeDorvexFormsBundle(folder / "nan-logit.mlmodelc", {.nanLogit = true});
          }},
     };
     return sets;

@@ -35,7 +35,7 @@ void runKokoro(commandline::CommandArguments& arguments) {
     const bool timings = arguments.flag("--timings");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
-    const auto variant = velomir::kokoroAneVariantFromRawValue(variantName);
+    const auto variant = velomir::fromRawValue<velomir::KokoroAneVariant>(variantName);
     if (!variant) throw commandline::UsageError("--variant is english, mandarin, japanese, spanish or french, not '" +
                                                 variantName + "'");
     if (*variant != velomir::KokoroAneVariant::english)
@@ -43,7 +43,7 @@ void runKokoro(commandline::CommandArguments& arguments) {
 
     velomir::KokoroAneManager manager(*variant);
     if (phonemize) {
-        std::cout << manager.phonemize(text) << "\n";
+        std::cout << manager.phonemizeEnglish(text) << "\n";
         return;
     }
     if (!phonemes) manager.initialize();
@@ -52,7 +52,7 @@ void runKokoro(commandline::CommandArguments& arguments) {
     writeSpeechFile("kokoro", result.samples, result.sampleRate, output);
     if (timings) {
         auto stageTimes = result.timings;
-        for (const auto stage : velomir::allKokoroAneStages())
+        for (const auto stage : velomir::allCases<velomir::KokoroAneStage>())
             std::cout << "  " << velomir::rawValue(stage) << ": " << milliseconds(stageTimes.of(stage)) << " ms\n";
         std::cout << "  total: " << milliseconds(stageTimes.total()) << " ms\n";
     }

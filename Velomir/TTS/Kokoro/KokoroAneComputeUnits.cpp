@@ -23,19 +23,6 @@ void setOperatingSystemVersionReader(OperatingSystemVersionReader replacement) {
                            : OperatingSystemVersionReader([] { return std::optional<OperatingSystemVersion>(); });
 }
 
-Units KokoroAneComputeUnits::of(KokoroAneStage stage) const {
-    switch (stage) {
-    case KokoroAneStage::albert: return albert;
-    case KokoroAneStage::postAlbert: return postAlbert;
-    case KokoroAneStage::alignment: return alignment;
-    case KokoroAneStage::prosody: return prosody;
-    case KokoroAneStage::noise: return noise;
-    case KokoroAneStage::vocoder: return vocoder;
-    case KokoroAneStage::tail: break;
-    }
-    return tail;
-}
-
 KokoroAneComputeUnits KokoroAneComputeUnits::defaultUnits() {
     const auto version = operatingSystemVersionReader()();
     return version && version->major >= 27 ? aneTailCpu() : aneTailGpu();

@@ -24,7 +24,7 @@ struct KokoroAneComputeUnits {
     using Units = coreml::MLComputeUnits;
     Units albert, postAlbert, alignment, prosody, noise, vocoder, tail;
 
-    Units of(KokoroAneStage stage) const;
+    Units of(KokoroAneStage stage) const { return stageField(*this, stage); }
     bool operator==(const KokoroAneComputeUnits&) const = default;
 
     static KokoroAneComputeUnits defaultUnits();

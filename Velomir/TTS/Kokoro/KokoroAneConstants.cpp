@@ -1,13 +1,10 @@
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
 
-#include <array>
 #include <cstdio>
 
 namespace velomir {
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kRawValues{"english", "mandarin", "japanese", "spanish", "french"};
 
 std::vector<std::string> numbered(const char* prefix, std::initializer_list<int> numbers) {
     std::vector<std::string> names;
@@ -20,21 +17,6 @@ std::vector<std::string> numbered(const char* prefix, std::initializer_list<int>
 }
 
 }  // namespace
-
-std::string_view rawValue(KokoroAneVariant variant) { return kRawValues[std::size_t(variant)]; }
-
-std::optional<KokoroAneVariant> kokoroAneVariantFromRawValue(std::string_view text) {
-    for (std::size_t i = 0; i < kRawValues.size(); ++i)
-        if (kRawValues[i] == text) return KokoroAneVariant(i);
-    return std::nullopt;
-}
-
-const std::vector<KokoroAneVariant>& allKokoroAneVariants() {
-    static const std::vector<KokoroAneVariant> all{KokoroAneVariant::english, KokoroAneVariant::mandarin,
-                                                   KokoroAneVariant::japanese, KokoroAneVariant::spanish,
-                                                   KokoroAneVariant::french};
-    return all;
-}
 
 std::string defaultVoice(KokoroAneVariant variant) {
     namespace C = KokoroAneConstants;

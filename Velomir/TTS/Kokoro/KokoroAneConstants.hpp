@@ -1,6 +1,8 @@
 #pragma once
 // The Kokoro engine's language variants and fixed values: default voices, each variant's voice
 // list, the audio and model limits one model pass obeys, and the names of the front-end assets.
+#include "Velomir/Foundation/RawValues.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,10 +13,14 @@ namespace velomir {
 
 enum class KokoroAneVariant { english, mandarin, japanese, spanish, french };
 
-// The case's name ("english"); a variant from exactly such a name, none for any other text.
-std::string_view rawValue(KokoroAneVariant variant);
-std::optional<KokoroAneVariant> kokoroAneVariantFromRawValue(std::string_view text);
-const std::vector<KokoroAneVariant>& allKokoroAneVariants();
+// Raw values are the case names.
+constexpr RawValueTable<KokoroAneVariant, 5> rawValueTable(KokoroAneVariant) {
+    return {{{{KokoroAneVariant::english, "english"},
+              {KokoroAneVariant::mandarin, "mandarin"},
+              {KokoroAneVariant::japanese, "japanese"},
+              {KokoroAneVariant::spanish, "spanish"},
+              {KokoroAneVariant::french, "french"}}}};
+}
 // "af_heart", "zf_001", "jf_alpha", "ef_dora", "ff_siwis".
 std::string defaultVoice(KokoroAneVariant variant);
 

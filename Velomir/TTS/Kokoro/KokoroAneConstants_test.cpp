@@ -10,11 +10,11 @@ namespace {
 namespace C = KokoroAneConstants;
 
 TEST(KokoroAneConstantsTest, VariantsComeOnlyFromTheirExactNames) {
-    EXPECT_EQ(kokoroAneVariantFromRawValue("english"), KokoroAneVariant::english);
-    EXPECT_EQ(kokoroAneVariantFromRawValue("English"), std::nullopt);
-    EXPECT_EQ(kokoroAneVariantFromRawValue("en"), std::nullopt);
-    for (const auto variant : allKokoroAneVariants())
-        EXPECT_EQ(kokoroAneVariantFromRawValue(rawValue(variant)), variant);
+    EXPECT_EQ(fromRawValue<KokoroAneVariant>("english"), KokoroAneVariant::english);
+    EXPECT_EQ(fromRawValue<KokoroAneVariant>("English"), std::nullopt);
+    EXPECT_EQ(fromRawValue<KokoroAneVariant>("en"), std::nullopt);
+    for (const auto variant : allCases<KokoroAneVariant>())
+        EXPECT_EQ(fromRawValue<KokoroAneVariant>(rawValue(variant)), variant);
 }
 
 TEST(KokoroAneConstantsTest, EachVariantsDefaultVoiceIsAmongItsVoicesInTheirStatedOrder) {

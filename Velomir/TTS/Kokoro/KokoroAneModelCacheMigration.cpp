@@ -4,8 +4,8 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
+#include "Velomir/ModelHub/SynthesisModelNames.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -49,12 +49,8 @@ KokoroAneModelCacheMigrationCoordinator::KokoroAneModelCacheMigrationCoordinator
                            })) {}
 
 const std::vector<std::string>& KokoroAneModelCacheMigrationCoordinator::stageBundleNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (const auto stage : allKokoroAneStages()) all.emplace_back(modelFileName(stage));
-        std::sort(all.begin(), all.end());
-        return all;
-    }();
+    static const std::vector<std::string> names(ModelNames::KokoroAne::requiredModels().begin(),
+                                                ModelNames::KokoroAne::requiredModels().end());
     return names;
 }
 

@@ -35,6 +35,7 @@ public:
 
     static bool lacksFlexibleShapeMetadata(const std::string& bundle, const std::filesystem::path& directory);
     static std::filesystem::path backupPath(const std::string& bundle, const std::filesystem::path& directory);
+    // The seven stage bundles, in ascending order.
     static const std::vector<std::string>& stageBundleNames();
 
 private:

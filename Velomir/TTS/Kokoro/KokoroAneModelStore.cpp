@@ -73,7 +73,7 @@ void KokoroAneModelStore::loadModels() {
     logger_.info("Loading 7 KokoroAne CoreML models from " + repo.string() + "...");
     const auto started = std::chrono::steady_clock::now();
     std::map<KokoroAneStage, ModelRef> loaded;
-    for (const auto stage : allKokoroAneStages()) {
+    for (const auto stage : allCases<KokoroAneStage>()) {
         const std::string name(modelFileName(stage));
         const fs::path url = repo / name;
         std::error_code error;

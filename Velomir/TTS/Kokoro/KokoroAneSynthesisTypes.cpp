@@ -1,55 +1,21 @@
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
 
-#include <array>
+#include "Velomir/ModelHub/SynthesisModelNames.hpp"
 
 namespace velomir {
 
-namespace {
-
-struct StageRow {
-    std::string_view name, file;
-};
-constexpr std::array<StageRow, 7> kStages{{
-    {"albert", "KokoroAlbert.mlmodelc"},
-    {"postAlbert", "KokoroPostAlbert.mlmodelc"},
-    {"alignment", "KokoroAlignment.mlmodelc"},
-    {"prosody", "KokoroProsody_v2.mlmodelc"},
-    {"noise", "KokoroNoise_v2.mlmodelc"},
-    {"vocoder", "KokoroVocoder.mlmodelc"},
-    {"tail", "KokoroTail_v2.mlmodelc"},
-}};
-
-}  // namespace
-
-const std::vector<KokoroAneStage>& allKokoroAneStages() {
-    static const std::vector<KokoroAneStage> all{KokoroAneStage::albert,  KokoroAneStage::postAlbert,
-                                                 KokoroAneStage::alignment, KokoroAneStage::prosody,
-                                                 KokoroAneStage::noise,   KokoroAneStage::vocoder,
-                                                 KokoroAneStage::tail};
-    return all;
-}
-
-std::string_view rawValue(KokoroAneStage stage) { return kStages[std::size_t(stage)].name; }
-
-std::optional<KokoroAneStage> kokoroAneStageFromRawValue(std::string_view text) {
-    for (std::size_t i = 0; i < kStages.size(); ++i)
-        if (kStages[i].name == text) return KokoroAneStage(i);
-    return std::nullopt;
-}
-
-std::string_view modelFileName(KokoroAneStage stage) { return kStages[std::size_t(stage)].file; }
-
-double& KokoroAneStageTimings::of(KokoroAneStage stage) {
+std::string_view modelFileName(KokoroAneStage stage) {
+    namespace Names = ModelNames::KokoroAne;
     switch (stage) {
-    case KokoroAneStage::albert: return albert;
-    case KokoroAneStage::postAlbert: return postAlbert;
-    case KokoroAneStage::alignment: return alignment;
-    case KokoroAneStage::prosody: return prosody;
-    case KokoroAneStage::noise: return noise;
-    case KokoroAneStage::vocoder: return vocoder;
+    case KokoroAneStage::albert: return Names::albertFile;
+    case KokoroAneStage::postAlbert: return Names::postAlbertFile;
+    case KokoroAneStage::alignment: return Names::alignmentFile;
+    case KokoroAneStage::prosody: return Names::prosodyFile;
+    case KokoroAneStage::noise: return Names::noiseFile;
+    case KokoroAneStage::vocoder: return Names::vocoderFile;
     case KokoroAneStage::tail: break;
     }
-    return tail;
+    return Names::tailFile;
 }
 
 double KokoroAneStageTimings::total() const {

@@ -2,6 +2,8 @@
 // What the Kokoro model store, synthesizer and manager share: the seven stages of the legacy
 // model set, the milliseconds each stage took, and the result of one synthesis with the rule
 // that joins chunk results.
+#include "Velomir/Foundation/RawValues.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,18 +14,38 @@ namespace velomir {
 
 enum class KokoroAneStage { albert, postAlbert, alignment, prosody, noise, vocoder, tail };
 
-const std::vector<KokoroAneStage>& allKokoroAneStages();
-// The case's name ("postAlbert"), the label errors carry.
-std::string_view rawValue(KokoroAneStage stage);
-// Exactly one of the seven names, case-sensitively; none otherwise.
-std::optional<KokoroAneStage> kokoroAneStageFromRawValue(std::string_view text);
+// Raw values are the case names ("postAlbert"), the labels errors carry.
+constexpr RawValueTable<KokoroAneStage, 7> rawValueTable(KokoroAneStage) {
+    return {{{{KokoroAneStage::albert, "albert"},
+              {KokoroAneStage::postAlbert, "postAlbert"},
+              {KokoroAneStage::alignment, "alignment"},
+              {KokoroAneStage::prosody, "prosody"},
+              {KokoroAneStage::noise, "noise"},
+              {KokoroAneStage::vocoder, "vocoder"},
+              {KokoroAneStage::tail, "tail"}}}};
+}
+// The field named after the stage in a record of one field per stage (timings, compute units).
+template <typename Record>
+auto& stageField(Record& record, KokoroAneStage stage) {
+    switch (stage) {
+    case KokoroAneStage::albert: return record.albert;
+    case KokoroAneStage::postAlbert: return record.postAlbert;
+    case KokoroAneStage::alignment: return record.alignment;
+    case KokoroAneStage::prosody: return record.prosody;
+    case KokoroAneStage::noise: return record.noise;
+    case KokoroAneStage::vocoder: return record.vocoder;
+    case KokoroAneStage::tail: break;
+    }
+    return record.tail;
+}
+
 // The compiled bundle: "KokoroAlbert.mlmodelc" ... "KokoroTail_v2.mlmodelc".
 std::string_view modelFileName(KokoroAneStage stage);
 
 struct KokoroAneStageTimings {
     double albert = 0, postAlbert = 0, alignment = 0, prosody = 0, noise = 0, vocoder = 0, tail = 0;
     double nativeSource = 0, decoder = 0, generator = 0;  // the v3 route's alone
-    double& of(KokoroAneStage stage);
+    double& of(KokoroAneStage stage) { return stageField(*this, stage); }
     // All ten fields, added in field order.
     double total() const;
     bool operator==(const KokoroAneStageTimings&) const = default;

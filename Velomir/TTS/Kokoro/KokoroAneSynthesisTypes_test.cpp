@@ -6,11 +6,11 @@ namespace velomir {
 namespace {
 
 TEST(KokoroAneSynthesisTypesTest, StagesComeOnlyFromTheirExactNamesAndNameTheirBundles) {
-    EXPECT_EQ(kokoroAneStageFromRawValue("postAlbert"), KokoroAneStage::postAlbert);
-    EXPECT_EQ(kokoroAneStageFromRawValue("Albert"), std::nullopt);
-    EXPECT_EQ(kokoroAneStageFromRawValue("post_albert"), std::nullopt);
+    EXPECT_EQ(fromRawValue<KokoroAneStage>("postAlbert"), KokoroAneStage::postAlbert);
+    EXPECT_EQ(fromRawValue<KokoroAneStage>("Albert"), std::nullopt);
+    EXPECT_EQ(fromRawValue<KokoroAneStage>("post_albert"), std::nullopt);
     EXPECT_EQ(modelFileName(KokoroAneStage::noise), "KokoroNoise_v2.mlmodelc");
-    EXPECT_EQ(allKokoroAneStages().size(), 7u);
+    EXPECT_EQ(allCases<KokoroAneStage>().size(), 7u);
 }
 
 TEST(KokoroAneSynthesisTypesTest, ConcatenationJoinsArraysAndSumsCountsAndTimings) {

@@ -25,7 +25,7 @@ using Ids = std::vector<std::int32_t>;
 struct StageSet {
     explicit StageSet(const mlbundle::KokoroBundles& layout = {}) {
         mlbundle::writeKokoroStageBundles(folder.path(), layout);
-        for (const auto stage : allKokoroAneStages())
+        for (const auto stage : allCases<KokoroAneStage>())
             models[stage] = coreml::MLModel::load(folder.path() / std::string(modelFileName(stage)));
     }
     KokoroAneStageModels source() {
@@ -69,7 +69,8 @@ TEST(KokoroAneSynthesizerTest, SevenStagesTurnIdsIntoSamplesOfTheirFrames) {
     EXPECT_EQ(result.inputIds, ids);
     EXPECT_FALSE(result.usedFastVocoder);
     EXPECT_EQ(result.timings.nativeSource + result.timings.decoder + result.timings.generator, 0);
-    EXPECT_EQ(set.requested, allKokoroAneStages());
+    const auto stages = allCases<KokoroAneStage>();
+    EXPECT_EQ(set.requested, std::vector<KokoroAneStage>(stages.begin(), stages.end()));
     // Twice the speed, half the frames, rounded half away from zero.
     const auto fast = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 2.0f);
     EXPECT_EQ(fast.predictedDurations, (Ids{1, 2, 1, 1, 1}));

@@ -11,14 +11,6 @@
 
 namespace velomir {
 
-std::string_view rawValue(KokoroAneVersion version) { return version == KokoroAneVersion::v3 ? "v3" : "legacy"; }
-
-std::optional<KokoroAneVersion> kokoroAneVersionFromRawValue(std::string_view text) {
-    if (text == "legacy") return KokoroAneVersion::legacy;
-    if (text == "v3") return KokoroAneVersion::v3;
-    return std::nullopt;
-}
-
 KokoroAneVocab KokoroAneVocab::load(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) throw KokoroAneError::vocabMissing(file);

@@ -2,6 +2,8 @@
 // The Kokoro phoneme vocabulary (vocab.json: an object of one-character keys to integer ids) and
 // the model-set versions. Encoding counts Unicode scalars: at most 510, padded with id 0 on both
 // sides, scalars the vocabulary lacks skipped.
+#include "Velomir/Foundation/RawValues.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,8 +15,9 @@
 namespace velomir {
 
 enum class KokoroAneVersion { legacy, v3 };
-std::string_view rawValue(KokoroAneVersion version);
-std::optional<KokoroAneVersion> kokoroAneVersionFromRawValue(std::string_view text);
+constexpr RawValueTable<KokoroAneVersion, 2> rawValueTable(KokoroAneVersion) {
+    return {{{{KokoroAneVersion::legacy, "legacy"}, {KokoroAneVersion::v3, "v3"}}}};
+}
 
 struct KokoroAneVocab {
     // One character (as UTF-8) to its id.

@@ -51,8 +51,8 @@ TEST(KokoroAneVocabTest, EncodesKnownScalarsBetweenPadsUpTo510) {
 }
 
 TEST(KokoroAneVocabTest, VersionsComeFromTheirNames) {
-    EXPECT_EQ(kokoroAneVersionFromRawValue("v3"), KokoroAneVersion::v3);
-    EXPECT_EQ(kokoroAneVersionFromRawValue("V3"), std::nullopt);
+    EXPECT_EQ(fromRawValue<KokoroAneVersion>("v3"), KokoroAneVersion::v3);
+    EXPECT_EQ(fromRawValue<KokoroAneVersion>("V3"), std::nullopt);
     EXPECT_EQ(rawValue(KokoroAneVersion::legacy), "legacy");
 }
 

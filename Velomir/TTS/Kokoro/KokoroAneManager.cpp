@@ -22,7 +22,7 @@ void warnOfKnownFaultyBuild(const AppLogger& logger) {
     if (version && version->major == 26 && (version->minor == 4 || version->minor == 5))
         logger.warning("This OS build has a known Apple BNNS bug that can intermittently crash Kokoro synthesis "
                        "(EXC_BAD_ACCESS in libBNNS) regardless of compute-unit routing. macOS 26.6 fixes it; on iOS "
-                       "the 26.6 line still crashes. See https://developer.apple.com/forums/thread/bnns-kokoro");
+                       "the 26.6 line still crashes. See https://developer.apple.com/forums/");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tools/mlbundle/LSEENDBundle.hpp"
 #include "tools/mlbundle/LuxTtsBundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
@@ -26,6 +27,7 @@
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
+#include "tools/mlbundle/SupertonicBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
@@ -143,6 +145,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+        {"chatterbox",
+         "the multilingual Chatterbox set at its fixed shapes (two speech tokens per text token, then the stop "
+         "token; a constant level from the vocoder)",
+         false, {Repo::chatterbox},
+         [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
         {"luxtts",
          "the LuxTTS voice-prompted synthesizer (gpu/ and ane/ text encoder and flow-matching decoder, both vocoders, "
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",
@@ -290,6 +297,11 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeDorvexFormsBundle(folder / "leaked-mass.mlmodelc", {.leakedMass = 0.001});
              writeDorvexFormsBundle(folder / "nan-logit.mlmodelc", {.nanLogit = true});
          }},
+        {"supertonic",
+         "the Supertonic-3 synthesizer (text encoder, duration predictor, fp16 and int8 dynamic and int4 bucketed vector "
+         "estimators, vocoder; the ten voice styles): 0.1 s a token, a 220 Hz tone at the voice's level",
+         false, {Repo::supertonic3},
+         [](const fs::path& hub) { writeSupertonicBundles(repositoryFolder(hub, Repo::supertonic3)); }},
     };
     return sets;
 }

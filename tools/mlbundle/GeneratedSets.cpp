@@ -17,6 +17,7 @@
 #include "tools/mlbundle/DorvexFormsBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/G2PBundles.hpp"
+#include "tools/mlbundle/KokoroBundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
@@ -153,6 +154,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          "the LuxTTS voice-prompted synthesizer (gpu/ and ane/ text encoder and flow-matching decoder, both vocoders, "
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",
          false, {Repo::luxtts}, [](const fs::path& hub) { writeLuxTtsBundles(repositoryFolder(hub, Repo::luxtts)); }},
+        {"kokoro",
+         "the Kokoro seven-stage synthesizer (ANE/ stages, vocab.json, af_heart.bin; voices/af_x.json; the G2P files "
+         "and an English lexicon at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
+         false, {Repo::kokoroAne, Repo::kokoro},
+         [](const fs::path& hub) { writeKokoroRepository(repositoryFolder(hub, Repo::kokoro)); }},
         {"ctc",
          "both CTC keyword models (110M: fp32 audio [1, 240000], frames first; 0.6B: fp16 audio [240000], "
          "vocabulary first) with their BPE tokenizer; scripted by the samples of each frame past the recognizer's",

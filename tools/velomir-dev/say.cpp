@@ -15,13 +15,14 @@ SayEngine pocketSayEngine();
 SayEngine supertonicSayEngine();
 SayEngine chatterboxSayEngine();
 SayEngine luxTtsSayEngine();
+SayEngine kokoroSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
-                                                chatterboxSayEngine()};
+                                                chatterboxSayEngine(), kokoroSayEngine()};
     return engines;
 }
 

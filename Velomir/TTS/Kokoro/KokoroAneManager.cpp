@@ -1,0 +1,200 @@
+#include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
+
+#include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Audio/AudioWAV.hpp"
+#include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
+#include "Velomir/TTS/FrontEnd/G2PModel.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
+#include "Velomir/TTS/SynthesisTextChunker.hpp"
+
+namespace velomir {
+
+namespace {
+
+// The warning of the OS builds whose BNNS fault crashes synthesis.
+void warnOfKnownFaultyBuild(const AppLogger& logger) {
+    const auto version = operatingSystemVersionReader()();
+    if (version && version->major == 26 && (version->minor == 4 || version->minor == 5))
+        logger.warning("This OS build has a known Apple BNNS bug that can intermittently crash Kokoro synthesis "
+                       "(EXC_BAD_ACCESS in libBNNS) regardless of compute-unit routing. macOS 26.6 fixes it; on iOS "
+                       "the 26.6 line still crashes. See https://developer.apple.com/forums/");
+}
+
+}  // namespace
+
+KokoroAneManager::KokoroAneManager(KokoroAneVariant variant, std::optional<std::string> defaultVoiceName,
+                                   std::optional<std::filesystem::path> directory, KokoroAneComputeUnits computeUnits,
+                                   std::shared_ptr<KokoroAneModelStore> store)
+    : store_(store ? std::move(store) : std::make_shared<KokoroAneModelStore>(std::move(directory), computeUnits, variant)),
+      variant_(variant),
+      defaultVoice_(defaultVoiceName ? std::move(*defaultVoiceName) : defaultVoice(variant)) {}
+
+KokoroAneManager::~KokoroAneManager() = default;
+
+void KokoroAneManager::initialize(const std::set<std::string>& preloadVoices) {
+    warnOfKnownFaultyBuild(logger_);
+    store_->loadIfNeeded();
+    if (variant_ == KokoroAneVariant::english) prepareEnglishFrontend();
+    for (const auto& name : preloadVoices) store_->voicePack(name);
+}
+
+bool KokoroAneManager::isAvailable() { return store_->isLoaded(); }
+
+void KokoroAneManager::setDefaultVoice(std::string name) {
+    std::lock_guard lock(mutex_);
+    defaultVoice_ = std::move(name);
+}
+
+void KokoroAneManager::setEnglishCustomLexicon(std::unordered_map<std::string, std::string> lexicon) {
+    std::lock_guard lock(mutex_);
+    englishCustomLexicon_ = std::move(lexicon);
+    englishPhonemizer_.reset();
+}
+
+void KokoroAneManager::prepareEnglishFrontend() {
+    {
+        std::lock_guard lock(mutex_);
+        if (englishFrontendReady_) return;
+    }
+    KokoroAneResourceDownloader::ensureSharedG2PAssets(std::nullopt);
+    G2PModel::shared().loadModels();
+    KokoroAneResourceDownloader::ensureEnglishLexicon(std::nullopt);
+    std::lock_guard lock(mutex_);
+    englishFrontendReady_ = true;
+}
+
+void KokoroAneManager::cleanup() {
+    store_->unload();
+    std::lock_guard lock(mutex_);
+    englishPhonemizer_.reset();
+}
+
+KokoroAneEnglishPhonemizer KokoroAneManager::loadEnglishPhonemizer() {
+    std::unordered_map<std::string, std::string> custom;
+    {
+        std::lock_guard lock(mutex_);
+        if (englishPhonemizer_) return *englishPhonemizer_;
+        custom = englishCustomLexicon_;
+    }
+    KokoroAneEnglishPhonemizer reduced;
+    reduced.customLexicon = custom;
+    const auto degraded = [&](const std::string& why) {
+        logger_.warning("English lexicon unavailable (" + why + "); using BART G2P only");
+        return reduced;
+    };
+    KokoroAneVocab vocab;
+    try {
+        store_->loadIfNeeded();
+        vocab = store_->vocabulary();
+    } catch (const std::exception& error) {
+        return degraded(error.what());
+    }
+    std::unordered_set<std::string> tokens, punctuation;
+    for (const auto& [character, id] : vocab.map) {
+        tokens.insert(character);
+        const auto scalars = unicode::codePoints(character);
+        if (!scalars.empty() && !unicode::isLetter(scalars.front()) && !unicode::isNumber(scalars.front()) &&
+            !unicode::isWhitespace(scalars.front()))
+            punctuation.insert(character);
+    }
+    reduced.allowedPunctuation = punctuation;
+    const auto folder = KokoroAneResourceDownloader::ensureEnglishLexicon(std::nullopt);
+    if (!folder) return reduced;
+    try {
+        englishLexiconCache_.ensureLoaded(*folder, tokens);
+    } catch (const std::exception& error) {
+        return degraded(error.what());
+    }
+    auto lexicons = englishLexiconCache_.lexicons();
+    KokoroAneEnglishPhonemizer phonemizer = reduced;
+    phonemizer.wordToPhonemes = std::move(lexicons.wordToPhonemes);
+    phonemizer.caseSensitiveWordToPhonemes = std::move(lexicons.caseSensitiveWordToPhonemes);
+    std::lock_guard lock(mutex_);
+    englishPhonemizer_ = phonemizer;
+    return phonemizer;
+}
+
+std::string KokoroAneManager::englishRoute(const std::string& normalized) {
+    return unicode::replacingOccurrences(loadEnglishPhonemizer().phonemize(normalized), "ɾ", "T");
+}
+
+KokoroAnePhonemizedText KokoroAneManager::textToPhonemes(const std::string& text) {
+    const auto normalized = normalizeEnglishText(text);
+    return {normalized, englishRoute(normalized)};
+}
+
+std::string KokoroAneManager::phonemize(const std::string& text) { return textToPhonemes(text).phonemes; }
+
+std::string KokoroAneManager::phonemizeEnglish(const std::string& text) {
+    prepareEnglishFrontend();
+    return englishRoute(normalizeEnglishText(text));
+}
+
+KokoroAneSynthesisResult KokoroAneManager::synthesizeDetailed(const std::string& text,
+                                                              const std::optional<std::string>& voice, float speed) {
+    const auto [normalized, phonemes] = textToPhonemes(text);
+    const auto chunks = chunkTextForSynthesis(phonemes, KokoroAneConstants::maxPhonemeLength, breakCharacters(), true);
+    if (chunks.size() < 2) return synthesizePass(phonemes, normalized, voice, speed);
+    std::vector<KokoroAneSynthesisResult> results;
+    for (const auto& chunk : chunks) {
+        foundation::checkCancellation();
+        results.push_back(synthesizePass(chunk, std::nullopt, voice, speed));
+    }
+    auto joined = KokoroAneSynthesisResult::concatenate(results);
+    joined.normalizedText = normalized;
+    joined.phonemes = phonemes;
+    return joined;
+}
+
+KokoroAneSynthesisResult KokoroAneManager::synthesizeDetailedPhonemes(const std::string& phonemes,
+                                                                      const std::optional<std::string>& voice,
+                                                                      float speed) {
+    return synthesizePass(phonemes, std::nullopt, voice, speed);
+}
+
+KokoroAneSynthesisResult KokoroAneManager::synthesizePass(const std::string& phonemes,
+                                                          const std::optional<std::string>& normalizedText,
+                                                          const std::optional<std::string>& voice, float speed) {
+    store_->loadIfNeeded();
+    const auto vocab = store_->vocabulary();
+    std::string name;
+    if (voice) {
+        name = *voice;
+    } else {
+        std::lock_guard lock(mutex_);
+        name = defaultVoice_;
+    }
+    const auto pack = store_->voicePack(name);
+    const auto ids = vocab.encode(phonemes);
+    const auto style = pack.style(KokoroAneVocab::phonemeCount(phonemes));
+    auto result = KokoroAneSynthesizer::synthesize(
+        ids, style.styleS, style.styleTimbre, [this](KokoroAneStage stage) { return store_->model(stage); }, speed);
+    result.normalizedText = normalizedText;
+    result.phonemes = phonemes;
+    return result;
+}
+
+std::vector<std::uint8_t> KokoroAneManager::wavBytes(const KokoroAneSynthesisResult& result) const {
+    try {
+        return AudioWAV::pcm16Data(result.samples, double(result.sampleRate), false);
+    } catch (const std::exception& error) {
+        throw KokoroAneError::audioConversionFailed(error.what());
+    }
+}
+
+std::vector<std::uint8_t> KokoroAneManager::synthesize(const std::string& text, const std::optional<std::string>& voice,
+                                                       float speed) {
+    return wavBytes(synthesizeDetailed(text, voice, speed));
+}
+
+std::vector<std::uint8_t> KokoroAneManager::synthesizePhonemes(const std::string& phonemes,
+                                                               const std::optional<std::string>& voice, float speed) {
+    return wavBytes(synthesizeDetailedPhonemes(phonemes, voice, speed));
+}
+
+}  // namespace velomir

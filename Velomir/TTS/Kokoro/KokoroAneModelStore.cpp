@@ -1,0 +1,150 @@
+#include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
+
+#include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+namespace velomir {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string formatted(const char* format, double value) {
+    char text[48];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, KokoroAneComputeUnits computeUnits,
+                                         KokoroAneVariant variant, RepositoryFolder repositoryFolder)
+    : directory_(std::move(directory)),
+      computeUnits_(computeUnits),
+      variant_(variant),
+      repositoryFolder_(repositoryFolder ? std::move(repositoryFolder) : RepositoryFolder([](auto v, const auto& d) {
+          return KokoroAneResourceDownloader::ensureModels(v, d);
+      })) {}
+
+KokoroAneModelStore::~KokoroAneModelStore() = default;
+
+bool KokoroAneModelStore::loadedLocked() const { return vocab_.has_value() && models_.size() == 7; }
+
+bool KokoroAneModelStore::isLoaded() {
+    std::lock_guard lock(mutex_);
+    return loadedLocked();
+}
+
+void KokoroAneModelStore::loadIfNeeded() {
+    std::shared_ptr<LoadTask> task;
+    std::promise<void> promise;
+    bool owner = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (loadedLocked()) return;
+        if (loadingTask_) {
+            task = loadingTask_;
+        } else {
+            task = std::make_shared<LoadTask>(LoadTask{promise.get_future().share(), {}});
+            loadingTask_ = task;
+            owner = true;
+        }
+    }
+    if (owner) {
+        try {
+            foundation::CancellationScope scope(task->token);
+            loadModels();
+            promise.set_value();
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+        std::lock_guard lock(mutex_);
+        if (loadingTask_ == task) loadingTask_.reset();
+    }
+    task->outcome.get();
+}
+
+void KokoroAneModelStore::loadModels() {
+    const fs::path repo = repositoryFolder_(variant_, directory_);
+    logger_.info("Loading 7 KokoroAne CoreML models from " + repo.string() + "...");
+    const auto started = std::chrono::steady_clock::now();
+    std::map<KokoroAneStage, ModelRef> loaded;
+    for (const auto stage : allCases<KokoroAneStage>()) {
+        const std::string name(modelFileName(stage));
+        const fs::path url = repo / name;
+        std::error_code error;
+        if (!fs::exists(url, error)) throw KokoroAneError::modelNotLoaded(name);
+        coreml::MLModelConfiguration configuration;
+        configuration.computeUnits = computeUnits_.of(stage);
+        configuration.allowLowPrecisionAccumulationOnGPU = true;
+        const auto stageStarted = std::chrono::steady_clock::now();
+        loaded[stage] = coreml::MLModel::load(url, configuration);
+        logger_.info("  loaded " + name + " in " +
+                     formatted("%.0f", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                                 stageStarted)
+                                           .count()) +
+                     " ms");
+    }
+    logger_.info("All 7 KokoroAne models loaded in " +
+                 formatted("%.2f", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()) + "s");
+    auto vocab = KokoroAneVocab::load(repo / "vocab.json");
+    logger_.info("Loaded vocab (" + std::to_string(vocab.map.size()) + " entries)");
+    foundation::checkCancellation();
+    {
+        std::lock_guard lock(mutex_);
+        models_ = std::move(loaded);
+        vocab_ = std::move(vocab);
+        repoDirectory_ = repo;
+    }
+    voicePack(defaultVoice(variant_));
+}
+
+KokoroAneModelStore::ModelRef KokoroAneModelStore::model(KokoroAneStage stage) {
+    std::lock_guard lock(mutex_);
+    const auto found = models_.find(stage);
+    if (found == models_.end()) throw KokoroAneError::modelNotLoaded(std::string(modelFileName(stage)));
+    return found->second;
+}
+
+KokoroAneVocab KokoroAneModelStore::vocabulary() {
+    std::lock_guard lock(mutex_);
+    if (!vocab_) throw KokoroAneError::modelNotLoaded("vocab.json");
+    return *vocab_;
+}
+
+KokoroAneVoicePack KokoroAneModelStore::voicePack(const std::string& name) {
+    fs::path repo;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = voicePacks_.find(name); found != voicePacks_.end()) return found->second;
+        if (!repoDirectory_) throw KokoroAneError::modelNotLoaded("voice pack (repo not initialized)");
+        repo = *repoDirectory_;
+    }
+    auto pack = KokoroAneVoicePack::load(KokoroAneResourceDownloader::ensureVoicePack(name, repo, variant_));
+    {
+        std::lock_guard lock(mutex_);
+        voicePacks_.insert_or_assign(name, pack);
+    }
+    logger_.info("Loaded voice pack '" + name + "'");
+    return pack;
+}
+
+void KokoroAneModelStore::unload() {
+    std::lock_guard lock(mutex_);
+    if (loadingTask_) loadingTask_->token.cancel();
+    models_.clear();
+    vocab_.reset();
+    voicePacks_.clear();
+    repoDirectory_.reset();
+}
+
+std::optional<fs::path> KokoroAneModelStore::repoDirectory() {
+    std::lock_guard lock(mutex_);
+    return repoDirectory_;
+}
+
+}  // namespace velomir

@@ -1,0 +1,44 @@
+#pragma once
+// The Kokoro engine's downloads. Every call makes one kind of file present in the model cache
+// (~/.cache/velomir/Models, or the models folder the caller names) and says where it lies: a
+// variant's seven stage bundles with vocab.json and its default voice (after the flexible-shape
+// cache migration), one voice pack (fetched as .bin, else converted from the repository's JSON
+// form), the English lexicon cache and the shared English G2P models. No state but the cache;
+// calls may run at once. Blocks.
+#include "Velomir/ModelHub/DownloadProgress.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velomir::KokoroAneResourceDownloader {
+
+// `directory`, else the cache root + "Models" (the cache root's failure throws).
+std::filesystem::path modelsDirectory(const std::optional<std::filesystem::path>& directory);
+// The models folder + the variant's repository folder ("kokoro-82m-coreml/ANE", "-zh", "-ja").
+std::filesystem::path repoDirectory(KokoroAneVariant variant, const std::optional<std::filesystem::path>& directory);
+
+// Runs the cache migration, then downloads the repository unless every required name is there.
+// Throws the migration's and the download's errors.
+std::filesystem::path ensureModels(KokoroAneVariant variant, const std::optional<std::filesystem::path>& directory,
+                                   const DownloadProgressHandler& progressHandler = {});
+
+// The local .bin of a voice: the name cleaned to letters, digits and "_" (none left:
+// KokoroAneError::downloadFailed("Invalid voice name: <name>")); an existing file as it is; else
+// fetched when exactly 522240 bytes, else (english, spanish, french) converted from
+// voices/<name>.json. Otherwise KokoroAneError::voiceNotFound with the variant's voices. A
+// rejected body is never written.
+std::filesystem::path ensureVoicePack(const std::string& name, const std::filesystem::path& repoDirectory,
+                                      KokoroAneVariant variant);
+
+// Models/kokoro/<name>, fetched from the repository's root when missing.
+std::filesystem::path ensureLexiconCache(const std::string& name, const std::optional<std::filesystem::path>& directory);
+// The folder Models/kokoro holding us_lexicon_cache.json, or none (one warning) when it cannot
+// be had.
+std::optional<std::filesystem::path> ensureEnglishLexicon(const std::optional<std::filesystem::path>& directory);
+// G2PEncoder.mlmodelc, G2PDecoder.mlmodelc and g2p_vocab.json in Models/kokoro.
+void ensureSharedG2PAssets(const std::optional<std::filesystem::path>& directory,
+                           const DownloadProgressHandler& progressHandler = {});
+
+}  // namespace velomir::KokoroAneResourceDownloader

@@ -1,0 +1,157 @@
+#include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
+
+#include "Platform/CoreML/MLFeatureProvider.hpp"
+#include "Platform/CoreML/MLFeatureValue.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/Foundation/Cancellation.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <string>
+
+namespace velomir::KokoroAneSynthesizer {
+
+namespace T = KokoroAneTensors;
+using coreml::MLFeatureProvider;
+using coreml::MLShape;
+using Tensor = T::Tensor;
+using Inputs = std::map<std::string, Tensor>;
+
+namespace {
+
+// One timed prediction; the time lands in the stage's field.
+std::shared_ptr<MLFeatureProvider> runStage(KokoroAneStage stage, const coreml::MLModel& model, const Inputs& inputs,
+                                            KokoroAneStageTimings& timings) {
+    std::map<std::string, coreml::MLFeatureValue> features;
+    for (const auto& [name, tensor] : inputs) features.emplace(name, coreml::MLFeatureValue(tensor));
+    const coreml::MLDictionaryFeatureProvider provider(std::move(features));
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        auto outputs = model.asyncPrediction(provider, {});
+        timings.of(stage) = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        return outputs;
+    } catch (const foundation::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw KokoroAneError::predictionFailed(std::string(rawValue(stage)), error.what());
+    }
+}
+
+std::shared_ptr<coreml::MLMultiArray> outputArray(KokoroAneStage stage, const MLFeatureProvider& outputs,
+                                                  const std::string& name) {
+    const auto value = outputs.featureValue(name);
+    auto array = value ? value->multiArrayValue() : nullptr;
+    if (!array)
+        throw KokoroAneError::unexpectedOutputShape(std::string(rawValue(stage)), "MLMultiArray for '" + name + "'",
+                                                    "nil");
+    return array;
+}
+
+Tensor copyOutput(KokoroAneStage stage, const MLFeatureProvider& outputs, const std::string& name, bool half) {
+    const auto array = outputArray(stage, outputs, name);
+    return half ? T::float16Copy(array->shape(), *array) : T::float32Copy(array->shape(), *array);
+}
+
+void requireStyleLength(std::span<const float> style, const char* name) {
+    if (style.size() != 128)
+        throw KokoroAneError::invalidVoicePack(std::string(name) + " must be length 128, got " +
+                                               std::to_string(style.size()));
+}
+
+}  // namespace
+
+std::vector<std::int32_t> frameDurations(std::span<const float> durations) {
+    for (const float value : durations)
+        if (!std::isfinite(value)) throw KokoroAneError::nonFiniteModelOutput("postAlbert", "duration");
+    std::vector<std::int32_t> frames;
+    frames.reserve(durations.size());
+    for (const float value : durations) {
+        const double rounded = std::round(double(value));
+        frames.push_back(rounded > KokoroAneConstants::maxAcousticFrames ? KokoroAneConstants::maxAcousticFrames
+                         : rounded <= 1                                 ? 1
+                                                                        : std::int32_t(rounded));
+    }
+    return frames;
+}
+
+KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std::span<const float> styleS,
+                                    std::span<const float> styleTimbre, const KokoroAneStageModels& models,
+                                    float speed) {
+    requireStyleLength(styleS, "style_s");
+    requireStyleLength(styleTimbre, "style_timbre");
+    foundation::checkCancellation();
+
+    const auto n = std::int64_t(inputIds.size());
+    const std::vector<std::int32_t> ones(inputIds.size(), 1);
+    const Tensor ids = T::int32Array({1, n}, inputIds);
+    const Tensor mask = T::int32Array({1, n}, ones);
+    const Tensor styleHalf = T::float16Array({1, 128}, styleS);
+    const Tensor timbre32 = T::float32Array({1, 128}, styleTimbre);
+    const Tensor timbreHalf = T::float16Array({1, 128}, styleTimbre);
+    const float speedValue[] = {speed};
+    const Tensor speedHalf = T::float16Array({1}, speedValue);
+
+    KokoroAneSynthesisResult result;
+    auto& timings = result.timings;
+    using S = KokoroAneStage;
+
+    const auto albert = runStage(S::albert, *models(S::albert), {{"input_ids", ids}, {"attention_mask", mask}}, timings);
+    const Tensor bertDur = copyOutput(S::albert, *albert, "bert_dur", true);
+    foundation::checkCancellation();
+
+    const auto post = runStage(S::postAlbert, *models(S::postAlbert),
+                               {{"bert_dur", bertDur}, {"input_ids", ids}, {"style_s", styleHalf}, {"speed", speedHalf},
+                                {"attention_mask", mask}},
+                               timings);
+    const auto durations = frameDurations(T::floatValues(*outputArray(S::postAlbert, *post, "duration")));
+    const long long frames = std::accumulate(durations.begin(), durations.end(), 0LL);
+    if (frames > KokoroAneConstants::maxAcousticFrames)
+        throw KokoroAneError::acousticFramesExceedCap(frames, KokoroAneConstants::maxAcousticFrames);
+    const Tensor predDur = T::int32Array({1, std::int64_t(durations.size())}, durations);
+    const Tensor d = copyOutput(S::postAlbert, *post, "d", true);
+    const Tensor tEn = copyOutput(S::postAlbert, *post, "t_en", true);
+    foundation::checkCancellation();
+
+    const auto aligned = runStage(S::alignment, *models(S::alignment), {{"pred_dur", predDur}, {"d", d}, {"t_en", tEn}},
+                                  timings);
+    const Tensor en = copyOutput(S::alignment, *aligned, "en", true);
+    const Tensor asr = copyOutput(S::alignment, *aligned, "asr", true);
+    foundation::checkCancellation();
+
+    const auto prosody = runStage(S::prosody, *models(S::prosody), {{"en", en}, {"style_s", styleHalf}}, timings);
+    const auto f0 = outputArray(S::prosody, *prosody, "F0");
+    const auto noiseLevel = outputArray(S::prosody, *prosody, "N");
+    foundation::checkCancellation();
+    const Tensor f0Curve32 = T::float32Copy(f0->shape(), *f0);
+
+    const auto noise = runStage(S::noise, *models(S::noise), {{"F0_curve", f0Curve32}, {"style_timbre", timbre32}},
+                                timings);
+    foundation::checkCancellation();
+    const Tensor f0Half = T::float16Copy(f0->shape(), *f0);
+    const Tensor noiseHalf = T::float16Copy(noiseLevel->shape(), *noiseLevel);
+    const Tensor source0 = copyOutput(S::noise, *noise, "x_source_0", true);
+    const Tensor source1 = copyOutput(S::noise, *noise, "x_source_1", true);
+
+    const auto vocoded = runStage(S::vocoder, *models(S::vocoder),
+                                  {{"asr", asr}, {"F0_curve", f0Half}, {"N_pred", noiseHalf}, {"x_source_0", source0},
+                                   {"x_source_1", source1}, {"style_timbre", timbreHalf}},
+                                  timings);
+    foundation::checkCancellation();
+    const Tensor xPre = copyOutput(S::vocoder, *vocoded, "x_pre", false);
+
+    const auto tail = runStage(S::tail, *models(S::tail), {{"x_pre", xPre}}, timings);
+    result.samples = T::floatValues(*outputArray(S::tail, *tail, "audio"));
+    result.sampleRate = KokoroAneConstants::sampleRate;
+    result.encoderTokens = int(inputIds.size());
+    result.acousticFrames = frames;
+    result.inputIds.assign(inputIds.begin(), inputIds.end());
+    result.predictedDurations = durations;
+    return result;
+}
+
+}  // namespace velomir::KokoroAneSynthesizer

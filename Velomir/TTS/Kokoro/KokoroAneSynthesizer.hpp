@@ -1,0 +1,40 @@
+#pragma once
+// One chunk of phoneme tokens through the seven stages of the legacy Kokoro set: albert,
+// postAlbert (durations), alignment, prosody, noise, vocoder and tail, each handed fresh copies
+// of the outputs before it in the element types the models take (16-bit everywhere but the
+// noise model's and the tail's 32-bit inputs). Returns 24 kHz samples, the frames per token and
+// each stage's prediction time. Stateless; the caller's cancellation is checked between stages
+// and surfaces unchanged. Nothing is logged.
+#include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace coreml {
+class MLModel;
+}
+
+namespace velomir {
+
+// A stage's loaded model; throws KokoroAneError::modelNotLoaded with the stage's bundle name when
+// there is none (KokoroAneModelStore::model).
+using KokoroAneStageModels = std::function<std::shared_ptr<coreml::MLModel>(KokoroAneStage)>;
+
+namespace KokoroAneSynthesizer {
+
+// Throws KokoroAneError: invalidVoicePack (a style of other than 128 values, style_s first),
+// modelNotLoaded, predictionFailed, unexpectedOutputShape, nonFiniteModelOutput (a duration not
+// finite), acousticFramesExceedCap (more than 2000 frames); foundation::CancellationError.
+KokoroAneSynthesisResult synthesize(std::span<const std::int32_t> inputIds, std::span<const float> styleS,
+                                    std::span<const float> styleTimbre, const KokoroAneStageModels& models,
+                                    float speed);
+
+// Rounded half away from zero, at least 1 and at most 2000 each. Throws nonFiniteModelOutput
+// ("postAlbert", "duration") when any value is NaN or infinite.
+std::vector<std::int32_t> frameDurations(std::span<const float> durations);
+
+}  // namespace KokoroAneSynthesizer
+}  // namespace velomir

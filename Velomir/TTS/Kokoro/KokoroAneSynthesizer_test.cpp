@@ -1,0 +1,123 @@
+// The seven stages over the generated bundles, with single stages replaced by scripted models:
+// the durations rule and its cap, the style checks, a missing output and a missing model.
+#include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
+
+#include "Platform/CoreML/MLFeatureValue.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelBackend.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
+#include "Velomir/TTS/Kokoro/testdata/KokoroAneTestSet.hpp"
+#include "tools/mlbundle/KokoroBundles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace velomir {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kokoroFailure;
+using Ids = std::vector<std::int32_t>;
+
+struct StageSet {
+    explicit StageSet(const mlbundle::KokoroBundles& layout = {}) {
+        mlbundle::writeKokoroStageBundles(folder.path(), layout);
+        for (const auto stage : allCases<KokoroAneStage>())
+            models[stage] = coreml::MLModel::load(folder.path() / std::string(modelFileName(stage)));
+    }
+    KokoroAneStageModels source() {
+        return [this](KokoroAneStage stage) {
+            requested.push_back(stage);
+            const auto found = models.find(stage);
+            if (found == models.end()) throw KokoroAneError::modelNotLoaded(std::string(modelFileName(stage)));
+            return found->second;
+        };
+    }
+    // postAlbert answering `durations` whatever its input (and its real "d" and "t_en").
+    void scriptDurations(std::vector<float> durations) {
+        const auto real = models[KokoroAneStage::postAlbert];
+        models[KokoroAneStage::postAlbert] = coreml::MLModel::make(coreml::makeFunctionBackend(
+            real->modelDescription(), [real, durations](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+                const auto outputs = real->prediction(input);
+                return std::map<std::string, coreml::MLFeatureValue>{
+                    {"duration", coreml::MLFeatureValue(KokoroAneTensors::float32Array(
+                                     {1, std::int64_t(durations.size())}, durations))},
+                    {"d", *outputs->featureValue("d")},
+                    {"t_en", *outputs->featureValue("t_en")}};
+            }));
+    }
+    testhub::TemporaryFolder folder;
+    std::map<KokoroAneStage, std::shared_ptr<coreml::MLModel>> models;
+    std::vector<KokoroAneStage> requested;
+};
+
+const std::vector<float> kStyle(128, 0.25f);
+
+TEST(KokoroAneSynthesizerTest, SevenStagesTurnIdsIntoSamplesOfTheirFrames) {
+    StageSet set;
+    const Ids ids{0, 20, 21, 22, 0};  // (1 + id mod 3) frames: 1, 3, 1, 2, 1
+    const auto result = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1.0f);
+    EXPECT_EQ(result.predictedDurations, (Ids{1, 3, 1, 2, 1}));
+    EXPECT_EQ(result.acousticFrames, 8);
+    EXPECT_EQ(result.samples.size(), 8u * mlbundle::kKokoroSamplesPerFrame);
+    EXPECT_NEAR(result.samples[30], 0.3 * std::sin(2 * 3.14159265358979 * 5 * 30 / 600.0), 1e-3);
+    EXPECT_EQ(result.sampleRate, 24000);
+    EXPECT_EQ(result.encoderTokens, 5);
+    EXPECT_EQ(result.inputIds, ids);
+    EXPECT_FALSE(result.usedFastVocoder);
+    EXPECT_EQ(result.timings.nativeSource + result.timings.decoder + result.timings.generator, 0);
+    const auto stages = allCases<KokoroAneStage>();
+    EXPECT_EQ(set.requested, std::vector<KokoroAneStage>(stages.begin(), stages.end()));
+    // Twice the speed, half the frames, rounded half away from zero.
+    const auto fast = KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 2.0f);
+    EXPECT_EQ(fast.predictedDurations, (Ids{1, 2, 1, 1, 1}));
+}
+
+TEST(KokoroAneSynthesizerTest, DurationsAreRoundedClampedAndCapped) {
+    EXPECT_EQ(KokoroAneSynthesizer::frameDurations(std::vector<float>{0.4f, 1.5f, 2.5f, -3, 2400.7f}),
+              (Ids{1, 2, 3, 1, 2000}));
+    EXPECT_EQ(kokoroFailure([] { KokoroAneSynthesizer::frameDurations(std::vector<float>{1, NAN, 2}); }),
+              KokoroAneError::nonFiniteModelOutput("postAlbert", "duration").what());
+    const struct {
+        std::vector<float> durations;
+        std::string failure;
+    } cases[] = {
+        {{0.4f, 1.5f, 2.5f, -3, 2400.7f}, "KokoroAne PostAlbert produced T_a=2007 frames > MAX_FRAMES=2000. Chunk the input."},
+        {{1000, 1000}, "no error"},
+        {{1000, 1001}, "KokoroAne PostAlbert produced T_a=2001 frames > MAX_FRAMES=2000. Chunk the input."},
+    };
+    for (const auto& row : cases) {
+        StageSet set;
+        set.scriptDurations(row.durations);
+        const Ids ids(row.durations.size(), 0);
+        EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
+                  row.failure);
+    }
+}
+
+TEST(KokoroAneSynthesizerTest, StylesMissingOutputsAndModelsFailWithTheirStage) {
+    StageSet set;
+    const Ids ids{0, 5, 0};
+    const std::vector<float> short127(127), long129(129);
+    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, short127, long129, set.source(), 1); }),
+              "KokoroAne voice pack is invalid: style_s must be length 128, got 127");
+    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, long129, set.source(), 1); }),
+              "KokoroAne voice pack is invalid: style_timbre must be length 128, got 129");
+    EXPECT_TRUE(set.requested.empty());
+
+    set.models.erase(KokoroAneStage::prosody);
+    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
+              "KokoroAne model 'KokoroProsody_v2.mlmodelc' not loaded. Call initialize() first.");
+    EXPECT_EQ(set.requested, (std::vector<KokoroAneStage>{KokoroAneStage::albert, KokoroAneStage::postAlbert,
+                                                          KokoroAneStage::alignment, KokoroAneStage::prosody}));
+
+    StageSet misnamed({.misnamedTail = true});
+    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, misnamed.source(), 1); }),
+              "KokoroAne stage 'tail' returned unexpected shape (expected MLMultiArray for 'audio', got nil).");
+}
+
+}  // namespace
+}  // namespace velomir

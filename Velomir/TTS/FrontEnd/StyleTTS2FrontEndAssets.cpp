@@ -25,7 +25,7 @@ const AppLogger& downloaderLogger() {
     return shared;
 }
 
-bool exists(const fs::path& path) {
+bool pathPresent(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
 }
@@ -34,7 +34,7 @@ bool exists(const fs::path& path) {
 
 fs::path defaultModelsDirectory() {
     const fs::path folder = TtsCacheDirectory::baseURL() / "Models";
-    if (!exists(folder)) fs::create_directories(folder);
+    if (!pathPresent(folder)) fs::create_directories(folder);
     return folder;
 }
 
@@ -43,7 +43,7 @@ void ensureG2PAssets(const std::optional<fs::path>& directory, const DownloadPro
     const fs::path folder = root / folderName(Repo::kokoro);
     bool complete = true;
     for (const auto& name : ModelNames::G2P::requiredModels())
-        if (!exists(folder / name)) complete = false;
+        if (!pathPresent(folder / name)) complete = false;
     if (complete) return;
     downloaderLogger().info("Downloading kokoro G2P CoreML assets (g2p-only variant) from HuggingFace\u2026");
     try {
@@ -58,7 +58,7 @@ fs::path ensureLexicon() {
     const fs::path folder = defaultModelsDirectory() / folderName(Repo::kokoro);
     fs::create_directories(folder);
     const fs::path file = folder / LexiconAssetCache::fileName;
-    if (exists(file)) return folder;
+    if (pathPresent(file)) return folder;
     const std::string name(LexiconAssetCache::fileName);
     try {
         const std::string text = ModelRegistry::baseURL() + "/" + ModelRegistry::resolveRepoId(rawValue(Repo::kokoro)) +

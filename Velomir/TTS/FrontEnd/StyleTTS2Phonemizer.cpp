@@ -32,7 +32,7 @@ bool isShortAcronym(const std::string& token) {
     return std::all_of(token.begin(), token.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-std::string concatenated(const std::vector<std::string>& tokens) {
+std::string joinedTokens(const std::vector<std::string>& tokens) {
     std::string joined;
     for (const auto& token : tokens) joined += token;
     return joined;
@@ -109,7 +109,7 @@ std::optional<std::string> StyleTTS2Phonemizer::spellLetters(std::string_view wo
         const auto entry = caseSensitiveWordToPhonemes.find(character);
         if (entry == caseSensitiveWordToPhonemes.end() || entry->second.empty()) return std::nullopt;
         if (!spelled.empty()) spelled += ' ';
-        spelled += expandDiphthongs(concatenated(entry->second));
+        spelled += expandDiphthongs(joinedTokens(entry->second));
     }
     return spelled;
 }
@@ -138,7 +138,7 @@ std::string StyleTTS2Phonemizer::phonemize(std::string_view text) const {
                           "' unspellable (missing per-letter lexicon entries); falling back to the bundled pronunciation");
         }
         if (const auto entry = lookup(token); entry && !entry->empty()) {
-            output.push_back(expandDiphthongs(concatenated(*entry)));
+            output.push_back(expandDiphthongs(joinedTokens(*entry)));
             ++lexiconHits;
             resolved = true;
             continue;
@@ -154,7 +154,7 @@ std::string StyleTTS2Phonemizer::phonemize(std::string_view text) const {
         try {
             const auto phonemes = g2p ? g2p(token) : std::nullopt;
             if (phonemes && !phonemes->empty()) {
-                output.push_back(expandDiphthongs(concatenated(*phonemes)));
+                output.push_back(expandDiphthongs(joinedTokens(*phonemes)));
                 ++g2pHits;
                 resolved = true;
             } else {

@@ -20,12 +20,12 @@ using coreml::MLComputeUnits;
 
 namespace {
 
-bool exists(const fs::path& path) {
+bool pathPresent(const fs::path& path) {
     std::error_code error;
     return fs::exists(path, error);
 }
 
-std::string bundle(std::string_view base) { return std::string(base) + ".mlmodelc"; }
+std::string styleTtsBundle(std::string_view base) { return std::string(base) + ".mlmodelc"; }
 
 std::string bucketBundle(std::string_view base, int bucket) {
     return std::string(base) + "_t" + std::to_string(bucket) + ".mlmodelc";
@@ -34,9 +34,9 @@ std::string bucketBundle(std::string_view base, int bucket) {
 // The loading order.
 const std::array<std::string, 8>& defaultFiles() {
     static const std::array<std::string, 8> files{
-        bundle(Names::textEncoder),       bundle(Names::bert),         bundle(Names::refEncoder),
-        bundle(Names::diffusionSampler),  bundle(Names::durationPredictor), bundle(Names::f0nHarSource),
-        bundle(Names::decoderPre),        bundle(Names::decoderUpsample)};
+        styleTtsBundle(Names::textEncoder),       styleTtsBundle(Names::bert),         styleTtsBundle(Names::refEncoder),
+        styleTtsBundle(Names::diffusionSampler),  styleTtsBundle(Names::durationPredictor), styleTtsBundle(Names::f0nHarSource),
+        styleTtsBundle(Names::decoderPre),        styleTtsBundle(Names::decoderUpsample)};
     return files;
 }
 
@@ -56,7 +56,7 @@ fs::path ensureDefaultModels(const std::optional<fs::path>& directory, const Dow
     const fs::path repository = root / folderName(Repo::styletts2);
     bool complete = true;
     for (const auto& name : Names::requiredModels())
-        if (!exists(repository / name)) complete = false;
+        if (!pathPresent(repository / name)) complete = false;
     if (complete) {
         downloaderLogger().info("StyleTTS2 default models found in cache at " + repository.string());
         return repository;
@@ -75,7 +75,7 @@ void ensureBucketModels(int tokenBucket, const fs::path& repoDirectory) {
     if (files.empty()) throw StyleTTS2Error::noBucketAvailable(tokenBucket);
     std::size_t missing = 0;
     for (const auto& name : files)
-        if (!exists(repoDirectory / name)) ++missing;
+        if (!pathPresent(repoDirectory / name)) ++missing;
     if (missing == 0) return;
     const std::string size = std::to_string(tokenBucket);
     downloaderLogger().info("Fetching StyleTTS2 bucket T=" + size + " (" + std::to_string(missing) + " bundles)");
@@ -100,8 +100,8 @@ StyleTTS2ModelStore::~StyleTTS2ModelStore() = default;
 MLComputeUnits StyleTTS2ModelStore::computeUnits(const std::string& fileName, MLComputeUnits chosen) {
     if (chosen == MLComputeUnits::cpuOnly) return MLComputeUnits::cpuOnly;
     const auto startsWith = [&](std::string_view base) { return fileName.rfind(base, 0) == 0; };
-    if (fileName == bundle(Names::refEncoder)) return MLComputeUnits::cpuAndGPU;
-    if (fileName == bundle(Names::decoderPre)) return MLComputeUnits::cpuAndNeuralEngine;
+    if (fileName == styleTtsBundle(Names::refEncoder)) return MLComputeUnits::cpuAndGPU;
+    if (fileName == styleTtsBundle(Names::decoderPre)) return MLComputeUnits::cpuAndNeuralEngine;
     if (startsWith(Names::bert) || startsWith(Names::diffusionSampler)) return MLComputeUnits::all;
     return MLComputeUnits::cpuOnly;
 }
@@ -109,7 +109,7 @@ MLComputeUnits StyleTTS2ModelStore::computeUnits(const std::string& fileName, ML
 void StyleTTS2ModelStore::loadIfNeeded() {
     {
         std::lock_guard lock(mutex_);
-        if (defaultModels_.count(bundle(Names::textEncoder))) return;
+        if (defaultModels_.count(styleTtsBundle(Names::textEncoder))) return;
     }
     const fs::path repository = StyleTTS2ResourceDownloader::ensureDefaultModels(directory_);
     std::lock_guard lock(mutex_);
@@ -127,7 +127,7 @@ StyleTTS2ModelStore::ModelRef StyleTTS2ModelStore::loadLocked(const fs::path& re
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = computeUnits(name, computeUnits_);
     const fs::path path = repository / name;
-    if (!exists(path)) throw StyleTTS2Error::modelFileNotFound(name);
+    if (!pathPresent(path)) throw StyleTTS2Error::modelFileNotFound(name);
     ModelRef model;
     try {
         model = coreml::MLModel::load(path, configuration);
@@ -141,7 +141,7 @@ StyleTTS2ModelStore::ModelRef StyleTTS2ModelStore::loadLocked(const fs::path& re
 #define VELOMIR_STYLETTS2_ACCESSOR(method, base)                                       \
     StyleTTS2ModelStore::ModelRef StyleTTS2ModelStore::method() {                      \
         std::lock_guard lock(mutex_);                                                  \
-        const auto found = defaultModels_.find(bundle(base));                          \
+        const auto found = defaultModels_.find(styleTtsBundle(base));                          \
         if (found == defaultModels_.end()) throw StyleTTS2Error::notInitialized();     \
         return found->second;                                                          \
     }

@@ -9,6 +9,7 @@
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
 #include "tools/mlbundle/LuxTtsBundles.hpp"
+#include "tools/mlbundle/StyleTTS2Bundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
@@ -144,6 +145,15 @@ const std::vector<GeneratedSet>& generatedSets() {
          "the LuxTTS voice-prompted synthesizer (gpu/ and ane/ text encoder and flow-matching decoder, both vocoders, "
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",
          false, {Repo::luxtts}, [](const fs::path& hub) { writeLuxTtsBundles(repositoryFolder(hub, Repo::luxtts)); }},
+        {"styletts2",
+         "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "
+         "lasts two frames of 300 samples, a tone set by the style) with the English G2P model and a small "
+         "us_lexicon_cache.json",
+         false, {Repo::styletts2, Repo::kokoro}, [](const fs::path& hub) {
+             writeStyleTTS2Bundles(repositoryFolder(hub, Repo::styletts2) / velomir::subPath(Repo::styletts2).value_or(""));
+             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
+             writeStyleTTS2Lexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
+         }},
         {"ctc",
          "both CTC keyword models (110M: fp32 audio [1, 240000], frames first; 0.6B: fp16 audio [240000], "
          "vocabulary first) with their BPE tokenizer; scripted by the samples of each frame past the recognizer's",

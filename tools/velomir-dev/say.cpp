@@ -13,12 +13,13 @@ namespace velomirdev {
 
 SayEngine pocketSayEngine();
 SayEngine luxTtsSayEngine();
+SayEngine styleTTS2SayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
-    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine()};
+    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), styleTTS2SayEngine()};
     return engines;
 }
 

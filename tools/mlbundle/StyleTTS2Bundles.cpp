@@ -201,13 +201,17 @@ void writeStyleTTS2Lexicon(const fs::path& file) {
 )");
 }
 
-void writeStyleTTS2Bundles(const fs::path& folder) {
+void writeStyleTTS2F0nHarSource(const fs::path& folder, const StyleTTS2Bundles& layout) {
+    writeF0nHarSource(folder / "fused_f0n_har_source.mlmodelc", layout.f0nHarSourceOutputs);
+}
+
+void writeStyleTTS2Bundles(const fs::path& folder, const StyleTTS2Bundles& layout) {
     writeTextEncoder(folder / "text_encoder_fp16.mlmodelc");
     writeBert(folder / "bert_fp16.mlmodelc", kDefaultTokens);
     writeRefEncoder(folder / "ref_encoder_fp16.mlmodelc");
     writeDiffusionSampler(folder / "fused_diffusion_sampler_fp16.mlmodelc", kDefaultTokens);
     writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc");
-    writeF0nHarSource(folder / "fused_f0n_har_source.mlmodelc", 3);
+    writeStyleTTS2F0nHarSource(folder, layout);
     writeDecoderPre(folder / "decoder_pre_fp16.mlmodelc");
     writeDecoderUpsample(folder / "decoder_upsample_fp16.mlmodelc");
     for (const std::int64_t tokens : {64, 128, 256}) {

@@ -19,7 +19,15 @@
 
 namespace mlbundle {
 
-void writeStyleTTS2Bundles(const std::filesystem::path& compiledFolder);
+// What a test may change: the number of outputs of fused_f0n_har_source (3, or 2 without the
+// harmonic source).
+struct StyleTTS2Bundles {
+    int f0nHarSourceOutputs = 3;
+};
+
+void writeStyleTTS2Bundles(const std::filesystem::path& compiledFolder, const StyleTTS2Bundles& layout = {});
+// fused_f0n_har_source.mlmodelc alone, into `compiledFolder`.
+void writeStyleTTS2F0nHarSource(const std::filesystem::path& compiledFolder, const StyleTTS2Bundles& layout);
 // The English lexicon the StyleTTS2 set is spoken with ("hello", "there", "nasa", the capital
 // letters' names), as us_lexicon_cache.json.
 void writeStyleTTS2Lexicon(const std::filesystem::path& file);

@@ -16,14 +16,11 @@ namespace Glue = StyleTTS2GlueOps;
 namespace Arrays = StyleTTS2MultiArray;
 using ::testing::ElementsAre;
 
-// Logits [1, T, 1] whose single sigmoid is each of `sums`.
-std::shared_ptr<coreml::MLMultiArray> logitsFor(const std::vector<double>& sums, int channels) {
-    std::vector<float> values;
-    for (const double sum : sums) {
-        const double p = sum / channels;
-        for (int k = 0; k < channels; ++k) values.push_back(float(std::log(p / (1 - p))));
-    }
-    return Arrays::makeFloat32(values, {1, std::int64_t(sums.size()), channels});
+// Logits [1, 4, 3] whose sigmoid sums are 0.2, 1.49, 1.5 and 2.5 (a logit of 20 counts 1, of -20
+// nothing, of 0 one half).
+std::shared_ptr<coreml::MLMultiArray> roundingLogits() {
+    const float quarter = std::log(0.25f), near = std::log(0.49f / 0.51f);
+    return Arrays::makeFloat32(std::vector<float>{quarter, -20, -20, 20, near, -20, 20, 0, -20, 20, 20, 0}, {1, 4, 3});
 }
 
 std::string failure(const std::function<void()>& call) {
@@ -36,7 +33,7 @@ std::string failure(const std::function<void()>& call) {
 }
 
 TEST(StyleTTS2GlueOps, DurationsRoundHalvesUpAndNeverFallBelowOne) {
-    EXPECT_THAT(Glue::durations(*logitsFor({0.2, 1.49, 1.5, 2.5}, 4)), ElementsAre(1, 1, 2, 3));
+    EXPECT_THAT(Glue::durations(*roundingLogits()), ElementsAre(1, 1, 2, 3));
     EXPECT_THAT(Glue::durations(*Arrays::makeFloat32(std::vector<float>(100, 0.0f), {1, 2, 50})), ElementsAre(25, 25));
     EXPECT_THAT(Glue::durations(*Arrays::makeFloat32(std::vector<float>(6, -20.0f), {1, 2, 3})), ElementsAre(1, 1));
     EXPECT_EQ(failure([] { Glue::durations(*Arrays::makeFloat32(std::vector<float>(57, 0.0f), {1, 57})); }),

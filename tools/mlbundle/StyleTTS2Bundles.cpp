@@ -27,7 +27,7 @@ std::string flexibleInput(BundleBuilder& b, const std::string& name, DataType ty
 }
 
 std::vector<float> ramp(std::int64_t count, float step) {
-    std::vector<float> values(std::size_t(count));
+    std::vector<float> values(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) values[std::size_t(i)] = step * float(i + 1);
     return values;
 }

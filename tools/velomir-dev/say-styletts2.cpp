@@ -13,7 +13,7 @@
 namespace velomirdev {
 namespace {
 
-namespace C = velomir::StyleTTS2Constants;
+namespace StyleConstants = velomir::StyleTTS2Constants;
 
 std::uint64_t seedOption(const std::string& text) {
     std::uint64_t seed = 0;
@@ -31,8 +31,8 @@ void runStyleTTS2(commandline::CommandArguments& arguments) {
     const auto alphaText = arguments.value("--alpha");
     const auto betaText = arguments.value("--beta");
     const auto seedText = arguments.value("--seed");
-    const float alpha = alphaText ? float(commandline::numberOption(*alphaText, "--alpha", 0, 1)) : C::alpha;
-    const float beta = betaText ? float(commandline::numberOption(*betaText, "--beta", 0, 1)) : C::beta;
+    const float alpha = alphaText ? float(commandline::numberOption(*alphaText, "--alpha", 0, 1)) : StyleConstants::alpha;
+    const float beta = betaText ? float(commandline::numberOption(*betaText, "--beta", 0, 1)) : StyleConstants::beta;
     const std::uint64_t seed = seedText ? seedOption(*seedText) : 0;
     const auto text = arguments.positional("TEXT");
     arguments.finish();
@@ -42,7 +42,7 @@ void runStyleTTS2(commandline::CommandArguments& arguments) {
     const auto referenceFile = inputFile(*reference);
     const auto samples = ipa ? manager.synthesizeIPA(text, referenceFile, seed, alpha, beta)
                              : manager.synthesize(text, referenceFile, seed, alpha, beta);
-    writeSpeechFile("styletts2", samples, C::sampleRate, output);
+    writeSpeechFile("styletts2", samples, StyleConstants::sampleRate, output);
 }
 
 }  // namespace

@@ -43,7 +43,10 @@ protected:
         ModelHubTest::SetUp();
         mlbundle::findGeneratedSet("styletts2")->write(folder.path() / "hub");
     }
-    fs::path repository() const { return cached(Repo::styletts2); }
+    // The synthesis engines' models root below the test's HOME.
+    static fs::path models() { return StyleTTS2ResourceDownloader::defaultModelsDirectory(); }
+    static fs::path repository() { return models() / "styletts2"; }
+    static fs::path lexicon() { return models() / "kokoro" / "us_lexicon_cache.json"; }
     fs::path reference(std::size_t samples = 12000, const std::string& name = "ref.wav") const {
         std::vector<float> tone(samples);
         for (std::size_t n = 0; n < samples; ++n) tone[n] = 0.4f * float(std::sin(2 * std::numbers::pi * 180.0 * double(n) / 24000.0));
@@ -163,14 +166,14 @@ TEST_F(StyleTTS2ManagerTest, FailingStagesRecordingsAndDownloadsNameTheirCause) 
     EXPECT_EQ(manager->referenceMel(empty).frames, 1);
 
     ModelRegistry::setBaseURL("http://bad host");
-    fs::remove(cached(Repo::kokoro, "us_lexicon_cache.json"));
+    fs::remove(lexicon());
     EXPECT_EQ(styleFailure([] { StyleTTS2ResourceDownloader::ensureLexicon(); }),
               "StyleTTS2 download failed: us_lexicon_cache.json: Invalid URL construction: "
               "http://bad host/Tessolin/kokoro-82m-coreml/resolve/main/us_lexicon_cache.json");
 }
 
 TEST_F(StyleTTS2ManagerTest, AnUnreadableLexiconLeavesTheG2PModelAlone) {
-    foundation::writeFileAtomically(cached(Repo::kokoro, "us_lexicon_cache.json"), "{not json");
+    foundation::writeFileAtomically(lexicon(), "{not json");
     StyleTTS2Manager manager;
     manager.initialize();
     const auto lines = log.messages("StyleTTS2Manager");

@@ -14,7 +14,7 @@ namespace {
 
 TEST(StyleTTS2MelExtractor, CountsOneFramePerHopPlusOne) {
     StyleTTS2MelExtractor extractor;
-    for (const auto [samples, frames] : {std::pair{24000, 81}, {299, 1}, {300, 2}, {1, 1}}) {
+    for (const auto& [samples, frames] : {std::pair{24000, 81}, {299, 1}, {300, 2}, {1, 1}}) {
         const auto mel = extractor.extract(std::vector<float>(std::size_t(samples), 0.1f));
         EXPECT_EQ(mel.frames, frames) << samples;
         EXPECT_EQ(mel.values.size(), std::size_t(80 * frames)) << samples;

@@ -149,8 +149,8 @@ void writeDecoderUpsample(const fs::path& bundle) {
     flexibleInput(b, "har_source", DataType::float32, {1, 1, kFlexible}, {1, 1, 16});
     // n + 1 for n = 0 ... 300 T + 49: a one for each of 150 samples per column of x, 50 more,
     // summed along the row.
-    const auto column = b.op("slice_by_index", {{"x", x}, {"begin", b.integers("first_channel", {0, 0, 0})},
-                                                {"end", b.integers("first_channel_end", {1, 1, 0})},
+    const auto column = b.op("slice_by_index", {{"x", x}, {"begin", b.integers("column_begin", {0, 0, 0})},
+                                                {"end", b.integers("column_end", {1, 1, 0})},
                                                 {"end_mask", b.constant("column_end_mask", DataType::boolean, {3}, {0, 0, 1})}},
                              {"first_channel", DataType::float32, {1, 1, kFlexible}});
     const auto zeros = b.op("mul", {{"x", column}, {"y", b.real("zero", 0)}}, {"column_zeros", DataType::float32, {1, 1, kFlexible}});

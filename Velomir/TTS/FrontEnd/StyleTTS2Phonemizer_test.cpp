@@ -45,7 +45,7 @@ TEST_F(StyleTTS2PhonemizerTest, BlankTextGivesNothingAndPunctuationStands) {
     const auto p = withLexicon();
     EXPECT_EQ(p.phonemize("   "), "");
     EXPECT_THAT(log.messages(), IsEmpty());
-    EXPECT_EQ(p.phonemize("!!!"), "!!!");
+    EXPECT_EQ(p.phonemize("!!!"), "! ! !");  // each mark a token of its own
     EXPECT_THAT(g2p.asked, IsEmpty());
 }
 

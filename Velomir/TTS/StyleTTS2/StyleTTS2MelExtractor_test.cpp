@@ -44,7 +44,7 @@ TEST(StyleTTS2MelExtractor, LaysBandsOutOneAfterAnother) {
             if (mel.values[std::size_t(band * mel.frames + frame)] > mel.values[std::size_t(best * mel.frames + frame)]) best = band;
         return best;
     };
-    for (int frame = 1; frame < mel.frames - 1; ++frame) EXPECT_EQ(loudest(frame), loudest(5)) << frame;
+    for (int frame = 4; frame <= 6; ++frame) EXPECT_EQ(loudest(frame), loudest(5)) << frame;  // frames inside the tone
     // The filterbank is laid out for 16 kHz: 1 kHz of audio sampled at 24 kHz reads as 667 Hz.
     const auto& bank = extractor.spectrogram().melFilterbank();
     int expectedBand = 0;

@@ -79,10 +79,10 @@ void ensureBucketModels(int tokenBucket, const fs::path& repoDirectory) {
     if (missing == 0) return;
     const std::string size = std::to_string(tokenBucket);
     downloaderLogger().info("Fetching StyleTTS2 bucket T=" + size + " (" + std::to_string(missing) + " bundles)");
+    // The models root: one level up for each component of the repository's folder name.
     fs::path root = repoDirectory;
-    for (auto part = fs::path(folderName(Repo::styletts2)).begin(); part != fs::path(folderName(Repo::styletts2)).end();
-         ++part)
-        root = root.parent_path();
+    const fs::path folder = folderName(Repo::styletts2);
+    for (auto part = folder.begin(); part != folder.end(); ++part) root = root.parent_path();
     try {
         ModelHub::downloadRepo(Repo::styletts2, root, "t" + size, {}, repositoryDownload);
     } catch (const std::exception& error) {

@@ -13,6 +13,8 @@
 #include "Velomir/Diarization/Streaming/EmbeddingExtractor.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3Manager.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3ModelStore.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeStream.hpp"
 #include "Velomir/VAD/VadManager.hpp"
@@ -42,6 +44,8 @@ TEST(StoredDefaultsTest, LoggersUseTheirCategoryAndThePackageSubsystem) {
     const AsrManager asr;
     const DiarizerManager streamingDiarizer;
     const EmbeddingExtractor embeddingExtractor(nullptr);
+    const Supertonic3ModelStore supertonicStore(std::nullopt, coreml::MLComputeUnits::all, {});
+    const Supertonic3Manager supertonic(std::nullopt, coreml::MLComputeUnits::all, {});
     const Row rows[] = {
         {asr.logger(), "ASR"},
         {converter.logger(), "AudioConverter"},
@@ -56,6 +60,8 @@ TEST(StoredDefaultsTest, LoggersUseTheirCategoryAndThePackageSubsystem) {
         {streamingDiarizer.logger(), "Diarizer"},
         {streamingDiarizer.segmentationProcessor().logger(), "Segmentation"},
         {embeddingExtractor.logger(), "EmbeddingExtractor"},
+        {supertonicStore.logger(), "Supertonic3ModelStore"},
+        {supertonic.logger(), "Supertonic3Manager"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.logger.category(), row.category);
@@ -81,6 +87,7 @@ TEST(StoredDefaultsTest, EveryConverterTargets16kHzMonoFloatWithoutDebugOutput) 
 
 TEST(StoredDefaultsTest, FixedValues) {
     const AudioMelSpectrogram mel;
+    const auto supertonic = Supertonic3ModelStore(std::nullopt, coreml::MLComputeUnits::all, {}).config();
     const auto& melConfig = mel.configuration();
     const std::tuple<const char*, double, double> rows[] = {
         {"mel sampleRate", melConfig.sampleRate, 16000},
@@ -101,6 +108,10 @@ TEST(StoredDefaultsTest, FixedValues) {
         {"PLDA maxBatchSize", PLDATransform::maxBatchSize, 32},
         // The stream's own tests show the delay dropped from a new stream's output.
         {"LocalVqeStream leadingSamplesToDrop", double(LocalVqeStream::modelDelaySamples), 256},
+        {"Supertonic3ModelStore ae.sampleRate", supertonic.ae.sampleRate, 44100},
+        {"Supertonic3ModelStore ae.baseChunkSize", supertonic.ae.baseChunkSize, 512},
+        {"Supertonic3ModelStore ttl.chunkCompressFactor", supertonic.ttl.chunkCompressFactor, 6},
+        {"Supertonic3ModelStore ttl.latentDim", supertonic.ttl.latentDim, 24},
     };
     for (const auto& [field, actual, expected] : rows) EXPECT_EQ(actual, expected) << field;
     // Built on every platform we run on: no frame is left without a transform.
@@ -112,6 +123,8 @@ TEST(StoredDefaultsTest, OptionalFieldsStartAbsent) {
     const OfflineDiarizerManager diarizer(config);
     const AsrManager asr;
     const TdtDecoderState decoderState(2);
+    const Supertonic3ModelStore supertonicStore(std::nullopt, coreml::MLComputeUnits::all, {});
+    const Supertonic3Manager supertonic(std::nullopt, coreml::MLComputeUnits::all, {});
     const std::pair<const char*, bool> rows[] = {
         {"AsrManager.asrModels", asr.asrModels().has_value()},
         {"TdtDecoderState.lastToken", decoderState.lastToken.has_value()},
@@ -124,6 +137,9 @@ TEST(StoredDefaultsTest, OptionalFieldsStartAbsent) {
         {"Clustering.numSpeakers", config.clustering.numSpeakers.has_value()},
         {"Export.embeddingsPath", config.exportSettings.embeddingsPath.has_value()},
         {"OfflineDiarizerManager.models", diarizer.models().has_value()},
+        {"Supertonic3ModelStore.repoDirectory", supertonicStore.repoDirectory().has_value()},
+        {"Supertonic3Manager.store", supertonic.store() != nullptr},
+        {"Supertonic3Manager.synthesizer", supertonic.isInitialized()},
     };
     for (const auto& [field, present] : rows) EXPECT_FALSE(present) << field;
 }

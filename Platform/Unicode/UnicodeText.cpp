@@ -76,6 +76,16 @@ std::string normalizedNFKC(std::string_view text) {
     return toUTF8(normalized);
 }
 
+std::string normalizedNFKD(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+    requireSuccess(status, "NFKD normalizer");
+    icu::UnicodeString normalized = nfkd->normalize(fromUTF8(text), status);
+    requireSuccess(status, "NFKD normalization");
+    return toUTF8(normalized);
+}
+
 std::string foldingDiacritics(std::string_view text) {
     if (isASCII(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;

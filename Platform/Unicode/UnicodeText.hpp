@@ -18,6 +18,9 @@ std::string normalizedNFC(std::string_view text);
 // The text in Normalization Form KC: compatibility forms (full-width letters, ligatures,
 // superscripts) become their plain equivalents, then composed.
 std::string normalizedNFKC(std::string_view text);
+// The text in Normalization Form KD: compatibility forms replaced as NFKC does, then every
+// character decomposed ("é" gives "e" and U+0301) and the marks put in canonical order.
+std::string normalizedNFKD(std::string_view text);
 // The text without its diacritics: decomposed, nonspacing marks (Mn) removed, composed again
 // ("Café" gives "Cafe"); letters such as "ø" or "ß" that are not built from a mark stay.
 std::string foldingDiacritics(std::string_view text);

@@ -106,18 +106,21 @@ TEST(UnicodeTextTest, TextForATerminalHasNoControlCharacterOrMalformedByte) {
 
 TEST(UnicodeTextTest, CompatibilityFormsAndDiacriticFolding) {
     const struct {
-        std::string text, nfkc, folded;
+        std::string text, nfkc, nfkd, folded;
     } rows[] = {
-        {"\uFF28\uFF25\uFF2C\uFF2C\uFF2F", "HELLO", "\uFF28\uFF25\uFF2C\uFF2C\uFF2F"},  // full-width
-        {"\uFB01x\u00B2", "fix2", "\uFB01x\u00B2"},                 // ligature, superscript
-        {"Caf\u00E9", "Caf\u00E9", "Cafe"},                          // composed accent
-        {"Cafe\u0301", "Caf\u00E9", "Cafe"},                         // decomposed accent
-        {"\u00D8resund stra\u00DFe", "\u00D8resund stra\u00DFe", "\u00D8resund stra\u00DFe"},  // no mark in them
-        {"\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D\uC5B4"},  // Hangul composes back
-        {"plain", "plain", "plain"},
+        {"\uFF28\uFF25\uFF2C\uFF2C\uFF2F", "HELLO", "HELLO", "\uFF28\uFF25\uFF2C\uFF2C\uFF2F"},  // full-width
+        {"\uFB01x\u00B2", "fix2", "fix2", "\uFB01x\u00B2"},                 // ligature, superscript
+        {"Caf\u00E9", "Caf\u00E9", "Cafe\u0301", "Cafe"},                   // composed accent
+        {"Cafe\u0301", "Caf\u00E9", "Cafe\u0301", "Cafe"},                  // decomposed accent
+        {"\u1EC7", "\u1EC7", "e\u0323\u0302", "e"},                         // two marks, in canonical order
+        {"\u00D8resund stra\u00DFe", "\u00D8resund stra\u00DFe", "\u00D8resund stra\u00DFe",
+         "\u00D8resund stra\u00DFe"},  // no mark in them
+        {"\uD55C", "\uD55C", "\u1112\u1161\u11AB", "\uD55C"},  // Hangul: jamo apart, composed back
+        {"plain", "plain", "plain", "plain"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(normalizedNFKC(row.text), row.nfkc) << row.text;
+        EXPECT_EQ(normalizedNFKD(row.text), row.nfkd) << row.text;
         EXPECT_EQ(foldingDiacritics(row.text), row.folded) << row.text;
     }
 }

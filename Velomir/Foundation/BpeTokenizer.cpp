@@ -1,5 +1,7 @@
 #include "Velomir/Foundation/BpeTokenizer.hpp"
 
+#include "Velomir/Foundation/BpeMerge.hpp"
+
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 
@@ -128,30 +130,11 @@ std::vector<int> BpeTokenizer::encodeWord(std::string_view word, bool addPrefix)
     if (addPrefix) text.insert(0, wordStartMark);
     std::vector<std::string> symbols = unicode::characters(text);
 
-    while (symbols.size() >= 2) {
-        std::optional<std::size_t> best;
-        std::size_t bestAt = 0;
-        for (std::size_t i = 0; i + 1 < symbols.size(); ++i)
-            if (auto rank = ranks_.find(pairKey(symbols[i], symbols[i + 1])); rank != ranks_.end())
-                if (!best || rank->second < *best) {
-                    best = rank->second;
-                    bestAt = i;
-                }
-        if (!best) break;
-        const std::string left = symbols[bestAt], right = symbols[bestAt + 1];
-        std::vector<std::string> merged;
-        merged.reserve(symbols.size());
-        for (std::size_t i = 0; i < symbols.size();) {
-            if (i + 1 < symbols.size() && symbols[i] == left && symbols[i + 1] == right) {
-                merged.push_back(left + right);
-                i += 2;
-            } else {
-                merged.push_back(std::move(symbols[i]));
-                ++i;
-            }
-        }
-        symbols = std::move(merged);
-    }
+    mergeByRank(symbols, [this](std::string_view left, std::string_view right) -> std::optional<std::size_t> {
+        const auto rank = ranks_.find(pairKey(left, right));
+        if (rank == ranks_.end()) return std::nullopt;
+        return rank->second;
+    });
 
     std::vector<int> ids;
     ids.reserve(symbols.size());

@@ -11,9 +11,11 @@
 #include "tools/mlbundle/LuxTtsBundles.hpp"
 #include "tools/mlbundle/StyleTTS2Bundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
+#include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
+#include "tools/mlbundle/DorvexFormsBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/G2PBundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
@@ -25,6 +27,7 @@
 #include "tools/mlbundle/ScriptedRecordings.hpp"
 #include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/mlbundle/SortformerBundle.hpp"
+#include "tools/mlbundle/SupertonicBundles.hpp"
 #include "tools/mlbundle/TinyBundles.hpp"
 #include "tools/mlbundle/UnifiedBundles.hpp"
 
@@ -132,7 +135,8 @@ const std::vector<GeneratedSet>& generatedSets() {
          "without encoder_proj, B3 alone), projection-641 (encoder_proj 641 wide, B3 alone), no-encoded (B1 and an "
          "encoder without encoded), b1-, b2-, b3- and decoder-without-c-out, joint-without-logits, never-blank (B2), no-cache-time-out (B2, an "
          "encoder without cache_time_out); with the batched joint and the bare models: batched-without-projection (an "
-         "encoder without encoder_proj), speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative; never-blank with one "
+         "encoder without encoder_proj), speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative, "
+         "blank-above-tones (every model, the blank scored above a tone and below a tone with a term's bonus); never-blank with one "
          "drain step model more: drain-b1-, drain-b2-, drain-b3-without-c-out, drain-joint-without-logits",
          false, {Repo::nemotronMultilingual},
          [](const fs::path& hub) {
@@ -141,6 +145,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          }},
         {"pocket", "the natural voice's english pack (a 440 Hz tone for any text)", true, {Repo::pocketTts},
          [](const fs::path& hub) { writePocketBundles(repositoryFolder(hub, Repo::pocketTts)); }},
+        {"chatterbox",
+         "the multilingual Chatterbox set at its fixed shapes (two speech tokens per text token, then the stop "
+         "token; a constant level from the vocoder)",
+         false, {Repo::chatterbox},
+         [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
         {"luxtts",
          "the LuxTTS voice-prompted synthesizer (gpu/ and ane/ text encoder and flow-matching decoder, both vocoders, "
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",
@@ -269,6 +278,34 @@ const std::vector<GeneratedSet>& generatedSets() {
          false, {Repo::lseendDihard3}, [](const fs::path& hub) {
              writeLSEENDBundle(repositoryFolder(hub, Repo::lseendDihard3) / "optimized/dih3/100ms/ls_eend_dih3_100ms.mlmodelc");
          }},
+        {"dorvex-forms",
+         "the text option chooser's model; an option's logit is the number of its bytes equal to the context's at "
+         "the same place",
+         false, {Repo::dorvexForms},
+         [](const fs::path& hub) {
+             writeDorvexFormsBundle(repositoryFolder(hub, Repo::dorvexForms) /
+                                    std::string(velomir::ModelNames::DorvexForms::modelFile));
+         }},
+        {"dorvex-forms-variants",
+         "the dorvex-forms set and the model as variants/NAME: dorvex_forms.mlpackage (a package), four-inputs.mlmodelc, "
+         "option-ids-95.mlmodelc (option_ids [1, 32, 95]), leaked-mass.mlmodelc (0.001 on the last slot), "
+         "nan-logit.mlmodelc (a NaN logit on the last slot)",
+         false, {Repo::dorvexForms},
+         [](const fs::path& hub) {
+             writeDorvexFormsBundle(repositoryFolder(hub, Repo::dorvexForms) /
+                                    std::string(velomir::ModelNames::DorvexForms::modelFile));
+             const auto folder = repositoryFolder(hub, Repo::dorvexForms) / "variants";
+             writeDorvexFormsBundle(folder / "dorvex_forms.mlpackage", {.packaged = true});
+             writeDorvexFormsBundle(folder / "four-inputs.mlmodelc", {.extraInput = true});
+             writeDorvexFormsBundle(folder / "option-ids-95.mlmodelc", {.optionBytes = 95});
+             writeDorvexFormsBundle(folder / "leaked-mass.mlmodelc", {.leakedMass = 0.001});
+             writeDorvexFormsBundle(folder / "nan-logit.mlmodelc", {.nanLogit = true});
+         }},
+        {"supertonic",
+         "the Supertonic-3 synthesizer (text encoder, duration predictor, fp16 and int8 dynamic and int4 bucketed vector "
+         "estimators, vocoder; the ten voice styles): 0.1 s a token, a 220 Hz tone at the voice's level",
+         false, {Repo::supertonic3},
+         [](const fs::path& hub) { writeSupertonicBundles(repositoryFolder(hub, Repo::supertonic3)); }},
     };
     return sets;
 }

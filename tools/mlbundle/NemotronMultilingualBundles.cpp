@@ -14,7 +14,7 @@ constexpr std::int64_t kMelBands = 128, kMelFrames = 121, kCarried = 9, kFrames 
 constexpr std::int64_t kEncoderWidth = 16, kProjected = 640, kLayers = 2, kBatch = 4;
 constexpr std::int64_t kVocabulary = 12, kLogits = kVocabulary + 1;
 const Shape kChannelCache{1, 2, 8, 16}, kTimeCache{1, 2, 16, 4};
-constexpr double kBlankLogit = -4, kNeverBlankLogit = -1000, kRepeatPenalty = 100;
+constexpr double kRepeatPenalty = 100;
 
 class Writer {
 public:
@@ -38,7 +38,7 @@ public:
             b.write(folder_ / (stem + ".mlmodelc"));
     }
 
-    double blankLogit() const { return layout_.neverBlank ? kNeverBlankLogit : kBlankLogit; }
+    double blankLogit() const { return layout_.blankLogit; }
     const NemotronMultilingualBundles& layout() const { return layout_; }
 
 private:
@@ -261,7 +261,7 @@ void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder) 
         auto kept = speculative;
         kept.insert(stem);
         return NemotronMultilingualBundles{
-            .neverBlank = true, .droppedModels = only(kept), .droppedOutputs = {{stem, {output}}}};
+            .blankLogit = kNemotronMultilingualNeverBlank, .droppedModels = only(kept), .droppedOutputs = {{stem, {output}}}};
     };
     const std::pair<const char*, NemotronMultilingualBundles> faults[] = {
         {"b3-without-projection",
@@ -276,13 +276,14 @@ void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder) 
         {"decoder-without-c-out",
          {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"decoder", {"c_out"}}}}},
         {"joint-without-logits", {.droppedModels = only({"decoder", "joint"}), .droppedOutputs = {{"joint", {"logits"}}}}},
-        {"never-blank", {.neverBlank = true, .droppedModels = only({"decoder_joint_argmax"})}},
+        {"never-blank", {.blankLogit = kNemotronMultilingualNeverBlank, .droppedModels = only({"decoder_joint_argmax"})}},
         {"batched-without-projection",
          {.droppedModels = only(speculative), .droppedOutputs = {{"encoder", {"encoder_proj"}}}}},
         {"speculative-decoder-without-c-out", {.droppedModels = only(speculative), .droppedOutputs = {{"decoder", {"c_out"}}}}},
         {"batched-without-logits",
          {.droppedModels = only(speculative), .droppedOutputs = {{"joint_noencproj_batched", {"logits"}}}}},
-        {"never-blank-speculative", {.neverBlank = true, .droppedModels = only(speculative)}},
+        {"blank-above-tones", {.blankLogit = 3}},
+        {"never-blank-speculative", {.blankLogit = kNemotronMultilingualNeverBlank, .droppedModels = only(speculative)}},
         {"drain-b1-without-c-out", drainFault("decoder_joint", "c_out")},
         {"drain-b2-without-c-out", drainFault("decoder_joint_argmax", "c_out")},
         {"drain-b3-without-c-out", drainFault("decoder_joint_noencproj", "c_out")},

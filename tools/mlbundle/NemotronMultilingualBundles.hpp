@@ -19,7 +19,8 @@
 //       "c_out" = c_in + it (the scripted transducer of ScriptedTransducer.hpp).
 //   joint  "encoder" [1, 16, 1], "decoder" [1, 640, 1] -> "logits" [1, 1, 1, 13]: slot s scores
 //       its loudness less 100 when it was just fed (so a tone held over frames, or a frame decoded
-//       again after its token, gives the blank), the blank −4 (−1000 with neverBlank).
+//       again after its token, gives the blank), the blank `blankLogit` (−4; −1000 answers a symbol on
+//       every frame; +3 only a tone whose token a term's bonus lifts, 1.3 + 4.5 > 3 > 1.3).
 //   decoder_joint, decoder_joint_argmax  both in one call ("token", "token_length", "h_in",
 //       "c_in", "encoder" -> "logits" or "token_id" [1, 1, 1] int32, "h_out", "c_out").
 //   decoder_joint_noencproj  the same with "encoder_proj" [1, 1, 640] for "encoder".
@@ -40,7 +41,7 @@ struct NemotronMultilingualBundles {
     std::string opset = "ios17";  // the stateful encoder is always ios18
     bool statefulEncoder = false;
     bool packages = false;    // every model as "<name>.mlpackage" instead of "<name>.mlmodelc"
-    bool neverBlank = false;  // the joints' blank scores −1000
+    double blankLogit = -4;   // the joints' blank score (see above)
     std::set<std::string> droppedModels = {};                     // stems not written
     std::map<std::string, std::set<std::string>> droppedOutputs = {};  // stem -> outputs not written
     std::int64_t encoderProjWidth = 640;  // the encoder's "encoder_proj" channels (the fused B3 takes 640)
@@ -51,6 +52,7 @@ const std::vector<std::string>& nemotronMultilingualModelStems();
 // "▁Hello", "▁world", "▁again", ".", "▁t", "▁to", "rv", "ik", "<en>", "<zh>", "<fr>", "▁你好".
 const std::vector<std::string>& nemotronMultilingualPieces();
 inline constexpr std::int64_t kNemotronMultilingualBlank = 12;
+inline constexpr double kNemotronMultilingualNeverBlank = -1000;  // a blank score no frame chooses
 
 // Writes metadata.json, tokenizer.json and the models into `folder`.
 void writeNemotronMultilingualBundles(const std::filesystem::path& folder, const NemotronMultilingualBundles& layout = {});
@@ -58,7 +60,8 @@ void writeNemotronMultilingualBundles(const std::filesystem::path& folder, const
 // Folders of one fault each below `folder`, by name: b3-without-projection, projection-641,
 // no-encoded, b1-without-c-out, b2-without-c-out, b3-without-c-out, decoder-without-c-out,
 // joint-without-logits, never-blank, no-cache-time-out, batched-without-projection,
-// speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative, drain-b1-, drain-b2-,
+// speculative-decoder-without-c-out, batched-without-logits, never-blank-speculative, blank-above-tones
+// (a full folder whose blank scores +3), drain-b1-, drain-b2-,
 // drain-b3-without-c-out and drain-joint-without-logits (see the set's description in
 // GeneratedSets.cpp).
 void writeNemotronMultilingualFaultFolders(const std::filesystem::path& folder);

@@ -45,6 +45,7 @@ CommandGroup nemotron3VariantGroup(), nemotron3Group(), nemotron3SegmentsGroup()
 CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup();
 CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
 CommandGroup enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup();
+CommandGroup chooseGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -65,6 +66,7 @@ const std::vector<CommandGroup>& commandGroups() {
         sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cacheRootGroup(),
         luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
         enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup(),
+        chooseGroup(),
     };
     return groups;
 }

@@ -12,6 +12,8 @@
 namespace velomirdev {
 
 SayEngine pocketSayEngine();
+SayEngine supertonicSayEngine();
+SayEngine chatterboxSayEngine();
 SayEngine luxTtsSayEngine();
 SayEngine styleTTS2SayEngine();
 
@@ -19,7 +21,8 @@ namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
-    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), styleTTS2SayEngine()};
+    static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
+                                                chatterboxSayEngine(), styleTTS2SayEngine()};
     return engines;
 }
 

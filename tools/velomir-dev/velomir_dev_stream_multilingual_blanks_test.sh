@@ -1,9 +1,10 @@
 #!/bin/sh
 # velomir-dev's ml-nemotron stream over blanks: the speculative batched joint (K = 4) gives the
 # text and timings of the step loop, with its window counters, its switch and its hit-frame
-# drain, and fails with the message of the model output it misses; the blank-span rescue decodes
-# a word the live stream missed (the generated models decode a repeat of the last token as blank)
-# a second time and splices it in, under its two switches.
+# drain, lets a term's bias turn a blank frame into a hit, and fails with the message of the model
+# output it misses; the blank-span rescue decodes a word the live stream missed (the generated
+# models decode a repeat of the last token as blank) a second time and splices it in, under its
+# two switches.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -80,6 +81,24 @@ printed "summary tokens 420 chunks 3"
 printed "windows 42 all-blank 0 hit 42"
 [ "$(grep -c '^token 0.00 0.08 ' "$scratch/out")" = 10 ] || fail "frame 0 did not give 10 tokens: $(cat "$scratch/out")"
 [ "$(grep -c '^token 3.28 3.36 ' "$scratch/out")" = 10 ] || fail "the last frame did not give 10 tokens"
+# A bias that turns a blank frame into a hit: over a blank of +3 a tone alone (+1.3) decodes
+# blank, with a term's bonus of 4.5 it wins; the flip is logged and the term's tokens are the text.
+printf '%s' '{"terms": [{"text": "Torvik"}]}' > "$scratch/torvik.json"
+recording torvik.wav 5@2,6@3,7@4
+velomir 0 ml-nemotron stream "$faults/blank-above-tones" "$scratch/torvik.wav"
+printed 'final ""'
+printed "windows 20 all-blank 20 hit 0"  # the rescue's second pass of the blank span included
+printed "rescue blank-spans 1 recovered 0"
+VELOMIR_BIAS_LOG=1 velomir 0 ml-nemotron stream "$faults/blank-above-tones" "$scratch/torvik.wav" \
+  --terms "$scratch/torvik.json"
+grep -q "^bias-flip: '<blank>'(3\.0) -> '▁to'(" "$scratch/err" || fail "no flip of the blank: $(cat "$scratch/err")"
+printed 'final "torvik"'
+printed 'token 0.16 0.24 "▁to"'
+printed 'token 0.32 0.40 "ik"'
+printed "windows 14 all-blank 11 hit 3"
+velomir 0 ml-nemotron stream "$faults/blank-above-tones" "$scratch/torvik.wav" --terms "$scratch/torvik.json"
+silent "bias-flip"
+
 # Missing outputs of the speculative models and of each drain step.
 for fault in "speculative-decoder-without-c-out:Speculative decoder failed" \
   "batched-without-logits:Speculative joint_noencproj_batched failed" \

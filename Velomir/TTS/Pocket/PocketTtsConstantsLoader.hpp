@@ -3,6 +3,7 @@
 // a voice as a key/value cache snapshot of the flow LM). Plain functions over files; every
 // damaged file fails with a LoadError that says what is wrong, and nothing is read outside a
 // tensor or the file.
+#include "Velomir/Foundation/SafetensorsHeader.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsBundle.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsVoiceData.hpp"
 
@@ -19,13 +20,7 @@
 namespace velomir::PocketTtsConstantsLoader {
 
 // One entry of a safetensors header.
-struct SafetensorsTensor {
-    std::string dtype;  // as written ("F32", "I64", ...)
-    std::vector<std::int64_t> shape;
-    std::int64_t byteOffset = 0;  // of the tensor's first byte, from the start of the file
-    std::int64_t byteCount = 0;
-    bool operator==(const SafetensorsTensor&) const = default;
-};
+using SafetensorsTensor = velomir::SafetensorsTensor;
 
 class LoadError : public std::runtime_error {
 public:
@@ -66,7 +61,8 @@ PocketTtsVoiceData loadVoice(const std::string& voiceName, const std::filesystem
 // bos_before_voice.bin of a constants folder; nothing (and a debug line) when the pack has none.
 std::optional<std::vector<float>> loadBosBeforeVoice(const std::filesystem::path& constantsFolder);
 
-// The tensors of a safetensors file by name; `name` begins every message.
+// The tensors of a safetensors file by name (the package's reader, in the pack's words); `name`
+// begins every message.
 std::map<std::string, SafetensorsTensor> parseSafetensors(std::span<const std::uint8_t> bytes,
                                                           const std::string& name);
 

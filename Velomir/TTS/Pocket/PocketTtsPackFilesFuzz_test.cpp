@@ -1,13 +1,18 @@
 // Tokenizer model files and voice files as the trainer and the safetensors library write them,
-// mutated, through the pack's two readers. Their refusals are ParseError and LoadError; anything
-// else escaping (an out-of-range read, a runaway allocation) fails the run, and so does a result
-// that breaks its own invariants.
+// mutated, through the pack's two readers and the Chatterbox tables reader over the same
+// safetensors reader. Their refusals are ParseError, LoadError, ChatterboxError and the JSON
+// parser's error; anything else escaping (an out-of-range read, a runaway allocation) fails the
+// run, and so does a result that breaks its own invariants.
+#include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxSafetensorsFile.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 #include "tools/fuzz/Fuzz.hpp"
+#include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/Safetensors.hpp"
 #include "tools/mlbundle/SentencePieceModel.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace velomir {
 namespace {
@@ -37,6 +42,26 @@ void readAsVoice(const std::string& input) {
     }
 }
 
+void readAsChatterboxTables(const std::string& input) {
+    try {
+        const ChatterboxSafetensorsFile file(std::vector<std::uint8_t>(input.begin(), input.end()), "fuzz.safetensors");
+        for (const auto& [name, tensor] : file.entries()) {
+            try {
+                const auto table = file.table(name);
+                if (table.values.size() != static_cast<std::size_t>(table.rows * table.cols))
+                    throw std::logic_error("a table of another size than its rows and columns");
+            } catch (const ChatterboxError&) {
+            }
+            try {
+                file.int32s(name);
+            } catch (const ChatterboxError&) {
+            }
+        }
+    } catch (const ChatterboxError&) {
+    } catch (const nlohmann::json::exception&) {
+    }
+}
+
 TEST(PocketTtsPackFilesFuzz, TokenizerModelsAndVoiceFilesAreReadWithoutEscapes) {
     auto pieces = mlbundle::specialPieces();
     const auto bytes = mlbundle::bytePieces();
@@ -47,6 +72,8 @@ TEST(PocketTtsPackFilesFuzz, TokenizerModelsAndVoiceFilesAreReadWithoutEscapes) 
         mlbundle::sentencePieceModel({{"\u2581a", -1}, {"a", -2}}),
         mlbundle::pocketVoiceFile({3, 2}, 1),
         mlbundle::pocketVoiceFile({1}, 2),
+        mlbundle::chatterboxVoiceFile({.conditioning = 2, .promptTokens = 2}),
+        mlbundle::safetensorsFile({{"speech_emb", "F16", {1, 3, 2}, std::string(12, '\x3c')}}),
     };
     auto options = fuzz::fromEnvironment(
         {.runs = 3000,
@@ -54,10 +81,11 @@ TEST(PocketTtsPackFilesFuzz, TokenizerModelsAndVoiceFilesAreReadWithoutEscapes) 
          .dictionary = {"\x0A", "\x12", "\x15", "\x08", "\xFF\xFF\xFF\xFF\x0F", "\u2581", "<0x41>", "\"F32\"",
                         "\"I64\"", "\"shape\"", "\"data_offsets\"", "\"dtype\"", "\"__metadata__\"",
                         "transformer.layers.", ".self_attn/cache", ".self_attn/offset", "9223372036854775807",
-                        "-1", "[2, 1, 99999999, 16, 64]"}});
+                        "-1", "[2, 1, 99999999, 16, 64]", "\"F16\"", "\"I32\"", "\"BF16\"", "[4294967296, 4294967296]"}});
     EXPECT_NO_THROW(fuzz::run(seeds, [](const std::string& input) {
         readAsTokenizer(input);
         readAsVoice(input);
+        readAsChatterboxTables(input);
     }, options));
 }
 

@@ -4,62 +4,13 @@
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
 
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace velomir::PocketTtsConstantsLoader {
 
 namespace {
 
-using Json = nlohmann::json;
 constexpr std::int64_t intMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t headerLengthBytes = 8;
-
-// A JSON number that is a whole value within the signed 64-bit range.
-std::optional<std::int64_t> integerValue(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(intMax)) return std::nullopt;
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // 2^63 is the first double past the range.
-        if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0) || number != static_cast<double>(static_cast<std::int64_t>(number)))
-            return std::nullopt;
-        return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
-}
-
-SafetensorsTensor tensorEntry(const std::string& key, const Json& value, const std::string& prefix,
-                              std::int64_t dataStart, std::int64_t byteCount) {
-    const auto dtype = value.find("dtype");
-    const auto shape = value.find("shape");
-    const auto offsets = value.find("data_offsets");
-    if (value.empty() || dtype == value.end() || !dtype->is_string() || shape == value.end() ||
-        !shape->is_array() || offsets == value.end() || !offsets->is_array() || offsets->size() != 2)
-        throw LoadError::malformed(prefix + "malformed entry '" + key + "'");
-    SafetensorsTensor tensor{dtype->get<std::string>(), {}, 0, 0};
-    for (const auto& dimension : *shape) {
-        const auto number = integerValue(dimension);
-        if (!number) throw LoadError::malformed(prefix + "bad shape for '" + key + "'");
-        tensor.shape.push_back(*number);
-    }
-    const auto begin = integerValue((*offsets)[0]);
-    const auto end = integerValue((*offsets)[1]);
-    // A negative begin would reach before the data area.
-    if (!begin || !end || *begin < 0) throw LoadError::malformed(prefix + "bad offsets for '" + key + "'");
-    if (*end < *begin) throw LoadError::invalidSize(prefix + "negative span for '" + key + "'", *begin, *end);
-    std::int64_t tensorEnd = 0;
-    // An end past the integer range is reported at the range's end.
-    if (__builtin_add_overflow(dataStart, *end, &tensorEnd)) tensorEnd = intMax;
-    if (tensorEnd > byteCount)
-        throw LoadError::invalidSize(prefix + "tensor '" + key + "' overflows file", byteCount, tensorEnd);
-    tensor.byteOffset = dataStart + *begin;
-    tensor.byteCount = *end - *begin;
-    return tensor;
-}
 
 // The layer index and whether the name is that layer's cache (else its offset), for the names
 // "transformer.layers.<i>.self_attn/cache" and ".../offset"; nothing for every other name.
@@ -90,31 +41,38 @@ std::span<const std::uint8_t> tensorBytes(std::span<const std::uint8_t> bytes, c
 std::map<std::string, SafetensorsTensor> parseSafetensors(std::span<const std::uint8_t> bytes,
                                                           const std::string& name) {
     const std::string prefix = name + ".safetensors: ";
-    const auto byteCount = static_cast<std::int64_t>(bytes.size());
-    if (byteCount < headerLengthBytes) throw LoadError::invalidSize(prefix + "too small", headerLengthBytes, byteCount);
-    std::uint64_t headerLength = 0;
-    for (int i = 7; i >= 0; --i) headerLength = (headerLength << 8) | bytes[static_cast<std::size_t>(i)];
-    if (headerLength > static_cast<std::uint64_t>(intMax))
-        throw LoadError::invalidSize(prefix + "header length " + std::to_string(headerLength) + " exceeds Int.max",
-                                     intMax, byteCount);
-    const auto length = static_cast<std::int64_t>(headerLength);
-    if (byteCount - headerLengthBytes < length)
-        throw LoadError::invalidSize(prefix + "header overflow", byteCount, length);
-
-    Json header;
+    using Kind = SafetensorsDefect::Kind;
     try {
-        header = Json::parse(bytes.begin() + headerLengthBytes, bytes.begin() + headerLengthBytes + length);
-    } catch (const Json::exception& error) {
-        throw LoadError::malformed(prefix + "header JSON parse failed: " + error.what());
+        return readSafetensorsHeader(bytes, NonObjectEntries::skip);
+    } catch (const SafetensorsDefect& defect) {
+        const std::string entry = "'" + defect.key() + "'";
+        switch (defect.kind()) {
+        case Kind::shortFile: throw LoadError::invalidSize(prefix + "too small", headerLengthBytes, defect.first());
+        case Kind::lengthOutOfRange:
+            throw LoadError::invalidSize(prefix + "header length " +
+                                             std::to_string(static_cast<std::uint64_t>(defect.second()) |
+                                                            (std::uint64_t{1} << 63)) +
+                                             " exceeds Int.max",
+                                         intMax, defect.first());
+        case Kind::headerPastEnd: throw LoadError::invalidSize(prefix + "header overflow", defect.first(), defect.second());
+        case Kind::headerNotJson:
+            try {
+                std::rethrow_exception(defect.parserError());
+            } catch (const std::exception& error) {
+                throw LoadError::malformed(prefix + "header JSON parse failed: " + error.what());
+            }
+        case Kind::headerNotObject: throw LoadError::malformed(prefix + "header is not a JSON object");
+        case Kind::entryNotObject:
+        case Kind::entryFields: throw LoadError::malformed(prefix + "malformed entry " + entry);
+        case Kind::badShape: throw LoadError::malformed(prefix + "bad shape for " + entry);
+        case Kind::badOffsets: throw LoadError::malformed(prefix + "bad offsets for " + entry);
+        case Kind::negativeSpan:
+            throw LoadError::invalidSize(prefix + "negative span for " + entry, defect.first(), defect.second());
+        case Kind::tensorPastEnd:
+            throw LoadError::invalidSize(prefix + "tensor " + entry + " overflows file", defect.first(), defect.second());
+        }
+        throw;
     }
-    if (!header.is_object()) throw LoadError::malformed(prefix + "header is not a JSON object");
-    std::map<std::string, SafetensorsTensor> tensors;
-    const std::int64_t dataStart = headerLengthBytes + length;
-    for (const auto& [key, value] : header.items()) {
-        if (key == "__metadata__" || !value.is_object()) continue;
-        tensors[key] = tensorEntry(key, value, prefix, dataStart, byteCount);
-    }
-    return tensors;
 }
 
 PocketTtsVoiceCacheSnapshot voiceCacheSnapshot(std::span<const std::uint8_t> bytes, const std::string& name) {

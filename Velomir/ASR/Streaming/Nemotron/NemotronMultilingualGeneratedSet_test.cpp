@@ -31,7 +31,8 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "nemotron-ml-set-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
         mlbundle::writeNemotronMultilingualBundles(folder_ / "plain");
-        mlbundle::writeNemotronMultilingualBundles(folder_ / "never-blank", {.neverBlank = true});
+        mlbundle::writeNemotronMultilingualBundles(folder_ / "never-blank",
+                                                   {.blankLogit = mlbundle::kNemotronMultilingualNeverBlank});
     }
     static void TearDownTestSuite() {
         std::error_code ignored;

@@ -1,0 +1,149 @@
+#include "Velomir/Foundation/SafetensorsHeader.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace velomir {
+
+namespace {
+
+using Json = nlohmann::json;
+using Kind = SafetensorsDefect::Kind;
+constexpr std::int64_t intMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t lengthFieldBytes = 8;
+
+// A JSON number that is a whole value within the signed 64-bit range.
+std::optional<std::int64_t> integerValue(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(intMax)) return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // 2^63 is the first double past the range.
+        if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0) ||
+            number != static_cast<double>(static_cast<std::int64_t>(number)))
+            return std::nullopt;
+        return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
+}
+
+std::uint64_t lengthField(std::span<const std::uint8_t> bytes) {
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) length = (length << 8) | bytes[static_cast<std::size_t>(i)];
+    return length;
+}
+
+SafetensorsTensor tensorEntry(const std::string& key, const Json& value, std::int64_t dataStart,
+                              std::int64_t byteCount) {
+    const auto dtype = value.find("dtype");
+    const auto shape = value.find("shape");
+    const auto offsets = value.find("data_offsets");
+    if (value.empty() || dtype == value.end() || !dtype->is_string() || shape == value.end() || !shape->is_array() ||
+        offsets == value.end() || !offsets->is_array() || offsets->size() != 2)
+        throw SafetensorsDefect(Kind::entryFields, key);
+    SafetensorsTensor tensor{dtype->get<std::string>(), {}, 0, 0};
+    for (const auto& dimension : *shape) {
+        const auto number = integerValue(dimension);
+        if (!number || *number < 0) throw SafetensorsDefect(Kind::badShape, key);
+        tensor.shape.push_back(*number);
+    }
+    const auto begin = integerValue((*offsets)[0]);
+    const auto end = integerValue((*offsets)[1]);
+    // A negative begin would reach before the data section.
+    if (!begin || !end || *begin < 0) throw SafetensorsDefect(Kind::badOffsets, key);
+    if (*end < *begin) throw SafetensorsDefect(Kind::negativeSpan, key, *begin, *end);
+    std::int64_t tensorEnd = 0;
+    // An end past the integer range is reported at the range's end.
+    if (__builtin_add_overflow(dataStart, *end, &tensorEnd)) tensorEnd = intMax;
+    if (tensorEnd > byteCount) throw SafetensorsDefect(Kind::tensorPastEnd, key, byteCount, tensorEnd);
+    tensor.byteOffset = dataStart + *begin;
+    tensor.byteCount = *end - *begin;
+    return tensor;
+}
+
+std::string describe(Kind kind, const std::string& key) {
+    switch (kind) {
+        case Kind::shortFile:
+            return "safetensors file shorter than its header length";
+        case Kind::lengthOutOfRange:
+            return "safetensors header length out of range";
+        case Kind::headerPastEnd:
+            return "safetensors header runs past the file";
+        case Kind::headerNotJson:
+            return "safetensors header is not JSON";
+        case Kind::headerNotObject:
+            return "safetensors header is not a JSON object";
+        case Kind::entryNotObject:
+            return "safetensors entry '" + key + "' is not an object";
+        case Kind::entryFields:
+            return "malformed safetensors entry '" + key + "'";
+        case Kind::badShape:
+            return "bad shape for safetensors entry '" + key + "'";
+        case Kind::badOffsets:
+            return "bad offsets for safetensors entry '" + key + "'";
+        case Kind::negativeSpan:
+            return "negative span for safetensors entry '" + key + "'";
+        case Kind::tensorPastEnd:
+            return "safetensors tensor '" + key + "' runs past the file";
+    }
+    return "safetensors defect";
+}
+
+}  // namespace
+
+SafetensorsDefect::SafetensorsDefect(Kind kind, std::string key, std::int64_t first, std::int64_t second,
+                                     std::exception_ptr parserError)
+    : kind_(kind),
+      key_(std::move(key)),
+      first_(first),
+      second_(second),
+      parserError_(std::move(parserError)),
+      description_(describe(kind_, key_)) {}
+
+std::map<std::string, SafetensorsTensor> readSafetensorsHeader(std::span<const std::uint8_t> bytes,
+                                                               NonObjectEntries nonObjectEntries) {
+    const auto byteCount = static_cast<std::int64_t>(bytes.size());
+    if (byteCount < lengthFieldBytes) throw SafetensorsDefect(Kind::shortFile, {}, byteCount);
+    const std::uint64_t field = lengthField(bytes);
+    if (field > static_cast<std::uint64_t>(intMax))
+        throw SafetensorsDefect(Kind::lengthOutOfRange, {}, byteCount, static_cast<std::int64_t>(field & intMax));
+    const auto length = static_cast<std::int64_t>(field);
+    if (byteCount - lengthFieldBytes < length) throw SafetensorsDefect(Kind::headerPastEnd, {}, byteCount, length);
+
+    Json header;
+    try {
+        header = Json::parse(bytes.begin() + lengthFieldBytes, bytes.begin() + lengthFieldBytes + length);
+    } catch (const Json::exception&) {
+        throw SafetensorsDefect(Kind::headerNotJson, {}, 0, 0, std::current_exception());
+    }
+    if (!header.is_object()) throw SafetensorsDefect(Kind::headerNotObject);
+    std::map<std::string, SafetensorsTensor> tensors;
+    const std::int64_t dataStart = lengthFieldBytes + length;
+    for (const auto& [key, value] : header.items()) {
+        if (key == "__metadata__") continue;
+        if (!value.is_object()) {
+            if (nonObjectEntries == NonObjectEntries::skip) continue;
+            throw SafetensorsDefect(Kind::entryNotObject, key);
+        }
+        tensors[key] = tensorEntry(key, value, dataStart, byteCount);
+    }
+    return tensors;
+}
+
+std::int64_t safetensorsDataStart(std::span<const std::uint8_t> bytes) {
+    return lengthFieldBytes + static_cast<std::int64_t>(lengthField(bytes));
+}
+
+std::optional<std::int64_t> elementCount(std::span<const std::int64_t> shape) {
+    std::int64_t count = 1;
+    for (const std::int64_t dimension : shape)
+        if (__builtin_mul_overflow(count, dimension, &count)) return std::nullopt;
+    return count;
+}
+
+}  // namespace velomir

@@ -1,0 +1,50 @@
+#pragma once
+// The typed views of the Chatterbox tables and voice files: the multilingual text and speech
+// embedding tables, Nano's two tables and the built-in voice's conditioning, each read from its
+// safetensors file (see ChatterboxSafetensorsFile) and checked against the sizes the engine
+// indexes with. Failures are ChatterboxError::malformedAsset.
+#include "Velomir/TTS/Chatterbox/ChatterboxSafetensorsFile.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace velomir {
+
+struct ChatterboxTables {
+    using Table = ChatterboxTable;
+
+    // Nano's tables file: "text_emb", "speech_emb".
+    struct Nano {
+        Table textEmb;
+        Table speechEmb;
+        explicit Nano(const std::filesystem::path& url);
+    };
+
+    // A voice file: "t3_cond_emb", "prompt_feat", "prompt_token" (I32), "embedding".
+    struct Voice {
+        Table condEmb;
+        std::vector<std::int32_t> promptTokens;
+        Table promptFeat;              // 80 values per mel frame, two frames per prompt token
+        std::vector<float> embedding;  // the 192-value speaker embedding
+        explicit Voice(const std::filesystem::path& url);
+        Voice() = default;
+    };
+
+    Table textEmb;
+    Table speechEmb;
+    Table textPos;
+    Table speechPos;
+
+    // The multilingual tables file: "text_emb", "speech_emb", "text_pos_emb", "speech_pos_emb".
+    explicit ChatterboxTables(const std::filesystem::path& url);
+    ChatterboxTables() = default;
+
+    // 1024 columns everywhere, at least 2454 text, 8194 speech, 256 text-position and 1024
+    // speech-position rows ("tables dimensions mismatch"); a voice of 1024 conditioning columns,
+    // at most 1000 prompt frames of 80, two per prompt token, and 192 embedding values ("voice
+    // dimensions mismatch"). The tables are checked first.
+    void validate(const Voice& voice) const;
+};
+
+}  // namespace velomir

@@ -1,0 +1,255 @@
+#include "Velomir/TTS/Chatterbox/ChatterboxTokenizer.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
+#include "Platform/NaturalLanguage/Regex.hpp"
+#include "Platform/Unicode/TextScanning.hpp"
+#include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/BpeMerge.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+namespace velomir {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> punctuationReplacements{{
+    {"...", ", "},
+    {"\u2026", ", "},
+    {":", ","},
+    {" - ", ", "},
+    {";", ", "},
+    {"\u2014", "-"},
+    {"\u2013", "-"},
+    {" ,", ","},
+    {"\u201C", "\""},
+    {"\u201D", "\""},
+    {"\u2018", "'"},
+    {"\u2019", "'"},
+}};
+
+constexpr std::array<std::string_view, 10> sentenceEnders{".",      "!",      "?",      "-",      ",",
+                                                          "\u3001", "\uFF0C", "\u3002", "\uFF1F", "\uFF01"};
+
+std::string replacingAll(std::string text, std::string_view find, std::string_view replacement) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(find, from)) != std::string::npos; from = at + find.size()) {
+        out.append(text, from, at - from);
+        out += replacement;
+    }
+    if (from == 0) return text;
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+bool isWhitespaceCharacter(const std::string& character) {
+    const auto scalars = unicode::codePoints(character);
+    return !scalars.empty() && unicode::isWhitespace(scalars.front());
+}
+
+// A JSON integer (not a number with a fraction or an exponent) within int's range.
+std::optional<int> integerValue(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+        return static_cast<int>(number);
+    }
+    if (!value.is_number_integer()) return std::nullopt;
+    const auto number = value.get<std::int64_t>();
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(number);
+}
+
+std::string rangeText(std::int64_t size) { return "outside 0..<" + std::to_string(size); }
+
+// The grapheme clusters of `text` with their bytes as written (not normalized).
+std::vector<std::string_view> clustersOf(std::string_view text) {
+    const auto boundaries = unicode::clusterBoundaries(text);
+    std::vector<std::string_view> clusters;
+    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i)
+        clusters.push_back(text.substr(boundaries[i], boundaries[i + 1] - boundaries[i]));
+    return clusters;
+}
+
+}  // namespace
+
+std::string ChatterboxTokenizer::normalizePunctuation(std::string_view input) {
+    if (input.empty()) return "You need to add some text for me to talk.";
+    std::vector<std::string> characters;
+    for (const auto cluster : clustersOf(input)) characters.emplace_back(cluster);
+    if (!characters.empty()) {
+        const auto first = unicode::codePoints(characters.front());
+        const std::string upper = unicode::uppercased(characters.front());
+        if (!first.empty() && unicode::isLetter(first.front()) && upper != characters.front() &&
+            unicode::lowercased(characters.front()) == characters.front())
+            characters.front() = upper;
+    }
+    std::string text;
+    bool pendingBlank = false;
+    for (const auto& character : characters) {
+        if (isWhitespaceCharacter(character)) {
+            pendingBlank = !text.empty();
+            continue;
+        }
+        if (pendingBlank) text += ' ';
+        pendingBlank = false;
+        text += character;
+    }
+    for (const auto& [find, replacement] : punctuationReplacements)
+        text = replacingAll(std::move(text), find, replacement);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.empty()) return ".";
+    const auto last = clustersOf(text).back();
+    const bool ended = std::any_of(sentenceEnders.begin(), sentenceEnders.end(),
+                                   [&](std::string_view ender) { return unicode::canonicallyEqual(last, ender); });
+    if (!ended) text += '.';
+    return text;
+}
+
+ChatterboxTokenizer::ChatterboxTokenizer(const std::filesystem::path& url) { read(foundation::readFileText(url)); }
+
+ChatterboxTokenizer ChatterboxTokenizer::fromJSON(std::string_view json) {
+    ChatterboxTokenizer tokenizer;
+    tokenizer.read(json);
+    return tokenizer;
+}
+
+void ChatterboxTokenizer::read(std::string_view text) {
+    const Json root = Json::parse(text);
+    const auto missing = [] { return ChatterboxError::malformedAsset("tokenizer json missing model.vocab"); };
+    if (!root.is_object() || root.empty()) throw missing();
+    const auto model = root.find("model");
+    if (model == root.end() || !model->is_object() || model->empty()) throw missing();
+    const auto vocab = model->find("vocab");
+    if (vocab == model->end() || !vocab->is_object()) throw missing();
+    for (const auto& [token, value] : vocab->items()) {
+        const auto id = integerValue(value);
+        if (!id)
+            throw ChatterboxError::malformedAsset("tokenizer json: non-integer id for vocab entry '" + token + "'");
+        vocab_[token] = *id;
+    }
+    if (const auto merges = model->find("merges"); merges != model->end() && merges->is_array()) {
+        for (std::size_t rank = 0; rank < merges->size(); ++rank) {
+            const Json& merge = (*merges)[rank];
+            if (merge.is_string()) {
+                mergeRank_[merge.get<std::string>()] = rank;
+            } else if (merge.is_array() && merge.size() == 2 && merge[0].is_string() && merge[1].is_string()) {
+                mergeRank_[merge[0].get<std::string>() + " " + merge[1].get<std::string>()] = rank;
+            }
+        }
+    }
+    if (const auto added = root.find("added_tokens"); added != root.end() && added->is_array()) {
+        const bool allObjects =
+            std::all_of(added->begin(), added->end(), [](const Json& entry) { return entry.is_object(); });
+        if (allObjects)
+            for (const auto& entry : *added) {
+                const auto content = entry.find("content");
+                const auto id = entry.find("id");
+                const auto number = id == entry.end() ? std::nullopt : integerValue(*id);
+                if (entry.empty() || content == entry.end() || !content->is_string() || !number)
+                    throw ChatterboxError::malformedAsset("tokenizer json: malformed added_tokens entry");
+                const auto contentText = content->get<std::string>();
+                addedTokens_.push_back({contentText, *number, unicode::characterCount(contentText)});
+            }
+    }
+    std::stable_sort(addedTokens_.begin(), addedTokens_.end(),
+                     [](const AddedToken& a, const AddedToken& b) { return a.characterCount > b.characterCount; });
+    if (const auto unk = vocab_.find("[UNK]"); unk != vocab_.end()) unkId_ = unk->second;
+    auto regex = naturallanguage::Regex::compile("[\\w]+|[^\\w\\s]+");
+    splitRegex_ = std::make_shared<const naturallanguage::Regex>(std::move(*regex));
+}
+
+void ChatterboxTokenizer::validate(std::int64_t vocabularySize) const {
+    const auto outside = [&](int id) { return id < 0 || id >= vocabularySize; };
+    for (const auto& [token, id] : vocab_)
+        if (outside(id))
+            throw ChatterboxError::malformedAsset("tokenizer vocab id " + std::to_string(id) + " for '" + token + "' " +
+                                                  rangeText(vocabularySize));
+    for (const auto& token : addedTokens_)
+        if (outside(token.id))
+            throw ChatterboxError::malformedAsset("tokenizer added-token id " + std::to_string(token.id) + " for '" +
+                                                  token.content + "' " + rangeText(vocabularySize));
+    if (outside(unkId_))
+        throw ChatterboxError::malformedAsset("tokenizer [UNK] id " + std::to_string(unkId_) + " out of range");
+}
+
+std::vector<int> ChatterboxTokenizer::encode(std::string_view text, std::string_view language) const {
+    std::string prepared =
+        "[" + unicode::lowercased(language) + "]" + unicode::normalizedNFKD(unicode::lowercased(text));
+    prepared = replacingAll(std::move(prepared), " ", "[SPACE]");
+    std::vector<int> ids;
+    for (const auto& segment : segments(prepared)) {
+        if (const auto* added = std::get_if<Added>(&segment)) {
+            ids.push_back(added->id);
+            continue;
+        }
+        const auto& run = std::get<Text>(segment).run;
+        for (const auto& match : splitRegex_->allMatches(run)) {
+            const auto word = bpe(std::string_view(run).substr(match.range.start, match.range.end - match.range.start));
+            ids.insert(ids.end(), word.begin(), word.end());
+        }
+    }
+    return ids;
+}
+
+std::vector<ChatterboxTokenizer::Segment> ChatterboxTokenizer::segments(std::string_view text) const {
+    const auto characters = clustersOf(text);
+    std::vector<Segment> result;
+    std::string pending;
+    for (std::size_t i = 0; i < characters.size();) {
+        const AddedToken* matched = nullptr;
+        if (characters[i] == "[")
+            for (const auto& token : addedTokens_) {
+                if (token.characterCount == 0 || characters.size() - i < token.characterCount) continue;
+                const auto* begin = characters[i].data();
+                const auto& lastCluster = characters[i + token.characterCount - 1];
+                const std::string_view next(begin,
+                                            static_cast<std::size_t>(lastCluster.data() + lastCluster.size() - begin));
+                if (unicode::canonicallyEqual(next, token.content)) {
+                    matched = &token;
+                    break;
+                }
+            }
+        if (!matched) {
+            pending += characters[i++];
+            continue;
+        }
+        if (!pending.empty()) result.emplace_back(Text{std::move(pending)});
+        pending.clear();
+        result.emplace_back(Added{matched->id});
+        i += matched->characterCount;
+    }
+    if (!pending.empty()) result.emplace_back(Text{std::move(pending)});
+    return result;
+}
+
+std::vector<int> ChatterboxTokenizer::bpe(std::string_view word) const {
+    std::vector<std::string> symbols;
+    for (const char32_t scalar : unicode::codePoints(word)) {
+        symbols.emplace_back();
+        unicode::appendUTF8(symbols.back(), scalar);
+    }
+    std::string key;
+    mergeByRank(symbols, [&](std::string_view left, std::string_view right) -> std::optional<std::size_t> {
+        key.assign(left);
+        key += ' ';
+        key += right;
+        const auto rank = mergeRank_.find(key);
+        if (rank == mergeRank_.end()) return std::nullopt;
+        return rank->second;
+    });
+    std::vector<int> ids;
+    ids.reserve(symbols.size());
+    for (const auto& symbol : symbols) {
+        const auto found = vocab_.find(symbol);
+        ids.push_back(found == vocab_.end() ? unkId_ : found->second);
+    }
+    return ids;
+}
+
+}  // namespace velomir

@@ -1,0 +1,54 @@
+#include "Velomir/TTS/Supertonic/Supertonic3Config.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <stdexcept>
+
+namespace velomir {
+
+namespace {
+
+int requiredInteger(const nlohmann::json& object, const char* section, const char* key) {
+    const auto& part = object.at(section);
+    if (!part.is_object()) throw std::runtime_error(std::string("\"") + section + "\" is not an object");
+    if (!part.contains(key)) throw std::runtime_error(std::string("key \"") + section + "." + key + "\" not found");
+    const auto& value = part.at(key);
+    if (!value.is_number_integer())
+        throw std::runtime_error(std::string("\"") + section + "." + key + "\" is not an integer");
+    const auto number = value.get<std::int64_t>();
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        throw std::runtime_error(std::string("\"") + section + "." + key + "\" is out of range");
+    return static_cast<int>(number);
+}
+
+}  // namespace
+
+Supertonic3Config Supertonic3Config::decode(std::string_view json) {
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception& error) {
+        throw std::runtime_error(error.what());
+    }
+    if (!root.is_object()) throw std::runtime_error("tts.json is not an object");
+    for (const char* section : {"ae", "ttl"})
+        if (!root.contains(section)) throw std::runtime_error(std::string("key \"") + section + "\" not found");
+    Supertonic3Config config;
+    config.ae.sampleRate = requiredInteger(root, "ae", "sample_rate");
+    config.ae.baseChunkSize = requiredInteger(root, "ae", "base_chunk_size");
+    config.ttl.chunkCompressFactor = requiredInteger(root, "ttl", "chunk_compress_factor");
+    config.ttl.latentDim = requiredInteger(root, "ttl", "latent_dim");
+    return config;
+}
+
+std::string Supertonic3Config::encode() const {
+    nlohmann::ordered_json root;
+    root["ae"]["sample_rate"] = ae.sampleRate;
+    root["ae"]["base_chunk_size"] = ae.baseChunkSize;
+    root["ttl"]["chunk_compress_factor"] = ttl.chunkCompressFactor;
+    root["ttl"]["latent_dim"] = ttl.latentDim;
+    return root.dump();
+}
+
+}  // namespace velomir

@@ -1,0 +1,55 @@
+// say chatterbox: the multilingual Chatterbox voice speaking a text in one of its languages.
+#include "tools/velomir-dev/SayEngine.hpp"
+
+#include "Velomir/TTS/Chatterbox/ChatterboxManager.hpp"
+
+#include <charconv>
+
+namespace velomirdev {
+namespace {
+
+using velomir::ChatterboxConstants;
+
+float floatOption(commandline::CommandArguments& arguments, std::string_view name, float fallback, double lowest,
+                  double highest) {
+    const auto text = arguments.value(name);
+    return text ? static_cast<float>(commandline::numberOption(*text, name, lowest, highest)) : fallback;
+}
+
+std::uint64_t seedOption(commandline::CommandArguments& arguments) {
+    const auto text = arguments.value("--seed");
+    if (!text) return 0;
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seed);
+    if (error != std::errc() || end != text->data() + text->size())
+        throw commandline::UsageError("--seed takes a whole number from 0 to 2^64 - 1, not '" + *text + "'");
+    return seed;
+}
+
+void runChatterbox(commandline::CommandArguments& arguments) {
+    const auto output = requiredOutputFile(arguments);
+    const auto language = arguments.value("--language").value_or(std::string(ChatterboxConstants::defaultLanguage));
+    const float cfgWeight = floatOption(arguments, "--cfg", ChatterboxConstants::defaultCfgWeight, 0, 10);
+    const float temperature = floatOption(arguments, "--temperature", ChatterboxConstants::defaultTemperature, 0, 10);
+    const float topP = floatOption(arguments, "--top-p", ChatterboxConstants::defaultTopP, 0, 1);
+    const std::uint64_t seed = seedOption(arguments);
+    const auto text = arguments.positional("TEXT");
+    arguments.finish();
+
+    velomir::ChatterboxManager manager;
+    const auto audio =
+        manager.synthesize(text, language, seed, cfgWeight, temperature, ChatterboxConstants::defaultRepetitionPenalty,
+                           ChatterboxConstants::defaultMinP, topP);
+    writeSpeechFile("chatterbox", audio.samples, audio.sampleRate, output);
+}
+
+}  // namespace
+
+SayEngine chatterboxSayEngine() {
+    return {"chatterbox",
+            "say chatterbox [--language CODE] [--cfg W] [--temperature T] [--top-p P] [--seed N] -o FILE.wav TEXT",
+            "the multilingual Chatterbox voice (18 languages, \"en\" unless --language says) as a 24 kHz WAV file",
+            runChatterbox};
+}
+
+}  // namespace velomirdev

@@ -1,0 +1,67 @@
+// say supertonic: the Supertonic-3 synthesizer speaking a text in one of its 32 language codes
+// with a built-in voice (fetched on first use) or a voice-style file, into a WAV file at the
+// model's sample rate.
+#include "tools/velomir-dev/SayEngine.hpp"
+
+#include "Velomir/TTS/Supertonic/Supertonic3Manager.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3ModelStore.hpp"
+#include "Velomir/TTS/Supertonic/Supertonic3ResourceDownloader.hpp"
+
+#include <cmath>
+#include <string>
+
+namespace velomirdev {
+namespace {
+
+constexpr int kDefaultSteps = 5;
+constexpr float kDefaultPauseSeconds = 0.3f;
+
+velomir::Supertonic3VoiceStyle voiceStyle(const std::string& voice) {
+    if (voice.ends_with(".json")) return velomir::Supertonic3VoiceStyle::load(voice);
+    const auto builtIn = velomir::Supertonic3Voices::fromName(voice);
+    if (!builtIn) throw commandline::UsageError("unknown voice '" + voice + "' (F1 ... F5, M1 ... M5, or a FILE.json)");
+    return velomir::Supertonic3ResourceDownloader::loadVoiceStyle(*builtIn, std::nullopt);
+}
+
+void runSupertonic(commandline::CommandArguments& arguments) {
+    const auto output = requiredOutputFile(arguments);
+    const auto language = arguments.value("--language");
+    const auto voice = arguments.value("--voice");
+    if (!language) throw commandline::UsageError("missing --language CODE");
+    if (!voice) throw commandline::UsageError("missing --voice NAME|FILE.json");
+    int steps = kDefaultSteps;
+    if (const auto text = arguments.value("--steps")) {
+        const double value = commandline::numberOption(*text, "--steps", 0, 1000);
+        if (value != std::floor(value)) throw commandline::UsageError("--steps takes a whole number, not '" + *text + "'");
+        steps = static_cast<int>(value);
+    }
+    float pause = kDefaultPauseSeconds;
+    if (const auto text = arguments.value("--pause"))
+        pause = static_cast<float>(commandline::numberOption(*text, "--pause", 0, 60));
+    auto estimator = velomir::Supertonic3VectorEstimator::defaultOption();
+    if (const auto text = arguments.value("--estimator")) {
+        const auto parsed = velomir::Supertonic3VectorEstimator::fromVariantName(*text);
+        if (!parsed) throw commandline::UsageError("unknown estimator '" + *text + "' (ane-int4, dyn-int8, fp16, ...)");
+        estimator = *parsed;
+    }
+    const auto text = arguments.positional("TEXT");
+    arguments.finish();
+
+    const auto manager = velomir::Supertonic3Manager::create(std::nullopt, coreml::MLComputeUnits::all, estimator);
+    const auto style = voiceStyle(*voice);
+    const auto speech = manager->synthesize(text, *language, style, steps, 1.0f, pause);
+    writeSpeechFile("supertonic", speech.samples, manager->store()->config().ae.sampleRate, output);
+}
+
+}  // namespace
+
+SayEngine supertonicSayEngine() {
+    return {"supertonic",
+            "say supertonic --language CODE --voice NAME|FILE.json [--steps N] [--pause S] "
+            "[--estimator ane-int4|dyn-int8|fp16] -o FILE.wav TEXT",
+            "the Supertonic-3 synthesizer (32 language codes, voices F1 ... M5 or a voice-style file) as a WAV file at "
+            "the model's sample rate",
+            runSupertonic};
+}
+
+}  // namespace velomirdev

@@ -11,7 +11,8 @@ namespace mlbundle {
 
 namespace fs = std::filesystem;
 
-namespace {
+// Named, so that the unity build keeps these apart from the other sets' helpers.
+namespace styletts2_stages {
 
 constexpr std::int64_t kTextChannels = 4, kHidden = 8, kChannels = 8, kStyle = 256, kHalf = 128;
 constexpr std::int64_t kDefaultTokens = 57;
@@ -183,7 +184,7 @@ void writeDecoderUpsample(const fs::path& bundle) {
     b.write(bundle);
 }
 
-}  // namespace
+}  // namespace styletts2_stages
 
 void writeStyleTTS2Lexicon(const fs::path& file) {
     writeTextFile(file, R"({
@@ -202,10 +203,12 @@ void writeStyleTTS2Lexicon(const fs::path& file) {
 }
 
 void writeStyleTTS2F0nHarSource(const fs::path& folder, const StyleTTS2Bundles& layout) {
+    using namespace styletts2_stages;
     writeF0nHarSource(folder / "fused_f0n_har_source.mlmodelc", layout.f0nHarSourceOutputs);
 }
 
 void writeStyleTTS2Bundles(const fs::path& folder, const StyleTTS2Bundles& layout) {
+    using namespace styletts2_stages;
     writeTextEncoder(folder / "text_encoder_fp16.mlmodelc");
     writeBert(folder / "bert_fp16.mlmodelc", kDefaultTokens);
     writeRefEncoder(folder / "ref_encoder_fp16.mlmodelc");

@@ -143,11 +143,17 @@ void writeDecoderPre(const fs::path& bundle) {
     b.write(bundle);
 }
 
-void writeDecoderUpsample(const fs::path& bundle) {
+void writeDecoderUpsample(const fs::path& bundle, bool tailOnly) {
     BundleBuilder b("main", "ios17");
     const auto x = flexibleInput(b, "x_pre", DataType::float32, {1, 512, kFlexible}, {1, 512, 32});
     const auto ref = b.input("ref", DataType::float32, {1, kHalf});
     flexibleInput(b, "har_source", DataType::float32, {1, 1, kFlexible}, {1, 1, 16});
+    if (tailOnly) {
+        const auto tail = b.weight("tail", DataType::float32, {1, 50}, std::vector<float>(50, 0.25f));
+        b.output(b.op("identity", {{"x", tail}}, {"waveform", DataType::float32, {1, 50}}));
+        b.write(bundle);
+        return;
+    }
     // n + 1 for n = 0 ... 300 T + 49: a one for each of 150 samples per column of x, 50 more,
     // summed along the row.
     const auto column = b.op("slice_by_index", {{"x", x}, {"begin", b.integers("column_begin", {0, 0, 0})},
@@ -207,6 +213,11 @@ void writeStyleTTS2F0nHarSource(const fs::path& folder, const StyleTTS2Bundles& 
     writeF0nHarSource(folder / "fused_f0n_har_source.mlmodelc", layout.f0nHarSourceOutputs);
 }
 
+void writeStyleTTS2DecoderUpsample(const fs::path& folder, const StyleTTS2Bundles& layout) {
+    using namespace styletts2_stages;
+    writeDecoderUpsample(folder / "decoder_upsample_fp16.mlmodelc", layout.tailOnlyDecoder);
+}
+
 void writeStyleTTS2Bundles(const fs::path& folder, const StyleTTS2Bundles& layout) {
     using namespace styletts2_stages;
     writeTextEncoder(folder / "text_encoder_fp16.mlmodelc");
@@ -216,7 +227,7 @@ void writeStyleTTS2Bundles(const fs::path& folder, const StyleTTS2Bundles& layou
     writeDurationPredictor(folder / "duration_predictor_fp16.mlmodelc");
     writeStyleTTS2F0nHarSource(folder, layout);
     writeDecoderPre(folder / "decoder_pre_fp16.mlmodelc");
-    writeDecoderUpsample(folder / "decoder_upsample_fp16.mlmodelc");
+    writeStyleTTS2DecoderUpsample(folder, layout);
     for (const std::int64_t tokens : {64, 128, 256}) {
         writeBert(folder / ("bert_fp16_t" + std::to_string(tokens) + ".mlmodelc"), tokens);
         writeDiffusionSampler(folder / ("fused_diffusion_sampler_fp16_t" + std::to_string(tokens) + ".mlmodelc"), tokens);

@@ -20,14 +20,16 @@
 namespace mlbundle {
 
 // What a test may change: the number of outputs of fused_f0n_har_source (3, or 2 without the
-// harmonic source).
+// harmonic source), and a decoder_upsample that gives only the 50 samples the synthesizer cuts.
 struct StyleTTS2Bundles {
     int f0nHarSourceOutputs = 3;
+    bool tailOnlyDecoder = false;
 };
 
 void writeStyleTTS2Bundles(const std::filesystem::path& compiledFolder, const StyleTTS2Bundles& layout = {});
-// fused_f0n_har_source.mlmodelc alone, into `compiledFolder`.
+// fused_f0n_har_source.mlmodelc and decoder_upsample_fp16.mlmodelc alone, into `compiledFolder`.
 void writeStyleTTS2F0nHarSource(const std::filesystem::path& compiledFolder, const StyleTTS2Bundles& layout);
+void writeStyleTTS2DecoderUpsample(const std::filesystem::path& compiledFolder, const StyleTTS2Bundles& layout);
 // The English lexicon the StyleTTS2 set is spoken with ("hello", "there", "nasa", the capital
 // letters' names), as us_lexicon_cache.json.
 void writeStyleTTS2Lexicon(const std::filesystem::path& file);

@@ -37,16 +37,6 @@ std::unique_ptr<StyleTTS2Manager> StyleTTS2Manager::make(std::optional<fs::path>
     return manager;
 }
 
-std::string StyleTTS2Manager::computeUnitsName(MLComputeUnits units) {
-    switch (units) {
-        case MLComputeUnits::cpuOnly: return "cpuOnly";
-        case MLComputeUnits::cpuAndGPU: return "cpuAndGPU";
-        case MLComputeUnits::all: return "all";
-        case MLComputeUnits::cpuAndNeuralEngine: return "cpuAndNeuralEngine";
-    }
-    return "unknown";
-}
-
 bool StyleTTS2Manager::isInitialized() {
     std::lock_guard lock(mutex_);
     return parts_ != nullptr;
@@ -87,7 +77,7 @@ void StyleTTS2Manager::initialize() {
         std::lock_guard lock(mutex_);
         parts_ = std::move(parts);
     }
-    logger_.info("StyleTTS2 ready (compute units: " + computeUnitsName(computeUnits_) + ")");
+    logger_.info("StyleTTS2 ready (compute units: " + coreml::computeUnitsName(computeUnits_) + ")");
 }
 
 std::shared_ptr<StyleTTS2Manager::Parts> StyleTTS2Manager::requireParts() {

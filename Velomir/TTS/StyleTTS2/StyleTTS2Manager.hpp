@@ -64,9 +64,6 @@ public:
 
     void unload();
 
-    // "cpuOnly", "cpuAndGPU", "all", "cpuAndNeuralEngine"; "unknown" for any other value.
-    static std::string computeUnitsName(coreml::MLComputeUnits units);
-
 private:
     struct Parts;
     std::shared_ptr<Parts> requireParts();

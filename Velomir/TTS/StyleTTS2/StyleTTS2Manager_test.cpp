@@ -149,7 +149,7 @@ TEST_F(StyleTTS2ManagerTest, CpuOnlyKeepsEveryModelOnTheCpu) {
                  {"decoder_upsample_fp16.mlmodelc", MLComputeUnits::cpuOnly}};
     for (const auto& row : table)
         EXPECT_EQ(StyleTTS2ModelStore::computeUnits(row.file, MLComputeUnits::cpuAndGPU), row.units) << row.file;
-    EXPECT_EQ(StyleTTS2Manager::computeUnitsName(MLComputeUnits(9)), "unknown");
+    EXPECT_EQ(coreml::computeUnitsName(MLComputeUnits(9)), "unknown");  // the ready line's name
 }
 
 TEST_F(StyleTTS2ManagerTest, FailingStagesRecordingsAndDownloadsNameTheirCause) {
@@ -159,6 +159,10 @@ TEST_F(StyleTTS2ManagerTest, FailingStagesRecordingsAndDownloadsNameTheirCause) 
     const auto ref = reference();
     EXPECT_EQ(styleFailure([&] { manager->synthesizeIPA("h\u025B", ref); }),
               "StyleTTS2 fused_f0n_har_source inference failed: expected 3 outputs, got 2");
+    mlbundle::writeStyleTTS2F0nHarSource(repository(), {});
+    mlbundle::writeStyleTTS2DecoderUpsample(repository(), {.tailOnlyDecoder = true});
+    auto trimmed = StyleTTS2Manager::make();
+    EXPECT_TRUE(trimmed->synthesizeIPA("h\u025B", ref).empty());  // 50 samples, all of them cut
     foundation::writeFileAtomically(folder.path() / "noise.wav", "not audio");
     EXPECT_THAT(styleFailure([&] { manager->synthesizeIPA("h\u025B", folder.path() / "noise.wav"); }),
                 HasSubstr("StyleTTS2 reference audio could not be loaded: "));

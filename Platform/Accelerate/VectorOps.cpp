@@ -50,4 +50,19 @@ void scopy(int n, const float* x, int incx, float* y, int incy) {
     for (std::ptrdiff_t i = 0; i < n; ++i) to[i * incy] = from[i * incx];
 }
 
+void transpose(std::span<const float> a, std::size_t rows, std::size_t columns, std::span<float> out) {
+    requireSize(a.size() == rows * columns && out.size() == rows * columns, "transpose");
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < columns; ++c) out[c * rows + r] = a[r * columns + c];
+}
+
+void matrixProduct(std::span<const float> a, std::span<const float> b, std::size_t m, std::size_t k, std::size_t n,
+                   std::span<float> out) {
+    requireSize(a.size() == m * k && b.size() == k * n && out.size() == m * n, "matrixProduct");
+    using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const Eigen::Map<const RowMajor> left(a.data(), Eigen::Index(m), Eigen::Index(k));
+    const Eigen::Map<const RowMajor> right(b.data(), Eigen::Index(k), Eigen::Index(n));
+    Eigen::Map<RowMajor>(out.data(), Eigen::Index(m), Eigen::Index(n)).noalias() = left * right;
+}
+
 }  // namespace accelerate

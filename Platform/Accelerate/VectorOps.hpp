@@ -25,4 +25,10 @@ void naturalLog(std::span<const float> x, std::span<float> out);
 // negative (BLAS order: a negative step walks its vector from the far end).
 void scopy(int n, const float* x, int incx, float* y, int incy);
 
+// Row-major matrices: out (columns x rows) = the transpose of a (rows x columns); out (m x n) =
+// a (m x k) times b (k x n), in single precision.
+void transpose(std::span<const float> a, std::size_t rows, std::size_t columns, std::span<float> out);
+void matrixProduct(std::span<const float> a, std::span<const float> b, std::size_t m, std::size_t k,
+                   std::size_t n, std::span<float> out);
+
 }  // namespace accelerate

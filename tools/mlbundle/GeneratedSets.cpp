@@ -9,6 +9,7 @@
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
 #include "tools/mlbundle/LuxTtsBundles.hpp"
+#include "tools/mlbundle/StyleTTS2Bundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
@@ -159,6 +160,15 @@ const std::vector<GeneratedSet>& generatedSets() {
          "and an English lexicon at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
          false, {Repo::kokoroAne, Repo::kokoro},
          [](const fs::path& hub) { writeKokoroRepository(repositoryFolder(hub, Repo::kokoro)); }},
+        {"styletts2",
+         "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "
+         "lasts two frames of 300 samples, a tone set by the style) with the English G2P model and a small "
+         "us_lexicon_cache.json",
+         false, {Repo::styletts2, Repo::kokoro}, [](const fs::path& hub) {
+             writeStyleTTS2Bundles(repositoryFolder(hub, Repo::styletts2) / velomir::subPath(Repo::styletts2).value_or(""));
+             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
+             writeStyleTTS2Lexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
+         }},
         {"ctc",
          "both CTC keyword models (110M: fp32 audio [1, 240000], frames first; 0.6B: fp16 audio [240000], "
          "vocabulary first) with their BPE tokenizer; scripted by the samples of each frame past the recognizer's",

@@ -16,13 +16,14 @@ SayEngine supertonicSayEngine();
 SayEngine chatterboxSayEngine();
 SayEngine luxTtsSayEngine();
 SayEngine kokoroSayEngine();
+SayEngine styleTTS2SayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
-                                                chatterboxSayEngine(), kokoroSayEngine()};
+                                                chatterboxSayEngine(), kokoroSayEngine(), styleTTS2SayEngine()};
     return engines;
 }
 

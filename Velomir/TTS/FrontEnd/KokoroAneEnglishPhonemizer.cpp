@@ -80,6 +80,8 @@ bool isAllCapitalAcronym(std::string_view word) {
 
 }  // namespace
 
+bool isLetterNameOverride(std::string_view word) { return isAmong(letterNameOverrideWords, word); }
+
 G2PWordLookup sharedEnglishG2P() {
     return [](const std::string& word) { return G2PModel::shared().phonemize(word); };
 }

@@ -25,6 +25,9 @@ using G2PWordLookup = std::function<std::optional<std::vector<std::string>>(cons
 // The process-wide English G2P model (G2PModel::shared()).
 G2PWordLookup sharedEnglishG2P();
 
+// "AI" and "US", exactly as written: words the English front ends always spell by letter names.
+bool isLetterNameOverride(std::string_view word);
+
 struct KokoroAneEnglishPhonemizer {
     WordPhonemes wordToPhonemes;                            // lower-case word -> tokens
     WordPhonemes caseSensitiveWordToPhonemes;               // word as written -> tokens

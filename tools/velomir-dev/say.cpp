@@ -4,6 +4,7 @@
 
 #include "Velomir/Audio/AudioWAV.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,13 +16,14 @@ SayEngine pocketSayEngine();
 SayEngine supertonicSayEngine();
 SayEngine chatterboxSayEngine();
 SayEngine luxTtsSayEngine();
+SayEngine neuTtsSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
-                                                chatterboxSayEngine()};
+                                                chatterboxSayEngine(), neuTtsSayEngine()};
     return engines;
 }
 
@@ -45,6 +47,16 @@ std::filesystem::path requiredOutputFile(commandline::CommandArguments& argument
     const auto output = arguments.value("-o");
     if (!output) throw commandline::UsageError("missing -o FILE.wav");
     return *output;
+}
+
+std::uint64_t seedOption(commandline::CommandArguments& arguments) {
+    const auto text = arguments.value("--seed");
+    if (!text) return 0;
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seed);
+    if (error != std::errc() || end != text->data() + text->size())
+        throw commandline::UsageError("--seed takes a whole number from 0 to 2^64 - 1, not '" + *text + "'");
+    return seed;
 }
 
 void writeSpeechFile(std::string_view engine, std::span<const float> samples, double sampleRate,

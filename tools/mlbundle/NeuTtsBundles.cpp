@@ -130,7 +130,7 @@ std::string neuTtsTokenizerJSON() {
              {"pattern", {{"Regex", std::string(velomir::NeuTtsBpeTokenizer::defaultSplitPattern)}}},
              {"behavior", "Isolated"}},
             {{"type", "ByteLevel"}, {"add_prefix_space", false}}}}}},
-        {"model", {{"type", "BPE"}, {"vocab", vocab}, {"merges", {{"o", "o"}, {"\u0120", "m"}, {"\u0120m", "o"}}}}}};
+        {"model", {{"type", "BPE"}, {"vocab", vocab}, {"merges", nlohmann::json::array({"o o", nlohmann::json::array({"\u0120", "m"}), "\u0120m o"})}}}};
     return root.dump(2);
 }
 

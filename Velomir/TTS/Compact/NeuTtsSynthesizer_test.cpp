@@ -1,7 +1,11 @@
 #include "Velomir/TTS/Compact/NeuTtsSynthesizer.hpp"
 
+#include "Platform/CoreML/MLFeatureProvider.hpp"
+#include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "Velomir/Foundation/HalfFloatArrays.hpp"
 #include "Velomir/Foundation/SplitMix64.hpp"
 
 #include <gtest/gtest.h>
@@ -88,6 +92,26 @@ TEST(NeuTtsSynthesizer, OutputsOfOtherTypesOrSizesAreMissingOutputs) {
         EXPECT_EQ(error.errorCase(), Synth::SynthesisError::Case::missingOutput);
         EXPECT_STREQ(error.what(), "Model output 'logits_last/kv_k/kv_v' missing or has unexpected type");
     }
+}
+
+TEST(NeuTtsSynthesizer, TheCodecGetsTheFirst2000CodesAndItsHalfFloatAudio) {
+    std::vector<std::int32_t> received;
+    coreml::MLModelDescription codec;
+    codec.inputDescriptionsByName["codes"] = coreml::multiArrayFeature("codes", {1, 2000}, MLMultiArrayDataType::int32);
+    NeuTtsModels models;
+    models.codec = coreml::MLModel::make(
+        coreml::makeFunctionBackend(codec, [&](const coreml::MLFeatureProvider& in, coreml::MLState*) {
+            const auto codes = in.featureValue("codes")->multiArrayValue();
+            received.assign(codes->data<std::int32_t>(), codes->data<std::int32_t>() + codes->count());
+            auto audio = MLMultiArray::make({1, 2}, MLMultiArrayDataType::float16);
+            writeFloat16(std::vector<float>{0.5f, -0.25f}, *audio);
+            return std::map<std::string, coreml::MLFeatureValue>{{"audio", coreml::MLFeatureValue(audio)}};
+        }));
+    std::vector<int> codes(2100);
+    for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<int>(i);
+    EXPECT_EQ(Synth(models).runCodec(codes), (std::vector<float>{0.5f, -0.25f}));
+    ASSERT_EQ(received.size(), 2000u);
+    EXPECT_EQ(received.back(), 1999);
 }
 
 }  // namespace

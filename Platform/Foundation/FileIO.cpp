@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,9 +62,19 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
+FileTooLargeError::FileTooLargeError(const std::filesystem::path& path, std::uintmax_t size, std::uintmax_t maximum)
+    : Error(kPOSIXErrorDomain, EFBIG,
+            path.string() + " holds " + std::to_string(size) + " bytes, more than " + std::to_string(maximum), path),
+      size_(size), maximum_(maximum) {}
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw readError(errno, path);
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && std::uintmax_t(status.st_size) > maximumBytes) {
+        ::close(fd);
+        throw FileTooLargeError(path, std::uintmax_t(status.st_size), maximumBytes);
+    }
     std::vector<uint8_t> bytes;
     uint8_t block[65536];
     for (;;) {
@@ -75,15 +86,27 @@ std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
             throw readError(saved, path);
         }
         if (got == 0) break;
+        if (std::uintmax_t(got) > maximumBytes - bytes.size()) {
+            ::close(fd);
+            throw FileTooLargeError(path, bytes.size() + std::uintmax_t(got), maximumBytes);
+        }
         bytes.insert(bytes.end(), block, block + got);
     }
     ::close(fd);
     return bytes;
 }
 
-std::string readFileText(const std::filesystem::path& path) {
-    auto bytes = readFileBytes(path);
+std::string readFileText(const std::filesystem::path& path, std::uintmax_t maximumBytes) {
+    auto bytes = readFileBytes(path, maximumBytes);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {
+    return readFileBytes(path, std::numeric_limits<std::uintmax_t>::max());
+}
+
+std::string readFileText(const std::filesystem::path& path) {
+    return readFileText(path, std::numeric_limits<std::uintmax_t>::max());
 }
 
 namespace {

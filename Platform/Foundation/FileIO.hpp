@@ -1,5 +1,7 @@
 #pragma once
 // Whole-file reads and atomic writes (temporary file in the same folder, fsync, rename).
+#include "Platform/Foundation/Error.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,24 @@ namespace foundation {
 // Throws foundation::Error (kCocoaErrorDomain, fileReadNoSuchFile when missing).
 std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
 std::string readFileText(const std::filesystem::path& path);
+
+// A bounded read refused: kPOSIXErrorDomain, EFBIG, "<path> holds <size> bytes, more than
+// <maximum>". size() is what the file held (more than maximum() when it grew while being read).
+class FileTooLargeError : public Error {
+public:
+    FileTooLargeError(const std::filesystem::path& path, std::uintmax_t size, std::uintmax_t maximum);
+    std::uintmax_t size() const noexcept { return size_; }
+    std::uintmax_t maximum() const noexcept { return maximum_; }
+
+private:
+    std::uintmax_t size_, maximum_;
+};
+
+// The whole file when it holds at most `maximumBytes`, for files from outside (downloads, the
+// user's files): the size is checked before a byte is read, and a file that grows past the bound
+// while being read is refused too. Throws FileTooLargeError past it, else as the reads above.
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path, std::uintmax_t maximumBytes);
+std::string readFileText(const std::filesystem::path& path, std::uintmax_t maximumBytes);
 
 // Creates missing parent folders. A new file gets `mode` (default: 0666 less the user's umask); a
 // file that already exists keeps its own mode, so a rewrite never widens or narrows who may read

@@ -165,6 +165,31 @@ TEST_F(FileIOTest, FailuresCarryDomainCodeAndPath) {
               1);
 }
 
+TEST_F(FileIOTest, BoundedReadsRefuseAFileBeforeReadingItAndOneThatNeverEnds) {
+    const auto file = folder / "ten.bin";
+    writeFileAtomically(file, std::string_view("0123456789"));
+    EXPECT_EQ(readFileText(file, 10), "0123456789");
+    EXPECT_EQ(readFileBytes(file, 10).size(), 10u);
+    try {
+        readFileText(file, 9);
+        ADD_FAILURE() << "read past the bound";
+    } catch (const FileTooLargeError& error) {
+        EXPECT_TRUE(error.is(kPOSIXErrorDomain, EFBIG));
+        EXPECT_EQ(error.size(), 10u);
+        EXPECT_EQ(error.maximum(), 9u);
+        EXPECT_EQ(error.filePath(), file);
+        EXPECT_EQ(std::string(error.what()), file.string() + " holds 10 bytes, more than 9");
+    }
+    // A device tells no size: the read itself stops at the bound.
+    try {
+        readFileBytes("/dev/zero", 100000);
+        ADD_FAILURE() << "read /dev/zero to its end";
+    } catch (const FileTooLargeError& error) {
+        EXPECT_GT(error.size(), 100000u);
+    }
+    EXPECT_THROW(readFileText(folder / "missing", 10), Error);
+}
+
 TEST_F(FileIOTest, CopyAsideTakesTheFirstFreeNameAndNeverReplacesACopy) {
     auto file = folder / "defaults.json";
     writeFileAtomically(file, std::string_view("first"), 0640);

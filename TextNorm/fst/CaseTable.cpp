@@ -2,7 +2,9 @@
 
 #include "TextNorm/fst/engine.hpp"
 
-#include <fstream>
+#include "Platform/Foundation/FileIO.hpp"
+
+#include <sstream>
 #include <stdexcept>
 
 namespace textnorm::fst {
@@ -18,11 +20,15 @@ bool sameToken(const TokenField& token, const std::vector<TokenField>& reparsed)
 }  // namespace
 
 std::vector<CaseRow> readCaseTable(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) throw std::runtime_error("cannot read " + file.string());
-    if (size > maximumTableBytes) throw std::runtime_error(file.string() + " is larger than 1 MiB");
-    std::ifstream stream(file, std::ios::binary);
+    std::string text;
+    try {
+        text = foundation::readFileText(file, maximumTableBytes);
+    } catch (const foundation::FileTooLargeError&) {
+        throw std::runtime_error(file.string() + " is larger than 1 MiB");
+    } catch (const std::exception&) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    std::istringstream stream(text);
     std::vector<CaseRow> rows;
     std::string line;
     for (int number = 1; std::getline(stream, line); ++number) {
@@ -33,7 +39,6 @@ std::vector<CaseRow> readCaseTable(const std::filesystem::path& file) {
             throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": a case is an input, a tab and an output");
         rows.push_back({number, line.substr(0, tab), line.substr(tab + 1)});
     }
-    if (stream.bad()) throw std::runtime_error("cannot read " + file.string());
     return rows;
 }
 

@@ -3,13 +3,13 @@
 #include "TextNorm/fst/EmbeddedGrammars.hpp"
 #include "TextNorm/fst/OpenFst.hpp"
 
+#include "Platform/Foundation/FileIO.hpp"
+
 #include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -128,12 +128,14 @@ void useGrammarFiles(const std::filesystem::path& folder) {
     for (std::size_t index = 0; index < grammarMemberCount; ++index) {
         const auto file = folder / fileNames[index];
         if (!std::filesystem::is_regular_file(file, error)) continue;
-        const auto size = std::filesystem::file_size(file, error);
-        if (error || size > maximumPayloadBytes) throw std::runtime_error(file.string() + " is larger than 256 MiB");
-        std::ifstream stream(file, std::ios::binary);
-        if (!stream) throw std::runtime_error("cannot read " + file.string());
-        const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        std::vector<unsigned char> bytes(text.begin(), text.end());
+        std::vector<unsigned char> bytes;
+        try {
+            bytes = foundation::readFileBytes(file, maximumPayloadBytes);
+        } catch (const foundation::FileTooLargeError&) {
+            throw std::runtime_error(file.string() + " is larger than 256 MiB");
+        } catch (const std::exception&) {
+            throw std::runtime_error("cannot read " + file.string());
+        }
         std::lock_guard lock(replacementsMutex);
         replacements[index] = std::move(bytes);
     }

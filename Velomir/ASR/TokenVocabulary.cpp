@@ -11,7 +11,13 @@
 namespace velomir {
 
 TokenVocabulary readTokenVocabulary(const std::filesystem::path& file) {
-    const std::string text = foundation::readFileText(file);
+    std::string text;
+    try {
+        text = foundation::readFileText(file, maxTokenVocabularyBytes);
+    } catch (const foundation::FileTooLargeError& error) {
+        throw ASRError::processingFailed(file.filename().string() + " of " + std::to_string(error.size()) +
+                                         " bytes is larger than " + std::to_string(maxTokenVocabularyBytes) + " bytes");
+    }
     const auto document = nlohmann::json::parse(text, nullptr, false);
     const auto unreadable = [] { return ASRError::processingFailed("Failed to parse vocab.json (expected array or dict)"); };
     if (document.is_discarded() || !(document.is_array() || document.is_object())) throw unreadable();

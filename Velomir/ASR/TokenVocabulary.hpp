@@ -14,9 +14,11 @@ using TokenVocabulary = std::unordered_map<std::int64_t, std::string>;
 
 // A vocabulary file ("vocab.json") as a JSON array of pieces (the piece at position i is id i) or
 // as an object from decimal ids (one optional sign) to pieces, whose other keys are skipped.
-// Pieces are kept as written. The file's read errors pass through; anything else (not JSON, a
-// value that is not a piece) is ASRError::processingFailed("Failed to parse vocab.json
-// (expected array or dict)").
+// Pieces are kept as written. The file's read errors pass through; a file past
+// maxTokenVocabularyBytes is ASRError::processingFailed("vocab.json of <n> bytes is larger than
+// <max> bytes") before it is read; anything else (not JSON, a value that is not a piece) is
+// ASRError::processingFailed("Failed to parse vocab.json (expected array or dict)").
+inline constexpr std::uintmax_t maxTokenVocabularyBytes = std::uintmax_t(64) << 20;
 TokenVocabulary readTokenVocabulary(const std::filesystem::path& file);
 
 // Display text of joined pieces: word marks become blanks, spaces (not line breaks) are

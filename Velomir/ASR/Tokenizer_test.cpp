@@ -102,6 +102,17 @@ TEST_F(TokenizerTest, TheVocabularyReaderFailsAnythingElseWithOneError) {
         }
     }
     EXPECT_ANY_THROW(readTokenVocabulary(folder / "absent.json"));
+    // A file past the bound is refused by its size (a sparse file: nothing of it is written).
+    const auto huge = write("[]");
+    fs::resize_file(huge, maxTokenVocabularyBytes + 1);
+    try {
+        readTokenVocabulary(huge);
+        ADD_FAILURE() << "a huge vocabulary was read";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "ASR processing failed: " + huge.filename().string() + " of " +
+                                                 std::to_string(maxTokenVocabularyBytes + 1) +
+                                                 " bytes is larger than 67108864 bytes");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Velomir/Foundation/ANEMemoryUtils.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Velomir/Foundation/CheckedProduct.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,9 @@ std::size_t leadingExtent(const MLShape& shape, const MLShape& strides) {
 }
 
 std::size_t multiplied(std::size_t a, std::size_t b, ANEMemoryError::Case failure) {
-    std::size_t result = 0;
-    if (__builtin_mul_overflow(a, b, &result)) throw ANEMemoryError(failure);
-    return result;
+    const auto product = checkedProduct<std::size_t>({a, b});
+    if (!product) throw ANEMemoryError(failure);
+    return *product;
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
-#include "Platform/Foundation/Folders.hpp"
+#include "Velomir/Foundation/DataFolder.hpp"
 
 namespace velomir::MLModelConfigurationUtils {
 
 std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo) {
-    const auto support = foundation::Folders::applicationSupport();
-    auto folder = (support.empty() ? foundation::Folders::temporary() : support) / "Velomir" / "Models";
+    auto folder = velomirDataFolder() / "Models";
     if (repo) folder /= folderName(*repo);
     return folder;
 }

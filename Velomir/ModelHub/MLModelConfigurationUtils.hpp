@@ -8,9 +8,8 @@
 
 namespace velomir::MLModelConfigurationUtils {
 
-// Application Support/Velomir/Models (the temporary folder's when the system names no data
-// folder), then the repository's folder when one is given. Only
-// computes the location: nothing is created or checked.
+// velomirDataFolder()/Models, then the repository's folder when one is given. Only computes the
+// location: nothing is created or checked. Throws DataFolderError when there is no data folder.
 std::filesystem::path defaultModelsDirectory(std::optional<Repo> repo = std::nullopt);
 
 // Low-precision GPU accumulation allowed, the caller's compute units.

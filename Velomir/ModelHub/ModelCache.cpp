@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Folders.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/DataFolder.hpp"
 #include "Velomir/ModelHub/CachePaths.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
 #include "Velomir/ModelHub/DownloadLog.hpp"
@@ -153,6 +154,13 @@ void deleteCorruptedCache(const fs::path& folder) {
     downloadLogger().info("Will attempt to overwrite during re-download");
 }
 
+void removeFolderForForcedDownload(const fs::path& folder, const std::string& what) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error))) return;
+    fs::remove_all(folder, error);
+    if (error) throw fs::filesystem_error("Cannot remove the " + what, folder, error);
+}
+
 void removeRepositoryCache(Repo repo, const fs::path& modelsFolder) {
     std::error_code ignored;
     fs::remove_all(modelsFolder / folderName(repo), ignored);
@@ -160,7 +168,10 @@ void removeRepositoryCache(Repo repo, const fs::path& modelsFolder) {
 
 void clearCache() {
     std::error_code ignored;
-    fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    try {
+        fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ignored);
+    } catch (const DataFolderError&) {  // no data folder: no models folder in it either
+    }
     fs::remove_all(foundation::Folders::home() / ".cache" / "velomir", ignored);
     downloadLogger().info("All model caches cleared");
 }

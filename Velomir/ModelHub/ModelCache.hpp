@@ -37,6 +37,11 @@ void validateModelBundle(const std::filesystem::path& bundle, const std::string&
 // it lies below `cacheRoot`; above it, the creation fails instead.
 void ensureDirectory(const std::filesystem::path& folder, const std::filesystem::path& cacheRoot);
 
+// Empties the way for a forced download: `folder` is removed when it is a real folder (a link is
+// not ours to empty, so it stays). Throws std::filesystem::filesystem_error("Cannot remove the
+// <what>") when the folder cannot be removed.
+void removeFolderForForcedDownload(const std::filesystem::path& folder, const std::string& what);
+
 // Never fail: what cannot be removed is overwritten by the next download.
 void deleteCorruptedCache(const std::filesystem::path& folder);
 void removeRepositoryCache(Repo repo, const std::filesystem::path& modelsFolder);

@@ -127,4 +127,9 @@ void downloadSubfolder(Repo repo, const std::string& subfolder, const fs::path& 
     downloadLogger().info("Downloaded " + subfolder + " from " + folderName);
 }
 
+bool subfolderIsCached(const fs::path& directory, const ModelNames::NameSet& required) {
+    return std::none_of(required.begin(), required.end(),
+                        [&](const std::string& name) { return isModelMissing(name, directory); });
+}
+
 }  // namespace velomir::ModelHub

@@ -4,6 +4,7 @@
 #include "Platform/Network/HTTPSession.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
+#include "Velomir/ModelHub/ModelNameSet.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 
 #include <filesystem>
@@ -26,5 +27,11 @@ void downloadSubfolder(Repo repo, const std::string& subfolder,
                        const DownloadProgressHandler& progressHandler = {},
                        const ExcludePredicate& exclude = {},
                        const std::optional<network::SessionConfiguration>& sessionConfiguration = {});
+
+// Whether every name in `required` (paths below `directory`) is cached as isModelMissing judges
+// it: a bundle that lacks "coremldata.bin" or still holds ".partial" files is not. Loaders fetch
+// their subfolder again while it is not, so an interrupted download is completed (files already
+// whole are kept).
+bool subfolderIsCached(const std::filesystem::path& directory, const ModelNames::NameSet& required);
 
 }  // namespace velomir::ModelHub

@@ -103,5 +103,20 @@ TEST_F(SubfolderDownloadTest, FailuresEndTheDownload) {
     EXPECT_FALSE(fs::exists(directory() / "voices/v3.bin"));
 }
 
+TEST_F(SubfolderDownloadTest, OnlyEveryRequiredNameWholeCountsAsCached) {
+    const auto folder = directory();
+    const ModelNames::NameSet required{"v/metadata.json", "v/m.mlmodelc"};
+    fs::create_directories(folder / "v/m.mlmodelc/weights");
+    foundation::writeFileAtomically(folder / "v/metadata.json", std::string_view("{}"));
+    EXPECT_FALSE(ModelHub::subfolderIsCached(folder, required));  // a bundle folder without its data
+    foundation::writeFileAtomically(folder / "v/m.mlmodelc/coremldata.bin", std::string_view("x"));
+    EXPECT_TRUE(ModelHub::subfolderIsCached(folder, required));
+    foundation::writeFileAtomically(folder / "v/m.mlmodelc/weights/w.bin.partial", std::string_view("x"));
+    EXPECT_FALSE(ModelHub::subfolderIsCached(folder, required));  // a transfer cut short
+    fs::remove(folder / "v/m.mlmodelc/weights/w.bin.partial");
+    fs::remove(folder / "v/metadata.json");
+    EXPECT_FALSE(ModelHub::subfolderIsCached(folder, required));
+}
+
 }  // namespace
 }  // namespace velomir

@@ -178,7 +178,7 @@ std::unique_ptr<DorvexFormsManager> DorvexFormsManager::load(const std::optional
                                                              DownloadProgressHandler progressHandler) {
     ModelHub::LoadRequest request;
     request.repo = Repo::dorvexForms;
-    request.directory = directory.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    request.directory = directory ? *directory : MLModelConfigurationUtils::defaultModelsDirectory();
     request.progressHandler = std::move(progressHandler);
     const std::string modelFile(ModelNames::DorvexForms::modelFile);
     const auto loaded = ModelHub::loadModelsWithRecovery(request, {modelFile}, computeUnits);

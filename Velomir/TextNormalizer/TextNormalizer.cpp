@@ -3,6 +3,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "TextNorm/lib/textnorm.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -29,16 +30,6 @@ std::optional<std::string> taken(char* result) {
 
 // The text up to its first NUL, as the library sees it.
 std::string cString(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
-
-// Where `piece` first stands as a word of its own, between spaces or the text's ends.
-std::size_t findWord(std::string_view text, std::string_view piece) {
-    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) {
-        const bool startsWord = at == 0 || text[at - 1] == ' ';
-        const std::size_t end = at + piece.size();
-        if (startsWord && (end == text.size() || text[end] == ' ')) return at;
-    }
-    return std::string_view::npos;
-}
 
 bool isContentClass(naturallanguage::LexicalClass lexicalClass) {
     using enum naturallanguage::LexicalClass;
@@ -69,21 +60,27 @@ std::string TextNormalizer::tnNormalize(std::string_view text) const { return ca
 std::string TextNormalizer::tnNormalizeSentence(std::string_view text) const { return callNative(text, nemo_tn_normalize_sentence); }
 
 TextNormalizer::MaskedText TextNormalizer::protectWords(std::string_view text) const {
-    std::vector<std::string_view> pieces;
+    // Each piece with its byte offset: a word said twice is tagged where it stands each time.
+    struct Piece {
+        std::string_view word;
+        std::size_t offset;
+    };
+    std::vector<Piece> pieces;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find(' ', start), text.size());
-        if (end > start) pieces.push_back(text.substr(start, end - start));
+        if (end > start) pieces.push_back({text.substr(start, end - start), start});
         start = end + 1;
     }
     MaskedText masked{std::string(text), {}};
-    if (std::none_of(pieces.begin(), pieces.end(), isProtected)) return masked;
+    if (std::none_of(pieces.begin(), pieces.end(), [](const Piece& piece) { return isProtected(piece.word); }))
+        return masked;
 
     masked.text.clear();
     char32_t nextPlaceholder = 0xE000;
-    for (const std::string_view piece : pieces) {
+    for (const auto& [piece, offset] : pieces) {
         if (!masked.text.empty()) masked.text += ' ';
-        const std::size_t at = isProtected(piece) && pieces.size() > 1 ? findWord(text, piece) : std::string_view::npos;
-        const auto lexicalClass = at == std::string_view::npos ? std::nullopt : tagger_.lexicalClassAt(text, at);
+        const bool asked = isProtected(piece) && pieces.size() > 1;
+        const auto lexicalClass = asked ? tagger_.lexicalClassAt(text, offset) : std::nullopt;
         if (!lexicalClass || !isContentClass(*lexicalClass) || nextPlaceholder > 0xF8FF) {
             masked.text += piece;
             continue;

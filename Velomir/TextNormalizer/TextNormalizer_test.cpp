@@ -28,6 +28,21 @@ TEST(TextNormalizer, KeepsSymbolWordsUsedAsWords) {
     EXPECT_EQ(normalizer.protectWords("a  b ").text, "a  b ");
 }
 
+// A tagger that reads the sentence: a noun after "the", a particle elsewhere.
+class ContextTagger final : public naturallanguage::LexicalClassTagger {
+public:
+    std::optional<LexicalClass> lexicalClassAt(std::string_view text, std::size_t offset) const override {
+        return text.substr(0, offset).ends_with("the ") ? LexicalClass::noun : LexicalClass::particle;
+    }
+};
+
+TEST(TextNormalizer, AsksTheTaggerAboutEachWordWhereItStands) {
+    const ContextTagger tagger;
+    const TextNormalizer normalizer(tagger);
+    EXPECT_EQ(normalizer.protectWords("period the period").text, "period the \uE000");
+    EXPECT_EQ(normalizer.protectWords("the period a period").text, "the \uE000 a period");
+}
+
 TEST(TextNormalizer, PassesEveryTextOnWithTheSystemTagger) {
     EXPECT_EQ(TextNormalizer::shared().normalizeSentence("the period of time"), "the . of time");
     EXPECT_EQ(TextNormalizer::shared().normalizeSentence("five dollars", 1), "5 dollars");

@@ -4,7 +4,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "Platform/Foundation/Folders.hpp"
+#include "Velomir/Foundation/DataFolder.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
@@ -85,7 +85,7 @@ VadManager::VadManager(VadConfig config, std::optional<std::filesystem::path> mo
 }
 
 std::filesystem::path VadManager::defaultModelsDirectory() {
-    return foundation::Folders::applicationSupport() / "Velomir";
+    return velomirDataFolder();
 }
 
 bool VadManager::isAvailable() const { return model() != nullptr; }
@@ -97,7 +97,7 @@ std::shared_ptr<coreml::MLModel> VadManager::model() const {
 
 void VadManager::loadModel(std::optional<std::filesystem::path> baseDirectory,
                            DownloadProgressHandler progressHandler, const ModelSetLoader& loader) {
-    const auto modelsDirectory = baseDirectory.value_or(defaultModelsDirectory()) / "Models";
+    const auto modelsDirectory = (baseDirectory ? *baseDirectory : defaultModelsDirectory()) / "Models";
     const std::string file(ModelNames::VAD::modelFile);
     logSystemInfoOnce(logger_);
     // The loader runs unlocked: it downloads, and it is not our code.

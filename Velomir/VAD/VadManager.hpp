@@ -41,7 +41,7 @@ public:
     VadConfig currentConfig() const { return config_; }
     const AppLogger& logger() const noexcept { return logger_; }
     const AudioConverter& audioConverter() const noexcept { return audioConverter_; }
-    // Application Support/Velomir.
+    // velomirDataFolder(): Application Support/Velomir, or DataFolderError.
     static std::filesystem::path defaultModelsDirectory();
 
     // Loads the model through the loader; throws VadError::modelLoadingFailed when the loader

@@ -231,7 +231,7 @@ void writeNemotronTokensRecording(std::string_view script, double seconds, const
         const auto cell = number(at == std::string_view::npos ? std::string_view() : entry.substr(at + 1));
         if (id >= std::int64_t(nemotronMultilingualPieces().size()))
             throw std::invalid_argument("token " + std::to_string(id) + " is not in the set's vocabulary");
-        if (std::size_t(cell + 1) * std::size_t(kEouCellSamples) > sampleCount)
+        if (std::size_t(cell) >= sampleCount / std::size_t(kEouCellSamples))
             throw std::invalid_argument("cell " + std::to_string(cell) + " lies beyond the recording's end");
         cells.push_back({cell, std::size_t(id)});
         start = comma + 1;

@@ -22,8 +22,7 @@ velomir 0 nemotron3-variant fast32-int8
 expect_in out "model monolithic/v2/Nemotron3Diarizer_fast32_int8.mlmodelc" "fast32-int8"
 velomir 0 nemotron3-variant c128-split-int8
 expect_in out "model split/Nemotron3Diarizer_c128_split_int8.mlmodelc" "c128-split-int8"
-velomir 0 nemotron3-variant low-int8-int8
-expect_in out "model monolithic/v2/Nemotron3Diarizer_low_int8_int8.mlmodelc" "low-int8-int8"
+velomir 1 nemotron3-variant low-int8-int8
 velomir 1 nemotron3-variant Fast
 velomir 1 nemotron3-variant "fast "
 velomir 0 nemotron3-variant fast128
@@ -51,19 +50,27 @@ printf 'ga-2026-01-01\n' > "$marker"
 velomir 0 nemotron3 --variant low "$scratch/one-second.wav"
 expect_in err "Cached Nemotron 3 models are from ga-2026-01-01; replacing with ga-2026-09-23." "another release"
 [ "$(requests)" -gt "$before" ] || fail "another release's folder was not fetched again"
+# A complete folder without a marker is kept, and gets the marker.
 rm "$marker"
+before="$(requests)"
 velomir 0 nemotron3 --variant low "$scratch/one-second.wav"
-expect_in err "Cached Nemotron 3 models are from an earlier release; replacing with ga-2026-09-23." "a missing marker"
+[ "$(requests)" = "$before" ] || fail "a complete folder without a marker was fetched again"
+[ -f "$marker" ] || fail "no marker was written for a complete folder"
 
-# The weight files are checked: 2,050 bytes count as 512 floats, 2,044 as 511. A failed load
-# leaves no marker, so the next run fetches the folder again.
-truncate -s 2050 "$repository/learnable_sil_emb.bin"
-velomir 0 nemotron3 --variant low "$scratch/one-second.wav"
+# The weight files are checked: 2,050 bytes are no whole floats, 2,044 are 511. A failed load
+# removes the mis-sized file only, and the next run fetches it again.
+for size in 2050 2044; do
+  truncate -s "$size" "$repository/learnable_sil_emb.bin"
+  velomir 1 nemotron3 --variant low "$scratch/one-second.wav"
+  [ -f "$marker" ] || fail "a failed load removed the marker"
+  before="$(requests)"
+  velomir 0 nemotron3 --variant low "$scratch/one-second.wav"
+  [ "$(requests)" -gt "$before" ] || fail "the mis-sized embedding of $size bytes was not fetched again"
+done
 truncate -s 2044 "$repository/learnable_sil_emb.bin"
 velomir 1 nemotron3 --variant low "$scratch/one-second.wav"
 expect_in err "Failed to load Nemotron 3 diarization model: learnable_sil_emb.bin has 511 floats, expected 512" "a short embedding"
 velomir 0 nemotron3 --variant low "$scratch/one-second.wav"
-expect_in err "from an earlier release" "the damaged folder fetched again"
 
 # The split variant: model and projection; without the projection only it is fetched.
 velomir 0 nemotron3 --variant fast32-split "$scratch/ab.wav"

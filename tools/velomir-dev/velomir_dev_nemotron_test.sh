@@ -82,4 +82,11 @@ decode 0 9
 expect out 'text "Hello\n"' "no language"
 velomir 2 nemotron-decode "$data/tokenizer.json" 0 x1
 grep -q "'x1'" "$scratch/err" || fail "a bad id was not named: $(cat "$scratch/err")"
+
+# A scripted token recording refuses a cell past its end, however far: 2^64 / 1280 cells would
+# wrap the sample count around to a small one.
+velomir 0 write-recording ml-nemotron 8@2,0@21 --seconds 1.76 "$scratch/tokens.wav"
+velomir 2 write-recording ml-nemotron 0@22 --seconds 1.76 "$scratch/tokens.wav"
+velomir 2 write-recording ml-nemotron 0@14411518807585588 --seconds 1.76 "$scratch/tokens.wav"
+grep -qF "cell 14411518807585588 lies beyond the recording's end" "$scratch/err" || fail "no refusal: $(cat "$scratch/err")"
 echo "nemotron-config and nemotron-decode: all cases hold"

@@ -17,7 +17,7 @@ std::filesystem::path AsrModels::download(std::optional<fs::path> directory, boo
                                           ParakeetEncoderPrecision precision,
                                           const DownloadProgressHandler& progressHandler) {
     checkPlatformSupport(version);
-    const fs::path target = directory.value_or(defaultCacheDirectory(version));
+    const fs::path target = directory ? *directory : defaultCacheDirectory(version);
     logger().info("Downloading ASR models to: " + target.string());
     const fs::path root = target.parent_path();
     if (force) {

@@ -138,7 +138,7 @@ AsrModels AsrModels::loadV3(std::optional<fs::path> directory,
                             std::optional<coreml::MLModelConfiguration> configuration,
                             std::optional<MLComputeUnits> encoderComputeUnits,
                             const DownloadProgressHandler& progressHandler) {
-    return load(directory.value_or(defaultCacheDirectory(AsrModelVersion::v3)),
+    return load(directory ? *directory : defaultCacheDirectory(AsrModelVersion::v3),
                 std::move(configuration), AsrModelVersion::v3, ParakeetEncoderPrecision::int8,
                 encoderComputeUnits, progressHandler);
 }

@@ -4,6 +4,7 @@
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
+#include "Velomir/ModelHub/ModelCache.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 
 #include <system_error>
@@ -99,15 +100,10 @@ fs::path download(const ParakeetModelSetDescription& description, const std::opt
                   bool useInt8Encoder, bool bothEncoders, bool force, const DownloadProgressHandler& progressHandler) {
     const AppLogger logger(description.loggerCategory);
     const std::string& name = description.displayName;
-    const fs::path target = to.value_or(MLModelConfigurationUtils::defaultModelsDirectory(description.repo));
+    const fs::path target = to ? *to : MLModelConfigurationUtils::defaultModelsDirectory(description.repo);
     logger.info("Preparing " + name + " models at: " + target.string());
     if (force) {
-        std::error_code error;
-        // A link is not ours to empty: only a real folder is removed.
-        if (fs::is_directory(fs::symlink_status(target, error))) {
-            fs::remove_all(target, error);
-            if (error) throw fs::filesystem_error("Cannot remove the " + name + " models folder", target, error);
-        }
+        ModelHub::removeFolderForForcedDownload(target, name + " models folder");
     } else if (modelsExist(description, target)) {
         logger.info(name + " models already present at: " + target.string());
         return target;

@@ -137,10 +137,10 @@ void SlidingWindowAsrSession::cleanup() {
     for (const auto& [source, engine] : engines) {
         try {
             engine->reset();
+            logger_.info("Reset engine" + forSource(source));
         } catch (...) {
             logger_.warning("Failed to reset engine" + forSource(source) + ": " + describeError(std::current_exception()));
         }
-        logger_.info("Reset engine" + forSource(source));
     }
     logger_.info("SlidingWindowAsrSession cleanup complete");
 }

@@ -165,7 +165,7 @@ TEST_F(SlidingWindowAsrSessionTest, CleanupStopsEverythingEvenABrokenEngineAndTh
     const std::vector<std::string> expected = {
         "Cleaning up SlidingWindowAsrSession...", "Cancelled stream for source: microphone",
         "Cancelled stream for source: system",
-        "Failed to reset engine for source: microphone: the reset broke", "Reset engine for source: microphone",
+        "Failed to reset engine for source: microphone: the reset broke",  // and no "Reset engine" for it
         "Reset engine for source: system", "SlidingWindowAsrSession cleanup complete"};
     EXPECT_EQ(tail, expected);
     for (const auto& engine : engines) EXPECT_EQ(dynamic_cast<const ScriptedEngine&>(*engine).resets, 1);

@@ -5,6 +5,7 @@
 #include "Velomir/ASR/Parakeet/AsrModelsError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
+#include "Velomir/ModelHub/ModelCache.hpp"
 #include "Velomir/ModelHub/ModelLoading.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
@@ -78,17 +79,12 @@ bool CtcModels::modelsExist(const fs::path& folder) {
 }
 
 fs::path CtcModels::download(const std::optional<fs::path>& folder, CtcModelVariant variant, bool force) {
-    const fs::path target = folder.value_or(defaultCacheDirectory(variant));
+    const fs::path target = folder ? *folder : defaultCacheDirectory(variant);
     const std::string name(displayName(variant));
     ctcModelsLogger().info("Preparing CTC models (" + name + ") at: " + target.string());
     const fs::path parent = target.parent_path();
     if (force) {
-        std::error_code error;
-        // A link is not ours to empty: only a real folder is removed.
-        if (fs::is_directory(fs::symlink_status(target, error))) {
-            fs::remove_all(target, error);
-            if (error) throw fs::filesystem_error("Cannot remove the CTC models folder", target, error);
-        }
+        ModelHub::removeFolderForForcedDownload(target, "CTC models folder");
     } else if (modelsExist(target)) {
         ctcModelsLogger().info("CTC models already present at: " + target.string());
         return target;

@@ -1,6 +1,6 @@
 #include "Velomir/ASR/Vocabulary/CtcTokenizer.hpp"
 
-#include "Platform/Foundation/Folders.hpp"
+#include "Velomir/Foundation/DataFolder.hpp"
 #include "Velomir/ModelHub/Repo.hpp"
 
 #include <system_error>
@@ -27,9 +27,11 @@ CtcTokenizer::Error CtcTokenizer::Error::applicationSupportNotFound() {
 }
 
 fs::path CtcTokenizer::defaultModelDirectory() {
-    const fs::path support = foundation::Folders::applicationSupport();
-    if (support.empty()) throw Error::applicationSupportNotFound();
-    return support / "Velomir" / "Models" / folderName(Repo::parakeetCtc110m);
+    try {
+        return velomirDataFolder() / "Models" / folderName(Repo::parakeetCtc110m);
+    } catch (const DataFolderError&) {
+        throw Error::applicationSupportNotFound();
+    }
 }
 
 std::shared_ptr<const CtcTokenizer> CtcTokenizer::load(const fs::path& folder) {

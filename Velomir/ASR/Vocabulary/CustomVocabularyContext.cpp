@@ -22,11 +22,13 @@ const AppLogger& vocabularyLogger() {
 // A file the user named, refused past the size bound before any of it is read; without the
 // byte-order mark some editors put first.
 std::string readVocabularyFile(const fs::path& file) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (!error && size > CustomVocabularyContext::maximumFileBytes)
-        throw foundation::Error::posix(EFBIG, "Cannot read the vocabulary " + file.string() + " (" + std::to_string(size) + " bytes)", file);
-    std::string text = foundation::readFileText(file);
+    std::string text;
+    try {
+        text = foundation::readFileText(file, CustomVocabularyContext::maximumFileBytes);
+    } catch (const foundation::FileTooLargeError& error) {
+        throw foundation::Error::posix(
+            EFBIG, "Cannot read the vocabulary " + file.string() + " (" + std::to_string(error.size()) + " bytes)", file);
+    }
     // An editor's byte-order mark is no part of the first term (nor hides the JSON form's "{").
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     return text;

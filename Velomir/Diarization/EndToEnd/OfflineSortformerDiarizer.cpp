@@ -5,6 +5,7 @@
 #include "Velomir/Diarization/EndToEnd/SortformerFeatures.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -13,8 +14,15 @@
 namespace velomir {
 namespace {
 
+// Windows are aligned by trying every order of the speaker columns (8! = 40320 at most).
+constexpr int kMostSpeakers = 8;
+
 const OfflineSortformerConfig& checkedOfflineConfig(const OfflineSortformerConfig& config) {
     if (config.numSpeakers < 1) throw std::invalid_argument("an offline Sortformer configuration needs 1 speaker or more");
+    if (config.numSpeakers > kMostSpeakers)
+        throw std::invalid_argument("an offline Sortformer configuration handles at most " +
+                                    std::to_string(kMostSpeakers) + " speakers, not " +
+                                    std::to_string(config.numSpeakers));
     if (config.windowOutputFrames < 1 || config.subsamplingFactor < 1 ||
         config.windowOutputFrames > std::numeric_limits<int>::max() / config.subsamplingFactor)
         throw std::invalid_argument("an offline Sortformer window needs 1 frame or more of 1 mel frame or more, not " +
@@ -53,21 +61,22 @@ void permuteFrom(std::vector<int>& order, std::size_t depth, const Visit& visit)
 }
 
 // The window's first `valid` frames from output frame `outStart` on (those within the
-// recording), column c into stitched column column[c]: a frame's first value as it is, a later
-// one averaged with what is there.
+// recording), column c into stitched column column[c]: each frame holds the mean of every window
+// that covered it, counted in `covered`, each window weighing the same.
 void stitchWindow(std::span<const float> predictions, std::span<const int> column, std::int64_t outStart,
-                  std::int64_t valid, std::vector<float>& stitched, std::vector<bool>& filled) {
+                  std::int64_t valid, std::vector<float>& stitched, std::vector<std::uint32_t>& covered) {
     const std::size_t slots = column.size();
-    const std::int64_t totalFrames = std::int64_t(filled.size());
+    const std::int64_t totalFrames = std::int64_t(covered.size());
     for (std::int64_t i = 0; i < valid && outStart + i < totalFrames; ++i) {
         const std::size_t frame = std::size_t(outStart + i);
         float* row = stitched.data() + frame * slots;
         const float* predicted = predictions.data() + std::size_t(i) * slots;
+        const auto before = float(covered[frame]);
         for (std::size_t c = 0; c < slots; ++c) {
             float& target = row[column[c]];
-            target = filled[frame] ? (target + predicted[c]) * 0.5f : predicted[c];
+            target = (target * before + predicted[c]) / (before + 1);
         }
-        filled[frame] = true;
+        ++covered[frame];
     }
 }
 
@@ -130,7 +139,7 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processLocked(std::
     const int speakers = config_.numSpeakers;
     const std::size_t slots = std::size_t(speakers);
     std::vector<float> stitched(std::size_t(totalFrames) * slots, 0.0f);
-    std::vector<bool> filled(std::size_t(totalFrames), false);
+    std::vector<std::uint32_t> covered(std::size_t(totalFrames), 0);
 
     std::int64_t windows = 0;
     for (std::int64_t start = 0; start < melFrames; start += strideMelFrames) {
@@ -147,7 +156,7 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processLocked(std::
                 column = bestSpeakerPermutation(std::span<const float>(stitched).subspan(std::size_t(outStart) * slots),
                                                 predictions, shared, speakers);
         }
-        stitchWindow(predictions, column, outStart, valid, stitched, filled);
+        stitchWindow(predictions, column, outStart, valid, stitched, covered);
         ++windows;
         if (remaining < windowMelFrames) break;
     }
@@ -162,6 +171,9 @@ std::vector<int> OfflineSortformerDiarizer::bestSpeakerPermutation(std::span<con
     std::vector<int> identity(std::size_t(std::max(speakers, 0)));
     std::iota(identity.begin(), identity.end(), 0);
     if (frames <= 0 || speakers <= 0) return identity;
+    if (speakers > kMostSpeakers)
+        throw std::invalid_argument("speaker orders are searched for at most " + std::to_string(kMostSpeakers) +
+                                    " speakers, not " + std::to_string(speakers));
     const std::size_t n = std::size_t(speakers), k = std::size_t(frames);
     if (previous.size() / n < k || current.size() / n < k) return identity;
 

@@ -59,7 +59,7 @@ public:
     // window's columns goes to (result[b] for column b) so that the sum over frames of
     // previous[i][a] x current[i][b] along the pairing is largest, the earliest permutation in
     // swap order winning ties; the identity for no frames, no speakers or arrays shorter than
-    // k x S. Exhaustive: S! permutations.
+    // k x S. Exhaustive: S! permutations, so S above 8 is refused (std::invalid_argument).
     static std::vector<int> bestSpeakerPermutation(std::span<const float> previous, std::span<const float> current,
                                                    std::int64_t frames, int speakers);
 

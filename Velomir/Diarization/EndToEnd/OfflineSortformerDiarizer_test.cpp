@@ -44,6 +44,7 @@ struct ScriptedOfflineModel {
     coreml::MLMultiArrayDataType outputType = coreml::MLMultiArrayDataType::float32;
     std::string outputName = "speaker_preds";
     std::int64_t outputFrames = kWindowFrames;
+    std::optional<coreml::MLShape> outputShape;  // [1, outputFrames, 4] unless set
     bool keepMel = false;
     std::vector<std::int32_t> lengths;
     std::vector<std::vector<float>> mels;
@@ -69,7 +70,8 @@ struct ScriptedOfflineModel {
                     mels.push_back(std::move(values));
                 }
                 const auto values = answer(int(lengths.size()) - 1);
-                auto out = coreml::MLMultiArray::make({1, outputFrames, kSlots}, outputType);
+                auto out = coreml::MLMultiArray::make(outputShape.value_or(coreml::MLShape{1, outputFrames, kSlots}),
+                                                      outputType);
                 for (std::size_t i = 0; i < out->count() && i < values.size(); ++i) out->setValue(i, values[i]);
                 running.fetch_sub(1);
                 return std::map<std::string, coreml::MLFeatureValue>{{outputName, coreml::MLFeatureValue(out)}};
@@ -108,6 +110,11 @@ TEST(OfflineSortformerDiarizer, RefusesConfigurationsItCannotRun) {
     OfflineSortformerConfig bands;
     bands.melFeatures = 80;
     EXPECT_THROW(OfflineSortformerDiarizer{bands}, std::invalid_argument);
+    OfflineSortformerConfig crowd;  // every order of 9 speakers is 362880 per window
+    crowd.numSpeakers = 9;
+    EXPECT_THROW(OfflineSortformerDiarizer(crowd, DiarizerTimelineConfig::withSpeakers(9, 0.08f)), std::invalid_argument);
+    crowd.numSpeakers = 8;
+    EXPECT_NO_THROW(OfflineSortformerDiarizer(crowd, DiarizerTimelineConfig::withSpeakers(8, 0.08f)));
     OfflineSortformerConfig window;
     window.windowOutputFrames = 0;
     EXPECT_THROW(OfflineSortformerDiarizer{window}, std::invalid_argument);
@@ -171,6 +178,9 @@ TEST(OfflineSortformerModels, FillsTheWindowAndChecksTheOutput) {
              {"float16", [](auto& m) { m.outputType = coreml::MLMultiArrayDataType::float16; }},
              {"another name", [](auto& m) { m.outputName = "speaker_probabilities"; }},
              {"too few frames", [](auto& m) { m.outputFrames = 12; }},
+             // As many values as the window needs, in the wrong form.
+             {"rank 2", [](auto& m) { m.outputShape = coreml::MLShape{1, kWindowFrames * kSlots}; }},
+             {"eight speakers", [](auto& m) { m.outputShape = coreml::MLShape{1, kWindowFrames / 2, 2 * kSlots}; }},
          }) {
         ScriptedOfflineModel odd;
         broken.change(odd);
@@ -333,7 +343,7 @@ TEST(OfflineSortformerDiarizer, AlignsSpeakersAndAveragesSharedFrames) {
     auto overlapping = scripted(levels, OfflineSortformerConfig(ModelPrecision::fp16, 300));
     const auto averaged = overlapping->process(noise(samplesFor(3072 + 2 * 672)))->finalizedPredictions();
     EXPECT_EQ(levels.lengths.size(), 4u);
-    EXPECT_FLOAT_EQ(averaged[200 * kSlots], ((0.2f + 0.6f) / 2 + 0.9f) / 2);
+    EXPECT_FLOAT_EQ(averaged[200 * kSlots], (0.2f + 0.6f + 0.9f) / 3);  // each window weighs the same
     EXPECT_FLOAT_EQ(averaged[10 * kSlots + 3], 0.2f);
     EXPECT_FLOAT_EQ(averaged[100 * kSlots + 2], (0.2f + 0.6f) / 2);
 }

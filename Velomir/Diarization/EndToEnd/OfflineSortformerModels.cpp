@@ -52,7 +52,7 @@ OfflineSortformerModels OfflineSortformerModels::downloadAndLoad(const OfflineSo
     offlineModelsLogger().info("Downloading offline Sortformer model: " + path + "...");
     ModelHub::LoadRequest request;
     request.repo = Repo::sortformer;
-    request.directory = cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    request.directory = cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory();
     request.variant = path;
     request.progressHandler = std::move(progressHandler);
     auto loaded = loader(request, {path}, computeUnits);
@@ -101,7 +101,12 @@ std::vector<float> OfflineSortformerModels::predict(std::span<const float> mel, 
     const auto value = outputs->featureValue("speaker_preds");
     const auto* predictions =
         value && value->type() == coreml::MLFeatureType::multiArray ? value->multiArrayValue().get() : nullptr;
-    if (!predictions || predictions->dataType() != coreml::MLMultiArrayDataType::float32 ||
+    // [1, frames, speakers]: a form of the same size but other speakers would mix their rows.
+    const auto hasForm = [&](const coreml::MLMultiArray& array) {
+        const auto& shape = array.shape();
+        return shape.size() == 3 && shape[2] == config_.numSpeakers;
+    };
+    if (!predictions || predictions->dataType() != coreml::MLMultiArrayDataType::float32 || !hasForm(*predictions) ||
         predictions->count() < std::size_t(valid * config_.numSpeakers))
         throw SortformerError::inferenceFailed("Missing speaker_preds");
     return leadingFloats(*predictions, predictions->count());

@@ -95,7 +95,7 @@ SortformerModels SortformerModels::downloadAndLoad(const SortformerConfig& confi
                                                    DownloadProgressHandler progressHandler) {
     logger().info("Loading Sortformer models from HuggingFace...");
     const auto start = Clock::now();
-    const auto root = cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    const auto root = cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory();
     const auto path = config.modelFile();
     if (!path) throw SortformerError::modelLoadFailed("Unsupported Sortformer configuration");
     logger().info("Downloading Sortformer models from HuggingFace from bundle: " + *path + "...");

@@ -81,7 +81,7 @@ void OfflineDiarizerManager::prepareModels(const std::optional<std::filesystem::
         return;
     }
     const auto folder = std::filesystem::weakly_canonical(
-        std::filesystem::absolute(directory.value_or(MLModelConfigurationUtils::defaultModelsDirectory())));
+        std::filesystem::absolute(directory ? *directory : MLModelConfigurationUtils::defaultModelsDirectory()));
     if (forceReload) {
         try {
             removeCachedRepository(folder);

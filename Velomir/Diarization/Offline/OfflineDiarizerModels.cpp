@@ -75,7 +75,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const ModelSetLoader& loader,
                                                   const std::optional<std::filesystem::path>& folder,
                                                   const std::optional<coreml::MLModelConfiguration>& configuration) {
     const AppLogger logger("OfflineDiarizerModels");
-    const auto directory = folder.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    const auto directory = folder ? *folder : MLModelConfigurationUtils::defaultModelsDirectory();
     logger.info("Loading offline diarization models from " + directory.string());
     const auto started = std::chrono::steady_clock::now();
     const auto units = configuration ? configuration->computeUnits : coreml::MLComputeUnits::all;

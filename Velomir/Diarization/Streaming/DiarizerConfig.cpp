@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Errors/DiarizerError.hpp"
+#include "Velomir/Foundation/CheckedProduct.hpp"
 
 #include <cmath>
 #include <limits>
@@ -20,12 +21,6 @@ std::optional<std::int64_t> wholeSeconds(float seconds) {
     return static_cast<std::int64_t>(rounded);
 }
 
-std::optional<std::int64_t> checkedProduct(std::int64_t a, std::int64_t b) {
-    std::int64_t result;
-    if (__builtin_mul_overflow(a, b, &result)) return std::nullopt;
-    return result;
-}
-
 [[noreturn]] void refuseChunking(const std::string& reason) { throw DiarizerError::processingFailed(reason); }
 
 }  // namespace
@@ -36,8 +31,8 @@ DiarizerConfig::Chunking DiarizerConfig::chunking(std::int64_t sampleRate) const
     const auto overlapSeconds = wholeSeconds(chunkOverlap);
     if (!chunkSeconds) refuseChunking("Chunk duration " + foundation::fixedDecimal(chunkDuration, 1) + "s is out of range");
     if (!overlapSeconds) refuseChunking("Chunk overlap " + foundation::fixedDecimal(chunkOverlap, 1) + "s is out of range");
-    const auto chunkSize = checkedProduct(sampleRate, *chunkSeconds);
-    const auto overlapSize = checkedProduct(sampleRate, *overlapSeconds);
+    const auto chunkSize = checkedProduct<std::int64_t>({sampleRate, *chunkSeconds});
+    const auto overlapSize = checkedProduct<std::int64_t>({sampleRate, *overlapSeconds});
     std::int64_t step = 0;
     if (!chunkSize || !overlapSize || __builtin_sub_overflow(*chunkSize, *overlapSize, &step))
         refuseChunking("Chunks of " + std::to_string(*chunkSeconds) + "s overlapping by " + std::to_string(*overlapSeconds) +

@@ -52,7 +52,7 @@ DiarizerModels DiarizerModels::downloadAndLoad(const std::optional<std::filesyst
     const auto started = Clock::now();
     ModelHub::LoadRequest request;
     request.repo = Repo::diarizer;
-    request.directory = folder.value_or(defaultModelsDirectory()).parent_path();
+    request.directory = (folder ? *folder : defaultModelsDirectory()).parent_path();
     request.progressHandler = std::move(progressHandler);
     const auto units = configuration.value_or(defaultConfiguration()).computeUnits;
     const std::vector<std::string> names(requiredModels().begin(), requiredModels().end());

@@ -21,12 +21,12 @@ LuxTtsError malformedAux() { return LuxTtsError::tokenizerFailed("malformed G2P 
 // The file's bytes, refused with `what` when it holds more than `maximum` bytes.
 std::vector<std::uint8_t> boundedFileBytes(const std::filesystem::path& file, std::size_t maximum,
                                            std::string_view what) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size > maximum)
-        throw LuxTtsError::tokenizerFailed(std::string(what) + " holds " + std::to_string(size) + " bytes, more than " +
-                                           std::to_string(maximum));
-    return foundation::readFileBytes(file);
+    try {
+        return foundation::readFileBytes(file, maximum);
+    } catch (const foundation::FileTooLargeError& error) {
+        throw LuxTtsError::tokenizerFailed(std::string(what) + " holds " + std::to_string(error.size()) +
+                                           " bytes, more than " + std::to_string(maximum));
+    }
 }
 
 std::optional<std::string> optionalField(const std::vector<std::string_view>& fields, std::size_t index) {
@@ -116,7 +116,7 @@ LuxTtsG2p LuxTtsG2p::fromTexts(std::string_view lexicon, std::string_view auxJSO
         g2p.entries_.insert_or_assign(unicode::normalizedNFC(fields[0]), std::move(row));
     }
 
-    const json aux = json::parse(auxJSON);
+    const json aux = json::parse(auxJSON, nullptr, false);  // not JSON: discarded, then refused as malformed
     checkAuxShape(aux);
     for (const auto& [key, phrase] : aux.at("phrases").items()) {
         PhraseEntry entry{stringMember(phrase, "mid"),   stringMember(phrase, "midcap"), stringMember(phrase, "final"),

@@ -74,9 +74,10 @@ TEST(LuxTtsG2pLoadingTest, AnAuxFileOfTheWrongShapeIsMalformed) {
              R"({"phrases": {}, "homographs": {}, "flag_sets": {"pause": "and"}, "letters": {}})",
              R"({"phrases": {}, "homographs": {}, "flag_sets": {}, "letters": {"a": ["ˈeɪ"]}})",
              R"([])",
+             "{",
+             "not JSON at all",
          })
         EXPECT_EQ(auxFailure(aux), malformed) << aux;
-    EXPECT_THROW(LuxTtsG2p::fromTexts("", "{"), nlohmann::json::parse_error);
 }
 
 class LuxTtsG2pFilesTest : public ::testing::Test {

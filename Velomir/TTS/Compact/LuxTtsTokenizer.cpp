@@ -18,11 +18,11 @@ const AppLogger& tokenizerLogger() {
     return logger;
 }
 
-// A whole base-10 32-bit integer with an optional sign; anything else (a tab, a carriage return,
-// a value past 32 bits) is no id.
+// A whole base-10 integer of 0 to 2^31 - 1 with an optional plus sign; anything else (a minus
+// sign, a tab, a carriage return, a value past 31 bits) is no id.
 std::optional<std::int32_t> wholeId(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
+    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
     std::int32_t value = 0;
     const auto* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -49,12 +49,12 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 LuxTtsTokenizer::LuxTtsTokenizer(const std::filesystem::path& file) {
     std::string text;
     try {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        if (!error && size > maximumFileBytes)
-            throw std::runtime_error("the file holds " + std::to_string(size) + " bytes, more than a vocabulary's " +
-                                     std::to_string(maximumFileBytes));
-        text = foundation::readFileText(file);
+        try {
+            text = foundation::readFileText(file, maximumFileBytes);
+        } catch (const foundation::FileTooLargeError& tooLarge) {
+            throw std::runtime_error("the file holds " + std::to_string(tooLarge.size()) +
+                                     " bytes, more than a vocabulary's " + std::to_string(maximumFileBytes));
+        }
         if (!unicode::isValidUTF8(text)) throw std::runtime_error("the file is not UTF-8");
     } catch (const std::exception& error) {
         throw LuxTtsError::tokenizerFailed("cannot read " + file.string() + ": " + error.what());

@@ -32,18 +32,20 @@ TEST(LuxTtsTokenizerTest, MalformedVocabulariesFailWithTheLineOrTokenAtFault) {
         {"_\t0\nab\n", "LuxTTS tokenizer failure: malformed tokens.txt line: ab"},
         {"_\t0\na\t4294967296\n", "LuxTTS tokenizer failure: malformed tokens.txt line: a\t4294967296"},
         {"_\t0\na\t1x\n", "LuxTTS tokenizer failure: malformed tokens.txt line: a\t1x"},
+        {"_\t0\nb\t-2\n", "LuxTTS tokenizer failure: malformed tokens.txt line: b\t-2"},
+        {"_\t0\nb\t-0\n", "LuxTTS tokenizer failure: malformed tokens.txt line: b\t-0"},
         {"_\t0\na\t3\na\t3\n", "LuxTTS tokenizer failure: duplicate token: a"},
     };
     for (const auto& row : cases) EXPECT_EQ(failureOf(row.text), row.failure) << row.text;
 }
 
-TEST(LuxTtsTokenizerTest, ReadsTokensWithSignsBlanksAndALastLineWithoutLineFeed) {
-    const auto tokenizer = LuxTtsTokenizer::fromText("_\t0\n\n \t7\na\t+3\nb\t-2\nɹ\t3");
+TEST(LuxTtsTokenizerTest, ReadsTokensWithPlusSignsBlanksAndALastLineWithoutLineFeed) {
+    const auto tokenizer = LuxTtsTokenizer::fromText("_\t0\n\n \t7\na\t+3\nb\t2147483647\nɹ\t3");
     EXPECT_EQ(tokenizer.padId(), 0);
     EXPECT_EQ(tokenizer.tokenToId().size(), 5u);
     EXPECT_EQ(tokenizer.tokenToId().at(" "), 7);
     EXPECT_EQ(tokenizer.tokenToId().at("a"), 3);
-    EXPECT_EQ(tokenizer.tokenToId().at("b"), -2);
+    EXPECT_EQ(tokenizer.tokenToId().at("b"), 2147483647);
     EXPECT_EQ(tokenizer.encode(std::vector<std::string>{"a", "zz", "ɹ"}), (std::vector<std::int32_t>{3, 3}));
 }
 

@@ -2,7 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
-#include "Platform/Foundation/Folders.hpp"
+#include "Velomir/Foundation/DataFolder.hpp"
 #include "Velomir/Foundation/SystemInfoReporter.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeError.hpp"
@@ -17,7 +17,7 @@ LocalVqeManager::LocalVqeManager(std::shared_ptr<coreml::MLModel> model, LocalVq
     : config_(config), model_(std::move(model)) {}
 
 std::filesystem::path LocalVqeManager::supportDirectory() {
-    return foundation::Folders::applicationSupport() / "Velomir";
+    return velomirDataFolder();
 }
 
 std::string LocalVqeManager::modelFileName(const LocalVqeConfig& config) {

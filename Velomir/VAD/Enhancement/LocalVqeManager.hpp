@@ -36,7 +36,7 @@ public:
     static LocalVqeManager fromDirectory(LocalVqeConfig config,
                                          const std::filesystem::path& directory);
 
-    // Application Support/Velomir.
+    // velomirDataFolder(): Application Support/Velomir, or DataFolderError.
     static std::filesystem::path supportDirectory();
     static std::string modelFileName(const LocalVqeConfig& config);
 

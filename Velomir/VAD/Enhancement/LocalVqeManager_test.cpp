@@ -1,5 +1,8 @@
 #include "Velomir/VAD/Enhancement/LocalVqeManager.hpp"
 
+#include "Velomir/Foundation/DataFolder.hpp"
+#include "Velomir/VAD/VadManager.hpp"
+
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Velomir/VAD/Enhancement/DelayLineModel.hpp"
 #include "Velomir/VAD/Enhancement/LocalVqeError.hpp"
@@ -92,6 +95,28 @@ TEST(LocalVqeManager, ConfigurationPicksFileVariantAndChunk) {
     const auto lines = log.messages("LocalVqeManager");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().starts_with("LocalVQE v1.3/256ms loaded in ")) << lines.back();
+}
+
+TEST(LocalVqeManager, WithoutADataFolderNoEngineFindsAPlaceForModels) {
+    testhub::ScopedEnvironment environment;
+    environment.set("HOME", "relative/home");
+    environment.set("XDG_DATA_HOME", std::nullopt);
+    // One rule for every engine: no folder below the working one, nor the temporary one.
+    EXPECT_THROW(LocalVqeManager::supportDirectory(), DataFolderError);
+    EXPECT_THROW(VadManager::defaultModelsDirectory(), DataFolderError);
+    EXPECT_THROW(MLModelConfigurationUtils::defaultModelsDirectory(Repo::localVqe), DataFolderError);
+    bool asked = false;
+    EXPECT_THROW(LocalVqeManager::fetch({}, {},
+                                        [&](const ModelHub::LoadRequest&, const std::vector<std::string>&,
+                                            coreml::MLComputeUnits) {
+                                            asked = true;
+                                            return ModelHub::LoadedModels{};
+                                        }),
+                 DataFolderError);
+    EXPECT_FALSE(asked);
+    environment.set("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(velomirDataFolder(), "/data/Velomir");
+    EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(Repo::localVqe).parent_path(), "/data/Velomir/Models");
 }
 
 TEST(LocalVqeManager, LoadFailuresSayWhatIsMissing) {

@@ -25,6 +25,27 @@ struct HeardTerm {
 
 std::vector<std::string> wordsOf(std::string_view text) { return unicode::splitOmittingEmpty(text, ' '); }
 
+// A word as the transcript and a term are compared: lower-cased, without punctuation.
+std::string bareWord(std::string_view word) {
+    return unicode::droppingAll(unicode::lowercased(word), unicode::isPunctuation);
+}
+
+// Whether the words hold the term's words in a row, whole ("cat" is not said in "concatenate").
+bool alreadySaid(const std::vector<std::string>& words, const std::vector<std::string>& termWords) {
+    std::vector<std::string> bare, term;
+    std::transform(words.begin(), words.end(), std::back_inserter(bare), bareWord);
+    std::transform(termWords.begin(), termWords.end(), std::back_inserter(term), bareWord);
+    return std::search(bare.begin(), bare.end(), term.begin(), term.end()) != bare.end();
+}
+
+// The punctuation a word ends with ("wrld." gives "."), which a replacement keeps.
+std::string trailingPunctuation(std::string_view word) {
+    const auto characters = unicode::codePoints(word);
+    std::size_t kept = characters.size();
+    while (kept > 0 && unicode::isPunctuation(characters[kept - 1])) --kept;
+    return unicode::utf8(std::u32string_view(characters).substr(kept));
+}
+
 // The best detection per lower-cased term text, at minScore or better, in the order the spotter
 // first reported each; an equal score keeps the earlier detection.
 std::vector<HeardTerm> bestDetections(const std::vector<KeywordDetection>& detections, float minScore) {
@@ -82,7 +103,7 @@ CanaryKeywordBooster CanaryKeywordBooster::create(float minScore, float minSimil
                                                   float insertScoreFloor) {
     const auto folder = CtcModels::download(std::nullopt, CtcModelVariant::ctc110m);
     auto models = CtcModels::load(folder, CtcModelVariant::ctc110m);
-    auto tokenizer = CtcTokenizer::load(CtcTokenizer::defaultModelDirectory());
+    auto tokenizer = CtcTokenizer::load(folder);
     CtcKeywordSpotter spotter(std::move(models), kBlankId);
     spotter.sampleRate = 16000;
     spotter.maxModelSamples = 240000;
@@ -131,13 +152,15 @@ CanaryKeywordBooster::Result CanaryKeywordBooster::correct(const std::string& te
         const auto termWords = wordsOf(kept.term.text);
         // A term of blanks alone has no words to put anywhere.
         if (termWords.empty()) continue;
-        if (unicode::lowercased(unicode::joined(words, " ")).find(kept.term.textLowercased) != std::string::npos)
-            continue;  // already said
+        if (alreadySaid(words, termWords)) continue;
         const auto window = mostSimilarWindow(words, termWords.size(), kept.term.textLowercased);
         if (window && window->similarity >= minSimilarity && window->similarity < maxSimilarity) {
             const auto first = words.begin() + std::ptrdiff_t(window->start);
-            words.erase(first, first + std::ptrdiff_t(termWords.size()));
+            const auto last = first + std::ptrdiff_t(termWords.size());
+            const auto punctuation = trailingPunctuation(*(last - 1));
+            words.erase(first, last);
             words.insert(words.begin() + std::ptrdiff_t(window->start), termWords.begin(), termWords.end());
+            words[window->start + termWords.size() - 1] += punctuation;
             result.applied.push_back(kept.term.text);
         } else if (insertOnMiss && kept.score >= insertScoreFloor && !words.empty()) {
             const auto position = insertionPosition(kept.startTime, duration, words.size());

@@ -40,10 +40,10 @@ struct CanaryKeywordBooster {
     float insertScoreFloor = 0;
 
     // Fetches the 110M CTC model set into its default folder when missing and loads it (the set's
-    // own road: its load recovery and the hub's offline rules), reads the tokenizer of
-    // Application Support/Velomir/Models/parakeet-ctc-110m-coreml, and builds the spotter over
-    // 15 s windows 2 s apart with the blank at 1024. Blocks. Throws the models' download and
-    // load errors and CtcTokenizer::Error (applicationSupportNotFound without a data folder).
+    // own road: its load recovery and the hub's offline rules), reads the tokenizer of the
+    // folder the set came to, and builds the spotter over 15 s windows 2 s apart with the blank
+    // at 1024. Blocks. Throws DataFolderError without a data folder (before anything is
+    // written), the models' download and load errors and CtcTokenizer::Error.
     static CanaryKeywordBooster create(float minScore, float minSimilarity, bool insertOnMiss, float insertScoreFloor);
 
     // `text` corrected toward `vocabulary`, heard in `audioSamples` (16 kHz mono, the audio the

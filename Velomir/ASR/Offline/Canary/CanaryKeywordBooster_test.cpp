@@ -1,5 +1,6 @@
 #include "Velomir/ASR/Offline/Canary/CanaryKeywordBooster.hpp"
 
+#include "Velomir/Foundation/DataFolder.hpp"
 #include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/ScriptedRecordings.hpp"
@@ -54,7 +55,13 @@ TEST(CanaryKeywordBooster, CorrectsTheTranscriptFromTheSpottersDetections) {
         {"spellings that differ in case are one term; the higher score wins", boosterWith(), "the zephir wind", 16000,
          {{"Zephyr", -6.0f}, {"zephyr", -3.0f}, {"ZEPHYR", -3.0f}}, {"the zephyr wind", {"zephyr"}, {"zephyr"}}},
         {"the window is compared without punctuation", boosterWith(false, 0.7f), "Hello, wrld.", 16000, {{"World", -2.0f}},
-         {"Hello, World", {"World"}, {"World"}}},
+         {"Hello, World.", {"World"}, {"World"}}},
+        {"the window's trailing punctuation stays after the term", boosterWith(), "I live in new yrok city!", 16000,
+         {{"New York City", -1.0f}}, {"I live in New York City!", {"New York City"}, {"New York City"}}},
+        {"a term inside a longer word is not yet said", boosterWith(false, 0.3f), "concatenate kat", 16000,
+         {{"cat", -1.0f}}, {"concatenate cat", {"cat"}, {"cat"}}},
+        {"a term said as a whole word, punctuated or not, is left", boosterWith(), "my Cat, sat", 16000,
+         {{"cat", -1.0f}}, {"my Cat, sat", {"cat"}, {}}},
         {"a term of three words finds no window in two (a tab stays inside a word)", boosterWith(), "New\tYork city", 16000,
          {{"New York City", -1.0f}}, {"New\tYork city", {"New York City"}, {}}},
         {"...and is inserted where it was said when insertion is on", boosterWith(true), "New\tYork city", 16000,
@@ -84,8 +91,9 @@ TEST(CanaryKeywordBooster, CorrectsTheTranscriptFromTheSpottersDetections) {
          {"Alpha Bravoo Charlie Delta Echoo",
           {"Alpha", "Bravoo", "Charlie Delta", "Echoo"},
           {"Charlie Delta", "Bravoo", "Alpha", "Echoo"}}},
+        // "anna" is no word of "Hanna": the second term replaces what the first one wrote.
         {"each term sees the words as the terms before it left them", boosterWith(), "hana", 16000,
-         {{"Hanna", -1.0f}, {"Anna", -1.0f}}, {"Hanna", {"Anna", "Hanna"}, {"Hanna"}}},
+         {{"Hanna", -1.0f}, {"Anna", -1.0f}}, {"Anna", {"Anna", "Hanna"}, {"Hanna", "Anna"}}},
     };
     for (const auto& c : cases) {
         const auto result = c.booster.correct(c.text, c.samples, detections(c.heard));
@@ -161,20 +169,21 @@ TEST_F(CanaryKeywordBoosterModelsTest, TermsWithoutCtcIdsGetTheTokenizersWithThe
     EXPECT_EQ(boosterWith().preparedVocabulary(vocabulary), vocabulary);  // no tokenizer: the terms as given
 }
 
-TEST_F(CanaryKeywordBoosterModelsTest, CreateWithoutADataFolderFailsForTheTokenizer) {
+TEST_F(CanaryKeywordBoosterModelsTest, CreateWithoutADataFolderFailsBeforeFetchingAnything) {
     environment.set("HOME", "relative/home");
     environment.set("XDG_DATA_HOME", std::nullopt);
     environment.set("TMPDIR", (folder.path() / "tmp").string());
     try {
         CanaryKeywordBooster::create(-12.0f, 0.52f, false, -12.0f);
         FAIL() << "created without a data folder";
-    } catch (const CtcTokenizer::Error& error) {
-        EXPECT_EQ(error.errorCase(), CtcTokenizer::Error::Case::applicationSupportNotFound);
+    } catch (const DataFolderError& error) {
         EXPECT_STREQ(error.what(), "Application Support directory not found");
     }
-    // The models went to the temporary folder's models root first, never below the working folder.
-    EXPECT_TRUE(CtcModels::modelsExist(folder.path() / "tmp/Velomir/Models/parakeet-ctc-110m-coreml"));
+    // Nothing below the working folder, nor the temporary one.
+    EXPECT_EQ(fileRequests(), 0u);
+    EXPECT_FALSE(fs::exists(folder.path() / "tmp/Velomir"));
     EXPECT_FALSE(fs::exists("relative"));
+    EXPECT_THROW(CtcTokenizer::load(), CtcTokenizer::Error);  // the tokenizer's own error, as before
 }
 
 }  // namespace

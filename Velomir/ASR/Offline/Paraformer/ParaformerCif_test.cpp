@@ -44,7 +44,8 @@ TEST(ParaformerTimestamps, EnergyAndItsStatistics) {
     const std::vector<float> values{1, 2, 3, 4};
     EXPECT_EQ(movingAverage(values, 3), (std::vector<float>{1.5f, 2, 3, 3.5f}));
     for (int window : {1, 4, 9}) EXPECT_EQ(movingAverage(values, window), values) << window;
-    EXPECT_TRUE(frameRms(std::vector<float>(160, 0.5f), 16000, 0.01).empty());
+    EXPECT_TRUE(frameRms(std::vector<float>(159, 0.5f), 16000, 0.01).empty());
+    EXPECT_EQ(frameRms(std::vector<float>(160, 0.5f), 16000, 0.01), std::vector<float>{0.5f});  // exactly one frame
     std::vector<float> samples(330, 0.5f);
     for (std::size_t n = 160; n < 320; ++n) samples[n] = n % 2 ? 0.3f : -0.3f;
     const auto energies = frameRms(samples, 16000, 0.01);

@@ -2,6 +2,7 @@
 
 #include "Velomir/ASR/Offline/Paraformer/ParaformerCif.hpp"
 #include "Velomir/ASR/Offline/Paraformer/ParaformerConfig.hpp"
+#include "Velomir/Foundation/Audio/AudioValidation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -100,13 +101,9 @@ std::vector<TimestampedSegment> joinedPieces(const std::vector<TokenSpan>& spans
 std::vector<float> frameRms(std::span<const float> samples, double sampleRate, double frameSeconds) {
     const auto length = std::max<std::size_t>(1, static_cast<std::size_t>(sampleRate * frameSeconds));
     std::vector<float> energies;
-    if (length >= samples.size()) return energies;
     energies.reserve(samples.size() / length);
-    for (std::size_t start = 0; start + length <= samples.size(); start += length) {
-        float sum = 0.0f;
-        for (std::size_t n = start; n < start + length; ++n) sum += samples[n] * samples[n];
-        energies.push_back(std::sqrt(sum / float(length)));
-    }
+    for (std::size_t start = 0; start + length <= samples.size(); start += length)
+        energies.push_back(AudioValidation::rms(samples.subspan(start, length)));
     return energies;
 }
 

@@ -78,8 +78,8 @@ SenseVoiceManager::EncoderInputs SenseVoiceManager::encoderInputs(const MLMultiA
                                                                   std::int32_t textNorm) {
     const auto& shape = features.shape();
     // Rows are read in memory order: a form whose frames do not hold 560 values each is refused
-    // rather than read past its end.
-    if (shape.size() < 3 || features.count() < std::size_t(shape[1]) * Config::featureDim)
+    // rather than read past its end or across rows.
+    if (shape.size() != 3 || shape[0] < 1 || shape[2] != Config::featureDim)
         throw ASRError::processingFailed("SenseVoice preprocessor output `features` is " + coreml::shapeText(shape) +
                                          ", not [1, frames, 560]");
     std::int64_t frames = shape[1];

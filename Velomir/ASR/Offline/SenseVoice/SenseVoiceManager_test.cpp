@@ -192,6 +192,13 @@ TEST(SenseVoiceManager, NamesAMissingOrMisshapenOutput) {
     const auto narrow = MLMultiArray::make({1, 4, 100}, MLMultiArrayDataType::float32);
     EXPECT_EQ(errorOf([&] { SenseVoiceManager::encoderInputs(*narrow, 0, 15); }),
               "ASR processing failed: SenseVoice preprocessor output `features` is [1, 4, 100], not [1, frames, 560]");
+    // As many values as [1, 2, 560], in rows of 280: reading 560 a frame would mix the rows.
+    const auto halfRows = MLMultiArray::make({2, 2, 280}, MLMultiArrayDataType::float32);
+    EXPECT_EQ(errorOf([&] { SenseVoiceManager::encoderInputs(*halfRows, 0, 15); }),
+              "ASR processing failed: SenseVoice preprocessor output `features` is [2, 2, 280], not [1, frames, 560]");
+    const auto ranked4 = MLMultiArray::make({1, 2, 560, 1}, MLMultiArrayDataType::float32);
+    EXPECT_EQ(errorOf([&] { SenseVoiceManager::encoderInputs(*ranked4, 0, 15); }),
+              "ASR processing failed: SenseVoice preprocessor output `features` is [1, 2, 560, 1], not [1, frames, 560]");
     const auto rows = MLMultiArray::make({1, 8}, MLMultiArrayDataType::float32);
     EXPECT_EQ(errorOf([&] { managerWith({}).ctcGreedyDecode(*rows, 8); }),
               "ASR processing failed: SenseVoice encoder output `ctc_logits` is [1, 8], not [1, frames, vocabulary]");

@@ -42,13 +42,14 @@ struct NemotronMetadata::Document {
 NemotronMetadata::NemotronMetadata(const std::filesystem::path& file,
                                    const std::string& notAnObjectMessage)
     : document_(std::make_unique<Document>()) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size > kMaxBytes)
-        throw ASRError::processingFailed(file.filename().string() + " of " + std::to_string(size) +
-                                         " bytes is larger than " + std::to_string(kMaxBytes) +
-                                         " bytes");
-    document_->object = nlohmann::json::parse(foundation::readFileText(file));
+    std::string text;
+    try {
+        text = foundation::readFileText(file, kMaxBytes);
+    } catch (const foundation::FileTooLargeError& error) {
+        throw ASRError::processingFailed(file.filename().string() + " of " + std::to_string(error.size()) +
+                                         " bytes is larger than " + std::to_string(kMaxBytes) + " bytes");
+    }
+    document_->object = nlohmann::json::parse(text);
     if (!document_->object.is_object()) throw ASRError::processingFailed(notAnObjectMessage);
 }
 

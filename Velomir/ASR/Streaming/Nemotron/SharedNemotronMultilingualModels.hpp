@@ -72,8 +72,9 @@ struct SharedNemotronMultilingualModels {
     // "multilingual".
     static std::string variantName(std::string_view language);
     // The variant folder of `language` and `chunkMs` below `root` (none: the package's models
-    // folder), downloaded when its metadata.json is missing, repaired when its tokenizer is
-    // defective (a failed repair keeps the cached copy and still returns the folder). Throws the
+    // folder), downloaded while its metadata.json, tokenizer.json or encoder is missing or
+    // incomplete, repaired when its tokenizer is defective (a failed repair, or one whose new
+    // tokenizer is missing or defective too, keeps the cached copy and still returns the folder). Throws the
     // download's error (DownloadError::networkDisabled in offline mode, before anything is
     // written) and the error of setting a defective tokenizer aside.
     static std::filesystem::path downloadVariant(std::string_view language, int chunkMs,

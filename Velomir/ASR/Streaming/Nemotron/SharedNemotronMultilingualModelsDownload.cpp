@@ -1,6 +1,7 @@
 // The multilingual variant a language needs: its folder in the model cache, downloaded (compiled
 // bundles only) when missing, and a cached tokenizer with a duplicate blank fetched again.
 #include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
+#include "Velomir/ASR/TokenVocabulary.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/Foundation/DecimalIdentifier.hpp"
@@ -30,22 +31,59 @@ void downloadVariantFiles(const std::string& subPath, const fs::path& repository
                                 [](const std::string& path) { return path.find(".mlpackage") != std::string::npos; });
 }
 
+// What a cached variant holds at least, below the repository folder: a folder missing one of
+// these (or holding a bundle still partial) is an interrupted download and is completed.
+ModelNames::NameSet variantRequiredFiles(const std::string& subPath) {
+    return {subPath + "/metadata.json", subPath + "/tokenizer.json", subPath + "/encoder.mlmodelc"};
+}
+
+// Whether the tokenizer reads as an object of pieces, and (nothing when it does not) whether one
+// of them is "<blank>" under another id than the metadata's blank.
+std::optional<bool> duplicateBlankIn(const fs::path& tokenizer, const fs::path& metadata) {
+    std::int64_t blank = 0;
+    std::string text;
+    try {
+        blank = NemotronMultilingualStreamingConfig::load(metadata).blankIdx;
+        text = foundation::readFileText(tokenizer, maxTokenVocabularyBytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const auto vocabulary = nlohmann::json::parse(text, nullptr, false);
+    if (!vocabulary.is_object()) return std::nullopt;
+    for (const auto& [key, piece] : vocabulary.items())
+        if (!piece.is_string()) return std::nullopt;
+    for (const auto& [key, piece] : vocabulary.items()) {
+        if (piece.get_ref<const std::string&>() != kBlankPiece) continue;
+        const auto id = parseTokenId(key);
+        if (id && *id != blank) return true;
+    }
+    return false;
+}
+
 // Sets the defective tokenizer aside, downloads the variant's missing files again, and keeps the
-// old copy when that fails.
-void repairTokenizer(const fs::path& tokenizer, const std::string& subPath, const fs::path& repositoryFolder,
-                     const DownloadProgressHandler& progress, const AppLogger& logger) {
+// old copy unless the download brought a sound one.
+void repairTokenizer(const fs::path& tokenizer, const fs::path& metadata, const std::string& subPath,
+                     const fs::path& repositoryFolder, const DownloadProgressHandler& progress,
+                     const AppLogger& logger) {
     logger.warning("Cached tokenizer.json at " + tokenizer.string() +
                    " has a corrupt duplicate '<blank>' entry \u2014 re-downloading the fixed file");
     const fs::path setAside = tokenizer.string() + ".corrupt";
     std::error_code ignored;
     fs::remove_all(setAside, ignored);
     fs::rename(tokenizer, setAside);
+    const auto keepCachedCopy = [&](const std::string& reason) {
+        fs::rename(setAside, tokenizer, ignored);
+        logger.warning("Could not re-download tokenizer.json (" + reason + "); keeping the cached copy");
+    };
     try {
         downloadVariantFiles(subPath, repositoryFolder, progress);
     } catch (const std::exception& failure) {
-        fs::rename(setAside, tokenizer, ignored);
-        logger.warning(std::string("Could not re-download tokenizer.json (") + failure.what() +
-                       "); keeping the cached copy");
+        keepCachedCopy(failure.what());
+        return;
+    }
+    const auto stillDefective = duplicateBlankIn(tokenizer, metadata);
+    if (!stillDefective || *stillDefective) {
+        keepCachedCopy(fs::exists(tokenizer, ignored) ? "the new copy is defective too" : "the download has none");
         return;
     }
     fs::remove_all(setAside, ignored);
@@ -68,12 +106,11 @@ fs::path SharedNemotronMultilingualModels::downloadVariant(std::string_view lang
     const AppLogger logger("NemotronMultilingualStreaming");
     const std::string subPath = variantName(language) + "/" + std::to_string(chunkMs) + "ms";
     const fs::path repositoryFolder =
-        root.value_or(MLModelConfigurationUtils::defaultModelsDirectory()) / folderName(Repo::nemotronMultilingual);
+        (root ? *root : MLModelConfigurationUtils::defaultModelsDirectory()) / folderName(Repo::nemotronMultilingual);
     const fs::path variant = repositoryFolder / subPath;
     const fs::path metadata = variant / "metadata.json";
 
-    std::error_code error;
-    if (!fs::exists(metadata, error)) {
+    if (!ModelHub::subfolderIsCached(repositoryFolder, variantRequiredFiles(subPath))) {
         logger.info("Downloading multilingual variant " + subPath + " (.mlmodelc only)...");
         downloadVariantFiles(subPath, repositoryFolder, progress);
         return variant;
@@ -83,7 +120,7 @@ fs::path SharedNemotronMultilingualModels::downloadVariant(std::string_view lang
         logger.info("Using cached multilingual variant at " + variant.string());
         return variant;
     }
-    repairTokenizer(tokenizer, subPath, repositoryFolder, progress, logger);
+    repairTokenizer(tokenizer, metadata, subPath, repositoryFolder, progress, logger);
     return variant;
 }
 
@@ -94,24 +131,7 @@ SharedNemotronMultilingualModels SharedNemotronMultilingualModels::downloadAndPr
 }
 
 bool SharedNemotronMultilingualModels::tokenizerHasDuplicateBlank(const fs::path& tokenizer, const fs::path& metadata) {
-    std::int64_t blank = 0;
-    std::string text;
-    try {
-        blank = NemotronMultilingualStreamingConfig::load(metadata).blankIdx;
-        text = foundation::readFileText(tokenizer);
-    } catch (const std::exception&) {
-        return false;
-    }
-    const auto vocabulary = nlohmann::json::parse(text, nullptr, false);
-    if (!vocabulary.is_object()) return false;
-    for (const auto& [key, piece] : vocabulary.items())
-        if (!piece.is_string()) return false;
-    for (const auto& [key, piece] : vocabulary.items()) {
-        if (piece.get_ref<const std::string&>() != kBlankPiece) continue;
-        const auto id = parseTokenId(key);
-        if (id && *id != blank) return true;
-    }
-    return false;
+    return duplicateBlankIn(tokenizer, metadata).value_or(false);
 }
 
 }  // namespace velomir

@@ -8,6 +8,7 @@
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/ModelHub/OfflineMode.hpp"
 
 #include "Platform/CoreML/MLMultiArray.hpp"
@@ -276,10 +277,13 @@ TEST(SharedNemotronMultilingualModels, UsesACachedVariantAndKeepsATokenizerItCan
     }
     EXPECT_FALSE(fs::exists(root / "nemotron-multilingual"));
 
-    // A folder with only its metadata counts as cached.
+    // A folder whose encoder lacks its data is an interrupted download, fetched again (offline: refused).
     const auto variant = root / "nemotron-multilingual" / "multilingual" / "560ms";
-    mlbundle::writeNemotronMultilingualBundles(variant, {.droppedModels = testing::modelsAllBut({})});
-    fs::remove_all(variant / "encoder.mlmodelc");
+    mlbundle::writeNemotronMultilingualBundles(variant, {.droppedModels = testing::modelsAllBut({"encoder"})});
+    fs::remove(variant / "encoder.mlmodelc" / "coremldata.bin");
+    EXPECT_THROW(Shared::downloadVariant("ko", 560, root), DownloadError);
+    // With its metadata, tokenizer and whole encoder it counts as cached.
+    mlbundle::writeNemotronMultilingualBundles(variant, {.droppedModels = testing::modelsAllBut({"encoder"})});
     {
         LogCapture log(kCategory);
         EXPECT_EQ(Shared::downloadVariant("ko", 560, root), variant);
@@ -301,6 +305,35 @@ TEST(SharedNemotronMultilingualModels, UsesACachedVariantAndKeepsATokenizerItCan
                             " has a corrupt duplicate '<blank>' entry \u2014 re-downloading the fixed file");
     EXPECT_TRUE(lines[1].starts_with("Could not re-download tokenizer.json (")) << lines[1];
     EXPECT_TRUE(lines[1].ends_with("); keeping the cached copy")) << lines[1];
+}
+
+// A cached 560 ms multilingual variant with a defective tokenizer, and a hub serving its metadata.
+class SharedNemotronMultilingualRepairTest : public testing::ModelHubTest {
+protected:
+    void SetUp() override {
+        ModelHubTest::SetUp();
+        mlbundle::writeNemotronMultilingualBundles(variant(), {.droppedModels = testing::modelsAllBut({"encoder"})});
+        foundation::writeFileAtomically(tokenizer(), defective);
+        serve(Repo::nemotronMultilingual, "multilingual/560ms/metadata.json",
+              foundation::readFileText(variant() / "metadata.json"));
+    }
+    fs::path variant() const { return cached(Repo::nemotronMultilingual, "multilingual/560ms"); }
+    fs::path tokenizer() const { return variant() / "tokenizer.json"; }
+    const std::string defective = R"({"12": "<blank>", "11": "<blank>"})";
+};
+
+TEST_F(SharedNemotronMultilingualRepairTest, TheCachedTokenizerStaysUnlessTheNewOneIsSound) {
+    const std::vector<std::pair<std::optional<std::string>, std::string>> served{
+        {std::nullopt, defective},                                       // the download brings none
+        {R"({"12": "<blank>", "10": "<blank>"})", defective},            // ...or one defective too
+        {R"({"12": "<blank>", "0": "a"})", R"({"12": "<blank>", "0": "a"})"},  // a sound one replaces it
+    };
+    for (const auto& [hubCopy, kept] : served) {
+        if (hubCopy) serve(Repo::nemotronMultilingual, "multilingual/560ms/tokenizer.json", *hubCopy);
+        EXPECT_EQ(Shared::downloadVariant("ja", 560), variant());
+        EXPECT_EQ(foundation::readFileText(tokenizer()), kept) << hubCopy.value_or("none");
+        EXPECT_FALSE(fs::exists(variant() / "tokenizer.json.corrupt"));
+    }
 }
 
 }  // namespace

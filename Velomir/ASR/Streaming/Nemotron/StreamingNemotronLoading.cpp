@@ -56,7 +56,7 @@ void StreamingNemotronAsrManager::downloadAndLoadModels(const std::optional<std:
     }
     ModelHub::LoadRequest request;
     request.repo = repo(requestedChunkSize_.value_or(NemotronChunkSize::ms2240));
-    request.directory = to.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    request.directory = to ? *to : MLModelConfigurationUtils::defaultModelsDirectory();
     request.config = DownloadConfig::defaults();
     request.progressHandler = std::move(progressHandler);
     const auto folder = request.directory / folderName(request.repo);

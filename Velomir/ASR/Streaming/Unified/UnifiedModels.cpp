@@ -36,7 +36,7 @@ void UnifiedModels::fetchAndLoad(const std::optional<std::filesystem::path>& to,
     namespace names = ModelNames::ParakeetUnified;
     ModelHub::LoadRequest request;
     request.repo = Repo::parakeetUnified;
-    request.directory = to.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    request.directory = to ? *to : MLModelConfigurationUtils::defaultModelsDirectory();
     request.variant = std::move(variant);
     request.config = DownloadConfig::defaults();
     request.progressHandler = std::move(progressHandler);

@@ -1,6 +1,7 @@
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDMetadata.hpp"
 
 #include "Velomir/Diarization/EndToEnd/LSEEND/LSEENDError.hpp"
+#include "Velomir/Foundation/CheckedProduct.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +33,7 @@ struct IntegerField {
     std::int64_t minimum;
 };
 
-// Each size is bounded on its own first, so the products below cannot overflow.
+// Each size is bounded on its own first; the array sizes below are products checked for overflow.
 constexpr std::int64_t kMaxFieldValue = std::int64_t(1) << 20;
 
 const IntegerField kIntegerFields[] = {
@@ -50,10 +51,11 @@ const IntegerField kIntegerFields[] = {
     throw LSEENDError::initializationFailed("Invalid LS-EEND model config: " + what);
 }
 
-void requireArray(std::int64_t elements, const char* what) {
-    if (elements > LSEENDMetadata::maxArrayElements)
-        refuse(std::string(what) + " of " + std::to_string(elements) + " elements exceeds " +
-               std::to_string(LSEENDMetadata::maxArrayElements));
+void requireArray(std::initializer_list<std::int64_t> dimensions, const char* what) {
+    const auto elements = checkedProduct(dimensions);
+    if (!elements || *elements > LSEENDMetadata::maxArrayElements)
+        refuse(std::string(what) + " of " + (elements ? std::to_string(*elements) : std::string("too many")) +
+               " elements exceeds " + std::to_string(LSEENDMetadata::maxArrayElements));
 }
 
 void validate(const LSEENDMetadata& m) {
@@ -69,13 +71,14 @@ void validate(const LSEENDMetadata& m) {
     if (m.hopLength > m.nFFT() / 2) refuse("hopLength " + std::to_string(m.hopLength) + " exceeds half of nFFT");
     if (m.contextSize + 1 < m.subsampling) refuse("contextSize " + std::to_string(m.contextSize) + " is below subsampling - 1");
     const auto headDim = m.headDim();
-    requireArray(m.encNLayers * m.nHeads * headDim * headDim, "encRetKv");
-    requireArray(m.encNLayers * m.convKernelSize * m.nUnits, "encConvCache");
-    requireArray(m.nUnits * 2 * m.convDelay, "cnnWindow");
-    requireArray(m.decNLayers * m.maxNspks * m.nHeads * headDim * headDim, "decRetKv");
-    requireArray(m.inputMelFrames() * m.nMels, "features");
-    requireArray(m.chunkSize * m.maxSpeakers, "probs");
-    requireArray(m.hopLength * m.subsampling * m.chunkSize + m.nFFT(), "audio chunk");
+    requireArray({m.encNLayers, m.nHeads, headDim, headDim}, "encRetKv");
+    requireArray({m.encNLayers, m.convKernelSize, m.nUnits}, "encConvCache");
+    requireArray({m.nUnits, 2, m.convDelay}, "cnnWindow");
+    requireArray({m.decNLayers, m.maxNspks, m.nHeads, headDim, headDim}, "decRetKv");
+    requireArray({m.inputMelFrames(), m.nMels}, "features");
+    requireArray({m.chunkSize, m.maxSpeakers}, "probs");
+    // Each factor is at most 2^20 and nFFT at most 2^21, so the sum stays in range.
+    requireArray({m.hopLength * m.subsampling * m.chunkSize + m.nFFT()}, "audio chunk");
 }
 
 }  // namespace

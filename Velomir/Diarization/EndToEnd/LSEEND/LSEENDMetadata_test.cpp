@@ -45,6 +45,12 @@ TEST(LSEENDMetadataTest, MetadataNoModelCanServeIsRefusedNamingTheField) {
         {replaced(kSnake, "\"sample_rate\": 8000", "\"sample_rate\": 0"), "sampleRate"},
         {replaced(kSnake, "\"chunk_size\": 4", "\"chunk_size\": -4"), "chunkSize"},
         {replaced(kSnake, "\"n_units\": 16", "\"n_units\": 1048576"), "encRetKv"},
+        // 2^20 layers x 2^20 speakers x 4096 x 4096 is 2^64: the product must not wrap to zero.
+        {replaced(replaced(replaced(replaced(kSnake, "\"n_units\": 16", "\"n_units\": 4096"), "\"n_heads\": 2",
+                                    "\"n_heads\": 1"),
+                           "\"dec_n_layers\": 1", "\"dec_n_layers\": 1048576"),
+                  "\"max_nspks\": 4", "\"max_nspks\": 1048576"),
+         "decRetKv"},
         {replaced(kSnake, "\"n_mels\": 16", "\"n_mels\": 99999999999"), "nMels"},
         {replaced(kSnake, "\"n_mels\": 16,", ""), "Missing key `nMels`"},
         {replaced(kSnake, "\"n_mels\": 16", "\"n_mels\": \"16\""), "`nMels`"},

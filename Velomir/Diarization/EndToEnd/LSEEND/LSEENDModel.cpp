@@ -49,7 +49,7 @@ LSEENDModel::LSEENDModel(std::shared_ptr<const coreml::MLModel> model)
 std::shared_ptr<LSEENDModel> LSEENDModel::load(ModelNames::LSEEND::Variant variant, ModelNames::LSEEND::StepSize stepSize,
                                                const std::optional<std::filesystem::path>& cacheDirectory,
                                                coreml::MLComputeUnits computeUnits) {
-    const auto root = cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory());
+    const auto root = cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory();
     std::filesystem::create_directories(root);
     const Repo repo = ModelNames::LSEEND::repo(variant);
     const auto repoFolder = root / folderName(repo);
@@ -57,11 +57,11 @@ std::shared_ptr<LSEENDModel> LSEENDModel::load(ModelNames::LSEEND::Variant varia
     const auto& sub = subPath(repo);
     const std::string relative = sub ? *sub + "/" + stem : stem;
     const auto modelURL = repoFolder / relative;
-    if (!std::filesystem::exists(modelURL)) {
+    if (!ModelHub::subfolderIsCached(repoFolder, {relative})) {
         logger().info("Models not found in cache at " + modelURL.string() + "; downloading " + relative + "…");
         ModelHub::downloadSubfolder(repo, relative, repoFolder, DownloadConfig::defaults());
     }
-    if (!std::filesystem::exists(modelURL))
+    if (!ModelHub::subfolderIsCached(repoFolder, {relative}))
         throw LSEENDError::initializationFailed("HF download completed but mlmodelc missing at " + modelURL.string() +
                                                 ". Expected HF path: " + stem);
     return std::make_shared<LSEENDModel>(modelURL, computeUnits);

@@ -81,8 +81,9 @@ Nemotron3Config Nemotron3Config::fast128() { return {128, 0, 4, 40, 264, 40, "Ne
 
 std::optional<Nemotron3Config> Nemotron3Config::fromVariant(std::string_view variant) {
     constexpr std::string_view suffix = "-int8";
-    if (variant.size() > suffix.size() && variant.ends_with(suffix)) {
-        if (auto base = fromVariant(variant.substr(0, variant.size() - suffix.size()))) {
+    // One suffix only: a quantized model is never quantized again.
+    if (variant.ends_with(suffix)) {
+        if (auto base = listedVariant(variant.substr(0, variant.size() - suffix.size()))) {
             base->modelFileName = quantizedFileName(base->modelFileName);
             return base;
         }

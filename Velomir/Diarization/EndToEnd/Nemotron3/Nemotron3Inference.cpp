@@ -5,6 +5,7 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
 #include "Velomir/Foundation/ANEMemoryOptimizer.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 
@@ -75,8 +76,11 @@ std::vector<float> Nemotron3Models::floatArray(const coreml::MLMultiArray& array
 std::shared_ptr<coreml::MLFeatureProvider> Nemotron3Models::predict(const coreml::MLFeatureProvider& input) {
     try {
         return model_->prediction(input, predictionOptions_);
-    } catch (const std::exception& error) {
-        if (predictionOptions_.outputBackings.empty()) throw;
+    } catch (const coreml::MLModelError& error) {
+        // Only a refused array (the feature-type code) says the backings do not fit; any other
+        // failure passes up and the backings stay for the next chunk.
+        if (predictionOptions_.outputBackings.empty() || error.errorCode() != coreml::MLModelError::Code::featureType)
+            throw;
         logger().warning("Output backings rejected (" + std::string(error.what()) + "); retrying without them");
         predictionOptions_.outputBackings.clear();
         return model_->prediction(input, predictionOptions_);

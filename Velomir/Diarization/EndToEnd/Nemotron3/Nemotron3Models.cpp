@@ -27,7 +27,7 @@ namespace names = ModelNames::Nemotron3;
 using Clock = std::chrono::steady_clock;
 
 fs::path repositoryFolder(const std::optional<fs::path>& cacheDirectory) {
-    return cacheDirectory.value_or(MLModelConfigurationUtils::defaultModelsDirectory()) /
+    return (cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory()) /
            folderName(Repo::nemotron3Diarization);
 }
 
@@ -38,18 +38,23 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
-// A folder from another release (or of none) goes, so what follows fetches this release's files.
-void checkRelease(const fs::path& folder, const AppLogger& logger) {
-    if (!fs::exists(folder)) return;
-    std::optional<std::string> release;
+// A marker naming another release: the requested variant's model and the weight files beside it
+// are of that release and go, so what follows fetches this release's. Other variants' folders
+// stay. A folder without a readable marker is kept: its load writes the marker.
+void checkRelease(const fs::path& folder, const std::string& variant, const AppLogger& logger) {
+    std::string release;
     try {
         release = trimmed(foundation::readFileText(folder / names::releaseMarkerFile));
     } catch (const std::exception&) {
+        return;
     }
     if (release == names::weightsVersionTag) return;
-    logger.info("Cached Nemotron 3 models are from " + release.value_or("an earlier release") + "; replacing with " +
-                  std::string(names::weightsVersionTag) + ".");
-    fs::remove_all(folder);
+    logger.info("Cached Nemotron 3 models are from " + release + "; replacing with " +
+                std::string(names::weightsVersionTag) + ".");
+    std::error_code ignored;
+    fs::remove_all(folder / variant, ignored);
+    for (const auto file : {names::silenceEmbeddingFile, names::preEncodeProjectionFile})
+        fs::remove(folder / file, ignored);
 }
 
 void writeReleaseMarker(const fs::path& folder, const AppLogger& logger) {
@@ -69,6 +74,21 @@ std::vector<std::string> missingWeightFiles(const fs::path& folder, const Nemotr
     return missing;
 }
 
+// The weight files the variant reads that are not of their size go, so the next call fetches
+// them again (the model and the other files stay).
+void removeMisSizedWeightFiles(const fs::path& folder, const Nemotron3Config& config) {
+    const std::pair<std::string_view, std::uintmax_t> files[] = {
+        {names::silenceEmbeddingFile, std::uintmax_t(config.preEncoderDims) * sizeof(float)},
+        {names::preEncodeProjectionFile, Nemotron3Models::projectionRows * Nemotron3Models::projectionColumns * sizeof(float)},
+    };
+    for (const auto& [file, bytes] : files) {
+        if (file == names::preEncodeProjectionFile && !config.splitGraph) continue;
+        std::error_code error;
+        const auto size = fs::file_size(folder / file, error);
+        if (!error && size != bytes) fs::remove(folder / file, error);
+    }
+}
+
 void fetchMissingWeightFiles(const fs::path& folder, const Nemotron3Config& config) {
     const auto missing = missingWeightFiles(folder, config);
     if (missing.empty()) return;
@@ -77,9 +97,21 @@ void fetchMissingWeightFiles(const fs::path& folder, const Nemotron3Config& conf
                                 [&wanted](const std::string& path) { return !wanted.contains(path); });
 }
 
-std::vector<float> floatsOf(const std::vector<std::uint8_t>& bytes) {
-    std::vector<float> values(bytes.size() / sizeof(float));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+// The `count` floats of a weight file, or none when it is missing or not exactly that long: its
+// size is checked before a byte is read.
+std::optional<std::vector<float>> readFloats(const fs::path& file, std::size_t count) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error || size != count * sizeof(float)) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = foundation::readFileBytes(file);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (bytes.size() != count * sizeof(float)) return std::nullopt;  // changed while read
+    std::vector<float> values(count);
+    std::memcpy(values.data(), bytes.data(), bytes.size());
     return values;
 }
 
@@ -113,8 +145,8 @@ Nemotron3Models Nemotron3Models::downloadAndLoad(const Nemotron3Config& config, 
     const auto folder = repositoryFolder(cacheDirectory);
     const std::string relative = config.graphFolder() + "/" + config.modelFileName;
     const auto modelURL = folder / relative;
-    checkRelease(folder, logger());
-    if (!fs::exists(modelURL / "coremldata.bin")) {
+    checkRelease(folder, relative, logger());
+    if (!ModelHub::subfolderIsCached(folder, {relative})) {
         logger().info("Downloading " + relative + " from " + remotePath(Repo::nemotron3Diarization) + "...");
         ModelHub::downloadSubfolder(Repo::nemotron3Diarization, relative, folder, DownloadConfig::defaults(), progressHandler);
     }
@@ -124,13 +156,11 @@ Nemotron3Models Nemotron3Models::downloadAndLoad(const Nemotron3Config& config, 
         writeReleaseMarker(folder, logger());
         return models;
     } catch (...) {
-        // Only a model this machine cannot run keeps its folder's marker: a download mends the rest.
-        const auto error = std::current_exception();
-        if (ModelHub::isUnsupportedModelError(error)) writeReleaseMarker(folder, logger());
-        else {
-            std::error_code ignored;
-            fs::remove(folder / names::releaseMarkerFile, ignored);
-        }
+        // A model this machine cannot run is still of this release. Otherwise a weight file of the
+        // wrong size goes and is fetched again on the next call; an incomplete bundle is
+        // completed then as well.
+        if (ModelHub::isUnsupportedModelError(std::current_exception())) writeReleaseMarker(folder, logger());
+        else removeMisSizedWeightFiles(folder, config);
         throw;
     }
 }
@@ -143,32 +173,29 @@ Nemotron3Models Nemotron3Models::loadModel(const fs::path& modelURL, const fs::p
                                            const Nemotron3Config& config, coreml::MLComputeUnits computeUnits) {
     const auto start = Clock::now();
     auto model = loadCompiledOrPackage(modelURL, config, computeUnits);
-    std::vector<std::uint8_t> silenceBytes;
-    try {
-        silenceBytes = foundation::readFileBytes(weightsDirectory / names::silenceEmbeddingFile);
-    } catch (const std::exception&) {
+    const auto silenceFile = weightsDirectory / names::silenceEmbeddingFile;
+    std::error_code error;
+    if (!fs::exists(silenceFile, error))
         throw Nemotron3Error::modelLoadFailed("Missing learnable_sil_emb.bin in " + weightsDirectory.string());
+    auto silence = readFloats(silenceFile, std::size_t(config.preEncoderDims));
+    if (!silence) {
+        const auto size = fs::file_size(silenceFile, error);
+        const std::string held = error                        ? std::string("no readable")
+                                 : size % sizeof(float) == 0 ? std::to_string(size / sizeof(float))
+                                                              : std::to_string(size) + " bytes, not whole";
+        throw Nemotron3Error::modelLoadFailed("learnable_sil_emb.bin has " + held + " floats, expected " +
+                                              std::to_string(config.preEncoderDims));
     }
-    auto silence = floatsOf(silenceBytes);
-    if (silence.size() != std::size_t(config.preEncoderDims))
-        throw Nemotron3Error::modelLoadFailed("learnable_sil_emb.bin has " + std::to_string(silence.size()) +
-                                              " floats, expected " + std::to_string(config.preEncoderDims));
     std::optional<std::vector<float>> projection;
     if (config.splitGraph) {
-        const auto refused = Nemotron3Error::modelLoadFailed(
-            "Split-graph mode requires pre_encode_proj_t.bin ([1024,512] fp32) in " + weightsDirectory.string());
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = foundation::readFileBytes(weightsDirectory / names::preEncodeProjectionFile);
-        } catch (const std::exception&) {
-            throw refused;
-        }
-        if (bytes.size() != projectionRows * projectionColumns * sizeof(float)) throw refused;
-        projection = floatsOf(bytes);
+        projection = readFloats(weightsDirectory / names::preEncodeProjectionFile, projectionRows * projectionColumns);
+        if (!projection)
+            throw Nemotron3Error::modelLoadFailed("Split-graph mode requires pre_encode_proj_t.bin ([1024,512] fp32) in " +
+                                                  weightsDirectory.string());
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     logger().info("Loaded Nemotron 3 diarization model in " + foundation::fixedDecimal(seconds, 2) + "s");
-    return Nemotron3Models(config, std::move(model), std::move(silence), std::move(projection), seconds);
+    return Nemotron3Models(config, std::move(model), std::move(*silence), std::move(projection), seconds);
 }
 
 Nemotron3Models::Nemotron3Models(const Nemotron3Config& config, std::shared_ptr<const coreml::MLModel> model,

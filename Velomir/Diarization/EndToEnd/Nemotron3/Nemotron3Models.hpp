@@ -7,11 +7,13 @@
 //
 // Files come from the "nemotron-3-diarization" folder of the models root, fetched from the hub
 // repository Tessolin/nemotron-3-diarization-coreml: the model at <graphFolder>/<modelFileName>,
-// the weight files at the root, and the release marker ".velomir-nemotron3-weights". A folder
-// whose marker is missing or names another release is removed and fetched again. There is no
-// load-with-recovery here: the marker is written (atomically) only after a load succeeded, or
-// failed as a model this machine cannot run, and a failed load removes it, so a damaged folder
-// is fetched again on the next call.
+// the weight files at the root, and the release marker ".velomir-nemotron3-weights". When the
+// marker names another release, the requested variant's model and the weight files are removed
+// and fetched again; other variants' folders are left. A folder without a marker is kept, and
+// the marker is written (atomically) after a load succeeded, or failed as a model this machine
+// cannot run. A variant whose bundle is incomplete is fetched again, and a weight file of the
+// wrong size is removed after the failed load, so the next call fetches it. There is no
+// load-with-recovery here.
 //
 // Two graphs: the monolithic one takes the mel chunk, speaker cache and FIFO ("chunk",
 // "spkcache", "fifo" and their "_lengths") and returns the chunk's pre-encoded embeddings
@@ -75,8 +77,9 @@ public:
                const Nemotron3Config& config);
     Output runSplit(std::span<const float> features, int length, const Nemotron3StreamingState& state,
                     const Nemotron3Config& config);
-    // With the output backings; when the model refuses them, logs one warning and predicts
-    // without them from then on.
+    // With the output backings; when the model refuses them (an MLModelError of the feature-type
+    // code), logs one warning and predicts without them from then on. Other failures pass up
+    // and keep the backings.
     std::shared_ptr<coreml::MLFeatureProvider> predict(const coreml::MLFeatureProvider& input);
     // A dense row-major copy of any float layout: padded rows compacted, float16 widened.
     static std::vector<float> floatArray(const coreml::MLMultiArray& array);

@@ -1,8 +1,10 @@
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Models.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Diarization/EndToEnd/Nemotron3/Nemotron3Error.hpp"
+#include "Velomir/ModelHub/ModelHubTestFixture.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <fstream>
 
 namespace velomir {
@@ -156,7 +159,13 @@ TEST(Nemotron3Models, WeightFilesAreCheckedBeforeTheBundleIsMade) {
             return error.what();
         }
     };
-    resize(silence, 2050);
+    resize(silence, 2050);  // two bytes past the 512 floats: refused, not cut
+    EXPECT_EQ(message(low),
+              "Failed to load Nemotron 3 diarization model: learnable_sil_emb.bin has 2050 bytes, not whole floats, "
+              "expected 512");
+    resize(silence, 4096);
+    EXPECT_EQ(message(low), "Failed to load Nemotron 3 diarization model: learnable_sil_emb.bin has 1024 floats, expected 512");
+    resize(silence, 2048);
     EXPECT_EQ(message(low), "loaded");
     resize(silence, 2044);
     EXPECT_EQ(message(low), "Failed to load Nemotron 3 diarization model: learnable_sil_emb.bin has 511 floats, expected 512");
@@ -166,6 +175,8 @@ TEST(Nemotron3Models, WeightFilesAreCheckedBeforeTheBundleIsMade) {
     const std::string needsProjection = "Failed to load Nemotron 3 diarization model: Split-graph mode requires "
                                         "pre_encode_proj_t.bin ([1024,512] fp32) in " + folder.path.string();
     resize(projection, 2097148);
+    EXPECT_EQ(message(split), needsProjection);
+    resize(projection, 2097154);
     EXPECT_EQ(message(split), needsProjection);
     fs::remove(projection);
     EXPECT_EQ(message(split), needsProjection);
@@ -189,7 +200,9 @@ TEST(Nemotron3Models, APackageBesideTheWeightsIsCompiledAndLoaded) {
 }
 
 // A model that fails its first prediction, as one refusing its output backings does.
-std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config, std::shared_ptr<int> calls) {
+// Fails its first call with `failure`, then predicts zeros.
+std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config, std::shared_ptr<int> calls,
+                                                  std::function<void()> failure) {
     coreml::MLModelDescription description;
     const std::int64_t total = config.totalFrames();
     for (const auto& feature : {coreml::multiArrayFeature("packed", {1, total, 512}, MLMultiArrayDataType::float32),
@@ -199,8 +212,9 @@ std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config,
     for (const auto& feature : {coreml::multiArrayFeature("speaker_preds", {1, total, 8}, MLMultiArrayDataType::float32),
                                 coreml::multiArrayFeature("speaker_preds_10ms", {1, total * 8, 8}, MLMultiArrayDataType::float32)})
         description.outputDescriptionsByName[feature.name] = feature;
-    auto backend = coreml::makeFunctionBackend(description, [calls, total](const coreml::MLFeatureProvider&, coreml::MLState*) {
-        if (++*calls == 1) throw std::runtime_error("backing of the wrong layout");
+    auto backend = coreml::makeFunctionBackend(description, [calls, total, failure](const coreml::MLFeatureProvider&,
+                                                                                     coreml::MLState*) {
+        if (++*calls == 1) failure();
         return std::map<std::string, coreml::MLFeatureValue>{
             {"speaker_preds", coreml::MLFeatureValue(MLMultiArray::make({1, total, 8}, MLMultiArrayDataType::float32))},
             {"speaker_preds_10ms", coreml::MLFeatureValue(MLMultiArray::make({1, total * 8, 8}, MLMultiArrayDataType::float32))}};
@@ -211,8 +225,11 @@ std::shared_ptr<coreml::MLModel> failingOnceModel(const Nemotron3Config& config,
 TEST(Nemotron3Models, RejectedBackingsAreDroppedOnceWithAWarning) {
     const auto config = *Nemotron3Config::fromVariant("fast32-split");
     auto calls = std::make_shared<int>(0);
-    Nemotron3Models models(config, failingOnceModel(config, calls), std::vector<float>(512, 0.0f),
-                           std::vector<float>(1024 * 512, 0.0f), 0);
+    Nemotron3Models models(config, failingOnceModel(config, calls, [] {
+                               throw coreml::MLModelError(coreml::MLModelError::Code::featureType,
+                                                          "backing of the wrong layout");
+                           }),
+                           std::vector<float>(512, 0.0f), std::vector<float>(1024 * 512, 0.0f), 0);
     EXPECT_EQ(models.predictionOptions().outputBackings.size(), 2u);
     testing::LogCapture log("Nemotron3Models");
     const std::vector<float> features(std::size_t(config.chunkMelFrames()) * 128, 0.0f);
@@ -221,6 +238,76 @@ TEST(Nemotron3Models, RejectedBackingsAreDroppedOnceWithAWarning) {
     EXPECT_EQ(*calls, 4);
     EXPECT_TRUE(models.predictionOptions().outputBackings.empty());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{"Output backings rejected (backing of the wrong layout); retrying without them"}));
+}
+
+TEST(Nemotron3Models, OtherPredictionFailuresPassUpAndKeepTheBackings) {
+    const auto config = *Nemotron3Config::fromVariant("fast32-split");
+    const std::vector<std::function<void()>> failures{
+        [] { throw std::runtime_error("out of memory"); },
+        [] { throw coreml::MLModelError(coreml::MLModelError::Code::predictionCancelled, "cancelled"); },
+    };
+    for (const auto& failure : failures) {
+        auto calls = std::make_shared<int>(0);
+        Nemotron3Models models(config, failingOnceModel(config, calls, failure), std::vector<float>(512, 0.0f),
+                               std::vector<float>(1024 * 512, 0.0f), 0);
+        const std::vector<float> features(std::size_t(config.chunkMelFrames()) * 128, 0.0f);
+        const Nemotron3StreamingState state(config);
+        EXPECT_ANY_THROW(models.runSplit(features, 100, state, config));
+        EXPECT_EQ(*calls, 1);
+        EXPECT_EQ(models.predictionOptions().outputBackings.size(), 2u);
+        models.runSplit(features, 100, state, config);
+        EXPECT_EQ(*calls, 2);
+        EXPECT_EQ(models.predictionOptions().outputBackings.size(), 2u);
+    }
+}
+
+// The hub repository with the low-latency monolithic variant and the weight files.
+class Nemotron3ModelsHubTest : public testing::ModelHubTest {
+protected:
+    void SetUp() override {
+        ModelHubTest::SetUp();
+        mlbundle::writeNemotron3MonolithicBundle(served(Repo::nemotron3Diarization, "monolithic/v2/" + low.modelFileName));
+        mlbundle::writeNemotron3WeightFiles(served(Repo::nemotron3Diarization));
+    }
+    fs::path marker() const { return cached(Repo::nemotron3Diarization, ".velomir-nemotron3-weights"); }
+    fs::path otherVariant() const {
+        return cached(Repo::nemotron3Diarization, "monolithic/v2/Nemotron3Diarizer_fast.mlmodelc/coremldata.bin");
+    }
+    const Nemotron3Config low = Nemotron3Config::low();
+};
+
+TEST_F(Nemotron3ModelsHubTest, OnlyAnotherReleasesMarkerReplacesTheVariantAndOthersStay) {
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_EQ(foundation::readFileText(marker()), "ga-2026-09-23\n");
+    foundation::writeFileAtomically(otherVariant(), std::string_view("kept"));
+
+    // No marker on a complete folder: nothing is fetched, the marker is written.
+    fs::remove(marker());
+    auto requests = fileRequests();
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_EQ(fileRequests(), requests);
+    EXPECT_EQ(foundation::readFileText(marker()), "ga-2026-09-23\n");
+
+    // A failed load keeps the folder and its marker; only the mis-sized weight file goes and
+    // is fetched again.
+    const auto silence = cached(Repo::nemotron3Diarization, "learnable_sil_emb.bin");
+    resize(silence, 16);
+    EXPECT_THROW(Nemotron3Models::downloadAndLoad(low), Nemotron3Error);
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_TRUE(fs::exists(otherVariant()));
+    EXPECT_TRUE(fs::exists(cached(Repo::nemotron3Diarization, "monolithic/v2/" + low.modelFileName)));
+    EXPECT_FALSE(fs::exists(silence));
+    requests = fileRequests();
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_EQ(fileRequests(), requests + 1);
+
+    // Another release: this variant and the weights are fetched again, the other variant stays.
+    foundation::writeFileAtomically(marker(), std::string_view("ga-2025-01-01\n"));
+    requests = fileRequests();
+    Nemotron3Models::downloadAndLoad(low);
+    EXPECT_GT(fileRequests(), requests);
+    EXPECT_EQ(foundation::readFileText(otherVariant()), "kept");
+    EXPECT_EQ(foundation::readFileText(marker()), "ga-2026-09-23\n");
 }
 
 }  // namespace

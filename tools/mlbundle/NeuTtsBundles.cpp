@@ -2,6 +2,7 @@
 
 #include "Velomir/TTS/Compact/NeuTtsBpeTokenizer.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/CacheLengthSignal.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -42,14 +43,7 @@ void writePrefill(const fs::path& bundle) {
     const auto length = b.input("input_len", DataType::int32, {1});
     b.output(oneHot(b, b.constant("first_speech", DataType::int32, {1}, {double(neuTtsFirstSpeechId)}),
                     "logits_last"));
-    const auto half = b.op("cast",
-                           {{"x", b.op("reshape", {{"x", length}, {"shape", b.integers("length_2d", {1, 1})}},
-                                       {"length_2d_value", DataType::int32, {1, 1}})},
-                            {"dtype", b.text("half_type", "fp16")}},
-                           {"length_half", DataType::float16, {1, 1}});
-    for (const char* name : {"kv_k", "kv_v"})
-        b.output(b.op("tile", {{"x", half}, {"reps", b.integers(std::string(name) + "_reps", {layers, perLayer})}},
-                      {name, DataType::float16, {layers, perLayer}}));
+    outputLengthFilledCaches(b, length, {layers, perLayer});
     b.write(bundle);
 }
 
@@ -59,16 +53,7 @@ void writeDecode(const fs::path& bundle) {
         for (const char* kind : {"kv_k_", "kv_v_"}) b.state(kind + std::to_string(l), DataType::float16, stateShape);
     b.input("input_ids", DataType::int32, {1, 1});
     const auto current = b.input("cur_len", DataType::int32, {1});
-    const auto cache = b.op("read_state", {{"input", "kv_k_0"}}, {"cache", DataType::float16, stateShape});
-    const auto first = b.op("slice_by_size",
-                            {{"x", cache},
-                             {"begin", b.integers("first_begin", {0, 0, 0, 0})},
-                             {"size", b.integers("first_size", {1, 1, 1, 1})}},
-                            {"first", DataType::float16, {1, 1, 1, 1}});
-    const auto flat = b.op("reshape", {{"x", first}, {"shape", b.integers("flat_shape", {1})}},
-                           {"first_flat", DataType::float16, {1}});
-    const auto length =
-        b.op("cast", {{"x", flat}, {"dtype", b.text("int_type", "int32")}}, {"prompt_length", DataType::int32, {1}});
+    const auto length = lengthFromCacheState(b, "kv_k_0", stateShape, "prompt_length");
     const auto next = int32Op(b, "add", current, b.constant("one", DataType::int32, {1}, {1}), "next_position");
     const auto spoken = int32Op(b, "sub", next, length, "spoken");
     const auto done =

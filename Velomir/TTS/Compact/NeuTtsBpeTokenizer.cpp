@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
+#include "Velomir/Foundation/JsonInteger.hpp"
 
-#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace velomir {
@@ -11,18 +11,6 @@ namespace velomir {
 namespace {
 
 using Json = nlohmann::json;
-
-std::optional<int> jsonIntegerId(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-        return static_cast<int>(number);
-    }
-    if (!value.is_number_integer()) return std::nullopt;
-    const auto number = value.get<std::int64_t>();
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(number);
-}
 
 // The expression of a "Split" pre-tokenizer whose pattern holds a string "Regex".
 std::optional<std::string> splitRegexPatternOf(const Json& object) {
@@ -73,7 +61,7 @@ void NeuTtsBpeTokenizer::read(std::string_view text) {
         throw TokenizerError::malformedTokenizerJson("missing model.vocab");
     std::unordered_map<std::string, int> vocab;
     for (const auto& [token, value] : (*model)["vocab"].items())
-        if (const auto id = jsonIntegerId(value)) vocab[token] = *id;
+        if (const auto id = jsonInt(value)) vocab[token] = *id;
     const auto merges = model->find("merges");
     if (merges == model->end() || !merges->is_array())
         throw TokenizerError::malformedTokenizerJson("missing model.merges");
@@ -91,7 +79,7 @@ void NeuTtsBpeTokenizer::read(std::string_view text) {
             const auto content = entry.find("content");
             const auto id = entry.find("id");
             if (content == entry.end() || !content->is_string() || id == entry.end()) continue;
-            if (const auto number = jsonIntegerId(*id)) addedTokens_[content->get<std::string>()] = *number;
+            if (const auto number = jsonInt(*id)) addedTokens_[content->get<std::string>()] = *number;
         }
     splitPattern_ = splitPatternOf(root).value_or(std::string(defaultSplitPattern));
     auto regex = naturallanguage::Regex::compile(splitPattern_);

@@ -134,7 +134,7 @@ std::vector<int> NeuTtsSynthesizer::generateTokens(std::vector<float> logits, in
 
 std::vector<float> NeuTtsSynthesizer::runCodec(const std::vector<int>& codes) const {
     const std::size_t count = std::min(codes.size(), std::size_t{NC::maxCodecCodes});
-    auto input = MLMultiArray::make({1, count}, MLMultiArrayDataType::int32);
+    auto input = MLMultiArray::make({1, static_cast<std::int64_t>(count)}, MLMultiArrayDataType::int32);
     std::copy_n(codes.begin(), count, input->data<std::int32_t>());
     const auto result = models_.codec->prediction(coreml::MLDictionaryFeatureProvider({{"codes", MLFeatureValue(input)}}));
     const auto audio = multiArrayNamed(*result, "audio");
@@ -156,7 +156,7 @@ NeuTtsSynthesizer::Output NeuTtsSynthesizer::synthesize(std::string_view text, s
 
     Output result;
     const auto prefillStart = Clock::now();
-    auto inputIds = MLMultiArray::make({1, std::size_t{NC::prefillLength}}, MLMultiArrayDataType::int32);
+    auto inputIds = MLMultiArray::make({1, std::int64_t{NC::prefillLength}}, MLMultiArrayDataType::int32);
     std::int32_t* idData = inputIds->data<std::int32_t>();
     std::fill_n(idData, NC::prefillLength, 0);
     std::transform(ids.begin(), ids.end(), idData, int32Id);

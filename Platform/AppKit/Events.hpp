@@ -79,6 +79,10 @@ public:
     // Posts one key transition to the process (or, with none, to whatever has the keyboard
     // focus). False when the key has no chord for the target or posting is not allowed.
     virtual bool postKey(std::optional<int32_t> processIdentifier, uint16_t keyCode, bool keyDown, uint64_t flags) = 0;
+    // A dictation has begun, whose text a key will soon paste: where the desktop must allow
+    // posting first (and may ask the user), it is asked now, so that its answer is there when the
+    // text is.
+    virtual void preparePosting() {}
     // What the paste chord posted now would read in the application that has the keyboard.
     virtual PasteSource pasteSource() const { return PasteSource::clipboard; }
     // Whether text is typed as key presses instead of pasted: where the desktop gives this

@@ -13,6 +13,8 @@ namespace waylanddesktop {
 
 namespace {
 
+const QString sessionToken = "quendra";
+
 PortalShortcuts shortcutsOf(const QVariantMap& results) {
     PortalShortcuts shortcuts;
     const QVariant value = results.value("shortcuts");
@@ -61,11 +63,23 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
         requests.listen(portal::globalShortcuts, "Activated", on(&Impl::activated));
         requests.listen(portal::globalShortcuts, "Deactivated", on(&Impl::deactivated));
         requests.listen(portal::globalShortcuts, "ShortcutsChanged", on(&Impl::shortcutsChanged));
-        requests.createSession(portal::globalShortcuts, [this](uint code, const QString& made) {
-            if (code != 0) return giveUp("no session: " + portalResponseReason(code));
-            session = made;
-            list();
-        });
+        // Plasma 5.27 registers a session's shortcuts from its creation's options and only
+        // opens its settings at a bind: without them there would be nothing to set a key for.
+        // It keeps the user's key under the session's token, which is therefore always the same.
+        requests.createSession(
+            portal::globalShortcuts,
+            [this](uint code, const QString& made) {
+                if (code != 0) return giveUp("no session: " + portalResponseReason(code));
+                session = made;
+                list();
+            },
+            {{"shortcuts", QVariant::fromValue(wanted())}, {"session_handle_token", sessionToken}});
+    }
+
+    PortalShortcuts wanted() const {
+        return {{QString::fromStdString(options.id),
+                 {{"description", QString::fromStdString(options.description)},
+                  {"preferred_trigger", QString::fromStdString(options.preferredTrigger)}}}};
     }
 
     void list() {
@@ -78,11 +92,8 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void bind() {
-        PortalShortcuts wanted{{QString::fromStdString(options.id),
-                                {{"description", QString::fromStdString(options.description)},
-                                 {"preferred_trigger", QString::fromStdString(options.preferredTrigger)}}}};
         requests.request(portal::globalShortcuts, "BindShortcuts",
-                       {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted),
+                       {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted()),
                         QString::fromStdString(options.parentWindow ? options.parentWindow() : std::string())},
                        {},
                        [this](uint code, const QVariantMap& results) {
@@ -120,11 +131,9 @@ struct PortalGlobalShortcut::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void activated(const QDBusMessage& message) {
-        if (!ours(message)) return;
-        if (pressed) {
-            log("hotkey: a second press came without a release; the first one ends here");
-            release();
-        }
+        // KWin repeats Activated while the key is held, as the keyboard repeats the key; a
+        // release lost on the way still comes with the next press's.
+        if (!ours(message) || pressed) return;
         pressed = true;
         const uint64_t number = ++pressNumber;
         auto weak = weak_from_this();

@@ -2,6 +2,7 @@
 // (Request.Response on the request's path) and sends Activated and Deactivated when told.
 #include <gtest/gtest.h>
 
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 
 #include "Platform/Foundation/RunLoop.hpp"
@@ -80,6 +81,12 @@ TEST(PortalGlobalShortcutWithFakePortal, ABoundShortcutGivesOnePressAndOneReleas
                                                      "BindShortcuts");
     ASSERT_EQ(binds.size(), 1u);
     EXPECT_EQ(binds[0].value(2).toString(), "x11:4a0000b");
+    const auto creations = qtdesktop::testing::mockCalls("org.freedesktop.portal.Desktop",
+                                                         "/org/freedesktop/portal/desktop", "CreateSession");
+    ASSERT_EQ(creations.size(), 1u);
+    const QVariantMap created = qdbus_cast<QVariantMap>(creations[0].value(0));
+    EXPECT_TRUE(created.contains("shortcuts")) << created.keys().join(",").toStdString();
+    EXPECT_EQ(created.value("session_handle_token").toString(), "quendra");  // where Plasma keeps the key
     ASSERT_EQ(recorder.log.size(), 1u);
     EXPECT_EQ(recorder.log[0], "hotkey: GlobalShortcuts portal shortcut \"dictate\" bound, key Super+Space (change it "
                                "in the desktop's settings)");
@@ -161,7 +168,7 @@ TEST(PortalGlobalShortcutWithFakePortal, ARefusedBindLogsWhyAndFallsBackToLinks)
     }
 }
 
-TEST(PortalGlobalShortcutWithFakePortal, PressesWithoutReleasesStillAlternate) {
+TEST(PortalGlobalShortcutWithFakePortal, ActivationsOfAHeldKeyAreOnePressThatEndsEvenWithoutARelease) {
     SKIP_WITHOUT_DESKTOP();
     PortalGlobalShortcut::Options options;
     options.longestPressSeconds = 0.5;
@@ -169,13 +176,15 @@ TEST(PortalGlobalShortcutWithFakePortal, PressesWithoutReleasesStillAlternate) {
     ASSERT_TRUE(session.startBound());
     auto& [portal, recorder, shortcut] = session;
 
-    // Two presses, no release: the first ends where the second begins.
-    ASSERT_TRUE(emitShortcut(shortcut, "Activated"));
-    ASSERT_TRUE(emitShortcut(shortcut, "Activated"));
-    ASSERT_TRUE(waitUntil([&] { return recorder.events.size() >= 3; }));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release", "press"}));
-    EXPECT_TRUE(shortcut.isPressed());
+    // The held key repeats Activated (KWin does), and its release ends the press.
+    for (int repeat = 0; repeat < 3; ++repeat) ASSERT_TRUE(emitShortcut(shortcut, "Activated"));
+    ASSERT_TRUE(emitShortcut(shortcut, "Deactivated"));
+    ASSERT_TRUE(waitUntil([&] { return recorder.events.size() >= 2; }));
+    foundation::RunLoop::main().runFor(0.2);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release"}));
     // No Deactivated ever: the press ends after the longest press.
+    ASSERT_TRUE(emitShortcut(shortcut, "Activated"));
+    ASSERT_TRUE(waitUntil([&] { return shortcut.isPressed(); }));
     ASSERT_TRUE(waitUntil([&] { return !shortcut.isPressed(); }, 10));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"press", "release", "press", "release"}));
     EXPECT_NE(recorder.log.back().find("no release came within"), std::string::npos) << recorder.log.back();

@@ -1,13 +1,15 @@
 #pragma once
 // The dictation shortcut through the desktop portal's GlobalShortcuts (KDE, GNOME 48 and later,
-// Hyprland): a session is made at start; the shortcut is listed, and bound (the desktop asks
-// the user once, in its own dialog) only when the list lacks it, so later starts ask nothing.
+// Hyprland): a session is made at start, with the shortcut among its options (where Plasma 5.27
+// takes it from); the shortcut is listed, and bound (the desktop asks the user once, in its own
+// dialog) only when the list lacks it, so later starts ask nothing.
 // A bind answered with no shortcut means the desktop let the user choose the key in its
 // settings (Plasma 5.27 opens System Settings › Shortcuts): the shortcut is ready once
 // ShortcutsChanged lists it. Activated is a press, Deactivated a release; ShortcutsChanged is
 // followed (a new trigger is logged and told as ready again, a removed shortcut makes it
-// unavailable). A press that never sees its release ends at the next press (a release first,
-// so presses and releases always alternate) or after the longest recording. A refused or failed
+// unavailable). Activated while the key is held (KWin repeats it with the key) is the same
+// press; a press that never sees its release ends with the next press's release or after the
+// longest recording, so presses and releases always alternate. A refused or failed
 // bind logs the reason and reports it unavailable. Runs on the main loop, which is Qt's, over
 // the session bus.
 #include <functional>
@@ -27,7 +29,7 @@ public:
     struct Options {
         std::string id = "dictate";
         std::string description = "Dictate (hold to talk)";
-        std::string preferredTrigger = "SUPER+space";  // the portal's shortcut notation
+        std::string preferredTrigger = "LOGO+space";  // the notation of the XDG shortcuts specification
         double longestPressSeconds = 600;              // the longest recording
         // The portal's parent_window for the desktop's dialog, asked when the bind is: the
         // window the user is looking at ("wayland:<handle>", "x11:<id>"); empty: none.

@@ -1,5 +1,7 @@
 #include "Platform/Wayland/PortalSignals.hpp"
 
+#include <atomic>
+
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -16,7 +18,11 @@ PortalRequests::~PortalRequests() {
     for (auto& receiver : receivers_) receiver->received = nullptr;
 }
 
-QString PortalRequests::token() { return QString("quendra%1").arg(++nextToken_); }
+// Counted for the whole process: two clients' requests or sessions never share a path.
+QString PortalRequests::token() {
+    static std::atomic<int> next{0};
+    return QString("quendra%1").arg(++next);
+}
 
 PortalMessageReceiver* PortalRequests::receiver(std::function<void(const QDBusMessage&)> handler) {
     receivers_.push_back(std::make_unique<PortalMessageReceiver>());
@@ -70,8 +76,10 @@ void PortalRequests::request(const char* interface, const QString& method, QList
                      });
 }
 
-void PortalRequests::createSession(const char* interface, std::function<void(uint, const QString&)> made) {
-    request(interface, "CreateSession", {}, {{"session_handle_token", token()}},
+void PortalRequests::createSession(const char* interface, std::function<void(uint, const QString&)> made,
+                                   QVariantMap options) {
+    if (!options.contains("session_handle_token")) options.insert("session_handle_token", token());
+    request(interface, "CreateSession", {}, std::move(options),
             [made = std::move(made)](uint code, const QVariantMap& results) {
                 // The 1.16 portal answers with a string, later ones may with an object path.
                 const QVariant handle = results.value("session_handle");

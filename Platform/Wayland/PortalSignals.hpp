@@ -41,8 +41,10 @@ public:
     // `answered` gets the response's code and results.
     void request(const char* interface, const QString& method, QList<QVariant> arguments, QVariantMap options,
                  std::function<void(uint code, const QVariantMap& results)> answered);
-    // An interface's CreateSession; `made` gets the code and the session's object path.
-    void createSession(const char* interface, std::function<void(uint code, const QString& session)> made);
+    // An interface's CreateSession with `options` (a session_handle_token among them is kept, else
+    // one is made); `made` gets the code and the session's object path.
+    void createSession(const char* interface, std::function<void(uint code, const QString& session)> made,
+                       QVariantMap options = {});
     // A call whose answer carries nothing; `replied` (when given) hears that it came, an error
     // too.
     void send(const char* interface, const QString& method, const QList<QVariant>& arguments,
@@ -57,7 +59,6 @@ private:
     std::function<void(const std::string&)> failed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<PortalMessageReceiver>> receivers_;
-    int nextToken_ = 0;
 };
 
 // What a response's code means.

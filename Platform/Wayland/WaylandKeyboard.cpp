@@ -198,6 +198,10 @@ void WaylandKeyboard::usePortalPoster(std::shared_ptr<PortalKeyPoster> poster, b
 
 bool WaylandKeyboard::typesText() const { return impl_->seatKeymap != nullptr; }
 
+void WaylandKeyboard::preparePosting() {
+    if (!impl_->keyboard && impl_->portalPoster && !typesText()) impl_->portalPoster->start();
+}
+
 void WaylandKeyboard::typeText(const std::string& text, std::function<void(const appkit::TypingOutcome&)> done) {
     if (!typesText()) return done({});
     const SeatKeymap* layout = impl_->seatKeymap.get();

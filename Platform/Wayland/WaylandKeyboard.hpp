@@ -46,6 +46,9 @@ public:
     // layer-shell) is hidden first and the typing waits until the focus is back with the app.
     void usePortalPoster(std::shared_ptr<PortalKeyPoster> poster, bool typeText);
     bool typesText() const override;
+    // Where chords go through the portal, the session is asked for now (typing waits for the
+    // desktop's answer itself).
+    void preparePosting() override;
     void typeText(const std::string& text, std::function<void(const appkit::TypingOutcome&)> done) override;
     // A source of the session's key events (evdev); its events reach the global monitors, and
     // `modifiers` is asked for the modifier state.

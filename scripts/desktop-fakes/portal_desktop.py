@@ -7,7 +7,8 @@ after the reply. Parameters: "bind_response" (0 bound, 1 the user cancelled, 2 f
 answers with no shortcut, as Plasma 5.27 does while the user picks the key in System Settings,
 and ShortcutsChanged lists the shortcut 300 ms later, as once the user has picked it), "trigger" (the trigger
 description it reports), "start_response" (RemoteDesktop's Start: 0 allowed, 1 cancelled; a session selected with
-persist_mode 2 gets the restore token "restore-token-1").
+persist_mode 2 gets the restore token "restore-token-1"), "shortcuts_silent" (true: GlobalShortcuts'
+CreateSession is taken but never answered, as a desktop whose backend hangs).
 RemoteDesktop's NotifyKeyboardKeysym calls are read back with GetMethodCalls. Tests emit Activated, Deactivated and ShortcutsChanged through dbusmock's
 EmitSignal on the main object.'''
 
@@ -52,6 +53,14 @@ def _answer(mock, sender, options, code, results):
 def _create_session(mock, sender, options):
     session = _path('session', sender, str(options.get('session_handle_token', 'session')))
     return _answer(mock, sender, options, 0, {'session_handle': dbus.String(session)})
+
+
+def _create_shortcuts_session(mock, sender, options):
+    if not mock.shortcuts_silent:
+        return _create_session(mock, sender, options)
+    path = _path('request', sender, str(options.get('handle_token', 'untokened')))
+    mock.AddObject(path, REQUEST_IFACE, {}, [('Close', '', '', '')])
+    return dbus.ObjectPath(path)
 
 
 def _list_shortcuts(mock, sender, session, options):
@@ -117,9 +126,10 @@ def load(mock, parameters):
     mock.descriptions = {}
     mock.start_response = int(parameters.get('start_response', 0))
     mock.persisted = set()
+    mock.shortcuts_silent = bool(parameters.get('shortcuts_silent', False))
     mock.AddProperties(MAIN_IFACE, {'version': dbus.UInt32(1)})
     mock.AddProperties(REMOTE_IFACE, {'version': dbus.UInt32(2), 'AvailableDeviceTypes': dbus.UInt32(7)})
-    _add_with_sender(mock, MAIN_IFACE, 'CreateSession', 'a{sv}', 'o', _create_session)
+    _add_with_sender(mock, MAIN_IFACE, 'CreateSession', 'a{sv}', 'o', _create_shortcuts_session)
     _add_with_sender(mock, MAIN_IFACE, 'ListShortcuts', 'oa{sv}', 'o', _list_shortcuts)
     _add_with_sender(mock, MAIN_IFACE, 'BindShortcuts', 'oa(sa{sv})sa{sv}', 'o', _bind_shortcuts)
     _add_with_sender(mock, REMOTE_IFACE, 'CreateSession', 'a{sv}', 'o', _create_session)

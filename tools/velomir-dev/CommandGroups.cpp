@@ -46,6 +46,8 @@ CommandGroup sayAsGroup(), ssmlGroup(), enNormalizeGroup(), presetGroup(), cache
 CommandGroup luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup();
 CommandGroup enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup();
 CommandGroup chooseGroup();
+CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
+    jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -67,6 +69,8 @@ const std::vector<CommandGroup>& commandGroups() {
         luxTtsPhonemizeGroup(), luxTtsNormalizeGroup(), luxTtsTokenizeGroup(),
         enLexiconGroup(), g2pGroup(), multilingualG2PGroup(), enPhonemizeGroup(),
         chooseGroup(),
+        jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
+        jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),
     };
     return groups;
 }

@@ -24,6 +24,10 @@ using qtdesktop::testing::waitUntil;
 
 inline const QString instanceName = "app.quendra.Quendra";
 
+// What a wait for an event allows: other engineers' builds may load the machine heavily, and a
+// wait that ends early on its event costs nothing when the machine is idle.
+inline constexpr double underLoadSeconds = 120;
+
 inline uint processOf(const QString& busName) {
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                        "org.freedesktop.DBus", "GetConnectionUnixProcessID");
@@ -80,16 +84,17 @@ public:
     bool startFirst() {
         first_.setProcessEnvironment(environment_);
         first_.start(QUENDRA_EXECUTABLE, {});
-        return waitUntil([&] { return first_.state() == QProcess::NotRunning || nameHasOwner(instanceName); }, 10) &&
+        return waitUntil([&] { return first_.state() == QProcess::NotRunning || nameHasOwner(instanceName); },
+                         underLoadSeconds) &&
                first_.state() == QProcess::Running;
     }
 
-    Finished run(const QString& program, const QStringList& arguments) {
+    Finished run(const QString& program, const QStringList& arguments, double seconds = underLoadSeconds) {
         QProcess later;
         later.setProcessEnvironment(environment_);
         later.start(program, arguments);
         Finished finished;
-        if (!waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20)) {
+        if (!waitUntil([&] { return later.state() == QProcess::NotRunning; }, seconds)) {
             later.kill();
             later.waitForFinished();
             ADD_FAILURE() << program.toStdString() << " did not end";
@@ -106,7 +111,7 @@ public:
         if (!file.open(QIODevice::ReadOnly)) return {};
         return file.readAll().toStdString();
     }
-    bool logHas(const std::string& text, double seconds = 10) {
+    bool logHas(const std::string& text, double seconds = underLoadSeconds) {
         return waitUntil([&] { return log().find(text) != std::string::npos; }, seconds);
     }
     // The user's stored settings before the first start, as JSON.
@@ -158,7 +163,7 @@ public:
                                               "RegisterStatusNotifierItem"))
                 if (processOf(call.value(0).toString()) == uint(first_.processId())) found = call.value(0).toString();
             return !found.isEmpty();
-        }, 10);
+        }, underLoadSeconds);
         return found;
     }
 
@@ -168,49 +173,88 @@ private:
     QProcess first_;
 };
 
-// The accessibility tests' GTK window with one focused text field (its arguments: --text TEXT
-// for that text all selected, --empty for none), which reports every change of its text; or
-// another window of the same reports (`script`, in the source tree).
-class TextFieldWindow {
+// A test script in the source tree, run with the system's Python, that reports in lines on its
+// standard output and takes commands in lines on its standard input.
+class ReportingScript {
 public:
-    explicit TextFieldWindow(const QStringList& arguments,
-                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                             const QString& script = "Platform/ATSPI/testing/text_field_window.py") {
+    ReportingScript(const QString& script, const QStringList& arguments, const QProcessEnvironment& environment) {
         process_.setProcessEnvironment(environment);
         process_.start("/usr/bin/python3", QStringList{QString(QUENDRA_SOURCE_TREE) + "/" + script} + arguments);
+    }
+    ~ReportingScript() {
+        process_.kill();
+        process_.waitForFinished(3000);
     }
     // Everything it printed so far.
     std::string output() {
         read();
         return output_.toStdString();
     }
-    ~TextFieldWindow() {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    // True once the field has the keyboard focus.
-    bool waitUntilReady() {
-        return waitUntil([this] {
+    // True once it printed the line `line`, false when it ended first or the wait ran out.
+    bool waitForLine(const QByteArray& line, double seconds = underLoadSeconds) {
+        auto printed = [&] { return output_.startsWith(line + '\n') || output_.contains('\n' + line + '\n'); };
+        return waitUntil([&] {
             read();
-            return output_.contains("ready") || process_.state() == QProcess::NotRunning;
-        }, 30) && output_.contains("ready");
+            return printed() || process_.state() == QProcess::NotRunning;
+        }, seconds) && printed();
     }
-    // The field's text as it last reported it.
-    std::string text() {
+    void tell(const QByteArray& command) { process_.write(command + '\n'); }
+    // The last line it printed that starts with `prefix`, without the prefix; empty for none.
+    std::string lastReported(const QByteArray& prefix) {
         read();
-        const qsizetype at = output_.lastIndexOf("\ntext: ");
+        const qsizetype at = output_.lastIndexOf('\n' + prefix);
         if (at < 0) return {};
-        const qsizetype end = output_.indexOf('\n', at + 1);
-        return output_.mid(at + 7, end < 0 ? -1 : end - at - 7).toStdString();
-    }
-    bool waitForText(const std::string& text, double seconds) {
-        return waitUntil([&] { return this->text() == text; }, seconds);
+        const qsizetype start = at + 1 + prefix.size();
+        const qsizetype end = output_.indexOf('\n', start);
+        return output_.mid(start, end < 0 ? -1 : end - start).toStdString();
     }
 
 private:
     void read() { output_ += process_.readAllStandardOutput(); }
     QProcess process_;
-    QByteArray output_;
+    QByteArray output_ = "\n";  // so that every line, the first too, follows a line end
+};
+
+// The accessibility tests' GTK window with one focused text field (its arguments: --text TEXT
+// for that text all selected, --empty for none), which reports every change of its text; or
+// another window of the same reports (`script`, in the source tree).
+class TextFieldWindow : public ReportingScript {
+public:
+    explicit TextFieldWindow(const QStringList& arguments,
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                             const QString& script = "Platform/ATSPI/testing/text_field_window.py")
+        : ReportingScript(script, arguments, environment) {}
+    // True once the field has the keyboard focus.
+    bool waitUntilReady() { return waitForLine("ready", 30); }
+    // The field's text as it last reported it.
+    std::string text() { return lastReported("text: "); }
+    bool waitForText(const std::string& text, double seconds) {
+        return waitUntil([&] { return this->text() == text; }, seconds);
+    }
+};
+
+// GNOME's own clipboard, read through mutter's remote-desktop API as GNOME's remote-desktop
+// server reads it (Platform/Wayland/testing/gnome_clipboard.py): what any app would paste.
+class GnomeClipboard : public ReportingScript {
+public:
+    explicit GnomeClipboard(const QProcessEnvironment& environment)
+        : ReportingScript("Platform/Wayland/testing/gnome_clipboard.py", {}, environment) {}
+    bool waitUntilReady() { return waitForLine("ready"); }
+    // Taps Shift until `window` says it has the keyboard focus; true once it does.
+    template <typename Window>
+    bool focus(Window& window) {
+        return waitUntil([&] {
+            tell("tap");
+            return window.waitForLine("focused", 1);
+        }, underLoadSeconds);
+    }
+    // The clipboard's text, "(nothing)" when it holds none; empty when it could not be read.
+    std::string read() {
+        const size_t before = output().size();
+        tell("paste");
+        waitUntil([&] { return output().find("\nclipboard: ", before - 1) != std::string::npos; }, underLoadSeconds);
+        return output().find("\nclipboard: ", before - 1) == std::string::npos ? std::string() : lastReported("clipboard: ");
+    }
 };
 
 // What the user had copied before, offered on the X11 CLIPBOARD by xclip until destroyed.

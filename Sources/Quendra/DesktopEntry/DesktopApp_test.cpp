@@ -205,7 +205,7 @@ struct BusWithoutTray {
         environment.remove("DISPLAY");
         bus.setProcessEnvironment(environment);
         bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, 10))
+        if (waitUntil([&] { return bus.canReadLine() || bus.state() == QProcess::NotRunning; }, underLoadSeconds))
             address = QString::fromUtf8(bus.readLine()).trimmed();
     }
     ~BusWithoutTray() {
@@ -225,7 +225,7 @@ struct BusWithoutTray {
                                              "org.freedesktop.DBus.NameHasOwner",
                                              "string:org.kde.StatusNotifierWatcher"})
                                            .find("boolean true") != std::string::npos; },
-                         10);
+                         underLoadSeconds);
     }
     // What dbus-send says on this bus.
     std::string onBus(QStringList arguments) const {
@@ -302,21 +302,22 @@ TEST(DesktopApp, OnWaylandATrayHostThatComesLaterGetsTheItemAndTheWindowGoes) {
         return windowNamed(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), "Quendra");
     };
     QJsonObject window;
-    ASSERT_TRUE(waitUntil([&] { return !(window = quendraWindow()).isEmpty(); }, 10)) << "no Quendra window on sway";
+    ASSERT_TRUE(waitUntil([&] { return !(window = quendraWindow()).isEmpty(); }, underLoadSeconds))
+        << "no Quendra window on sway";
     EXPECT_EQ(window.value("type").toString(), "floating_con");
-    EXPECT_TRUE(waitUntil([] { return waylanddesktop::testing::swayFocusedAppId() == "foot"; }, 5))
+    EXPECT_TRUE(waitUntil([] { return waylanddesktop::testing::swayFocusedAppId() == "foot"; }, underLoadSeconds))
         << waylanddesktop::testing::swayFocusedAppId();
 
     ASSERT_TRUE(bus.startTrayHost());
     EXPECT_TRUE(session.logHas("status item: a system tray appeared; the menu is in the tray now"));
-    EXPECT_TRUE(waitUntil([&] { return quendraWindow().isEmpty(); }, 10)) << "the window stayed";
+    EXPECT_TRUE(waitUntil([&] { return quendraWindow().isEmpty(); }, underLoadSeconds)) << "the window stayed";
     std::string registered;
     EXPECT_TRUE(waitUntil([&] {
         registered = bus.onBus({"--print-reply", "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                                 "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
                                 "string:RegisteredStatusNotifierItems"});
         return registered.find("string \"") != std::string::npos;
-    }, 10)) << registered;
+    }, underLoadSeconds)) << registered;
 }
 
 TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClipboard) {
@@ -336,13 +337,13 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
     pasteTest.setProcessEnvironment(session.environment());
     pasteTest.start(QUENDRA_EXECUTABLE, {"--paste-test", "Hello world."});
     // The desktop asks at the first key, in its own dialog; the user allows it.
-    EXPECT_EQ(session.run("/usr/bin/python3",
-                          {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py"})
-                  .status,
-              0)
-        << "no Remote desktop dialog";
-    EXPECT_TRUE(window.waitForText("Hello world.", 20)) << window.output();
-    EXPECT_TRUE(waitUntil([&] { return pasteTest.state() == QProcess::NotRunning; }, 20));
+    const Finished consent = session.run(
+        "/usr/bin/python3",
+        {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py", QString::number(underLoadSeconds)},
+        underLoadSeconds + 10);
+    EXPECT_EQ(consent.status, 0) << consent.standardError;
+    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output();
+    EXPECT_TRUE(waitUntil([&] { return pasteTest.state() == QProcess::NotRunning; }, underLoadSeconds));
     EXPECT_EQ(pasteTest.exitCode(), 0);
     const std::string log = session.log();
     for (const char* line : {"clipboard: this process only, posting: RemoteDesktop portal",
@@ -352,24 +353,39 @@ TEST(DesktopApp, OnGnomeThePasteTestTypesIntoAGtkWindowOnceAllowedWithoutTheClip
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
 }
 
-TEST(DesktopApp, OnKdeTheShortcutIsAskedAndTheLinksStayUntilTheUserChoosesAKey) {
+// Where the desktop gives no shortcut, the setup says to bind a key to the links: GNOME 43 (its
+// portal has no GlobalShortcuts of its own; the KDE backend installed beside it cannot serve
+// GNOME), and a desktop whose portal takes the session but never answers (a fake one beside sway).
+TEST(DesktopApp, WhereTheDesktopGivesNoShortcutTheSetupKeepsTheLinksHint) {
     SKIP_WITHOUT_DESKTOP();
-    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
-        GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
-    Session session;
-    session.environment() = onDesktop(session.environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
-    session.first().setProcessEnvironment(session.environment());
-    session.first().start(QUENDRA_EXECUTABLE, {});
-    // Plasma 5.27 answers the bind with no shortcut and opens its shortcut settings.
-    EXPECT_TRUE(session.logHas("keys: quendra: links until the GlobalShortcuts portal gives a shortcut"));
-    EXPECT_TRUE(session.logHas("desktop setup: the desktop offers no global shortcuts to applications: bind a key to "
-                               "the links quendra://start"));
-    EXPECT_TRUE(session.logHas("hotkey: the desktop gave no key yet for \"Dictate (hold to talk)\": choose one in its "
-                               "shortcut settings (KDE: System Settings › Shortcuts"));
-    EXPECT_TRUE(session.logHas("bar: layer-shell overlay, "));
-    const std::string log = session.log();
-    EXPECT_EQ(log.find("GlobalShortcuts portal unavailable"), std::string::npos) << log;
-    EXPECT_EQ(log.find("keys: the desktop's shortcut (GlobalShortcuts portal)"), std::string::npos) << log;
+    const std::string hint = "desktop setup: the desktop offers no global shortcuts to applications: bind a key to "
+                             "the links quendra://start";
+    struct Case {
+        const char* desktop;
+        const char* display;  // the variable naming its Wayland socket
+        const char* bus;      // the variable naming its session bus; none: the test's own, with the fake portal
+    };
+    for (const Case& c : {Case{"GNOME", "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS"},
+                          Case{"sway", "QUENDRA_TEST_SWAY_DISPLAY", nullptr}}) {
+        SCOPED_TRACE(c.desktop);
+        if (qEnvironmentVariableIsEmpty(c.display)) continue;
+        std::unique_ptr<waylanddesktop::testing::FakePortal> silent;
+        if (!c.bus) {
+            silent = std::make_unique<waylanddesktop::testing::FakePortal>(R"({"shortcuts_silent": true})");
+            ASSERT_TRUE(silent->started());
+        }
+        Session session;
+        session.writeDefaults("{\"onboarded\": true}");
+        session.environment() = onDesktop(session.environment(), c.display, c.bus ? c.bus : "DBUS_SESSION_BUS_ADDRESS",
+                                          c.desktop);
+        session.first().setProcessEnvironment(session.environment());
+        session.first().start(QUENDRA_EXECUTABLE, {});
+        EXPECT_TRUE(session.logHas(hint));
+        ASSERT_TRUE(session.logHas("] ready for the first dictation in "));  // the launch's last line
+        const std::string log = session.log();
+        EXPECT_EQ(log.find("keys: the desktop's shortcut (GlobalShortcuts portal)"), std::string::npos) << log;
+        EXPECT_EQ(log.find("hotkey: GlobalShortcuts portal shortcut"), std::string::npos) << log;
+    }
 }
 
 TEST(DesktopApp, ThePasteTestPastesIntoTheTerminalInFrontThroughTheX11Backends) {

@@ -58,8 +58,10 @@ void writeWav(const QString& path, const std::vector<float>& samples) {
     writer.close();
 }
 
-// How a dictation is started and ended.
-enum class Road { heldKey, tappedKey, links, desktopShortcut };
+// How a dictation is started and ended: links through xdg-open or given to `quendra` itself (as
+// a desktop's custom shortcut runs it), the desktop's shortcut as a fake portal's signals, or its
+// keys held on the desktop's own keyboard (`desktopKeys`).
+enum class Road { heldKey, tappedKey, links, linksToQuendra, desktopShortcut, desktopKeys };
 
 // The desktop portal's Activated or Deactivated of the application's shortcut, sent by the fake
 // portal to the session the running instance made (its first token names it).
@@ -67,7 +69,7 @@ bool emitShortcut(const char* signal) {
     const QDBusReply<QString> owner = QDBusConnection::sessionBus().interface()->serviceOwner(instanceName);
     if (!owner.isValid()) return false;
     const QString session = "/org/freedesktop/portal/desktop/session/" + owner.value().mid(1).replace('.', '_') +
-                            "/quendra1";
+                            "/quendra";
     return qtdesktop::testing::emitFromMock(
         QDBusConnection::SessionBus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.portal.GlobalShortcuts", signal, "osta{sv}",
@@ -121,7 +123,7 @@ protected:
 
     // Starts the application and waits until its speech model is ready.
     bool startReady() {
-        return session->startFirst() && session->logHas("] speech model ready (", 60);
+        return session->startFirst() && session->logHas("] speech model ready (");
     }
 
     // Speaks `words` to the test microphone in a dictation started and ended along `road`.
@@ -133,7 +135,8 @@ protected:
         room.start("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), scratch.filePath("room.wav")});
         ASSERT_TRUE(room.waitForStarted());
         start(road);
-        EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; }, 10))
+        EXPECT_TRUE(waitUntil([&] { return session->log().find("] mic start: ", logBefore) != std::string::npos; },
+                               underLoadSeconds))
             << "no microphone start";
         runTool("paplay", {"-d", QString::fromStdString(soundtesting::microphoneFeed()), wav}, 20);
         waitUntil([] { return false; }, 0.3);
@@ -146,7 +149,11 @@ protected:
         case Road::heldKey: runTool("xdotool", {"keydown", "Alt_R"}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://start"}).status, 0); break;
+        case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://start"}).status, 0); break;
         case Road::desktopShortcut: EXPECT_TRUE(emitShortcut("Activated")); break;
+        case Road::desktopKeys:
+            for (int key : shortcutKeys) holdKey("press", key);
+            break;
         }
     }
     void end(Road road) {
@@ -154,14 +161,27 @@ protected:
         case Road::heldKey: runTool("xdotool", {"keyup", "Alt_R"}); break;
         case Road::tappedKey: runTool("xdotool", {"key", "Alt_R"}); break;
         case Road::links: EXPECT_EQ(session->run("xdg-open", {"quendra://stop"}).status, 0); break;
+        case Road::linksToQuendra: EXPECT_EQ(session->run(QUENDRA_EXECUTABLE, {"quendra://stop"}).status, 0); break;
         case Road::desktopShortcut: EXPECT_TRUE(emitShortcut("Deactivated")); break;
+        case Road::desktopKeys:
+            for (auto key = shortcutKeys.rbegin(); key != shortcutKeys.rend(); ++key) holdKey("release", *key);
+            break;
         }
+    }
+    void holdKey(const char* how, int key) {
+        const QByteArray command = how + QByteArray(" ") + QByteArray::number(key);
+        desktopKeyboard->tell(command);
+        EXPECT_TRUE(desktopKeyboard->waitForLine("done: " + command)) << desktopKeyboard->output();
     }
 
     QTemporaryDir scratch;
     std::unique_ptr<testhub::TestHub> hub;
     std::unique_ptr<Session> session;
     QProcess heard;
+    // The desktop's keyboard (Platform/Wayland/testing/portal_keys.py) and the evdev codes of the
+    // shortcut's keys, held in order and let go in reverse.
+    std::unique_ptr<ReportingScript> desktopKeyboard;
+    std::vector<int> shortcutKeys;
 };
 
 TEST_F(DesktopDictation, AHeldKeyTypesTheFinishedWordsIntoTheTerminalGivesTheClipboardBackAndKeepsTheDictation) {
@@ -358,29 +378,86 @@ TEST_F(DesktopDictation, OnWaylandThePortalsShortcutPressAndReleaseRecordAndTheW
 // On GNOME (headless mutter with its portal): no virtual keyboard, no data-control, no
 // layer-shell. The links start and end the recording, the desktop asks at the first dictation
 // and the user allows it, and the words are typed into a GTK window, which keeps the focus
-// though the recording bar took it while shown.
+// though the recording bar took it while shown; what the user had copied stays on GNOME's
+// clipboard.
 TEST_F(DesktopDictation, OnGnomeTheLinksRecordAndTheWordsAreTypedIntoAGtkWindowOnceAllowed) {
     if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_MUTTER_DISPLAY"))
         GTEST_SKIP() << "needs the headless mutter of scripts/desktop-test";
+    const QProcessEnvironment gnome = onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
+                                                "QUENDRA_TEST_MUTTER_BUS", "GNOME");
     session->environment() =
         onDesktop(session->environment(), "QUENDRA_TEST_MUTTER_DISPLAY", "QUENDRA_TEST_MUTTER_BUS", "GNOME");
     session->installDesktopEntry();
-    TextFieldWindow window({},
-                           onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_MUTTER_DISPLAY",
-                                     "QUENDRA_TEST_MUTTER_BUS", "GNOME"),
-                           "Platform/Wayland/testing/typed_text_window.py");
+    TextFieldWindow window({}, gnome, "Platform/Wayland/testing/typed_text_window.py");
     ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    GnomeClipboard clipboard(gnome);
+    ASSERT_TRUE(clipboard.waitUntilReady()) << clipboard.output();
+    ASSERT_TRUE(clipboard.focus(window)) << window.output();
+    window.tell("copy copied before");
+    ASSERT_TRUE(waitUntil([&] { return clipboard.read() == "copied before"; }, underLoadSeconds)) << clipboard.output();
     session->first().setProcessEnvironment(session->environment());
     session->first().start(QUENDRA_EXECUTABLE, {});
-    ASSERT_TRUE(session->logHas("] speech model ready (", 60)) << "the models never loaded";
+    ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    // The user answers the desktop's dialog whenever it comes.
+    QProcess consent;
+    consent.setProcessEnvironment(gnome);
+    consent.start("/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py",
+                                       QString::number(underLoadSeconds)});
     dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::links);
-    EXPECT_EQ(session->run("/usr/bin/python3", {QUENDRA_SOURCE_TREE "/Platform/Wayland/testing/allow_remote_desktop.py"})
-                  .status,
-              0)
-        << "no Remote desktop dialog";
-    EXPECT_TRUE(window.waitForText("Hello world.", 20)) << window.output();
+    EXPECT_TRUE(waitUntil([&] { return consent.state() == QProcess::NotRunning; }, underLoadSeconds + 10));
+    EXPECT_EQ(consent.exitCode(), 0) << consent.readAllStandardError().toStdString();
+    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
     EXPECT_TRUE(session->logHas("] paste: typed 12 characters as keys; the clipboard is untouched"));
     EXPECT_EQ(window.output().find("control: "), std::string::npos) << "a Control key came: " << window.output();
+    EXPECT_EQ(clipboard.read(), "copied before") << clipboard.output();
+}
+
+// On KDE Plasma (headless KWin with its portal): the desktop's GlobalShortcuts portal gives the
+// dictation shortcut at start; a first dictation by the links is typed into a GTK window
+// through KWin's RemoteDesktop portal (asked for as the recording starts; KDE asks nothing of an
+// application outside a sandbox); the user sets another key in the desktop's shortcut settings,
+// and its press and release record a second dictation; what the user had copied comes back.
+TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoAGtkWindow) {
+    if (qEnvironmentVariableIsEmpty("QUENDRA_TEST_KWIN_DISPLAY"))
+        GTEST_SKIP() << "needs the headless KWin of scripts/desktop-test";
+    const QProcessEnvironment kde =
+        onDesktop(QProcessEnvironment::systemEnvironment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    session->environment() = onDesktop(session->environment(), "QUENDRA_TEST_KWIN_DISPLAY", "QUENDRA_TEST_KWIN_BUS", "KDE");
+    TextFieldWindow window({}, kde, "Platform/Wayland/testing/typed_text_window.py");
+    ASSERT_TRUE(window.waitUntilReady()) << window.output();
+    ASSERT_TRUE(window.waitForLine("focused")) << window.output();
+    window.tell("copy copied before");
+    auto clipboard = [&] { return qtdesktop::testing::runProgram("wl-paste", {"--no-newline"}, kde, {}, 10); };
+    ASSERT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+    desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
+    ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
+
+    session->first().setProcessEnvironment(session->environment());
+    session->first().start(QUENDRA_EXECUTABLE, {});
+    ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
+    EXPECT_TRUE(session->logHas("hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space"));
+    // As System Settings › Shortcuts does: another key for Quendra's shortcut, Meta+F9.
+    const int meta = 0x10000000, f9 = 0x01000038;
+    const Finished chosen = session->run(
+        "dbus-send", {"--session", "--print-reply", "--dest=org.kde.kglobalaccel", "/kglobalaccel",
+                      "org.kde.KGlobalAccel.setForeignShortcut",
+                      "array:string:quendra,dictate,quendra,Dictate (hold to talk)",
+                      "array:int32:" + QString::number(meta | f9)});
+    ASSERT_EQ(chosen.status, 0) << chosen.standardError;
+    EXPECT_TRUE(session->logHas("hotkey: GlobalShortcuts portal shortcut \"dictate\" changed, key Meta+F9"))
+        << session->log();
+
+    dictate({Slot::hel, Slot::lo, Slot::world, Slot::fullStop}, Road::linksToQuendra);
+    EXPECT_TRUE(window.waitForText("Hello world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+
+    shortcutKeys = {125, 67};  // Left Meta, F9
+    dictate({Slot::again, Slot::world, Slot::fullStop}, Road::desktopKeys);
+    EXPECT_TRUE(window.waitForText("Hello world. Again world.", underLoadSeconds)) << window.output() << session->log();
+    EXPECT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
+    const std::string log = session->log();
+    EXPECT_EQ(linesWith(log, "] mic start: ").size(), 2u) << log;
+    EXPECT_THAT(log, ::testing::HasSubstr("keys: the desktop's shortcut (GlobalShortcuts portal), key Meta+Space"));
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ void DictationPress::startRecording() {
     core_.linkReceivedAt.reset();
 
     core_.setState(DictationState::recording(false));
+    core_.paster().prepareToPaste();
     s_.micWait.start();
     s_.live.startParagraphPasses();
     core_.transcribeInBackground(std::vector<float>(kWarmUpSamples, 0.0f), [](std::string) {});

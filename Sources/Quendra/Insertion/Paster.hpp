@@ -41,6 +41,8 @@ public:
     bool paste(const std::string& text, std::function<void(bool taken)> taken = {});
     // Whether the desktop lets this process post keys.
     bool canPostKeys() const;
+    // A dictation has begun: the desktop is asked now for what its paste will need.
+    void prepareToPaste() { desktop_.keyboard.preparePosting(); }
     // Return, or Command-Z, `delay` seconds from now, once no modifier is held (at most 1.5 s).
     void pressReturn(double delay);
     void undo(double delay);

@@ -125,6 +125,20 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view text) const {
     return matches;
 }
 
+std::optional<std::vector<RegexMatch>> Regex::allMatchesWithinTimeLimit(std::string_view text,
+                                                                       std::int32_t timeLimit) const {
+    std::vector<RegexMatch> matches;
+    bool complete = false;
+    withMatcher(*impl_->pattern, text, [&](icu::RegexMatcher& matcher, UErrorCode& status) {
+        matcher.setTimeLimit(timeLimit, status);
+        while (U_SUCCESS(status) && matcher.find(status) && U_SUCCESS(status))
+            matches.push_back(currentMatch(matcher, status));
+        complete = U_SUCCESS(status);
+    });
+    if (!complete) return std::nullopt;
+    return matches;
+}
+
 std::string Regex::replaceAll(std::string_view text, std::string_view templ) const {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString input = unicode(text);

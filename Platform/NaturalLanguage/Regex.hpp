@@ -4,6 +4,7 @@
 // Texts are UTF-8; match ranges are byte offsets into the searched text. A compiled expression is
 // immutable and may be shared by threads.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,11 @@ public:
     // A match that begins at the start of `text` (an anchored search), or nothing.
     std::optional<RegexMatch> matchAtStart(std::string_view text) const;
     std::vector<RegexMatch> allMatches(std::string_view text) const;
+    // allMatches under ICU's match time limit (`timeLimit` in ICU's steps, about a millisecond
+    // each, for one search): nothing when one search runs past it, so a pattern from outside
+    // that backtracks without end fails instead of hanging.
+    std::optional<std::vector<RegexMatch>> allMatchesWithinTimeLimit(std::string_view text,
+                                                                     std::int32_t timeLimit) const;
     // Replaces every match by `templ`, where "$1" is group 1 and "\" escapes the next character.
     std::string replaceAll(std::string_view text, std::string_view templ) const;
     // Replaces the first match alone by `templ` expanded for it (the syntax of replaceAll);

@@ -83,6 +83,18 @@ TEST(Regex, ReplacingMatchesGoesFromTheLastMatchAndKeepsTheRefusedOnes) {
     EXPECT_EQ(regex->replacingMatches("none", [](const auto&) { return std::optional<std::string>("x"); }), "none");
 }
 
+TEST(Regex, ATimeLimitEndsABacktrackingSearchButKeepsOrdinaryOnes) {
+    const auto words = Regex::compile("\\p{L}+");
+    ASSERT_TRUE(words);
+    const auto found = words->allMatchesWithinTimeLimit("ab cd", 100);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->size(), 2u);
+
+    const auto nested = Regex::compile("(a+)+b");
+    ASSERT_TRUE(nested);
+    EXPECT_FALSE(nested->allMatchesWithinTimeLimit(std::string(40, 'a'), 5));
+}
+
 }  // namespace
 }  // namespace naturallanguage
 

@@ -1,6 +1,7 @@
 #include "tools/mlbundle/ChatterboxBundles.hpp"
 
 #include "tools/mlbundle/BundleBuilder.hpp"
+#include "tools/mlbundle/CacheLengthSignal.hpp"
 #include "tools/mlbundle/Safetensors.hpp"
 
 #include <array>
@@ -64,13 +65,7 @@ void writePrefill(const fs::path& bundle, const ChatterboxBundles& layout) {
         attention[static_cast<std::size_t>(row * keys + layout.conditioning)] = 1;
     const auto attentionWeight = b.weight("attention", DataType::float32, {3, 2, keys}, attention);
     b.output(b.op("identity", {{"x", attentionWeight}}, {"align_attn", DataType::float32, {3, 2, keys}}));
-    const auto half = b.op("cast",
-                           {{"x", b.op("reshape", {{"x", length}, {"shape", b.integers("length_2d", {1, 1})}},
-                                       {"length_2d_value", DataType::int32, {1, 1}})},
-                            {"dtype", b.text("half_type", "fp16")}},
-                           {"length_half", DataType::float16, {1, 1}});
-    for (const char* name : {"kv_k", "kv_v"})
-        b.output(tiled(b, half, {layers, perLayer}, {layers, perLayer}, DataType::float16, name));
+    outputLengthFilledCaches(b, length, {layers, perLayer});
     b.write(bundle);
 }
 
@@ -80,16 +75,7 @@ void writeDecode(const fs::path& bundle, const ChatterboxBundles& layout) {
         for (const char* kind : {"kv_k_", "kv_v_"}) b.state(kind + std::to_string(l), DataType::float16, stateShape);
     b.input("inputs_embeds", DataType::float32, {2, 1, hidden});
     const auto current = b.input("cur_len", DataType::int32, {1});
-    const auto cache = b.op("read_state", {{"input", "kv_k_0"}}, {"cache", DataType::float16, stateShape});
-    const auto first = b.op("slice_by_size",
-                            {{"x", cache},
-                             {"begin", b.integers("first_begin", {0, 0, 0, 0})},
-                             {"size", b.integers("first_size", {1, 1, 1, 1})}},
-                            {"first", DataType::float16, {1, 1, 1, 1}});
-    const auto flat = b.op("reshape", {{"x", first}, {"shape", b.integers("flat_shape", {1})}},
-                           {"first_flat", DataType::float16, {1}});
-    const auto length =
-        b.op("cast", {{"x", flat}, {"dtype", b.text("int_type", "int32")}}, {"window_length", DataType::int32, {1}});
+    const auto length = lengthFromCacheState(b, "kv_k_0", stateShape, "window_length");
     const auto one = b.constant("one", DataType::int32, {1}, {1});
     const auto next = int32Op(b, "add", current, one, "next_position");
     const auto step = int32Op(b, "sub", next, length, "step");

@@ -12,6 +12,7 @@
 #include "tools/mlbundle/StyleTTS2Bundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
+#include "tools/mlbundle/NeuTtsBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
@@ -151,6 +152,10 @@ const std::vector<GeneratedSet>& generatedSets() {
          "token; a constant level from the vocoder)",
          false, {Repo::chatterbox},
          [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
+        {"neutts",
+         "the NeuTTS-2E set at its fixed shapes (60 speech codes, then the end marker; 480 samples a code), its "
+         "tokenizer and four speaker references",
+         false, {Repo::neuTts}, [](const fs::path& hub) { writeNeuTtsBundles(repositoryFolder(hub, Repo::neuTts)); }},
         {"luxtts",
          "the LuxTTS voice-prompted synthesizer (gpu/ and ane/ text encoder and flow-matching decoder, both vocoders, "
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",

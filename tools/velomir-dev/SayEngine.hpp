@@ -4,6 +4,7 @@
 // An engine takes its options, then TEXT, calls finish() and writes the file.
 #include "tools/velomir-dev/CommandArguments.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -19,6 +20,9 @@ struct SayEngine {
 
 // The -o value every engine requires; UsageError when it is missing.
 std::filesystem::path requiredOutputFile(commandline::CommandArguments& arguments);
+
+// The --seed value, 0 when absent; UsageError unless it is a whole number below 2^64.
+std::uint64_t seedOption(commandline::CommandArguments& arguments);
 
 // Writes `samples` as a 16-bit mono WAV file and prints "<engine>: <n> samples at <rate> Hz
 // (<seconds> s) -> FILE".

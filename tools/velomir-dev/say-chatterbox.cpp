@@ -3,8 +3,6 @@
 
 #include "Velomir/TTS/Chatterbox/ChatterboxManager.hpp"
 
-#include <charconv>
-
 namespace velomirdev {
 namespace {
 
@@ -14,16 +12,6 @@ float floatOption(commandline::CommandArguments& arguments, std::string_view nam
                   double highest) {
     const auto text = arguments.value(name);
     return text ? static_cast<float>(commandline::numberOption(*text, name, lowest, highest)) : fallback;
-}
-
-std::uint64_t seedOption(commandline::CommandArguments& arguments) {
-    const auto text = arguments.value("--seed");
-    if (!text) return 0;
-    std::uint64_t seed = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seed);
-    if (error != std::errc() || end != text->data() + text->size())
-        throw commandline::UsageError("--seed takes a whole number from 0 to 2^64 - 1, not '" + *text + "'");
-    return seed;
 }
 
 void runChatterbox(commandline::CommandArguments& arguments) {

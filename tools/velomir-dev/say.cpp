@@ -4,6 +4,7 @@
 
 #include "Velomir/Audio/AudioWAV.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,13 +18,15 @@ SayEngine chatterboxSayEngine();
 SayEngine luxTtsSayEngine();
 SayEngine kokoroSayEngine();
 SayEngine styleTTS2SayEngine();
+SayEngine neuTtsSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
-                                                chatterboxSayEngine(), kokoroSayEngine(), styleTTS2SayEngine()};
+                                                chatterboxSayEngine(), kokoroSayEngine(), styleTTS2SayEngine(),
+                                                neuTtsSayEngine()};
     return engines;
 }
 
@@ -47,6 +50,16 @@ std::filesystem::path requiredOutputFile(commandline::CommandArguments& argument
     const auto output = arguments.value("-o");
     if (!output) throw commandline::UsageError("missing -o FILE.wav");
     return *output;
+}
+
+std::uint64_t seedOption(commandline::CommandArguments& arguments) {
+    const auto text = arguments.value("--seed");
+    if (!text) return 0;
+    std::uint64_t seed = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seed);
+    if (error != std::errc() || end != text->data() + text->size())
+        throw commandline::UsageError("--seed takes a whole number from 0 to 2^64 - 1, not '" + *text + "'");
+    return seed;
 }
 
 void writeSpeechFile(std::string_view engine, std::span<const float> samples, double sampleRate,

@@ -5,6 +5,7 @@
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/BpeMerge.hpp"
+#include "Velomir/Foundation/JsonInteger.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 
 #include <algorithm>
@@ -50,19 +51,6 @@ std::string replacingAll(std::string text, std::string_view find, std::string_vi
 bool isWhitespaceCharacter(const std::string& character) {
     const auto scalars = unicode::codePoints(character);
     return !scalars.empty() && unicode::isWhitespace(scalars.front());
-}
-
-// A JSON integer (not a number with a fraction or an exponent) within int's range.
-std::optional<int> integerValue(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-        return static_cast<int>(number);
-    }
-    if (!value.is_number_integer()) return std::nullopt;
-    const auto number = value.get<std::int64_t>();
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(number);
 }
 
 std::string rangeText(std::int64_t size) { return "outside 0..<" + std::to_string(size); }
@@ -128,7 +116,7 @@ void ChatterboxTokenizer::read(std::string_view text) {
     const auto vocab = model->find("vocab");
     if (vocab == model->end() || !vocab->is_object()) throw missing();
     for (const auto& [token, value] : vocab->items()) {
-        const auto id = integerValue(value);
+        const auto id = jsonInt(value);
         if (!id)
             throw ChatterboxError::malformedAsset("tokenizer json: non-integer id for vocab entry '" + token + "'");
         vocab_[token] = *id;
@@ -150,7 +138,7 @@ void ChatterboxTokenizer::read(std::string_view text) {
             for (const auto& entry : *added) {
                 const auto content = entry.find("content");
                 const auto id = entry.find("id");
-                const auto number = id == entry.end() ? std::nullopt : integerValue(*id);
+                const auto number = id == entry.end() ? std::nullopt : jsonInt(*id);
                 if (entry.empty() || content == entry.end() || !content->is_string() || !number)
                     throw ChatterboxError::malformedAsset("tokenizer json: malformed added_tokens entry");
                 const auto contentText = content->get<std::string>();

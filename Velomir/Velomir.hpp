@@ -154,7 +154,6 @@
 #include "Velomir/Foundation/BpeTokenizer.hpp"
 #include "Velomir/Foundation/ByteLevelBpe.hpp"
 #include "Velomir/Foundation/HalfFloatArrays.hpp"
-#include "Velomir/Foundation/JsonInteger.hpp"
 #include "Velomir/Foundation/MLArrayCache.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"

@@ -5,7 +5,7 @@
 // phoneme tokens. The cache reads it once, keeps of every entry only the tokens the engine's
 // acoustic model accepts, and hands the two maps to the engine's phonemizer. Calls are
 // serialized (one lock); the maps handed out are copies.
-#include "Velomir/TTS/FrontEnd/LexiconJson.hpp"
+#include "Velomir/TTS/FrontEnd/WordPhonemes.hpp"
 
 #include <filesystem>
 #include <mutex>

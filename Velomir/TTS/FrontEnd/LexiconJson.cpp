@@ -1,5 +1,7 @@
 #include "Velomir/TTS/FrontEnd/LexiconJson.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 
 namespace velomir {

@@ -216,15 +216,15 @@ TEST(FsmnVadModels, LoadsModelsHeldOnlyAsPackagesAndPrefersCompiledBundles) {
     const FsmnVadModels fromPackages = FsmnVadModels::load(folder.path());
     EXPECT_TRUE(fromPackages.scorer->modelDescription().inputDescriptionsByName.count("packaged"));
     EXPECT_TRUE(fromPackages.preprocessor->modelDescription().inputDescriptionsByName.count("packaged"));
-    // Each package was compiled into a fresh folder of its own.
-    EXPECT_EQ(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()), 2);
+    // Each package was compiled for its load alone: nothing is left in the temporary folder.
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
 
     for (const char* name : {"FsmnVadPreprocessor", "FsmnVad"})
         scaleProgram("compiled").write(folder.path() / (std::string(name) + ".mlmodelc"));
     const FsmnVadModels fromBundles = FsmnVadModels::load(folder.path());
     EXPECT_TRUE(fromBundles.scorer->modelDescription().inputDescriptionsByName.count("compiled"));
     EXPECT_TRUE(fromBundles.preprocessor->modelDescription().inputDescriptionsByName.count("compiled"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(temporary.path()), fs::directory_iterator()), 2);
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
 }
 
 TEST(FsmnVadModels, DownloadsOnlyWhatIsMissingUnlessForced) {

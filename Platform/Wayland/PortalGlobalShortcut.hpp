@@ -29,7 +29,7 @@ public:
     struct Options {
         std::string id = "dictate";
         std::string description = "Dictate (hold to talk)";
-        std::string preferredTrigger = "LOGO+space";  // the notation of the XDG shortcuts specification
+        std::string preferredTrigger = "LOGO+space";  // the freedesktop shortcut notation
         double longestPressSeconds = 600;              // the longest recording
         // The portal's parent_window for the desktop's dialog, asked when the bind is: the
         // window the user is looking at ("wayland:<handle>", "x11:<id>"); empty: none.

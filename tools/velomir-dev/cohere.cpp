@@ -36,7 +36,7 @@ void runCohere(commandline::CommandArguments& arguments) {
     const auto variant = variantName == "v2" ? CoherePipeline::DecoderVariant::v2 : CoherePipeline::DecoderVariant::v1;
     const auto models = CoherePipeline::loadModels(*encoder, *decoder, *vocabulary, variant,
                                                    coreml::MLComputeUnits::cpuAndNeuralEngine);
-    CoherePipeline pipeline(velomir::CohereMelFeatures(velomir::CohereMelFeatures::Config::standard()));
+    CoherePipeline pipeline{velomir::CohereMelFeatures{velomir::CohereMelFeatures::Config::standard()}};
     const auto result = pipeline.transcribeLong(velomir::AudioConverter().resampleAudioFile(file), models, decoding);
     std::cout << "text " << quotedPiece(result.text) << "\ntokens";
     for (const auto id : result.tokenIds) std::cout << " " << id;

@@ -246,7 +246,7 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
                                                         std::uint64_t seed, int maxRedraws,
                                                         std::span<const double> pausePositions, float speed) {
     if (!store_ || !synthesizer_) throw LuxTtsError::notInitialized();
-    const AudioConverter converter(double(C::sampleRate));
+    const AudioConverter converter{static_cast<double>(C::sampleRate)};
     std::vector<float> promptSamples;
     try {
         promptSamples = converter.resampleAudioFile(promptAudio);

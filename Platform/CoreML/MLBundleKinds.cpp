@@ -13,7 +13,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<MLBundleKind> kinds{testBundleKind(), mlprogram::programBundleKind(), mlpackage::packageBundleKind(),
-                                    mlpackage::specificationBundleKind()};
+                                    mlpackage::compiledPackageBundleKind()};
 };
 
 Registry& registry() {

@@ -161,7 +161,7 @@ std::filesystem::path packageModelFile(const std::filesystem::path& package) {
 
 ModelSpecification readModelSpecification(const std::filesystem::path& file, const std::filesystem::path& root) {
     using namespace packagefolder;
-    const format::Model model = parseSpecification(file);
+    const format::Model model = parseModelFile(file);
     const std::string source = file.string();
     if (model.specificationversion() > kHighestSpecificationVersion)
         throw MLModelError(MLModelError::Code::unsupported,
@@ -176,7 +176,7 @@ ModelSpecification readModelSpecification(const std::filesystem::path& file, con
                            file);
     ModelSpecification result;
     result.specificationVersion = model.specificationversion();
-    result.program = programOfSpecification(model.mlprogram(), source);
+    result.program = programOfModel(model.mlprogram(), source);
     result.metadata = metadataOfSpecification(model.description(), source);
     forEachWeightPath(result.program, [&](const std::string& path) { weightFileOf(path, file.parent_path(), root, file); });
     return result;
@@ -193,7 +193,7 @@ MLBundleKind packageBundleKind() {
     return kind;
 }
 
-MLBundleKind specificationBundleKind() {
+MLBundleKind compiledPackageBundleKind() {
     MLBundleKind kind;
     kind.name = "mlmodel";
     kind.recognizes = [](const std::filesystem::path& folder) {

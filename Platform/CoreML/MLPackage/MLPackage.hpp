@@ -45,7 +45,7 @@ ModelSpecification readModelSpecification(const std::filesystem::path& file, con
 MLBundleKind packageBundleKind();
 // Recognizes the compiled form of a package that compilePackage writes ("coremldata.bin",
 // "model.mlmodel", "weights/"). Registered with MLBundleKinds by default.
-MLBundleKind specificationBundleKind();
+MLBundleKind compiledPackageBundleKind();
 
 // Reads and checks the package (it loads), then writes its compiled form into a fresh
 // "$TMPDIR/<UUID>/<name>.mlmodelc" (name: the package's without ".mlpackage") and returns that

@@ -129,7 +129,7 @@ mlprogram::BundleMetadata metadataOfSpecification(const CoreML::Specification::M
     return metadata;
 }
 
-CoreML::Specification::Model parseSpecification(const std::filesystem::path& file) {
+CoreML::Specification::Model parseModelFile(const std::filesystem::path& file) {
     using namespace packagedescription;
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {

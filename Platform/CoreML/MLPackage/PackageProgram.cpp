@@ -297,7 +297,7 @@ private:
 }  // namespace packageprogram
 }  // namespace
 
-mlprogram::Program programOfSpecification(const CoreML::Specification::MILSpec::Program& program,
+mlprogram::Program programOfModel(const CoreML::Specification::MILSpec::Program& program,
                                           const std::string& source) {
     return packageprogram::Converter(source).program(program);
 }

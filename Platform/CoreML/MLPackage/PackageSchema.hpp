@@ -15,18 +15,18 @@
 
 namespace coreml::mlpackage {
 
-// Parses a model specification file (model.mlmodel) with a total byte limit of the file's size
-// and a recursion limit, so a damaged or hostile file can neither read on nor recurse without
-// bound. Throws MLModelError code io naming the file.
-CoreML::Specification::Model parseSpecification(const std::filesystem::path& file);
+// Parses a package's model file (model.mlmodel, Core ML's protobuf) with a total byte limit of
+// the file's size and a recursion limit, so a damaged or hostile file can neither read on nor
+// recurse without bound. Throws MLModelError code io naming the file.
+CoreML::Specification::Model parseModelFile(const std::filesystem::path& file);
 
-// The interpreter's program of an ML program specification: functions with their inputs, the
+// The interpreter's program of a model file's ML program: functions with their inputs, the
 // block of each function's opset, its operations (arguments bound to names or immediate values,
 // attributes) and outputs. `source` names the file in messages. Throws MLModelError: io for a
 // malformed program (an immediate value whose value count does not match its shape, a missing
 // block, nesting past the cap), unsupported for what the interpreter cannot run (nested blocks,
 // a refused element type).
-mlprogram::Program programOfSpecification(const CoreML::Specification::MILSpec::Program& program,
+mlprogram::Program programOfModel(const CoreML::Specification::MILSpec::Program& program,
                                           const std::string& source);
 
 // The inputs, outputs and states of a model description, as a compiled bundle's metadata lists

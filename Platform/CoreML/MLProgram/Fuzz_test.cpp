@@ -4,7 +4,7 @@
 // bundles (with compressed weights too, in both text forms), one that visits most kernels in each
 // form, and one hand-written in the form the compiler writes for program(1.0) (typed-tensor
 // literals, a metadata.json with all the compiler's fields). The same seeds written as model
-// packages feed the package reader (its specification and its manifest).
+// packages feed the package reader (its model file and its manifest).
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
@@ -345,8 +345,8 @@ TEST_F(FuzzBundles, DamagedMetadataLoadsOrFailsCleanly) {
                                                       "\"stateSchema\" : [", "\"hasShapeFlexibility\" : \"1\"", "null", "{}", "[]"}});
 }
 
-// The package reader: a damaged specification (protobuf) or manifest loads or fails cleanly.
-TEST_F(FuzzBundles, DamagedPackageSpecificationsLoadOrFailCleanly) {
+// The package reader: a damaged model file (protobuf) or manifest loads or fails cleanly.
+TEST_F(FuzzBundles, DamagedPackageModelFilesLoadOrFailCleanly) {
     fuzzFile("Data/com.apple.CoreML/model.mlmodel",
              {.runs = 3000, .dictionary = {std::string("\x0a", 1), std::string("\x12", 1), std::string("\xb2\x1f", 2),
                                            std::string("\xff\xff\xff\xff\x0f", 5), "@model_path/", "CoreML8", "const",

@@ -16,13 +16,13 @@ namespace velomir {
 
 namespace {
 
-// The warning of the OS builds whose BNNS fault crashes synthesis.
+// The warning of the OS builds whose neural-network library fault crashes synthesis.
 void warnOfKnownFaultyBuild(const AppLogger& logger) {
     const auto version = operatingSystemVersionReader()();
     if (version && version->major == 26 && (version->minor == 4 || version->minor == 5))
-        logger.warning("This OS build has a known Apple BNNS bug that can intermittently crash Kokoro synthesis "
-                       "(EXC_BAD_ACCESS in libBNNS) regardless of compute-unit routing. macOS 26.6 fixes it; on iOS "
-                       "the 26.6 line still crashes. See https://developer.apple.com/forums/");
+        logger.warning("This OS build has a known bug in its neural-network library that can intermittently crash "
+                       "Kokoro synthesis (a bad memory access) regardless of compute-unit routing. Version 26.6 of "
+                       "the desktop system fixes it; on phones the 26.6 line still crashes.");
 }
 
 }  // namespace

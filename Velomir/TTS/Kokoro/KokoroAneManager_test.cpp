@@ -64,7 +64,7 @@ TEST_F(KokoroAneManagerTest, TheFaultyBuildWarningComesOnEveryInitializeOfThoseB
     const auto warnings = [&] {
         const auto lines = log.messages("KokoroAneManager");
         return std::count_if(lines.begin(), lines.end(),
-                             [](const std::string& line) { return line.find("known Apple BNNS bug") != line.npos; });
+                             [](const std::string& line) { return line.find("known bug in its neural-network library") != line.npos; });
     };
     const struct {
         OperatingSystemVersion version;

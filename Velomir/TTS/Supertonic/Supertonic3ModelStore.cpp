@@ -3,7 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
-#include "Velomir/TTS/Supertonic/Supertonic3Files.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3ResourceDownloader.hpp"
 
 #include <chrono>
@@ -26,7 +26,7 @@ coreml::MLModelConfiguration configurationWith(coreml::MLComputeUnits units) {
 constexpr std::uintmax_t kMaximumConfigBytes = 1u << 20;
 
 Supertonic3Config readConfig(const fs::path& file) {
-    return Supertonic3Config::decode(Supertonic3Files::readText(file, kMaximumConfigBytes));
+    return Supertonic3Config::decode(foundation::readFileText(file, kMaximumConfigBytes));
 }
 
 bool storeFileExists(const fs::path& path) {

@@ -4,7 +4,7 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
-#include "Velomir/TTS/Supertonic/Supertonic3Files.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -111,7 +111,7 @@ Supertonic3UnicodeProcessor::Result Supertonic3UnicodeProcessor::process(const s
 }
 
 std::vector<std::int64_t> readSupertonic3Indexer(const std::string& path) {
-    const std::string text = Supertonic3Files::readText(path, kMaximumIndexerBytes);
+    const std::string text = foundation::readFileText(path, kMaximumIndexerBytes);
     try {
         const auto root = nlohmann::json::parse(text);
         if (!root.is_array()) throw std::runtime_error("not a JSON array");

@@ -2,7 +2,7 @@
 
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
-#include "Velomir/TTS/Supertonic/Supertonic3Files.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -77,7 +77,7 @@ Supertonic3VoiceStyle Supertonic3VoiceStyle::load(const std::filesystem::path& f
     const std::string path = file.string();
     std::string text;
     try {
-        text = Supertonic3Files::readText(file, kMaximumFileBytes);
+        text = foundation::readFileText(file, kMaximumFileBytes);
     } catch (const std::exception& error) {
         throw Supertonic3Error::voiceStyleLoadFailed(path, error.what());
     }

@@ -135,8 +135,8 @@ TEST(FrenchG2P, ARequestWaitingForTheFallbackLetsAnotherRunAndUsesItsAnswers) {
     }
     ASSERT_TRUE(firstWaits);
     ASSERT_TRUE(secondFinished) << "the second request waited for the first one's fallback";
-    EXPECT_EQ(second.get(), "bˈeta");
-    EXPECT_EQ(first.get(), "alfˈa bˈeta");
+    EXPECT_EQ(second.get(), "betˈa");
+    EXPECT_EQ(first.get(), "alfˈa betˈa");
     EXPECT_EQ(asked, (std::vector<std::string>{"alpha", "bêta"}));
 }
 

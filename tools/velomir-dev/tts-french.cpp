@@ -11,6 +11,7 @@ namespace velomirdev {
 namespace {
 
 namespace french = velomir::FrenchPhonology;
+using FallbackTable = std::map<std::string, std::optional<std::string>>;
 
 void runFrenchRule(commandline::CommandArguments& arguments) {
     const auto rule = arguments.positional("RULE");
@@ -27,24 +28,26 @@ void runFrenchRule(commandline::CommandArguments& arguments) {
 
 // The fallback's answers, one word a line: "WORD PHONEMES", or "WORD" alone for a word it has
 // no answer for. A word not listed fails the call.
-std::map<std::string, std::optional<std::string>> fallbackTable(const std::filesystem::path& file) {
-    std::map<std::string, std::optional<std::string>> answers;
+FallbackTable fallbackTable(const std::filesystem::path& file) {
+    FallbackTable answers;
     for (const auto& line : unicode::splitOmittingEmpty(inputText(file), '\n')) {
         const auto fields = unicode::splitAtWhitespace(line);
         if (fields.empty()) continue;
-        if (fields.size() > 2) throw std::runtime_error(file.string() + ": more than a word and its phonemes in " + quotedPiece(line));
+        if (fields.size() > 2)
+            throw std::runtime_error(file.string() + ": more than a word and its phonemes in " + quotedPiece(line));
         answers[fields[0]] = fields.size() == 2 ? std::optional(fields[1]) : std::nullopt;
     }
     return answers;
 }
 
 // Prints each word it is asked for, then answers from the table (or, without one, nothing).
-velomir::FrenchG2P::Fallback printingFallback(std::optional<std::map<std::string, std::optional<std::string>>> table) {
+velomir::FrenchG2P::Fallback printingFallback(std::optional<FallbackTable> table) {
     return [table = std::move(table)](const std::string& word) -> std::optional<std::string> {
         std::cout << "fallback: " << quotedPiece(word) << std::endl;
         if (!table) return std::nullopt;
         const auto answer = table->find(word);
-        if (answer == table->end()) throw std::runtime_error("the fallback table has no line for " + quotedPiece(word));
+        if (answer == table->end())
+            throw std::runtime_error("the fallback table has no line for " + quotedPiece(word));
         return answer->second;
     };
 }
@@ -57,9 +60,10 @@ void runFrenchG2P(commandline::CommandArguments& arguments) {
     while (auto text = arguments.optionalPositional()) texts.push_back(std::move(*text));
     arguments.finish();
 
-    std::optional<std::map<std::string, std::optional<std::string>>> table;
+    std::optional<FallbackTable> table;
     if (tableFile) table = fallbackTable(*tableFile);
-    velomir::FrenchG2P g2p(velomir::KokoroAneLexicon::load(inputFile(*lexiconFile)), printingFallback(std::move(table)));
+    velomir::FrenchG2P g2p(velomir::KokoroAneLexicon::load(inputFile(*lexiconFile)),
+                           printingFallback(std::move(table)));
     std::size_t failures = 0;
     for (const auto& text : texts) {
         try {
@@ -69,7 +73,8 @@ void runFrenchG2P(commandline::CommandArguments& arguments) {
             std::cout << "failed: " << failure.what() << std::endl;
         }
     }
-    if (failures > 0) throw std::runtime_error(std::to_string(failures) + " of " + std::to_string(texts.size()) + " texts failed");
+    if (failures > 0)
+        throw std::runtime_error(std::to_string(failures) + " of " + std::to_string(texts.size()) + " texts failed");
 }
 
 }  // namespace
@@ -79,7 +84,8 @@ CommandGroup frenchRuleGroup() {
             "applies one word-level rule of the French synthesis front end",
             {{"fr-rule adjust WORD PHONEMES",
               "prints PHONEMES (from the built-in table or the fallback) corrected with the cues of the written WORD"},
-             {"fr-rule liaison WORD PHONEMES", "prints PHONEMES with the consonant WORD carries into a following vowel"}},
+             {"fr-rule liaison WORD PHONEMES",
+              "prints PHONEMES with the consonant WORD carries into a following vowel"}},
             runFrenchRule};
 }
 

@@ -57,7 +57,8 @@ bool FrenchG2P::isKnown(const std::string& word) const {
 std::string FrenchG2P::phonemize(std::string_view text) {
     const FrenchPhonology::IsKnown known = [this](const std::string& word) { return isKnown(word); };
     auto lookup = [this](const std::string& word) {
-        return FrenchPhonology::lookupLexicon(word, lexicon_.lower(), lexicon_.caseSensitive(), lexicon_.hAspireWords());
+        return FrenchPhonology::lookupLexicon(word, lexicon_.lower(), lexicon_.caseSensitive(),
+                                              lexicon_.hAspireWords());
     };
 
     std::vector<std::string> missing;

@@ -11,7 +11,6 @@ namespace velomir::FrenchPhonology {
 namespace {
 
 using naturallanguage::Regex;
-using namespace std::string_view_literals;
 
 constexpr std::u32string_view vowelPhonemes = U"aeiouyøœɛɔɑəɜ";
 constexpr std::u32string_view consonantPhonemes = U"bdfɡklmnpstvzʃʒʁjwɲŋ";
@@ -32,7 +31,7 @@ bool isStressMark(char32_t c) { return c == primaryStressMark || c == secondaryS
 
 // The spelling patterns, compiled once; a member is empty when its pattern did not compile.
 struct SpellingPatterns {
-    std::optional<Regex> labialBeforeVoiceless = Regex::compile("b[tsc]");
+    std::optional<Regex> writtenBBeforeVoiceless = Regex::compile("b[tsc]");
     std::optional<Regex> pBeforeVoiceless = Regex::compile("p(?=[tsk])");
     std::optional<Regex> eBeforeDoubledConsonant = Regex::compile("e(ll|ss|tt|nn|mm|rr)");
     std::optional<Regex> oBeforeDoubledConsonant = Regex::compile("o(mm|nn|pp|ll|tt|rr|ff|cc)");
@@ -61,8 +60,9 @@ const std::unordered_map<std::string, std::string_view>& letterNames() {
 using WordSet = std::unordered_set<std::string_view>;
 
 const WordSet& liaisonZWords() {
-    static const WordSet words{"plus",  "nous", "vous",  "sous", "dans", "pas",     "mais",     "très",  "jamais", "trois",
-                               "moins", "puis", "depuis", "alors", "toujours", "après", "dès", "chez", "assez"};
+    static const WordSet words{"plus",   "nous",  "vous",     "sous",  "dans", "pas",  "mais",
+                               "très",   "jamais", "trois",   "moins", "puis", "depuis", "alors",
+                               "toujours", "après", "dès",    "chez",  "assez"};
     return words;
 }
 const WordSet& liaisonZReplaceWords() {
@@ -70,7 +70,8 @@ const WordSet& liaisonZReplaceWords() {
     return words;
 }
 const WordSet& liaisonNWords() {
-    static const WordSet words{"en", "on", "un", "bien", "son", "mon", "ton", "aucun", "rien", "bon", "certain", "plein", "lun"};
+    static const WordSet words{"en",  "on",  "un",   "bien", "son",     "mon",   "ton",
+                               "aucun", "rien", "bon", "certain", "plein", "lun"};
     return words;
 }
 const WordSet& liaisonTWords() {
@@ -259,7 +260,8 @@ std::string adjustPhonemes(std::string_view phonemes, std::string_view word) {
         cleaned += c == U'g' ? U'ɡ' : c == U'ɥ' ? U'y' : c;
     }
     std::string p = unicode::utf8(cleaned);
-    if (naturallanguage::search(patterns().labialBeforeVoiceless, word)) p = replacedFirst(patterns().pBeforeVoiceless, p, "b");
+    if (naturallanguage::search(patterns().writtenBBeforeVoiceless, word))
+        p = replacedFirst(patterns().pBeforeVoiceless, p, "b");  // absent is absɑ̃, not apsɑ̃
 
     auto scalars = unicode::codePoints(p);
     restoreDroppedSchwa(scalars, word);

@@ -110,14 +110,16 @@ PhonemizedWord hyphenPiece(const std::string& piece, const Lookup& lookup) {
 // A stressed hyphenated word: its first piece stressed unless it is a function word, the
 // pieces after it as clitics, pronouns or words of their own, glued with liaison between them.
 PhonemizedWord phonemizeHyphenated(const std::string& word, const Lookup& lookup) {
-    std::vector<std::string> pieces;
-    for (auto& piece : unicode::splitOmittingEmpty(word, '-')) pieces.push_back(std::move(piece));
+    const auto pieces = unicode::splitOmittingEmpty(word, '-');
     std::vector<PhonemizedWord> read;
-    for (std::size_t j = 0; j < pieces.size(); ++j)
-        read.push_back(j == 0 ? phonemizeWord(pieces[0], functionWords().contains(pieces[0]) ? StressMode::none
-                                                                                              : StressMode::primary,
-                                              lookup)
-                              : hyphenPiece(pieces[j], lookup));
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        if (j > 0) {
+            read.push_back(hyphenPiece(pieces[j], lookup));
+            continue;
+        }
+        const StressMode level = functionWords().contains(pieces[0]) ? StressMode::none : StressMode::primary;
+        read.push_back(phonemizeWord(pieces[0], level, lookup));
+    }
     PhonemizedWord glued{"", !read.empty() && read[0].hAspire};
     for (std::size_t j = 0; j < read.size(); ++j) {
         const bool links = j + 1 < read.size() && !read[j + 1].hAspire && beginsWithLinkingSound(read[j + 1].phonemes);
@@ -234,17 +236,15 @@ PhonemizedWord phonemizeWord(const std::string& word, StressMode level, const Lo
 std::vector<std::string> splitWordParts(std::string_view word, std::optional<std::size_t> maximumSplits,
                                         bool dropEmptyParts) {
     std::vector<std::string> parts;
-    std::size_t splits = 0;
     std::size_t start = 0;
-    for (std::size_t at = word.find_first_of("-'"); at != std::string_view::npos && (!maximumSplits || splits < *maximumSplits);
-         at = word.find_first_of("-'", at + 1)) {
-        if (!(dropEmptyParts && at == start)) {
-            parts.emplace_back(word.substr(start, at - start));
-            ++splits;
-        }
+    // Only the cuts that give a part count against the limit.
+    for (std::size_t at = word.find_first_of("-'"); at != std::string_view::npos;
+         at = word.find_first_of("-'", start)) {
+        if (maximumSplits && parts.size() == *maximumSplits) break;
+        if (!dropEmptyParts || at > start) parts.emplace_back(word.substr(start, at - start));
         start = at + 1;
     }
-    if (!(dropEmptyParts && start == word.size())) parts.emplace_back(word.substr(start));
+    if (!dropEmptyParts || start < word.size()) parts.emplace_back(word.substr(start));
     return parts;
 }
 
@@ -276,8 +276,8 @@ std::string phonemizeText(std::string_view text, const IsKnown& isKnown, const L
         if (!token.isWord) {
             items.push_back({false, token.text, "", false, token.spaceBefore});
         } else if (const auto phrase = matchPhrase(tokens, i)) {
-            items.push_back({true, phrase->phonemes, unicode::lowercased(tokens[i + phrase->tokenCount - 1].text), false,
-                             token.spaceBefore});
+            const std::string lastWord = unicode::lowercased(tokens[i + phrase->tokenCount - 1].text);
+            items.push_back({true, phrase->phonemes, lastWord, false, token.spaceBefore});
             i += phrase->tokenCount - 1;
         } else {
             items.push_back(wordItem(tokens, i, isKnown, lookup));
@@ -289,7 +289,8 @@ std::string phonemizeText(std::string_view text, const IsKnown& isKnown, const L
         const Item& item = items[k];
         const bool links = item.isWord && k + 1 < items.size() && items[k + 1].isWord && !items[k + 1].hAspire &&
                            beginsWithLinkingSound(items[k + 1].phonemes);
-        pieces.push_back({item.isWord, links ? applyLiaison(item.word, item.phonemes) : item.phonemes, item.spaceBefore});
+        pieces.push_back(
+            {item.isWord, links ? applyLiaison(item.word, item.phonemes) : item.phonemes, item.spaceBefore});
     }
     return joinItems(pieces);
 }

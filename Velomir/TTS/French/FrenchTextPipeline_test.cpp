@@ -28,7 +28,8 @@ struct Words {
     Lookup lookup() {
         return [this](const std::string& word) -> std::optional<LexiconHit> {
             asked.push_back(word);
-            if (const auto hit = table.find(word); hit != table.end()) return LexiconHit{hit->second, LexiconHit::Origin::table};
+            if (const auto hit = table.find(word); hit != table.end())
+                return LexiconHit{hit->second, LexiconHit::Origin::table};
             const auto hit = lexicon.find(word);
             if (hit == lexicon.end()) return std::nullopt;
             return LexiconHit{hit->second, hAspire.contains(word) ? LexiconHit::Origin::lexiconHAspire

@@ -180,8 +180,8 @@ const std::vector<GeneratedSet>& generatedSets() {
          "frame buckets, every token two frames of 256 samples that carry the sampled latents, with the English G2P "
          "model and a small us_lexicon_cache.json",
          false, {Repo::ostrelMicro, Repo::ostrelNano, Repo::kokoro}, [](const fs::path& hub) {
-             writeOstrelBundles(repositoryFolder(hub, Repo::ostrelMicro), 192);
-             writeOstrelBundles(repositoryFolder(hub, Repo::ostrelNano), 128);
+             for (const auto& [repo, channels] : {std::pair{Repo::ostrelMicro, 192}, std::pair{Repo::ostrelNano, 128}})
+                 writeOstrelBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""), channels);
              writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
              writeStyleTTS2Lexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
          }},

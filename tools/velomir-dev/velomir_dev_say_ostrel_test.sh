@@ -42,7 +42,7 @@ velomir 2 say ostrel -o "$scratch/x.wav" "Hello."
 expect_in err "say ostrel needs --variant micro|nano" "no variant"
 
 # A fresh home whose lexicon the hub no longer has: text is unavailable, IPA still speaks.
-rm "$testhub_folder/work/Tessolin/kokoro-82m-coreml/us_lexicon_cache.json"
+rm "$testhub_folder/work/hub/Tessolin/kokoro-82m-coreml/us_lexicon_cache.json"
 export HOME="$testhub_folder/home2"
 velomir 0 say ostrel --variant micro --ipa -o "$scratch/ipa.wav" "həˈloʊ"
 expect_in err "English frontend load failed (" "no lexicon"

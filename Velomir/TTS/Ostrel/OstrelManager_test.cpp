@@ -126,7 +126,7 @@ TEST_F(OstrelManagerTest, InputsThatSpeakNothingAreRefused) {
         {false, " \n\t ", "Ostrel input processing failed: no speakable phonemes in input"},
         {true, "", "Ostrel input processing failed: no speakable phonemes in input"},
         {true, "  \n\n ", "Ostrel input processing failed: no speakable phonemes in input"},
-        {true, "0123 456", "Ostrel input processing failed: synthesis produced no audio"},
+        {true, "0123456789", "Ostrel input processing failed: synthesis produced no audio"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ostrelFailure([&] { c.ipa ? manager->synthesizeIPA(c.input) : manager->synthesize(c.input); }), c.failure)

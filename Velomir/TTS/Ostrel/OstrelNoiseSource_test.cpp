@@ -1,5 +1,5 @@
-// The Ostrel noise against values worked out by hand from the published SplitMix64 and
-// Box-Muller (each step rounded to float), the zero seed's stand-in, and the spare's order.
+// The Ostrel noise against values worked out apart from the engine (the published SplitMix64
+// and Box-Muller, each step rounded to float), the zero seed's stand-in, and the spare's order.
 #include "Velomir/TTS/Ostrel/OstrelNoiseSource.hpp"
 
 #include <gtest/gtest.h>
@@ -20,14 +20,13 @@ TEST(OstrelNoiseSourceTest, DrawsCosineThenSineOfEachPair) {
         std::vector<float> expected;
     };
     const std::vector<Case> cases{
-        {1, {-0.028249266f, -1.0656177f, -0.22791953f, 0.08309412f}},
-        {42, {0.41471952f, 0.65268129f, -0.89188623f, 1.3268335f}},
-        {0, {1.2786335f, 0.21434101f, 0.19082402f, 0.15062167f}},
+        {1, {-0.0282492656f, -1.06561768f, -0.227919534f, 0.08309412f}},
+        {42, {0.414719522f, 0.652681291f, -0.891886234f, 1.32683349f}},
+        {0, {1.27863348f, 0.214341015f, 0.190824017f, 0.150621668f}},
     };
     for (const auto& c : cases) {
-        const auto values = draws(c.seed, 4);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            EXPECT_NEAR(values[i], c.expected[i], 2e-6f) << "seed " << c.seed << " value " << i;
+        // Exact: 2π one float step lower already moves most of these values.
+        EXPECT_EQ(draws(c.seed, 4), c.expected) << "seed " << c.seed;
     }
     EXPECT_EQ(draws(0, 64), draws(0x9E3779B97F4A7C15ull, 64));
     EXPECT_EQ(draws(7, 64), draws(7, 64));

@@ -54,7 +54,9 @@ TEST_F(OstrelSynthesizerTest, EachFrameCarriesItsTokensPriorAndTheSeedsNoise) {
             for (std::size_t k = 0; k < channels; ++k) {
                 const float expected = expectedLatent(ids[frame / 2], k, noise.nextGaussian());
                 const std::size_t at = frame * 256 + k;
-                if (at >= 120 && at < audio.size() - 120) EXPECT_NEAR(audio[at], expected, 1e-6f) << frame << " " << k;
+                if (at >= 120 && at < audio.size() - 120) {
+                    EXPECT_NEAR(audio[at], expected, 1e-6f) << frame << " " << k;
+                }
             }
             for (std::size_t s = channels; s < 256; ++s) EXPECT_EQ(audio[frame * 256 + s], 0.0f);
         }

@@ -18,7 +18,7 @@ namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
-using offlinetest::errorOf;
+using testhub::errorOf;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using Tokens = std::vector<std::int64_t>;

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using coreml::MLMultiArray;
-using offlinetest::errorOf;
+using testhub::errorOf;
 using offlinetest::logitsOf;
 
 // One generated set per name, written once for the whole test program.

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
-using offlinetest::errorOf;
+using testhub::errorOf;
 using offlinetest::logitsOf;
 using Precision = SenseVoiceEncoderPrecision;
 

@@ -1,31 +1,19 @@
 #pragma once
-// What the offline recognizers' tests (Paraformer, SenseVoice, Canary) share: the message of a
-// failed call, their generated model sets written once per test program, a models folder of the
-// test's own with a downloader that only records what it is asked for, and scripted logits.
+// What the offline recognizers' tests (Paraformer, SenseVoice, Canary) share: their generated
+// model sets written once per test program, a models folder of the test's own with a downloader
+// that only records what it is asked for, and scripted logits.
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ModelHub/OfflineModelSet.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace velomir::offlinetest {
-
-// What `run` throws, or "no error".
-inline std::string errorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // One generated set per name (and layout type), written by `write` below one temporary folder the
 // first time the name is asked for and kept for the whole test program.

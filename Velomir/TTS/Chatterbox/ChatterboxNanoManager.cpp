@@ -37,8 +37,7 @@ bool ChatterboxNanoManager::isLoaded() const {
 }
 
 ChatterboxNanoManager::Audio ChatterboxNanoManager::synthesize(const std::string& text, int topK, std::uint64_t seed,
-                                                               float temperature, float topP,
-                                                               float repetitionPenalty) {
+                                                               float temperature, float topP, float repetitionPenalty) {
     const std::lock_guard lock(mutex_);
     initializeLocked({});
     if (!models_) throw ChatterboxError::processingFailed("models unavailable");

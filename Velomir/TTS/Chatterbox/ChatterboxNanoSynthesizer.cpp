@@ -71,7 +71,8 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(
     result.prefillSeconds = nanoSecondsSince(prefillStart);
 
     const auto state = models.decode->makeState();
-    loadChatterboxLayerCaches(*state, cacheLayout, readChatterboxFloats(*keysArray), readChatterboxFloats(*valuesArray));
+    loadChatterboxLayerCaches(*state, cacheLayout, readChatterboxFloats(*keysArray),
+                              readChatterboxFloats(*valuesArray));
     const auto decodeStart = NanoClock::now();
 
     std::vector<float> logits = speechLogits(*logitsArray, "prefill logits");
@@ -79,9 +80,9 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(
     auto currentLength = int32Scalar(0);
     const coreml::MLDictionaryFeatureProvider decodeInput(
         {{"inputs_embeds", MLFeatureValue(stepEmbeds)}, {"cur_len", MLFeatureValue(currentLength)}});
-    const auto maxSampled = static_cast<std::size_t>(std::min(Nano::cachePositions - 1 - inputLength, Nano::maxNewTokens));
-    const int speechLimit =
-        maxSpeechTokens(models.capacity, static_cast<int>(models.voice->promptTokens.size()));
+    const auto maxSampled =
+        static_cast<std::size_t>(std::min(Nano::cachePositions - 1 - inputLength, Nano::maxNewTokens));
+    const int speechLimit = maxSpeechTokens(models.capacity, static_cast<int>(models.voice->promptTokens.size()));
 
     SplitMix64 random(seed);
     const std::vector<int> startHistory{Nano::startOfSpeechToken};

@@ -34,13 +34,14 @@ struct ChatterboxNanoSynthesizer {
     };
 
     ChatterboxNanoModels models;
-    LayerCacheLayout cacheLayout{"kv_k_", "kv_v_", ChatterboxNanoConstants::layerCount,
-                                 std::size_t{ChatterboxNanoConstants::cachePositions} *
-                                     ChatterboxNanoConstants::hiddenSize};
+    LayerCacheLayout cacheLayout{
+        "kv_k_", "kv_v_", ChatterboxNanoConstants::layerCount,
+        std::size_t{ChatterboxNanoConstants::cachePositions} * ChatterboxNanoConstants::hiddenSize};
 
     // Throws ChatterboxError (textTooLong, generationTooLong, processingFailed) and Core ML's
     // errors unchanged.
-    Result synthesize(const std::string& text, std::uint64_t seed, const ChatterboxNanoSamplingSettings& sampling) const;
+    Result synthesize(const std::string& text, std::uint64_t seed,
+                      const ChatterboxNanoSamplingSettings& sampling) const;
 
     // The prefill's [1, 512, 768] input: the conditioning rows, the text tokens' rows, the
     // start-of-speech row, zeros after.

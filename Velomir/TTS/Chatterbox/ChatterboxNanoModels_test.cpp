@@ -5,6 +5,7 @@
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxNanoManager.hpp"
+#include "Velomir/TTS/Chatterbox/testdata/ChatterboxFailures.hpp"
 #include "tools/mlbundle/ChatterboxNanoBundles.hpp"
 
 #include <gmock/gmock.h>
@@ -38,14 +39,6 @@ protected:
         return hub.requests("/" + remotePath(Repo::chatterboxNano) + "/resolve/main/" + file).size();
     }
     std::vector<std::string> lines() const { return log.messages("ChatterboxNanoModels"); }
-    std::string malformedText() const {
-        try {
-            ChatterboxNanoModels::loadAuxiliaryAssets(served(Repo::chatterboxNano));
-        } catch (const ChatterboxError& error) {
-            return error.what();
-        }
-        return "no failure";
-    }
 };
 
 TEST_F(ChatterboxNanoModelsTest, AStandardCacheIsFilledReadAndRepairedWhenDamaged) {
@@ -84,11 +77,31 @@ TEST_F(ChatterboxNanoModelsTest, AnExtendedSetOverAStandardCacheDownloadsTheExte
     for (const auto file : NanoNames::auxiliaryFiles) EXPECT_EQ(requestsFor(std::string(file)), 1u) << file;
 }
 
-TEST_F(ChatterboxNanoModelsTest, TheShapeChecksNameTheTablesOrTheVoice) {
-    serve(Repo::chatterboxNano, "tables/voice-default.safetensors", mlbundle::chatterboxNanoVoiceFile({8, 501}));
-    EXPECT_EQ(malformedText(), "Chatterbox asset is malformed: voice dimensions mismatch");
-    serve(Repo::chatterboxNano, "tables/tables.safetensors", mlbundle::chatterboxNanoTablesFile(-1));
-    EXPECT_EQ(malformedText(), "Chatterbox asset is malformed: tables dimensions mismatch");
+TEST(ChatterboxNanoTables, TheShapeChecksNameTheTablesOrTheVoice) {
+    const auto shaped = [](std::int64_t rows, std::int64_t cols) { return ChatterboxTable{rows, cols, {}}; };
+    ChatterboxTables::Nano tables;
+    tables.textEmb = shaped(50276, 768);
+    tables.speechEmb = shaped(6563, 768);
+    ChatterboxTables::Voice voice;
+    voice.condEmb = shaped(8, 768);
+    voice.promptTokens.assign(500, 1);
+    voice.promptFeat = shaped(1000, 80);
+    voice.embedding.assign(192, 0.0f);
+    EXPECT_NO_THROW(tables.validate(voice));
+
+    const auto malformed = [&](const ChatterboxTables::Nano& checked, const ChatterboxTables::Voice& against) {
+        return testing::malformedText([&] { checked.validate(against); });
+    };
+    auto tooLong = voice;  // 501 prompt tokens: 1002 rows
+    tooLong.promptTokens.push_back(1);
+    tooLong.promptFeat = shaped(1002, 80);
+    EXPECT_EQ(malformed(tables, tooLong), "Chatterbox asset is malformed: voice dimensions mismatch");
+    auto uneven = voice;
+    uneven.promptTokens.pop_back();
+    EXPECT_EQ(malformed(tables, uneven), "Chatterbox asset is malformed: voice dimensions mismatch");
+    auto shortSpeech = tables;
+    shortSpeech.speechEmb.rows = 6562;
+    EXPECT_EQ(malformed(shortSpeech, tooLong), "Chatterbox asset is malformed: tables dimensions mismatch");
 }
 
 TEST_F(ChatterboxNanoModelsTest, TheManagerLoadsOnceAndAFailedLoadLeavesItToTryAgain) {

@@ -38,7 +38,6 @@ std::vector<float> speechLogits(const MLMultiArray& array, const char* what) {
 std::shared_ptr<MLMultiArray> ChatterboxNanoSynthesizer::makePrefillEmbeddings(const std::vector<int>& textIds) const {
     const auto& voice = *models.voice;
     const auto& tables = *models.tables;
-    constexpr std::size_t hidden = Nano::hiddenSize;
     auto embeds = MLMultiArray::make({1, Nano::prefillWindow, Nano::hiddenSize}, MLMultiArrayDataType::float32);
     float* at = std::copy(voice.condEmb.values.begin(), voice.condEmb.values.end(), embeds->data<float>());
     for (const int id : textIds) {
@@ -46,7 +45,7 @@ std::shared_ptr<MLMultiArray> ChatterboxNanoSynthesizer::makePrefillEmbeddings(c
         at = std::copy(row.begin(), row.end(), at);
     }
     const auto start = tables.speechEmb.row(Nano::startOfSpeechToken);
-    std::copy(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(hidden), at);
+    std::copy(start.begin(), start.end(), at);
     return embeds;
 }
 

@@ -20,14 +20,15 @@ SayEngine luxTtsSayEngine();
 SayEngine kokoroSayEngine();
 SayEngine styleTTS2SayEngine();
 SayEngine neuTtsSayEngine();
+SayEngine ostrelSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
-                                                chatterboxSayEngine(), chatterboxNanoSayEngine(), kokoroSayEngine(), styleTTS2SayEngine(),
-                                                neuTtsSayEngine()};
+                                                chatterboxSayEngine(), chatterboxNanoSayEngine(), kokoroSayEngine(),
+                                                styleTTS2SayEngine(), neuTtsSayEngine(), ostrelSayEngine()};
     return engines;
 }
 

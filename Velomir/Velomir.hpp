@@ -240,6 +240,7 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxConstants.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxManager.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxNanoManager.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxTables.hpp"
 #include "Velomir/TTS/Compact/LuxTtsConstants.hpp"
 #include "Velomir/TTS/Compact/LuxTtsContinuation.hpp"

@@ -12,6 +12,7 @@
 #include "tools/mlbundle/StyleTTS2Bundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
+#include "tools/mlbundle/ChatterboxNanoBundles.hpp"
 #include "tools/mlbundle/NeuTtsBundles.hpp"
 #include "tools/mlbundle/OstrelBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
@@ -153,6 +154,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          "token; a constant level from the vocoder)",
          false, {Repo::chatterbox},
          [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
+        {"chatterbox-nano",
+         "the Chatterbox Nano set, both capacities (two speech tokens per text token, then the stop token; a "
+         "constant level from the vocoder)",
+         false, {Repo::chatterboxNano},
+         [](const fs::path& hub) { writeChatterboxNanoBundles(repositoryFolder(hub, Repo::chatterboxNano)); }},
         {"neutts",
          "the NeuTTS-2E set at its fixed shapes (60 speech codes, then the end marker; 480 samples a code), its "
          "tokenizer and four speaker references",

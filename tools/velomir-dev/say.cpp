@@ -15,6 +15,7 @@ namespace velomirdev {
 SayEngine pocketSayEngine();
 SayEngine supertonicSayEngine();
 SayEngine chatterboxSayEngine();
+SayEngine chatterboxNanoSayEngine();
 SayEngine luxTtsSayEngine();
 SayEngine kokoroSayEngine();
 SayEngine styleTTS2SayEngine();
@@ -26,8 +27,8 @@ namespace {
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
-                                                chatterboxSayEngine(), kokoroSayEngine(), styleTTS2SayEngine(),
-                                                neuTtsSayEngine(), ostrelSayEngine()};
+                                                chatterboxSayEngine(), chatterboxNanoSayEngine(), kokoroSayEngine(),
+                                                styleTTS2SayEngine(), neuTtsSayEngine(), ostrelSayEngine()};
     return engines;
 }
 

@@ -170,8 +170,8 @@ const std::vector<GeneratedSet>& generatedSets() {
          "the Lorimel int8/ and fp32/ text and acoustic models with vocab.json (two frames a token, 600 samples a frame at "
          "the token's level plus a tenth of the noise), with the English G2P model and lexicon",
          false, {Repo::lorimelInt8, Repo::lorimelFp32, Repo::kokoro}, [](const fs::path& hub) {
-             writeLorimelBundles(repositoryFolder(hub, Repo::lorimelInt8));
-             writeLorimelBundles(repositoryFolder(hub, Repo::lorimelFp32));
+             for (const auto repo : {Repo::lorimelInt8, Repo::lorimelFp32})
+                 writeLorimelBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""));
              writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
              writeKokoroEnglishLexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
          }},

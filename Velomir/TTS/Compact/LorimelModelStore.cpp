@@ -13,7 +13,7 @@
 namespace velomir {
 
 namespace fs = std::filesystem;
-namespace Names = ModelNames::Lorimel;
+namespace LorimelNames = ModelNames::Lorimel;
 
 namespace {
 
@@ -48,12 +48,12 @@ void LorimelModelStore::loadIfNeeded() {
     if (!runsOffTheGPU(computeUnits_)) throw LorimelError::unsupportedComputeUnits(coreml::computeUnitsName(computeUnits_));
     const fs::path folder = ensureModels();
     std::lock_guard lock(mutex_);
-    textModel_ = loadModel(folder, std::string(Names::textModelFile));
-    acousticModel_ = loadModel(folder, std::string(Names::acousticModelFile));
+    textModel_ = loadModel(folder, std::string(LorimelNames::textModelFile));
+    acousticModel_ = loadModel(folder, std::string(LorimelNames::acousticModelFile));
     try {
-        vocab_ = KokoroAneVocab::load(folder / Names::vocabularyFile);
+        vocab_ = KokoroAneVocab::load(folder / LorimelNames::vocabularyFile);
     } catch (const std::exception& error) {
-        throw LorimelError::modelFileNotFound(std::string(Names::vocabularyFile) + ": " + error.what());
+        throw LorimelError::modelFileNotFound(std::string(LorimelNames::vocabularyFile) + ": " + error.what());
     }
     logger_.info("Lorimel " + std::string(rawValue(variant_)) + " loaded from " + folder.string() + " (" +
                  coreml::computeUnitsName(computeUnits_) + ")");
@@ -93,7 +93,7 @@ fs::path LorimelModelStore::ensureModels() {
     const Repo repo = lorimelRepo(variant_);
     const fs::path folder = base / folderName(repo);
     bool complete = true;
-    for (const auto& name : Names::requiredModels())
+    for (const auto& name : LorimelNames::requiredModels())
         if (!lorimelPathExists(folder / name)) complete = false;
     if (complete) return folder;
     logger_.info("Downloading Lorimel " + std::string(rawValue(variant_)) + " CoreML models from HuggingFace…");

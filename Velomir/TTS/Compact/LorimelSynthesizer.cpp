@@ -1,6 +1,7 @@
 #include "Velomir/TTS/Compact/LorimelSynthesizer.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Compact/LorimelConstants.hpp"
 #include "Velomir/TTS/Compact/LorimelError.hpp"
 #include "Velomir/TTS/PairedGaussianNoise.hpp"
@@ -62,8 +63,7 @@ std::shared_ptr<coreml::MLFeatureProvider> predict(const coreml::MLModel& model,
 
 std::vector<float> readFloatOutput(const coreml::MLFeatureProvider& outputs, const std::string& name, std::int64_t rows,
                                    std::int64_t cols) {
-    const auto value = outputs.featureValue(name);
-    const auto array = value ? value->multiArrayValue() : nullptr;
+    const auto array = multiArrayOutput(outputs, name);
     if (!array) throw LorimelError::predictionFailed("missing output '" + name + "'");
     if (array->dataType() != MLMultiArrayDataType::float32)
         throw LorimelError::predictionFailed("output '" + name + "' is not float32");

@@ -19,6 +19,7 @@ SayEngine luxTtsSayEngine();
 SayEngine kokoroSayEngine();
 SayEngine styleTTS2SayEngine();
 SayEngine neuTtsSayEngine();
+SayEngine ostrelSayEngine();
 SayEngine lorimelSayEngine();
 
 namespace {
@@ -27,7 +28,7 @@ namespace {
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
                                                 chatterboxSayEngine(), kokoroSayEngine(), styleTTS2SayEngine(),
-                                                neuTtsSayEngine(), lorimelSayEngine()};
+                                                neuTtsSayEngine(), ostrelSayEngine(), lorimelSayEngine()};
     return engines;
 }
 

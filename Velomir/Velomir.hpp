@@ -295,7 +295,6 @@
 #include "Velomir/TTS/Ostrel/OstrelError.hpp"
 #include "Velomir/TTS/Ostrel/OstrelManager.hpp"
 #include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
-#include "Velomir/TTS/Ostrel/OstrelNoiseSource.hpp"
 #include "Velomir/TTS/Ostrel/OstrelSymbols.hpp"
 #include "Velomir/TTS/Ostrel/OstrelSynthesizer.hpp"
 #include "Velomir/TTS/Pocket/LittleEndianValues.hpp"

@@ -23,8 +23,12 @@ TEST(PairedGaussianNoise, PairsFollowTheSingleFormulaWithTheSineKeptAsSpare) {
     } cases[] = {
         {0, belowTwoPi, {1.27863348f, 0.214341f, 0.190824017f, 0.150621653f}},
         {7, belowTwoPi, {1.36499226f, 0.144521281f, -0.396523893f, -0.227596328f}},
+        {0, nearestTwoPi, {1.27863348f, 0.214341015f, 0.190824017f, 0.150621668f}},
+        {1, nearestTwoPi, {-0.0282492656f, -1.06561768f, -0.227919534f, 0.08309412f}},
         {7, nearestTwoPi, {1.36499214f, 0.144521296f, -0.396523833f, -0.227596417f}},
+        {42, nearestTwoPi, {0.414719522f, 0.652681291f, -0.891886234f, 1.32683349f}},
     };
+    // Exact: the factor one float step lower already moves most of these values.
     for (const auto& row : cases) {
         PairedGaussianNoise noise(row.seed, row.factor);
         EXPECT_EQ(noise.values(4), row.values) << row.seed << " " << row.factor;

@@ -5,8 +5,8 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/TTS/Compact/LorimelError.hpp"
-#include "Velomir/TTS/PairedGaussianNoise.hpp"
 #include "Velomir/TTS/Compact/testdata/LorimelTestSet.hpp"
+#include "Velomir/TTS/PairedGaussianNoise.hpp"
 
 #include <gmock/gmock.h>
 

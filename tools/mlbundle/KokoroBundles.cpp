@@ -255,6 +255,7 @@ void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& 
     fs::create_directories(repositoryFolder / "voices");
     writeTextFile(repositoryFolder / "voices" / (jsonVoice + ".json"), kokoroVoicePackJSON(0.5f));
     writeG2PBundles(repositoryFolder);
+    writeMultilingualG2PBundles(repositoryFolder);
     writeKokoroEnglishLexicon(repositoryFolder / "us_lexicon_cache.json");
 }
 

@@ -21,6 +21,7 @@ SayEngine kokoroSayEngine();
 SayEngine styleTTS2SayEngine();
 SayEngine neuTtsSayEngine();
 SayEngine ostrelSayEngine();
+SayEngine lorimelSayEngine();
 
 namespace {
 
@@ -28,7 +29,8 @@ namespace {
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
                                                 chatterboxSayEngine(), chatterboxNanoSayEngine(), kokoroSayEngine(),
-                                                styleTTS2SayEngine(), neuTtsSayEngine(), ostrelSayEngine()};
+                                                styleTTS2SayEngine(), neuTtsSayEngine(), ostrelSayEngine(),
+                                                lorimelSayEngine()};
     return engines;
 }
 

@@ -5,7 +5,7 @@
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/TTS/Ostrel/OstrelError.hpp"
 #include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
-#include "Velomir/TTS/Ostrel/OstrelNoiseSource.hpp"
+#include "Velomir/TTS/PairedGaussianNoise.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -104,12 +104,12 @@ std::vector<float> OstrelSynthesizer::sampleLatents(std::span<const float> means
                                                     int bucketFrames, std::uint64_t seed, float noiseScale) {
     const std::size_t width = std::size_t(bucketFrames);
     std::vector<float> latents(std::size_t(channels) * width, 0.0f);
-    OstrelNoiseSource noise(seed);
+    PairedGaussianNoise noise(seed, PairedGaussianNoise::angleFactorNearestTwoPi);
     std::size_t frame = 0;
     for (std::size_t token = 0; token < durations.size(); ++token) {
         for (long long repeat = 0; repeat < durations[token] && frame < width; ++repeat, ++frame) {
             for (std::size_t k = 0; k < std::size_t(channels); ++k) {
-                const float epsilon = noise.nextGaussian();
+                const float epsilon = noise.next();
                 const std::size_t prior = k * kTokens + token;
                 latents[k * width + frame] = means[prior] + noiseScale * (epsilon * std::exp(logScales[prior]));
             }

@@ -5,8 +5,8 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Velomir/TTS/Ostrel/OstrelModelStore.hpp"
-#include "Velomir/TTS/Ostrel/OstrelNoiseSource.hpp"
 #include "Velomir/TTS/Ostrel/testdata/OstrelTestSet.hpp"
+#include "Velomir/TTS/PairedGaussianNoise.hpp"
 
 #include <gmock/gmock.h>
 
@@ -49,10 +49,10 @@ TEST_F(OstrelSynthesizerTest, EachFrameCarriesItsTokensPriorAndTheSeedsNoise) {
 
         // Frames in token order, each one's channels drawn one after the other; the frame's
         // samples past the channels stay silent. (The first and last 120 samples are faded.)
-        OstrelNoiseSource noise(9);
+        PairedGaussianNoise noise(9, PairedGaussianNoise::angleFactorNearestTwoPi);
         for (std::size_t frame = 0; frame < 2 * ids.size(); ++frame) {
             for (std::size_t k = 0; k < channels; ++k) {
-                const float expected = expectedLatent(ids[frame / 2], k, noise.nextGaussian());
+                const float expected = expectedLatent(ids[frame / 2], k, noise.next());
                 const std::size_t at = frame * 256 + k;
                 if (at >= 120 && at < audio.size() - 120) {
                     EXPECT_NEAR(audio[at], expected, 1e-6f) << frame << " " << k;
@@ -135,10 +135,10 @@ TEST(OstrelSynthesizerPiecesTest, LatentsFillFramesOfEachChannelAndLeaveTheRestZ
         for (std::size_t j = 0; j < 2; ++j) means[k * 512 + j] = float(k * 10 + j);
     const std::vector<long long> durations{1, 2};
     const auto latents = OstrelSynthesizer::sampleLatents(means, logScales, durations, 2, 4, 11, 0.5f);
-    OstrelNoiseSource noise(11);
+    PairedGaussianNoise noise(11, PairedGaussianNoise::angleFactorNearestTwoPi);
     std::vector<float> expected(8, 0.0f);
     for (const auto& [frame, token] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {1, 1}, {2, 1}})
-        for (std::size_t k = 0; k < 2; ++k) expected[k * 4 + frame] = means[k * 512 + token] + 0.5f * noise.nextGaussian();
+        for (std::size_t k = 0; k < 2; ++k) expected[k * 4 + frame] = means[k * 512 + token] + 0.5f * noise.next();
     EXPECT_EQ(latents, expected);
 }
 

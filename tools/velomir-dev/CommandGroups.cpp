@@ -49,6 +49,8 @@ CommandGroup lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWord
 CommandGroup chooseGroup();
 CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
     jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
+CommandGroup zhNumbersGroup(), zhEncodeGroup(), zhSandhiGroup(), zhParseNumberedGroup(), zhTonedGroup(), zhLoadDictGroup(),
+    zhLoadHmmGroup(), zhCatalogGroup(), zhBertVocabGroup(), zhLexiconGroup(), zhG2PGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -73,6 +75,8 @@ const std::vector<CommandGroup>& commandGroups() {
         chooseGroup(),
         jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
         jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),
+        zhNumbersGroup(), zhEncodeGroup(), zhSandhiGroup(), zhParseNumberedGroup(), zhTonedGroup(), zhLoadDictGroup(),
+        zhLoadHmmGroup(), zhCatalogGroup(), zhBertVocabGroup(), zhLexiconGroup(), zhG2PGroup(),
     };
     return groups;
 }

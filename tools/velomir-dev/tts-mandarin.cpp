@@ -21,26 +21,26 @@ namespace {
 
 using velomir::MandarinPinyinNormalizer::Syllable;
 
-std::string numbered(const Syllable& syllable) { return syllable.base + std::to_string(syllable.tone); }
+std::string mandarinNumbered(const Syllable& syllable) { return syllable.base + std::to_string(syllable.tone); }
 
-Syllable numberedSyllable(const std::string& text) {
+Syllable mandarinNumberedSyllable(const std::string& text) {
     const auto syllable = velomir::MandarinPinyinNormalizer::parseNumbered(text);
     if (!syllable) throw commandline::UsageError("'" + text + "' is not numbered pinyin such as zi4");
     return *syllable;
 }
 
-std::string tokenText(const velomir::MandarinCustomLexicon::Token& token) {
+std::string mandarinTokenText(const velomir::MandarinCustomLexicon::Token& token) {
     if (const auto* symbols = std::get_if<velomir::MandarinCustomLexicon::Bopomofo>(&token)) return "@" + symbols->symbols;
-    return numbered(std::get<Syllable>(token));
+    return mandarinNumbered(std::get<Syllable>(token));
 }
 
-void runNumbers(commandline::CommandArguments& arguments) {
+void runMandarinNumbers(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     std::cout << velomir::MandarinNumberNormalizer::normalize(text) << "\n";
 }
 
-void runEncode(commandline::CommandArguments& arguments) {
+void runMandarinEncode(commandline::CommandArguments& arguments) {
     const bool erhua = arguments.flag("--erhua");
     const auto base = arguments.positional("BASE");
     const auto toneText = arguments.positional("TONE");
@@ -52,42 +52,42 @@ void runEncode(commandline::CommandArguments& arguments) {
     std::cout << velomir::MandarinBopomofoMap::encode(base, tone, erhua).value_or("(none)") << "\n";
 }
 
-void runSandhi(commandline::CommandArguments& arguments) {
-    std::vector<Syllable> syllables{numberedSyllable(arguments.positional("SYLLABLE"))};
-    while (const auto next = arguments.optionalPositional()) syllables.push_back(numberedSyllable(*next));
+void runMandarinSandhi(commandline::CommandArguments& arguments) {
+    std::vector<Syllable> syllables{mandarinNumberedSyllable(arguments.positional("SYLLABLE"))};
+    while (const auto next = arguments.optionalPositional()) syllables.push_back(mandarinNumberedSyllable(*next));
     arguments.finish();
     velomir::MandarinToneSandhi::apply(syllables);
     std::string line;
-    for (const auto& syllable : syllables) line += (line.empty() ? "" : " ") + numbered(syllable);
+    for (const auto& syllable : syllables) line += (line.empty() ? "" : " ") + mandarinNumbered(syllable);
     std::cout << line << "\n";
 }
 
-void runParseNumbered(commandline::CommandArguments& arguments) {
+void runMandarinParseNumbered(commandline::CommandArguments& arguments) {
     const auto text = arguments.positional("PINYIN");
     arguments.finish();
     const auto syllable = velomir::MandarinPinyinNormalizer::parseNumbered(text);
     std::cout << (syllable ? syllable->base + " " + std::to_string(syllable->tone) : "(none)") << "\n";
 }
 
-void runToned(commandline::CommandArguments& arguments) {
+void runMandarinToned(commandline::CommandArguments& arguments) {
     const auto label = arguments.positional("LABEL");
     arguments.finish();
     std::cout << velomir::MandarinPolyphoneCatalog::toneNumbered(label) << "\n";
 }
 
-velomir::MandarinPinyinDict loadDictionary(const std::filesystem::path& folder) {
+velomir::MandarinPinyinDict loadMandarinDictionary(const std::filesystem::path& folder) {
     return velomir::MandarinPinyinDict::load(inputFile(folder / "pinyin_single.bin"), inputFile(folder / "pinyin_phrases.bin"));
 }
 
-void runLoadDictionary(commandline::CommandArguments& arguments) {
+void runMandarinLoadDictionary(commandline::CommandArguments& arguments) {
     const std::filesystem::path folder = arguments.positional("DIR");
     arguments.finish();
-    const auto dict = loadDictionary(folder);
+    const auto dict = loadMandarinDictionary(folder);
     std::cout << "singles " << dict.singles().size() << ", phrases " << dict.phrases().size() << ", longest phrase "
               << dict.maxPhraseCharCount() << " characters\n";
 }
 
-void runLoadHmm(commandline::CommandArguments& arguments) {
+void runMandarinLoadHmm(commandline::CommandArguments& arguments) {
     const std::filesystem::path folder = arguments.positional("DIR");
     const auto text = arguments.optionalPositional();
     arguments.finish();
@@ -96,7 +96,7 @@ void runLoadHmm(commandline::CommandArguments& arguments) {
     if (text) std::cout << unicode::joined(hmm.cut(*text), " / ") << "\n";
 }
 
-void runCatalog(commandline::CommandArguments& arguments) {
+void runMandarinCatalog(commandline::CommandArguments& arguments) {
     const std::filesystem::path file = arguments.positional("FILE");
     arguments.finish();
     const auto catalog = velomir::MandarinPolyphoneCatalog::load(inputFile(file));
@@ -108,7 +108,7 @@ void runCatalog(commandline::CommandArguments& arguments) {
     }
 }
 
-void runBertVocab(commandline::CommandArguments& arguments) {
+void runMandarinBertVocab(commandline::CommandArguments& arguments) {
     const std::filesystem::path file = arguments.positional("FILE");
     const auto text = arguments.optionalPositional();
     arguments.finish();
@@ -124,7 +124,7 @@ void runBertVocab(commandline::CommandArguments& arguments) {
     std::cout << ids << "\n";
 }
 
-void runLexicon(commandline::CommandArguments& arguments) {
+void runMandarinLexicon(commandline::CommandArguments& arguments) {
     const std::filesystem::path file = arguments.positional("FILE");
     const auto text = arguments.optionalPositional();
     arguments.finish();
@@ -139,11 +139,11 @@ void runLexicon(commandline::CommandArguments& arguments) {
         return;
     }
     std::string line = "match of " + std::to_string(match->length) + " characters:";
-    for (const auto& token : *match->tokens) line += " " + tokenText(token);
+    for (const auto& token : *match->tokens) line += " " + mandarinTokenText(token);
     std::cout << line << "\n";
 }
 
-std::shared_ptr<const velomir::MandarinG2pwModel> loadG2pw(const std::filesystem::path& folder) {
+std::shared_ptr<const velomir::MandarinG2pwModel> loadMandarinG2pw(const std::filesystem::path& folder) {
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
     return std::make_shared<velomir::MandarinG2pwModel>(
@@ -152,7 +152,7 @@ std::shared_ptr<const velomir::MandarinG2pwModel> loadG2pw(const std::filesystem
         velomir::MandarinPolyphoneCatalog::load(inputFile(folder / "POLYPHONIC_CHARS.txt")), 512);
 }
 
-void runG2P(commandline::CommandArguments& arguments) {
+void runMandarinG2P(commandline::CommandArguments& arguments) {
     const auto assets = arguments.value("--assets");
     if (!assets) throw commandline::UsageError("zh-g2p needs --assets DIR");
     const auto lexiconFile = arguments.value("--lexicon");
@@ -164,7 +164,7 @@ void runG2P(commandline::CommandArguments& arguments) {
     // character by character.
     std::optional<velomir::MandarinJiebaHmm> hmm;
     if (std::filesystem::exists(folder / "jieba_hmm_start.bin")) hmm.emplace(velomir::MandarinJiebaHmmTables::load(folder));
-    velomir::MandarinG2P g2p(loadDictionary(folder), std::move(hmm), g2pwFolder ? loadG2pw(*g2pwFolder) : nullptr);
+    velomir::MandarinG2P g2p(loadMandarinDictionary(folder), std::move(hmm), g2pwFolder ? loadMandarinG2pw(*g2pwFolder) : nullptr);
     if (lexiconFile) g2p.setCustomLexicon(velomir::MandarinCustomLexicon::load(inputFile(*lexiconFile)));
     std::cout << g2p.phonemize(text) << "\n";
 }
@@ -174,58 +174,58 @@ void runG2P(commandline::CommandArguments& arguments) {
 CommandGroup zhNumbersGroup() {
     return {"zh-numbers", "rewrites the numbers of Mandarin text as Chinese words",
             {{"zh-numbers TEXT", "prints TEXT with its dates, times, money, percentages, fractions and numbers read"}},
-            runNumbers};
+            runMandarinNumbers};
 }
 
 CommandGroup zhEncodeGroup() {
     return {"zh-encode", "encodes one pinyin syllable in the bopomofo codes of Kokoro's Mandarin voices",
-            {{"zh-encode BASE TONE [--erhua]", "prints the code, or (none) when the tables cannot write BASE"}}, runEncode};
+            {{"zh-encode BASE TONE [--erhua]", "prints the code, or (none) when the tables cannot write BASE"}}, runMandarinEncode};
 }
 
 CommandGroup zhSandhiGroup() {
     return {"zh-sandhi", "applies Mandarin tone sandhi to a run of syllables",
             {{"zh-sandhi SYLLABLE...", "reads numbered pinyin (ni3 hao3) and prints the run with its tones changed"}},
-            runSandhi};
+            runMandarinSandhi};
 }
 
 CommandGroup zhParseNumberedGroup() {
     return {"zh-parse-numbered", "reads one syllable of numbered pinyin",
-            {{"zh-parse-numbered PINYIN", "prints the base and the tone, or (none)"}}, runParseNumbered};
+            {{"zh-parse-numbered PINYIN", "prints the base and the tone, or (none)"}}, runMandarinParseNumbered};
 }
 
 CommandGroup zhTonedGroup() {
     return {"zh-toned", "writes a bopomofo label's tone mark as a digit",
-            {{"zh-toned LABEL", "prints the label with its tone digit"}}, runToned};
+            {{"zh-toned LABEL", "prints the label with its tone digit"}}, runMandarinToned};
 }
 
 CommandGroup zhLoadDictGroup() {
     return {"zh-load-dict", "reads the two pinyin dictionaries",
             {{"zh-load-dict DIR", "reads DIR/pinyin_single.bin and DIR/pinyin_phrases.bin and prints their sizes"}},
-            runLoadDictionary};
+            runMandarinLoadDictionary};
 }
 
 CommandGroup zhLoadHmmGroup() {
     return {"zh-load-hmm", "reads the jieba HMM tables and cuts text into words",
             {{"zh-load-hmm DIR [TEXT]", "reads DIR/jieba_hmm_{start,trans,emit}.bin; prints TEXT's words, / between"}},
-            runLoadHmm};
+            runMandarinLoadHmm};
 }
 
 CommandGroup zhCatalogGroup() {
     return {"zh-catalog", "reads the g2pW polyphone catalog",
             {{"zh-catalog FILE", "reads a POLYPHONIC_CHARS.txt and prints each character's label numbers and labels"}},
-            runCatalog};
+            runMandarinCatalog};
 }
 
 CommandGroup zhBertVocabGroup() {
     return {"zh-bert-vocab", "reads the g2pW model's BERT vocabulary",
             {{"zh-bert-vocab FILE [TEXT]", "reads a vocab.txt, prints its special tokens and TEXT's token ids"}},
-            runBertVocab};
+            runMandarinBertVocab};
 }
 
 CommandGroup zhLexiconGroup() {
     return {"zh-lexicon", "reads a Mandarin custom lexicon",
             {{"zh-lexicon FILE [TEXT]", "prints the lexicon's size and the longest word that starts TEXT, with its tokens"}},
-            runLexicon};
+            runMandarinLexicon};
 }
 
 CommandGroup zhG2PGroup() {
@@ -233,7 +233,7 @@ CommandGroup zhG2PGroup() {
             {{"zh-g2p --assets DIR [--lexicon FILE] [--g2pw DIR] TEXT",
               "reads the pinyin dictionaries and jieba tables from DIR, the user's lexicon and the g2pW\n"
               "      folder (g2pw.mlmodelc, vocab.txt, POLYPHONIC_CHARS.txt), and prints TEXT's phonemes"}},
-            runG2P};
+            runMandarinG2P};
 }
 
 }  // namespace velomirdev

@@ -41,7 +41,7 @@ TEST(MandarinCustomLexiconTest, LinesBecomeWordsOfSyllablesAndSymbols) {
 TEST(MandarinCustomLexiconTest, BadLinesAndTokensFailWithTheirMessage) {
     const std::pair<const char*, const char*> cases[] = {
         {"你 ni3\n\n中国\n", "MandarinCustomLexicon: line 3 has no tokens: '中国'"},
-        {"# c\n中 zhong1\nx\ny\n中 zhong4", "MandarinCustomLexicon: duplicate word '中' on line 5"},
+        {"# c\n中 zhong1\n\n  # gap\n中 zhong4", "MandarinCustomLexicon: duplicate word '中' on line 5"},
         {"你好 @ㄋa3", "MandarinCustomLexicon: '你好' bopomofo token contains char 'a' that is not in the v1.1-zh vocab"},
         {"你 @", "MandarinCustomLexicon: '你' has a bare '@' token"},
         {"你 ni3 # note", "MandarinCustomLexicon: '你' has invalid pinyin token '#' (expected base+tone-digit, e.g. 'zi4')"},

@@ -46,7 +46,17 @@ TEST(MandarinJiebaHmmTest, EncodedTablesParseBackInScalarOrder) {
         EXPECT_LT(previous, scalar);
         previous = scalar;
     }
-    EXPECT_EQ(MandarinJiebaHmmTables::parse(encoded.start, encoded.trans, encoded.emit), tables);
+    // Equal up to single precision: every value as the float the file holds.
+    const auto narrowed = [](Scores scores) {
+        for (auto& value : scores) value = double(float(value));
+        return scores;
+    };
+    std::array<Scores, 4> trans{};
+    for (std::size_t row = 0; row < 4; ++row) trans[row] = narrowed(tables.trans()[row]);
+    std::unordered_map<char32_t, Scores> emit;
+    for (const auto& [scalar, scores] : tables.emit()) emit.emplace(scalar, narrowed(scores));
+    EXPECT_EQ(MandarinJiebaHmmTables::parse(encoded.start, encoded.trans, encoded.emit),
+              MandarinJiebaHmmTables(narrowed(tables.start()), trans, emit));
     // A later record of the same scalar wins.
     const auto twice = MandarinJiebaHmmTables::parse(encoded.start, encoded.trans, record(0x4E00, -1) + record(0x4E00, -5));
     EXPECT_EQ(twice.emit().at(U'一')[0], -5.0);

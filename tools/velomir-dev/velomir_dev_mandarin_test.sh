@@ -9,9 +9,6 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_err() {  # expect_err TEXT: standard error holds TEXT
-  grep -qF -- "$1" "$scratch/err" || fail "errors '$(cat "$scratch/err")' lack '$1'"
-}
 "$driver" write-bundles g2pw "$scratch/hub" > "$scratch/folders" || fail "write-bundles g2pw failed"
 zh="$(cat "$scratch/folders")"
 assets="$zh/assets"

@@ -48,7 +48,7 @@ TEST(MandarinCustomLexiconTest, BadLinesAndTokensFailWithTheirMessage) {
         {"你 lu:4", "MandarinCustomLexicon: '你' has invalid pinyin token 'lu:4' (expected base+tone-digit, e.g. 'zi4')"},
         {"你 yo1", "MandarinCustomLexicon: '你' token 'yo1' parsed but MandarinBopomofoMap can't encode it"},
     };
-    for (const auto& [text, message] : cases) EXPECT_EQ(failure([&] { MandarinCustomLexicon::parse(text); }), message) << text;
+    for (const auto& c : cases) EXPECT_EQ(failure([&] { MandarinCustomLexicon::parse(c.first); }), c.second) << c.first;
     EXPECT_EQ(failure([] { MandarinCustomLexicon::validating({{"", {"a1"}}}); }), "MandarinCustomLexicon: empty word");
     EXPECT_EQ(failure([] { MandarinCustomLexicon::validating({{"你", {}}}); }), "MandarinCustomLexicon: '你' has no tokens");
     EXPECT_EQ(failure([] { MandarinCustomLexicon::validating({{"你", {""}}}); }),

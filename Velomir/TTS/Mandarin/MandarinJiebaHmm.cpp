@@ -97,7 +97,8 @@ MandarinJiebaHmmTables::EncodedTables MandarinJiebaHmmTables::encoded() const {
         for (const double value : row) appendFloat(out.trans, value);
     std::vector<const std::pair<const char32_t, Scores>*> records;
     for (const auto& entry : emit_) records.push_back(&entry);
-    std::stable_sort(records.begin(), records.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    // Keys are unique, so any sort gives the one ascending order.
+    std::sort(records.begin(), records.end(), [](auto* a, auto* b) { return a->first < b->first; });
     for (const auto* record : records) {
         appendU32(out.emit, std::uint32_t(record->first));
         for (const double value : record->second) appendFloat(out.emit, value);

@@ -44,7 +44,7 @@ public:
         std::string start, trans, emit;
     };
 
-    static constexpr std::uintmax_t maximumFileBytes = 64u << 20;
+    static constexpr std::uintmax_t maximumFileBytes = 16u << 20;
 
     // The shapes are held by the types; the emission map is keyed by the character's scalar.
     MandarinJiebaHmmTables(Scores start, std::array<Scores, 4> trans, std::unordered_map<char32_t, Scores> emit);

@@ -35,7 +35,7 @@ public:
     };
 
     // The largest file of either kind read.
-    static constexpr std::uintmax_t maximumFileBytes = 256u << 20;
+    static constexpr std::uintmax_t maximumFileBytes = 64u << 20;
 
     static Singles loadSingles(std::string_view bytes);
     static Phrases loadPhrases(std::string_view bytes);

@@ -25,7 +25,7 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    static constexpr std::uintmax_t maximumFileBytes = 16u << 20;
+    static constexpr std::uintmax_t maximumFileBytes = 4u << 20;
 
     MandarinPolyphoneCatalog() = default;
     static MandarinPolyphoneCatalog parse(std::string_view text);

@@ -49,6 +49,7 @@ CommandGroup lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWord
 CommandGroup chooseGroup();
 CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
     jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
+CommandGroup frenchRuleGroup(), frenchG2PGroup();
 CommandGroup zhNumbersGroup(), zhEncodeGroup(), zhSandhiGroup(), zhParseNumberedGroup(), zhTonedGroup(), zhLoadDictGroup(),
     zhLoadHmmGroup(), zhCatalogGroup(), zhBertVocabGroup(), zhLexiconGroup(), zhG2PGroup();
 
@@ -75,6 +76,7 @@ const std::vector<CommandGroup>& commandGroups() {
         chooseGroup(),
         jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
         jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),
+        frenchRuleGroup(), frenchG2PGroup(),
         zhNumbersGroup(), zhEncodeGroup(), zhSandhiGroup(), zhParseNumberedGroup(), zhTonedGroup(), zhLoadDictGroup(),
         zhLoadHmmGroup(), zhCatalogGroup(), zhBertVocabGroup(), zhLexiconGroup(), zhG2PGroup(),
     };

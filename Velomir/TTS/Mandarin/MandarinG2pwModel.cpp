@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 
 #include <algorithm>
@@ -52,17 +53,15 @@ std::vector<float> MandarinG2pwModel::logits(const std::vector<std::int32_t>& in
                                              const std::vector<std::int32_t>& attentionMask,
                                              const std::vector<std::int32_t>& tokenTypeIds, int targetPosition) const {
     const auto length = std::int64_t(inputIds.size());
-    const std::int32_t target[] = {std::int32_t(targetPosition)};
     const coreml::MLDictionaryFeatureProvider input({
         {"input_ids", coreml::MLFeatureValue(makeInt32Array(inputIds, {1, length}))},
         {"attention_mask", coreml::MLFeatureValue(makeInt32Array(attentionMask, {1, length}))},
         {"token_type_ids", coreml::MLFeatureValue(makeInt32Array(tokenTypeIds, {1, length}))},
-        {"target_position", coreml::MLFeatureValue(makeInt32Array(target, {1}))},
+        {"target_position", coreml::MLFeatureValue(int32Scalar(std::int32_t(targetPosition)))},
     });
-    const auto output = model_->asyncPrediction(input);
-    const auto value = output->featureValue("logits");
-    if (!value || !value->multiArrayValue()) throw InferenceError::missingOutput("logits");
-    return floats(*value->multiArrayValue());
+    const auto scores = multiArrayOutput(*model_->asyncPrediction(input), "logits");
+    if (!scores) throw InferenceError::missingOutput("logits");
+    return floats(*scores);
 }
 
 std::shared_ptr<coreml::MLMultiArray> MandarinG2pwModel::makeInt32Array(std::span<const std::int32_t> values,

@@ -9,10 +9,12 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
+#include "tools/mlbundle/LorimelBundles.hpp"
 #include "tools/mlbundle/LuxTtsBundles.hpp"
 #include "tools/mlbundle/StyleTTS2Bundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
+#include "tools/mlbundle/ChatterboxNanoBundles.hpp"
 #include "tools/mlbundle/NeuTtsBundles.hpp"
 #include "tools/mlbundle/OstrelBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
@@ -155,6 +157,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          "token; a constant level from the vocoder)",
          false, {Repo::chatterbox},
          [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
+        {"chatterbox-nano",
+         "the Chatterbox Nano set, both capacities (two speech tokens per text token, then the stop token; a "
+         "constant level from the vocoder)",
+         false, {Repo::chatterboxNano},
+         [](const fs::path& hub) { writeChatterboxNanoBundles(repositoryFolder(hub, Repo::chatterboxNano)); }},
         {"neutts",
          "the NeuTTS-2E set at its fixed shapes (60 speech codes, then the end marker; 480 samples a code), its "
          "tokenizer and four speaker references",
@@ -168,6 +175,15 @@ const std::vector<GeneratedSet>& generatedSets() {
          "and an English lexicon at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
          false, {Repo::kokoroAne, Repo::kokoro},
          [](const fs::path& hub) { writeKokoroRepository(repositoryFolder(hub, Repo::kokoro)); }},
+        {"lorimel",
+         "the Lorimel int8/ and fp32/ text and acoustic models with vocab.json (two frames a token, 600 samples a frame at "
+         "the token's level plus a tenth of the noise), with the English G2P model and lexicon",
+         false, {Repo::lorimelInt8, Repo::lorimelFp32, Repo::kokoro}, [](const fs::path& hub) {
+             for (const auto repo : {Repo::lorimelInt8, Repo::lorimelFp32})
+                 writeLorimelBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""));
+             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
+             writeKokoroEnglishLexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
+         }},
         {"styletts2",
          "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "
          "lasts two frames of 300 samples, a tone set by the style) with the English G2P model and a small "

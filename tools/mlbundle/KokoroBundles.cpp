@@ -226,28 +226,37 @@ std::string kokoroVoicePackJSON(float scale) {
     return pack.dump();
 }
 
-void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& jsonVoice) {
-    const fs::path ane = repositoryFolder / "ANE";
-    writeKokoroStageBundles(ane);
+void writeKokoroVocabulary(const fs::path& file) {
     nlohmann::ordered_json vocab = nlohmann::ordered_json::object();
     const auto phonemes = kokoroPhonemes();
     for (std::size_t id = 0; id < phonemes.size(); ++id) vocab[phonemes[id]] = id + 1;
-    writeTextFile(ane / "vocab.json", vocab.dump(1));
+    writeTextFile(file, vocab.dump(1));
+}
+
+void writeKokoroEnglishLexicon(const fs::path& file) {
+    nlohmann::ordered_json lexicon = {
+        {"version", 2},
+        {"lower",
+         {{"hello", {"h", "ə", "l", "ˈ", "o", "ʊ"}},
+          {"there", {"ð", "ˈ", "ɛ", "ɹ"}},
+          {"better", {"b", "ˈ", "ɛ", "ɾ", "ɚ"}},
+          {"button", {"b", "ˈ", "ʌ", "ʔ", "n"}}}},
+        {"caseSensitive", {{"A", {"ˈ", "e", "ɪ"}}, {"I", {"ˈ", "a", "ɪ"}}}},
+    };
+    writeTextFile(file, lexicon.dump(1));
+}
+
+void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& jsonVoice) {
+    const fs::path ane = repositoryFolder / "ANE";
+    writeKokoroStageBundles(ane);
+    writeKokoroVocabulary(ane / "vocab.json");
     const auto voice = kokoroVoicePackBytes(1.0f);
     writeFile(ane / "af_heart.bin", voice.data(), voice.size());
     fs::create_directories(repositoryFolder / "voices");
     writeTextFile(repositoryFolder / "voices" / (jsonVoice + ".json"), kokoroVoicePackJSON(0.5f));
     writeG2PBundles(repositoryFolder);
     writeMultilingualG2PBundles(repositoryFolder);
-    nlohmann::ordered_json lexicon = {
-        {"version", 2},
-        {"lower",
-         {{"hello", {"h", "ə", "l", "ˈ", "o", "ʊ"}},
-          {"there", {"ð", "ˈ", "ɛ", "ɹ"}},
-          {"better", {"b", "ˈ", "ɛ", "ɾ", "ɚ"}}}},
-        {"caseSensitive", {{"A", {"ˈ", "e", "ɪ"}}, {"I", {"ˈ", "a", "ɪ"}}}},
-    };
-    writeTextFile(repositoryFolder / "us_lexicon_cache.json", lexicon.dump(1));
+    writeKokoroEnglishLexicon(repositoryFolder / "us_lexicon_cache.json");
 }
 
 }  // namespace mlbundle

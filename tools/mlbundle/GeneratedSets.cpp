@@ -5,6 +5,7 @@
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Velomir/TTS/Mandarin/testdata/MandarinFixture.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
@@ -22,6 +23,7 @@
 #include "tools/mlbundle/DorvexFormsBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/G2PBundles.hpp"
+#include "tools/mlbundle/G2pwBundles.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
@@ -338,6 +340,18 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeDorvexFormsBundle(folder / "option-ids-95.mlmodelc", {.optionBytes = 95});
              writeDorvexFormsBundle(folder / "leaked-mass.mlmodelc", {.leakedMass = 0.001});
              writeDorvexFormsBundle(folder / "nan-logit.mlmodelc", {.nanLogit = true});
+         }},
+        {"g2pw",
+         "the Mandarin front end's files under ANE-zh/: g2pw/ the g2pW polyphone model (行 scores ㄏㄤˊ above "
+         "ㄒㄧㄥˊ) with vocab.txt and POLYPHONIC_CHARS.txt, the same with fp16 logits in g2pw-half-logits/ and with the "
+         "output named \"scores\" in g2pw-renamed-output/; assets/ the pinyin dictionaries and jieba tables of a small table",
+         false, {Repo::kokoroAneZh},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::kokoroAneZh) / velomir::subPath(Repo::kokoroAneZh).value_or("");
+             writeG2pwFolder(folder / "g2pw");
+             writeG2pwFolder(folder / "g2pw-half-logits", {.halfLogits = true});
+             writeG2pwFolder(folder / "g2pw-renamed-output", {.outputName = "scores"});
+             velomir::testing::writeMandarinAssets(folder / "assets");
          }},
         {"supertonic",
          "the Supertonic-3 synthesizer (text encoder, duration predictor, fp16 and int8 dynamic and int4 bucketed vector "

@@ -20,6 +20,7 @@
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/G2PBundles.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
+#include "tools/mlbundle/KokoroV3Bundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
@@ -165,6 +166,14 @@ const std::vector<GeneratedSet>& generatedSets() {
          "and an English lexicon at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
          false, {Repo::kokoroAne, Repo::kokoro},
          [](const fs::path& hub) { writeKokoroRepository(repositoryFolder(hub, Repo::kokoro)); }},
+        {"kokoro-v3",
+         "the Kokoro ANE-v3 set (ANE-v3/ and ANE-v3/ja/ manifests, text-encoder buckets 32 and 64, decoder buckets "
+         "120 and 200 as packages, the source generator, native-source.json; the base models in ANE/; af_heart, "
+         "voices/am_adam.json, jf_alpha; the G2P files); 600 samples a frame; the pins that trust it in "
+         "kokoro-v3-pins.json beside the repositories",
+         false, {Repo::kokoro}, [](const fs::path& hub) {
+             writeTextFile(hub / "kokoro-v3-pins.json", writeKokoroV3Repository(repositoryFolder(hub, Repo::kokoro)));
+         }},
         {"styletts2",
          "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "
          "lasts two frames of 300 samples, a tone set by the style) with the English G2P model and a small "

@@ -40,6 +40,8 @@ void writeKokoroStageBundles(const std::filesystem::path& folder, const KokoroBu
 // The whole repository: ANE/ (stages, vocab.json, af_heart.bin), voices/<jsonVoice>.json, and at
 // the root the G2P files and us_lexicon_cache.json.
 void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const std::string& jsonVoice = "af_x");
+// The English front end's files at the repository's root: the G2P files and us_lexicon_cache.json.
+void writeKokoroFrontEndFiles(const std::filesystem::path& repositoryFolder);
 // The bytes of a voice pack (510 rows of 256 little-endian floats) and its JSON form.
 std::vector<unsigned char> kokoroVoicePackBytes(float scale);
 std::string kokoroVoicePackJSON(float scale);

@@ -218,7 +218,7 @@ std::string vocabularyJSON() {
 }  // namespace
 }  // namespace kokorov3
 
-void writeKokoroV3LanguageFolder(const fs::path& folder, const KokoroV3Bundles& layout) {
+void writeKokoroV3LanguageFolder(const fs::path& folder, const KokoroV3Bundles& layout, bool vocabulary) {
     using namespace kokorov3;
     for (const std::int64_t bucket : {32, 64})
         writePackage(textEncoder(bucket), folder / "fast" / ("KokoroAlbert_" + std::to_string(bucket) + ".mlpackage"));
@@ -227,7 +227,7 @@ void writeKokoroV3LanguageFolder(const fs::path& folder, const KokoroV3Bundles& 
     for (const std::int64_t bucket : {120, 200})
         writePackage(decoderBucket(bucket),
                      folder / "decoder" / ("KokoroDecoderPre_" + std::to_string(bucket) + ".mlpackage"));
-    writeTextFile(folder / "vocab.json", vocabularyJSON());
+    if (vocabulary) writeTextFile(folder / "vocab.json", vocabularyJSON());
     writeTextFile(folder / "README.md", "The ANE-v3 Kokoro set (generated).\n");
 }
 
@@ -272,8 +272,8 @@ std::string kokoroV3Manifest(const fs::path& folder, const std::string& language
 
 std::string writeKokoroV3Repository(const fs::path& repositoryFolder, const KokoroV3Bundles& layout) {
     const fs::path english = repositoryFolder / "ANE-v3", japanese = english / "ja", base = repositoryFolder / "ANE";
-    writeKokoroV3LanguageFolder(english, layout);
-    writeKokoroV3LanguageFolder(japanese, layout);
+    writeKokoroV3LanguageFolder(english, layout, false);
+    writeKokoroV3LanguageFolder(japanese, layout, true);
     const auto englishManifest = kokoroV3Manifest(english, "en");
     const auto japaneseManifest = kokoroV3Manifest(japanese, "ja");
     writeTextFile(english / "manifest.json", englishManifest);

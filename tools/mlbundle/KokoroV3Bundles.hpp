@@ -4,7 +4,8 @@
 //   ANE-v3/manifest.json (English) and ANE-v3/ja/manifest.json (Japanese), each listing its
 //     folder's files with sizes and SHA-256 (README.md among them, which a store drops):
 //     fast/KokoroAlbert_32, _64 and fast/KokoroSourceGenerator as .mlpackage folders,
-//     fast/native-source.json, decoder/KokoroDecoderPre_120, _200 as .mlpackage, vocab.json;
+//     fast/native-source.json, decoder/KokoroDecoderPre_120, _200 as .mlpackage, and for Japanese
+//     vocab.json (English takes the base revision's pinned one);
 //   ANE/ the base models: KokoroAlbert, KokoroPostAlbert, KokoroAlignment, KokoroNoise_v2,
 //     KokoroVocoder as .mlpackage, KokoroProsody_v2 and KokoroTail_v2 compiled; vocab.json;
 //     af_heart.bin;
@@ -33,8 +34,10 @@ struct KokoroV3Bundles {
 // ..., "ja": ...}, "english_vocab": {"bytes": ..., "sha256": ...}}.
 std::string writeKokoroV3Repository(const std::filesystem::path& repositoryFolder, const KokoroV3Bundles& layout = {});
 
-// The fast and decoder packages, native-source.json and vocab.json of one language folder.
-void writeKokoroV3LanguageFolder(const std::filesystem::path& folder, const KokoroV3Bundles& layout = {});
+// The fast and decoder packages, native-source.json and (`vocabulary`) vocab.json of one language
+// folder.
+void writeKokoroV3LanguageFolder(const std::filesystem::path& folder, const KokoroV3Bundles& layout = {},
+                                 bool vocabulary = true);
 // The seven base models into `folder` (packages, Prosody and Tail compiled).
 void writeKokoroV3BaseModels(const std::filesystem::path& folder);
 // The manifest of a language folder as the repository publishes it.

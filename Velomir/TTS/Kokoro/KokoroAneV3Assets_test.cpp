@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace velomir {
+namespace velomir::v3assetstest {
 namespace {
 
 namespace Assets = KokoroAneV3Assets;
@@ -164,4 +164,4 @@ TEST(KokoroAneV3AssetTextTest, PinsAreReadStrictly) {
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::v3assetstest

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
-namespace velomir {
+namespace velomir::v3downloadtest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +24,6 @@ const std::string kManifestAt = kRepo + "/resolve/" + std::string(Assets::manife
 const std::string kBaseAt = kRepo + "/resolve/" + std::string(Assets::baseRevision) + "/";
 const std::string kListing = "/api/models" + kRepo + "/tree/" + std::string(Assets::baseRevision) + "/ANE";
 
-std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 class KokoroAneV3DownloadTest : public testing::KokoroAneV3SetTest {
 protected:
@@ -72,8 +71,8 @@ TEST_F(KokoroAneV3DownloadTest, AFirstRunFetchesEverythingInOrderAndASecondNothi
     EXPECT_EQ(foundation::readFileText(source), good);
     const auto requests = requestedPaths();
     const std::vector<std::string> again(requests.begin() + std::ptrdiff_t(expected.size()), requests.end());
-    EXPECT_EQ(again, (std::vector<std::string>{kManifestAt + "ANE-v3/fast/native-source.json", kManifestAt + "ANE-v3/vocab.json",
-                                               kListing, kBaseAt + "ANE/vocab.json"}));
+    EXPECT_EQ(again, (std::vector<std::string>{kManifestAt + "ANE-v3/fast/native-source.json", kListing,
+                                               kBaseAt + "ANE/vocab.json"}));
 }
 
 TEST_F(KokoroAneV3DownloadTest, AFileThatDoesNotVerifyIsNeitherWrittenNorFollowedByTheManifest) {
@@ -102,8 +101,9 @@ TEST_F(KokoroAneV3DownloadTest, AFileThatDoesNotVerifyIsNeitherWrittenNorFollowe
 }
 
 TEST_F(KokoroAneV3DownloadTest, AManifestOfAnotherCheckpointSchemaOrPathIsRefusedBeforeAnyFile) {
+    const auto original = servedManifest();
     const auto withManifest = [&](auto change) {
-        auto manifest = servedManifest();
+        auto manifest = original;
         change(manifest);
         repin(manifest.dump(1));
         return ensure();
@@ -218,4 +218,4 @@ TEST(KokoroAneV3VoiceDataTest, EveryRowOfAJsonVoiceMustHold256FiniteNumbers) {
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::v3downloadtest

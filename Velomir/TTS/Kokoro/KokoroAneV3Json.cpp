@@ -65,8 +65,9 @@ Manifest decodeManifest(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<TreeFile> decodeTreeFiles(std::span<const std::uint8_t> bytes) {
+    const json document = parse(bytes);
     std::vector<TreeFile> entries;
-    for (const auto& value : array(parse(bytes))) entries.push_back(treeFile(value));
+    for (const auto& value : array(document)) entries.push_back(treeFile(value));
     return entries;
 }
 

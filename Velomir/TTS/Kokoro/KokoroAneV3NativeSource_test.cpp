@@ -12,7 +12,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace velomir {
+namespace velomir::v3nativesourcetest {
 namespace {
 
 KokoroAneV3NativeSource::Parameters dftParameters() {
@@ -117,4 +117,4 @@ TEST(KokoroAneV3NativeSourceTest, ParameterFilesNeedEveryKeyAndTheRightCounts) {
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::v3nativesourcetest

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace velomir {
+namespace velomir::v3pipelineloadingtest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,7 +64,7 @@ TEST_F(KokoroAneV3PipelineLoadingTest, PackagesAreCompiledOnceAndInstalledBeside
     for (const auto& [folder, name] : std::vector<std::pair<fs::path, std::string>>{
              {base(), "KokoroAlbert"}, {base(), "KokoroVocoder"}, {fast(), "KokoroAlbert_64"},
              {fast(), "KokoroSourceGenerator"}, {decoder(), "KokoroDecoderPre_200"}})
-        EXPECT_TRUE(fs::exists(folder / (name + ".mlmodelc/model.mil"))) << name;
+        EXPECT_TRUE(fs::exists(folder / (name + ".mlmodelc/coremldata.bin"))) << name;
     for (const auto& where : {base(), fast(), decoder()}) EXPECT_TRUE(leftovers(where).empty()) << where;
     EXPECT_TRUE(fs::is_empty(temporary()));
     EXPECT_EQ(KokoroAneV3Pipeline::scanBuckets(fast(), "KokoroAlbert_"), (std::vector<int>{32, 64}));  // both forms once
@@ -106,4 +106,4 @@ TEST_F(KokoroAneV3PipelineLoadingTest, BucketsAreFoundByNameAndAMissingModelIsNa
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::v3pipelineloadingtest

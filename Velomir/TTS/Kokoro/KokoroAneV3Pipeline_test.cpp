@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace velomir {
+namespace velomir::v3pipelinetest {
 namespace {
 
 using coreml::MLMultiArrayDataType;
@@ -118,8 +118,9 @@ std::unique_ptr<KokoroAneV3Pipeline> scriptedPipeline(std::shared_ptr<Recorder> 
         "PostAlbert", {{"bert_dur", kHalf, {1, 0, 768}}, {"style_s", kHalf, {1, 128}}, {"speed", kHalf, {1}}}, recorder,
         [script](const auto& in) {
             const auto t = in.at("input_ids")->shape()[1];
+            const auto durations = script.durations(std::size_t(t));
             return std::map<std::string, Tensor>{
-                {"duration", tensors::float32Array({1, t}, script.durations(std::size_t(t)))},
+                {"duration", tensors::float32Array({1, std::int64_t(durations.size())}, durations)},
                 {"d", filled({1, t, 4}, kSingle, 1)},
                 {"t_en", filled({1, 4, t}, kSingle, 1)}};
         });
@@ -360,4 +361,4 @@ TEST(KokoroAneV3PipelineTest, ResizingCutsOrPadsTheLastAxis) {
 }
 
 }  // namespace
-}  // namespace velomir
+}  // namespace velomir::v3pipelinetest

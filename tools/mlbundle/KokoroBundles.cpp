@@ -40,11 +40,7 @@ BundleBuilder postAlbertStage(const KokoroBundles& layout) {
     b.input("style_s", DataType::float16, {1, kStyle});
     const auto speed = b.input("speed", DataType::float16, {1});
     s.tokens("attention_mask");
-    const auto cycle = b.op("mod", {{"x", ids}, {"y", b.integer("three", 3)}}, {"id_cycle", DataType::int32, {1, F}});
-    const auto frames = s.cast(cycle, DataType::float32, "fp32", "cycle_fp32", {1, F});
-    const auto plain = b.op("add", {{"x", frames}, {"y", b.real("one", 1)}}, {"plain_duration", DataType::float32, {1, F}});
-    const auto speed32 = s.cast(speed, DataType::float32, "fp32", "speed_fp32", {1});
-    const auto duration = b.op("real_div", {{"x", plain}, {"y", speed32}}, {"duration", DataType::float32, {1, F}});
+    const auto duration = s.cycleDurations(ids, speed);
     const auto d = b.op("identity", {{"x", bert}}, {"d", DataType::float16, {1, F, kWidth}});
     const auto tEn = b.op("transpose", {{"x", bert}, {"perm", b.integers("channels_first", {0, 2, 1})}},
                           {"t_en", DataType::float16, {1, kWidth, F}});

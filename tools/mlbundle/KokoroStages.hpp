@@ -44,6 +44,15 @@ struct Stage {
     std::string cast(const std::string& x, DataType to, const char* toText, const std::string& name, Shape shape) {
         return b.op("cast", {{"x", x}, {"dtype", b.text(name + "_dtype", toText)}}, {name, to, std::move(shape)});
     }
+    // "duration" fp32 [1, N]: (1 + id mod 3) / speed for int32 ids [1, N] and an fp16 speed [1].
+    std::string cycleDurations(const std::string& ids, const std::string& speed) {
+        const auto cycle = b.op("mod", {{"x", ids}, {"y", b.integer("three", 3)}}, {"id_cycle", DataType::int32, {1, F}});
+        const auto frames = cast(cycle, DataType::float32, "fp32", "cycle_fp32", {1, F});
+        const auto plain =
+            b.op("add", {{"x", frames}, {"y", b.real("one", 1)}}, {"plain_duration", DataType::float32, {1, F}});
+        const auto speed32 = cast(speed, DataType::float32, "fp32", "speed_fp32", {1});
+        return b.op("real_div", {{"x", plain}, {"y", speed32}}, {"duration", DataType::float32, {1, F}});
+    }
 };
 
 // The stages of the seven-stage set (KokoroBundles.hpp gives their formulas).

@@ -34,6 +34,20 @@ std::vector<float> tone(std::size_t length, int periods) {
     return values;
 }
 
+// `name` fp16 [1, F, length]: the tone in each of the F frames of fp16 [1, C, F] `channels`.
+std::string toneFrames(BundleBuilder& b, const std::string& channels, const std::string& name, std::int64_t length,
+                       int periods) {
+    const auto row = b.op("reduce_mean", {{"x", channels}, {"axes", b.integers(name + "_channels", {1})},
+                                          {"keep_dims", b.flag(name + "_drop_channels", false)}},
+                          {name + "_row", DataType::float16, {1, F}});
+    const auto column = b.op("expand_dims", {{"x", row}, {"axes", b.integers(name + "_axis", {-1})}},
+                             {name + "_column", DataType::float16, {1, F, 1}});
+    const auto zeros = b.op("mul", {{"x", column}, {"y", b.real(name + "_silence", 0, DataType::float16)}},
+                            {name + "_zeros", DataType::float16, {1, F, 1}});
+    const auto toneWeight = b.weight(name + "_tone", DataType::float16, {1, 1, length}, tone(std::size_t(length), periods));
+    return b.op("add", {{"x", zeros}, {"y", toneWeight}}, {name, DataType::float16, {1, F, length}});
+}
+
 // "bert_dur" [1, N, 768]: every value the token's id.
 BundleBuilder textEncoder(std::int64_t bucket) {
     Stage s(kFlexibleStages, "albert");
@@ -62,11 +76,7 @@ BundleBuilder postAlbert() {
     b.input("style_s", DataType::float16, {1, kStyle});
     const auto speed = b.input("speed", DataType::float16, {1});
     s.tokens("attention_mask");
-    const auto cycle = b.op("mod", {{"x", ids}, {"y", b.integer("three", 3)}}, {"id_cycle", DataType::int32, {1, F}});
-    const auto frames = s.cast(cycle, DataType::float32, "fp32", "cycle_fp32", {1, F});
-    const auto plain = b.op("add", {{"x", frames}, {"y", b.real("one", 1)}}, {"plain_duration", DataType::float32, {1, F}});
-    const auto speed32 = s.cast(speed, DataType::float32, "fp32", "speed_fp32", {1});
-    const auto duration = b.op("real_div", {{"x", plain}, {"y", speed32}}, {"duration", DataType::float32, {1, F}});
+    const auto duration = s.cycleDurations(ids, speed);
     const auto id = b.op("reduce_mean", {{"x", bert}, {"axes", b.integers("bert_axis", {-1})},
                                          {"keep_dims", b.flag("keep_bert", true)}},
                          {"token_id", DataType::float16, {1, F, 1}});
@@ -116,17 +126,7 @@ BundleBuilder vocoder() {
     s.frames("x_source_0", DataType::float16, {1, 1, F});
     s.frames("x_source_1", DataType::float16, {1, 1, F});
     b.input("style_timbre", DataType::float16, {1, kStyle});
-    const auto row = b.op("reduce_mean", {{"x", asr}, {"axes", b.integers("asr_channels", {1})},
-                                          {"keep_dims", b.flag("drop_asr_channels", false)}},
-                          {"frame_row", DataType::float16, {1, F}});
-    const auto column = b.op("expand_dims", {{"x", row}, {"axes", b.integers("frame_axis", {-1})}},
-                             {"frame_column", DataType::float16, {1, F, 1}});
-    const auto zeros = b.op("mul", {{"x", column}, {"y", b.real("silence", 0, DataType::float16)}},
-                            {"frame_zeros", DataType::float16, {1, F, 1}});
-    const auto toneWeight = b.weight("frame_tone", DataType::float16, {1, 1, kKokoroSamplesPerFrame},
-                                     tone(kKokoroSamplesPerFrame, 5));
-    const auto out = b.op("add", {{"x", zeros}, {"y", toneWeight}},
-                          {"x_pre", DataType::float16, {1, F, kKokoroSamplesPerFrame}});
+    const auto out = toneFrames(b, asr, "x_pre", kKokoroSamplesPerFrame, 5);
     b.output(out, {1, kDescribedFrames, kKokoroSamplesPerFrame});
     return std::move(s.b);
 }
@@ -164,15 +164,7 @@ BundleBuilder sourceGenerator(const KokoroV3Bundles& layout) {
     } else {
         b.input("style_timbre", DataType::float16, {1, kStyle});
     }
-    const auto row = b.op("reduce_mean", {{"x", features}, {"axes", b.integers("feature_channels", {1})},
-                                          {"keep_dims", b.flag("drop_feature_channels", false)}},
-                          {"feature_row", DataType::float16, {1, F}});
-    const auto column = b.op("expand_dims", {{"x", row}, {"axes", b.integers("feature_axis", {-1})}},
-                             {"feature_column", DataType::float16, {1, F, 1}});
-    const auto zeros = b.op("mul", {{"x", column}, {"y", b.real("quiet", 0, DataType::float16)}},
-                            {"feature_zeros", DataType::float16, {1, F, 1}});
-    const auto toneWeight = b.weight("half_frame_tone", DataType::float16, {1, 1, kHalfFrame}, tone(kHalfFrame, 3));
-    const auto frames = b.op("add", {{"x", zeros}, {"y", toneWeight}}, {"tone_frames", DataType::float16, {1, F, kHalfFrame}});
+    const auto frames = toneFrames(b, features, "tone_frames", kHalfFrame, 3);
     const auto wide = s.cast(frames, DataType::float32, "fp32", "tone_frames_fp32", {1, F, kHalfFrame});
     const auto spectrum = b.op("reduce_mean", {{"x", har}, {"axes", b.integers("spectrum_axes", {1, 2})},
                                                {"keep_dims", b.flag("keep_spectrum", true)}},

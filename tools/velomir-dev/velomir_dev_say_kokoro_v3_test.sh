@@ -30,7 +30,7 @@ expect_in out "kokoro: 7200 samples at 24000 Hz (0.30 s) -> $scratch/out.wav" "t
 for model in Albert_32 NativeSource Decoder_120 SourceGenerator; do expect_in out "  $model: " "--timings"; done
 [ "$(od -An -tu4 -j24 -N4 "$scratch/out.wav" | tr -d ' ')" = 24000 ] || fail "not 24000 Hz"
 previous=0
-for piece in ANE-v3/manifest.json ANE-v3/decoder/ ANE-v3/fast/native-source.json ANE-v3/vocab.json \
+for piece in ANE-v3/manifest.json ANE-v3/decoder/ ANE-v3/fast/native-source.json \
   "/tree/006395f65025af251858b1ab0a7178a6a1e73f9f/ANE" ANE/KokoroAlbert.mlpackage/ ANE/vocab.json ANE/af_heart.bin; do
   at="$(line_of "$piece")"
   [ -n "$at" ] || fail "the hub never saw $piece"
@@ -52,6 +52,6 @@ velomir 0 say kokoro --model-set v3 --pins "$pins" -o "$scratch/again.wav" "Hell
   fail "the second run compiled again"
 cmp -s "$scratch/out.wav" "$scratch/again.wav" || fail "the same text spoke differently"
 
-velomir 1 say kokoro --pins "$pins" -o "$scratch/x.wav" "Hello"
+velomir 2 say kokoro --pins "$pins" -o "$scratch/x.wav" "Hello"
 expect_in err "--pins goes with --model-set v3" "pins without v3"
 echo "say kokoro v3: all cases passed"

@@ -99,7 +99,7 @@ struct PinnedValues {
     std::int64_t englishVocabBytes = -1;
     std::string englishVocabSHA256;
 };
-const PinnedValues& pinnedValues();
+PinnedValues pinnedValues();
 void setPinnedValues(PinnedValues values);
 // {"manifests": {"en": "<sha256>", "zh": ..., "ja": ...}, "english_vocab": {"bytes": n, "sha256":
 // "<sha256>"}}; every member optional. Throws KokoroAneError::inputProcessingFailed naming what

@@ -129,6 +129,21 @@ TEST_F(KokoroAneV3ManifestTest, SchemaPathsAndCompletenessAreCheckedOverEveryEnt
     EXPECT_EQ(requiredOf([](auto& m) { m["files"] = nlohmann::ordered_json::array(); }), incomplete);
 }
 
+TEST(KokoroAneV3BasePackagesTest, EachBaseModelHasItsPackageFolder) {
+    Assets::Manifest manifest;
+    manifest.base.directory = "ANE";
+    EXPECT_EQ(Assets::basePackagePrefix("KokoroAlbert", manifest), "ANE/KokoroAlbert.mlpackage/");
+    EXPECT_EQ(Assets::basePackagePrefix("KokoroProsody", manifest), "ANE/KokoroProsody_v2.mlmodelc/");
+    EXPECT_EQ(Assets::basePackagePrefix("KokoroTail", manifest), "ANE/KokoroTail_v2.mlmodelc/");
+    EXPECT_EQ(Assets::basePackagePrefix("KokoroNoise_v2", manifest), "ANE/KokoroNoise_v2.mlpackage/");
+    manifest.base.directory = "ANE-zh";
+    EXPECT_EQ(Assets::basePackagePrefix("KokoroNoise_v2", manifest), "ANE-zh/KokoroNoise_v2.mlmodelc/");
+    EXPECT_EQ(Assets::basePackagePrefix("KokoroVocoder", manifest), "ANE-zh/KokoroVocoder.mlpackage/");
+    EXPECT_EQ(Assets::remoteFolder(KokoroAneVariant::mandarin), "ANE-v3/zh");
+    EXPECT_EQ(Assets::assetDirectory(KokoroAneVariant::mandarin, std::filesystem::path("/m")),
+              "/m/kokoro-82m-coreml/ANE-v3/6c0750dd02ef9d981fb82f147d784a3f171755ee/zh");
+}
+
 TEST(KokoroAneV3AssetTextTest, DigestsAndNamesAreWrittenAndCheckedByteByByte) {
     const std::vector<std::uint8_t> digest{0x00, 0x0f, 0xa0};
     EXPECT_EQ(Assets::hexPairs(digest), (std::vector<std::string>{"00", "0f", "a0"}));

@@ -3,6 +3,7 @@
 // ends with and what it leaves on disk.
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
 
+#include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Json.hpp"
 #include "Velomir/TTS/Kokoro/testdata/KokoroAneTestSet.hpp"
@@ -156,6 +157,23 @@ TEST_F(KokoroAneV3DownloadTest, ManyPagesAndLargeFileIdsVerifyAsWell) {
     // Written as the hub lists them, the members in their order and no absent one.
     EXPECT_THAT(foundation::readFileText(assets() / "base-index-v3.json"),
                 HasSubstr(R"({"type":"file","path":"ANE/KokoroAlbert.mlpackage/Data/com.apple.CoreML/model.mlmodel","size":)"));
+}
+
+TEST_F(KokoroAneV3DownloadTest, ACancelledCallKeepsTheFilesDoneAndWritesNoManifest) {
+    foundation::CancellationToken token;
+    hub.setReplyObserver([&](const testhub::ReplyRecord& reply) {
+        if (reply.target.find("KokoroAlbert_64.mlpackage/Manifest.json") != std::string::npos) token.cancel();
+    });
+    {
+        foundation::CancellationScope scope(token);
+        EXPECT_THROW(Assets::ensureAssets(KokoroAneVariant::english, models()), foundation::CancellationError);
+    }
+    hub.setReplyObserver({});
+    EXPECT_TRUE(fs::exists(assets() / "fast/KokoroAlbert_64.mlpackage/Manifest.json"));
+    EXPECT_FALSE(fs::exists(assets() / "fast/native-source.json"));
+    EXPECT_FALSE(fs::exists(assets() / "manifest.json"));
+    EXPECT_EQ(ensure(), "no error");
+    EXPECT_EQ(hub.requests(kManifestAt + "ANE-v3/fast/KokoroAlbert_64.mlpackage/Manifest.json").size(), 1u);
 }
 
 TEST_F(KokoroAneV3DownloadTest, JapaneseSkipsTheEnglishVocabularyAndFetchesItsOwnVoice) {

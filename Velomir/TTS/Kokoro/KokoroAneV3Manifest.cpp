@@ -64,7 +64,7 @@ const Language& language(KokoroAneVariant variant) {
 
 void validateVariant(KokoroAneVariant variant) { language(variant); }
 
-const PinnedValues& pinnedValues() {
+PinnedValues pinnedValues() {
     std::lock_guard lock(pinnedMutex());
     return pinnedStore();
 }

@@ -297,11 +297,6 @@ private:
     struct RescueSnapshot;
     static constexpr std::size_t kEncoderFrameSamples = 1280;  // one 80 ms encoder frame at 16 kHz
 
-    // A model output's array; null when absent or not an array.
-    static ArrayRef outputArray(const coreml::MLFeatureProvider& result, const char* name);
-    // A new Int32 array of `shape` whose first element is `value`.
-    static ArrayRef makeInt32Array(const std::vector<std::int64_t>& shape, std::int32_t value);
-
     // Audio (StreamingNemotronMultilingualAsrManagerAudio.cpp).
     bool hasDecodePathLocked() const;
     void requireStreamModelsLocked() const;

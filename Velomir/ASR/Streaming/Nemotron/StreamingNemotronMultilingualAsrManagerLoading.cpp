@@ -5,6 +5,7 @@
 
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -234,9 +235,7 @@ void StreamingNemotronMultilingualAsrManager::makeStepBuffers() {
     } catch (const std::exception&) {
     }
     try {
-        auto length = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-        length->data<std::int32_t>()[0] = 1;
-        tokenLenBuf_ = std::move(length);
+        tokenLenBuf_ = int32Scalar(1);
     } catch (const std::exception&) {
     }
 }

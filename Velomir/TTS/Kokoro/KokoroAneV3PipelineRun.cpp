@@ -6,6 +6,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Error.hpp"
 
@@ -31,15 +32,9 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 Tensor output(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    if (!value || !value->multiArrayValue()) throw KokoroAneV3Error::missingOutput(name);
-    return value->multiArrayValue();
-}
-
-std::optional<Tensor> optionalOutput(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    if (!value || !value->multiArrayValue()) return std::nullopt;
-    return value->multiArrayValue();
+    auto array = multiArrayOutput(outputs, name);
+    if (!array) throw KokoroAneV3Error::missingOutput(name);
+    return array;
 }
 
 Tensor float16Of(const Tensor& array) { return tensors::float16Copy(array->shape(), *array); }
@@ -234,8 +229,8 @@ KokoroAneV3Pipeline::Result KokoroAneV3Pipeline::run(std::span<const std::int32_
                                                      constantValues(std::size_t(count), kWeightValue));
         }
         const auto generated = predict("SourceGenerator", std::move(inputs), timings);
-        if (auto audio = optionalOutput(*generated, "audio"); audio || (audio = optionalOutput(*generated, "waveform")))
-            samples = tensors::floatValues(**audio);
+        if (auto audio = multiArrayOutput(*generated, "audio"); audio || (audio = multiArrayOutput(*generated, "waveform")))
+            samples = tensors::floatValues(*audio);
         else
             vocoderFeatures = output(*generated, "x_pre");
     } else {

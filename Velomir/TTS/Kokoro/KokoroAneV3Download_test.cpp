@@ -160,20 +160,25 @@ TEST_F(KokoroAneV3DownloadTest, ManyPagesAndLargeFileIdsVerifyAsWell) {
 }
 
 TEST_F(KokoroAneV3DownloadTest, ACancelledCallKeepsTheFilesDoneAndWritesNoManifest) {
+    // Cancelled while the first fast package comes: at the next file's check, or in that
+    // transfer itself (the hub session honours the token too).
     foundation::CancellationToken token;
     hub.setReplyObserver([&](const testhub::ReplyRecord& reply) {
-        if (reply.target.find("KokoroAlbert_64.mlpackage/Manifest.json") != std::string::npos) token.cancel();
+        if (reply.target.find("fast/KokoroAlbert_32.mlpackage/Manifest.json") != std::string::npos) token.cancel();
     });
+    std::string failure;
     {
         foundation::CancellationScope scope(token);
-        EXPECT_THROW(Assets::ensureAssets(KokoroAneVariant::english, models()), foundation::CancellationError);
+        failure = ensure();
     }
     hub.setReplyObserver({});
-    EXPECT_TRUE(fs::exists(assets() / "fast/KokoroAlbert_64.mlpackage/Manifest.json"));
+    EXPECT_TRUE(failure == foundation::CancellationError().what() || failure == "cancelled") << failure;
+    const std::string decoderManifest = "decoder/KokoroDecoderPre_120.mlpackage/Manifest.json";
+    EXPECT_TRUE(fs::exists(assets() / decoderManifest));
     EXPECT_FALSE(fs::exists(assets() / "fast/native-source.json"));
     EXPECT_FALSE(fs::exists(assets() / "manifest.json"));
     EXPECT_EQ(ensure(), "no error");
-    EXPECT_EQ(hub.requests(kManifestAt + "ANE-v3/fast/KokoroAlbert_64.mlpackage/Manifest.json").size(), 1u);
+    EXPECT_EQ(hub.requests(kManifestAt + "ANE-v3/" + decoderManifest).size(), 1u);
 }
 
 TEST_F(KokoroAneV3DownloadTest, JapaneseSkipsTheEnglishVocabularyAndFetchesItsOwnVoice) {

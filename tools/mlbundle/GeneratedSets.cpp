@@ -168,9 +168,9 @@ const std::vector<GeneratedSet>& generatedSets() {
          false, {Repo::kokoroAne, Repo::kokoro},
          [](const fs::path& hub) { writeKokoroRepository(repositoryFolder(hub, Repo::kokoro)); }},
         {"kokoro-v3",
-         "the Kokoro ANE-v3 set (ANE-v3/ and ANE-v3/ja/ manifests, text-encoder buckets 32 and 64, decoder buckets "
-         "120 and 200 as packages, the source generator, native-source.json; the base models in ANE/; af_heart, "
-         "voices/am_adam.json, jf_alpha; the G2P files); 600 samples a frame; the pins that trust it in "
+         "the Kokoro ANE-v3 set (ANE-v3/, ANE-v3/zh/ and ANE-v3/ja/ manifests, text-encoder buckets 32 and 64, "
+         "decoder buckets 120 and 200 as packages, the source generator, native-source.json; the base models in ANE/ "
+         "and ANE-zh/; af_heart, voices/am_adam.json, zf_001, jf_alpha; the G2P files); 600 samples a frame; the pins that trust it in "
          "kokoro-v3-pins.json beside the repositories",
          false, {Repo::kokoro}, [](const fs::path& hub) {
              writeTextFile(hub / "kokoro-v3-pins.json", writeKokoroV3Repository(repositoryFolder(hub, Repo::kokoro)));

@@ -223,19 +223,22 @@ void writeKokoroV3LanguageFolder(const fs::path& folder, const KokoroV3Bundles& 
     writeTextFile(folder / "README.md", "The ANE-v3 Kokoro set (generated).\n");
 }
 
-void writeKokoroV3BaseModels(const fs::path& folder) {
+void writeKokoroV3BaseModels(const fs::path& folder, bool compiledNoise) {
     using namespace kokorov3;
     using namespace kokorostages;
     writePackage(textEncoder(0), folder / "KokoroAlbert.mlpackage");
     writePackage(postAlbert(), folder / "KokoroPostAlbert.mlpackage");
     writePackage(alignmentStage(kFlexibleStages), folder / "KokoroAlignment.mlpackage");
     prosody().write(folder / "KokoroProsody_v2.mlmodelc");
-    writePackage(noiseStage(kFlexibleStages), folder / "KokoroNoise_v2.mlpackage");
+    if (compiledNoise)
+        noiseStage(kFlexibleStages).write(folder / "KokoroNoise_v2.mlmodelc");
+    else
+        writePackage(noiseStage(kFlexibleStages), folder / "KokoroNoise_v2.mlpackage");
     writePackage(vocoder(), folder / "KokoroVocoder.mlpackage");
     tailStage(kFlexibleStages).write(folder / "KokoroTail_v2.mlmodelc");
 }
 
-std::string kokoroV3Manifest(const fs::path& folder, const std::string& language) {
+std::string kokoroV3Manifest(const fs::path& folder, const std::string& language, const std::string& baseDirectory) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file()) {
@@ -249,7 +252,7 @@ std::string kokoroV3Manifest(const fs::path& folder, const std::string& language
     manifest["language"] = language;
     manifest["base"] = {{"repo_id", "Tessolin/kokoro-82m-coreml"},
                         {"revision", kokorov3::kRevisionBase},
-                        {"directory", "ANE"},
+                        {"directory", baseDirectory},
                         {"models", {"KokoroAlbert", "KokoroPostAlbert", "KokoroAlignment", "KokoroProsody",
                                     "KokoroNoise_v2", "KokoroVocoder", "KokoroTail"}}};
     auto list = nlohmann::ordered_json::array();
@@ -263,28 +266,37 @@ std::string kokoroV3Manifest(const fs::path& folder, const std::string& language
 }
 
 std::string writeKokoroV3Repository(const fs::path& repositoryFolder, const KokoroV3Bundles& layout) {
-    const fs::path english = repositoryFolder / "ANE-v3", japanese = english / "ja", base = repositoryFolder / "ANE";
-    writeKokoroV3LanguageFolder(english, layout, false);
-    writeKokoroV3LanguageFolder(japanese, layout, true);
-    const auto englishManifest = kokoroV3Manifest(english, "en");
-    const auto japaneseManifest = kokoroV3Manifest(japanese, "ja");
-    writeTextFile(english / "manifest.json", englishManifest);
-    writeTextFile(japanese / "manifest.json", japaneseManifest);
-
-    writeKokoroV3BaseModels(base);
-    const auto vocab = kokorov3::vocabularyJSON();
-    writeTextFile(base / "vocab.json", vocab);
+    struct Language {
+        const char* code;
+        fs::path folder;
+        const char* baseDirectory;
+        const char* voiceFile;
+    };
+    const fs::path english = repositoryFolder / "ANE-v3";
+    const Language languages[] = {{"en", english, "ANE", "ANE/af_heart.bin"},
+                                  {"zh", english / "zh", "ANE-zh", "ANE-zh/voices/zf_001.bin"},
+                                  {"ja", english / "ja", "ANE", "ANE-ja/voices/jf_alpha.bin"}};
     const auto voice = kokoroVoicePackBytes(1.0f);
-    writeFile(base / "af_heart.bin", voice.data(), voice.size());
-    fs::create_directories(repositoryFolder / "ANE-ja" / "voices");
-    writeFile(repositoryFolder / "ANE-ja" / "voices" / "jf_alpha.bin", voice.data(), voice.size());
+    nlohmann::ordered_json digests = nlohmann::ordered_json::object();
+    for (const auto& language : languages) {
+        writeKokoroV3LanguageFolder(language.folder, layout, language.folder != english);
+        const auto manifest = kokoroV3Manifest(language.folder, language.code, language.baseDirectory);
+        writeTextFile(language.folder / "manifest.json", manifest);
+        digests[language.code] = cryptokit::sha256Hex(manifest);
+        const fs::path voiceFile = repositoryFolder / language.voiceFile;
+        fs::create_directories(voiceFile.parent_path());
+        writeFile(voiceFile, voice.data(), voice.size());
+    }
+    writeKokoroV3BaseModels(repositoryFolder / "ANE");
+    writeKokoroV3BaseModels(repositoryFolder / "ANE-zh", true);
+    const auto vocab = kokorov3::vocabularyJSON();
+    writeTextFile(repositoryFolder / "ANE" / "vocab.json", vocab);
     fs::create_directories(repositoryFolder / "voices");
     writeTextFile(repositoryFolder / "voices" / "am_adam.json", kokoroVoicePackJSON(0.5f));
     writeKokoroFrontEndFiles(repositoryFolder);
 
     nlohmann::ordered_json pins = {
-        {"manifests", {{"en", cryptokit::sha256Hex(englishManifest)}, {"ja", cryptokit::sha256Hex(japaneseManifest)}}},
-        {"english_vocab", {{"bytes", vocab.size()}, {"sha256", cryptokit::sha256Hex(vocab)}}}};
+        {"manifests", digests}, {"english_vocab", {{"bytes", vocab.size()}, {"sha256", cryptokit::sha256Hex(vocab)}}}};
     return pins.dump(1);
 }
 

@@ -21,12 +21,6 @@ namespace {
 // Larger than any manifest.
 constexpr std::uint64_t kManifestBytes = 4u << 20;
 
-std::vector<std::uint8_t> fetchVerified(const std::string& remotePath, std::string_view revision,
-                                        std::uint64_t maximumBytes) {
-    return ModelHub::fetchFile(resolveURL(remotePath, revision), "Kokoro ANE-v3 " + remotePath, 4, 1.0,
-                               maximumBytes);
-}
-
 }  // namespace
 
 fs::path assetDirectory(KokoroAneVariant variant, const std::optional<fs::path>& models) {
@@ -46,7 +40,8 @@ network::URL resolveURL(const std::string& remotePath, std::string_view revision
 
 std::vector<std::uint8_t> fetchPinned(const std::string& remotePath, std::string_view revision,
                                       std::uint64_t maximumBytes) {
-    return fetchVerified(remotePath, revision, maximumBytes);
+    return ModelHub::fetchFile(resolveURL(remotePath, revision), "Kokoro ANE-v3 " + remotePath, 4, 1.0,
+                               maximumBytes);
 }
 
 fs::path ensureAssets(KokoroAneVariant variant, const std::optional<fs::path>& models) {
@@ -69,9 +64,10 @@ fs::path ensureAssets(KokoroAneVariant variant, const std::optional<fs::path>& m
     for (const auto& file : requiredFiles(manifest)) {
         foundation::checkCancellation();
         const fs::path local = v3files::localPath(assets, file.path);
-        const auto present = v3files::readIfSized(local, file.bytes, std::uint64_t(file.bytes));
+        const std::uint64_t bound = file.bytes > 0 ? std::uint64_t(file.bytes) : 1;  // never more than listed
+        const auto present = v3files::readIfSized(local, file.bytes, bound);
         if (present && matches(v3files::bytesOf(*present), file.bytes, file.sha256)) continue;
-        const auto fetched = fetchVerified(remote + "/" + file.path, manifestRevision, std::uint64_t(file.bytes));
+        const auto fetched = fetchPinned(remote + "/" + file.path, manifestRevision, bound);
         if (!matches(fetched, file.bytes, file.sha256))
             throw KokoroAneError::downloadFailed("Checksum mismatch: " + file.path);
         foundation::writeFileAtomically(local, fetched);
@@ -84,7 +80,7 @@ fs::path ensureAssets(KokoroAneVariant variant, const std::optional<fs::path>& m
         const std::uint64_t bound = entry.size && *entry.size >= 0 ? std::uint64_t(*entry.size) : kWholeFileLimit;
         const auto present = v3files::readIfSized(local, entry.size, bound);
         if (present && matches(entry, v3files::bytesOf(*present))) continue;
-        const auto fetched = fetchVerified(entry.path, baseRevision, bound);
+        const auto fetched = fetchPinned(entry.path, baseRevision, bound);
         if (!matches(entry, fetched)) throw KokoroAneError::downloadFailed("Checksum mismatch: " + entry.path);
         foundation::writeFileAtomically(local, fetched);
     }

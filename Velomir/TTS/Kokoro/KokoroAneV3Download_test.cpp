@@ -181,11 +181,22 @@ TEST_F(KokoroAneV3DownloadTest, ACancelledCallKeepsTheFilesDoneAndWritesNoManife
     EXPECT_EQ(hub.requests(kManifestAt + "ANE-v3/" + decoderManifest).size(), 1u);
 }
 
-TEST_F(KokoroAneV3DownloadTest, JapaneseSkipsTheEnglishVocabularyAndFetchesItsOwnVoice) {
-    EXPECT_EQ(ensure(KokoroAneVariant::japanese), "no error");
+TEST_F(KokoroAneV3DownloadTest, MandarinAndJapaneseSkipTheEnglishVocabularyAndFetchTheirOwnVoices) {
+    struct Case {
+        KokoroAneVariant variant;
+        std::string baseFile, voice;
+    };
+    for (const auto& c : {Case{KokoroAneVariant::mandarin, "ANE-zh/KokoroNoise_v2.mlmodelc/model.mil", "ANE-zh/voices/zf_001.bin"},
+                          Case{KokoroAneVariant::japanese, "ANE/KokoroNoise_v2.mlpackage/Manifest.json",
+                               "ANE-ja/voices/jf_alpha.bin"}}) {
+        EXPECT_EQ(ensure(c.variant), "no error");
+        EXPECT_EQ(hub.requests(kBaseAt + c.baseFile).size(), 1u) << c.baseFile;
+        EXPECT_EQ(hub.requests(kBaseAt + c.voice).size(), 1u);
+        const auto local = c.baseFile.substr(c.baseFile.find('/') + 1);
+        EXPECT_TRUE(fs::exists(assets(c.variant) / "base" / local)) << local;
+        EXPECT_TRUE(fs::exists(assets(c.variant) / "vocab.json"));
+    }
     EXPECT_EQ(hub.requests(kBaseAt + "ANE/vocab.json").size(), 0u);
-    EXPECT_EQ(hub.requests(kBaseAt + "ANE-ja/voices/jf_alpha.bin").size(), 1u);
-    EXPECT_TRUE(fs::exists(assets(KokoroAneVariant::japanese) / "voices/jf_alpha.bin"));
 }
 
 TEST_F(KokoroAneV3DownloadTest, VoicesBelongToTheirLanguageAndAreWrittenOnlyWhenValid) {

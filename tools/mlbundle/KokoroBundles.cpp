@@ -203,6 +203,7 @@ void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& 
 
 void writeKokoroFrontEndFiles(const fs::path& repositoryFolder) {
     writeG2PBundles(repositoryFolder);
+    writeMultilingualG2PBundles(repositoryFolder);
     nlohmann::ordered_json lexicon = {
         {"version", 2},
         {"lower",

@@ -199,11 +199,11 @@ void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& 
     fs::create_directories(repositoryFolder / "voices");
     writeTextFile(repositoryFolder / "voices" / (jsonVoice + ".json"), kokoroVoicePackJSON(0.5f));
     writeKokoroFrontEndFiles(repositoryFolder);
+    writeMultilingualG2PBundles(repositoryFolder);
 }
 
 void writeKokoroFrontEndFiles(const fs::path& repositoryFolder) {
     writeG2PBundles(repositoryFolder);
-    writeMultilingualG2PBundles(repositoryFolder);
     nlohmann::ordered_json lexicon = {
         {"version", 2},
         {"lower",

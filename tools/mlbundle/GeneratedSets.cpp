@@ -25,6 +25,7 @@
 #include "tools/mlbundle/G2PBundles.hpp"
 #include "tools/mlbundle/G2pwBundles.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
+#include "tools/mlbundle/KokoroV3Bundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
@@ -181,8 +182,15 @@ const std::vector<GeneratedSet>& generatedSets() {
          false, {Repo::lorimelInt8, Repo::lorimelFp32, Repo::kokoro}, [](const fs::path& hub) {
              for (const auto repo : {Repo::lorimelInt8, Repo::lorimelFp32})
                  writeLorimelBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""));
-             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
-             writeKokoroEnglishLexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
+             writeKokoroFrontEndFiles(repositoryFolder(hub, Repo::kokoro));
+         }},
+        {"kokoro-v3",
+         "the Kokoro ANE-v3 set (ANE-v3/, ANE-v3/zh/ and ANE-v3/ja/ manifests, text-encoder buckets 32 and 64, "
+         "decoder buckets 120 and 200 as packages, the source generator, native-source.json; the base models in ANE/ "
+         "and ANE-zh/; af_heart, voices/am_adam.json, zf_001, jf_alpha; the G2P files); 600 samples a frame; the pins that trust it in "
+         "kokoro-v3-pins.json beside the repositories",
+         false, {Repo::kokoro}, [](const fs::path& hub) {
+             writeTextFile(hub / "kokoro-v3-pins.json", writeKokoroV3Repository(repositoryFolder(hub, Repo::kokoro)));
          }},
         {"styletts2",
          "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
@@ -40,14 +41,9 @@ std::int64_t counterValue(const coreml::MLMultiArray& counter) {
     return static_cast<std::int64_t>(value);
 }
 
-ArrayRef outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
-
 ArrayRef requiredOutput(const coreml::MLFeatureProvider& outputs, const std::string& modelName, const char* kind,
                         const std::string& name) {
-    auto array = outputArray(outputs, name);
+    auto array = multiArrayOutput(outputs, name);
     if (!array) throw PocketTTSError::processingFailed("Missing " + modelName + " " + kind + " output: " + name);
     return array;
 }

@@ -36,7 +36,7 @@ printed() {
   grep -qxF -- "$1" "$scratch/out" || fail "no line '$1' in $(cat "$scratch/out")"
 }
 expect_err() {
-  grep -qF -- "$1" "$scratch/err" || fail "no '$1' in $(cat "$scratch/err")"
+  grep -qF -- "$1" "$scratch/err" || fail "errors '$(cat "$scratch/err")' lack '$1'"
 }
 failed() {
   grep -qxF -- "velomir-dev: $1" "$scratch/err" || fail "no error '$1' in $(cat "$scratch/err")"

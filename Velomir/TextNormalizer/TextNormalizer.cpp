@@ -1,11 +1,10 @@
 #include "Velomir/TextNormalizer/TextNormalizer.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
-#include "TextNorm/lib/textnorm.h"
+#include "Velomir/Foundation/TextNormLibrary.hpp"
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace velomir {
@@ -19,13 +18,6 @@ bool isProtected(std::string_view piece) {
     for (const std::string_view word : PROTECTED_WORDS)
         if (lower == word) return true;
     return false;
-}
-
-// The library's string copied and released; nothing for NULL.
-std::optional<std::string> taken(char* result) {
-    if (!result) return std::nullopt;
-    std::unique_ptr<char, void (*)(char*)> owned(result, nemo_free_string);
-    return std::string(owned.get());
 }
 
 // The text up to its first NUL, as the library sees it.
@@ -49,15 +41,15 @@ TextNormalizer& TextNormalizer::shared() {
     return instance;
 }
 
-// The library function's result for the text, or the text when it gives none.
-std::string TextNormalizer::callNative(std::string_view text, char* (*function)(const char*)) {
-    const std::string input = cString(text);
-    return taken(function(input.c_str())).value_or(std::string(text));
+std::string TextNormalizer::normalize(std::string_view text) const {
+    return TextNormLibrary::normalize(text).value_or(std::string(text));
 }
-
-std::string TextNormalizer::normalize(std::string_view text) const { return callNative(text, nemo_normalize); }
-std::string TextNormalizer::tnNormalize(std::string_view text) const { return callNative(text, nemo_tn_normalize); }
-std::string TextNormalizer::tnNormalizeSentence(std::string_view text) const { return callNative(text, nemo_tn_normalize_sentence); }
+std::string TextNormalizer::tnNormalize(std::string_view text) const {
+    return TextNormLibrary::tnNormalize(text).value_or(std::string(text));
+}
+std::string TextNormalizer::tnNormalizeSentence(std::string_view text) const {
+    return TextNormLibrary::tnNormalizeSentence(text).value_or(std::string(text));
+}
 
 TextNormalizer::MaskedText TextNormalizer::protectWords(std::string_view text) const {
     // Each piece with its byte offset: a word said twice is tagged where it stands each time.
@@ -95,8 +87,7 @@ TextNormalizer::MaskedText TextNormalizer::protectWords(std::string_view text) c
 
 std::string TextNormalizer::maskedSentence(std::string_view text, std::uint32_t maxSpanTokens) const {
     const MaskedText masked = protectWords(cString(text));
-    auto result = taken(maxSpanTokens == 0 ? nemo_normalize_sentence(masked.text.c_str())
-                                           : nemo_normalize_sentence_with_options(masked.text.c_str(), 0, maxSpanTokens, 0));
+    auto result = TextNormLibrary::normalizeSentence(masked.text, maxSpanTokens);
     if (!result) return std::string(text);
     for (const auto& [placeholder, word] : masked.placeholders) replaceAll(*result, placeholder, word);
     return *result;
@@ -118,19 +109,17 @@ ASRResult TextNormalizer::normalize(const ASRResult& result) const {
 }
 
 void TextNormalizer::addRule(std::string_view spoken, std::string_view written) const {
-    nemo_add_rule(cString(spoken).c_str(), cString(written).c_str());
+    TextNormLibrary::addRule(spoken, written);
 }
 
-bool TextNormalizer::removeRule(std::string_view spoken) const { return nemo_remove_rule(cString(spoken).c_str()); }
+bool TextNormalizer::removeRule(std::string_view spoken) const { return TextNormLibrary::removeRule(spoken); }
 
-void TextNormalizer::clearRules() const { nemo_clear_rules(); }
+void TextNormalizer::clearRules() const { TextNormLibrary::clearRules(); }
 
-std::uint32_t TextNormalizer::ruleCount() const { return static_cast<std::uint32_t>(nemo_rule_count() & 0xFFFFFFFFu); }
-
-std::optional<std::string> TextNormalizer::version() const {
-    const char* version = nemo_version();
-    if (!version) return std::nullopt;
-    return std::string(version);
+std::uint32_t TextNormalizer::ruleCount() const {
+    return static_cast<std::uint32_t>(TextNormLibrary::ruleCount() & 0xFFFFFFFFu);
 }
+
+std::optional<std::string> TextNormalizer::version() const { return TextNormLibrary::version(); }
 
 }  // namespace velomir

@@ -1,11 +1,10 @@
 #pragma once
-// The speech package's face of the text-normalization library (libvelomir-textnorm): its C
-// functions with the package's strings, each result copied and released. Spoken-to-written
-// sentences first mask the spoken symbol words ("period", "dash", "colon", "pipe", "slash",
-// "dot", "plus", "hash", "percent") that the lexical-class tagger calls a noun, verb, adjective
-// or adverb, so "the period of time" keeps its word while "period" alone becomes "."; a one-word
-// text is never masked. Every method falls back to its input when the library gives no result,
-// and may be called from any thread.
+// The speech package's face of the text-normalization library (libvelomir-textnorm), over its C
+// calls (TextNormLibrary). Spoken-to-written sentences first mask the spoken symbol words
+// ("period", "dash", "colon", "pipe", "slash", "dot", "plus", "hash", "percent") that the
+// lexical-class tagger calls a noun, verb, adjective or adverb, so "the period of time" keeps its
+// word while "period" alone becomes "."; a one-word text is never masked. Every method falls back
+// to its input when the library gives no result, and may be called from any thread.
 #include "Velomir/ASR/ASRResult.hpp"
 
 #include "Platform/NaturalLanguage/LexicalClassTagger.hpp"
@@ -55,7 +54,6 @@ public:
     MaskedText protectWords(std::string_view text) const;
 
 private:
-    static std::string callNative(std::string_view text, char* (*function)(const char*));
     std::string maskedSentence(std::string_view text, std::uint32_t maxSpanTokens) const;
 
     const naturallanguage::LexicalClassTagger& tagger_;

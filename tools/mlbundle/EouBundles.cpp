@@ -3,8 +3,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/MelBandTones.hpp"
 #include "tools/mlbundle/ScriptedTransducer.hpp"
-
-#include <nlohmann/json.hpp>
+#include "tools/mlbundle/ScriptedTransducerFiles.hpp"
 
 #include <cmath>
 #include <stdexcept>
@@ -15,16 +14,11 @@ namespace {
 constexpr std::int64_t kMelBands = 128, kEncoderWidth = 512, kHidden = 640;
 constexpr double kToneAmplitude = 0.25, kBlankLogit = -4, kRepeatPenalty = 100;
 
-std::size_t slotCount() { return eouWords().size() + 1; }
+// The words' slots, then the end token's.
+std::size_t slotCount() { return std::size_t(eouWordSlotCount()) + 1; }
 
 // Word slots, the end token, the blank: the ids the joint's slots stand for.
-std::vector<double> slotIds() {
-    std::vector<double> ids;
-    for (const auto& word : eouWords()) ids.push_back(double(word.id));
-    ids.push_back(double(kEouTokenId));
-    ids.push_back(double(kEouBlankId));
-    return ids;
-}
+std::vector<double> slotIds() { return eouWordIdsThen({kEouTokenId, kEouBlankId}); }
 
 // The prediction network's operations: the fed token's word slot as a one-hot row.
 PredictorValues addDecoder(BundleBuilder& b, const std::string& targets, const std::string& h, const std::string& c) {
@@ -122,14 +116,6 @@ void writeFused(const std::filesystem::path& folder, const EouBundles& layout) {
     b.write(folder / "decoder_joint_decision_fused.mlmodelc");
 }
 
-void writeVocabulary(const std::filesystem::path& folder) {
-    nlohmann::json vocabulary = nlohmann::json::object();
-    for (std::int64_t id = 0; id < kEouTokenId; ++id) vocabulary[std::to_string(id)] = "\u2581t" + std::to_string(id);
-    for (const auto& word : eouWords()) vocabulary[std::to_string(word.id)] = word.piece;
-    const auto text = vocabulary.dump(2);
-    writeFile(folder / "vocab.json", text.data(), text.size());
-}
-
 }  // namespace
 
 const std::vector<EouWord>& eouWords() {
@@ -152,7 +138,7 @@ void writeEouBundles(const std::filesystem::path& folder, const EouBundles& layo
     writeDecoder(folder, layout);
     writeJoint(folder, layout);
     if (layout.fused) writeFused(folder, layout);
-    writeVocabulary(folder);
+    writeEouVocabulary(folder / "vocab.json", kEouTokenId);
 }
 
 std::vector<float> eouScriptedAudio(const std::vector<EouCell>& cells, std::size_t sampleCount) {

@@ -3,6 +3,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/ScriptedTransducer.hpp"
+#include "tools/mlbundle/ScriptedTransducerFiles.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -16,15 +17,10 @@ namespace {
 constexpr std::int64_t kFramesPerEncoderFrame = 8, kLogits = kNemotronVocabSize + 1;
 constexpr double kOtherLogit = -10000, kRepeatPenalty = 100;
 
-std::int64_t slotCount() { return std::int64_t(eouWords().size()); }
+std::int64_t slotCount() { return eouWordSlotCount(); }
 
 // The word ids, then the blank: the ids the prediction network tells apart.
-std::vector<double> fedIds() {
-    std::vector<double> ids;
-    for (const auto& word : eouWords()) ids.push_back(double(word.id));
-    ids.push_back(double(kNemotronVocabSize));
-    return ids;
-}
+std::vector<double> fedIds() { return eouWordIdsThen({kNemotronVocabSize}); }
 
 // The prediction network: the fed token's word slot as a one-hot vector, added to the state.
 PredictorValues addDecoder(BundleBuilder& b, const NemotronBundles& layout, const std::string& token,
@@ -139,28 +135,16 @@ void writePreprocessor(const std::filesystem::path& folder, const NemotronBundle
     b.write(folder / "preprocessor.mlmodelc");
 }
 
-void writeTokenizer(const std::filesystem::path& folder) {
-    nlohmann::json vocabulary = nlohmann::json::object();
-    for (std::int64_t id = 0; id < kNemotronVocabSize; ++id) vocabulary[std::to_string(id)] = "\u2581t" + std::to_string(id);
-    for (const auto& word : eouWords()) vocabulary[std::to_string(word.id)] = word.piece;
-    writeTextFile(folder / "tokenizer.json", vocabulary.dump(2));
-}
-
 void writeMetadata(const std::filesystem::path& folder, const NemotronBundles& layout) {
-    const nlohmann::json metadata = {{"sample_rate", 16000},
-                                     {"mel_features", layout.melFeatures},
-                                     {"chunk_mel_frames", layout.chunkMelFrames},
-                                     {"chunk_ms", layout.chunkMs},
-                                     {"pre_encode_cache", layout.preEncodeCache},
-                                     {"total_mel_frames", layout.preEncodeCache + layout.chunkMelFrames},
-                                     {"vocab_size", kNemotronVocabSize},
-                                     {"blank_idx", kNemotronVocabSize},
-                                     {"encoder_dim", layout.encoderDim},
-                                     {"decoder_hidden", layout.decoderHidden},
-                                     {"decoder_layers", layout.decoderLayers},
-                                     {"cache_channel_shape", layout.cacheChannelShape},
-                                     {"cache_time_shape", layout.cacheTimeShape}};
-    writeTextFile(folder / "metadata.json", metadata.dump(2));
+    writeTransducerMetadata(folder / "metadata.json",
+                            {layout.melFeatures, kNemotronVocabSize, layout.encoderDim, layout.decoderHidden,
+                             layout.decoderLayers},
+                            {{"chunk_mel_frames", layout.chunkMelFrames},
+                             {"chunk_ms", layout.chunkMs},
+                             {"pre_encode_cache", layout.preEncodeCache},
+                             {"total_mel_frames", layout.preEncodeCache + layout.chunkMelFrames},
+                             {"cache_channel_shape", layout.cacheChannelShape},
+                             {"cache_time_shape", layout.cacheTimeShape}});
 }
 
 }  // namespace
@@ -200,7 +184,7 @@ void writeNemotronBundles(const std::filesystem::path& folder, const NemotronBun
     nemotronset::writeJoint(folder, layout);
     if (layout.fused) nemotronset::writeDecoderJoint(folder, layout);
     if (layout.preprocessor) nemotronset::writePreprocessor(folder, layout);
-    nemotronset::writeTokenizer(folder);
+    writeEouVocabulary(folder / "tokenizer.json", kNemotronVocabSize);
     if (layout.metadata) nemotronset::writeMetadata(folder, layout);
 }
 

@@ -3,6 +3,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/ScriptedTransducer.hpp"
+#include "tools/mlbundle/ScriptedTransducerFiles.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -18,15 +19,10 @@ constexpr std::int64_t kMelBands = 128, kEncoderWidth = 1024, kHidden = 640, kLa
 constexpr std::int64_t kMelFramesPerEncoderFrame = 8;
 constexpr double kBlankLogit = 1, kRepeatPenalty = 100, kQuietAmplitude = 0.02, kWordAmplitude = 0.1;
 
-std::int64_t slotCount() { return std::int64_t(eouWords().size()); }
+std::int64_t slotCount() { return eouWordSlotCount(); }
 
 // The word ids, then the blank: the ids the prediction network tells apart.
-std::vector<double> fedIds() {
-    std::vector<double> ids;
-    for (const auto& word : eouWords()) ids.push_back(double(word.id));
-    ids.push_back(double(kBlank));
-    return ids;
-}
+std::vector<double> fedIds() { return eouWordIdsThen({kBlank}); }
 
 struct EncoderFile {
     std::string name;
@@ -120,20 +116,9 @@ void writeJoint(const std::filesystem::path& folder, const UnifiedBundles& layou
     b.write(folder / "parakeet_unified_joint_decision_single_step.mlmodelc");
 }
 
-void writeVocabulary(const std::filesystem::path& folder) {
-    nlohmann::json vocabulary = nlohmann::json::object();
-    for (std::int64_t id = 0; id < kBlank; ++id) vocabulary[std::to_string(id)] = "\u2581t" + std::to_string(id);
-    for (const auto& word : eouWords()) vocabulary[std::to_string(word.id)] = word.piece;
-    writeTextFile(folder / "vocab.json", vocabulary.dump(2));
-}
-
 void writeMetadata(const std::filesystem::path& folder) {
-    const nlohmann::json metadata = {{"sample_rate", 16000}, {"mel_features", kMelBands},
-                                     {"frame_samples", 1280},  {"left_frames", 70},
-                                     {"vocab_size", kBlank},   {"blank_idx", kBlank},
-                                     {"encoder_dim", kEncoderWidth}, {"decoder_hidden", kHidden},
-                                     {"decoder_layers", kLayers}};
-    writeTextFile(folder / "metadata.json", metadata.dump(2));
+    writeTransducerMetadata(folder / "metadata.json", {kMelBands, kBlank, kEncoderWidth, kHidden, kLayers},
+                            {{"frame_samples", 1280}, {"left_frames", 70}});
 }
 
 }  // namespace
@@ -147,7 +132,7 @@ void writeUnifiedBundles(const std::filesystem::path& folder, const UnifiedBundl
     }
     unifiedset::writeDecoder(folder, layout);
     unifiedset::writeJoint(folder, layout);
-    unifiedset::writeVocabulary(folder);
+    writeEouVocabulary(folder / "vocab.json", unifiedset::kBlank);
     unifiedset::writeMetadata(folder);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Small helpers for tests that talk to the test hub: a private temporary folder, environment
-// variables set for one scope, and the system log captured in memory.
+// variables set for one scope, the system log captured in memory, and the message of a failed call.
 #include "Platform/Foundation/SystemLog.hpp"
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,5 +74,15 @@ private:
     std::shared_ptr<foundation::MemorySystemLog> memory_;
     std::shared_ptr<foundation::SystemLogSink> previous_;
 };
+
+// What `run` throws, or "no error".
+inline std::string errorOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
 
 }  // namespace testhub

@@ -13,10 +13,6 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set campplus
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 # cosine A B: the similarity the last run printed for that pair.
 cosine() { awk -v a="$scratch/$1" -v b="$scratch/$2" '$1 == "cosine" && $2 == a && $3 == b { print $4 }' "$scratch/out"; }
 

@@ -12,10 +12,6 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set canary --set ctc
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 boosted() {  # boosted LINE...: the output, the recognizer's text first
   printf '%s\n' "Hello world again." "$@" | cmp -s - "$scratch/out" || fail "boosted: $(cat "$scratch/out")"
 }

@@ -13,16 +13,9 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set dorvex-forms-variants
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-printed() {  # printed LINE: standard output has exactly LINE
-  grep -qxF -- "$1" "$scratch/out" || fail "no line '$1' in $(cat "$scratch/out")"
-}
-failed() {  # failed TEXT: standard error ends with the driver's TEXT
-  grep -qxF -- "velomir-dev: $1" "$scratch/err" || fail "no error '$1' in $(cat "$scratch/err")"
-}
 logged() {  # logged TEXT: standard error has TEXT
   grep -qF -- "$1" "$scratch/err" || fail "no '$1' in $(cat "$scratch/err")"
 }
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 variants="$(find "$testhub_folder/work" -type d -name variants)"
 [ -d "$variants" ] || fail "the hub serves no variants"
 export TMPDIR="$testhub_folder/tmp"

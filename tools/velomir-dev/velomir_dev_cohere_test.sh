@@ -10,9 +10,6 @@ if [ ! -x "$driver" ]; then exit 77; fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 . "$(dirname "$0")/driver_test_session.sh"
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
 
 velomir 0 write-bundles cohere "$scratch/hub"
 set16="$(cat "$scratch/out")"

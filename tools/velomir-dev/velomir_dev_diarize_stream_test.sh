@@ -14,9 +14,6 @@ start_testhub "$hub_program" --set diarizer
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
 unset CI
-expect_in() {  # expect_in FILE PATTERN WHAT
-  grep -q -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
 # speakers_are "ID ..." WHAT: the segments' speakers in order.
 speakers_are() {
   [ "$(awk '$1 == "speaker" { printf "%s ", $2 }' "$scratch/out")" = "$1 " ] || fail "$2: $(cat "$scratch/out")"
@@ -28,13 +25,13 @@ progress_is() {
 
 velomir 0 write-recording voices A6,B6,A6 "$scratch/v.wav"
 velomir 2 write-recording voices A6,X2 "$scratch/x.wav"
-expect_in err "'A6,X2'" "a turn of no voice"
+expect_match err "'A6,X2'" "a turn of no voice"
 
 # The chunk at 10 s cuts voice B in two; the first chunk's last segment ends with its last frame
 # (589 × 0.016875 s); every boundary lies within 0.05 s of its turn.
 velomir 0 diarize-stream "$scratch/v.wav"
 speakers_are "1 2 2 1" "two voices over two chunks"
-expect_in out "^models segmentation all embedding all$" "the compute units without CI"
+expect_match out "^models segmentation all embedding all$" "the compute units without CI"
 awk '$1 == "speaker" { n++; s[n] = $3; e[n] = $4 }
      function near(x, y) { return x - y < 0.05 && y - x < 0.05 }
      END { exit !(n == 4 && near(s[1], 0) && near(e[1], 6) && near(s[2], 6) && e[2] == "9.939375" &&
@@ -75,16 +72,16 @@ printf 'RIFF\044\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\200\076\000
   > "$scratch/empty.wav"
 velomir 0 diarize-stream "$scratch/empty.wav"
 progress_is "1.000" "an empty file's progress"
-expect_in out "^no speakers$" "an empty file"
+expect_match out "^no speakers$" "an empty file"
 
 # Chunk settings: a step of 0 is refused before any chunk; an overlap beyond the chunk cuts
 # none; durations round to whole seconds.
 velomir 1 diarize-stream --chunk 10 --overlap 10 "$scratch/v.wav"
-expect_in err "Chunk overlap (10s) must be shorter than the chunk duration (10s)" "a step of 0"
+expect_match err "Chunk overlap (10s) must be shorter than the chunk duration (10s)" "a step of 0"
 ! grep -q "^progress" "$scratch/out" || fail "a step of 0 ran chunks: $(cat "$scratch/out")"
 velomir 0 diarize-stream --overlap 12 "$scratch/v.wav"
 progress_is "1.000" "an overlap beyond the chunk"
-expect_in out "^no speakers$" "an overlap beyond the chunk"
+expect_match out "^no speakers$" "an overlap beyond the chunk"
 velomir 0 diarize-stream --chunk 9.5 "$scratch/v.wav"
 awk '$1 == "speaker" && $2 == 2 { print $3 }' "$scratch/out" | grep -q "^10.000000$" || fail "--chunk 9.5: $(cat "$scratch/out")"
 velomir 0 diarize-stream --chunk 9.4 "$scratch/v.wav"
@@ -101,4 +98,4 @@ speakers_are "alice 1 1 alice" "a known voice"
 
 # CI, even empty, asks for the CPU and the Neural Engine.
 CI= velomir 0 diarize-stream "$scratch/v.wav"
-expect_in out "^models segmentation cpuAndNeuralEngine embedding cpuAndNeuralEngine$" "the compute units with CI"
+expect_match out "^models segmentation cpuAndNeuralEngine embedding cpuAndNeuralEngine$" "the compute units with CI"

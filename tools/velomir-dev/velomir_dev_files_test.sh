@@ -12,9 +12,6 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_in() {  # expect_in FILE PATTERN
-  grep -qF -- "$2" "$scratch/$1" || fail "no '$2' in $(cat "$scratch/$1")"
-}
 
 # speaker ID VALUES HISTORY [PERMANENT-KEY]: one speaker object, its embedding VALUES long.
 speaker() {

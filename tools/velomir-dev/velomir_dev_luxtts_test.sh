@@ -11,9 +11,6 @@ trap 'rm -rf "$scratch"' EXIT
 ulimit -c 0
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_err() {
-  grep -qF -- "$1" "$scratch/err" || fail "no '$1' in $(cat "$scratch/err")"
-}
 
 velomir 0 luxtts-phonemize --data "$data" "e.g."
 expect_out "ˈiː dˈɑːt dʒˈiː."

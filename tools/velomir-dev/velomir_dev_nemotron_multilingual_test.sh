@@ -21,12 +21,6 @@ logged() {  # logged LEVEL TEXT: standard error has TEXT logged at LEVEL (INFO, 
   grep -qF -- "[$1] [Velomir.NemotronMultilingualStreaming] $2" "$scratch/err" ||
     fail "no $1 line '$2' in $(cat "$scratch/err")"
 }
-silent() {  # silent TEXT: standard error does not hold TEXT
-  ! grep -qF -- "$1" "$scratch/err" || fail "'$1' was logged: $(cat "$scratch/err")"
-}
-printed() {  # printed LINE: standard output has exactly LINE
-  grep -qxF -- "$1" "$scratch/out" || fail "no line '$1' in $(cat "$scratch/out")"
-}
 folder() {  # folder NAME STEM...: a copy of the served folder with only those models
   copy="$scratch/$1"
   shift

@@ -15,32 +15,29 @@ start_testhub "$hub_program" --set vad --set parakeet
 work="$testhub_folder/work"
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE PATTERN WHAT
-  grep -q -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
 
 # The groups, and usage errors that name the word at fault.
 velomir 0 help
 for group in write-bundles write-recording transcribe vad diarize say stream vocabulary spot ctc-decode; do
-  expect_in out "^  $group  " "help"
+  expect_match out "^  $group  " "help"
 done
 velomir 0 help vad
-expect_in out "velomir-dev vad FILE \[--bundle DIR\]" "help vad"
+expect_match out "velomir-dev vad FILE \[--bundle DIR\]" "help vad"
 velomir 2 nosuch
-expect_in err "'nosuch'" "an unknown group"
+expect_match err "'nosuch'" "an unknown group"
 velomir 2 help nosuch
-expect_in err "'nosuch'" "help for an unknown group"
+expect_match err "'nosuch'" "help for an unknown group"
 velomir 2 vad --nosuch "$work/talk.wav"
-expect_in err "unknown option --nosuch" "an unknown option"
+expect_match err "unknown option --nosuch" "an unknown option"
 velomir 2 write-recording talk "$scratch/x.wav" --seconds soon
-expect_in err "seconds" "a length that is no number"
+expect_match err "seconds" "a length that is no number"
 velomir 2 write-recording --seconds 2 talk "$scratch/x.wav"
-expect_in err "from 3.4 to 600, not '2'" "a recording shorter than its script"
+expect_match err "from 3.4 to 600, not '2'" "a recording shorter than its script"
 [ ! -e "$scratch/x.wav" ] || fail "a refused recording was written"
 velomir 2 transcribe --model v9 "$work/talk.wav"
-expect_in err "'v9'" "an unknown model version"
+expect_match err "'v9'" "an unknown model version"
 velomir 0 write-bundles --list
-for set in parakeet diarizer vad pocket eou ctc; do expect_in out "^$set  " "write-bundles --list"; done
+for set in parakeet diarizer vad pocket eou ctc; do expect_match out "^$set  " "write-bundles --list"; done
 # The hub refuses a set nobody writes, naming it.
 status=0
 "$hub_program" --set vad --set nosuch "$scratch/refused" < /dev/null > /dev/null 2> "$scratch/err" || status=$?
@@ -81,7 +78,7 @@ echo "a text, not a recording" > "$scratch/notes.txt"
 velomir 1 vad "$scratch/notes.txt"
 [ ! -s "$scratch/out" ] && grep -q "^velomir-dev: ..*" "$scratch/err" || fail "a text file: $(cat "$scratch/out" "$scratch/err")"
 velomir 1 vad "$scratch/absent.wav"
-expect_in err "no such file: .*absent.wav" "a missing file"
+expect_match err "no such file: .*absent.wav" "a missing file"
 # The same model from a bundle folder given directly.
 velomir 0 write-bundles vad "$scratch/copied"
 velomir 0 vad --bundle "$(cat "$scratch/out")/silero-vad-unified-256ms-v6.2.1.mlmodelc" "$scratch/voice.wav"
@@ -98,10 +95,10 @@ velomir 0 diarize "$scratch/two.wav"
 grep -q '\[INFO\] \[Velomir\.OfflineDiarizer\]' "$scratch/err" && ! grep -q '\[DEBUG\]' "$scratch/err" ||
   fail "the diarizer's log: $(cat "$scratch/err")"
 velomir 0 diarize --debug --json "$scratch/turns.json" "$scratch/two.wav"
-expect_in err '\[DEBUG\] \[Velomir\.' "the diarizer's log with --debug"
+expect_match err '\[DEBUG\] \[Velomir\.' "the diarizer's log with --debug"
 # Its turns, written with --json, scored against themselves.
 velomir 0 der "$scratch/turns.json" "$scratch/turns.json"
-expect_in out "^der 0.0000$" "the diarizer's turns against themselves"
+expect_match out "^der 0.0000$" "the diarizer's turns against themselves"
 [ "$(grep -c '^mapping ' "$scratch/out")" = 2 ] || fail "two voices mapped: $(cat "$scratch/out")"
 velomir 0 say pocket "Hello there." -o "$scratch/said.wav"
 [ "$(head -c 4 "$scratch/said.wav")" = RIFF ] && [ "$(wc -c < "$scratch/said.wav")" -gt 1000 ] ||
@@ -111,17 +108,17 @@ velomir 0 say pocket "Hello there." -o "$scratch/said.wav"
 # as they arrive, their times, the end confirmed after 1280 ms of token-free audio (16 chunks of
 # 80 ms after the end token's chunk 16 under 160ms), and the optional fused decoder.
 velomir 2 stream --buffer-ms soon "$scratch/eou.wav"
-expect_in err "'soon'" "a buffer length that is no number"
+expect_match err "'soon'" "a buffer length that is no number"
 velomir 2 stream --eou 500ms "$scratch/eou.wav"
-expect_in err "'500ms'" "an unknown chunk size"
+expect_match err "'500ms'" "an unknown chunk size"
 velomir 0 write-bundles eou "$work/hub"
 [ "$(sed 's#.*/##' "$scratch/out" | tr '\n' ' ')" = "160ms 320ms 1280ms " ] || fail "the eou set's folders: $(cat "$scratch/out")"
 eou_hub_160="$(grep '/160ms$' "$scratch/out")"
 velomir 0 write-recording eou "$scratch/eou.wav"
 velomir 0 stream "$scratch/eou.wav" --eou 320ms --timestamps
-expect_in err "Initialized with chunk size: 630ms, EOU debounce: 1280ms" "the recognizer's creation"
-expect_in err "Loading CoreML models from .*/Velomir/Models/parakeet-eou-streaming/parakeet-eou-streaming/320ms\.\.\." "the load"
-expect_in err "Models loaded successfully\." "the load"
+expect_match err "Initialized with chunk size: 630ms, EOU debounce: 1280ms" "the recognizer's creation"
+expect_match err "Loading CoreML models from .*/Velomir/Models/parakeet-eou-streaming/parakeet-eou-streaming/320ms\.\.\." "the load"
+expect_match err "Models loaded successfully\." "the load"
 printf '%s\n' 'partial Hello' 'partial Hello world' 'partial Hello world again.' 'end of utterance Hello world again.' \
   'token 160 "▁Hel"' 'token 240 "lo"' 'token 400 "▁world"' 'token 640 "▁again"' 'token 720 "."' 'end 2880' \
   'final Hello world again.' 'Parakeet EOU 120M (630ms)' > "$scratch/expected-stream"
@@ -137,16 +134,16 @@ velomir 0 stream "$scratch/eou.wav" --eou 160ms
 [ "$(grep -c "EOU confirmed at chunk 32 (2640ms)" "$scratch/err")" = 1 ] && [ "$(grep -c "EOU confirmed" "$scratch/err")" = 1 ] ||
   fail "the end under 160ms: $(cat "$scratch/err")"
 velomir 0 stream "$scratch/eou.wav" --eou 160ms --debounce 0
-expect_in err "EOU confirmed at chunk 16 (1360ms)" "the end without a debounce"
+expect_match err "EOU confirmed at chunk 16 (1360ms)" "the end without a debounce"
 eou_folder="$XDG_DATA_HOME/Velomir/Models/parakeet-eou-streaming/parakeet-eou-streaming/160ms"
 export ORVEL_EOU_FUSED=1
 velomir 0 stream "$scratch/eou.wav" --eou 160ms
-expect_in err "ORVEL_EOU_FUSED=1 set but decoder_joint_decision_fused.mlmodelc not found in $eou_folder; using reference decoder+joint path" \
+expect_match err "ORVEL_EOU_FUSED=1 set but decoder_joint_decision_fused.mlmodelc not found in $eou_folder; using reference decoder+joint path" \
   "the fused switch without its model"
 cp -r "$eou_hub_160/decoder_joint_decision_fused.mlmodelc" "$eou_folder/"
 velomir 0 stream "$scratch/eou.wav" --eou 160ms
-expect_in err "ORVEL_EOU_FUSED=1: using fused decoder+joint_decision (1 dispatch per RNNT step)" "the fused decoder"
-expect_in out "^final Hello world again\.$" "the fused decoder's text"
+expect_match err "ORVEL_EOU_FUSED=1: using fused decoder+joint_decision (1 dispatch per RNNT step)" "the fused decoder"
+expect_match out "^final Hello world again\.$" "the fused decoder's text"
 for value in true 01; do
   export ORVEL_EOU_FUSED=$value
   velomir 0 stream "$scratch/eou.wav" --eou 160ms
@@ -157,13 +154,13 @@ unset ORVEL_EOU_FUSED
 velomir 0 write-recording silence "$scratch/short.wav" --seconds 0.24
 velomir 0 stream "$scratch/short.wav" --eou 160ms --dump-features "$scratch/features.json"
 grep -q '"count": 6528' "$scratch/features.json" || fail "the feature dump: $(head -c 200 "$scratch/features.json")"
-expect_in err "Dumped 6528 features to $scratch/features.json" "the feature dump"
+expect_match err "Dumped 6528 features to $scratch/features.json" "the feature dump"
 
 # The sliding-window recognizer over the v3 set written into the running hub: the window size is
 # checked, and each window's update precedes the transcript, every scripted word once in it.
 velomir 0 write-bundles parakeet-v3 "$work/hub"
 velomir 1 stream "$work/talk.wav" --left 2.0 --chunk 11.0 --right 2.5
-expect_in err "Invalid configuration: leftContextSeconds + chunkSeconds + rightContextSeconds = 15.5s (248000 samples) exceeds the model's maximum input of 15.0s (240000 samples at 16 kHz)" \
+expect_match err "Invalid configuration: leftContextSeconds + chunkSeconds + rightContextSeconds = 15.5s (248000 samples) exceeds the model's maximum input of 15.0s (240000 samples at 16 kHz)" \
   "a window beyond the model's input"
 for seconds in 20 13 12 11 8; do
   velomir 0 write-recording talk "$scratch/talk$seconds.wav" --seconds $seconds
@@ -172,14 +169,14 @@ for seconds in 20 13 12 11 8; do
   [ "$(grep -c '^confirmed \|^volatile ' "$scratch/out")" = $windows ] && [ "$(tail -n 1 "$scratch/out")" = 'final "Hello world again."' ] ||
     fail "stream of $seconds s: $(cat "$scratch/out")"
 done
-expect_in err "Initialized SlidingWindowAsrManager with config: chunk=11.0s left=2.0s right=2.0s" "the configuration"
-expect_in err "Sliding-window ASR engine started successfully" "the start"
-expect_in err "VOLATILE ([0-9.]*): insufficient context (8.0s) - updated volatile 'Hello world again.'" "a short stream"
+expect_match err "Initialized SlidingWindowAsrManager with config: chunk=11.0s left=2.0s right=2.0s" "the configuration"
+expect_match err "Sliding-window ASR engine started successfully" "the start"
+expect_match err "VOLATILE ([0-9.]*): insufficient context (8.0s) - updated volatile 'Hello world again.'" "a short stream"
 velomir 0 --debug stream "$scratch/talk13.wav" --buffer-ms 250
-expect_in err "CONFIRMED ([0-9.]*, 13.0s context): promoted to confirmed; new volatile 'Hello world again.'" "a confident window"
+expect_match err "CONFIRMED ([0-9.]*, 13.0s context): promoted to confirmed; new volatile 'Hello world again.'" "a confident window"
 # A file without a sample.
 printf 'RIFF\044\000\000\000WAVEfmt \020\000\000\000\001\000\001\000\200\076\000\000\000\175\000\000\002\000\020\000data\000\000\000\000' \
   > "$scratch/empty.wav"
 velomir 0 stream "$scratch/empty.wav"
 [ "$(cat "$scratch/out")" = 'final ""' ] || fail "an empty file: $(cat "$scratch/out")"
-expect_in err "Final transcription: 0 characters" "an empty file's transcript"
+expect_match err "Final transcription: 0 characters" "an empty file's transcript"

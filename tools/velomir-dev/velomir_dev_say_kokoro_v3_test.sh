@@ -12,10 +12,6 @@ start_testhub "$hub_program" --set kokoro-v3
 use_testhub_folders
 mkdir "$testhub_folder/tmp"
 export TMPDIR="$testhub_folder/tmp"
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 line_of() { grep -n -F -- "$1" "$testhub_folder/requests" | head -n 1 | cut -d: -f1; }
 pins="$testhub_folder/work/hub/kokoro-v3-pins.json"
 assets="$HOME/.cache/velomir/Models/kokoro-82m-coreml/ANE-v3/6c0750dd02ef9d981fb82f147d784a3f171755ee/en"

@@ -11,10 +11,6 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set lorimel
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 cache="$HOME/.cache/velomir/Models/lorimel-8m-coreml"
 
 # GPU placement first, in the fresh home: refused before the cache folder is made or the hub asked.

@@ -10,10 +10,6 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set styletts2
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 cache="$HOME/.cache/velomir/Models/styletts2"
 
 velomir 0 write-recording silence-then-voice "$scratch/ref.wav" --seconds 1

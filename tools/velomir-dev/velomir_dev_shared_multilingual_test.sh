@@ -16,18 +16,9 @@ unset VELOMIR_ENCODER_CU VELOMIR_JOINT_BATCHED_CU VELOMIR_ENABLE_SMART_SPECULATI
 served="$(find "$testhub_folder/work" -type d -path '*/multilingual/1120ms')"
 latin="$(find "$testhub_folder/work" -type d -path '*/latin/1120ms')"
 [ -d "$served" ] && [ -d "$latin" ] || fail "the hub serves no multilingual/1120ms and latin/1120ms"
-printed() {  # printed LINE: standard output has exactly LINE
-  grep -qxF -- "$1" "$scratch/out" || fail "no line '$1' in $(cat "$scratch/out")"
-}
-failed() {  # failed TEXT: standard error ends with the driver's TEXT
-  grep -qxF -- "velomir-dev: $1" "$scratch/err" || fail "no error '$1' in $(cat "$scratch/err")"
-}
 logged() {  # logged LEVEL TEXT: standard error has TEXT logged at LEVEL (INFO, WARN)
   grep -qF -- "[$1] [Velomir.NemotronMultilingualStreaming] $2" "$scratch/err" ||
     fail "no $1 line '$2' in $(cat "$scratch/err")"
-}
-not_logged() {
-  ! grep -qF -- "$1" "$scratch/err" || fail "'$1' was logged: $(cat "$scratch/err")"
 }
 folder() {  # folder NAME STEM...: a copy of the served folder with only those models
   copy="$scratch/$1"
@@ -56,8 +47,8 @@ logged INFO "Loaded shared decoder_joint.mlmodelc"
 logged INFO "Lean B1 ship: bare decoder/joint omitted; using fused decode path only."
 logged WARN "Unknown value for VELOMIR_JOINT_BATCHED_CU: BOGUS; ignoring"
 logged INFO "Shared models preload complete — ready for N consumers"
-not_logged "VELOMIR_ENCODER_CU"
-not_logged "Encoder has MLState"
+silent "VELOMIR_ENCODER_CU"
+silent "Encoder has MLState"
 printed "model encoder"
 printed "model decoder_joint"
 printed "stateful-encoder no"

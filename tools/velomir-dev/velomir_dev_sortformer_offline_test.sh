@@ -12,10 +12,6 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set sortformer
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 # The three turns A, B, A of 20 s each: slot 0, slot 1, slot 0, the turns within 0.08 s.
 expect_turns() {  # expect_turns WHAT
   awk 'function near(a, b) { return a - b < 0.08 && b - a < 0.08 }

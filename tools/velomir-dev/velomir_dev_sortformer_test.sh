@@ -11,10 +11,6 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set sortformer
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 
 velomir 0 sortformer-config presets
 expect_in out "default chunkLen 6 leftContext 1 rightContext 7 fifoLen 40 spkcacheLen 188 period 31 chunkMelFrames 112 frameSeconds 0.08 modelFrameHz 12.50000027939678" "the default preset"

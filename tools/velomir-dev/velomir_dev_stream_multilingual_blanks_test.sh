@@ -20,18 +20,9 @@ unset VELOMIR_ENABLE_SMART_SPECULATIVE VELOMIR_DISABLE_TRIPLE_STAGE VELOMIR_DISA
 served="$(find "$testhub_folder/work" -type d -path '*/multilingual/1120ms')"
 faults="$(dirname "$(find "$testhub_folder/work" -type d -path '*/faults/never-blank')")"
 [ -d "$served" ] && [ -d "$faults" ] || fail "the hub serves no multilingual or faults folders"
-printed() {  # printed LINE: standard output has exactly LINE
-  grep -qxF -- "$1" "$scratch/out" || fail "no line '$1' in $(cat "$scratch/out")"
-}
-failed() {  # failed TEXT: standard error ends with the driver's TEXT
-  grep -qxF -- "velomir-dev: $1" "$scratch/err" || fail "no error '$1' in $(cat "$scratch/err")"
-}
 logged() {  # logged TEXT: standard error has TEXT logged at INFO
   grep -qF -- "[INFO] [Velomir.NemotronMultilingualStreaming] $1" "$scratch/err" ||
     fail "no line '$1' in $(cat "$scratch/err")"
-}
-silent() {  # silent TEXT: standard error does not hold TEXT
-  ! grep -qF -- "$1" "$scratch/err" || fail "'$1' was logged: $(cat "$scratch/err")"
 }
 recording() {  # recording FILE SCRIPT [SECONDS]: the set's tokens ID@CELL
   "$driver" write-recording ml-nemotron "$2" "$scratch/$1" --seconds "${3:-2.8}" > /dev/null

@@ -19,12 +19,6 @@ served="$(find "$testhub_folder/work" -type d -path '*/multilingual/1120ms')"
 latin="$(find "$testhub_folder/work" -type d -path '*/latin/1120ms')"
 faults="$(dirname "$(find "$testhub_folder/work" -type d -path '*/faults/never-blank')")"
 [ -d "$served" ] && [ -d "$latin" ] && [ -d "$faults" ] || fail "the hub serves no multilingual, latin or faults folders"
-printed() {  # printed LINE: standard output has exactly LINE
-  grep -qxF -- "$1" "$scratch/out" || fail "no line '$1' in $(cat "$scratch/out")"
-}
-failed() {  # failed TEXT: standard error ends with the driver's TEXT
-  grep -qxF -- "velomir-dev: $1" "$scratch/err" || fail "no error '$1' in $(cat "$scratch/err")"
-}
 folder() {  # folder NAME STEM...: a copy of the served folder with only those models
   copy="$scratch/$1"
   shift

@@ -14,9 +14,6 @@ start_testhub "$hub_program" --set nemotron
 work="$testhub_folder/work"
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
 models="$XDG_DATA_HOME/Velomir/Models/nemotron-streaming"
 
 velomir 0 write-recording nemotron "$scratch/talk.wav"

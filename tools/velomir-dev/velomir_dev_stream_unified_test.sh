@@ -14,9 +14,6 @@ start_testhub "$hub_program" --set unified
 work="$testhub_folder/work"
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
 models="$XDG_DATA_HOME/Velomir/Models/parakeet-unified-en-0.6b"
 tokens='token 0.16 0.24 " Hel"|token 0.24 0.32 "lo"|token 13.76 13.84 " world"|token 26.40 26.48 " again"|token 26.48 26.56 "."|'
 

@@ -12,10 +12,6 @@ if [ ! -x "$driver" ] || [ ! -x "$hub_program" ]; then exit 77; fi
 start_testhub "$hub_program" --set supertonic
 . "$(dirname "$0")/driver_test_session.sh"
 use_testhub_folders
-expect_in() {  # expect_in FILE TEXT WHAT (a fixed text)
-  grep -qF -- "$2" "$scratch/$1" || fail "$3: no '$2' in $(cat "$scratch/$1")"
-}
-requests() { grep -c "^GET " "$testhub_folder/requests" || true; }
 # wav_field FILE OFFSET BYTES: a little-endian header field in decimal.
 wav_field() { od -An -tu"$3" -j "$2" -N "$3" "$1" | tr -d ' '; }
 

@@ -14,9 +14,6 @@ trap 'rm -rf "$scratch"' EXIT
 ulimit -c 0
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_err() {
-  grep -qF -- "$1" "$scratch/err" || fail "no '$1' in $(cat "$scratch/err")"
-}
 
 for code in EN "" eng en-US; do
   velomir 1 tn fst "$code" 5

@@ -2,12 +2,13 @@
 
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/ASR/Streaming/RnntDecoderError.hpp"
+#include "Velomir/ASR/Streaming/RnntFrames.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <algorithm>
-#include <array>
 #include <map>
 
 namespace velomir {
@@ -20,43 +21,17 @@ using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using ArrayPointer = std::shared_ptr<MLMultiArray>;
 
-ArrayPointer integerArray(coreml::MLShape shape, std::int32_t value) {
-    auto array = MLMultiArray::make(std::move(shape), MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
-}
-
 ArrayPointer requiredOutput(const MLFeatureProvider& result, const char* name) {
     auto value = result.featureValue(name);
     if (!value || !value->multiArrayValue()) throw RnntDecoderError::missingOutput(name);
     return value->multiArrayValue();
 }
 
-// Frame t of [1, D, T] as a new contiguous [1, D, 1].
-ArrayPointer encoderFrame(const MLMultiArray& encoderOutput, std::int64_t t) {
-    const auto channels = encoderOutput.shape()[1];
-    auto frame = MLMultiArray::make({1, channels, 1}, MLMultiArrayDataType::float32);
-    float* values = frame->data<float>();
-    std::array<std::int64_t, 3> index{0, 0, t};
-    for (std::int64_t i = 0; i < channels; ++i) {
-        index[1] = i;
-        values[i] = float(encoderOutput.value(index));
-    }
-    return frame;
-}
-
 // The prediction output's last position when it holds several ([1, H, U], U >= 2).
 ArrayPointer lastPosition(const ArrayPointer& prediction) {
     const auto& shape = prediction->shape();
     if (shape.size() != 3 || shape[2] < 2) return prediction;
-    auto reduced = MLMultiArray::make({1, shape[1], 1}, MLMultiArrayDataType::float32);
-    float* values = reduced->data<float>();
-    std::array<std::int64_t, 3> index{0, 0, shape[2] - 1};
-    for (std::int64_t i = 0; i < shape[1]; ++i) {
-        index[1] = i;
-        values[i] = float(prediction->value(index));
-    }
-    return reduced;
+    return copyFrameColumn(*prediction, shape[2] - 1);
 }
 
 std::int32_t tokenOf(const MLMultiArray& tokenId) { return std::int32_t(tokenId.value(0)); }
@@ -90,7 +65,7 @@ RnntDecoder::DecodeResult RnntDecoder::decode(const MLMultiArray& encoderOutput,
 
     State state = state_;
     for (std::int64_t t = std::max<std::int64_t>(startFrame, 0); t < endFrame; ++t) {
-        const auto frame = encoderFrame(encoderOutput, t);
+        const auto frame = copyFrameColumn(encoderOutput, t);
         for (int symbol = 0; symbol < maxSymbolsPerStep; ++symbol) {
             auto step = fusedModel_ ? fusedStep(state, frame) : separateStep(state, frame);
             if (step.token == eouId) {
@@ -109,8 +84,8 @@ RnntDecoder::DecodeResult RnntDecoder::decode(const MLMultiArray& encoderOutput,
 }
 
 RnntDecoder::StepResult RnntDecoder::separateStep(const State& state, const ArrayPointer& frame) const {
-    MLDictionaryFeatureProvider predictionInput({{"targets", MLFeatureValue(integerArray({1, 1}, state.lastToken))},
-                                                 {"target_length", MLFeatureValue(integerArray({1}, 1))},
+    MLDictionaryFeatureProvider predictionInput({{"targets", MLFeatureValue(int32Scalar(state.lastToken, {1, 1}))},
+                                                 {"target_length", MLFeatureValue(int32Scalar(1))},
                                                  {"h_in", MLFeatureValue(state.h)},
                                                  {"c_in", MLFeatureValue(state.c)}});
     const auto prediction = decoderModel_->prediction(predictionInput);
@@ -125,7 +100,7 @@ RnntDecoder::StepResult RnntDecoder::separateStep(const State& state, const Arra
 }
 
 RnntDecoder::StepResult RnntDecoder::fusedStep(const State& state, const ArrayPointer& frame) const {
-    MLDictionaryFeatureProvider input({{"targets", MLFeatureValue(integerArray({1, 1}, state.lastToken))},
+    MLDictionaryFeatureProvider input({{"targets", MLFeatureValue(int32Scalar(state.lastToken, {1, 1}))},
                                        {"h_in", MLFeatureValue(state.h)},
                                        {"c_in", MLFeatureValue(state.c)},
                                        {"encoder_step", MLFeatureValue(frame)}});

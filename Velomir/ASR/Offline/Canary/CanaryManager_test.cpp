@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Offline/Canary/CanaryConfig.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/ASR/Offline/testdata/OfflineModelFixtures.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/testhub/TestSupport.hpp"
@@ -17,28 +18,16 @@ namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
+using testhub::errorOf;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using Tokens = std::vector<std::int64_t>;
 
 std::vector<std::int32_t> defaultPrompt() { return {CanaryConfig::defaultPrompt.begin(), CanaryConfig::defaultPrompt.end()}; }
 
-std::string errorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 // One generated set per layout, written once for the whole test program.
 const fs::path& generatedSet(const std::string& name, const mlbundle::CanaryBundles& layout = {}) {
-    static testhub::TemporaryFolder root;
-    static std::map<std::string, fs::path> written;
-    auto [at, added] = written.try_emplace(name, root.path() / name);
-    if (added) mlbundle::writeCanaryBundles(at->second, layout);
-    return at->second;
+    return offlinetest::generatedSet(name, layout, mlbundle::writeCanaryBundles);
 }
 
 CanaryManager managerFor(const fs::path& folder, CanaryPrecision precision = CanaryPrecision::int4,
@@ -54,14 +43,12 @@ Tokens scriptedTokens(const std::vector<mlbundle::CanaryWord>& words) {
 }
 
 TEST(CanaryModels, DownloadsUnlessThePrecisionsFilesAreThere) {
-    testhub::TemporaryFolder home;
-    testhub::ScopedEnvironment environment;
-    environment.set("XDG_DATA_HOME", home.path().string());
-    testhub::CapturedLog log;
-    const fs::path models = home.path() / "Velomir" / "Models", folder = models / "canary-1b-v2";
+    offlinetest::ModelCacheHome cache;
+    auto& log = cache.log;
+    auto& downloads = cache.downloads;
+    const fs::path models = cache.models, folder = models / "canary-1b-v2";
     EXPECT_EQ(CanaryModels::defaultCacheDirectory(), models);
-    std::vector<ModelHub::LoadRequest> downloads;
-    auto downloader = [&](const ModelHub::LoadRequest& request) { downloads.push_back(request); };
+    const auto downloader = cache.downloader();
 
     EXPECT_EQ(CanaryModels::download(CanaryPrecision::int4, false, {}, downloader), folder);
     ASSERT_EQ(downloads.size(), 1u);

@@ -16,16 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using Tokens = std::vector<std::int64_t>;
 using Variant = CoherePipeline::DecoderVariant;
+using testhub::errorOf;
 
-template <typename Run>
-std::string errorOf(Run&& run) {
-    try {
-        run();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TEST(CohereAsrConfig, LanguagesAndThePrompt) {
     using CohereAsrConfig::Language;

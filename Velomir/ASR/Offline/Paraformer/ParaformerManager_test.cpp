@@ -3,36 +3,24 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Offline/Paraformer/ParaformerConfig.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/ASR/Offline/testdata/OfflineModelFixtures.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/ParaformerBundles.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
 using coreml::MLMultiArray;
-
-std::string errorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using testhub::errorOf;
+using offlinetest::logitsOf;
 
 // One generated set per name, written once for the whole test program.
 const fs::path& generatedSet(const std::string& name, const mlbundle::ParaformerBundles& layout = {}) {
-    static testhub::TemporaryFolder root;
-    static std::map<std::string, fs::path> written;
-    auto [at, added] = written.try_emplace(name, root.path() / name);
-    if (added) mlbundle::writeParaformerBundles(at->second, layout);
-    return at->second;
+    return offlinetest::generatedSet(name, layout, mlbundle::writeParaformerBundles);
 }
 
 ParaformerManager managerFor(const fs::path& folder, std::optional<TokenVocabulary> vocabulary = std::nullopt) {
@@ -41,23 +29,13 @@ ParaformerManager managerFor(const fs::path& folder, std::optional<TokenVocabula
     return ParaformerManager(std::move(models));
 }
 
-// Logits [1, ids, 8] whose rows' best ids are `ids`.
-std::shared_ptr<MLMultiArray> logitsOf(const std::vector<int>& ids) {
-    auto logits = MLMultiArray::make({1, std::int64_t(ids.size()), 8}, coreml::MLMultiArrayDataType::float32);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        for (int v = 0; v < 8; ++v) logits->data<float>()[i * 8 + std::size_t(v)] = v == ids[i] ? 1.0f : 0.0f;
-    return logits;
-}
-
 TEST(ParaformerModels, FindsAndFetchesThePrecisionsFiles) {
-    testhub::TemporaryFolder home;
-    testhub::ScopedEnvironment environment;
-    environment.set("XDG_DATA_HOME", home.path().string());
-    testhub::CapturedLog log;
-    const fs::path models = home.path() / "Velomir" / "Models", folder = models / "paraformer-large-zh";
+    offlinetest::ModelCacheHome cache;
+    auto& log = cache.log;
+    auto& downloads = cache.downloads;
+    const fs::path models = cache.models, folder = models / "paraformer-large-zh";
     EXPECT_EQ(ParaformerModels::defaultCacheDirectory(), models);
-    std::vector<ModelHub::LoadRequest> downloads;
-    auto downloader = [&](const ModelHub::LoadRequest& request) { downloads.push_back(request); };
+    const auto downloader = cache.downloader();
 
     EXPECT_EQ(ParaformerModels::download(ParaformerPrecision::fp16, false, {}, downloader), folder);
     ASSERT_EQ(downloads.size(), 1u);

@@ -2,14 +2,13 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/ASR/Offline/testdata/OfflineModelFixtures.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/SenseVoiceBundles.hpp"
 #include "tools/testhub/TestSupport.hpp"
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace velomir {
 
@@ -25,24 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
+using testhub::errorOf;
+using offlinetest::logitsOf;
 using Precision = SenseVoiceEncoderPrecision;
-
-std::string errorOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // One generated set per name, written once for the whole test program.
 const fs::path& generatedSet(const std::string& name, const mlbundle::SenseVoiceBundles& layout = {}) {
-    static testhub::TemporaryFolder root;
-    static std::map<std::string, fs::path> written;
-    auto [at, added] = written.try_emplace(name, root.path() / name);
-    if (added) mlbundle::writeSenseVoiceBundles(at->second, layout);
-    return at->second;
+    return offlinetest::generatedSet(name, layout, mlbundle::writeSenseVoiceBundles);
 }
 
 SenseVoiceManager managerFor(const fs::path& folder, std::int32_t language = 0, std::int32_t textNorm = 15) {
@@ -59,14 +47,6 @@ std::vector<float> scriptedClip() {
     return mlbundle::senseVoiceScriptedAudio(mlbundle::senseVoiceRecordingScript(), 32000);
 }
 
-// Logits [1, ids, 8] whose rows' best ids are `ids`.
-std::shared_ptr<MLMultiArray> logitsOf(const std::vector<int>& ids) {
-    auto logits = MLMultiArray::make({1, std::int64_t(ids.size()), 8}, MLMultiArrayDataType::float32);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        for (int v = 0; v < 8; ++v) logits->data<float>()[i * 8 + std::size_t(v)] = v == ids[i] ? 1.0f : 0.0f;
-    return logits;
-}
-
 // Features [1, frames, 560] holding 1, 2, 3, … in memory order.
 std::shared_ptr<MLMultiArray> countingFeatures(std::int64_t frames) {
     auto features = MLMultiArray::make({1, frames, 560}, MLMultiArrayDataType::float32);
@@ -75,14 +55,12 @@ std::shared_ptr<MLMultiArray> countingFeatures(std::int64_t frames) {
 }
 
 TEST(SenseVoiceModels, FindsAndFetchesThePrecisionsFiles) {
-    testhub::TemporaryFolder home;
-    testhub::ScopedEnvironment environment;
-    environment.set("XDG_DATA_HOME", home.path().string());
-    testhub::CapturedLog log;
-    const fs::path models = home.path() / "Velomir" / "Models", folder = models / "sensevoice-small";
+    offlinetest::ModelCacheHome cache;
+    auto& log = cache.log;
+    auto& downloads = cache.downloads;
+    const fs::path models = cache.models, folder = models / "sensevoice-small";
     EXPECT_EQ(SenseVoiceModels::defaultCacheDirectory(), models);
-    std::vector<ModelHub::LoadRequest> downloads;
-    auto downloader = [&](const ModelHub::LoadRequest& request) { downloads.push_back(request); };
+    const auto downloader = cache.downloader();
 
     // With force on a folder that is not there, the hub is still asked, for the precision's variant.
     EXPECT_EQ(SenseVoiceModels::download(Precision::fp32, true, {}, downloader), folder);

@@ -8,28 +8,15 @@
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
-#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 namespace velomir {
 StreamingUnifiedAsrManager::StreamingUnifiedAsrManager(std::optional<coreml::MLModelConfiguration> mlConfiguration,
                                                        UnifiedConfig config, UnifiedEncoderPrecision encoderPrecision)
-    : config_(config),
-      encoderPrecision_(encoderPrecision),
-      windower_(config),
-      mlConfiguration_(mlConfiguration.value_or(
-          MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine))) {}
+    : UnifiedAsrManagerBase(std::move(mlConfiguration), config, encoderPrecision, "StreamingUnifiedAsrManager",
+                            "UnifiedStreaming", config.windowSamples()),
+      windower_(config) {}
 
 StreamingUnifiedAsrManager::~StreamingUnifiedAsrManager() = default;
-
-coreml::MLModelConfiguration StreamingUnifiedAsrManager::mlConfiguration() const {
-    const auto lock = calls_.lock();
-    return mlConfiguration_;
-}
-
-void StreamingUnifiedAsrManager::setMlConfiguration(coreml::MLModelConfiguration configuration) {
-    const auto lock = calls_.lock();
-    mlConfiguration_ = std::move(configuration);
-}
 
 std::string StreamingUnifiedAsrManager::displayName() const {
     return "Parakeet Unified 0.6B (" + std::to_string(config_.latencyMs()) + "ms)";
@@ -116,11 +103,6 @@ std::vector<WordTiming> StreamingUnifiedAsrManager::takeWordTimings() {
     return WordTiming::fromTokenTimings(takeTokenTimings());
 }
 
-void StreamingUnifiedAsrManager::setPartialCallback(StreamingTranscriptCallback callback) {
-    const auto lock = calls_.lock();
-    partialCallback_ = std::move(callback);
-}
-
 void StreamingUnifiedAsrManager::reset() {
     calls_.run([&] { resetLocked(); });
 }
@@ -138,19 +120,6 @@ void StreamingUnifiedAsrManager::resetLocked() {
     vocabAudioGlobalStart_ = 0;
     windower_.reset();
     if (models_.rnntDecoder) models_.rnntDecoder->reset();
-}
-
-void StreamingUnifiedAsrManager::cleanup() {
-    calls_.run([&] {
-        try {
-            resetLocked();
-        } catch (const std::exception&) {
-            // The models are released all the same.
-        }
-        models_ = {};
-        melFrontEnd_.reset();
-    });
-    logger_.info("StreamingUnifiedAsrManager resources cleaned up");
 }
 
 int StreamingUnifiedAsrManager::processedChunks() const {

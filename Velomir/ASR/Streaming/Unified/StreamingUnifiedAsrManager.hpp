@@ -17,53 +17,29 @@
 // 15 s of audio are kept, every word but the last is rescored and committed (finish commits all),
 // and the kept audio then starts 1 s before the first pending piece.
 //
-// Serialized: every public call holds the object's lock for its whole length (so a second call
+// Serialized (UnifiedAsrManagerBase): every public call holds the object's lock for its whole length (so a second call
 // cannot take a window while one is being decoded) and blocks on the models; the partial callback
-// runs after the lock is released, on the calling thread. Logs under "UnifiedStreaming".
+// runs after the lock is released, on the calling thread. Logs under "UnifiedStreaming"; clean-up
+// logs "StreamingUnifiedAsrManager resources cleaned up".
 #include "Velomir/ASR/ASRResult.hpp"
-#include "Velomir/ASR/Streaming/SerializedStreamCalls.hpp"
-#include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
-#include "Velomir/ASR/Streaming/Unified/UnifiedConfig.hpp"
-#include "Velomir/ASR/Streaming/Unified/UnifiedModels.hpp"
+#include "Velomir/ASR/Streaming/Unified/UnifiedAsrManagerBase.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedStreamingWindower.hpp"
-#include "Velomir/ASR/Vocabulary/CtcModels.hpp"
-#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
-#include "Velomir/ASR/Vocabulary/VocabularyRescorerConfig.hpp"
-#include "Velomir/Audio/AudioConverter.hpp"
-#include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
-#include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
-
-#include "Platform/CoreML/MLModelConfiguration.hpp"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace coreml {
-class MLModel;
-}
-
 namespace velomir {
 
-class Tokenizer;
-class UnifiedMelExtractor;
-class UnifiedRnntDecoder;
-class WindowRescorer;
-
-class StreamingUnifiedAsrManager : public StreamingAsrManager {
+class StreamingUnifiedAsrManager : public UnifiedAsrManagerBase {
 public:
-    // Loads nothing. Without a configuration: CPU and Neural Engine, low-precision accumulation
-    // on the GPU allowed.
+    // Loads nothing (the base's defaults); the mel front end takes one window.
     StreamingUnifiedAsrManager(std::optional<coreml::MLModelConfiguration> mlConfiguration, UnifiedConfig config,
                                UnifiedEncoderPrecision encoderPrecision);
     ~StreamingUnifiedAsrManager() override;
 
-    const UnifiedConfig& config() const noexcept { return config_; }
-    UnifiedEncoderPrecision encoderPrecision() const noexcept { return encoderPrecision_; }
-    coreml::MLModelConfiguration mlConfiguration() const;
-    void setMlConfiguration(coreml::MLModelConfiguration configuration);
     // "Parakeet Unified 0.6B (<latency>ms)".
     std::string displayName() const override;
 
@@ -78,16 +54,11 @@ public:
                                const std::optional<coreml::MLModelConfiguration>& configuration = std::nullopt,
                                DownloadProgressHandler progressHandler = {});
     void loadModels() override;
-    // Installs a set loaded elsewhere (its models, tokenizer and decoder together).
-    void loadModels(UnifiedModels models);
+    using UnifiedAsrManagerBase::loadModels;
 
-    // A boosting session over `vocabulary` and the CTC models for the audio appended from now
-    // on; logs "Vocabulary boosting configured with <n> terms". Throws the session's error, and
-    // nothing changes then.
-    void configureVocabularyBoosting(CustomVocabularyContext vocabulary, CtcModels ctcModels,
-                                     std::optional<VocabularyRescorerConfig> config = std::nullopt);
-    // The same with a ready rescorer (null changes nothing): the text so far counts as committed.
-    void setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer);
+    // configureVocabularyBoosting boosts the audio appended from now on. A ready rescorer (null
+    // changes nothing): the text so far counts as committed.
+    void setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer) override;
 
     void appendAudio(const avfoundation::AVAudioPCMBuffer& buffer) override;
     // Appends already converted 16 kHz mono samples.
@@ -101,14 +72,10 @@ public:
     // The timings of the pieces decoded since the last call, handed over once.
     std::vector<TokenTiming> takeTokenTimings();
     std::vector<WordTiming> takeWordTimings();
-    void setPartialCallback(StreamingTranscriptCallback callback) override;
 
     // Empties the stream (its clock starts again at 0) and renews the decoder state; the models,
     // the boosting session and the callback stay. Throws the state's allocation error.
     void reset() override;
-    // Resets (ignoring its error), then releases the models; logs
-    // "StreamingUnifiedAsrManager resources cleaned up".
-    void cleanup() override;
 
     // The stream's position, for tests and tools.
     int processedChunks() const;
@@ -123,32 +90,21 @@ private:
     std::string currentTranscriptLocked() const;
     void commitVocabularySegmentLocked(bool isFinal);
     void dropVocabAudioLocked(std::int64_t count);
-    void resetLocked();
+    void resetLocked() override;
 
-    const AppLogger logger_{"UnifiedStreaming"};
-    const AudioConverter audioConverter_;
-    const UnifiedConfig config_;
-    const UnifiedEncoderPrecision encoderPrecision_;
-
-    SerializedStreamCalls calls_;
-    UnifiedModels models_;  // empty until a load
-    std::shared_ptr<UnifiedMelExtractor> melFrontEnd_;
     std::vector<float> samples_;
     std::int64_t samplesGlobalStart_ = 0;
     UnifiedStreamingWindower windower_;
     std::vector<std::int64_t> accumulatedTokenIds_;
     std::string transcriptCache_;
     std::vector<TokenTiming> pendingTokenTimings_;
-    StreamingTranscriptCallback partialCallback_;
     int processedChunks_ = 0;
-    std::shared_ptr<const WindowRescorer> vocabularyBoosting_;
     std::string rescoredTranscript_;
     std::vector<TokenTiming> vocabTimings_;
     std::vector<float> vocabAudio_;
     std::int64_t vocabAudioGlobalStart_ = 0;
     static constexpr double kVocabSegmentSeconds = 15.0;
     static constexpr double kVocabPreRollSeconds = 1.0;
-    coreml::MLModelConfiguration mlConfiguration_;
 };
 
 }  // namespace velomir

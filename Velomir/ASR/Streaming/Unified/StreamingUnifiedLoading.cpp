@@ -1,5 +1,5 @@
 // The Unified streaming recognizer's models: fetched through the model cache, loaded, installed
-// together; and its vocabulary boosting session.
+// together; and the way its vocabulary boosting session starts.
 #include "Velomir/ASR/Streaming/Unified/StreamingUnifiedAsrManager.hpp"
 
 #include "Velomir/ASR/Streaming/Unified/UnifiedMelExtractor.hpp"
@@ -7,7 +7,6 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedRnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/WindowRescorer.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
-#include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -20,14 +19,6 @@ void StreamingUnifiedAsrManager::loadModels(const std::filesystem::path& from) {
         ModelNames::ParakeetUnified::streamingEncoderFile(encoderPrecision_, config_.encoderVariantTag());
     loadModels(UnifiedModels::load(from, encoderFile, encoderPrecision_, mlConfiguration(), config_, logger_));
     logger_.info("Parakeet Unified models loaded (latency " + std::to_string(config_.latencyMs()) + "ms).");
-}
-
-void StreamingUnifiedAsrManager::loadModels(UnifiedModels models) {
-    auto melFrontEnd = std::make_shared<UnifiedMelExtractor>(config_.melFeatures, config_.windowSamples());
-    calls_.run([&] {
-        models_ = std::move(models);
-        melFrontEnd_ = std::move(melFrontEnd);
-    });
 }
 
 void StreamingUnifiedAsrManager::downloadAndLoadModels(const std::optional<std::filesystem::path>& to,
@@ -43,14 +34,6 @@ void StreamingUnifiedAsrManager::downloadAndLoadModels(const std::optional<std::
 }
 
 void StreamingUnifiedAsrManager::loadModels() { downloadAndLoadModels(); }
-
-void StreamingUnifiedAsrManager::configureVocabularyBoosting(CustomVocabularyContext vocabulary, CtcModels ctcModels,
-                                                             std::optional<VocabularyRescorerConfig> config) {
-    const std::size_t terms = vocabulary.terms.size();
-    setVocabularyBoosting(
-        makeSessionRescorer(VocabularyBoostingSession::create(std::move(vocabulary), std::move(ctcModels), config)));
-    logger_.info("Vocabulary boosting configured with " + std::to_string(terms) + " terms");
-}
 
 void StreamingUnifiedAsrManager::setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer) {
     if (!rescorer) return;  // a stream's boosting, once set, is only ever replaced

@@ -11,30 +11,18 @@
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
-#include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include <algorithm>
 
 namespace velomir {
 UnifiedAsrManager::UnifiedAsrManager(std::optional<coreml::MLModelConfiguration> mlConfiguration, UnifiedConfig config,
                                      UnifiedEncoderPrecision encoderPrecision)
-    : config_(config),
-      encoderPrecision_(encoderPrecision),
-      layout_{config},
-      mlConfiguration_(mlConfiguration.value_or(
-          MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine))) {}
+    // The encoder's input is 15 s exactly, a little longer than a window.
+    : UnifiedAsrManagerBase(std::move(mlConfiguration), config, encoderPrecision, "UnifiedAsrManager", "UnifiedOffline",
+                            15 * config.sampleRate),
+      layout_{config} {}
 
 UnifiedAsrManager::~UnifiedAsrManager() = default;
-
-coreml::MLModelConfiguration UnifiedAsrManager::mlConfiguration() const {
-    const auto lock = calls_.lock();
-    return mlConfiguration_;
-}
-
-void UnifiedAsrManager::setMlConfiguration(coreml::MLModelConfiguration configuration) {
-    const auto lock = calls_.lock();
-    mlConfiguration_ = std::move(configuration);
-}
 
 std::string UnifiedAsrManager::displayName() const { return "Parakeet Unified 0.6B (offline 15s batch)"; }
 
@@ -154,11 +142,6 @@ std::string UnifiedAsrManager::currentTranscript() const {
     return lastTranscript_;
 }
 
-void UnifiedAsrManager::setPartialCallback(StreamingTranscriptCallback callback) {
-    const auto lock = calls_.lock();
-    partialCallback_ = std::move(callback);
-}
-
 void UnifiedAsrManager::reset() {
     calls_.run([&] { resetLocked(); });
 }
@@ -167,19 +150,6 @@ void UnifiedAsrManager::resetLocked() {
     bufferedSamples_.clear();
     lastTranscript_.clear();
     if (models_.rnntDecoder) models_.rnntDecoder->reset();
-}
-
-void UnifiedAsrManager::cleanup() {
-    calls_.run([&] {
-        try {
-            resetLocked();
-        } catch (const std::exception&) {
-            // The models are released all the same.
-        }
-        models_ = {};
-        melFrontEnd_.reset();
-    });
-    logger_.info("UnifiedAsrManager resources cleaned up");
 }
 
 std::size_t UnifiedAsrManager::bufferedSampleCount() const {

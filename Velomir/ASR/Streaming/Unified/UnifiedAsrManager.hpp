@@ -10,24 +10,14 @@
 // transcribes all of it; the audio stays until that succeeds, so a failed finish() can be
 // repeated.
 //
-// Serialized: every public call holds the object's lock for its whole length (so audio appended
+// Serialized (UnifiedAsrManagerBase): every public call holds the object's lock for its whole length (so audio appended
 // during a finish() waits for the next recording instead of being lost) and blocks on the
 // models; the partial callback runs after the lock is released. Logs under "UnifiedOffline".
 #include "Velomir/ASR/ASRResult.hpp"
 #include "Velomir/ASR/Chunked/ChunkToken.hpp"
-#include "Velomir/ASR/Streaming/SerializedStreamCalls.hpp"
-#include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
+#include "Velomir/ASR/Streaming/Unified/UnifiedAsrManagerBase.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedBatchLayout.hpp"
-#include "Velomir/ASR/Streaming/Unified/UnifiedModels.hpp"
-#include "Velomir/ASR/Vocabulary/CtcModels.hpp"
-#include "Velomir/ASR/Vocabulary/CustomVocabularyContext.hpp"
-#include "Velomir/ASR/Vocabulary/VocabularyRescorerConfig.hpp"
-#include "Velomir/Audio/AudioConverter.hpp"
-#include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
-#include "Velomir/ModelHub/UnifiedEncoderPrecision.hpp"
-
-#include "Platform/CoreML/MLModelConfiguration.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -35,35 +25,21 @@
 #include <span>
 #include <vector>
 
-namespace coreml {
-class MLModel;
-}
-
 namespace velomir {
 
-class Tokenizer;
-class UnifiedMelExtractor;
-class UnifiedRnntDecoder;
-class WindowRescorer;
-
-class UnifiedAsrManager : public StreamingAsrManager {
+class UnifiedAsrManager : public UnifiedAsrManagerBase {
 public:
     struct TranscriptionWithTimings {
         std::string text;
         std::vector<TokenTiming> tokenTimings;
     };
 
-    // Loads nothing. Without a configuration: CPU and Neural Engine, low-precision accumulation
-    // on the GPU allowed.
+    // Loads nothing (the base's defaults); the mel front end takes the encoder's 15 s input.
     UnifiedAsrManager(std::optional<coreml::MLModelConfiguration> mlConfiguration, UnifiedConfig config,
                       UnifiedEncoderPrecision encoderPrecision);
     ~UnifiedAsrManager() override;
 
-    const UnifiedConfig& config() const noexcept { return config_; }
     const UnifiedBatchLayout& layout() const noexcept { return layout_; }
-    UnifiedEncoderPrecision encoderPrecision() const noexcept { return encoderPrecision_; }
-    coreml::MLModelConfiguration mlConfiguration() const;
-    void setMlConfiguration(coreml::MLModelConfiguration configuration);
     // "Parakeet Unified 0.6B (offline 15s batch)".
     std::string displayName() const override;
 
@@ -78,14 +54,11 @@ public:
                                const std::optional<coreml::MLModelConfiguration>& configuration = std::nullopt,
                                DownloadProgressHandler progressHandler = {});
     void loadModels() override;
-    // Installs a set loaded elsewhere (its models, tokenizer and decoder together).
-    void loadModels(UnifiedModels models);
+    using UnifiedAsrManagerBase::loadModels;
 
-    // A boosting session for every later transcription; logs "Vocabulary boosting configured
-    // with <n> terms". Throws the session's error and keeps the earlier session then.
-    void configureVocabularyBoosting(CustomVocabularyContext vocabulary, CtcModels ctcModels,
-                                     std::optional<VocabularyRescorerConfig> config = std::nullopt);
-    void setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer);
+    // The boosting session (configureVocabularyBoosting's, or a ready one) for every later
+    // transcription; a failed configuration keeps the earlier session.
+    void setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer) override;
 
     // The text of 16 kHz mono samples (ASRError::notInitialized without models; the models'
     // errors fail the whole call). Leave the collected audio alone.
@@ -105,11 +78,9 @@ public:
     std::string finish() override;
     // The text of the last successful finish().
     std::string currentTranscript() const override;
-    void setPartialCallback(StreamingTranscriptCallback callback) override;
-    // Forgets the collected audio and the last text; renews the decoder state.
+    // Forgets the collected audio and the last text; renews the decoder state. cleanup() logs
+    // "UnifiedAsrManager resources cleaned up".
     void reset() override;
-    // Resets, releases the models; logs "UnifiedAsrManager resources cleaned up".
-    void cleanup() override;
 
     std::size_t bufferedSampleCount() const;
 
@@ -117,22 +88,11 @@ private:
     std::vector<ChunkToken> decodeWindowLocked(std::span<const float> samples, std::int64_t start, std::int64_t end);
     std::vector<ChunkToken> decodeWindowsLocked(std::span<const float> samples);
     TranscriptionWithTimings transcribeLocked(std::span<const float> samples, bool withTimings);
-    void resetLocked();
+    void resetLocked() override;
 
-    const AppLogger logger_{"UnifiedOffline"};
-    const AudioConverter audioConverter_;
-    const UnifiedConfig config_;
-    const UnifiedEncoderPrecision encoderPrecision_;
     const UnifiedBatchLayout layout_;
-
-    SerializedStreamCalls calls_;
-    UnifiedModels models_;  // empty until a load
-    std::shared_ptr<UnifiedMelExtractor> melFrontEnd_;
     std::vector<float> bufferedSamples_;
     std::string lastTranscript_;
-    StreamingTranscriptCallback partialCallback_;
-    std::shared_ptr<const WindowRescorer> vocabularyBoosting_;
-    coreml::MLModelConfiguration mlConfiguration_;
 };
 
 }  // namespace velomir

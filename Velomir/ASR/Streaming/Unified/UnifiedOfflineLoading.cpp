@@ -7,7 +7,6 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedRnntDecoder.hpp"
 #include "Velomir/ASR/Streaming/WindowRescorer.hpp"
 #include "Velomir/ASR/Tokenizer.hpp"
-#include "Velomir/ASR/Vocabulary/VocabularyBoostingSession.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -21,15 +20,6 @@ void UnifiedAsrManager::loadModels(const std::filesystem::path& from) {
     logger_.info("Parakeet Unified offline models loaded (15 s window, 2 s overlap).");
 }
 
-void UnifiedAsrManager::loadModels(UnifiedModels models) {
-    // The encoder's input is 15 s exactly, a little longer than a window.
-    auto melFrontEnd = std::make_shared<UnifiedMelExtractor>(config_.melFeatures, 15 * config_.sampleRate);
-    calls_.run([&] {
-        models_ = std::move(models);
-        melFrontEnd_ = std::move(melFrontEnd);
-    });
-}
-
 void UnifiedAsrManager::downloadAndLoadModels(const std::optional<std::filesystem::path>& to,
                                               const std::optional<coreml::MLModelConfiguration>& configuration,
                                               DownloadProgressHandler progressHandler) {
@@ -40,14 +30,6 @@ void UnifiedAsrManager::downloadAndLoadModels(const std::optional<std::filesyste
 }
 
 void UnifiedAsrManager::loadModels() { downloadAndLoadModels(); }
-
-void UnifiedAsrManager::configureVocabularyBoosting(CustomVocabularyContext vocabulary, CtcModels ctcModels,
-                                                    std::optional<VocabularyRescorerConfig> config) {
-    const std::size_t terms = vocabulary.terms.size();
-    setVocabularyBoosting(
-        makeSessionRescorer(VocabularyBoostingSession::create(std::move(vocabulary), std::move(ctcModels), config)));
-    logger_.info("Vocabulary boosting configured with " + std::to_string(terms) + " terms");
-}
 
 void UnifiedAsrManager::setVocabularyBoosting(std::shared_ptr<const WindowRescorer> rescorer) {
     calls_.run([&] { vocabularyBoosting_ = std::move(rescorer); });

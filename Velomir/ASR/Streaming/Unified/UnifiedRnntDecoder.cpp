@@ -1,7 +1,9 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedRnntDecoder.hpp"
 
+#include "Velomir/ASR/Streaming/RnntFrames.hpp"
 #include "Velomir/ASR/Streaming/Unified/UnifiedFeatureProviders.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
@@ -14,30 +16,6 @@ namespace {
 using coreml::MLFeatureValue;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
-
-std::shared_ptr<MLMultiArray> unifiedOutput(const coreml::MLFeatureProvider& result, const char* name) {
-    auto value = result.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
-
-std::shared_ptr<MLMultiArray> int32Value(coreml::MLShape shape, std::int32_t value) {
-    auto array = MLMultiArray::make(std::move(shape), MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
-}
-
-// Frame t of a [1, H, T] output as a fresh [1, H, 1] float32 array.
-std::shared_ptr<MLMultiArray> encoderStep(const MLMultiArray& encoderOutput, std::int64_t t) {
-    const auto hidden = encoderOutput.shape()[1];
-    auto step = MLMultiArray::make({1, hidden, 1}, MLMultiArrayDataType::float32);
-    float* out = step->data<float>();
-    std::vector<std::int64_t> at{0, 0, t};
-    for (std::int64_t i = 0; i < hidden; ++i) {
-        at[1] = i;
-        out[i] = float(encoderOutput.value(at));
-    }
-    return step;
-}
 
 }  // namespace
 
@@ -66,10 +44,10 @@ void UnifiedRnntDecoder::reset() {
 UnifiedRnntDecoder::Step UnifiedRnntDecoder::runDecoder(std::int32_t token, const std::shared_ptr<MLMultiArray>& h,
                                                         const std::shared_ptr<MLMultiArray>& c) const {
     const UnifiedDecoderFeatureProvider input(MLFeatureValue(h), MLFeatureValue(c),
-                                              MLFeatureValue(int32Value({1, 1}, token)),
-                                              MLFeatureValue(int32Value({1}, 1)));
+                                              MLFeatureValue(int32Scalar(token, {1, 1})),
+                                              MLFeatureValue(int32Scalar(1)));
     const auto result = decoderModel_->prediction(input);
-    Step step{unifiedOutput(*result, "decoder"), unifiedOutput(*result, "h_out"), unifiedOutput(*result, "c_out")};
+    Step step{multiArrayOutput(*result, "decoder"), multiArrayOutput(*result, "h_out"), multiArrayOutput(*result, "c_out")};
     if (!step.out || !step.h || !step.c) throw ASRError::processingFailed("Unified decoder failed");
     return step;
 }
@@ -82,16 +60,16 @@ std::vector<UnifiedRnntDecoder::Emission> UnifiedRnntDecoder::decode(const MLMul
     auto h = hState_, c = cState_;
     std::int32_t token = lastToken_;
     for (std::int64_t t = startFrame; t < endFrame; ++t) {
-        const MLFeatureValue frame(encoderStep(encoderOutput, t));
+        const MLFeatureValue frame(copyFrameColumn(encoderOutput, t));
         for (std::int64_t symbol = 0; symbol < config_.maxSymbolsPerFrame; ++symbol) {
             const auto result =
                 jointDecisionModel_->prediction(UnifiedJointDecisionFeatureProvider(frame, MLFeatureValue(next.out)));
-            const auto tokenId = unifiedOutput(*result, "token_id");
+            const auto tokenId = multiArrayOutput(*result, "token_id");
             if (!tokenId || tokenId->count() == 0)
                 throw ASRError::processingFailed("Unified joint decision missing token_id");
             const auto k = std::int32_t(tokenId->value(std::size_t(0)));
             if (k == config_.blankIdx) break;
-            const auto prob = unifiedOutput(*result, "token_prob");
+            const auto prob = multiArrayOutput(*result, "token_prob");
             emissions.push_back({k, frameOffset + t, prob && prob->count() > 0 ? float(prob->value(std::size_t(0))) : 0.0f});
             h = next.h;
             c = next.c;

@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ArrayRef outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
-
 }  // namespace
 
 FlowLMStepResult runFlowLMStep(const ArrayRef& sequence, const ArrayRef& bosEmb, KVCacheState& state,

@@ -1,6 +1,6 @@
 #pragma once
 // Fetches every file under one folder of a model repository (a language pack, a voice, a model
-// variant) into the local mirror of the repository, several files at a time. Blocks.
+// variant, one model bundle) into the local cache, several files at a time. Blocks.
 #include "Platform/Network/HTTPSession.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
@@ -27,6 +27,14 @@ void downloadSubfolder(Repo repo, const std::string& subfolder,
                        const DownloadProgressHandler& progressHandler = {},
                        const ExcludePredicate& exclude = {},
                        const std::optional<network::SessionConfiguration>& sessionConfiguration = {});
+
+// One model folder of the repository, `name` (a bundle such as "X.mlmodelc") at the top of the
+// case's own files (below its sub-path, when it has one), into `destination` + name, which the
+// revision marker and the legacy adoption apply to. Offline: DownloadError::networkDisabled
+// ("download(<folderName>/<name>)"). A name that is no plain relative path fails with
+// DownloadError::invalidArtifact before any request. Otherwise as downloadSubfolder.
+void downloadModel(Repo repo, const std::string& name, const std::filesystem::path& destination,
+                   const DownloadConfig& config, const DownloadProgressHandler& progressHandler = {});
 
 // Whether every name in `required` (paths below `directory`) is cached as isModelMissing judges
 // it: a bundle that lacks "coremldata.bin" or still holds ".partial" files is not. Loaders fetch

@@ -103,6 +103,59 @@ TEST_F(SubfolderDownloadTest, FailuresEndTheDownload) {
     EXPECT_FALSE(fs::exists(directory() / "voices/v3.bin"));
 }
 
+// One bundle of the synthesis repository, and one below the sub-path of its ANE case.
+class ModelDownloadTest : public testing::ModelHubTest {
+protected:
+    void SetUp() override {
+        ModelHubTest::SetUp();
+        for (const char* file : {"coremldata.bin", "model.mil", "weights/weight.bin", "analytics/coremldata.bin"})
+            serve(Repo::kokoro, std::string("Model.mlmodelc/") + file, std::string("model ") + file);
+        serve(Repo::kokoro, "Other.mlmodelc/coremldata.bin", "other");
+        serve(Repo::kokoro, "Model.mlmodelc.json", "{}");
+        serve(Repo::kokoroAne, "ANE/Stage.mlmodelc/coremldata.bin", "stage");
+    }
+    fs::path destination() const { return folder.path() / "models" / "kokoro"; }
+    void download(Repo repo, const std::string& name) {
+        ModelHub::downloadModel(repo, name, destination(), DownloadConfig{});
+    }
+};
+
+TEST_F(ModelDownloadTest, OneBundleLandsUnderItsNameAndPresentFilesStay) {
+    foundation::writeFileAtomically(destination() / "Model.mlmodelc/model.mil", std::string_view("kept"));
+    download(Repo::kokoro, "Model.mlmodelc");
+    EXPECT_EQ(foundation::readFileText(destination() / "Model.mlmodelc/weights/weight.bin"), "model weights/weight.bin");
+    EXPECT_EQ(foundation::readFileText(destination() / "Model.mlmodelc/analytics/coremldata.bin"),
+              "model analytics/coremldata.bin");
+    EXPECT_EQ(foundation::readFileText(destination() / "Model.mlmodelc/model.mil"), "kept");
+    EXPECT_EQ(fileRequests(), 3u);
+    EXPECT_FALSE(fs::exists(destination() / "Other.mlmodelc"));
+    EXPECT_FALSE(fs::exists(destination() / "Model.mlmodelc.json"));
+
+    // A case with a sub-path: its folder in the repository, the same place on disk.
+    download(Repo::kokoroAne, "Stage.mlmodelc");
+    EXPECT_EQ(foundation::readFileText(destination() / "Stage.mlmodelc/coremldata.bin"), "stage");
+    EXPECT_FALSE(fs::exists(destination() / "ANE"));
+    EXPECT_THAT(log.messages("DownloadUtils"), Contains("Downloaded Stage.mlmodelc from kokoro-82m-coreml/ANE"));
+}
+
+TEST_F(ModelDownloadTest, OfflineModeAMissingModelAndAPathOutsideFail) {
+    ModelHub::setOfflineMode(true);
+    try {
+        download(Repo::kokoro, "Model.mlmodelc");
+        ADD_FAILURE() << "downloaded while offline";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.subject(), "download(kokoro/Model.mlmodelc)");
+    }
+    ModelHub::setOfflineMode(false);
+    EXPECT_THROW(download(Repo::kokoro, "../Model.mlmodelc"), DownloadError);
+    EXPECT_TRUE(hub.requests().empty());
+    EXPECT_FALSE(fs::exists(destination()));
+
+    hub.script("/Tessolin/" + name(Repo::kokoro) + "/resolve/main/Model.mlmodelc/model.mil", {Fault::withStatus(404)});
+    EXPECT_THROW(download(Repo::kokoro, "Model.mlmodelc"), DownloadError);
+    EXPECT_FALSE(fs::exists(destination() / "Model.mlmodelc/model.mil"));
+}
+
 TEST_F(SubfolderDownloadTest, OnlyEveryRequiredNameWholeCountsAsCached) {
     const auto folder = directory();
     const ModelNames::NameSet required{"v/metadata.json", "v/m.mlmodelc"};

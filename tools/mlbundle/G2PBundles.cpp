@@ -85,6 +85,13 @@ void writeG2PVocabulary(const fs::path& file) {
     writeTextFile(file, vocabulary.dump(2) + "\n");
 }
 
+// The compiler's usage record, which the exported multilingual bundles carry and the Kokoro
+// engine's completeness check looks for.
+void writeCompilerAnalytics(const fs::path& bundle) {
+    fs::create_directories(bundle / "analytics");
+    writeTextFile(bundle / "analytics" / "coremldata.bin", "mlbundle");
+}
+
 void writeMultilingualEncoder(const fs::path& bundle) {
     BundleBuilder b("main", "ios17");
     auto ids = idRow(b, "input_ids", 8);
@@ -95,6 +102,7 @@ void writeMultilingualEncoder(const fs::path& bundle) {
                       {"ended_ids", DataType::int32, {1, kFlexible}});
     b.output(oneHot(b, ended, kByteVocabularySize, "last_hidden_state"), {1, 9, kByteVocabularySize});
     b.write(bundle);
+    writeCompilerAnalytics(bundle);
 }
 
 void writeMultilingualDecoder(const fs::path& bundle, bool endless) {
@@ -121,6 +129,7 @@ void writeMultilingualDecoder(const fs::path& bundle, bool endless) {
     }
     b.output(rowsAt(b, hidden, rows, kByteVocabularySize), {1, 1, kByteVocabularySize});
     b.write(bundle);
+    writeCompilerAnalytics(bundle);
 }
 
 }  // namespace

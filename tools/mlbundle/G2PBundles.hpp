@@ -16,7 +16,7 @@
 // So the decoder favours the input's grapheme (or byte) one step on, then the end id: a word
 // decodes to its letters' phonemes, or to its own bytes. Each repository's "endless" folder holds
 // a decoder that favours the word's first grapheme (byte) at every step and so never ends.
-// All bundles are ios17 programs.
+// All bundles are ios17 programs; the multilingual ones hold analytics/coremldata.bin too.
 #include <filesystem>
 #include <string>
 #include <utility>

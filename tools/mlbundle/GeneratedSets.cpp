@@ -13,6 +13,7 @@
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/NeuTtsBundles.hpp"
+#include "tools/mlbundle/OstrelBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
 #include "tools/mlbundle/CtcBundles.hpp"
 #include "tools/mlbundle/DiarizerBundles.hpp"
@@ -171,6 +172,16 @@ const std::vector<GeneratedSet>& generatedSets() {
          "us_lexicon_cache.json",
          false, {Repo::styletts2, Repo::kokoro}, [](const fs::path& hub) {
              writeStyleTTS2Bundles(repositoryFolder(hub, Repo::styletts2) / velomir::subPath(Repo::styletts2).value_or(""));
+             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
+             writeStyleTTS2Lexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
+         }},
+        {"ostrel",
+         "the Ostrel English synthesizer, micro/ (192 latent channels) and nano/ (128): the encoder and the eight "
+         "frame buckets, every token two frames of 256 samples that carry the sampled latents, with the English G2P "
+         "model and a small us_lexicon_cache.json",
+         false, {Repo::ostrelMicro, Repo::ostrelNano, Repo::kokoro}, [](const fs::path& hub) {
+             for (const auto& [repo, channels] : {std::pair{Repo::ostrelMicro, 192}, std::pair{Repo::ostrelNano, 128}})
+                 writeOstrelBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""), channels);
              writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
              writeStyleTTS2Lexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
          }},

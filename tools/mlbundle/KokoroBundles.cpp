@@ -238,6 +238,7 @@ void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& 
     fs::create_directories(repositoryFolder / "voices");
     writeTextFile(repositoryFolder / "voices" / (jsonVoice + ".json"), kokoroVoicePackJSON(0.5f));
     writeG2PBundles(repositoryFolder);
+    writeMultilingualG2PBundles(repositoryFolder);
     nlohmann::ordered_json lexicon = {
         {"version", 2},
         {"lower",

@@ -1,7 +1,7 @@
 #pragma once
 // The Kokoro repository as tiny real bundles (ios17), laid out as "Tessolin/kokoro-82m-coreml":
 // ANE/ holds the seven stage bundles, vocab.json and af_heart.bin; voices/ one voice only as a
-// JSON pack; the root the G2P files and an English lexicon. The stages keep the real feature
+// JSON pack; the root the G2P files (English and multilingual) and an English lexicon. The stages keep the real feature
 // names and element types, token inputs flexible ([1, 1...512]); their outputs follow formulas:
 //   KokoroAlbert: "input_ids", "attention_mask" int32 [1, N] -> "bert_dur" fp16 [1, N, 4], the id.
 //   KokoroPostAlbert: "bert_dur", "input_ids", "style_s" fp16 [1, 128], "speed" fp16 [1],
@@ -38,7 +38,7 @@ std::vector<std::string> kokoroPhonemes();
 // The seven stage bundles into `folder`.
 void writeKokoroStageBundles(const std::filesystem::path& folder, const KokoroBundles& layout = {});
 // The whole repository: ANE/ (stages, vocab.json, af_heart.bin), voices/<jsonVoice>.json, and at
-// the root the G2P files and us_lexicon_cache.json.
+// the root the G2P files (G2PBundles.hpp) and us_lexicon_cache.json.
 void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const std::string& jsonVoice = "af_x");
 // The bytes of a voice pack (510 rows of 256 little-endian floats) and its JSON form.
 std::vector<unsigned char> kokoroVoicePackBytes(float scale);

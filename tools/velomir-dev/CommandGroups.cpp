@@ -49,6 +49,7 @@ CommandGroup lexiconLoadGroup(), nonLatinGroup(), spanishG2PGroup(), spanishWord
 CommandGroup chooseGroup();
 CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
     jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
+CommandGroup frenchRuleGroup(), frenchG2PGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -73,6 +74,7 @@ const std::vector<CommandGroup>& commandGroups() {
         chooseGroup(),
         jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
         jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),
+        frenchRuleGroup(), frenchG2PGroup(),
     };
     return groups;
 }

@@ -19,6 +19,7 @@ SayEngine luxTtsSayEngine();
 SayEngine kokoroSayEngine();
 SayEngine styleTTS2SayEngine();
 SayEngine neuTtsSayEngine();
+SayEngine ostrelSayEngine();
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace {
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
                                                 chatterboxSayEngine(), kokoroSayEngine(), styleTTS2SayEngine(),
-                                                neuTtsSayEngine()};
+                                                neuTtsSayEngine(), ostrelSayEngine()};
     return engines;
 }
 

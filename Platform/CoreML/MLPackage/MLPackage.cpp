@@ -214,9 +214,19 @@ std::filesystem::path compilePackage(const std::filesystem::path& package) {
     std::string name = package.filename().string();
     if (name.empty()) name = package.parent_path().filename().string();
     if (auto stem = std::filesystem::path(name); stem.extension() == ".mlpackage") name = stem.stem().string();
-    const auto bundle = foundation::Folders::temporary() / foundation::UUID().uuidString() / (name + ".mlmodelc");
+    const auto own = foundation::Folders::temporary() / foundation::UUID().uuidString();
+    const auto bundle = own / (name + ".mlmodelc");
     std::error_code error;
     std::filesystem::create_directories(bundle, error);
+    // A compilation that fails leaves nothing in the temporary folder.
+    struct Removal {
+        const std::filesystem::path& folder;
+        bool keep = false;
+        ~Removal() {
+            std::error_code ignored;
+            if (!keep) std::filesystem::remove_all(folder, ignored);
+        }
+    } removal{own};
     if (error) throw MLModelError(MLModelError::Code::io, "Cannot create " + bundle.string() + ": " + error.message(), bundle);
     try {
         foundation::writeFileAtomically(bundle / "coremldata.bin", std::string_view());
@@ -230,6 +240,7 @@ std::filesystem::path compilePackage(const std::filesystem::path& package) {
         const auto relative = weightFileOf(path, file.parent_path(), package, file);
         if (copied.insert(relative).second) copyFile(file.parent_path() / relative, bundle / relative);
     });
+    removal.keep = true;
     return bundle;
 }
 

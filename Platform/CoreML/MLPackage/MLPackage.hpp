@@ -49,7 +49,8 @@ MLBundleKind compiledPackageBundleKind();
 
 // Reads and checks the package (it loads), then writes its compiled form into a fresh
 // "$TMPDIR/<UUID>/<name>.mlmodelc" (name: the package's without ".mlpackage") and returns that
-// folder; the package is left as it was. Throws MLModelError as loading does.
+// folder; the package is left as it was. Throws MLModelError as loading does, and then leaves
+// nothing in the temporary folder.
 std::filesystem::path compilePackage(const std::filesystem::path& package);
 
 }  // namespace coreml::mlpackage

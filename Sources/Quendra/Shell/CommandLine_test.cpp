@@ -45,7 +45,10 @@ TEST(CommandLineDeathTest, LaunchHandsTheHistoryToTheSharedSettings) {
                                                     std::string("{\"text\":\"hi\"}\n"));
                 }
                 runCommandLine({"quendra", "--no-such-mode"});
-                std::_Exit(Settings::shared().commandWord.get() == (dictated ? "Power" : "Quenny") ? 0 : 1);
+                const bool handed = Settings::shared().commandWord.get() == (dictated ? "Power" : "Quenny");
+                std::error_code ignored;  // _Exit runs no destructor: the home goes first
+                std::filesystem::remove_all(home.root(), ignored);
+                std::_Exit(handed ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << (dictated ? "with a dictation" : "without one");

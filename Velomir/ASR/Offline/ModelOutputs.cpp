@@ -1,17 +1,9 @@
 #include "Velomir/ASR/Offline/ModelOutputs.hpp"
 
-#include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
 namespace velomir {
-
-std::shared_ptr<coreml::MLMultiArray> requiredArray(const coreml::MLFeatureProvider& result, const std::string& name,
-                                                    const std::string& missing) {
-    auto value = result.featureValue(name);
-    if (!value || !value->multiArrayValue()) throw ASRError::processingFailed(missing);
-    return value->multiArrayValue();
-}
 
 void requireRankThree(const coreml::MLMultiArray& array, const std::string& what, std::int64_t rows,
                       std::int64_t columns, const std::string& expected) {

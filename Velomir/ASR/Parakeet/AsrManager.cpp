@@ -2,6 +2,7 @@
 
 #include "Velomir/ASR/ASRConstants.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLArrayCache.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
@@ -140,8 +141,7 @@ std::shared_ptr<coreml::MLFeatureProvider> AsrManager::preparePreprocessorInput(
     const auto count = static_cast<std::int64_t>(samples.size());
     auto audioSignal = MLArrayCache::shared().getArray({1, count}, MLMultiArrayDataType::float32);
     if (count > 0) std::memcpy(audioSignal->data<float>(), samples.data(), samples.size() * sizeof(float));
-    auto audioLength = coreml::MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    audioLength->setValue(0, double(validLength.value_or(int(count))));
+    const auto audioLength = int32Scalar(std::int32_t(validLength.value_or(int(count))));
     return std::make_shared<coreml::MLDictionaryFeatureProvider>(std::map<std::string, coreml::MLFeatureValue>{
         {"audio_signal", coreml::MLFeatureValue(audioSignal)},
         {"audio_length", coreml::MLFeatureValue(audioLength)}});

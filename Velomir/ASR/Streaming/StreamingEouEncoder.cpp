@@ -5,6 +5,7 @@
 
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <algorithm>
 
@@ -37,8 +38,7 @@ StreamingEncoderStep runStreamingEncoder(const coreml::MLModel& encoder, std::sp
                                          int frames, const StreamingEncoderCaches& caches) {
     auto audioSignal = MLMultiArray::make({1, kMelBands, frames}, MLMultiArrayDataType::float32);
     std::copy_n(melFeatures.begin(), std::min(melFeatures.size(), audioSignal->count()), audioSignal->data<float>());
-    auto audioLength = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    audioLength->data<std::int32_t>()[0] = frames;
+    const auto audioLength = int32Scalar(frames);
     coreml::MLDictionaryFeatureProvider input({{"audio_signal", MLFeatureValue(audioSignal)},
                                                {"audio_length", MLFeatureValue(audioLength)},
                                                {"pre_cache", MLFeatureValue(caches.preCache)},

@@ -6,6 +6,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,17 +24,6 @@ std::string bracketed(const coreml::MLShape& shape) {
     std::string text = "[";
     for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
     return text + "]";
-}
-
-std::shared_ptr<MLMultiArray> arrayOutput(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
-
-std::shared_ptr<MLMultiArray> oneInt32(std::int64_t value) {
-    auto array = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = std::int32_t(value);
-    return array;
 }
 
 // The "audio" input as the mel model declares it: fp16 or fp32, [1, W] or [W], zeros past the
@@ -129,11 +119,11 @@ CtcLogProbResult CtcKeywordSpotter::computeLogProbsSinglePass(std::span<const fl
     }
 
     const auto melOutputs = models.melSpectrogram->prediction(coreml::MLDictionaryFeatureProvider(
-        {{"audio", MLFeatureValue(audio)}, {"audio_length", MLFeatureValue(oneInt32(validSamples))}}));
-    const auto features = arrayOutput(*melOutputs, "melspectrogram_features");
+        {{"audio", MLFeatureValue(audio)}, {"audio_length", MLFeatureValue(int32Scalar(std::int32_t(validSamples)))}}));
+    const auto features = multiArrayOutput(*melOutputs, "melspectrogram_features");
     if (!features) throw ASRError::processingFailed("Missing melspectrogram_features from CTC MelSpectrogram model");
     std::optional<std::int64_t> melLength;
-    if (const auto length = arrayOutput(*melOutputs, "mel_length"); length && length->count() > 0)
+    if (const auto length = multiArrayOutput(*melOutputs, "mel_length"); length && length->count() > 0)
         melLength = std::int64_t(length->value(std::size_t(0)));
     else if (!features->shape().empty())
         melLength = features->shape().back();
@@ -145,7 +135,7 @@ CtcLogProbResult CtcKeywordSpotter::computeLogProbsSinglePass(std::span<const fl
     if (!melLength || *melLength < 1) throw ASRError::processingFailed("Invalid mel_length for CTC encoder input");
 
     std::map<std::string, MLFeatureValue> encoderInputs = {
-        {"melspectrogram_features", MLFeatureValue(features)}, {"mel_length", MLFeatureValue(oneInt32(*melLength))}};
+        {"melspectrogram_features", MLFeatureValue(features)}, {"mel_length", MLFeatureValue(int32Scalar(std::int32_t(*melLength)))}};
     try {
         auto one = MLMultiArray::make({1, 1, 1, 1}, MLMultiArrayDataType::float16);
         one->data<_Float16>()[0] = _Float16(1.0f);
@@ -154,8 +144,8 @@ CtcLogProbResult CtcKeywordSpotter::computeLogProbsSinglePass(std::span<const fl
         // The encoders that need no such input run without it.
     }
     const auto encoderOutputs = models.encoder->prediction(coreml::MLDictionaryFeatureProvider(encoderInputs));
-    const auto raw = arrayOutput(*encoderOutputs, "ctc_head_raw_output");
-    const auto softmaxed = arrayOutput(*encoderOutputs, "ctc_head_output");
+    const auto raw = multiArrayOutput(*encoderOutputs, "ctc_head_raw_output");
+    const auto softmaxed = multiArrayOutput(*encoderOutputs, "ctc_head_output");
     if (debugMode)
         logger.debug(std::string("CTC outputs available: ctc_head_raw_output=") + (raw ? "true" : "false") +
                      ", ctc_head_output=" + (softmaxed ? "true" : "false"));

@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 
 #include <algorithm>
@@ -14,13 +15,6 @@ namespace velomir {
 namespace {
 
 using coreml::MLMultiArray;
-
-std::shared_ptr<MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& result, const std::string& name,
-                                               const std::string& error) {
-    auto value = result.featureValue(name);
-    if (!value || !value->multiArrayValue()) throw ASRError::processingFailed(error);
-    return value->multiArrayValue();
-}
 
 }  // namespace
 
@@ -46,10 +40,10 @@ std::vector<float> CampPlusEmbedder::embed(std::span<const float> samples) {
     const auto preprocessed = models_.preprocessor->prediction(
         coreml::MLDictionaryFeatureProvider({{"waveform", coreml::MLFeatureValue(waveform)}}));
     const auto features =
-        multiArrayOutput(*preprocessed, "features", "CAM++ preprocessor produced no `features`");
+        requiredArray(*preprocessed, "features", "CAM++ preprocessor produced no `features`");
     const auto embedded =
         models_.model->prediction(coreml::MLDictionaryFeatureProvider({{"feats", coreml::MLFeatureValue(features)}}));
-    const auto output = multiArrayOutput(*embedded, "embedding", "CAM++ produced no `embedding`");
+    const auto output = requiredArray(*embedded, "embedding", "CAM++ produced no `embedding`");
 
     std::vector<float> values = leadingFloats(*output, output->count());
     double squares = 0;

@@ -2,7 +2,8 @@
 // For tests: values a python3-numpy script beside the sources computes in float64 from their
 // definition. The samples go to the script as 32-bit little-endian floats in a file, its answer
 // comes back as float64 values in another. Empty when the source folder is unknown
-// (QUENDRA_SOURCE_DIR unset) or the script fails, so the caller skips.
+// (QUENDRA_SOURCE_DIR unset) or the script fails, so the caller skips. Both files are removed
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,10 +26,17 @@ inline std::vector<double> float64Reference(const std::string& script, const std
         .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
     const std::string command = "/usr/bin/python3 '" + std::string(root) + "/" + script + "' '" + input.string() +
                                 "' '" + output.string() + "' " + arguments;
-    if (std::system(command.c_str()) != 0) return {};
-    std::ifstream in(output, std::ios::binary);
-    std::vector<double> values(std::filesystem::file_size(output) / sizeof(double));
-    in.read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * sizeof(double)));
+    std::vector<double> values;
+    if (std::system(command.c_str()) == 0) {
+        std::ifstream in(output, std::ios::binary);
+        std::error_code error;
+        const auto size = std::filesystem::file_size(output, error);
+        values.resize(error ? 0 : size / sizeof(double));
+        in.read(reinterpret_cast<char*>(values.data()), std::streamsize(values.size() * sizeof(double)));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(input, ignored);
+    std::filesystem::remove(output, ignored);
     return values;
 }
 

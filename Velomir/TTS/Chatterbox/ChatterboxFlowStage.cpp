@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxArrays.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxConstants.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"

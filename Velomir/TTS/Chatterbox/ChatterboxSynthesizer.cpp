@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/HalfFloatArrays.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxAlignmentAnalyzer.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxArrays.hpp"

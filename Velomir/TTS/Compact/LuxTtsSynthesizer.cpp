@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLFeatureValue.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/TTS/Compact/LuxTtsConstants.hpp"
 #include "Velomir/TTS/Compact/LuxTtsError.hpp"
@@ -22,11 +23,6 @@ namespace Arrays = LuxTtsModelArrays;
 using coreml::MLMultiArrayDataType;
 
 namespace {
-
-std::shared_ptr<coreml::MLMultiArray> outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
 
 }  // namespace
 
@@ -93,7 +89,7 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
     const auto encoded = Arrays::predict("TextEncoder", *encoder,
                                          {{"tokens", coreml::MLFeatureValue(tokens)},
                                           {"padding_mask", coreml::MLFeatureValue(tokenMask)}});
-    const auto embeds = outputArray(*encoded, "token_embeds");
+    const auto embeds = multiArrayOutput(*encoded, "token_embeds");
     if (!embeds) throw LuxTtsError::inferenceFailed("TextEncoder", "no token_embeds");
     std::vector<float> embeddings(std::size_t(N + 1) * D);
     Arrays::readRows(*embeds, embeddings, std::size_t(N) + 1, D, "TextEncoder");
@@ -131,7 +127,7 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
                                               {"speech_condition", coreml::MLFeatureValue(speechCondition)},
                                               {"guidance_scale", coreml::MLFeatureValue(guidance)},
                                               {"padding_mask", coreml::MLFeatureValue(frameMask)}});
-        const auto v = outputArray(*outputs, "v");
+        const auto v = multiArrayOutput(*outputs, "v");
         if (!v) throw LuxTtsError::inferenceFailed(stage, "no v output");
         Arrays::readRows(*v, velocity, std::size_t(F), D, stage);
         const bool last = k == C::solverSteps - 1;
@@ -152,7 +148,7 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
     const std::string vocoderStage = "Vocoder" + std::to_string(bucket);
     const auto vocoder = store_->vocoder(bucket);
     const auto vocoded = Arrays::predict(vocoderStage, *vocoder, {{"mel", coreml::MLFeatureValue(melInput)}});
-    const auto audio = outputArray(*vocoded, "audio");
+    const auto audio = multiArrayOutput(*vocoded, "audio");
     if (!audio) throw LuxTtsError::inferenceFailed(vocoderStage, "no audio output");
     const auto length = audio->shape().empty() ? (long long)audio->count() : (long long)audio->shape().back();
     const auto n = std::size_t(std::max<long long>(0, std::min<long long>(length, (long long)(G - 1) * C::vocoderHop)));

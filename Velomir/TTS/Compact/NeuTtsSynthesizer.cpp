@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/HalfFloatArrays.hpp"
 #include "Velomir/Foundation/SplitMix64.hpp"
 #include "Velomir/TTS/Compact/NeuTtsConstants.hpp"
@@ -27,11 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* prefillOutputs = "logits_last/kv_k/kv_v";
 
 double neuTtsSecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::shared_ptr<MLMultiArray> multiArrayNamed(const coreml::MLFeatureProvider& provider, const std::string& name) {
-    const auto value = provider.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
 
 bool isHalfOrSingleArray(const MLMultiArray& array) {
     return array.dataType() == MLMultiArrayDataType::float16 || array.dataType() == MLMultiArrayDataType::float32;
@@ -137,7 +133,7 @@ std::vector<float> NeuTtsSynthesizer::runCodec(const std::vector<int>& codes) co
     auto input = MLMultiArray::make({1, static_cast<std::int64_t>(count)}, MLMultiArrayDataType::int32);
     std::copy_n(codes.begin(), count, input->data<std::int32_t>());
     const auto result = models_.codec->prediction(coreml::MLDictionaryFeatureProvider({{"codes", MLFeatureValue(input)}}));
-    const auto audio = multiArrayNamed(*result, "audio");
+    const auto audio = multiArrayOutput(*result, "audio");
     if (!audio) throw SynthesisError::missingOutput("audio");
     return floatValues(*audio);
 }
@@ -160,13 +156,12 @@ NeuTtsSynthesizer::Output NeuTtsSynthesizer::synthesize(std::string_view text, s
     std::int32_t* idData = inputIds->data<std::int32_t>();
     std::fill_n(idData, NC::prefillLength, 0);
     std::transform(ids.begin(), ids.end(), idData, int32Id);
-    auto inputLength = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    inputLength->data<std::int32_t>()[0] = promptLength;
+    auto inputLength = int32Scalar(promptLength);
     const auto prefill = models_.prefill->prediction(coreml::MLDictionaryFeatureProvider(
         {{"input_ids", MLFeatureValue(inputIds)}, {"input_len", MLFeatureValue(inputLength)}}));
-    const auto logitsLast = multiArrayNamed(*prefill, "logits_last");
-    const auto keys = multiArrayNamed(*prefill, "kv_k");
-    const auto values = multiArrayNamed(*prefill, "kv_v");
+    const auto logitsLast = multiArrayOutput(*prefill, "logits_last");
+    const auto keys = multiArrayOutput(*prefill, "kv_k");
+    const auto values = multiArrayOutput(*prefill, "kv_v");
     if (!logitsLast || !keys || !values) throw SynthesisError::missingOutput(prefillOutputs);
     result.prefillSeconds = neuTtsSecondsSince(prefillStart);
 
@@ -182,7 +177,7 @@ NeuTtsSynthesizer::Output NeuTtsSynthesizer::synthesize(std::string_view text, s
         stepId->data<std::int32_t>()[0] = token;
         stepPosition->data<std::int32_t>()[0] = position;
         const auto decoded = models_.decode->prediction(stepInput, *state);
-        const auto logits = multiArrayNamed(*decoded, "logits");
+        const auto logits = multiArrayOutput(*decoded, "logits");
         if (!logits) throw SynthesisError::missingOutput("logits");
         return floatValues(*logits);
     };

@@ -1,6 +1,7 @@
 #include "Velomir/TTS/FrontEnd/G2PDecoding.hpp"
 
 #include "Platform/Foundation/ProcessInfo.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/TtsCacheDirectory.hpp"
 
 #include <array>
@@ -44,9 +45,7 @@ std::shared_ptr<coreml::MLMultiArray> predictedArray(const coreml::MLModel& mode
     } catch (const std::exception&) {
         return nullptr;
     }
-    if (!result) return nullptr;
-    const auto value = result->featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
+    return result ? multiArrayOutput(*result, name) : nullptr;
 }
 
 std::shared_ptr<const coreml::MLModel> loadOnCpu(const std::filesystem::path& bundle) {

@@ -11,6 +11,7 @@
 #include "Velomir/ModelHub/ModelNames.hpp"
 #include "Velomir/ModelHub/ModelRegistry.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
+#include "Velomir/ModelHub/SubfolderDownload.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelCacheMigration.hpp"
@@ -185,6 +186,23 @@ void ensureSharedG2PAssets(const std::optional<fs::path>& directory, const Downl
     if (complete) return;
     logger().info("Downloading shared kokoro G2P assets from HuggingFace...");
     ModelHub::downloadRepo(Repo::kokoro, models, std::string("g2p-only"), {}, kDownloadConfig, progressHandler);
+}
+
+void ensureMultilingualG2P(const std::optional<fs::path>& directory, const DownloadProgressHandler& progressHandler) {
+    const fs::path folder = modelsDirectory(directory) / folderName(Repo::kokoro);
+    for (const std::string_view bundle : {ModelNames::MultilingualG2P::decoderFile, ModelNames::MultilingualG2P::encoderFile}) {
+        const std::string name(bundle);
+        bool complete = true;
+        for (const char* file :
+             {"coremldata.bin", "model.mil", "metadata.json", "weights/weight.bin", "analytics/coremldata.bin"})
+            if (!pathExists(folder / name / file)) {
+                complete = false;
+                break;
+            }
+        if (complete) continue;
+        logger().info("Downloading " + name + " from HuggingFace...");
+        ModelHub::downloadModel(Repo::kokoro, name, folder, kDownloadConfig, progressHandler);
+    }
 }
 
 }  // namespace velomir::KokoroAneResourceDownloader

@@ -3,8 +3,8 @@
 // (~/.cache/velomir/Models, or the models folder the caller names) and says where it lies: a
 // variant's seven stage bundles with vocab.json and its default voice (after the flexible-shape
 // cache migration), one voice pack (fetched as .bin, else converted from the repository's JSON
-// form), the English lexicon cache and the shared English G2P models. No state but the cache;
-// calls may run at once. Blocks.
+// form), the English lexicon cache, the shared English G2P models and the multilingual G2P
+// models. No state but the cache; calls may run at once. Blocks.
 #include "Velomir/ModelHub/DownloadProgress.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
 
@@ -39,6 +39,13 @@ std::filesystem::path ensureLexiconCache(const std::string& name, const std::opt
 std::optional<std::filesystem::path> ensureEnglishLexicon(const std::optional<std::filesystem::path>& directory);
 // G2PEncoder.mlmodelc, G2PDecoder.mlmodelc and g2p_vocab.json in Models/kokoro.
 void ensureSharedG2PAssets(const std::optional<std::filesystem::path>& directory,
+                           const DownloadProgressHandler& progressHandler = {});
+
+// MultilingualG2PDecoder.mlmodelc, then MultilingualG2PEncoder.mlmodelc, in Models/kokoro: a
+// bundle missing any of coremldata.bin, model.mil, metadata.json, weights/weight.bin and
+// analytics/coremldata.bin is downloaded (what it holds is kept). A failed download is thrown;
+// a bundle completed before it stays.
+void ensureMultilingualG2P(const std::optional<std::filesystem::path>& directory,
                            const DownloadProgressHandler& progressHandler = {});
 
 }  // namespace velomir::KokoroAneResourceDownloader

@@ -1,7 +1,10 @@
 // Kokoro voice packs from the test hub: the name cleaned, a body of the wrong size never
-// written, the JSON form converted; and the English lexicon's soft failure.
+// written, the JSON form converted; the English lexicon's soft failure; the multilingual G2P
+// bundles fetched one by one, only while incomplete.
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
 
+#include "Velomir/ModelHub/DownloadError.hpp"
+#include "Velomir/TTS/FrontEnd/MultilingualG2PModel.hpp"
 #include "Velomir/TTS/Kokoro/testdata/KokoroAneTestSet.hpp"
 
 #include <gmock/gmock.h>
@@ -56,6 +59,48 @@ TEST_F(KokoroAneResourceDownloaderTest, AnUnreachableLexiconGivesNoFolderAndOneW
     mlbundle::writeKokoroRepository(served(Repo::kokoro));
     EXPECT_EQ(D::ensureEnglishLexicon(models()), models() / "kokoro");
     EXPECT_TRUE(fs::exists(models() / "kokoro" / "us_lexicon_cache.json"));
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, MultilingualG2PBundlesArriveDecoderFirstAndOnlyWhileIncomplete) {
+    const fs::path kokoro = models() / "kokoro";
+    D::ensureMultilingualG2P(models());
+    const auto lines = log.messages("KokoroAneResourceDownloader");
+    const auto decoderLine = std::find(lines.begin(), lines.end(), "Downloading MultilingualG2PDecoder.mlmodelc from HuggingFace...");
+    const auto encoderLine = std::find(lines.begin(), lines.end(), "Downloading MultilingualG2PEncoder.mlmodelc from HuggingFace...");
+    ASSERT_NE(decoderLine, lines.end());
+    EXPECT_LT(decoderLine, encoderLine);
+    EXPECT_FALSE(fs::exists(kokoro / "endless"));  // only the two bundles
+    MultilingualG2PModel model([&] { return kokoro; });
+    EXPECT_EQ(model.phonemize("été", MultilingualG2PLanguage::french), (std::vector<std::string>{"é", "t", "é"}));
+
+    const auto before = hub.requests().size();
+    const auto decoderRequests = requestsFor("MultilingualG2PDecoder");
+    const auto encoderFiles = requestsFor("resolve/main/MultilingualG2PEncoder");
+    D::ensureMultilingualG2P(models());
+    EXPECT_EQ(hub.requests().size(), before);  // complete: no request
+
+    // An encoder without its analytics record is fetched again, the decoder left alone.
+    fs::remove(kokoro / "MultilingualG2PEncoder.mlmodelc/analytics/coremldata.bin");
+    D::ensureMultilingualG2P(models());
+    EXPECT_TRUE(fs::exists(kokoro / "MultilingualG2PEncoder.mlmodelc/analytics/coremldata.bin"));
+    EXPECT_EQ(requestsFor("MultilingualG2PDecoder"), decoderRequests);
+    EXPECT_EQ(requestsFor("resolve/main/MultilingualG2PEncoder"), encoderFiles + 1);  // that one file
+}
+
+TEST_F(KokoroAneResourceDownloaderTest, AFailedMultilingualBundleEndsTheCallAndKeepsTheOneBefore) {
+    const auto refuse = [&](const std::string& bundle) {
+        hub.script("/Tessolin/kokoro-82m-coreml/resolve/main/" + bundle + "/weights/weight.bin",
+                   {testhub::Fault::withStatus(404)});
+    };
+    refuse("MultilingualG2PDecoder.mlmodelc");
+    EXPECT_THROW(D::ensureMultilingualG2P(models()), DownloadError);
+    EXPECT_EQ(requestsFor("MultilingualG2PEncoder"), 0u);
+    EXPECT_FALSE(fs::exists(models() / "kokoro" / "MultilingualG2PDecoder.mlmodelc" / "weights" / "weight.bin"));
+
+    refuse("MultilingualG2PEncoder.mlmodelc");
+    EXPECT_THROW(D::ensureMultilingualG2P(models()), DownloadError);
+    EXPECT_TRUE(fs::exists(models() / "kokoro" / "MultilingualG2PDecoder.mlmodelc" / "weights" / "weight.bin"));
+    EXPECT_FALSE(fs::exists(models() / "kokoro" / "MultilingualG2PEncoder.mlmodelc" / "weights" / "weight.bin"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLFeatureValue.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
@@ -44,8 +45,7 @@ std::shared_ptr<MLFeatureProvider> runStage(KokoroAneStage stage, const coreml::
 
 std::shared_ptr<coreml::MLMultiArray> outputArray(KokoroAneStage stage, const MLFeatureProvider& outputs,
                                                   const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    auto array = value ? value->multiArrayValue() : nullptr;
+    auto array = multiArrayOutput(outputs, name);
     if (!array)
         throw KokoroAneError::unexpectedOutputShape(std::string(rawValue(stage)), "MLMultiArray for '" + name + "'",
                                                     "nil");

@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/FileIO.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/ModelHub/SynthesisModelNames.hpp"
 #include "Velomir/TTS/Pocket/LittleEndianValues.hpp"
@@ -29,9 +30,9 @@ FlowLMStepResult runFlowLMStep(const ArrayRef& sequence, const ArrayRef& bosEmb,
     if (!keys.vCacheKeys) inputs["bos_emb"] = coreml::MLFeatureValue(bosEmb);
     addCacheInputs(inputs, state, static_cast<int>(keys.cacheKeys.size()));
     const auto outputs = model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs));
-    auto transformer = outputArray(*outputs, *keys.transformerOut);
+    auto transformer = multiArrayOutput(*outputs, *keys.transformerOut);
     if (!transformer) throw PocketTTSError::processingFailed("Missing flowlm_step transformer output");
-    const auto eos = outputArray(*outputs, *keys.eosLogit);
+    const auto eos = multiArrayOutput(*outputs, *keys.eosLogit);
     if (!eos || eos->count() == 0) throw PocketTTSError::processingFailed("Missing flowlm_step EOS logit");
     const float logit = static_cast<float>(eos->value(0));
     updateCache(state, *outputs, keys, "flowlm_step");
@@ -81,11 +82,11 @@ std::vector<float> runMimiDecoder(std::span<const float> latent, MimiState& stat
         inputs[input] = coreml::MLFeatureValue(tensor->second);
     }
     const auto outputs = model.asyncPrediction(coreml::MLDictionaryFeatureProvider(inputs));
-    const auto audio = outputArray(*outputs, keys.audioOutput);
+    const auto audio = multiArrayOutput(*outputs, keys.audioOutput);
     if (!audio) throw PocketTTSError::processingFailed("Missing Mimi audio output");
     auto samples = readFloats(*audio, PocketTtsConstants::samplesPerFrame);
     for (const auto& [input, output] : keys.stateMapping) {
-        auto next = outputArray(*outputs, output);
+        auto next = multiArrayOutput(*outputs, output);
         if (!next) throw PocketTTSError::processingFailed("Missing Mimi state output: " + output + " (for " + input + ")");
         state.tensors[input] = std::move(next);
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
@@ -42,7 +43,7 @@ std::int64_t counterValue(const coreml::MLMultiArray& counter) {
 
 ArrayRef requiredOutput(const coreml::MLFeatureProvider& outputs, const std::string& modelName, const char* kind,
                         const std::string& name) {
-    auto array = outputArray(outputs, name);
+    auto array = multiArrayOutput(outputs, name);
     if (!array) throw PocketTTSError::processingFailed("Missing " + modelName + " " + kind + " output: " + name);
     return array;
 }

@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/NumberDescription.hpp"
 #include "Velomir/TTS/Pocket/PocketTTSError.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstants.hpp"
@@ -26,12 +27,6 @@ constexpr std::size_t bufferWords = PocketTtsConstants::kvCacheCapacity * rowWid
 constexpr std::size_t latentWidth = PocketTtsConstants::latentDim;
 
 std::string layerName(const char* kind, int layer) { return kind + std::to_string(layer); }
-
-ArrayRef scalar(float value) {
-    auto array = zeroArray({1});
-    array->data<float>()[0] = value;
-    return array;
-}
 
 // [shape] holding the first values of `source` (fewer when it is shorter).
 ArrayRef filled(const coreml::MLShape& shape, std::span<const float> source, std::size_t count) {
@@ -169,8 +164,8 @@ void PocketTtsStateEngine::prefill(std::span<const float> conditioning, std::int
         PocketTtsSynthesizer::FeatureInputs inputs{
             {"conditioning", coreml::MLFeatureValue(filled({1, window, rowWidth}, conditioning.subspan(start),
                                                            static_cast<std::size_t>(rows * rowWidth)))},
-            {"valid_len", coreml::MLFeatureValue(scalar(static_cast<float>(rows)))},
-            {"position", coreml::MLFeatureValue(scalar(position_))}};
+            {"valid_len", coreml::MLFeatureValue(float32Scalar(static_cast<float>(rows)))},
+            {"position", coreml::MLFeatureValue(float32Scalar(position_))}};
         const auto outputs = models_.prefill->prediction(coreml::MLDictionaryFeatureProvider(inputs), *mlState_);
         const auto next = outputs->featureValue("new_position");
         const auto array = next ? next->multiArrayValue() : nullptr;
@@ -186,7 +181,7 @@ PocketTtsStateEngine::Step PocketTtsStateEngine::generate(std::span<const float>
     PocketTtsSynthesizer::FeatureInputs inputs{
         {"sequence", coreml::MLFeatureValue(filled({1, 1, latentWidth}, sequence, latentWidth))},
         {"latent_init", coreml::MLFeatureValue(filled({1, latentWidth}, latentInit, latentWidth))},
-        {"position", coreml::MLFeatureValue(scalar(position_))}};
+        {"position", coreml::MLFeatureValue(float32Scalar(position_))}};
     const auto outputs = models_.generate->prediction(coreml::MLDictionaryFeatureProvider(inputs), *mlState_);
     const auto output = [&](const char* name) {
         const auto value = outputs->featureValue(name);

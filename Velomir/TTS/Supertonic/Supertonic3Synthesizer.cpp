@@ -2,6 +2,7 @@
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Constants.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3Error.hpp"
 #include "Velomir/TTS/Supertonic/Supertonic3ModelStore.hpp"
@@ -43,11 +44,6 @@ Array requiredOutput(const coreml::MLFeatureProvider& outputs, const std::string
     if (!value || !value->multiArrayValue())
         throw Supertonic3Error::inferenceFailed(stage, "missing '" + name + "' output");
     return value->multiArrayValue();
-}
-
-Array scalar(float value) {
-    const float values[] = {value};
-    return Supertonic3MultiArray::makeFloat32(values, {1});
 }
 
 float speedDivisor(float speed) {
@@ -146,7 +142,7 @@ Supertonic3ChunkAudio Supertonic3Synthesizer::synthesizeChunk(const std::string&
     Array current = makeTensor(std::span<const float>(noise), {batch, channels, length});
     const Array latentMask = makeTensor(std::span<const float>(mask), {batch, 1, length});
 
-    const Array totalStep = scalar(static_cast<float>(steps));
+    const Array totalStep = float32Scalar(static_cast<float>(steps));
     for (int step = 0; step < steps; ++step) {
         const auto outputs = predict("vector_estimator", *estimator,
                                      {{"noisy_latent", current},
@@ -154,7 +150,7 @@ Supertonic3ChunkAudio Supertonic3Synthesizer::synthesizeChunk(const std::string&
                                       {"style_ttl", styleTtl},
                                       {"latent_mask", latentMask},
                                       {"text_mask", textMask},
-                                      {"current_step", scalar(static_cast<float>(step))},
+                                      {"current_step", float32Scalar(static_cast<float>(step))},
                                       {"total_step", totalStep}});
         current = ensureShape(requiredOutput(*outputs, "vector_estimator", "denoised_latent"), {batch, channels, length});
     }

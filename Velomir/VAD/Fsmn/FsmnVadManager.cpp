@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 
 #include <algorithm>
@@ -42,13 +43,6 @@ std::int64_t scorerFrames(const std::vector<std::int64_t>& sizes, std::int64_t f
     for (auto size : sizes)
         if (size >= frames) return size;
     return sizes.back();
-}
-
-std::shared_ptr<MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& result,
-                                               const std::string& name, const std::string& error) {
-    auto value = result.featureValue(name);
-    if (!value || !value->multiArrayValue()) throw ASRError::processingFailed(error);
-    return value->multiArrayValue();
 }
 
 std::int64_t dimension(const MLMultiArray& array, std::size_t index, const std::string& what) {
@@ -109,7 +103,7 @@ std::vector<float> FsmnVadManager::windowScoresLocked(std::span<const float> win
 
     const auto preprocessed = models_.preprocessor->prediction(coreml::MLDictionaryFeatureProvider(
         {{"waveform", coreml::MLFeatureValue(waveform)}}));
-    const auto features = multiArrayOutput(*preprocessed, "features",
+    const auto features = requiredArray(*preprocessed, "features",
                                            "FSMN-VAD preprocessor produced no `features`");
     const std::int64_t frames = dimension(*features, 1, "preprocessor output");
     if (frames <= 0) return {};
@@ -124,7 +118,7 @@ std::vector<float> FsmnVadManager::windowScoresLocked(std::span<const float> win
     const auto scored = models_.scorer->prediction(
         coreml::MLDictionaryFeatureProvider({{"feats", coreml::MLFeatureValue(feats)}}));
     const auto scores =
-        multiArrayOutput(*scored, "scores", "FSMN-VAD scorer produced no `scores`");
+        requiredArray(*scored, "scores", "FSMN-VAD scorer produced no `scores`");
     const std::int64_t classes = dimension(*scores, 2, "scorer output");
     if (dimension(*scores, 1, "scorer output") < frames || classes < 1)
         throw ASRError::processingFailed("FSMN-VAD scorer returned fewer frames than it was given");

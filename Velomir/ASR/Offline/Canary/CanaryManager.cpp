@@ -11,6 +11,7 @@
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -119,8 +120,7 @@ std::pair<CanaryManager::Array, CanaryManager::Array> CanaryManager::runPreproce
     float* audio = signal->data<float>();
     std::fill(audio, audio + Config::maxSamples, 0.0f);
     std::copy_n(samples.begin(), count, audio);
-    auto length = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    length->data<std::int32_t>()[0] = std::int32_t(count);
+    const auto length = int32Scalar(std::int32_t(count));
 
     const auto result = models_.preprocessor->prediction(coreml::MLDictionaryFeatureProvider(
         {{"audio_signal", coreml::MLFeatureValue(signal)}, {"audio_length", coreml::MLFeatureValue(length)}}));
@@ -129,8 +129,7 @@ std::pair<CanaryManager::Array, CanaryManager::Array> CanaryManager::runPreproce
 }
 
 std::pair<CanaryManager::Array, std::int64_t> CanaryManager::runEncoder(const Array& features, const Array& length) {
-    auto featuresLength = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    featuresLength->data<std::int32_t>()[0] = std::int32_t(firstInteger(*length));
+    const auto featuresLength = int32Scalar(std::int32_t(firstInteger(*length)));
     const auto result = models_.encoder->prediction(coreml::MLDictionaryFeatureProvider(
         {{"features", coreml::MLFeatureValue(features)}, {"features_length", coreml::MLFeatureValue(featuresLength)}}));
     auto encoder = requiredArray(*result, "encoder", "Canary encoder produced no `encoder`");

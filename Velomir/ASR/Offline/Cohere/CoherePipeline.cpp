@@ -5,6 +5,7 @@
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereAsrError.hpp"
 #include "Velomir/ASR/Offline/LongClipWindows.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 
 #include <algorithm>
@@ -46,17 +47,6 @@ std::shared_ptr<MLMultiArray> filled(coreml::MLShape shape, MLMultiArrayDataType
     }
     for (std::size_t k = 0; k < array->count(); ++k) array->setValue(k, value);
     return array;
-}
-
-std::shared_ptr<MLMultiArray> int32Scalar(std::int64_t value, coreml::MLShape shape) {
-    auto array = MLMultiArray::make(std::move(shape), MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = std::int32_t(value);
-    return array;
-}
-
-std::shared_ptr<MLMultiArray> multiArrayOutput(const coreml::MLFeatureProvider& result, const std::string& name) {
-    const auto value = result.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
 }
 
 std::int64_t firstLargest(const std::vector<float>& scores) {
@@ -150,7 +140,7 @@ std::pair<std::shared_ptr<MLMultiArray>, int> CoherePipeline::encode(const std::
         std::copy_n(mel[c].begin(), frames, values + c * frames);
     const auto result = encoder.prediction(coreml::MLDictionaryFeatureProvider(
         {{"input_features", coreml::MLFeatureValue(features)},
-         {"feature_length", coreml::MLFeatureValue(int32Scalar(validFrames, {1}))}}));
+         {"feature_length", coreml::MLFeatureValue(int32Scalar(std::int32_t(validFrames)))}}));
     auto states = multiArrayOutput(*result, "hidden_states");
     if (!states) throw CohereAsrError::encodingFailed("Encoder output missing 'hidden_states'");
     if (states->shape().size() < 2)
@@ -187,8 +177,8 @@ std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiAr
     std::int64_t token = prompt[0];
     for (std::int64_t step = 0;; ++step) {
         std::map<std::string, coreml::MLFeatureValue> inputs = {
-            {"input_ids", coreml::MLFeatureValue(int32Scalar(token, {1, 1}))},
-            {"position_ids", coreml::MLFeatureValue(int32Scalar(step, {1, 1}))},
+            {"input_ids", coreml::MLFeatureValue(int32Scalar(std::int32_t(token), {1, 1}))},
+            {"position_ids", coreml::MLFeatureValue(int32Scalar(std::int32_t(step), {1, 1}))},
             {"encoder_hidden_states", coreml::MLFeatureValue(encoderHiddenStates)},
             {"cross_attention_mask", coreml::MLFeatureValue(crossMask)},
         };

@@ -8,6 +8,7 @@
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/Foundation/RowSearch.hpp"
 
@@ -34,12 +35,6 @@ ParaformerManager::Array output(const coreml::MLFeatureProvider& result, const s
 void requireRows(const MLMultiArray& array, const std::string& what, std::int64_t rows, std::int64_t columns,
                  const std::string& expected) {
     requireRankThree(array, "Paraformer " + what, rows, columns, expected);
-}
-
-ParaformerManager::Array lengthArray(std::int64_t length) {
-    auto array = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = std::int32_t(length);
-    return array;
 }
 
 ParaformerManager::Array zeroRows(std::int64_t rows, std::int64_t columns) {
@@ -133,7 +128,7 @@ ParaformerManager::Array ParaformerManager::runEncoder(const MLMultiArray& featu
     const auto used = std::size_t(std::min<std::int64_t>(frameCount, bucket) * Config::featureDim);
     copyLeadingFloats(features, speech->data<float>(), std::min(used, features.count()));
     const auto result = models_.encoder->prediction(coreml::MLDictionaryFeatureProvider(
-        {{"speech", coreml::MLFeatureValue(speech)}, {"speech_lengths", coreml::MLFeatureValue(lengthArray(frameCount))}}));
+        {{"speech", coreml::MLFeatureValue(speech)}, {"speech_lengths", coreml::MLFeatureValue(int32Scalar(std::int32_t(frameCount)))}}));
     auto encoded = output(*result, "encoder", "enc_out");
     requireRows(*encoded, "encoder output `enc_out`", frameCount, Config::encoderDim, "[1, frames, 512]");
     return encoded;
@@ -198,9 +193,9 @@ ParaformerManager::Array ParaformerManager::runDecoder(const FloatRows& frames, 
     copyRows(*ac, embeddings, tokenCount);
     const auto result = models_.decoder->prediction(coreml::MLDictionaryFeatureProvider(
         {{"enc", coreml::MLFeatureValue(enc)},
-         {"elen", coreml::MLFeatureValue(lengthArray(frameCount))},
+         {"elen", coreml::MLFeatureValue(int32Scalar(std::int32_t(frameCount)))},
          {"ac", coreml::MLFeatureValue(ac)},
-         {"tn", coreml::MLFeatureValue(lengthArray(tokenCount))}}));
+         {"tn", coreml::MLFeatureValue(int32Scalar(std::int32_t(tokenCount)))}}));
     auto logits = output(*result, "decoder", "logits");
     requireRows(*logits, "decoder output `logits`", tokenCount, 1,
                 "[1, " + std::to_string(tokenCount) + " or more, vocabulary]");

@@ -9,6 +9,7 @@
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayReading.hpp"
 #include "Velomir/Foundation/RowSearch.hpp"
 
@@ -24,12 +25,6 @@ namespace Config = SenseVoiceConfig;
 const AppLogger& senseVoiceManagerLogger() {
     static const AppLogger instance("SenseVoiceManager");
     return instance;
-}
-
-SenseVoiceManager::Array scalar(std::int32_t value) {
-    auto array = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
 }
 
 }  // namespace
@@ -94,9 +89,9 @@ SenseVoiceManager::EncoderInputs SenseVoiceManager::encoderInputs(const MLMultiA
     float* speech = inputs.speech->data<float>();
     std::fill_n(speech, bucket * Config::featureDim, 0.0f);
     copyLeadingFloats(features, speech, std::size_t(frames * Config::featureDim));
-    inputs.speechLengths = scalar(std::int32_t(frames));
-    inputs.language = scalar(language);
-    inputs.textNorm = scalar(textNorm);
+    inputs.speechLengths = int32Scalar(std::int32_t(frames));
+    inputs.language = int32Scalar(language);
+    inputs.textNorm = int32Scalar(textNorm);
     inputs.frames = frames;
     return inputs;
 }

@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronEncoderStep.hpp"
 
 #include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/MLMultiArrayFill.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
@@ -71,8 +72,7 @@ std::shared_ptr<MLMultiArray> nemotronMelCarry(const MLMultiArray& features, std
 
 NemotronEncoderStep runNemotronEncoder(const coreml::MLModel& encoder, std::shared_ptr<MLMultiArray> mel,
                                        const NemotronEncoderCaches& caches) {
-    auto length = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-    length->setValue(0, double(binsAndFrames(*mel).second));
+    const auto length = int32Scalar(std::int32_t(binsAndFrames(*mel).second));
     coreml::MLDictionaryFeatureProvider input({{"mel", MLFeatureValue(std::move(mel))},
                                                {"mel_length", MLFeatureValue(length)},
                                                {"cache_channel", MLFeatureValue(caches.channel)},

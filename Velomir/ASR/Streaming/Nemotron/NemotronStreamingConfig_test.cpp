@@ -76,6 +76,7 @@ TEST(NemotronStreamingConfig, TakesOnlyIntegersAndRefusesFilesThatAreNoObject) {
     const auto notJSON = std::filesystem::path(::testing::TempDir()) / "nemotron-not-json.json";
     { std::ofstream(notJSON) << "{\"chunk_ms\": "; }
     EXPECT_THROW(NemotronStreamingConfig::load(notJSON), nlohmann::json::parse_error);
+    std::filesystem::remove(notJSON);
 }
 
 TEST(NemotronMultilingualStreamingConfig, DerivedDefaultsFollowTheValuesRead) {

@@ -4,6 +4,7 @@
 
 #include "Velomir/ASR/Tokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/Foundation/RowSearch.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
@@ -37,11 +38,6 @@ std::shared_ptr<MLMultiArray> int32Array(coreml::MLShape shape, std::int32_t val
     auto array = MLMultiArray::make(std::move(shape), MLMultiArrayDataType::int32);
     array->data<std::int32_t>()[0] = value;
     return array;
-}
-
-std::shared_ptr<MLMultiArray> output(const coreml::MLFeatureProvider& result, const char* name) {
-    auto value = result.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
 }
 
 // The first index of the largest of all the logits.
@@ -100,20 +96,20 @@ StreamingNemotronAsrManager::ChunkResult StreamingNemotronAsrManager::decodeFram
             const auto out = decoderJoint_->asyncPrediction(coreml::MLDictionaryFeatureProvider(
                 {{"token", MLFeatureValue(token)}, {"token_length", MLFeatureValue(tokenLength)},
                  {"h_in", MLFeatureValue(state.h)}, {"c_in", MLFeatureValue(state.c)}, {"encoder", MLFeatureValue(frame)}}));
-            logits = output(*out, "logits"), h = output(*out, "h_out"), c = output(*out, "c_out");
+            logits = multiArrayOutput(*out, "logits"), h = multiArrayOutput(*out, "h_out"), c = multiArrayOutput(*out, "c_out");
             if (!logits || logits->count() == 0 || !h || !c)
                 throw ASRError::processingFailed("Fused decoder_joint failed");
         } else {
             const auto out = decoder_->asyncPrediction(coreml::MLDictionaryFeatureProvider(
                 {{"token", MLFeatureValue(token)}, {"token_length", MLFeatureValue(tokenLength)},
                  {"h_in", MLFeatureValue(state.h)}, {"c_in", MLFeatureValue(state.c)}}));
-            const auto decoderOut = output(*out, "decoder_out");
-            h = output(*out, "h_out"), c = output(*out, "c_out");
+            const auto decoderOut = multiArrayOutput(*out, "decoder_out");
+            h = multiArrayOutput(*out, "h_out"), c = multiArrayOutput(*out, "c_out");
             if (!decoderOut || !h || !c || decoderOut->shape().size() != 3)
                 throw ASRError::processingFailed("Decoder failed");
             const auto joint = joint_->asyncPrediction(coreml::MLDictionaryFeatureProvider(
                 {{"encoder", MLFeatureValue(frame)}, {"decoder", MLFeatureValue(column(*decoderOut, 0))}}));
-            logits = output(*joint, "logits");
+            logits = multiArrayOutput(*joint, "logits");
             if (!logits || logits->count() == 0) throw ASRError::processingFailed("Joint failed");
         }
         const auto k = argMax(*logits);

@@ -4,6 +4,7 @@
 
 #include "Velomir/ASR/Parakeet/EncoderCacheManager.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/ModelHub/MLModelConfigurationUtils.hpp"
 
 #include "Platform/CoreML/MLFeatureProvider.hpp"
@@ -106,8 +107,8 @@ void StreamingNemotronMultilingualAsrManager::seedForcedPrefixLocked() {
     }
     const auto tagId = narrow(*tag);
     const coreml::MLDictionaryFeatureProvider input({
-        {"token", coreml::MLFeatureValue(makeInt32Array({1, 1}, tagId))},
-        {"token_length", coreml::MLFeatureValue(makeInt32Array({1}, 1))},
+        {"token", coreml::MLFeatureValue(int32Scalar(tagId, {1, 1}))},
+        {"token_length", coreml::MLFeatureValue(int32Scalar(1))},
         {"h_in", coreml::MLFeatureValue(hState_)},
         {"c_in", coreml::MLFeatureValue(cState_)},
     });

@@ -65,6 +65,7 @@
 #include "Velomir/ASR/Streaming/StreamingAsrManager.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
+#include "Velomir/ModelHub/CompiledModelLocation.hpp"
 
 #include "Platform/CoreML/MLModelConfiguration.hpp"
 #include "Platform/Foundation/Clock.hpp"
@@ -152,11 +153,12 @@ public:
     // Throws the array's error.
     void resetStates();
 
-    // The location of one model of `folder` to load: the compiled folder, or the package
-    // compiled once and kept beside it. ASRError::processingFailed "Could not find C or P in F"
-    // when neither is there; the compiler's error unchanged.
-    std::filesystem::path compileModelIfNeeded(const std::filesystem::path& folder, std::string_view compiledName,
-                                               std::string_view packageName) const;
+    // The location of one model of `folder` to load (with loadLocatedModel): the compiled
+    // folder, or the package compiled once and kept beside it (in the temporary folder when
+    // the folder is read-only, removed once loaded). ASRError::processingFailed "Could not find
+    // C or P in F" when neither is there; the compiler's error unchanged.
+    LocatedModel compileModelIfNeeded(const std::filesystem::path& folder, std::string_view compiledName,
+                                      std::string_view packageName) const;
 
     // The configuration to load one model with: `base`, or a new one with the compute units the
     // variable `envKey` names (logged "KEY=VALUE → MLComputeUnits.N"; an unknown value is
@@ -296,11 +298,6 @@ private:
     };
     struct RescueSnapshot;
     static constexpr std::size_t kEncoderFrameSamples = 1280;  // one 80 ms encoder frame at 16 kHz
-
-    // A model output's array; null when absent or not an array.
-    static ArrayRef outputArray(const coreml::MLFeatureProvider& result, const char* name);
-    // A new Int32 array of `shape` whose first element is `value`.
-    static ArrayRef makeInt32Array(const std::vector<std::int64_t>& shape, std::int32_t value);
 
     // Audio (StreamingNemotronMultilingualAsrManagerAudio.cpp).
     bool hasDecodePathLocked() const;

@@ -11,6 +11,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 namespace velomir {
 
@@ -27,9 +28,9 @@ StreamingNemotronMultilingualAsrManager::StepChoice StreamingNemotronMultilingua
                                              {"h_in", MLFeatureValue(chunk.h)},
                                              {"c_in", MLFeatureValue(chunk.c)}}),
         optionsOf(decoderPredictionOptions_));
-    const auto decoderOut = outputArray(*decoded, "decoder_out");
-    auto h = outputArray(*decoded, "h_out");
-    auto c = outputArray(*decoded, "c_out");
+    const auto decoderOut = multiArrayOutput(*decoded, "decoder_out");
+    auto h = multiArrayOutput(*decoded, "h_out");
+    auto c = multiArrayOutput(*decoded, "c_out");
     if (!decoderOut || !h || !c) throw ASRError::processingFailed(failures.decoder);
     // A separate copy: "decoder_out" may live in a backing the decoder's next call overwrites.
     const auto decoderFrame = copyFirstFrame(*decoderOut, "decoder_out");
@@ -38,7 +39,7 @@ StreamingNemotronMultilingualAsrManager::StepChoice StreamingNemotronMultilingua
         coreml::MLDictionaryFeatureProvider(
             {{"encoder", MLFeatureValue(encoderStep)}, {"decoder", MLFeatureValue(decoderFrame)}}),
         optionsOf(jointPredictionOptions_));
-    const auto logits = outputArray(*joined, "logits");
+    const auto logits = multiArrayOutput(*joined, "logits");
     if (!logits || logits->count() == 0) throw ASRError::processingFailed(failures.joint);
     return {biasedArgmaxLocked(*logits), std::move(h), std::move(c)};
 }

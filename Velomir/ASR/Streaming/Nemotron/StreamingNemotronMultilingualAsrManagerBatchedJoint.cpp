@@ -16,6 +16,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,9 +55,9 @@ void StreamingNemotronMultilingualAsrManager::decodeChunkSpeculativelyLocked(Chu
                                                  {"h_in", MLFeatureValue(chunk.h)},
                                                  {"c_in", MLFeatureValue(chunk.c)}}),
             decoderPredictionOptions_.value_or(coreml::MLPredictionOptions{}));
-        const auto decoderOut = outputArray(*decoded, "decoder_out");
-        auto h = outputArray(*decoded, "h_out");
-        auto c = outputArray(*decoded, "c_out");
+        const auto decoderOut = multiArrayOutput(*decoded, "decoder_out");
+        auto h = multiArrayOutput(*decoded, "h_out");
+        auto c = multiArrayOutput(*decoded, "c_out");
         if (!decoderOut || !h || !c) throw ASRError::processingFailed("Speculative decoder failed");
         const auto decoderFrame = copyFirstFrame(*decoderOut, "decoder_out");
 
@@ -65,7 +66,7 @@ void StreamingNemotronMultilingualAsrManager::decodeChunkSpeculativelyLocked(Chu
             coreml::MLDictionaryFeatureProvider(
                 {{"encoder_proj", MLFeatureValue(encProjBatchReusable_)}, {"decoder", MLFeatureValue(decoderFrame)}}),
             jointNoEncProjBatchedPredictionOptions_.value_or(coreml::MLPredictionOptions{}));
-        const auto logits = outputArray(*joined, "logits");
+        const auto logits = multiArrayOutput(*joined, "logits");
         if (!logits || logits->shape().size() != 4 || logits->shape()[1] < rows || logits->shape()[3] < 1)
             throw ASRError::processingFailed("Speculative joint_noencproj_batched failed");
 

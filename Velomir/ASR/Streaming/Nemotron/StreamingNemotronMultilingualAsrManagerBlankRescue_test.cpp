@@ -175,6 +175,9 @@ TEST(StreamingNemotronMultilingualBlankRescue, SecondPassTimesPastTheSpanEndAreC
         for (const auto& timing : manager.tokenTimings())
             heard += " " + foundation::fixedDecimal(timing.startTime, 2) + "-" + foundation::fixedDecimal(timing.endTime, 2);
         std::fprintf(stderr, "heard %s\n", heard.c_str());
+        // The child runs the test afresh (threadsafe style) and leaves by exit: its folder goes now.
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch.path(), ignored);
         std::exit(0);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),

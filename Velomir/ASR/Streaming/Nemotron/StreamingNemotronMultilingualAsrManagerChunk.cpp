@@ -19,6 +19,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/Foundation/TaskGroup.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <cstdlib>
 
@@ -145,26 +146,26 @@ void StreamingNemotronMultilingualAsrManager::encodeChunkLocked(std::span<const 
 
     std::map<std::string, MLFeatureValue> features{
         {"mel", MLFeatureValue(nemotronEncoderMel(*mel, melCache_.get(), config_.totalMelFrames, config_.preEncodeCache))},
-        {"mel_length", MLFeatureValue(makeInt32Array({1}, std::int32_t(config_.totalMelFrames)))},
+        {"mel_length", MLFeatureValue(int32Scalar(std::int32_t(config_.totalMelFrames)))},
         {"cache_len", MLFeatureValue(cacheLen_)},
-        {"prompt_id", MLFeatureValue(makeInt32Array({1}, currentPromptId_))},
+        {"prompt_id", MLFeatureValue(int32Scalar(currentPromptId_))},
     };
     const auto options = encoderPredictionOptions_.value_or(coreml::MLPredictionOptions{});
     std::shared_ptr<coreml::MLFeatureProvider> result;
     if (encoderState_) {
         result = encoder_->prediction(coreml::MLDictionaryFeatureProvider(std::move(features)), *encoderState_, options);
-        if (auto length = outputArray(*result, "cache_len_out")) cacheLen_ = std::move(length);
+        if (auto length = multiArrayOutput(*result, "cache_len_out")) cacheLen_ = std::move(length);
     } else {
         features.emplace("cache_channel", MLFeatureValue(cacheChannel_));
         features.emplace("cache_time", MLFeatureValue(cacheTime_));
         result = encoder_->asyncPrediction(coreml::MLDictionaryFeatureProvider(std::move(features)), options);
-        if (auto channel = outputArray(*result, "cache_channel_out")) cacheChannel_ = std::move(channel);
-        if (auto time = outputArray(*result, "cache_time_out")) cacheTime_ = std::move(time);
-        if (auto length = outputArray(*result, "cache_len_out")) cacheLen_ = std::move(length);
+        if (auto channel = multiArrayOutput(*result, "cache_channel_out")) cacheChannel_ = std::move(channel);
+        if (auto time = multiArrayOutput(*result, "cache_time_out")) cacheTime_ = std::move(time);
+        if (auto length = multiArrayOutput(*result, "cache_len_out")) cacheLen_ = std::move(length);
     }
-    chunk.encoded = outputArray(*result, "encoded");
+    chunk.encoded = multiArrayOutput(*result, "encoded");
     if (!chunk.encoded) throw ASRError::processingFailed("Encoder failed to produce output");
-    chunk.encoderProj = outputArray(*result, "encoder_proj");
+    chunk.encoderProj = multiArrayOutput(*result, "encoder_proj");
     encNanos_ += nowNanos() - encoderStart;
     melCache_ = nemotronMelCarry(*mel, config_.preEncodeCache);
 }
@@ -176,17 +177,17 @@ StreamingNemotronMultilingualAsrManager::prefetchNextChunk(const PrefetchInputs&
     const coreml::MLDictionaryFeatureProvider features({
         {"mel", MLFeatureValue(nemotronEncoderMel(*mel, inputs.melCache.get(), inputs.totalMelFrames,
                                                   inputs.preEncodeCache))},
-        {"mel_length", MLFeatureValue(makeInt32Array({1}, std::int32_t(inputs.totalMelFrames)))},
+        {"mel_length", MLFeatureValue(int32Scalar(std::int32_t(inputs.totalMelFrames)))},
         {"cache_channel", MLFeatureValue(inputs.cacheChannel)},
         {"cache_time", MLFeatureValue(inputs.cacheTime)},
         {"cache_len", MLFeatureValue(inputs.cacheLen)},
-        {"prompt_id", MLFeatureValue(makeInt32Array({1}, inputs.promptId))},
+        {"prompt_id", MLFeatureValue(int32Scalar(inputs.promptId))},
     });
     // Fresh options: nothing it returns may share a backing with the arrays the chunk reads.
     const auto result = inputs.encoder->asyncPrediction(features, coreml::MLPredictionOptions{});
-    NextChunkEncoding next{outputArray(*result, "encoded"),           outputArray(*result, "encoder_proj"),
-                           outputArray(*result, "cache_channel_out"), outputArray(*result, "cache_time_out"),
-                           outputArray(*result, "cache_len_out"),     nullptr};
+    NextChunkEncoding next{multiArrayOutput(*result, "encoded"),           multiArrayOutput(*result, "encoder_proj"),
+                           multiArrayOutput(*result, "cache_channel_out"), multiArrayOutput(*result, "cache_time_out"),
+                           multiArrayOutput(*result, "cache_len_out"),     nullptr};
     if (!next.encoded || !next.cacheChannel || !next.cacheTime || !next.cacheLen) return std::nullopt;
     next.melCache = nemotronMelCarry(*mel, inputs.preEncodeCache);
     return next;

@@ -5,6 +5,7 @@
 
 #include "Velomir/ASR/Streaming/Nemotron/NemotronMultilingualTokenizer.hpp"
 #include "Velomir/Errors/ASRError.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 #include "Velomir/ModelHub/CompiledModelLocation.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
@@ -36,14 +37,14 @@ const std::string_view StreamingNemotronMultilingualAsrManager::batchedJointWith
     "Smart-spec asset joint_noencproj_batched present but bare decoder/joint missing \u2014 K=4 needs both. "
     "Either add them or remove the smart-spec asset.";
 
-fs::path StreamingNemotronMultilingualAsrManager::compileModelIfNeeded(const fs::path& folder,
-                                                                        std::string_view compiledName,
-                                                                        std::string_view packageName) const {
+LocatedModel StreamingNemotronMultilingualAsrManager::compileModelIfNeeded(const fs::path& folder,
+                                                                            std::string_view compiledName,
+                                                                            std::string_view packageName) const {
     const auto located = locateCompiledModel(folder, compiledName, packageName, PackageCompilation::cacheBeside, &logger_);
     if (!located)
         throw ASRError::processingFailed("Could not find " + std::string(compiledName) + " or " +
                                          std::string(packageName) + " in " + folder.string());
-    return located->compiledFolder;
+    return *located;
 }
 
 coreml::MLModelConfiguration StreamingNemotronMultilingualAsrManager::computeUnitsOverride(
@@ -105,7 +106,7 @@ StreamingNemotronMultilingualAsrManager::ModelRef StreamingNemotronMultilingualA
     if (!hasCompiledModelOrPackage(folder, compiled, package)) return nullptr;
     const auto location = compileModelIfNeeded(folder, compiled, package);
     const auto configuration = envKey ? computeUnitsOverride(*envKey, mlConfiguration_, logger_) : mlConfiguration_;
-    auto model = coreml::MLModel::load(location, configuration);
+    auto model = loadLocatedModel(location, configuration);
     std::erase_if(modelConfigurations_, [&](const auto& entry) { return entry.first == stem; });
     modelConfigurations_.emplace_back(std::string(stem), configuration);
     return model;
@@ -136,7 +137,7 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
 
     const auto encoderLocation = compileModelIfNeeded(from, "encoder.mlmodelc", "encoder.mlpackage");
     const auto encoderConfiguration = computeUnitsOverride("VELOMIR_ENCODER_CU", mlConfiguration_, logger_);
-    encoder_ = coreml::MLModel::load(encoderLocation, encoderConfiguration);
+    encoder_ = loadLocatedModel(encoderLocation, encoderConfiguration);
     std::erase_if(modelConfigurations_, [](const auto& entry) { return entry.first == "encoder"; });
     modelConfigurations_.emplace_back("encoder", encoderConfiguration);
     if (makesEncoderState()) {
@@ -234,9 +235,7 @@ void StreamingNemotronMultilingualAsrManager::makeStepBuffers() {
     } catch (const std::exception&) {
     }
     try {
-        auto length = MLMultiArray::make({1}, MLMultiArrayDataType::int32);
-        length->data<std::int32_t>()[0] = 1;
-        tokenLenBuf_ = std::move(length);
+        tokenLenBuf_ = int32Scalar(1);
     } catch (const std::exception&) {
     }
 }

@@ -12,6 +12,7 @@
 #include "Platform/CoreML/MLFeatureProvider.hpp"
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <cstdlib>
 
@@ -27,19 +28,6 @@ constexpr int kMaxTokensPerFrame = 10;
 bool tokenReuseDisabled() { return std::getenv("VELOMIR_DISABLE_TOKEN_PREALLOC") != nullptr; }
 
 }  // namespace
-
-StreamingNemotronMultilingualAsrManager::ArrayRef StreamingNemotronMultilingualAsrManager::outputArray(
-    const coreml::MLFeatureProvider& result, const char* name) {
-    const auto value = result.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
-
-StreamingNemotronMultilingualAsrManager::ArrayRef StreamingNemotronMultilingualAsrManager::makeInt32Array(
-    const std::vector<std::int64_t>& shape, std::int32_t value) {
-    auto array = MLMultiArray::make(shape, MLMultiArrayDataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
-}
 
 void StreamingNemotronMultilingualAsrManager::runStepLoopLocked(ChunkDecoding& chunk) {
     static constexpr StepPathFailures kFailures{"B3+B1 fused decoder_joint_noencproj failed",
@@ -80,8 +68,8 @@ StreamingNemotronMultilingualAsrManager::tokenInputsLocked(std::int32_t lastToke
     if (token)
         token->data<std::int32_t>()[0] = lastToken;
     else
-        token = makeInt32Array({1, 1}, lastToken);
-    ArrayRef length = fresh || !tokenLenBuf_ ? makeInt32Array({1}, 1) : tokenLenBuf_;
+        token = int32Scalar(lastToken, {1, 1});
+    ArrayRef length = fresh || !tokenLenBuf_ ? int32Scalar(1) : tokenLenBuf_;
     return {std::move(token), std::move(length)};
 }
 
@@ -113,9 +101,9 @@ StreamingNemotronMultilingualAsrManager::StepChoice StreamingNemotronMultilingua
         {frameInput, MLFeatureValue(frame)},
     });
     const auto result = model.asyncPrediction(input, options.value_or(coreml::MLPredictionOptions{}));
-    const auto chosen = outputArray(*result, returnsTokenId ? "token_id" : "logits");
-    auto h = outputArray(*result, "h_out");
-    auto c = outputArray(*result, "c_out");
+    const auto chosen = multiArrayOutput(*result, returnsTokenId ? "token_id" : "logits");
+    auto h = multiArrayOutput(*result, "h_out");
+    auto c = multiArrayOutput(*result, "c_out");
     if (!chosen || chosen->count() == 0 || !h || !c) throw ASRError::processingFailed(failure);
     // "token_id" is read before the model's next call may overwrite its backing.
     const std::int64_t id = returnsTokenId ? std::int64_t(std::int32_t(chosen->value(0))) : biasedArgmaxLocked(*chosen);

@@ -64,7 +64,7 @@ void StreamingNemotronMultilingualAsrManager::loadDecoderJointForVocabulary() {
     if (!hasCompiledModelOrPackage(folder, "decoder_joint.mlmodelc", "decoder_joint.mlpackage")) return;
     try {
         const auto location = compileModelIfNeeded(folder, "decoder_joint.mlmodelc", "decoder_joint.mlpackage");
-        decoderJoint_ = coreml::MLModel::load(location, mlConfiguration_);
+        decoderJoint_ = loadLocatedModel(location, mlConfiguration_);
         logger_.info("Loaded decoder_joint for custom vocabulary \u2014 the fused-argmax (B2) path exposes no logits, "
                      "so biased decoding uses B1");
     } catch (const std::exception& failure) {

@@ -88,6 +88,7 @@ TEST_F(NemotronMultilingualVocabularyFolders, TheBiasLogSwitchWritesEachFlipToSt
         manager.loadModels(full);
         manager.setVocabularyTerms(kTorvik);
         const bool flipped = manager.biasedArgmax(*logits(13, {{kBlankToken, 5.0f}, {kTo, 1.0f}})) == kTo;
+        TearDownTestSuite();  // the child's own folders (a threadsafe death test runs afresh)
         std::exit(flipped ? 0 : 1);
     };
     const std::string line = "bias-flip: '<blank>'(5.0) -> '\u2581to'(1.0)\n";

@@ -375,11 +375,14 @@ TEST(StreamingNemotronMultilingualAsrManager, AReadOnlyFolderCompilesToTheTempor
     fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     if (::access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into read-only folders";
+    ScratchFolder temporary;
+    ScopedVariable temporaryFolder("TMPDIR", temporary.path().c_str());
     for (int load = 0; load < 2; ++load) {
         LogCapture log(kCategory);
         Manager().loadModels(folder);
         EXPECT_TRUE(mentions(log.messages(foundation::SystemLogType::error), "Could not cache compiled model next to .mlpackage ("));
         EXPECT_TRUE(mentions(log.messages(), "); using temp path."));
+        EXPECT_TRUE(fs::is_empty(temporary.path()));  // each compiled copy removed once loaded
     }
     EXPECT_FALSE(fs::exists(folder / "encoder.mlmodelc"));
 }

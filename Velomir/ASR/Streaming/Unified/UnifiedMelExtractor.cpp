@@ -1,6 +1,7 @@
 #include "Velomir/ASR/Streaming/Unified/UnifiedMelExtractor.hpp"
 
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -49,9 +50,7 @@ UnifiedMelExtractor::Output UnifiedMelExtractor::compute(std::span<const float> 
                 out[m * frames + t] = float((flat.values[t * bins + m] - mean) / spread);
         }
     }
-    auto length = coreml::MLMultiArray::make({1}, coreml::MLMultiArrayDataType::int32);
-    length->data<std::int32_t>()[0] = std::int32_t(valid);
-    return {std::move(mel), std::move(length)};
+    return {std::move(mel), int32Scalar(std::int32_t(valid))};
 }
 
 }  // namespace velomir

@@ -88,11 +88,6 @@ std::int64_t currentPosition(const std::vector<ArrayRef>& positions) {
     return first;
 }
 
-ArrayRef outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name) {
-    const auto value = outputs.featureValue(name);
-    return value ? value->multiArrayValue() : nullptr;
-}
-
 ArrayRef zeroArray(const coreml::MLShape& shape) { return coreml::MLMultiArray::make(shape, MLMultiArrayDataType::float32); }
 
 ArrayRef embeddingArray(std::span<const float> values, std::size_t offset, std::size_t count) {

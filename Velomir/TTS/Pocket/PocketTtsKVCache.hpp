@@ -54,8 +54,6 @@ KVCacheState copyKVCache(const KVCacheState& state);
 // [1, 1, count] holding values[offset ..< offset + count] (zeros past the end of `values`).
 ArrayRef embeddingArray(std::span<const float> values, std::size_t offset, std::size_t count);
 ArrayRef zeroArray(const coreml::MLShape& shape);
-// The multi-array output `name`, or null when the outputs have none of that name or kind.
-ArrayRef outputArray(const coreml::MLFeatureProvider& outputs, const std::string& name);
 
 // "cache<i>" (or "k_cache<i>" and "v_cache<i>") and "position<i>" for i < layerCount.
 void addCacheInputs(FeatureInputs& inputs, const KVCacheState& state, int layerCount);

@@ -1,8 +1,9 @@
 #pragma once
 // The Kokoro repository as tiny real bundles (ios17), laid out as "Tessolin/kokoro-82m-coreml":
 // ANE/ holds the seven stage bundles, vocab.json and af_heart.bin; voices/ one voice only as a
-// JSON pack; the root the G2P files (English and multilingual) and an English lexicon. The stages keep the real feature
-// names and element types, token inputs flexible ([1, 1...512]); their outputs follow formulas:
+// JSON pack; the root the G2P files (English and multilingual) and an English lexicon. The stages
+// keep the real feature names and element types, token inputs flexible ([1, 1...512]); their
+// outputs follow formulas:
 //   KokoroAlbert: "input_ids", "attention_mask" int32 [1, N] -> "bert_dur" fp16 [1, N, 4], the id.
 //   KokoroPostAlbert: "bert_dur", "input_ids", "style_s" fp16 [1, 128], "speed" fp16 [1],
 //     "attention_mask" -> "duration" fp32 [1, N] = (1 + id mod 3) / speed, "d" fp16 [1, N, 4],
@@ -37,9 +38,17 @@ std::vector<std::string> kokoroPhonemes();
 
 // The seven stage bundles into `folder`.
 void writeKokoroStageBundles(const std::filesystem::path& folder, const KokoroBundles& layout = {});
+// vocab.json of kokoroPhonemes().
+void writeKokoroVocabulary(const std::filesystem::path& file);
+// us_lexicon_cache.json with a few words: "hello", "there", "better" (with a flap "ɾ"), "button"
+// (with a glottal stop "ʔ"), and the capital letters A and I.
+void writeKokoroEnglishLexicon(const std::filesystem::path& file);
 // The whole repository: ANE/ (stages, vocab.json, af_heart.bin), voices/<jsonVoice>.json, and at
 // the root the G2P files (G2PBundles.hpp) and us_lexicon_cache.json.
 void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const std::string& jsonVoice = "af_x");
+// The English front end's files at the repository's root: the English G2P files and
+// us_lexicon_cache.json.
+void writeKokoroFrontEndFiles(const std::filesystem::path& repositoryFolder);
 // The bytes of a voice pack (510 rows of 256 little-endian floats) and its JSON form.
 std::vector<unsigned char> kokoroVoicePackBytes(float scale);
 std::string kokoroVoicePackJSON(float scale);

@@ -2,9 +2,10 @@
 // The Kokoro engine's entry: English text (or a phoneme string given directly) to 24 kHz speech
 // for one variant, as a detailed result or as WAV bytes. Text is normalized, phonemized with the
 // English lexicon and the G2P model ("ɾ" read as "T"), cut into chunks of at most 510 scalars
-// and each chunk run through the seven stages; chunk results are joined. The store loads on
-// first use. Calls may overlap: state is guarded by one lock never held across a load, a
-// download or a synthesis, so overlapping calls may repeat that work.
+// and each chunk run through the seven stages (on a store of the v3 version, the bucketed ANE-v3
+// pipeline); chunk results are joined. The store loads on first use. Calls may overlap: state is
+// guarded by one lock never held across a load, a download or a synthesis, so overlapping calls
+// may repeat that work.
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"

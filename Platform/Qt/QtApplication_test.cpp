@@ -13,7 +13,8 @@ namespace {
 using testing::waitUntil;
 
 // scripts/desktop-test runs Xvfb with one 1280 x 800 screen.
-constexpr int screenWidth = 1280, screenHeight = 800;
+using testing::screenHeight;
+using testing::screenWidth;
 
 TEST(QtApplication, TheScreenIsXvfbsInBottomLeftCoordinates) {
     SKIP_WITHOUT_DESKTOP();

@@ -235,7 +235,7 @@ TEST(QtPanels, TheAboutPanelShowsTheVersionsAndTheCreditsLinkAndIsOneWindow) {
 }
 
 // scripts/desktop-test runs Xvfb with one 800-pixel-high screen.
-constexpr int screenHeight = 800;
+using testing::screenHeight;
 
 TEST(QtPanels, AFloatingPanelSitsWhereItsFrameSaysShowsWithoutTheFocusAndCanLetClicksThrough) {
     SKIP_WITHOUT_DESKTOP();

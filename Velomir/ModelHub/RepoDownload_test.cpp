@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using testhub::Fault;
 using ::testing::Contains;
 
-constexpr const char* kBundle = testing::kVadBundle;
+using testing::kVadBundle;
 
 // The voice-activity repository on the hub: its required bundle, a config file at the root and
 // a bundle nobody requires.
@@ -23,7 +23,7 @@ class RepoDownloadTest : public testing::ModelHubTest {
 protected:
     void SetUp() override {
         ModelHubTest::SetUp();
-        serveBundle(Repo::vad, kBundle);
+        serveBundle(Repo::vad, kVadBundle);
         serve(Repo::vad, "config.json", "{}");
         serveBundle(Repo::vad, "Unused.mlmodelc");
     }
@@ -34,12 +34,12 @@ protected:
 };
 
 TEST_F(RepoDownloadTest, FetchesTheRequiredSetIntoTheCacheOnceAndThenNoFileAgain) {
-    ASSERT_THAT(ModelNames::requiredModels(Repo::vad), Contains(kBundle));
+    ASSERT_THAT(ModelNames::requiredModels(Repo::vad), Contains(kVadBundle));
     std::vector<DownloadProgress> reports;
     download(Repo::vad, [&](const DownloadProgress& p) { reports.push_back(p); });
     fs::path repoFolder = folder.path() / "data/Velomir/Models/silero-vad";
     for (const char* file : {"coremldata.bin", "testmodel.json", "weights/weight.bin"})
-        EXPECT_TRUE(fs::is_regular_file(repoFolder / kBundle / file)) << file;
+        EXPECT_TRUE(fs::is_regular_file(repoFolder / kVadBundle / file)) << file;
     EXPECT_TRUE(fs::is_regular_file(repoFolder / "config.json"));
     EXPECT_FALSE(fs::exists(repoFolder / "Unused.mlmodelc"));
     EXPECT_FALSE(fs::exists(repoFolder / ModelHub::kRevisionMarkerName));  // "main" is not pinned
@@ -62,7 +62,7 @@ TEST_F(RepoDownloadTest, ReportedBytesStartFromWhatIsOnDiskAndEndAtTheListedTota
     int64_t total = 0;
     for (const auto& item : fs::recursive_directory_iterator(repoFolder))
         if (item.is_regular_file()) total += int64_t(item.file_size());
-    const fs::path lost = repoFolder / kBundle / "weights/weight.bin";
+    const fs::path lost = repoFolder / kVadBundle / "weights/weight.bin";
     const int64_t lostSize = int64_t(fs::file_size(lost));
     ASSERT_GT(lostSize, 0);
     fs::remove(lost);
@@ -84,9 +84,9 @@ TEST_F(RepoDownloadTest, ReportedBytesStartFromWhatIsOnDiskAndEndAtTheListedTota
 
 TEST_F(RepoDownloadTest, ABundleThatLostItsCoreMLDataIsFetchedAgain) {
     download();
-    fs::remove(cached(Repo::vad, std::string(kBundle) + "/coremldata.bin"));
+    fs::remove(cached(Repo::vad, std::string(kVadBundle) + "/coremldata.bin"));
     download();
-    EXPECT_TRUE(fs::is_regular_file(cached(Repo::vad, std::string(kBundle) + "/coremldata.bin")));
+    EXPECT_TRUE(fs::is_regular_file(cached(Repo::vad, std::string(kVadBundle) + "/coremldata.bin")));
     EXPECT_EQ(fileRequests(), 5u);
 }
 
@@ -112,13 +112,13 @@ TEST_F(RepoDownloadTest, ListedPathsThatLeaveTheCacheWriteAndDeleteNothing) {
                {Fault::listingBody(
                    R"([{"type":"file","path":"../../outside.txt","size":3,"oid":"x"},)"
                    R"({"type":"file","path":"/etc/x","size":3,"oid":"x"},)"
-                   R"({"type":"directory","path":")" + std::string(kBundle) + R"("}])")});
+                   R"({"type":"directory","path":")" + std::string(kVadBundle) + R"("}])")});
     download();
     EXPECT_EQ(foundation::readFileText(outside), "keep");
     EXPECT_FALSE(fs::exists(folder.path() / "data/outside.txt"));
     for (const auto& request : hub.requests())
         EXPECT_EQ(request.path.find(".."), std::string::npos) << request.path;
-    EXPECT_TRUE(fs::is_regular_file(cached(Repo::vad, std::string(kBundle) + "/coremldata.bin")));
+    EXPECT_TRUE(fs::is_regular_file(cached(Repo::vad, std::string(kVadBundle) + "/coremldata.bin")));
 }
 
 TEST_F(RepoDownloadTest, AFileUnlikeItsListedDigestIsRetriedAndNeverCached) {

@@ -15,6 +15,9 @@
 
 namespace qtdesktop::testing {
 
+// The size of the screen scripts/desktop-test gives its X server and headless compositors.
+inline constexpr int screenWidth = 1280, screenHeight = 800;
+
 bool haveDesktop();
 
 // Runs the main loop (Qt's) until `done` or the time is up; `done` is also checked every 20 ms,

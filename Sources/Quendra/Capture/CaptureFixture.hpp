@@ -3,6 +3,7 @@
 // memory store, and the application log's messages read back without their dates.
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Sources/Quendra/Capture/InputDevices.hpp"
+#include "Sources/Quendra/Settings/MicKind.hpp"
 #include "Sources/Quendra/Settings/SettingsFixture.hpp"
 
 #include <sstream>
@@ -24,6 +25,9 @@ inline const AudioDevice aggregate{"aggregate-uid", "AirpodsMic", coreaudio::fou
 inline const AudioDevice virtualMic{"virtual-uid", "Loopback Audio", T::virtualDevice, 2};
 inline const AudioDevice speakers{"speakers-uid", "MacBook Pro Speakers", T::builtIn, 0};
 inline const AudioDevice airPodsInMusicMode{"airpods-out-uid", "Anna's AirPods", T::bluetooth, 0};
+
+// The order of microphone kinds the route prefers unless the user set another.
+inline const std::vector<MicKind> defaultOrder{MicKind::headphones, MicKind::usb, MicKind::display, MicKind::builtIn};
 
 inline MicInput input(const AudioDevice& device) { return {device.uid, device.name.value_or("?"), device.transport}; }
 }  // namespace devices

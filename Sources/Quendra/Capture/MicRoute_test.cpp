@@ -34,8 +34,6 @@ TEST(MicKindClassify, ByTransportThenName) {
     for (const auto& c : cases) EXPECT_EQ(MicKindClassify::classify(input(c.device)), c.kind) << *c.device.name;
 }
 
-const std::vector<MicKind> defaultOrder{K::headphones, K::usb, K::display, K::builtIn};
-
 struct RouteCase {
     const char* name;
     std::vector<AudioDevice> devices;

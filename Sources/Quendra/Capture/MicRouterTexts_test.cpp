@@ -7,9 +7,6 @@ namespace quendra {
 namespace {
 
 using namespace testing::devices;
-using K = MicKind;
-const std::vector<MicKind> defaultOrder{K::headphones, K::usb, K::display, K::builtIn};
-
 TEST(MicRouterTexts, Reason) {
     struct Case {
         std::optional<MicInput> dictation;

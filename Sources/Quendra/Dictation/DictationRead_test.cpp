@@ -18,31 +18,31 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using State = ReadingVoice::State;
+using VoiceState = ReadingVoice::State;
 
 // The reading voice's download, moved on by the test.
 struct ScriptedReadingVoice final : ReadingVoiceWait {
-    State now = State::notInstalled();
+    VoiceState now = VoiceState::notInstalled();
     std::vector<std::function<void(bool)>> waiters;
     std::map<foundation::UUID, std::function<void(double)>> watchers;
     std::vector<std::string> downloads;
 
     void refreshInstalled() override {}
-    State state() const override { return now; }
+    VoiceState state() const override { return now; }
     void addWaiter(std::function<void(bool)> waiter) override { waiters.push_back(std::move(waiter)); }
     void addProgressWatcher(const foundation::UUID& key, std::function<void(double)> watcher) override {
         watchers[key] = std::move(watcher);
     }
     void requestDownload(const std::string& reason) override {
         downloads.push_back(reason);
-        now = State::downloading(0);
+        now = VoiceState::downloading(0);
     }
     void progress(double x) {
-        now = State::downloading(x);
+        now = VoiceState::downloading(x);
         for (auto& [key, watcher] : watchers) watcher(x);
     }
     void done(bool ready) {
-        now = ready ? State::installed() : State::failed();
+        now = ready ? VoiceState::installed() : VoiceState::failed();
         auto taken = std::exchange(waiters, {});
         watchers.clear();
         for (auto& waiter : taken) waiter(ready);
@@ -127,7 +127,7 @@ TEST_F(DictationReadTest, TheSelectionIsReadElseTheNewestReplyElseNothing) {
 TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
     startReading();
     speaker.waits = true;
-    voice.now = State::downloading(0.42);
+    voice.now = VoiceState::downloading(0.42);
     session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection",
@@ -148,7 +148,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
 
     // Not on the machine, the bar switched off: the read asks for it and shows nothing.
     settings->showOverlay.set(false);
-    voice.now = State::notInstalled();
+    voice.now = VoiceState::notInstalled();
     bar.calls.clear();
     session->reading().startRead("Again", "selection");
     advance(0);
@@ -162,7 +162,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
 TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
     startReading();
     speaker.waits = true;
-    voice.now = State::failed();
+    voice.now = VoiceState::failed();
     session->reading().startRead("Hello there", "selection");
     advance(0);
     EXPECT_THAT(voice.downloads, ElementsAre("a read"));
@@ -174,7 +174,7 @@ TEST_F(DictationReadTest, AFailedDownloadOrAStoppedWaitReadsNothing) {
     EXPECT_FALSE(note());
 
     // The dictation key stops the wait: the voice coming later reads nothing.
-    voice.now = State::downloading(0.1);
+    voice.now = VoiceState::downloading(0.1);
     session->reading().startRead("Hello there", "selection");
     advance(0);
     session->press().hotkeyPressed();

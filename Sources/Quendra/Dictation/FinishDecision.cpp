@@ -25,10 +25,6 @@ CleanupLevel levelInForce(const std::optional<AppProfile>& profile, CleanupLevel
 
 namespace {
 
-double secondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
 constexpr double kAddressBudgetSeconds = 0.05;
 
 int64_t wholeMillisecondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {

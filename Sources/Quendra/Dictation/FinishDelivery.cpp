@@ -27,10 +27,6 @@ namespace {
 
 constexpr double kPasteLastDelay = 0.05;
 
-double secondsBetween(FinishPipeline::Date from, FinishPipeline::Date to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
 std::optional<int32_t> frontPid(const appkit::Workspace& workspace) {
     auto front = workspace.frontmostApplication();
     return front ? std::optional(front->processIdentifier) : std::nullopt;

@@ -140,6 +140,7 @@ private:
     void onMain(std::function<void(FinishPipeline&)> work);
     void offMain(std::function<void(FinishPipeline&)> work);
     Date now() const;
+    static double secondsBetween(Date from, Date to);
 
     DictationSession& session_;
     Services s_;

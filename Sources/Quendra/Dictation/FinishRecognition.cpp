@@ -26,6 +26,8 @@ FinishPipeline::~FinishPipeline() { *self_ = nullptr; }
 
 FinishPipeline::Date FinishPipeline::now() const { return session_.core().services().dispatcher.clock().now(); }
 
+double FinishPipeline::secondsBetween(Date from, Date to) { return std::chrono::duration<double>(to - from).count(); }
+
 void FinishPipeline::onMain(std::function<void(FinishPipeline&)> work) {
     session_.core().services().dispatcher.mainLoop().post([weak = std::weak_ptr(self_), work = std::move(work)] {
         auto self = weak.lock();

@@ -10,7 +10,6 @@
 namespace quendra::PowerWords {
 namespace {
 
-const Options plain{false, false};
 const Options smart{true, false};
 const Options bare{false, true};
 
@@ -65,14 +64,8 @@ const std::vector<VocabularyRow>& vocabularyRows() {
     return rows;
 }
 
-struct Case {
-    const char* name;
-    const char* input;
-    const char* want;
-};
-
-void cases(const std::vector<Case>& rows, const Options& options, int& failures) {
-    for (const Case& row : rows) expectText(row.name, rendered(row.input, options), row.want, failures);
+void cases(const std::vector<TextCase>& rows, const Options& options, int& failures) {
+    for (const TextCase& row : rows) expectText(row.name, rendered(row.input, options), row.want, failures);
 }
 
 // One check per text, named by the prefix and the quoted text, each expecting "unchanged".
@@ -84,8 +77,8 @@ void untouched(const std::string& prefix, const std::vector<const char*>& texts,
 
 void vocabularyChecks(int& failures) {
     for (const VocabularyRow& row : vocabularyRows()) {
-        expectText(std::string(row.name) + ", on its own", rendered(row.alone, plain), row.aloneWant, failures);
-        expectText(std::string(row.name) + ", mid-sentence", rendered(row.within, plain), row.withinWant, failures);
+        expectText(std::string(row.name) + ", on its own", rendered(row.alone, plainOptions), row.aloneWant, failures);
+        expectText(std::string(row.name) + ", mid-sentence", rendered(row.within, plainOptions), row.withinWant, failures);
     }
 }
 
@@ -126,7 +119,7 @@ void recognizerPunctuationChecks(int& failures) {
         {"third generic opener with no partner stays as said", "say power brackets x power brackets y power brackets",
          "say (x) y power brackets"},
         {"explicit open bracket never closed still opens", "see power open bracket page two", "see (page two"},
-    }, plain, failures);
+    }, plainOptions, failures);
 }
 
 void bareWordChecks(int& failures) {
@@ -141,7 +134,7 @@ void bareWordChecks(int& failures) {
          "Send it to Ned, then call me? We use a colon here."},
         {"bare: Power words still work", "send it to Ned power comma then call me", "send it to Ned, then call me"},
     }, bare, failures);
-    cases({{"bare off (the default): comma stays a word", "send it to Ned comma then call me", "unchanged"}}, plain,
+    cases({{"bare off (the default): comma stays a word", "send it to Ned comma then call me", "unchanged"}}, plainOptions,
           failures);
     untouched("bare: unchanged:",
               {"We need a new line of products.", "put a comma there", "I just tried the new line feature",
@@ -157,25 +150,25 @@ void powerWithoutCommandChecks(int& failures) {
                "power commas are odd", "Power to the people", "We need a new line of products.",
                "Start a new paragraph after the intro.", "power of attorney", "I want to delete that file",
                "Power delete that and the rest stays", "make a power dash for the door"},
-              plain, failures);
+              plainOptions, failures);
 }
 
 void towerChecks(int& failures) {
-    std::string owner = rendered("Dear Ivo Tower New Line", plain);
+    std::string owner = rendered("Dear Ivo Tower New Line", plainOptions);
     expectFlag("tower: owner's case \"Dear Ivo Tower New Line\" is a break", owner.find('\n') != std::string::npos,
                true, failures);
-    expectText("tower: owner's case same as \"Power New Line\"", owner, rendered("Dear Ivo Power New Line", plain),
+    expectText("tower: owner's case same as \"Power New Line\"", owner, rendered("Dear Ivo Power New Line", plainOptions),
                failures);
     cases({
         {"tower: \"Tower New Lane\" is not a phrase", "Dear Ivo Tower New Lane", "unchanged"},
         {"tower: new line mid-sentence", "Dear Ivo tower new line thanks for the notes", "Dear Ivo\nthanks for the notes"},
         {"tower: comma with ASR punctuation", "Send it to Ned, Tower, comma, then call me.", "Send it to Ned, then call me."},
         {"tower: period", "that's all tower period see you", "that's all. See you"},
-    }, plain, failures);
+    }, plainOptions, failures);
     untouched("tower: unchanged:",
               {"Tower Bridge is closed", "the tower comma", "the tower new line", "a tower period", "my tower new line",
                "We climbed the tower.", "the Eiffel Tower", "an hour period", "TowerComma", "tower of London"},
-              plain, failures);
+              plainOptions, failures);
 }
 
 void wordBeforeCommandChecks(int& failures) {
@@ -186,7 +179,7 @@ void wordBeforeCommandChecks(int& failures) {
         {"\"the power new line\" is a break", "send me the power new line thanks", "send me the\nthanks"},
         {"\"this power question mark\" is a mark", "is it this power question mark", "is it this?"},
         {"\"that power period\" stays plain (one-word phrase)", "check that power period ended", "unchanged"},
-    }, plain, failures);
+    }, plainOptions, failures);
 }
 
 // The people the samples name. Linux has no name recognizer (the platform's tagger knows

@@ -16,12 +16,10 @@ namespace {
 
 using Kind = PreviewRun::Kind;
 
-const Options plain{false, false};
-
 // A text run as it is, a mark as "[mark]", a pill as "{pill}".
 std::string renderPreviewRuns(std::string_view text) {
     std::string line;
-    for (const PreviewRun& run : previewRuns(text, plain)) {
+    for (const PreviewRun& run : previewRuns(text, plainOptions)) {
         if (run.kind == Kind::mark) line += "[" + run.text + "]";
         else if (run.kind == Kind::pill) line += "{" + run.text + "}";
         else line += run.text;
@@ -38,15 +36,9 @@ std::string describeRuns(const std::vector<PreviewRun>& runs) {
     return text + "]";
 }
 
-struct Case {
-    const char* name;
-    const char* input;
-    const char* want;
-};
-
 void livePowerWordChecks(int& failures) {
     const char* example = "send it to Ned power comma then call me power new line thanks";
-    const std::vector<Case> previews = {
+    const std::vector<TextCase> previews = {
         {"live power words: the mockup's example", example, "send it to Ned[,] then call me [\u21B5] thanks"},
         {"live power words: \"the tower comma\" stays plain", "the tower comma", "the tower comma"},
         {"live power words: \"Ned tower comma then\" is a comma", "Ned tower comma then", "Ned[,] then"},
@@ -72,10 +64,10 @@ void livePowerWordChecks(int& failures) {
         {"live power words: undo that on its own", "Power, undo that", "{undo that}"},
     };
     for (size_t i = 0; i < previews.size(); ++i) {
-        const Case& row = previews[i];
+        const TextCase& row = previews[i];
         SelfTest::expectOneLine(row.name, renderPreviewRuns(row.input), row.want, failures);
         if (i != 0) continue;
-        auto runs = previewRuns(example, plain);
+        auto runs = previewRuns(example, plainOptions);
         auto hasMark = [&](const char* mark) {
             return std::find(runs.begin(), runs.end(), PreviewRun{Kind::mark, mark}) != runs.end();
         };
@@ -83,10 +75,10 @@ void livePowerWordChecks(int& failures) {
                              true, failures);
     }
     SelfTest::expectString("live power words: no Power word, one plain run",
-                           describeRuns(previewRuns("Power is out again", plain)),
+                           describeRuns(previewRuns("Power is out again", plainOptions)),
                            describeRuns({{Kind::text, "Power is out again"}}), failures);
 
-    const std::vector<Case> finals = {
+    const std::vector<TextCase> finals = {
         {"live power words: final text of the example unchanged", example, "send it to Ned, then call me\nthanks"},
         {"live power words: final text of \"the tower comma\" unchanged", "the tower comma", "unchanged"},
         {"live power words: final text of \"Ned tower comma then\"", "Ned tower comma then", "Ned, then"},
@@ -97,7 +89,7 @@ void livePowerWordChecks(int& failures) {
         {"live power words: final text with ASR punctuation unchanged", "Send it to Ned, power comma, then call me.",
          "Send it to Ned, then call me."},
     };
-    for (const Case& row : finals) SelfTest::expectOneLine(row.name, rendered(row.input, plain), row.want, failures);
+    for (const TextCase& row : finals) SelfTest::expectOneLine(row.name, rendered(row.input, plainOptions), row.want, failures);
     SelfTest::expectString("live power words: final delete that unchanged",
                            describeEndAction(endAction("I'll be late. Power delete that.")),
                            "power delete that | I'll be late.", failures);

@@ -28,6 +28,15 @@ bool livePreviewSelfTest();
 void formattingChecks(int& failures);        // the formatting cases
 void finishingChecks(int& failures);         // cues, end actions, quotes, whole dictations
 
+// Straight quotes, and formatting words only after the command word.
+inline constexpr Options plainOptions{false, false};
+// A sample dictation and the text it must become.
+struct TextCase {
+    const char* name;
+    const char* input;
+    const char* want;
+};
+
 // One check line: "power words: " and the name; line feeds in the values show as "\n".
 void expectText(const std::string& name, const std::string& got, const std::string& want, int& failures);
 void expectFlag(const std::string& name, bool got, bool want, int& failures);

@@ -11,7 +11,7 @@ namespace quendra {
 namespace {
 
 // Twelve sentences of 81 characters each, told apart by a six-letter word.
-std::vector<std::string> twelveSentences() {
+std::vector<std::string> twelveSentenceList() {
     std::vector<std::string> sentences;
     for (const char* word : {"alpine", "bronze", "cobalt", "dapple", "falcon", "garnet", "hollow", "indigo",
                              "jungle", "kernel", "lagoon", "meadow"})
@@ -33,7 +33,7 @@ TEST(ParagraphCacheText, SentencesSplitAfterSentenceMarksOnly) {
 }
 
 TEST(ParagraphCacheText, SentencesOf81CharactersGroupFourToAChunkInOrder) {
-    auto sentences = twelveSentences();
+    auto sentences = twelveSentenceList();
     ASSERT_EQ(sentences[0].size(), 81u);
     std::string text = joinedWithBlanks(sentences, 0, 12);
     auto chunks = ParagraphCache::chunks(text);
@@ -52,7 +52,7 @@ TEST(ParagraphCacheText, ChunkLengthCountsCharactersNotBytes) {
 }
 
 TEST(ParagraphCacheText, AChunkOpeningWithACorrectionJoinsTheOneBefore) {
-    auto sentences = twelveSentences();
+    auto sentences = twelveSentenceList();
     sentences[4] = "Scratch that, " + sentences[4];
     auto chunks = ParagraphCache::chunks(joinedWithBlanks(sentences, 0, 12));
     ASSERT_EQ(chunks.size(), 2u);
@@ -62,7 +62,7 @@ TEST(ParagraphCacheText, AChunkOpeningWithACorrectionJoinsTheOneBefore) {
 }
 
 TEST(ParagraphCacheText, OnlyChunksThatCanNoLongerChangeAreSettled) {
-    auto sentences = twelveSentences();
+    auto sentences = twelveSentenceList();
     auto settled = ParagraphCache::settledChunks(joinedWithBlanks(sentences, 0, 12));
     // Eleven sentences cut 4, 4, 3; the last chunk still grows.
     ASSERT_EQ(settled.size(), 2u);
@@ -137,7 +137,7 @@ TEST(ParagraphCacheTasks, AfterResetALateAnswerChangesNothing) {
 
 TEST(ParagraphCacheTasks, BackgroundChunksRunOneAfterAnotherAndAreCounted) {
     ParagraphCache cache;
-    auto sentences = twelveSentences();
+    auto sentences = twelveSentenceList();
     std::atomic<int> running{0};
     std::atomic<int> mostAtOnce{0};
     cache.prefetch(joinedWithBlanks(sentences, 0, 12), CleanupLevel::smart, "Notes",

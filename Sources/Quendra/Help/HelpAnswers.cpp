@@ -81,7 +81,7 @@ Option option(const json& object) {
     return out;
 }
 
-Choice choice(const json& object) {
+Choice choiceFrom(const json& object) {
     Choice out{text(required(object, "id")), text(required(object, "kicker")), optionalPatterns(object, "match"), {}};
     const json& options = required(object, "options");
     if (!options.is_array()) throw Invalid();
@@ -115,7 +115,7 @@ std::vector<HowTo> decodeEntries(std::string_view document) {
 }
 
 std::vector<Choice> decodeChoices(std::string_view document) {
-    return decodeList<Choice>(document, "choices", true, choice);
+    return decodeList<Choice>(document, "choices", true, choiceFrom);
 }
 
 const std::vector<HowTo>& entries() {

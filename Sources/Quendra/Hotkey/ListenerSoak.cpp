@@ -14,7 +14,6 @@ using foundation::fixedDecimal;
 
 namespace {
 
-constexpr int kChunk = WakeSegmenter::kChunk;
 constexpr size_t kQueuedChunks = 200;
 
 using SteadyClock = std::chrono::steady_clock;
@@ -30,10 +29,11 @@ void feedRealTime(double totalSeconds, const std::vector<float>& samples, Listen
     auto next = SteadyClock::now();
     size_t position = 0;
     while (SteadyClock::now() < end) {
-        if (position + kChunk > samples.size()) position = 0;
-        chunks.send(std::vector<float>(samples.begin() + long(position), samples.begin() + long(position + kChunk)));
-        position += kChunk;
-        next += seconds(double(kChunk) / 16000);
+        if (position + WakeSegmenter::kChunk > samples.size()) position = 0;
+        const auto from = samples.begin() + long(position);
+        chunks.send(std::vector<float>(from, from + WakeSegmenter::kChunk));
+        position += WakeSegmenter::kChunk;
+        next += seconds(double(WakeSegmenter::kChunk) / 16000);
         std::this_thread::sleep_until(next);
     }
     chunks.finish();
@@ -87,7 +87,7 @@ std::string Listener::soakMinuteLine(int minute, double memoryMB, double peakMB,
 
 void Listener::listenSoak(const std::vector<float>& samples, const std::string& phrase, const Soak& soak,
                           const DetectorLoader& loadDetector) {
-    if (samples.size() < size_t(kChunk)) return;
+    if (samples.size() < size_t(WakeSegmenter::kChunk)) return;
     Chunks chunks(kQueuedChunks);
     resetStats();
     std::thread feeder([&] { feedRealTime(soak.minutes * soak.secondsPerMinute, samples, chunks); });

@@ -14,8 +14,6 @@ namespace quendra {
 using foundation::fixedDecimal;
 
 namespace {
-constexpr int kChunk = WakeSegmenter::kChunk;
-constexpr double kRate = 16000;
 constexpr double kFirstSummarySeconds = 20;
 constexpr double kSummaryEverySeconds = 900;
 constexpr int kSilentChunksAfterFile = 8;
@@ -81,7 +79,7 @@ void Listener::runWorker(Chunks& chunks, const std::string& phrase, const Detect
                              std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                  std::chrono::duration<double>(audioLag().value_or(0)));
             std::lock_guard guard(lock_);
-            speech_.add(end, double(kChunk) / kRate);
+            speech_.add(end, double(WakeSegmenter::kChunk) / WakeSegmenter::kSampleRate);
         }
         if (found.started) speaking = true;
         if (found.ended) speaking = false;
@@ -94,7 +92,7 @@ void Listener::runWorker(Chunks& chunks, const std::string& phrase, const Detect
         stretchFirstChunk_ = step.firstChunk;
         stretchBefore_ = step.before;
         if (step.ended) {
-            const double seconds = double(step.segment.size()) / kRate;
+            const double seconds = double(step.segment.size()) / WakeSegmenter::kSampleRate;
             if (step.notChecked)
                 appLog("listen test: speech not checked (" + *step.notChecked + ", " + fixedDecimal(seconds, 1) + "s)");
             ++stats_.segments;
@@ -130,9 +128,9 @@ void Listener::listenFile(const std::vector<float>& samples, const std::string& 
                           const DetectorLoader& loadDetector) {
     Chunks chunks;
     resetStats();
-    for (size_t at = 0; at + kChunk <= samples.size(); at += kChunk)
-        chunks.send(std::vector<float>(samples.begin() + long(at), samples.begin() + long(at + kChunk)));
-    for (int i = 0; i < kSilentChunksAfterFile; ++i) chunks.send(std::vector<float>(kChunk, 0.0f));
+    for (size_t at = 0; at + WakeSegmenter::kChunk <= samples.size(); at += WakeSegmenter::kChunk)
+        chunks.send(std::vector<float>(samples.begin() + long(at), samples.begin() + long(at + WakeSegmenter::kChunk)));
+    for (int i = 0; i < kSilentChunksAfterFile; ++i) chunks.send(std::vector<float>(WakeSegmenter::kChunk, 0.0f));
     chunks.finish();
     runWorker(chunks, phrase, loadDetector);
     logSummary(true);

@@ -14,7 +14,7 @@
 namespace quendra {
 namespace {
 
-constexpr int L = WakeSegmenter::kChunk;
+constexpr int chunkLength = WakeSegmenter::kChunk;
 
 using testing::loudnessDetector;
 
@@ -37,8 +37,8 @@ struct ListenerFixture : ::testing::Test {
     }
     void run(const std::vector<float>& samples) {
         Listener::Chunks chunks;
-        for (size_t at = 0; at + L <= samples.size(); at += L)
-            chunks.send(std::vector<float>(samples.begin() + long(at), samples.begin() + long(at + L)));
+        for (size_t at = 0; at + chunkLength <= samples.size(); at += chunkLength)
+            chunks.send(std::vector<float>(samples.begin() + long(at), samples.begin() + long(at + chunkLength)));
         chunks.finish();
         listener->runWorker(chunks, "power", loudnessDetector());
     }
@@ -59,7 +59,7 @@ TEST_F(ListenerFixture, AHeldLooseMatchWakesAtTheNextEarlyCheck) {
     EXPECT_GE(*listener->lastWakeDelay(), 0.256);
     EXPECT_NE(log.find("listen test: speech not checked (it already woke, "), std::string::npos);
     // The recording the wake starts begins with the segment's first chunk (pre-roll included).
-    EXPECT_EQ(listener->wakeAudioStart(), 26LL * L);
+    EXPECT_EQ(listener->wakeAudioStart(), 26LL * chunkLength);
     EXPECT_FALSE(listener->lastWakeAfterSpeech());
     EXPECT_EQ(listener->checked()->decision, "wake");
 }
@@ -87,7 +87,7 @@ TEST_F(ListenerFixture, WhatFinalChecksDecide) {
         // Early checks hear nothing; the final check (with the chunk that ends speech) hears the text.
         listener->transcribe = [&](const std::vector<float>& samples) -> std::optional<std::string> {
             transcribed.push_back(samples.size());
-            return samples.size() > size_t(4 + c.speechChunks) * L ? std::optional(c.heard) : std::nullopt;
+            return samples.size() > size_t(4 + c.speechChunks) * chunkLength ? std::optional(c.heard) : std::nullopt;
         };
         listener->onWake = [&] { ++wakes; };
         listener->onUtterance = [&](const std::string&) { return c.handled; };
@@ -176,7 +176,7 @@ TEST_F(ListenerFixture, ADetectorThatFailsToLoadEndsTheRun) {
     std::exception_ptr reported;
     listener->onLoadFailed = [&](std::exception_ptr error) { reported = error; };
     Listener::Chunks chunks;
-    chunks.send(std::vector<float>(L, 0.3f));
+    chunks.send(std::vector<float>(chunkLength, 0.3f));
     listener->runWorker(chunks, "power", [](std::string&) -> Listener::Detector {
         throw std::runtime_error("no model here");
     });

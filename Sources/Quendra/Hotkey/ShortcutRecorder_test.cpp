@@ -8,7 +8,7 @@ namespace quendra {
 namespace {
 
 using appkit::EventType;
-constexpr uint64_t option = 0x80000, capsLock = 0x10000, rightOptionBit = 0x40, leftOptionBit = 0x20;
+constexpr uint64_t optionFlag = 0x80000, capsLockFlag = 0x10000, rightOptionFlag = 0x40, leftOptionFlag = 0x20;
 const std::string ending = ", so it can't be the dictation shortcut. Press another key, or Esc to cancel.";
 
 class ShortcutRecorderTest : public testing::HotkeyTestDesktop {
@@ -67,7 +67,7 @@ TEST_F(ShortcutRecorderTest, KeysThatTypeOrActAreRefusedAndRecordingGoesOn) {
         EXPECT_EQ(recorder.refusal(), row.refusal) << row.code;
         EXPECT_TRUE(recorder.recording());
     }
-    type(EventType::flagsChanged, 57, capsLock);
+    type(EventType::flagsChanged, 57, capsLockFlag);
     EXPECT_EQ(recorder.refusal(), "Caps Lock switches capitals on and off and can't be held" + ending);
     click(EventType::otherMouseDown, 40);
     EXPECT_EQ(recorder.refusal(), "That button" + ending);
@@ -79,15 +79,15 @@ TEST_F(ShortcutRecorderTest, KeysThatTypeOrActAreRefusedAndRecordingGoesOn) {
 
 TEST_F(ShortcutRecorderTest, AModifierIsTakenOnItsPressAndTwinsAreToldApart) {
     recorder.start();
-    type(EventType::flagsChanged, 58, option | rightOptionBit);  // Right Alt is down, Left is not
+    type(EventType::flagsChanged, 58, optionFlag | rightOptionFlag);  // Right Alt is down, Left is not
     EXPECT_TRUE(saved.empty());
-    type(EventType::flagsChanged, 61, option | rightOptionBit);
+    type(EventType::flagsChanged, 61, optionFlag | rightOptionFlag);
     type(EventType::flagsChanged, 61, 0);  // its release does nothing more
     EXPECT_EQ(saved, std::vector<HotkeyChoice>{HotkeyChoice::rightOption()});
     EXPECT_EQ(saved[0].storageValue(), "rightOption");
     EXPECT_TRUE(desktop.keyboard().swallowedEvents().empty());
     recorder.start();
-    type(EventType::flagsChanged, 58, option | leftOptionBit);
+    type(EventType::flagsChanged, 58, optionFlag | leftOptionFlag);
     click(EventType::otherMouseDown, 3);
     EXPECT_EQ(saved, (std::vector<HotkeyChoice>{HotkeyChoice::rightOption(), HotkeyChoice::modifier(58)}));
     recorder.start();
@@ -122,11 +122,11 @@ TEST_F(ShortcutRecorderTest, TheHotkeyStandsAsideWhileRecording) {
     hotkey.start();
     recorder.start();
     recorder.start();  // already recording: no second monitor
-    type(EventType::flagsChanged, 61, option | rightOptionBit);
+    type(EventType::flagsChanged, 61, optionFlag | rightOptionFlag);
     type(EventType::flagsChanged, 61, 0);
     EXPECT_EQ(calls, std::vector<std::string>{});
     EXPECT_EQ(saved.size(), 1u);
-    type(EventType::flagsChanged, 61, option | rightOptionBit);
+    type(EventType::flagsChanged, 61, optionFlag | rightOptionFlag);
     EXPECT_EQ(calls, std::vector<std::string>{"press"});
 }
 
@@ -136,7 +136,7 @@ TEST(ShortcutRecorderJudge, VerdictsOfKeysAndModifiers) {
     EXPECT_EQ(R::judgeKeyDown(53, "\x1b", false), R::Verdict(R::StopWithoutChoice{}));
     EXPECT_EQ(R::judgeKeyDown(104, "", false), R::Verdict(R::Accept{HotkeyChoice::key(104)}));
     EXPECT_EQ(R::judgeKeyDown(20, "½", false), R::Verdict(R::Refuse{"Number keys type text" + ending}));
-    EXPECT_EQ(R::judgeModifier(61, option), R::Verdict(R::Ignore{}));
+    EXPECT_EQ(R::judgeModifier(61, optionFlag), R::Verdict(R::Ignore{}));
     EXPECT_EQ(R::judgeModifier(62, 0x2000), R::Verdict(R::Accept{HotkeyChoice::modifier(62)}));
     EXPECT_EQ(R::judgeModifier(63, 0x800000), R::Verdict(R::Accept{HotkeyChoice::modifier(63)}));
 }

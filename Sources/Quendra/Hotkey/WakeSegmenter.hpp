@@ -13,6 +13,7 @@ namespace quendra {
 class WakeSegmenter {
 public:
     static constexpr int kChunk = 4096;
+    static constexpr double kSampleRate = 16000;
     // A segment stops growing once it holds this many samples (10 s).
     static constexpr size_t kSegmentCap = 160000;
 

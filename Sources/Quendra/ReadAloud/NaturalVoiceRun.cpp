@@ -10,6 +10,7 @@
 #include "Sources/Quendra/ReadAloud/EngineOutput.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPieces.hpp"
 #include "Sources/Quendra/ReadAloud/PocketPlayer.hpp"
+#include "Sources/Quendra/ReadAloud/PocketVoice.hpp"
 #include "Sources/Quendra/ReadAloud/ReplyClips.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsManager.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 using foundation::fixedDecimal;
 using PocketRead::Outcome;
-
-constexpr float kTemperature = 0.7f;
 
 std::string firstWord(const std::string& text) {
     std::istringstream words(text);
@@ -167,7 +166,7 @@ void Speaker::sayPieces(std::shared_ptr<Batch> batch, std::function<void(Outcome
         try {
             const auto manager = voice.manager(batch->read->pack);
             if (*stopped) return post(Outcome::stopped());
-            session = manager->makeSession(batch->read->pack.voice, std::nullopt, kTemperature);
+            session = manager->makeSession(batch->read->pack.voice, std::nullopt, kNaturalVoiceTemperature);
         } catch (const std::exception& error) {
             return post(Outcome::notStarted(error.what()));
         }

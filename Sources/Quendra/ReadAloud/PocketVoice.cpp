@@ -51,8 +51,6 @@ std::string unitsName(const std::optional<MLComputeUnits>& units, const char* ot
     return otherwise;
 }
 
-constexpr float kTemperature = 0.7f;
-
 std::string seconds(double value) { return foundation::fixedDecimal(value, 1); }
 
 }  // namespace
@@ -316,7 +314,7 @@ void PocketVoice::makeClips(const Pack& pack) {
     }
     for (const auto& text : texts) {
         try {
-            const auto session = engine->makeSession(pack.voice, std::nullopt, kTemperature);
+            const auto session = engine->makeSession(pack.voice, std::nullopt, kNaturalVoiceTemperature);
             session->send(text);
             session->finishInput();
             std::vector<float> samples;

@@ -38,6 +38,9 @@ namespace quendra {
 
 struct ModelSources;
 
+// The sampling temperature of every natural-voice session.
+inline constexpr float kNaturalVoiceTemperature = 0.7f;
+
 class PocketVoice {
 public:
     struct Pack {

@@ -28,13 +28,13 @@ constexpr int kCustomIndex = 4;  // after the separator
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
-QGroupBox* section(const char* header, QWidget* parent) {
+QGroupBox* privacySection(const char* header, QWidget* parent) {
     auto* box = new QGroupBox(header, parent);
     new QVBoxLayout(box);
     return box;
 }
 
-QVBoxLayout* layoutOf(QWidget* widget) { return static_cast<QVBoxLayout*>(widget->layout()); }
+QVBoxLayout* boxLayout(QWidget* widget) { return static_cast<QVBoxLayout*>(widget->layout()); }
 
 QCheckBox* switchRow(const char* title, QVBoxLayout* layout, QWidget** row = nullptr) {
     auto* line = new QWidget;
@@ -61,20 +61,20 @@ int comboIndex(HistoryKeep keep) {
 PrivacyPage::PrivacyPage(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
     auto* page = new QVBoxLayout(this);
 
-    QGroupBox* permissions = section("Permissions", this);
-    if (services_.permissionRows) layoutOf(permissions)->addWidget(services_.permissionRows);
-    layoutOf(permissions)->addWidget(
+    QGroupBox* permissions = privacySection("Permissions", this);
+    if (services_.permissionRows) boxLayout(permissions)->addWidget(services_.permissionRows);
+    boxLayout(permissions)->addWidget(
         new Caption(PlatformWords::onLinux("Allow\u2026 opens the matching page in System Settings. Quendra doesn't copy the system switch."),
                     permissions));
     page->addWidget(anchored("privacy.permissions", permissions));
 
     page->addWidget(historySection());
 
-    QGroupBox* log = section("Log", this);
+    QGroupBox* log = privacySection("Log", this);
     QWidget* logRow = nullptr;
-    logText_ = switchRow("Include dictated text in the log (for troubleshooting)", layoutOf(log), &logRow);
-    layoutOf(log)->addWidget(anchored("privacy.logText", logRow));
-    layoutOf(log)->addWidget(new Caption("Speech recognition and text cleanup run locally on your computer.", log));
+    logText_ = switchRow("Include dictated text in the log (for troubleshooting)", boxLayout(log), &logRow);
+    boxLayout(log)->addWidget(anchored("privacy.logText", logRow));
+    boxLayout(log)->addWidget(new Caption("Speech recognition and text cleanup run locally on your computer.", log));
     connect(logText_, &QCheckBox::toggled, this, [this](bool on) {
         if (!refreshing_) services_.settings.logDictatedText = on;
     });
@@ -82,8 +82,8 @@ PrivacyPage::PrivacyPage(Services services, QWidget* parent) : QWidget(parent), 
 
     auto* usage = new QGroupBox(this);
     new QVBoxLayout(usage);
-    usageCounts_ = switchRow("Send anonymous usage counts", layoutOf(usage));
-    layoutOf(usage)->addWidget(new Caption(
+    usageCounts_ = switchRow("Send anonymous usage counts", boxLayout(usage));
+    boxLayout(usage)->addWidget(new Caption(
         "Update checks tell us the app version, the Linux version and a random install number, so we can count how "
         "many Macs use Quendra. Nothing about you or what you dictate. Turned off, update checks still work and only "
         "say the app version.",
@@ -109,8 +109,8 @@ QWidget* PrivacyPage::anchored(const std::string& anchorID, QWidget* row) {
 }
 
 QWidget* PrivacyPage::historySection() {
-    QGroupBox* box = section("History", this);
-    QVBoxLayout* layout = layoutOf(box);
+    QGroupBox* box = privacySection("History", this);
+    QVBoxLayout* layout = boxLayout(box);
     QWidget* keepHistoryRow = nullptr;
     keepHistory_ = switchRow("Keep a history of dictations", layout, &keepHistoryRow);
     layout->addWidget(anchored("privacy.history", keepHistoryRow));

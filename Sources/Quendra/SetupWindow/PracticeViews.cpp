@@ -13,8 +13,6 @@
 namespace quendra {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
-
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -50,7 +48,7 @@ PracticeBox::PracticeBox(QPlainTextEdit* editor, const std::string& placeholder,
     editor_->setFont(font);
     layout->addWidget(editor_);
     editor_->show();
-    placeholder_ = new QLabel(qt(placeholder), this);
+    placeholder_ = new QLabel(QString::fromStdString(placeholder), this);
     placeholder_->setObjectName("placeholder");
     placeholder_->setTextFormat(Qt::PlainText);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks reach the editor
@@ -76,7 +74,7 @@ bool PracticeBox::showsPlaceholder() const { return !placeholder_->isHidden(); }
 Bubble::Bubble(const std::string& text, bool mine, QWidget* parent) : QWidget(parent), text_(text), mine_(mine) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(qt(text), this);
+    auto* label = new QLabel(QString::fromStdString(text), this);
     label->setObjectName("bubble");
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

@@ -25,7 +25,7 @@
 namespace quendra {
 namespace {
 
-namespace T = TroubleshootingTexts;
+namespace TroubleTexts = TroubleshootingTexts;
 
 QVBoxLayout* column(QWidget* body, int spacing) {
     auto* layout = new QVBoxLayout(body);
@@ -66,10 +66,10 @@ void welcome(QVBoxLayout* layout) {
 QWidget* modelCheck(OnboardingModel& model) {
     auto* holder = new QWidget;
     auto* layout = column(holder, 2);
-    const T::ModelRow row = T::modelRow(model.modelStep());
-    using Look = T::ModelRow::Look;
+    const TroubleTexts::ModelRow row = TroubleTexts::modelRow(model.modelStep());
+    using Look = TroubleTexts::ModelRow::Look;
     if (row.look == Look::problem) {
-        auto* tryAgain = new QPushButton(T::tryAgainButton);
+        auto* tryAgain = new QPushButton(TroubleTexts::tryAgainButton);
         QObject::connect(tryAgain, &QPushButton::clicked, [] { retrySpeechModel(); });
         layout->addWidget(new Problem(row.title, row.caption.value_or(""), Problem::Tone::bad, tryAgain));
     } else {
@@ -146,8 +146,8 @@ QWidget* micCheck(OnboardingModel& model) {
                                       Problem::Tone::bad));
         return holder;
     }
-    const T::MicResult result = T::micResult(verdict, model.micName(), false);
-    using Look = T::MicResult::Look;
+    const TroubleTexts::MicResult result = TroubleTexts::micResult(verdict, model.micName(), false);
+    using Look = TroubleTexts::MicResult::Look;
     switch (result.look) {
     case Look::done: layout->addWidget(new Done(result.title)); break;
     case Look::prompt:

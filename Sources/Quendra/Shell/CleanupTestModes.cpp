@@ -1,6 +1,5 @@
 #include "Sources/Quendra/Shell/CleanupTestModes.hpp"
 
-#include "Platform/Foundation/FileIO.hpp"
 #include "Sources/Quendra/Finishing/Cleaner.hpp"
 #include "Sources/Quendra/Finishing/LocalModelSettings.hpp"
 #include "Sources/Quendra/Finishing/ModelOutputRepairs.hpp"
@@ -13,7 +12,6 @@
 
 #include <chrono>
 #include <thread>
-#include <unistd.h>
 
 namespace quendra {
 namespace {
@@ -23,8 +21,6 @@ using Clock = std::chrono::steady_clock;
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-void printLine(const std::string& line) { foundation::writeAll(STDOUT_FILENO, line + "\n"); }
 
 // The settings' model server, and which model it serves (or why none).
 void printLanguageModel() {

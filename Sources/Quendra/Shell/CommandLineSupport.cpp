@@ -1,17 +1,22 @@
 #include "Sources/Quendra/Shell/CommandLineSupport.hpp"
 
 #include "Platform/Foundation/Executor.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/ReadAloud/ReadingSpeaker.hpp"
 
 #include <algorithm>
 #include <charconv>
 
+#include <unistd.h>
+
 namespace quendra {
 
 bool hasOption(const std::vector<std::string>& arguments, const std::string& option) {
     return indexOfOption(arguments, option).has_value();
 }
+
+void printLine(const std::string& line) { foundation::writeAll(STDOUT_FILENO, line + "\n"); }
 
 std::optional<size_t> indexOfOption(const std::vector<std::string>& arguments, const std::string& option) {
     const auto found = std::find(arguments.begin(), arguments.end(), option);

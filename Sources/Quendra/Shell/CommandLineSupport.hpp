@@ -23,6 +23,9 @@ bool hasOption(const std::vector<std::string>& arguments, const std::string& opt
 // The position of the first argument equal to `option`.
 std::optional<size_t> indexOfOption(const std::vector<std::string>& arguments, const std::string& option);
 
+// Writes the line and a line feed to standard output at once (no stream buffer).
+void printLine(const std::string& line);
+
 // A number written as the whole text in the C locale's form (an optional sign, digits, a
 // fraction, an exponent, "inf" or "nan"); none for anything else, blanks around it included.
 std::optional<double> doubleFromWholeText(std::string_view text);

@@ -25,8 +25,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-void printLine(const std::string& line) { foundation::writeAll(STDOUT_FILENO, line + "\n"); }
-
 }  // namespace
 
 std::string listenMicReport(const ListenMicInput& input) {

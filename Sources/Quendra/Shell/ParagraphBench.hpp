@@ -5,6 +5,7 @@
 // --correction-bench times dictations with a spoken self-correction with the whole text sent
 // and with only the edit windows. The dictations come from the history (speaking simulated at
 // 2.5 words a second) or, for the paragraph bench, from recorded test dictations.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -53,6 +54,11 @@ std::optional<Item> historyItem(const nlohmann::json& record);
 // `count` items of the history, or of the folder "test-recordings" ("recordings"). Throws what
 // ends the run.
 std::vector<Item> loadItems(const std::string& source, long count, const std::filesystem::path& folder);
+
+// The speaking pace the bench and the demo assume, in words a second.
+inline constexpr double wordsPerSecond = 2.5;
+// Seconds of the steady clock since `start`.
+double secondsSince(std::chrono::steady_clock::time_point start);
 
 // 2 × the longest common word sequence over both word counts; 1 for two texts without words.
 double wordSimilarity(const std::string& first, const std::string& second);

@@ -27,8 +27,6 @@ namespace quendra::ParagraphBench {
 namespace {
 
 constexpr size_t shortestLength = 500;  // a dictation must be longer than this
-constexpr double wordsPerSecond = 2.5;
-
 bool isCommand(const nlohmann::json& record) {
     auto command = record.find("command");
     return command != record.end() && command->is_boolean() && command->get<bool>();

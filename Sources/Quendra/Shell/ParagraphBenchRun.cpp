@@ -25,8 +25,6 @@ constexpr double sampleRate = 16000;
 constexpr double limitMilliseconds = 3500;
 const std::string app = "Notes";
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 double mean(const std::vector<double>& values) {
     return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
 }
@@ -123,6 +121,8 @@ std::string summary(const std::string& source, size_t count, CleanupLevel level,
 }
 
 }  // namespace
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void run(long count, const std::string& source, CleanupLevel level, const Environment& environment) {
     if (!modelAvailable(environment)) return;

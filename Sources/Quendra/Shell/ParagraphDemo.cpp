@@ -13,10 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double wordsPerSecond = 2.5;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 void printNewEvents(ParagraphCache& cache, size_t& printed,
                     const std::function<void(const std::string&)>& print) {
     auto events = cache.stats().events;

@@ -29,7 +29,7 @@ std::vector<T*> widgets(QWidget* root) {
     return found;
 }
 
-PV::Item release(const std::string& version, std::optional<std::string> note = std::nullopt) {
+PV::Item listedRelease(const std::string& version, std::optional<std::string> note = std::nullopt) {
     return {version, std::nullopt, "2026-11-07T08:30:00Z", *network::URL::parse("https://cdn.example/" + version),
             16'126'177, std::string(88, 'A'), std::move(note)};
 }
@@ -80,7 +80,7 @@ protected:
     quendra::testing::TemporaryHome home;
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
-    PV::Outcome answer = PV::Versions{{release("1.0.20", "Known good"), release("1.0.19")}};
+    PV::Outcome answer = PV::Versions{{listedRelease("1.0.20", "Known good"), listedRelease("1.0.19")}};
     bool replaceable = true;
     std::unique_ptr<PreviousVersionSection> section;
 };
@@ -105,7 +105,7 @@ TEST_F(Section, TheButtonAsksOnceThenTheConfirmSheetListsTheReleases) {
 }
 
 TEST_F(Section, WhileBusyNothingClosesAndAFailureShowsItsLine) {
-    answer = PV::Versions{{release("1.0.20", "Known good")}};
+    answer = PV::Versions{{listedRelease("1.0.20", "Known good")}};
     auto& view = make();
     view.model().check();
     loop.runPending();
@@ -129,7 +129,7 @@ TEST_F(Section, WhileBusyNothingClosesAndAFailureShowsItsLine) {
 
 TEST_F(Section, TheFallbackSavesAndSaysWhereTheFileIs) {
     replaceable = false;
-    answer = PV::Versions{{release("1.0.20", "Known good")}};
+    answer = PV::Versions{{listedRelease("1.0.20", "Known good")}};
     auto& view = make();
     view.model().check();
     loop.runPending();

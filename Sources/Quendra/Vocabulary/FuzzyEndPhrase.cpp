@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kSimilarEnough = 0.7;
 
-std::vector<std::string> phraseWords(std::string_view phrase) {
+std::vector<std::string> phraseKeyWords(std::string_view phrase) {
     return unicode::splitOmittingEmpty(wordKey(phrase), ' ');
 }
 
@@ -33,7 +33,7 @@ bool followsApostrophe(std::string_view text, size_t at) {
 
 std::optional<std::string> fuzzyEndPhrase(std::string_view text, std::string_view phrase) {
     const std::string command = currentCommandWord();
-    auto words = phraseWords(phrase);
+    auto words = phraseKeyWords(phrase);
     std::string target = foldedTarget(words, command);
     size_t n = words.size();
     if (target.empty() || n == 0) return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<std::string> fuzzyEndPhrase(std::string_view text, std::string_vie
 }
 
 bool endPhraseNearMiss(std::string_view text, std::string_view phrase) {
-    auto words = phraseWords(phrase);
+    auto words = phraseKeyWords(phrase);
     auto textWords = PhraseMatcher::words(text);
     if (words.size() < 2 || textWords.empty()) return false;
     if (fuzzyEndPhrase(text, phrase)) return false;
@@ -67,8 +67,8 @@ bool endPhraseNearMiss(std::string_view text, std::string_view phrase) {
 }
 
 bool fuzzyEndPhraseAllowed(std::string_view other, std::string_view phrase) {
-    auto a = phraseWords(other);
-    auto b = phraseWords(phrase);
+    auto a = phraseKeyWords(other);
+    auto b = phraseKeyWords(phrase);
     if (a.size() < 2 || b.size() < 2 || a.front() != b.front() || a.front() == currentCommandWord())
         return true;
     const auto& shorter = a.size() <= b.size() ? a : b;

@@ -17,7 +17,7 @@
 namespace quendra {
 namespace {
 
-DictionaryEntry entry(std::string term, std::string soundsLike = "") {
+DictionaryEntry dictionaryEntry(std::string term, std::string soundsLike = "") {
     return {foundation::UUID(), std::move(term), std::move(soundsLike), std::nullopt};
 }
 
@@ -32,7 +32,7 @@ Rows rows(const std::vector<DictionaryEntry>& entries) {
 TEST(WordListTest, ParseSkipsKnownAndRepeatedWords) {
     auto parsed = parseWordList(
         "Zorblat, zor blat, sore blat or so\n\n  Quillon \nmarbeck\r\nQuillon\n: nothing",
-        {entry("Marbeck")});
+        {dictionaryEntry("Marbeck")});
     EXPECT_EQ(rows(parsed.entries),
               (Rows{{"Zorblat", "zor blat, sore blat or so"}, {"Quillon", ""}}));
     EXPECT_EQ(parsed.skipped, 2);
@@ -66,16 +66,16 @@ TEST(WordListTest, FileTextBecomesWordListText) {
 
 TEST(WordListTest, ExportWritesTermsWithTheirHeardForms) {
     EXPECT_EQ(
-        DictionaryEntry::exportText({entry(" Foo ", "a, , b"), entry("  ", "lost"), entry("Bar")}),
+        DictionaryEntry::exportText({dictionaryEntry(" Foo ", "a, , b"), dictionaryEntry("  ", "lost"), dictionaryEntry("Bar")}),
         "Foo, a, b\nBar\n");
     EXPECT_EQ(DictionaryEntry::exportText({}), "\n");
 }
 
 TEST(WordListTest, ExportedListImportsAsTheSameDictionary) {
     testing::TemporaryHome home;
-    const std::vector<DictionaryEntry> dictionary{entry("Zorblat", "zor blat, sore blat"),
-                                                  entry("Quillon"), entry("C++", "c plus plus"),
-                                                  entry("Crème brûlée", "krem brulay")};
+    const std::vector<DictionaryEntry> dictionary{dictionaryEntry("Zorblat", "zor blat, sore blat"),
+                                                  dictionaryEntry("Quillon"), dictionaryEntry("C++", "c plus plus"),
+                                                  dictionaryEntry("Crème brûlée", "krem brulay")};
     auto file = home.root() / "Quendra dictionary.txt";
     EXPECT_EQ(exportWordList(file, dictionary), "Exported 4 words to Quendra dictionary.txt.");
     struct stat info {};
@@ -86,7 +86,7 @@ TEST(WordListTest, ExportedListImportsAsTheSameDictionary) {
     EXPECT_EQ(imported.notice, "Imported 4 words from Quendra dictionary.txt.");
 
     // An exported term holding a colon comes back split at the colon.
-    foundation::writeFileAtomically(file, DictionaryEntry::exportText({entry("Note: this", "x")}));
+    foundation::writeFileAtomically(file, DictionaryEntry::exportText({dictionaryEntry("Note: this", "x")}));
     EXPECT_EQ(rows(importWordList(file, {}).dictionary), (Rows{{"Note", "this, x"}}));
 }
 
@@ -96,7 +96,7 @@ TEST(WordListTest, CSVImportAppendsNewWordsAndCountsTheSkipped) {
     foundation::writeFileAtomically(file,
                                     "Term,Heard as\r\n\"Zorblat\",\"zor blat, sore blat\"\r\n\r\n"
                                     "marbeck,mar beck\r\nQuillon\r\nquillon,kwil on\r\n");
-    const std::vector<DictionaryEntry> dictionary{entry("Marbeck")};
+    const std::vector<DictionaryEntry> dictionary{dictionaryEntry("Marbeck")};
     auto imported = importWordList(file, dictionary);
     EXPECT_EQ(rows(imported.dictionary),
               (Rows{{"Marbeck", ""}, {"Zorblat", "zor blat sore blat"}, {"Quillon", ""}}));
@@ -111,7 +111,7 @@ TEST(WordListTest, FileThatIsNotTextChangesNothing) {
     testing::TemporaryHome home;
     auto image = home.root() / "photo.png";
     foundation::writeFileAtomically(image, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-    const std::vector<DictionaryEntry> dictionary{entry("Zorblat")};
+    const std::vector<DictionaryEntry> dictionary{dictionaryEntry("Zorblat")};
     const std::string message = ". Save it as plain text or CSV and try again.";
     for (const auto& [file, name] :
          {std::pair{image, "photo.png"}, {home.root() / "missing.txt", "missing.txt"}}) {
@@ -157,7 +157,7 @@ TEST(WordListTest, FilesThatAreNoWordListAreRefusedBeforeReading) {
         const std::string block(1 << 20, 'a');
         for (int i = 0; i < 50; ++i) out << block;  // 50 MB on one line
     }
-    const std::vector<DictionaryEntry> dictionary{entry("Zorblat")};
+    const std::vector<DictionaryEntry> dictionary{dictionaryEntry("Zorblat")};
     const std::pair<std::filesystem::path, std::string> rows[] = {
         {"/dev/zero", "Couldn't read zero: it isn't a regular file."},
         {fifo, "Couldn't read words.fifo: it isn't a regular file."},

@@ -9,6 +9,7 @@
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/Caption.hpp"
 #include "Sources/Quendra/VoiceCommands/CommandGlyph.hpp"
+#include "Sources/Quendra/VoiceCommands/PlainLabel.hpp"
 #include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 
 #include <QFrame>
@@ -24,13 +25,6 @@ namespace quendra {
 namespace {
 
 constexpr const char* kHeardNotification = "QuendraDictationHeard";
-
-QLabel* plainLabel(const std::string& text, bool wrap = true) {
-    auto* label = new QLabel(QString::fromStdString(text));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    return label;
-}
 
 QLabel* secondary(QLabel* label) {
     QPalette colours = label->palette();

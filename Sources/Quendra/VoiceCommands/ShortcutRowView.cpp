@@ -2,6 +2,7 @@
 
 #include "Sources/Quendra/CardWidgets/KeyCap.hpp"
 #include "Sources/Quendra/SettingsWindow/ChipFlow.hpp"
+#include "Sources/Quendra/VoiceCommands/PlainLabel.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -12,19 +13,13 @@ namespace {
 constexpr int kKeysWidth = 224;
 constexpr int kAtWidth = 92;
 
-QLabel* plainLabel(const std::string& text) {
-    auto* label = new QLabel(QString::fromStdString(text));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* partView(const ShortcutSheet::Part& part) {
     switch (part.kind) {
     case ShortcutSheet::Part::Kind::key: return new KeyCap(part.text);
     case ShortcutSheet::Part::Kind::say: return new SaidChip(part.text);
     case ShortcutSheet::Part::Kind::text: break;
     }
-    return plainLabel(part.text);
+    return plainLabel(part.text, false);
 }
 
 }  // namespace
@@ -50,12 +45,12 @@ ShortcutRowView::ShortcutRowView(ShortcutSheet::Row row, QWidget* parent) : QWid
     for (const auto& part : row_.keys) flow->addWidget(partView(part));
     layout->addWidget(keys, 0, Qt::AlignTop);
 
-    QLabel* what = plainLabel(row_.what);
+    QLabel* what = plainLabel(row_.what, false);
     what->setWordWrap(true);
     what->setObjectName("what");
     layout->addWidget(what, 1, Qt::AlignTop);
 
-    QLabel* at = plainLabel(row_.at);
+    QLabel* at = plainLabel(row_.at, false);
     at->setObjectName("at");
     at->setFixedWidth(kAtWidth);
     at->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "Sources/Quendra/Settings/KeyValueStore.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/SettingsWindow/SettingsView.hpp"
+#include "Sources/Quendra/VoiceCommands/PlainLabel.hpp"
 #include "Sources/Quendra/VoiceCommands/SavedWindowFrame.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetMenu.hpp"
@@ -25,18 +26,13 @@ ShortcutSheetView*& slot() {
     return view;
 }
 
-QLabel* plainLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* sectionView(const ShortcutSheet::Section& section) {
     auto* view = new QWidget;
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QLabel* heading = plainLabel(QString::fromStdString(std::string(ShortcutSheet::title(section.group))).toUpper());
+    const QString title = QString::fromStdString(std::string(ShortcutSheet::title(section.group)));
+    QLabel* heading = plainLabel(title.toUpper().toStdString(), false);
     heading->setObjectName("sectionHeading");
     heading->setStyleSheet("#sectionHeading { font-size: 11px; font-weight: bold; color: palette(placeholder-text); }");
     heading->setContentsMargins(0, 0, 0, 4);
@@ -108,7 +104,7 @@ void ShortcutSheetView::rebuild() {
         ShortcutSheet::sections(settings_, menuRow_ ? menuRow_(settings_) : std::nullopt, available_), query);
     for (const auto& section : shown_) list_->addWidget(sectionView(section));
     if (shown_.empty()) {
-        QLabel* nothing = plainLabel(QString::fromStdString("Nothing matches “" + query + "”."));
+        QLabel* nothing = plainLabel("Nothing matches “" + query + "”.", false);
         nothing->setObjectName("noMatch");
         nothing->setStyleSheet("#noMatch { color: palette(placeholder-text); }");
         list_->addWidget(nothing);

@@ -18,6 +18,7 @@
 #include "Sources/Quendra/Sounds/WordNoticeBoard.hpp"
 #include "Sources/Quendra/VoiceCommands/CommandGlyph.hpp"
 #include "Sources/Quendra/VoiceCommands/DevPill.hpp"
+#include "Sources/Quendra/VoiceCommands/PlainLabel.hpp"
 #include "Sources/Quendra/VoiceCommands/PowerStatusLine.hpp"
 #include "Sources/Quendra/VoiceCommands/PracticeSheet.hpp"
 #include "Sources/Quendra/VoiceCommands/ShortcutRowView.hpp"
@@ -39,13 +40,6 @@ namespace {
 
 constexpr const char* kPracticeTip = "A 1-minute try in a safe box. Nothing is sent anywhere.";
 constexpr const char* kPower = "Power";
-
-QLabel* plainLabel(const std::string& text) {
-    auto* label = new QLabel(QString::fromStdString(text));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QPushButton* practiceButton() {
     auto* button = new QPushButton("Practice");

@@ -17,7 +17,7 @@ using testing::RecognizerScript;
 using testing::ScriptedRecognizer;
 using Tokens = std::vector<ChunkToken>;
 
-const TokenVocabulary& vocabulary() {
+const TokenVocabulary& seamVocabulary() {
     static const TokenVocabulary v{{1, "\u2581and"}, {2, "\u2581the"}, {3, "\u2581The"},
                                    {4, "\u2581cat"}, {5, "s"},         {6, ","},
                                    {10, "\u2581sat"}, {12, "\u2581a"}, {13, "\u2581mat"}};
@@ -29,7 +29,7 @@ ChunkToken T(int id, int frame, int duration = 1) { return {id, frame, 0.9f, dur
 // A recognizer that answers every window with `decoded` (frames are global already).
 std::shared_ptr<RecognizerScript> answering(Tokens decoded) {
     auto script = std::make_shared<RecognizerScript>();
-    script->vocabulary = vocabulary();
+    script->vocabulary = seamVocabulary();
     script->answer = [decoded](const ChunkDecodeRequest&) {
         ChunkDecodeResult result;
         result.encoderFrameCount = 187;

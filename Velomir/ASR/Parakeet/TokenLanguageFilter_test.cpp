@@ -9,7 +9,7 @@ namespace {
 
 using namespace TokenLanguageFilter;
 
-constexpr int kBlank = 8192;
+constexpr int kBlankToken = 8192;
 const std::string kMark = "\u2581";
 
 TEST(LanguageTest, CodesAndScripts) {
@@ -62,13 +62,13 @@ TEST(TokenLanguageFilterTest, KeepsTokensInTheHintsScript) {
     for (const auto& c : cases) {
         int token = c.token;
         float confidence = 0.5f;
-        filterToken(token, confidence, c.ids, c.logits, c.language, &vocabulary, kBlank);
+        filterToken(token, confidence, c.ids, c.logits, c.language, &vocabulary, kBlankToken);
         EXPECT_EQ(token, c.expectedToken) << c.token;
         EXPECT_NEAR(confidence, c.expectedConfidence, 1e-6) << c.token;
     }
     int token = 1;
     float confidence = 0.5f;
-    filterToken(token, confidence, std::nullopt, std::nullopt, Language::polish, &vocabulary, kBlank);
+    filterToken(token, confidence, std::nullopt, std::nullopt, Language::polish, &vocabulary, kBlankToken);
     EXPECT_EQ(token, 1);
 }
 
@@ -76,19 +76,19 @@ TEST(TokenLanguageFilterTest, FrenchRescueReplacesConfusableIds) {
     EXPECT_EQ(frenchConfusableTokenIds().size(), 44u);
     const TokenVocabulary vocabulary = {{506, kMark + "la"},  {575, kMark + "le"},
                                         {10, kMark + "\u043f"}, {11, kMark + "les"},
-                                        {12, kMark + "des"},  {kBlank, ""}};
-    const std::vector<int> ids = {575, kBlank, 10, 11, 12, 99};
+                                        {12, kMark + "des"},  {kBlankToken, ""}};
+    const std::vector<int> ids = {575, kBlankToken, 10, 11, 12, 99};
     const std::vector<float> logits = {9, 8, 7, 2, 3, 6};
     int token = 506;
     float confidence = 0.9f;
-    frenchRescue(token, confidence, ids, logits, &vocabulary, kBlank);
+    frenchRescue(token, confidence, ids, logits, &vocabulary, kBlankToken);
     EXPECT_EQ(token, 12);  // not confusable, not blank, has a piece, written in Latin
     double sum = 0;
     for (float logit : logits) sum += std::exp(logit - 9.0);
     EXPECT_NEAR(confidence, std::exp(3.0 - 9.0) / sum, 1e-6);
 
     int other = 11;  // not a confusable id
-    frenchRescue(other, confidence, ids, logits, &vocabulary, kBlank);
+    frenchRescue(other, confidence, ids, logits, &vocabulary, kBlankToken);
     EXPECT_EQ(other, 11);
 }
 

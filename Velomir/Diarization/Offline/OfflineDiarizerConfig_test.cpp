@@ -10,7 +10,7 @@ namespace velomir {
 namespace {
 
 using Case = OfflineDiarizationError::Case;
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 TEST(OfflineDiarizerConfig, DefaultsAndDerivedWindowAndStep) {
     const auto config = OfflineDiarizerConfig::defaults();
@@ -57,7 +57,7 @@ TEST(OfflineDiarizerConfig, ValidationReportsTheFirstBrokenRule) {
          bad + "clustering.threshold must be within (0, 2], got 0.0"},
         {[](auto& c) { c.clusteringThreshold() = 2.5; c.windowDurationSeconds() = 0; },
          Case::invalidConfiguration, bad + "clustering.threshold must be within (0, 2], got 2.5"},
-        {[](auto& c) { c.clusteringThreshold() = nan; }, Case::invalidConfiguration,
+        {[](auto& c) { c.clusteringThreshold() = notANumber; }, Case::invalidConfiguration,
          bad + "clustering.threshold must be within (0, 2], got nan"},
         {[](auto& c) { c.warmStartFb() = 0; }, Case::invalidConfiguration,
          bad + "clustering warm-start Fa/Fb must be positive (Fa=0.07, Fb=0.0)"},
@@ -73,7 +73,7 @@ TEST(OfflineDiarizerConfig, ValidationReportsTheFirstBrokenRule) {
          "Invalid batch size: embeddingBatchSize must be <= 32 to fit PLDA batch limits"},
         {[](auto& c) { c.maxIterations() = 0; }, Case::invalidConfiguration,
          bad + "maxVBxIterations must be > 0, got 0"},
-        {[](auto& c) { c.convergenceTolerance() = nan; }, Case::invalidConfiguration,
+        {[](auto& c) { c.convergenceTolerance() = notANumber; }, Case::invalidConfiguration,
          bad + "convergenceTolerance must be positive"},
         {[](auto& c) { c.minSegmentDurationSeconds() = -0.5; }, Case::invalidConfiguration,
          bad + "embedding.minSegmentDuration must be >= 0"},

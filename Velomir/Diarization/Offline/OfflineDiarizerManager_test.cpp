@@ -120,7 +120,7 @@ OfflineDiarizerConfig twoSecondWindows() {
 }
 
 // Four seconds of voice A, then four of voice B.
-std::vector<float> twoVoices() {
+std::vector<float> twoVoicesInTurn() {
     std::vector<float> samples(8 * rate, 0.5f);
     std::fill(samples.begin() + 4 * rate, samples.end(), -0.5f);
     return samples;
@@ -130,7 +130,7 @@ TEST(OfflineDiarizerManager, LabelsTwoVoicesAtTheRightTimes) {
     OfflineDiarizerManager manager(twoSecondWindows());
     manager.initialize(scriptedModels());
     std::vector<std::pair<int, int>> reports;
-    const auto result = manager.process(twoVoices(), [&](int done, int total) { reports.emplace_back(done, total); });
+    const auto result = manager.process(twoVoicesInTurn(), [&](int done, int total) { reports.emplace_back(done, total); });
     ASSERT_EQ(result.segments.size(), 2u);
     EXPECT_EQ(result.segments[0].speakerId, "S1");
     EXPECT_NEAR(result.segments[0].startTimeSeconds, 0.0, 1e-6);
@@ -159,7 +159,7 @@ TEST(OfflineDiarizerManager, FailuresReachTheCaller) {
     });
     manager.initialize(models);
     try {
-        manager.process(twoVoices());
+        manager.process(twoVoicesInTurn());
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "embedding exploded");
@@ -168,7 +168,7 @@ TEST(OfflineDiarizerManager, FailuresReachTheCaller) {
     auto invalid = twoSecondWindows();
     invalid.batchSize() = 0;
     OfflineDiarizerManager refusing(invalid);
-    EXPECT_THROW(refusing.process(twoVoices()), OfflineDiarizationError);  // before any model load
+    EXPECT_THROW(refusing.process(twoVoicesInTurn()), OfflineDiarizationError);  // before any model load
 }
 
 TEST(OfflineDiarizerManager, FileFormRemovesItsTemporaryFile) {
@@ -176,7 +176,7 @@ TEST(OfflineDiarizerManager, FileFormRemovesItsTemporaryFile) {
     testhub::ScopedEnvironment environment;
     environment.set("TMPDIR", folder.path().string());
     const auto wav = folder.path() / "two-voices.wav";
-    const auto samples = twoVoices();
+    const auto samples = twoVoicesInTurn();
     const auto bytes = AudioWAV::pcm16Data(samples, rate, false);
     foundation::writeFileAtomically(wav, bytes);
     OfflineDiarizerManager manager(twoSecondWindows());

@@ -7,7 +7,7 @@
 namespace velomir {
 namespace {
 
-std::vector<float> sine(float hz, float sampleRate, std::size_t count) {
+std::vector<float> fullScaleSine(float hz, float sampleRate, std::size_t count) {
     std::vector<float> x(count);
     for (std::size_t i = 0; i < count; ++i)
         x[i] = float(std::sin(2 * M_PI * hz * double(i) / sampleRate));
@@ -64,20 +64,20 @@ TEST(AudioPostProcessorTest, ShortInputsAreLeftAlone) {
 }
 
 TEST(AudioPostProcessorTest, HighShelfCutsHighsAndPassesLowsAndZeroGainIsIdentity) {
-    auto low = sine(200, 24000, 4800), high = sine(10000, 24000, 4800);
+    auto low = fullScaleSine(200, 24000, 4800), high = fullScaleSine(10000, 24000, 4800);
     AudioPostProcessor::highShelf(low, 24000, 6000, -6);
     AudioPostProcessor::highShelf(high, 24000, 6000, -6);
     EXPECT_NEAR(settledPeak(low), 1.0f, 0.02f);
     EXPECT_NEAR(settledPeak(high), std::pow(10.0f, -6.0f / 20), 0.05f);  // about -6 dB
 
-    const auto original = sine(5000, 24000, 300);
+    const auto original = fullScaleSine(5000, 24000, 300);
     auto flat = original;
     AudioPostProcessor::highShelf(flat, 24000, 6000, 0);
     for (std::size_t i = 0; i < flat.size(); ++i) EXPECT_NEAR(flat[i], original[i], 1e-5) << i;
 }
 
 TEST(AudioPostProcessorTest, ProcessChainsTheFiltersAsAsked) {
-    const auto x = sine(9000, 24000, 2400);
+    const auto x = fullScaleSine(9000, 24000, 2400);
     auto highPassed = x;
     AudioPostProcessor::highPass(highPassed, 24000, 80);
     auto lowPassedToo = highPassed;

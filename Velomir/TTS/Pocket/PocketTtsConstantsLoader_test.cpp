@@ -2,6 +2,7 @@
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
+#include "Velomir/TTS/Pocket/testdata/TextBytes.hpp"
 #include "tools/mlbundle/Safetensors.hpp"
 #include "tools/mlbundle/SentencePieceModel.hpp"
 
@@ -34,9 +35,7 @@ void expectLoadError(const std::function<void()>& load, const ExpectedError& wan
     }
 }
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using velomir::testing::bytesOf;
 
 class PocketTtsPackFiles : public ::testing::Test {
 protected:

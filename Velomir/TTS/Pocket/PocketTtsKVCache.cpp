@@ -19,9 +19,9 @@ namespace {
 
 using coreml::MLMultiArrayDataType;
 constexpr std::int64_t capacity = PocketTtsConstants::kvCacheCapacity;
-constexpr std::int64_t rowWidth = PocketTtsConstants::modelDim;
+constexpr std::int64_t modelRowWidth = PocketTtsConstants::modelDim;
 constexpr std::int64_t prefillWindow = PocketTtsConstants::maxPrefillTokens;
-constexpr std::size_t valuesOffset = capacity * rowWidth;  // start of the values in a joint array
+constexpr std::size_t valuesOffset = capacity * modelRowWidth;  // start of the values in a joint array
 
 const coreml::MLShape jointShape{2, 1, capacity, 16, 64};
 const coreml::MLShape splitShape{1, capacity, 16, 64};
@@ -118,7 +118,7 @@ void checkVoiceSnapshot(const std::vector<PocketTtsVoiceCacheSnapshot::LayerCach
         throw PocketTTSError::processingFailed("voice snapshot seqLen " + text(seqLen) + " exceeds " + capacityLabel + " " +
                                                text(capacity));
     // A negative length is as damaged as one of the wrong size.
-    const std::int64_t expected = seqLen * 2 * rowWidth;
+    const std::int64_t expected = seqLen * 2 * modelRowWidth;
     for (std::size_t i = 0; i < layers.size(); ++i)
         if (seqLen < 0 || static_cast<std::int64_t>(layers[i].cache.size()) != expected)
             throw PocketTTSError::processingFailed("voice snapshot layer " + text(static_cast<std::int64_t>(i)) + " has " +
@@ -130,7 +130,7 @@ KVCacheState kvCacheFromVoiceSnapshot(const std::vector<PocketTtsVoiceCacheSnaps
                                       std::int64_t seqLen, int layerCount, bool splitKV) {
     checkVoiceSnapshot(layers, seqLen, layerCount, "model capacity");
     KVCacheState state = emptyKVCache(layerCount, splitKV);
-    const std::size_t half = static_cast<std::size_t>(seqLen * rowWidth);
+    const std::size_t half = static_cast<std::size_t>(seqLen * modelRowWidth);
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const float* source = layers[i].cache.data();
         float* keys = state.caches[i]->data<float>();
@@ -197,11 +197,11 @@ void runCondPrefill(std::span<const float> conditioning, std::int64_t count, KVC
     checkKVCapacity(currentPosition(state.positions), count);
     for (std::int64_t done = 0; done < count;) {
         const std::int64_t rows = std::min(count - done, prefillWindow);
-        auto window = zeroArray({1, prefillWindow, rowWidth});
-        const auto start = static_cast<std::size_t>(done * rowWidth);
+        auto window = zeroArray({1, prefillWindow, modelRowWidth});
+        const auto start = static_cast<std::size_t>(done * modelRowWidth);
         if (start < conditioning.size())
             std::copy_n(conditioning.begin() + static_cast<std::ptrdiff_t>(start),
-                        std::min(static_cast<std::size_t>(rows * rowWidth), conditioning.size() - start),
+                        std::min(static_cast<std::size_t>(rows * modelRowWidth), conditioning.size() - start),
                         window->data<float>());
         FeatureInputs inputs{{"conditioning", coreml::MLFeatureValue(window)},
                              {"valid_len", coreml::MLFeatureValue(counter(static_cast<double>(rows)))}};
@@ -214,7 +214,7 @@ void runCondPrefill(std::span<const float> conditioning, std::int64_t count, KVC
 void runCondStep(std::span<const float> row, KVCacheState& state, const coreml::MLModel& model,
                  const PocketTtsLayerKeys& keys) {
     checkKVCapacity(currentPosition(state.positions), 1);
-    FeatureInputs inputs{{"conditioning", coreml::MLFeatureValue(embeddingArray(row, 0, rowWidth))}};
+    FeatureInputs inputs{{"conditioning", coreml::MLFeatureValue(embeddingArray(row, 0, modelRowWidth))}};
     addCacheInputs(inputs, state, layersOf(keys));
     updateCache(state, *predict(model, inputs), keys, "cond_step");
 }
@@ -226,7 +226,7 @@ void conditionText(KVCacheState& state, const std::vector<std::vector<float>>& t
     if (textEmbeddings.empty()) return;
     if (useCondPrefill && condPrefillKeys) {
         std::vector<float> rows;
-        rows.reserve(textEmbeddings.size() * rowWidth);
+        rows.reserve(textEmbeddings.size() * modelRowWidth);
         for (const auto& embedding : textEmbeddings) rows.insert(rows.end(), embedding.begin(), embedding.end());
         runCondPrefill(rows, static_cast<std::int64_t>(textEmbeddings.size()), state,
                        condPrefillModel ? *condPrefillModel : condModel, *condPrefillKeys);
@@ -252,11 +252,11 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, const std::vector<s
                 throw PocketTTSError::processingFailed(
                     "PocketTTS v1 cloned-voice prefill requires bos_before_voice constant. Re-download the language "
                     "pack to get constants_bin/bos_before_voice.bin (added in the Velomir #592 fix).");
-            if (static_cast<std::int64_t>(bosBeforeVoice->size()) != rowWidth)
+            if (static_cast<std::int64_t>(bosBeforeVoice->size()) != modelRowWidth)
                 throw PocketTTSError::processingFailed("bos_before_voice has " +
                                                        text(static_cast<std::int64_t>(bosBeforeVoice->size())) +
-                                                       " floats, expected " + text(rowWidth));
-            const auto promptFloats = std::min(voice.audioPrompt.size(), static_cast<std::size_t>(voice.promptLength * rowWidth));
+                                                       " floats, expected " + text(modelRowWidth));
+            const auto promptFloats = std::min(voice.audioPrompt.size(), static_cast<std::size_t>(voice.promptLength * modelRowWidth));
             if (batched) {
                 std::vector<float> rows(*bosBeforeVoice);
                 rows.insert(rows.end(), voice.audioPrompt.begin(),
@@ -266,7 +266,7 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, const std::vector<s
                 runCondStep(*bosBeforeVoice, state, condModel, condKeys);
                 const std::span<const float> prompt(voice.audioPrompt);
                 for (std::int64_t frame = 0; frame < voice.promptLength; ++frame) {
-                    const auto start = static_cast<std::size_t>(frame * rowWidth);
+                    const auto start = static_cast<std::size_t>(frame * modelRowWidth);
                     runCondStep(start < prompt.size() ? prompt.subspan(start) : std::span<const float>(), state,
                                 condModel, condKeys);
                 }

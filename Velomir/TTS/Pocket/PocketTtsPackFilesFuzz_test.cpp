@@ -6,6 +6,7 @@
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxSafetensorsFile.hpp"
 #include "Velomir/TTS/Pocket/PocketTtsConstantsLoader.hpp"
+#include "Velomir/TTS/Pocket/testdata/TextBytes.hpp"
 #include "tools/fuzz/Fuzz.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/Safetensors.hpp"
@@ -17,9 +18,7 @@
 namespace velomir {
 namespace {
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using velomir::testing::bytesOf;
 
 void readAsTokenizer(const std::string& input) {
     try {

@@ -6,7 +6,7 @@ namespace velomir::PocketTtsSynthesizer {
 namespace {
 
 using Strings = std::vector<std::string>;
-constexpr auto english = PocketTtsLanguage::english;
+constexpr auto inEnglish = PocketTtsLanguage::english;
 const std::string pad(8, ' ');
 
 TEST(PocketTtsPrepareText, FinishesSentencesAndPadsShortOnes) {
@@ -29,19 +29,19 @@ TEST(PocketTtsPrepareText, FinishesSentencesAndPadsShortOnes) {
         {"\u00ABmot\u00BB", false, {pad + "\u00ABmot\u00BB.", 3}},  // guillemets only change for French
     };
     for (const auto& row : cases)
-        EXPECT_EQ(prepareText(row.text, row.midSentence, english), row.expected) << row.text;
+        EXPECT_EQ(prepareText(row.text, row.midSentence, inEnglish), row.expected) << row.text;
     EXPECT_EQ(prepareText("\u00AB\u00A0oui\u202F\u00BB", false, PocketTtsLanguage::french24L).text,
               pad + "\" oui \".");
 }
 
 TEST(PocketTtsPrepareText, SentencesCloseExceptAfterAbbreviationsInitialsAndDecimalPoints) {
-    EXPECT_EQ(splitSentences("Dr. Smith arrived. It was 3.5 km away.", english),
+    EXPECT_EQ(splitSentences("Dr. Smith arrived. It was 3.5 km away.", inEnglish),
               (Strings{"Dr. Smith arrived.", "It was 3.5 km away."}));
-    EXPECT_EQ(splitSentences("J. Doe left.", english), (Strings{"J. Doe left."}));
-    EXPECT_EQ(splitSentences("Wait... what? Yes!  ok", english), (Strings{"Wait.", ".", ".", "what?", "Yes!", "ok"}));
+    EXPECT_EQ(splitSentences("J. Doe left.", inEnglish), (Strings{"J. Doe left."}));
+    EXPECT_EQ(splitSentences("Wait... what? Yes!  ok", inEnglish), (Strings{"Wait.", ".", ".", "what?", "Yes!", "ok"}));
     EXPECT_EQ(splitSentences("Vu par Mme. Roy. Fin.", PocketTtsLanguage::french24L),
               (Strings{"Vu par Mme. Roy.", "Fin."}));
-    EXPECT_EQ(splitSentences("Vu par Mme. Roy. Fin.", english), (Strings{"Vu par Mme.", "Roy.", "Fin."}));
+    EXPECT_EQ(splitSentences("Vu par Mme. Roy. Fin.", inEnglish), (Strings{"Vu par Mme.", "Roy.", "Fin."}));
 }
 
 TEST(PocketTtsPrepareText, ClausesCloseAfterMarksButNotInsideNumbers) {

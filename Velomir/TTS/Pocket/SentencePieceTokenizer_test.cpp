@@ -1,5 +1,6 @@
 #include "Velomir/TTS/Pocket/SentencePieceTokenizer.hpp"
 
+#include "Velomir/TTS/Pocket/testdata/TextBytes.hpp"
 #include "tools/mlbundle/SentencePieceModel.hpp"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,7 @@ namespace {
 using mlbundle::SentencePieceEntry;
 using SentencePieceProto::ParseError;
 
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using velomir::testing::bytesOf;
 
 SentencePieceTokenizer tokenizer(const std::vector<SentencePieceEntry>& pieces) {
     const std::string model = mlbundle::sentencePieceModel(pieces);

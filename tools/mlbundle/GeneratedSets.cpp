@@ -5,6 +5,7 @@
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Velomir/TTS/Japanese/testdata/MecabFixture.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
@@ -162,10 +163,18 @@ const std::vector<GeneratedSet>& generatedSets() {
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",
          false, {Repo::luxtts}, [](const fs::path& hub) { writeLuxTtsBundles(repositoryFolder(hub, Repo::luxtts)); }},
         {"kokoro",
-         "the Kokoro seven-stage synthesizer (ANE/ stages, vocab.json, af_heart.bin; voices/af_x.json; the G2P files "
-         "and an English lexicon at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
-         false, {Repo::kokoroAne, Repo::kokoro},
-         [](const fs::path& hub) { writeKokoroRepository(repositoryFolder(hub, Repo::kokoro)); }},
+         "the Kokoro seven-stage synthesizer (ANE/ stages, vocab.json, af_heart.bin; ANE-ja/ the same with "
+         "voices/jf_alpha.bin and a small MeCab dictionary; voices/af_x.json; the G2P files and the English, "
+         "Spanish and French lexicons at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
+         false, {Repo::kokoroAne, Repo::kokoroAneJa, Repo::kokoro},
+         [](const fs::path& hub) {
+             const fs::path repository = repositoryFolder(hub, Repo::kokoro);
+             writeKokoroRepository(repository);
+             writeKokoroLanguageAssets(repository);
+             if (!velomir::testing::compileMecabDictionary(QUENDRA_MECAB_FIXTURE_SOURCES, repository / "ANE-ja" / "assets"))
+                 throw std::runtime_error("the Japanese dictionary of the kokoro set needs MeCab's compiler " +
+                                          std::string(velomir::testing::kMecabDictIndex) + " (Debian's mecab-utils)");
+         }},
         {"styletts2",
          "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "
          "lasts two frames of 300 samples, a tone set by the style) with the English G2P model and a small "

@@ -40,6 +40,11 @@ void writeKokoroStageBundles(const std::filesystem::path& folder, const KokoroBu
 // The whole repository: ANE/ (stages, vocab.json, af_heart.bin), voices/<jsonVoice>.json, and at
 // the root the G2P files (G2PBundles.hpp) and us_lexicon_cache.json.
 void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const std::string& jsonVoice = "af_x");
+// The other languages' part of the repository: ANE-ja/ (stages, vocab.json, voices/jf_alpha.bin,
+// assets/ja_words.txt; the MeCab dictionary files beside it are compiled by the caller), the
+// Spanish and French default voices in ANE/ (ef_dora.bin, ff_siwis.bin) and at the root
+// es_lexicon_cache.json and fr_lexicon_cache.json.
+void writeKokoroLanguageAssets(const std::filesystem::path& repositoryFolder);
 // The bytes of a voice pack (510 rows of 256 little-endian floats) and its JSON form.
 std::vector<unsigned char> kokoroVoicePackBytes(float scale);
 std::string kokoroVoicePackJSON(float scale);

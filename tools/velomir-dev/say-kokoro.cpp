@@ -1,6 +1,6 @@
-// say kokoro: English text (or phonemes given directly) through the seven-stage Kokoro
-// synthesizer into a 24 kHz WAV file; --phonemize prints the phonemes instead, --timings adds
-// each stage's time.
+// say kokoro: text of one variant's language (or phonemes given directly) through the seven-stage
+// Kokoro synthesizer into a 24 kHz WAV file; --phonemize prints the phonemes instead, --timings
+// adds each stage's time, --models reads the models from another folder.
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/SayEngine.hpp"
 
@@ -33,17 +33,19 @@ void runKokoro(commandline::CommandArguments& arguments) {
                                   : velomir::KokoroAneConstants::defaultSpeed;
     const bool phonemes = arguments.flag("--phonemes");
     const bool timings = arguments.flag("--timings");
+    const auto models = arguments.value("--models");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     const auto variant = velomir::fromRawValue<velomir::KokoroAneVariant>(variantName);
     if (!variant) throw commandline::UsageError("--variant is english, mandarin, japanese, spanish or french, not '" +
                                                 variantName + "'");
-    if (*variant != velomir::KokoroAneVariant::english)
-        throw commandline::UsageError("say kokoro speaks the english variant only so far, not '" + variantName + "'");
 
-    velomir::KokoroAneManager manager(*variant);
+    velomir::KokoroAneManager manager(*variant, std::nullopt,
+                                      models ? std::optional<std::filesystem::path>(*models) : std::nullopt);
     if (phonemize) {
-        std::cout << manager.phonemizeEnglish(text) << "\n";
+        std::cout << (*variant == velomir::KokoroAneVariant::english ? manager.phonemizeEnglish(text)
+                                                                     : manager.phonemize(text))
+                  << "\n";
         return;
     }
     if (!phonemes) manager.initialize();
@@ -62,10 +64,13 @@ void runKokoro(commandline::CommandArguments& arguments) {
 
 SayEngine kokoroSayEngine() {
     return {"kokoro",
-            "say kokoro [--variant V] [--voice N] [--speed S] [--phonemes] [--timings] [--phonemize] -o FILE.wav TEXT",
-            "English TEXT (or with --phonemes a phoneme string) in voice N (af_heart by default) by the\n"
-            "      seven-stage Kokoro synthesizer as a 24 kHz WAV file; --timings prints each stage's time,\n"
-            "      --phonemize prints TEXT's phonemes instead (no -o then)",
+            "say kokoro [--variant V] [--voice N] [--speed S] [--models DIR] [--phonemes] [--timings] [--phonemize] "
+            "-o FILE.wav TEXT",
+            "TEXT in the language of variant V (english, mandarin, japanese, spanish or french; english by\n"
+            "      default), or with --phonemes a phoneme string, in voice N (the variant's default voice\n"
+            "      otherwise) by the seven-stage Kokoro synthesizer as a 24 kHz WAV file, the models from DIR\n"
+            "      when given; --timings prints each stage's time, --phonemize prints TEXT's phonemes instead\n"
+            "      (no -o then)",
             runKokoro};
 }
 

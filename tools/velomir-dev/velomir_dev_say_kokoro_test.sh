@@ -2,7 +2,7 @@
 # say kokoro as a developer runs it: the generated Kokoro set from quendra-testhub into a fresh
 # home (fetched once, then found in the cache), the lexicon's "ɾ" read as "T", a voice converted
 # from its JSON form, the limits and bad names, the lexicon unreachable, and stale bundles
-# replaced by the cache migration.
+# replaced by the cache migration; Spanish, Japanese and French from a fresh home.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -65,4 +65,22 @@ expect_in err "Replacing legacy Kokoro ANE bundles without OS 27 flexible-shape 
 expect_in err "Kokoro ANE flexible-shape cache migration completed" "the migration"
 grep -qF "[FlexibleShapeInformation =" "$cache/KokoroVocoder.mlmodelc/model.mil" || fail "the vocoder was not replaced"
 [ -z "$(ls "$cache" | grep pre-flexible-shape-migration || true)" ] || fail "a backup was left"
+# The other languages from a fresh home: Spanish speaks and refuses punctuation alone; Japanese
+# phoneme text is spoken as it stands; French keeps its lexicon in the default models folder.
+export HOME="$testhub_folder/home3"
+velomir 0 say kokoro --variant spanish -o "$scratch/es.wav" "Hola, ¿qué tal?"
+expect_in out "kokoro: " "spanish"
+expect_in err "Loaded Spanish lexicon (2 exceptions)" "spanish"
+[ "$(od -An -tu4 -j24 -N4 "$scratch/es.wav" | tr -d ' ')" = 24000 ] || fail "spanish: not 24000 Hz"
+velomir 1 say kokoro --variant spanish -o "$scratch/x.wav" '¡!'
+expect_in err "KokoroAne input processing failed: G2P produced no phonemes for '¡!'." "spanish punctuation"
+check "kˈoɴ niʨiwa" say kokoro --variant japanese --phonemize "kˈoɴ niʨiwa"
+velomir 0 say kokoro --variant japanese -o "$scratch/ja.wav" "東京に行く"
+expect_in err "Loaded Japanese G2P (MeCab + Cutlet)" "japanese"
+expect_in out "kokoro: " "japanese"
+velomir 0 say kokoro --variant french --models "$scratch/models" -o "$scratch/fr.wav" "bonjour les amis"
+expect_in err "Loaded French G2P (3 lexicon entries)" "french"
+[ -f "$HOME/.cache/velomir/Models/kokoro/fr_lexicon_cache.json" ] || fail "french: no lexicon in the default folder"
+[ ! -e "$scratch/models/kokoro/fr_lexicon_cache.json" ] || fail "french: the lexicon went into --models"
+[ -d "$scratch/models/kokoro-82m-coreml/ANE/KokoroAlbert.mlmodelc" ] || fail "french: the models not in --models"
 echo "say kokoro: all cases passed"

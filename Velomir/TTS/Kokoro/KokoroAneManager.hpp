@@ -1,8 +1,10 @@
 #pragma once
-// The Kokoro engine's entry: English text (or a phoneme string given directly) to 24 kHz speech
-// for one variant, as a detailed result or as WAV bytes. Text is normalized, phonemized with the
-// English lexicon and the G2P model ("ɾ" read as "T"), cut into chunks of at most 510 scalars
-// and each chunk run through the seven stages; chunk results are joined. The store loads on
+// The Kokoro engine's entry: text (or a phoneme string given directly) to 24 kHz speech for one
+// variant, as a detailed result or as WAV bytes. English text is normalized, phonemized with the
+// English lexicon and the G2P model ("ɾ" read as "T"); the other languages take their route
+// (KokoroAneLanguageRoutes.cpp): the text-normalization library with the language's code, then
+// the store's front end. Phonemes are cut into chunks of at most 510 scalars and each chunk run
+// through the seven stages; chunk results are joined. The store loads on
 // first use. Calls may overlap: state is guarded by one lock never held across a load, a
 // download or a synthesis, so overlapping calls may repeat that work.
 #include "Velomir/Foundation/AppLogger.hpp"
@@ -77,6 +79,9 @@ public:
 private:
     std::vector<std::uint8_t> wavBytes(const KokoroAneSynthesisResult& result) const;
     std::string englishRoute(const std::string& normalized);
+    // The route of a variant other than english, and the warm-up of its front end.
+    KokoroAnePhonemizedText languageRoute(const std::string& text);
+    void prepareLanguageFrontend();
 
     const AppLogger logger_{"KokoroAneManager"};
     const std::shared_ptr<KokoroAneModelStore> store_;

@@ -28,7 +28,8 @@ KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, Koko
       variant_(variant),
       repositoryFolder_(repositoryFolder ? std::move(repositoryFolder) : RepositoryFolder([](auto v, const auto& d) {
           return KokoroAneResourceDownloader::ensureModels(v, d);
-      })) {}
+      })),
+      frontEnds_(variant, directory_, [this] { return repoDirectory(); }) {}
 
 KokoroAneModelStore::~KokoroAneModelStore() = default;
 
@@ -134,6 +135,7 @@ KokoroAneVoicePack KokoroAneModelStore::voicePack(const std::string& name) {
 }
 
 void KokoroAneModelStore::unload() {
+    frontEnds_.unload();
     std::lock_guard lock(mutex_);
     if (loadingTask_) loadingTask_->token.cancel();
     models_.clear();

@@ -8,6 +8,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneComputeUnits.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneFrontEnds.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneVoicePack.hpp"
@@ -59,8 +60,11 @@ public:
     // Cached, else fetched and read; modelNotLoaded("voice pack (repo not initialized)") before a
     // load.
     KokoroAneVoicePack voicePack(const std::string& name);
+    // Also drops the language front ends.
     void unload();
     std::optional<std::filesystem::path> repoDirectory();
+    // The variant's language front ends, built on first request.
+    KokoroAneFrontEnds& frontEnds() noexcept { return frontEnds_; }
 
 private:
     struct LoadTask {
@@ -80,6 +84,7 @@ private:
     std::optional<KokoroAneVocab> vocab_;
     std::unordered_map<std::string, KokoroAneVoicePack> voicePacks_;
     std::optional<std::filesystem::path> repoDirectory_;
+    KokoroAneFrontEnds frontEnds_;
 };
 
 }  // namespace velomir

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 namespace chatterboxfiles {
 
 constexpr std::int64_t window = 256, hidden = 1024, vocabulary = 8194, keys = 1024, layers = 30;
-constexpr std::int64_t perLayer = 2 * 16 * keys * 64;
 constexpr std::int64_t stopToken = 6562;
 constexpr double peak = 30;
 const Shape stateShape{2, 16, keys, 64};
@@ -54,70 +53,93 @@ std::string int32Op(BundleBuilder& b, const std::string& type, const std::string
     return b.op(type, {{"x", x}, {"y", y}}, {name, DataType::int32, {1}});
 }
 
-void writePrefill(const fs::path& bundle, const ChatterboxBundles& layout) {
+void writePrefill(const fs::path& bundle, const ChatterboxLanguageModelShape& shape) {
     BundleBuilder b("main", "ios17");
-    b.input("inputs_embeds", DataType::float32, {2, window, hidden});
+    b.input("inputs_embeds", DataType::float32, {shape.batch, shape.window, shape.hidden});
     const auto length = b.input("input_len", DataType::int32, {1});
-    const auto hot = oneHot(b, length, vocabulary, peak, "first_token");
-    b.output(tiled(b, hot, {2, 1}, {2, vocabulary}, DataType::float32, "logits"));
-    std::vector<float> attention(3 * 2 * keys, 0.0f);
-    for (std::int64_t row = 0; row < 6; ++row)
-        attention[static_cast<std::size_t>(row * keys + layout.conditioning)] = 1;
-    const auto attentionWeight = b.weight("attention", DataType::float32, {3, 2, keys}, attention);
-    b.output(b.op("identity", {{"x", attentionWeight}}, {"align_attn", DataType::float32, {3, 2, keys}}));
-    outputLengthFilledCaches(b, length, {layers, perLayer});
+    const auto hot = oneHot(b, length, shape.vocabulary, peak, "first_token");
+    b.output(tiled(b, hot, {shape.batch, 1}, {shape.batch, shape.vocabulary}, DataType::float32, "logits"));
+    if (shape.attention) {
+        std::vector<float> attention(static_cast<std::size_t>(3 * 2 * shape.keys), 0.0f);
+        for (std::int64_t row = 0; row < 6; ++row)
+            attention[static_cast<std::size_t>(row * shape.keys + shape.conditioning)] = 1;
+        const auto attentionWeight = b.weight("attention", DataType::float32, {3, 2, shape.keys}, attention);
+        b.output(b.op("identity", {{"x", attentionWeight}}, {"align_attn", DataType::float32, {3, 2, shape.keys}}));
+    }
+    std::int64_t perLayer = 1;
+    for (const auto size : shape.stateShape) perLayer *= size;
+    outputLengthFilledCaches(b, length, {shape.layers, perLayer});
     b.write(bundle);
 }
 
-void writeDecode(const fs::path& bundle, const ChatterboxBundles& layout) {
+void writeDecode(const fs::path& bundle, const ChatterboxLanguageModelShape& shape) {
     BundleBuilder b("main", "ios18");
-    for (std::int64_t l = 0; l < layers; ++l)
-        for (const char* kind : {"kv_k_", "kv_v_"}) b.state(kind + std::to_string(l), DataType::float16, stateShape);
-    b.input("inputs_embeds", DataType::float32, {2, 1, hidden});
+    for (std::int64_t l = 0; l < shape.layers; ++l)
+        for (const char* kind : {"kv_k_", "kv_v_"})
+            b.state(kind + std::to_string(l), DataType::float16, shape.stateShape);
+    b.input("inputs_embeds", DataType::float32, {shape.batch, 1, shape.hidden});
     const auto current = b.input("cur_len", DataType::int32, {1});
-    const auto length = lengthFromCacheState(b, "kv_k_0", stateShape, "window_length");
+    const auto length = lengthFromCacheState(b, "kv_k_0", shape.stateShape, "window_length");
     const auto one = b.constant("one", DataType::int32, {1}, {1});
     const auto next = int32Op(b, "add", current, one, "next_position");
     const auto step = int32Op(b, "sub", next, length, "step");
-    const auto textTokens =
-        int32Op(b, "sub", length,
-                b.constant("prompt_positions", DataType::int32, {1}, {double(layout.conditioning + 2)}), "text_tokens");
+    const auto textTokens = int32Op(
+        b, "sub", length, b.constant("prompt_positions", DataType::int32, {1}, {double(shape.promptPositions)}),
+        "text_tokens");
     const auto budget = int32Op(b, "mul", textTokens, b.constant("two", DataType::int32, {1}, {2}), "budget");
     const auto stop = b.op("greater_equal", {{"x", step}, {"y", budget}}, {"stop", DataType::boolean, {1}});
     const auto token =
         b.op("select",
              {{"cond", stop}, {"a", b.constant("stop_token", DataType::int32, {1}, {double(stopToken)})}, {"b", next}},
              {"token", DataType::int32, {1}});
-    b.output(tiled(b, oneHot(b, token, vocabulary, peak, "token_row"), {2, 1}, {2, vocabulary}, DataType::float32,
-                   "logits"));
-    const auto column =
-        b.op("minimum",
-             {{"x", int32Op(b, "floor_div", step, b.constant("pair", DataType::int32, {1}, {2}), "column_walked")},
-              {"y", int32Op(b, "sub", textTokens, one, "last_column")}},
-             {"column", DataType::int32, {1}});
-    const auto key =
-        int32Op(b, "add", column, b.constant("text_start", DataType::int32, {1}, {double(layout.conditioning)}), "key");
-    b.output(tiled(b, oneHot(b, key, keys, 1, "attention_row"), {3, 1}, {3, keys}, DataType::float32, "align_attn"));
+    b.output(tiled(b, oneHot(b, token, shape.vocabulary, peak, "token_row"), {shape.batch, 1},
+                   {shape.batch, shape.vocabulary}, DataType::float32, "logits"));
+    if (shape.attention) {
+        const auto column =
+            b.op("minimum",
+                 {{"x", int32Op(b, "floor_div", step, b.constant("pair", DataType::int32, {1}, {2}), "column_walked")},
+                  {"y", int32Op(b, "sub", textTokens, one, "last_column")}},
+                 {"column", DataType::int32, {1}});
+        const auto key = int32Op(b, "add", column,
+                                 b.constant("text_start", DataType::int32, {1}, {double(shape.conditioning)}), "key");
+        b.output(tiled(b, oneHot(b, key, shape.keys, 1, "attention_row"), {3, 1}, {3, shape.keys}, DataType::float32,
+                       "align_attn"));
+    }
     b.write(bundle);
 }
 
-void writeFlow(const fs::path& bundle) {
+ChatterboxLanguageModelShape multilingualShape(const ChatterboxBundles& layout) {
+    return {2, window, hidden, vocabulary, keys, layers, stateShape, layout.conditioning + 2, true,
+            layout.conditioning};
+}
+
+}  // namespace chatterboxfiles
+
+void writeChatterboxLanguageModel(const fs::path& prefillBundle, const fs::path& decodeBundle,
+                                  const ChatterboxLanguageModelShape& shape) {
+    chatterboxfiles::writePrefill(prefillBundle, shape);
+    chatterboxfiles::writeDecode(decodeBundle, shape);
+}
+
+void writeChatterboxFlow(const fs::path& bundle, std::int64_t tokens, std::int64_t frames) {
     BundleBuilder b("main", "ios17");
-    b.input("tokens", DataType::int32, {1, 500});
+    b.input("tokens", DataType::int32, {1, tokens});
     b.input("token_len", DataType::int32, {1});
     b.input("prompt_len", DataType::int32, {1});
-    b.input("prompt_feat", DataType::float32, {1, 1000, 80});
+    b.input("prompt_feat", DataType::float32, {1, frames, 80});
     b.input("embedding", DataType::float32, {1, 192});
-    const auto z = b.input("z", DataType::float32, {1, 80, 1000});
-    b.output(b.op("identity", {{"x", z}}, {"mel", DataType::float32, {1, 80, 1000}}));
+    const auto z = b.input("z", DataType::float32, {1, 80, frames});
+    b.output(b.op("identity", {{"x", z}}, {"mel", DataType::float32, {1, 80, frames}}));
     b.write(bundle);
 }
 
-void writeVocoder(const fs::path& bundle) {
+void writeChatterboxVocoder(const fs::path& bundle, std::int64_t frames) {
+    using namespace chatterboxfiles;
+    const std::int64_t samples = frames * 480;
     BundleBuilder b("main", "ios17");
-    b.input("mel", DataType::float32, {1, 80, 1000});
+    b.input("mel", DataType::float32, {1, 80, frames});
     const auto phases = b.input("phase_vec", DataType::float32, {1, 9, 1});
-    b.input("noise", DataType::float32, {1, 9, 480000});
+    b.input("noise", DataType::float32, {1, 9, samples});
     const auto phase = b.op(
         "slice_by_size",
         {{"x", phases}, {"begin", b.integers("phase_begin", {0, 1, 0})}, {"size", b.integers("phase_size", {1, 1, 1})}},
@@ -129,11 +151,10 @@ void writeVocoder(const fs::path& bundle) {
         {"level", DataType::float32, {1, 1, 1}});
     const auto flat = b.op("reshape", {{"x", level}, {"shape", b.integers("level_shape", {1, 1})}},
                            {"level_2d", DataType::float32, {1, 1}});
-    b.output(tiled(b, flat, {1, 480000}, {1, 480000}, DataType::float32, "audio"));
+    b.output(tiled(b, flat, {1, samples}, {1, samples}, DataType::float32, "audio"));
     b.write(bundle);
 }
 
-}  // namespace chatterboxfiles
 
 std::string chatterboxTokenizerJSON() {
     using namespace chatterboxfiles;
@@ -158,16 +179,20 @@ std::string chatterboxTokenizerJSON() {
 }
 
 std::string chatterboxVoiceFile(const ChatterboxBundles& layout) {
+    return chatterboxVoiceFile(layout.conditioning, chatterboxfiles::hidden, layout.promptTokens);
+}
+
+std::string chatterboxVoiceFile(std::int64_t conditioning, std::int64_t width, std::int64_t promptTokens) {
     using namespace chatterboxfiles;
     const auto filled = [](std::int64_t count, float value) {
         return littleEndianBytes(std::vector<float>(static_cast<std::size_t>(count), value));
     };
     std::vector<std::int32_t> tokens;
-    for (std::int64_t t = 1; t <= layout.promptTokens; ++t) tokens.push_back(static_cast<std::int32_t>(t));
+    for (std::int64_t t = 1; t <= promptTokens; ++t) tokens.push_back(static_cast<std::int32_t>(t));
     return safetensorsFile({
-        {"t3_cond_emb", "F32", {1, layout.conditioning, hidden}, filled(layout.conditioning * hidden, 0.01f)},
-        {"prompt_feat", "F32", {1, 2 * layout.promptTokens, 80}, filled(2 * layout.promptTokens * 80, 0.5f)},
-        {"prompt_token", "I32", {layout.promptTokens}, int32Bytes(tokens)},
+        {"t3_cond_emb", "F32", {1, conditioning, width}, filled(conditioning * width, 0.01f)},
+        {"prompt_feat", "F32", {1, 2 * promptTokens, 80}, filled(2 * promptTokens * 80, 0.5f)},
+        {"prompt_token", "I32", {promptTokens}, int32Bytes(tokens)},
         {"embedding", "F32", {1, 192}, filled(192, 0.25f)},
     });
 }
@@ -189,10 +214,10 @@ void writeChatterboxBundles(const fs::path& repositoryFolder, const ChatterboxBu
     using namespace chatterboxfiles;
     fs::create_directories(repositoryFolder / "tables");
     fs::create_directories(repositoryFolder / "tokenizer");
-    writePrefill(repositoryFolder / "T3-Prefill-T256-M1024-fp16.mlmodelc", layout);
-    writeDecode(repositoryFolder / "T3-Decode-M1024-fp16-stateful.mlmodelc", layout);
-    writeFlow(repositoryFolder / "Flow-N500-fp16.mlmodelc");
-    writeVocoder(repositoryFolder / "HiFT-T1000-fp16.mlmodelc");
+    writeChatterboxLanguageModel(repositoryFolder / "T3-Prefill-T256-M1024-fp16.mlmodelc",
+                                 repositoryFolder / "T3-Decode-M1024-fp16-stateful.mlmodelc", multilingualShape(layout));
+    writeChatterboxFlow(repositoryFolder / "Flow-N500-fp16.mlmodelc", 500, 1000);
+    writeChatterboxVocoder(repositoryFolder / "HiFT-T1000-fp16.mlmodelc", 1000);
     const std::string tables = chatterboxTablesFile();
     writeFile(repositoryFolder / "tables" / "tables.safetensors", tables.data(), tables.size());
     const std::string voice = chatterboxVoiceFile(layout);

@@ -19,11 +19,31 @@
 //     [256, 1024], speech_pos_emb [1024, 1024]), tables/voice-default.safetensors (t3_cond_emb
 //     [1, C, 1024], prompt_feat [1, 2P, 80], prompt_token I32 [P], embedding [1, 192]) and
 //     tokenizer/grapheme_mtl_merged_expanded_v1.json (chatterboxTokenizerJSON below).
+#include "tools/mlbundle/BundleBuilder.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace mlbundle {
+
+// The prefill and stateful decode pair of a Chatterbox engine at its shapes: the prefill offers
+// token L = input_len and fills its caches with L, the decode offers cur_len + 1 until
+// cur_len − L + 1 reaches two per text token (L − promptPositions), then the stop token 6562.
+// With `attention` both also give the multilingual "align_attn" rows.
+struct ChatterboxLanguageModelShape {
+    std::int64_t batch, window, hidden, vocabulary, keys, layers;
+    Shape stateShape;  // one layer's cache state
+    std::int64_t promptPositions;
+    bool attention;
+    std::int64_t conditioning;
+};
+void writeChatterboxLanguageModel(const std::filesystem::path& prefillBundle,
+                                  const std::filesystem::path& decodeBundle, const ChatterboxLanguageModelShape& shape);
+// The flow of `tokens` tokens and `frames` mel frames: "mel" [1, 80, frames] = "z".
+void writeChatterboxFlow(const std::filesystem::path& bundle, std::int64_t tokens, std::int64_t frames);
+// The vocoder of `frames` mel frames: "audio" [1, 480 frames], every sample 0.5 + 0.1 × phase_vec[1].
+void writeChatterboxVocoder(const std::filesystem::path& bundle, std::int64_t frames);
 
 struct ChatterboxBundles {
     std::int64_t conditioning = 34;  // C
@@ -38,6 +58,8 @@ std::string chatterboxTokenizerJSON();
 // The voice file of `layout`: conditioning rows of 0.01, prompt tokens 1 .. P, feature rows 0.5,
 // embedding 0.25.
 std::string chatterboxVoiceFile(const ChatterboxBundles& layout = {});
+// The same with conditioning rows `width` wide.
+std::string chatterboxVoiceFile(std::int64_t conditioning, std::int64_t width, std::int64_t promptTokens);
 
 // The tables file: every table at its least rows (zeros, F16), the speech table
 // `extraSpeechRows` more (−1 gives one too few).

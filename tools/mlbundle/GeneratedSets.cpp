@@ -9,10 +9,12 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
+#include "tools/mlbundle/LorimelBundles.hpp"
 #include "tools/mlbundle/LuxTtsBundles.hpp"
 #include "tools/mlbundle/StyleTTS2Bundles.hpp"
 #include "tools/mlbundle/CanaryBundles.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
+#include "tools/mlbundle/ChatterboxNanoBundles.hpp"
 #include "tools/mlbundle/NeuTtsBundles.hpp"
 #include "tools/mlbundle/OstrelBundles.hpp"
 #include "tools/mlbundle/CohereBundles.hpp"
@@ -154,6 +156,11 @@ const std::vector<GeneratedSet>& generatedSets() {
          "token; a constant level from the vocoder)",
          false, {Repo::chatterbox},
          [](const fs::path& hub) { writeChatterboxBundles(repositoryFolder(hub, Repo::chatterbox)); }},
+        {"chatterbox-nano",
+         "the Chatterbox Nano set, both capacities (two speech tokens per text token, then the stop token; a "
+         "constant level from the vocoder)",
+         false, {Repo::chatterboxNano},
+         [](const fs::path& hub) { writeChatterboxNanoBundles(repositoryFolder(hub, Repo::chatterboxNano)); }},
         {"neutts",
          "the NeuTTS-2E set at its fixed shapes (60 speech codes, then the end marker; 480 samples a code), its "
          "tokenizer and four speaker references",
@@ -174,6 +181,15 @@ const std::vector<GeneratedSet>& generatedSets() {
              if (!velomir::testing::compileMecabDictionary(QUENDRA_MECAB_FIXTURE_SOURCES, repository / "ANE-ja" / "assets"))
                  throw std::runtime_error("the Japanese dictionary of the kokoro set needs MeCab's compiler " +
                                           std::string(velomir::testing::kMecabDictIndex) + " (Debian's mecab-utils)");
+         }},
+        {"lorimel",
+         "the Lorimel int8/ and fp32/ text and acoustic models with vocab.json (two frames a token, 600 samples a frame at "
+         "the token's level plus a tenth of the noise), with the English G2P model and lexicon",
+         false, {Repo::lorimelInt8, Repo::lorimelFp32, Repo::kokoro}, [](const fs::path& hub) {
+             for (const auto repo : {Repo::lorimelInt8, Repo::lorimelFp32})
+                 writeLorimelBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""));
+             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
+             writeKokoroEnglishLexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
          }},
         {"styletts2",
          "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "

@@ -226,15 +226,32 @@ std::string kokoroVoicePackJSON(float scale) {
     return pack.dump();
 }
 
+void writeKokoroVocabulary(const fs::path& file) {
+    nlohmann::ordered_json vocab = nlohmann::ordered_json::object();
+    const auto phonemes = kokoroPhonemes();
+    for (std::size_t id = 0; id < phonemes.size(); ++id) vocab[phonemes[id]] = id + 1;
+    writeTextFile(file, vocab.dump(1));
+}
+
+void writeKokoroEnglishLexicon(const fs::path& file) {
+    nlohmann::ordered_json lexicon = {
+        {"version", 2},
+        {"lower",
+         {{"hello", {"h", "ə", "l", "ˈ", "o", "ʊ"}},
+          {"there", {"ð", "ˈ", "ɛ", "ɹ"}},
+          {"better", {"b", "ˈ", "ɛ", "ɾ", "ɚ"}},
+          {"button", {"b", "ˈ", "ʌ", "ʔ", "n"}}}},
+        {"caseSensitive", {{"A", {"ˈ", "e", "ɪ"}}, {"I", {"ˈ", "a", "ɪ"}}}},
+    };
+    writeTextFile(file, lexicon.dump(1));
+}
+
 namespace {
 
 // The stage bundles, vocab.json and one voice pack at `voice` inside `folder`.
 void writeKokoroModelFolder(const fs::path& folder, const std::string& voice) {
     writeKokoroStageBundles(folder);
-    nlohmann::ordered_json vocab = nlohmann::ordered_json::object();
-    const auto phonemes = kokoroPhonemes();
-    for (std::size_t id = 0; id < phonemes.size(); ++id) vocab[phonemes[id]] = id + 1;
-    writeTextFile(folder / "vocab.json", vocab.dump(1));
+    writeKokoroVocabulary(folder / "vocab.json");
     const auto pack = kokoroVoicePackBytes(1.0f);
     fs::create_directories((folder / voice).parent_path());
     writeFile(folder / voice, pack.data(), pack.size());
@@ -270,15 +287,7 @@ void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& 
     writeTextFile(repositoryFolder / "voices" / (jsonVoice + ".json"), kokoroVoicePackJSON(0.5f));
     writeG2PBundles(repositoryFolder);
     writeMultilingualG2PBundles(repositoryFolder);
-    nlohmann::ordered_json lexicon = {
-        {"version", 2},
-        {"lower",
-         {{"hello", {"h", "ə", "l", "ˈ", "o", "ʊ"}},
-          {"there", {"ð", "ˈ", "ɛ", "ɹ"}},
-          {"better", {"b", "ˈ", "ɛ", "ɾ", "ɚ"}}}},
-        {"caseSensitive", {{"A", {"ˈ", "e", "ɪ"}}, {"I", {"ˈ", "a", "ɪ"}}}},
-    };
-    writeTextFile(repositoryFolder / "us_lexicon_cache.json", lexicon.dump(1));
+    writeKokoroEnglishLexicon(repositoryFolder / "us_lexicon_cache.json");
 }
 
 }  // namespace mlbundle

@@ -37,6 +37,11 @@ std::vector<std::string> kokoroPhonemes();
 
 // The seven stage bundles into `folder`.
 void writeKokoroStageBundles(const std::filesystem::path& folder, const KokoroBundles& layout = {});
+// vocab.json of kokoroPhonemes().
+void writeKokoroVocabulary(const std::filesystem::path& file);
+// us_lexicon_cache.json with a few words: "hello", "there", "better" (with a flap "ɾ"), "button"
+// (with a glottal stop "ʔ"), and the capital letters A and I.
+void writeKokoroEnglishLexicon(const std::filesystem::path& file);
 // The whole repository: ANE/ (stages, vocab.json, af_heart.bin), voices/<jsonVoice>.json, and at
 // the root the G2P files (G2PBundles.hpp) and us_lexicon_cache.json.
 void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const std::string& jsonVoice = "af_x");

@@ -10,7 +10,7 @@ namespace mlbundle {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::int64_t kTokens = kParaformerVocabularySize;
+constexpr std::int64_t kParaformerTokens = kParaformerVocabularySize;
 constexpr std::int64_t kFeatures = 560, kEncoderDim = 512, kDecoderFrames = 512, kDecoderTokens = 128;
 constexpr std::int64_t kFirstToneToken = 3;
 
@@ -20,7 +20,7 @@ std::string outputName(const ParaformerBundles& layout, const std::string& name)
 
 void writePreprocessor(const fs::path& folder, const ParaformerBundles& layout) {
     writeToneFramePreprocessor(folder / "ParaformerPreprocessor.mlmodelc",
-                               {.opset = layout.opset, .firstTone = kFirstToneToken, .tones = kTokens,
+                               {.opset = layout.opset, .firstTone = kFirstToneToken, .tones = kParaformerTokens,
                                 .featuresName = outputName(layout, "features")});
 }
 
@@ -76,8 +76,8 @@ void writeDecoder(const fs::path& folder, const std::string& name, const Parafor
     b.input("tn", DataType::int32, {1});
     auto logits = b.op("slice_by_index",
                        {{"x", embeddings}, {"begin", b.integers("logits_begin", {0, 0, 0})},
-                        {"end", b.integers("logits_end", {1, kDecoderTokens, kTokens})}},
-                       {outputName(layout, "logits"), DataType::float32, {1, kDecoderTokens, kTokens}});
+                        {"end", b.integers("logits_end", {1, kDecoderTokens, kParaformerTokens})}},
+                       {outputName(layout, "logits"), DataType::float32, {1, kDecoderTokens, kParaformerTokens}});
     b.output(logits);
     b.write(folder / (name + ".mlmodelc"));
 }
@@ -96,7 +96,7 @@ void writeVocabulary(const fs::path& file, const ParaformerBundles& layout) {
 const std::vector<std::string>& paraformerPieces() {
     static const std::vector<std::string> pieces = [] {
         std::vector<std::string> made = {"<blank>", "<s>", "</s>", "你", "好", "世", "界", "he@@", "\u2581llo", "\u2581world"};
-        for (char32_t c = U'\u4e00'; std::int64_t(made.size()) < kTokens; ++c)
+        for (char32_t c = U'\u4e00'; std::int64_t(made.size()) < kParaformerTokens; ++c)
             made.push_back({char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))});
         return made;
     }();
@@ -104,7 +104,7 @@ const std::vector<std::string>& paraformerPieces() {
 }
 
 std::vector<float> paraformerScriptedAudio(const std::vector<ParaformerWord>& words, std::size_t sampleCount) {
-    return toneFrameAudio(words, sampleCount, kFirstToneToken, kTokens);
+    return toneFrameAudio(words, sampleCount, kFirstToneToken, kParaformerTokens);
 }
 
 std::vector<ParaformerWord> paraformerRecordingScript() {

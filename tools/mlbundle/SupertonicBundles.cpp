@@ -12,8 +12,8 @@ namespace mlbundle {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::int64_t kTokens = 128, kChannels = 144;
-const Shape kMaskShape{1, 1, kTokens};
+constexpr std::int64_t kSupertonicTokens = 128, kChannels = 144;
+const Shape kMaskShape{1, 1, kSupertonicTokens};
 
 enum class Weights { fp16, int8, int4 };
 
@@ -26,7 +26,7 @@ struct Common {
 };
 
 Common textInputs(BundleBuilder& b) {
-    return {b.input("text_ids", DataType::int32, {1, kTokens}), b.input("text_mask", DataType::float32, kMaskShape)};
+    return {b.input("text_ids", DataType::int32, {1, kSupertonicTokens}), b.input("text_mask", DataType::float32, kMaskShape)};
 }
 
 void writeDurationPredictor(const fs::path& file, const SupertonicBundles& layout) {

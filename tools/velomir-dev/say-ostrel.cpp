@@ -2,7 +2,7 @@
 // file.
 #include "tools/velomir-dev/SayEngine.hpp"
 
-#include "Velomir/TTS/Ostrel/OstrelManager.hpp"
+#include "Velomir/TTS/Compact/OstrelManager.hpp"
 
 #include <string>
 

@@ -15,19 +15,22 @@ namespace velomirdev {
 SayEngine pocketSayEngine();
 SayEngine supertonicSayEngine();
 SayEngine chatterboxSayEngine();
+SayEngine chatterboxNanoSayEngine();
 SayEngine luxTtsSayEngine();
 SayEngine kokoroSayEngine();
 SayEngine styleTTS2SayEngine();
 SayEngine neuTtsSayEngine();
 SayEngine ostrelSayEngine();
+SayEngine lorimelSayEngine();
 
 namespace {
 
 // Every engine `say` knows, in the order `help say` lists them.
 const std::vector<SayEngine>& sayEngines() {
     static const std::vector<SayEngine> engines{pocketSayEngine(), luxTtsSayEngine(), supertonicSayEngine(),
-                                                chatterboxSayEngine(), kokoroSayEngine(), styleTTS2SayEngine(),
-                                                neuTtsSayEngine(), ostrelSayEngine()};
+                                                chatterboxSayEngine(), chatterboxNanoSayEngine(), kokoroSayEngine(),
+                                                styleTTS2SayEngine(), neuTtsSayEngine(), ostrelSayEngine(),
+                                                lorimelSayEngine()};
     return engines;
 }
 

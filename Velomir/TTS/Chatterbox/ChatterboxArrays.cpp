@@ -14,6 +14,15 @@ std::vector<float> readChatterboxFloats(const coreml::MLMultiArray& array) {
     }
 }
 
+void loadChatterboxLayerCaches(coreml::MLState& state, const LayerCacheLayout& layout, std::span<const float> keys,
+                               std::span<const float> values) {
+    try {
+        loadLayerCaches(state, layout, keys, values);
+    } catch (const FloatArrayError& error) {
+        throw ChatterboxError::processingFailed(error.what());
+    }
+}
+
 void requireChatterboxValues(std::span<const float> values, std::size_t count, const std::string& what) {
     try {
         requireValues(values, count, what);

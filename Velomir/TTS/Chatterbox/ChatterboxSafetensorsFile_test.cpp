@@ -2,6 +2,7 @@
 
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
+#include "Velomir/TTS/Chatterbox/testdata/ChatterboxFailures.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
 #include "tools/mlbundle/Safetensors.hpp"
@@ -16,22 +17,14 @@
 namespace velomir {
 namespace {
 
+using testing::malformedText;
+
 using mlbundle::SafetensorsEntry;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 ChatterboxSafetensorsFile open(const std::string& bytes) {
     return ChatterboxSafetensorsFile(bytesOf(bytes), "t.safetensors");
-}
-
-std::string malformedText(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ChatterboxError& error) {
-        EXPECT_EQ(error.errorCase(), ChatterboxError::Case::malformedAsset);
-        return error.what();
-    }
-    return "no failure";
 }
 
 std::string halfBytes(const std::vector<float>& values) {

@@ -123,11 +123,7 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(const std::strin
     result.prefillSeconds = secondsSince(prefillStart);
 
     const auto state = models.decode->makeState();
-    try {
-        loadLayerCaches(*state, cacheLayout, readChatterboxFloats(*keysArray), readChatterboxFloats(*valuesArray));
-    } catch (const FloatArrayError& error) {
-        throw ChatterboxError::processingFailed(error.what());
-    }
+    loadChatterboxLayerCaches(*state, cacheLayout, readChatterboxFloats(*keysArray), readChatterboxFloats(*valuesArray));
     const auto decodeStart = Clock::now();
 
     ChatterboxAlignmentAnalyzer analyzer(conditioning, conditioning + textCount, C::stopOfSpeechToken);
@@ -177,11 +173,13 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(const std::strin
     if (promptCount + speechCount > C::flowTokenCapacity)
         throw ChatterboxError::generationTooLong(speechCount, C::flowTokenCapacity - promptCount);
 
+    const ChatterboxFlowStage::Bucket bucket{*models.flow, *models.vocoder, *models.voice, C::flowTokenCapacity,
+                                             C::vocoderFrames};
     const auto flowStart = Clock::now();
-    const auto mel = ChatterboxFlowStage::runFlow(models, speechTokens, random);
+    const auto mel = ChatterboxFlowStage::runFlow(bucket, speechTokens, random);
     result.flowSeconds = secondsSince(flowStart);
     const auto vocoderStart = Clock::now();
-    result.samples = ChatterboxFlowStage::runVocoder(models, *mel, 2 * speechCount, random);
+    result.samples = ChatterboxFlowStage::runVocoder(bucket, *mel, 2 * speechCount, random);
     result.vocoderSeconds = secondsSince(vocoderStart);
     result.speechTokenCount = speechCount;
     return result;

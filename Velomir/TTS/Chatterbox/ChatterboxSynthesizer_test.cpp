@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLState.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
+#include "Velomir/TTS/Chatterbox/testdata/ChatterboxFailures.hpp"
 #include "tools/mlbundle/ChatterboxBundles.hpp"
 
 #include <gtest/gtest.h>
@@ -121,15 +122,6 @@ struct ScriptedChatterbox {
     }
 };
 
-ChatterboxError errorOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const ChatterboxError& error) {
-        return error;
-    }
-    return ChatterboxError::processingFailed("no failure");
-}
-
 TEST(ChatterboxSynthesizer, DrawsTokensFeedsThemAtTheirCachePositionsAndSpeaksTheCodebookOnes) {
     ScriptedChatterbox scripted;
     const std::vector<int> offered{10, 11, 6561, 6563, 12, 6562};
@@ -155,11 +147,11 @@ TEST(ChatterboxSynthesizer, TheWindowAndTheFlowBucketBoundARequest) {
     scripted.tokenAt = [](int step) { return step % 6000 + 1; };  // never the stop token
     // [en], the letters, "." and the start and end tokens: L = C + n + 6.
     const std::string fits(std::size_t(256 - conditioning - 6), 'a');
-    EXPECT_EQ(errorOf([&] { scripted.run(fits); }), ChatterboxError::generationTooLong(767, 500 - promptTokens));
+    EXPECT_EQ(testing::chatterboxErrorOf([&] { scripted.run(fits); }), ChatterboxError::generationTooLong(767, 500 - promptTokens));
     // 767 draws for L = 256, each fed; the last call's logits go unused and position 1023 unwritten.
     EXPECT_EQ(scripted.currentLengths.size(), 767u);
     EXPECT_EQ(scripted.currentLengths.back(), 1022);
-    EXPECT_EQ(errorOf([&] { scripted.run(fits + "a"); }),
+    EXPECT_EQ(testing::chatterboxErrorOf([&] { scripted.run(fits + "a"); }),
               ChatterboxError::textTooLong(255 - conditioning, 254 - conditioning));
     EXPECT_EQ(scripted.prefillCalls, 1);
 
@@ -169,7 +161,7 @@ TEST(ChatterboxSynthesizer, TheWindowAndTheFlowBucketBoundARequest) {
         if (spoken + promptTokens <= 500) {
             EXPECT_EQ(bucket.run("a").speechTokenCount, spoken);
         } else {
-            EXPECT_EQ(errorOf([&] { bucket.run("a"); }),
+            EXPECT_EQ(testing::chatterboxErrorOf([&] { bucket.run("a"); }),
                       ChatterboxError::generationTooLong(spoken, 500 - promptTokens));
             EXPECT_TRUE(bucket.flowLengths.empty());
         }
@@ -179,16 +171,16 @@ TEST(ChatterboxSynthesizer, TheWindowAndTheFlowBucketBoundARequest) {
 TEST(ChatterboxSynthesizer, FailuresNameWhatWentWrong) {
     ScriptedChatterbox scripted;
     scripted.tokenAt = [](int) { return C::stopOfSpeechToken; };
-    EXPECT_EQ(errorOf([&] { scripted.run("a"); }), ChatterboxError::processingFailed("no speech tokens generated"));
-    EXPECT_EQ(errorOf([&] { scripted.run("a", "zh"); }), ChatterboxError::unsupportedLanguage("zh"));
+    EXPECT_EQ(testing::chatterboxErrorOf([&] { scripted.run("a"); }), ChatterboxError::processingFailed("no speech tokens generated"));
+    EXPECT_EQ(testing::chatterboxErrorOf([&] { scripted.run("a", "zh"); }), ChatterboxError::unsupportedLanguage("zh"));
     scripted.prefillLeavesOutValues = true;
-    EXPECT_EQ(errorOf([&] { scripted.run("a"); }), ChatterboxError::processingFailed("prefill outputs missing"));
+    EXPECT_EQ(testing::chatterboxErrorOf([&] { scripted.run("a"); }), ChatterboxError::processingFailed("prefill outputs missing"));
     ScriptedChatterbox smallState;
     smallState.tokenAt = [](int) { return 5; };
     smallState.stateValues = 3;
     auto synthesizer = smallState.synthesizer();
     synthesizer.cacheLayout.valuesPerLayer = 4;
-    EXPECT_EQ(errorOf([&] { synthesizer.synthesize("a", "en", 1, 0.5f, {}); }),
+    EXPECT_EQ(testing::chatterboxErrorOf([&] { synthesizer.synthesize("a", "en", 1, 0.5f, {}); }),
               ChatterboxError::processingFailed("the key cache holds 6 values, fewer than 8"));
 }
 

@@ -27,6 +27,27 @@ ChatterboxTables::Voice::Voice(const std::filesystem::path& url) {
     embedding = file.table("embedding").values;
 }
 
+namespace {
+
+// At most 1000 prompt frames of 80 values, two per prompt token, and a 192-value embedding.
+void validateVoice(const ChatterboxTables::Voice& voice, std::int64_t hiddenSize) {
+    const bool voiceFits = voice.condEmb.cols == hiddenSize && voice.promptFeat.cols == 80 &&
+                           voice.promptFeat.rows <= ChatterboxConstants::vocoderFrames &&
+                           voice.promptFeat.rows == 2 * static_cast<std::int64_t>(voice.promptTokens.size()) &&
+                           voice.embedding.size() == 192;
+    if (!voiceFits) throw ChatterboxError::malformedAsset("voice dimensions mismatch");
+}
+
+}  // namespace
+
+void ChatterboxTables::Nano::validate(const Voice& voice) const {
+    using C = ChatterboxNanoConstants;
+    const bool tablesFit = textEmb.cols == C::hiddenSize && speechEmb.cols == C::hiddenSize &&
+                           textEmb.rows >= C::textVocabularySize && speechEmb.rows >= C::speechVocabularySize;
+    if (!tablesFit) throw ChatterboxError::malformedAsset("tables dimensions mismatch");
+    validateVoice(voice, C::hiddenSize);
+}
+
 void ChatterboxTables::validate(const Voice& voice) const {
     using C = ChatterboxConstants;
     const bool tablesFit = textEmb.cols == C::hiddenSize && speechEmb.cols == C::hiddenSize &&
@@ -34,11 +55,7 @@ void ChatterboxTables::validate(const Voice& voice) const {
                            textEmb.rows >= C::textVocabularySize && speechEmb.rows >= C::speechVocabularySize &&
                            textPos.rows >= C::prefillWindow && speechPos.rows >= C::cachePositions;
     if (!tablesFit) throw ChatterboxError::malformedAsset("tables dimensions mismatch");
-    const bool voiceFits = voice.condEmb.cols == C::hiddenSize && voice.promptFeat.cols == 80 &&
-                           voice.promptFeat.rows <= C::vocoderFrames &&
-                           voice.promptFeat.rows == 2 * static_cast<std::int64_t>(voice.promptTokens.size()) &&
-                           voice.embedding.size() == 192;
-    if (!voiceFits) throw ChatterboxError::malformedAsset("voice dimensions mismatch");
+    validateVoice(voice, C::hiddenSize);
 }
 
 }  // namespace velomir

@@ -14,11 +14,17 @@ namespace velomir {
 struct ChatterboxTables {
     using Table = ChatterboxTable;
 
+    struct Voice;
+
     // Nano's tables file: "text_emb", "speech_emb".
     struct Nano {
         Table textEmb;
         Table speechEmb;
         explicit Nano(const std::filesystem::path& url);
+        Nano() = default;
+        // 768 columns, at least 50276 text and 6563 speech rows ("tables dimensions mismatch");
+        // the voice as validate() below checks it, at 768 conditioning columns. Tables first.
+        void validate(const Voice& voice) const;
     };
 
     // A voice file: "t3_cond_emb", "prompt_feat", "prompt_token" (I32), "embedding".

@@ -2,11 +2,11 @@
 
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/NaturalLanguage/Regex.hpp"
-#include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Foundation/BpeMerge.hpp"
 #include "Velomir/Foundation/JsonInteger.hpp"
 #include "Velomir/TTS/Chatterbox/ChatterboxError.hpp"
+#include "Velomir/TTS/Chatterbox/ChatterboxPunctuation.hpp"
 
 #include <algorithm>
 #include <array>
@@ -36,67 +36,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> punctuat
 constexpr std::array<std::string_view, 10> sentenceEnders{".",      "!",      "?",      "-",      ",",
                                                           "\u3001", "\uFF0C", "\u3002", "\uFF1F", "\uFF01"};
 
-std::string replacingAll(std::string text, std::string_view find, std::string_view replacement) {
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at; (at = text.find(find, from)) != std::string::npos; from = at + find.size()) {
-        out.append(text, from, at - from);
-        out += replacement;
-    }
-    if (from == 0) return text;
-    out.append(text, from, std::string::npos);
-    return out;
-}
-
-bool isWhitespaceCharacter(const std::string& character) {
-    const auto scalars = unicode::codePoints(character);
-    return !scalars.empty() && unicode::isWhitespace(scalars.front());
-}
-
 std::string rangeText(std::int64_t size) { return "outside 0..<" + std::to_string(size); }
-
-// The grapheme clusters of `text` with their bytes as written (not normalized).
-std::vector<std::string_view> clustersOf(std::string_view text) {
-    const auto boundaries = unicode::clusterBoundaries(text);
-    std::vector<std::string_view> clusters;
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i)
-        clusters.push_back(text.substr(boundaries[i], boundaries[i + 1] - boundaries[i]));
-    return clusters;
-}
 
 }  // namespace
 
 std::string ChatterboxTokenizer::normalizePunctuation(std::string_view input) {
-    if (input.empty()) return "You need to add some text for me to talk.";
-    std::vector<std::string> characters;
-    for (const auto cluster : clustersOf(input)) characters.emplace_back(cluster);
-    if (!characters.empty()) {
-        const auto first = unicode::codePoints(characters.front());
-        const std::string upper = unicode::uppercased(characters.front());
-        if (!first.empty() && unicode::isLetter(first.front()) && upper != characters.front() &&
-            unicode::lowercased(characters.front()) == characters.front())
-            characters.front() = upper;
-    }
-    std::string text;
-    bool pendingBlank = false;
-    for (const auto& character : characters) {
-        if (isWhitespaceCharacter(character)) {
-            pendingBlank = !text.empty();
-            continue;
-        }
-        if (pendingBlank) text += ' ';
-        pendingBlank = false;
-        text += character;
-    }
-    for (const auto& [find, replacement] : punctuationReplacements)
-        text = replacingAll(std::move(text), find, replacement);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.empty()) return ".";
-    const auto last = clustersOf(text).back();
-    const bool ended = std::any_of(sentenceEnders.begin(), sentenceEnders.end(),
-                                   [&](std::string_view ender) { return unicode::canonicallyEqual(last, ender); });
-    if (!ended) text += '.';
-    return text;
+    return cleanChatterboxPunctuation(input, {punctuationReplacements, sentenceEnders, "."});
 }
 
 ChatterboxTokenizer::ChatterboxTokenizer(const std::filesystem::path& url) { read(foundation::readFileText(url)); }
@@ -145,8 +90,7 @@ void ChatterboxTokenizer::read(std::string_view text) {
                 addedTokens_.push_back({contentText, *number, unicode::characterCount(contentText)});
             }
     }
-    std::stable_sort(addedTokens_.begin(), addedTokens_.end(),
-                     [](const AddedToken& a, const AddedToken& b) { return a.characterCount > b.characterCount; });
+    sortLongestFirst(addedTokens_);
     if (const auto unk = vocab_.find("[UNK]"); unk != vocab_.end()) unkId_ = unk->second;
     auto regex = naturallanguage::Regex::compile("[\\w]+|[^\\w\\s]+");
     splitRegex_ = std::make_shared<const naturallanguage::Regex>(std::move(*regex));
@@ -169,7 +113,7 @@ void ChatterboxTokenizer::validate(std::int64_t vocabularySize) const {
 std::vector<int> ChatterboxTokenizer::encode(std::string_view text, std::string_view language) const {
     std::string prepared =
         "[" + unicode::lowercased(language) + "]" + unicode::normalizedNFKD(unicode::lowercased(text));
-    prepared = replacingAll(std::move(prepared), " ", "[SPACE]");
+    prepared = replacingAllOccurrences(std::move(prepared), " ", "[SPACE]");
     std::vector<int> ids;
     for (const auto& segment : segments(prepared)) {
         if (const auto* added = std::get_if<Added>(&segment)) {
@@ -186,34 +130,7 @@ std::vector<int> ChatterboxTokenizer::encode(std::string_view text, std::string_
 }
 
 std::vector<ChatterboxTokenizer::Segment> ChatterboxTokenizer::segments(std::string_view text) const {
-    const auto characters = clustersOf(text);
-    std::vector<Segment> result;
-    std::string pending;
-    for (std::size_t i = 0; i < characters.size();) {
-        const AddedToken* matched = nullptr;
-        if (characters[i] == "[")
-            for (const auto& token : addedTokens_) {
-                if (token.characterCount == 0 || characters.size() - i < token.characterCount) continue;
-                const auto* begin = characters[i].data();
-                const auto& lastCluster = characters[i + token.characterCount - 1];
-                const std::string_view next(begin,
-                                            static_cast<std::size_t>(lastCluster.data() + lastCluster.size() - begin));
-                if (unicode::canonicallyEqual(next, token.content)) {
-                    matched = &token;
-                    break;
-                }
-            }
-        if (!matched) {
-            pending += characters[i++];
-            continue;
-        }
-        if (!pending.empty()) result.emplace_back(Text{std::move(pending)});
-        pending.clear();
-        result.emplace_back(Added{matched->id});
-        i += matched->characterCount;
-    }
-    if (!pending.empty()) result.emplace_back(Text{std::move(pending)});
-    return result;
+    return splitAtAddedTokens(text, addedTokens_, "[");
 }
 
 std::vector<int> ChatterboxTokenizer::bpe(std::string_view word) const {

@@ -5,6 +5,8 @@
 // puts the "[<lang>]" tag in front, writes blanks as "[SPACE]", matches added tokens at each
 // "[", splits the rest into Unicode words and punctuation runs and merges each piece by rank.
 // Immutable once read, so requests share it without locking.
+#include "Velomir/TTS/Chatterbox/ChatterboxAddedTokens.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -13,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 namespace naturallanguage {
@@ -24,21 +25,10 @@ namespace velomir {
 
 class ChatterboxTokenizer {
 public:
-    struct AddedToken {
-        std::string content;
-        int id = 0;
-        std::size_t characterCount = 0;
-        bool operator==(const AddedToken&) const = default;
-    };
-    struct Added {
-        int id;
-        bool operator==(const Added&) const = default;
-    };
-    struct Text {
-        std::string run;
-        bool operator==(const Text&) const = default;
-    };
-    using Segment = std::variant<Added, Text>;
+    using AddedToken = ChatterboxAddedToken;
+    using Added = ChatterboxSegments::Added;
+    using Text = ChatterboxSegments::Text;
+    using Segment = ChatterboxSegments::Segment;
 
     // Typographic punctuation made plain, white space collapsed, the first letter capitalized,
     // a period added unless the text ends in a sentence ender. Never fails.

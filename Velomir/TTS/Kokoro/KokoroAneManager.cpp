@@ -4,10 +4,9 @@
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/Audio/AudioWAV.hpp"
 #include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
-#include "Velomir/TTS/FrontEnd/G2PModel.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneEnglishFrontEnd.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
-#include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesizer.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
 #include "Velomir/TTS/SynthesisTextChunker.hpp"
@@ -64,9 +63,7 @@ void KokoroAneManager::prepareEnglishFrontend() {
         std::lock_guard lock(mutex_);
         if (englishFrontendReady_) return;
     }
-    KokoroAneResourceDownloader::ensureSharedG2PAssets(std::nullopt);
-    G2PModel::shared().loadModels();
-    KokoroAneResourceDownloader::ensureEnglishLexicon(std::nullopt);
+    KokoroAneEnglishFrontEnd::prepare();
     std::lock_guard lock(mutex_);
     englishFrontendReady_ = true;
 }
@@ -86,40 +83,19 @@ KokoroAneEnglishPhonemizer KokoroAneManager::loadEnglishPhonemizer() {
     }
     KokoroAneEnglishPhonemizer reduced;
     reduced.customLexicon = custom;
-    const auto degraded = [&](const std::string& why) {
-        logger_.warning("English lexicon unavailable (" + why + "); using BART G2P only");
-        return reduced;
-    };
     KokoroAneVocab vocab;
     try {
         store_->loadIfNeeded();
         vocab = store_->vocabulary();
     } catch (const std::exception& error) {
-        return degraded(error.what());
+        logger_.warning(std::string("English lexicon unavailable (") + error.what() + "); using BART G2P only");
+        return reduced;
     }
-    std::unordered_set<std::string> tokens, punctuation;
-    for (const auto& [character, id] : vocab.map) {
-        tokens.insert(character);
-        const auto scalars = unicode::codePoints(character);
-        if (!scalars.empty() && !unicode::isLetter(scalars.front()) && !unicode::isNumber(scalars.front()) &&
-            !unicode::isWhitespace(scalars.front()))
-            punctuation.insert(character);
-    }
-    reduced.allowedPunctuation = punctuation;
-    const auto folder = KokoroAneResourceDownloader::ensureEnglishLexicon(std::nullopt);
-    if (!folder) return reduced;
-    try {
-        englishLexiconCache_.ensureLoaded(*folder, tokens);
-    } catch (const std::exception& error) {
-        return degraded(error.what());
-    }
-    auto lexicons = englishLexiconCache_.lexicons();
-    KokoroAneEnglishPhonemizer phonemizer = reduced;
-    phonemizer.wordToPhonemes = std::move(lexicons.wordToPhonemes);
-    phonemizer.caseSensitiveWordToPhonemes = std::move(lexicons.caseSensitiveWordToPhonemes);
+    auto resolved = KokoroAneEnglishFrontEnd::resolvePhonemizer(vocab, englishLexiconCache_, logger_, std::move(reduced));
+    if (!resolved.withLexicon) return resolved.phonemizer;
     std::lock_guard lock(mutex_);
-    englishPhonemizer_ = phonemizer;
-    return phonemizer;
+    englishPhonemizer_ = resolved.phonemizer;
+    return resolved.phonemizer;
 }
 
 std::string KokoroAneManager::englishRoute(const std::string& normalized) {

@@ -10,9 +10,11 @@
 #include "Velomir/Foundation/testdata/ScratchFolder.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "Velomir/OptionChooser/DorvexFormsManager.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneV3Pipeline.hpp"
 
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/DorvexFormsBundles.hpp"
+#include "tools/mlbundle/KokoroV3Bundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
@@ -88,6 +90,13 @@ TEST(CompiledPackages, EveryLoaderLeavesTheTemporaryFolderEmpty) {
              mlbundle::writeNemotronMultilingualBundles(folder, {.packages = true});
              StreamingNemotronMultilingualAsrManager().loadModels(folder);
              EXPECT_TRUE(fs::exists(folder / "encoder.mlmodelc" / "coremldata.bin"));
+         }},
+        {"Kokoro ANE-v3 pipeline (compiled once, kept beside)",
+         [](const fs::path& folder) {
+             mlbundle::writeKokoroV3LanguageFolder(folder);
+             mlbundle::writeKokoroV3BaseModels(folder / "base");
+             KokoroAneV3Pipeline(folder / "base", folder / "fast", folder / "decoder");
+             EXPECT_TRUE(fs::exists(folder / "decoder" / "KokoroDecoderPre_120.mlmodelc" / "coremldata.bin"));
          }},
         {"text option chooser",
          [](const fs::path& folder) {

@@ -209,6 +209,11 @@ bool isSpaceSeparator(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c
 bool hasNumericValue(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
+std::optional<double> numericValue(char32_t c) {
+    const double value = u_getNumericValue(static_cast<UChar32>(c));
+    if (value == U_NO_NUMERIC_VALUE) return std::nullopt;
+    return value;
+}
 bool isAlphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 bool isDiacritic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DIACRITIC); }
 bool isEmoji(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI); }

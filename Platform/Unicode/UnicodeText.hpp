@@ -3,6 +3,7 @@
 // (extended grapheme clusters compared by canonical equivalence) and full lower-case mapping.
 // Also code points, character classes, upper-case mapping, trimming, splitting and joining.
 // Backed by ICU; invalid UTF-8 reads as U+FFFD.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,8 @@ bool isSpaceSeparator(char32_t c);   // general category Zs (the blank and the o
 // The Numeric_Type property is not None: every number of category N, and the ideographs that
 // stand for numbers.
 bool hasNumericValue(char32_t c);
+// The Numeric_Value property (7 for "7" and "７", 0.5 for "½", 3 for "三"); nothing without one.
+std::optional<double> numericValue(char32_t c);
 bool isAlphabetic(char32_t c);   // the Alphabetic property: letters, letter numbers, some marks
 bool isDiacritic(char32_t c);    // the Diacritic property: combining accents, modifier letters
 // The Emoji property (which also holds "#", "*", the digits, "©" and "®") and the

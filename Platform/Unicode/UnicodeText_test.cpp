@@ -61,6 +61,10 @@ TEST(UnicodeTextTest, NumericValueTakesInIdeographsThatCategoryNLeavesOut) {
     for (char32_t c : {U'7', U'\u0663', U'\u00BD', U'\u00B2', U'\u4E09'}) EXPECT_TRUE(hasNumericValue(c)) << static_cast<unsigned>(c);
     EXPECT_FALSE(isNumber(U'\u4E09'));  // 三 is a letter with a numeric value
     for (char32_t c : {U'a', U'-', U' '}) EXPECT_FALSE(hasNumericValue(c)) << static_cast<unsigned>(c);
+    EXPECT_EQ(numericValue(U'\uFF17'), 7.0);
+    EXPECT_EQ(numericValue(U'\u00BD'), 0.5);
+    EXPECT_EQ(numericValue(U'\u4E09'), 3.0);
+    EXPECT_EQ(numericValue(U'a'), std::nullopt);
 }
 
 TEST(UnicodeTextTest, AlphabeticAndEmojiPropertiesDifferFromTheCategories) {

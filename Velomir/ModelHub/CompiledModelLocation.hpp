@@ -49,6 +49,10 @@ std::optional<LocatedModel> locateCompiledModel(const std::filesystem::path& fol
                                                 std::string_view packageName, PackageCompilation policy,
                                                 const AppLogger* logger = nullptr);
 
+// Removes a compiled folder the compiler made in the temporary folder, with the compiler's own
+// folder around it when that is empty then. Never throws.
+void removeCompilerOutput(const std::filesystem::path& compiled);
+
 // The model at `located`; a temporary compiled folder is removed afterwards, loaded or not.
 std::shared_ptr<coreml::MLModel> loadLocatedModel(const LocatedModel& located,
                                                   const coreml::MLModelConfiguration& configuration);

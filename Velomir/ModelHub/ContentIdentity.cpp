@@ -39,6 +39,12 @@ void addFile(cryptokit::Hasher& digest, const std::filesystem::path& file) {
     ::close(fd);  // a failure to close changes nothing that was read
 }
 
+// "blob <size>" and its terminating zero byte, as git names a blob.
+void addBlobHeader(cryptokit::Hasher& digest, uint64_t size) {
+    const std::string header = "blob " + std::to_string(size);
+    digest.update(header.data(), header.size() + 1);
+}
+
 bool isHexDigest(const std::string& text) {
     return (text.size() == 40 || text.size() == 64) &&
            std::all_of(text.begin(), text.end(), [](char c) {
@@ -60,9 +66,21 @@ std::string sha256OfFile(const std::filesystem::path& file) {
 
 std::string gitBlobSHA1OfFile(const std::filesystem::path& file, uint64_t size) {
     cryptokit::Hasher digest(cryptokit::Hasher::Algorithm::sha1);
-    std::string header = "blob " + std::to_string(size);
-    digest.update(header.data(), header.size() + 1);  // with its terminating zero byte
+    addBlobHeader(digest, size);
     addFile(digest, file);
+    return digest.finalizeHex();
+}
+
+std::string sha256OfBytes(std::span<const uint8_t> bytes) {
+    cryptokit::Hasher digest(cryptokit::Hasher::Algorithm::sha256);
+    digest.update(bytes.data(), bytes.size());
+    return digest.finalizeHex();
+}
+
+std::string gitBlobSHA1OfBytes(std::span<const uint8_t> bytes) {
+    cryptokit::Hasher digest(cryptokit::Hasher::Algorithm::sha1);
+    addBlobHeader(digest, bytes.size());
+    digest.update(bytes.data(), bytes.size());
     return digest.finalizeHex();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace velomir {
@@ -14,6 +15,9 @@ namespace velomir {
 std::string sha256OfFile(const std::filesystem::path& file);
 // SHA-1 of "blob <size>\0" and the bytes: 40 lowercase hex digits. Throws as above.
 std::string gitBlobSHA1OfFile(const std::filesystem::path& file, uint64_t size);
+// The same of bytes in memory.
+std::string sha256OfBytes(std::span<const uint8_t> bytes);
+std::string gitBlobSHA1OfBytes(std::span<const uint8_t> bytes);
 
 namespace ModelHub {
 

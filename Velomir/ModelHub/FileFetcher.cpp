@@ -13,17 +13,15 @@ namespace velomir {
 namespace {
 
 constexpr double kRequestTimeout = 1800;
-// The most bytes of a hub file held in memory (vocabularies and configurations are far smaller).
-constexpr uint64_t kWholeFileLimit = uint64_t{16} << 20;
 
 const AppLogger& fileFetcherLogger() { return downloadLogger(); }
 
 }  // namespace
 
 std::vector<uint8_t> fetchFile(const std::string& path, const network::HTTPSession& session,
-                               const network::HTTPRequest& request) {
+                               const network::HTTPRequest& request, uint64_t maximumBytes) {
     if (ModelHub::offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + path + ")");
-    auto [body, response] = session.data(request, kWholeFileLimit);
+    auto [body, response] = session.data(request, maximumBytes);
     int status = response.statusCode;
     throwIfRateLimited(response, "fetching " + path, RetryHint::read);
     if (status < 200 || status > 299)
@@ -37,11 +35,11 @@ std::vector<uint8_t> fetchFile(const std::string& path, const network::HTTPSessi
 }
 
 std::vector<uint8_t> ModelHub::fetchFile(const network::URL& address, const std::string& label,
-                                         int attempts, double baseDelay) {
+                                         int attempts, double baseDelay, uint64_t maximumBytes) {
     if (offlineMode()) throw DownloadError::networkDisabled("fetchFile(" + label + ")");
     network::HTTPRequest request = hubRequest(address, kRequestTimeout);
     return withRetryResult(label, attempts, baseDelay, fileFetcherLogger(), [&](int) {
-        return velomir::fetchFile(label, hubSession(), request);
+        return velomir::fetchFile(label, hubSession(), request, maximumBytes);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
 #include "Velomir/TTS/Japanese/testdata/MecabFixture.hpp"
+#include "Velomir/TTS/Mandarin/testdata/MandarinFixture.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
 #include "tools/mlbundle/LSEENDBundle.hpp"
@@ -23,7 +24,9 @@
 #include "tools/mlbundle/DorvexFormsBundles.hpp"
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/G2PBundles.hpp"
+#include "tools/mlbundle/G2pwBundles.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
+#include "tools/mlbundle/KokoroV3Bundles.hpp"
 #include "tools/mlbundle/Nemotron3Bundles.hpp"
 #include "tools/mlbundle/NemotronBundles.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
@@ -188,8 +191,15 @@ const std::vector<GeneratedSet>& generatedSets() {
          false, {Repo::lorimelInt8, Repo::lorimelFp32, Repo::kokoro}, [](const fs::path& hub) {
              for (const auto repo : {Repo::lorimelInt8, Repo::lorimelFp32})
                  writeLorimelBundles(repositoryFolder(hub, repo) / velomir::subPath(repo).value_or(""));
-             writeG2PBundles(repositoryFolder(hub, Repo::kokoro));
-             writeKokoroEnglishLexicon(repositoryFolder(hub, Repo::kokoro) / "us_lexicon_cache.json");
+             writeKokoroFrontEndFiles(repositoryFolder(hub, Repo::kokoro));
+         }},
+        {"kokoro-v3",
+         "the Kokoro ANE-v3 set (ANE-v3/, ANE-v3/zh/ and ANE-v3/ja/ manifests, text-encoder buckets 32 and 64, "
+         "decoder buckets 120 and 200 as packages, the source generator, native-source.json; the base models in ANE/ "
+         "and ANE-zh/; af_heart, voices/am_adam.json, zf_001, jf_alpha; the G2P files); 600 samples a frame; the pins that trust it in "
+         "kokoro-v3-pins.json beside the repositories",
+         false, {Repo::kokoro}, [](const fs::path& hub) {
+             writeTextFile(hub / "kokoro-v3-pins.json", writeKokoroV3Repository(repositoryFolder(hub, Repo::kokoro)));
          }},
         {"styletts2",
          "the StyleTTS2 English synthesizer (the eight default stages and the t64, t128 and t256 buckets; every token "
@@ -347,6 +357,18 @@ const std::vector<GeneratedSet>& generatedSets() {
              writeDorvexFormsBundle(folder / "option-ids-95.mlmodelc", {.optionBytes = 95});
              writeDorvexFormsBundle(folder / "leaked-mass.mlmodelc", {.leakedMass = 0.001});
              writeDorvexFormsBundle(folder / "nan-logit.mlmodelc", {.nanLogit = true});
+         }},
+        {"g2pw",
+         "the Mandarin front end's files under ANE-zh/: g2pw/ the g2pW polyphone model (行 scores ㄏㄤˊ above "
+         "ㄒㄧㄥˊ) with vocab.txt and POLYPHONIC_CHARS.txt, the same with fp16 logits in g2pw-half-logits/ and with the "
+         "output named \"scores\" in g2pw-renamed-output/; assets/ the pinyin dictionaries and jieba tables of a small table",
+         false, {Repo::kokoroAneZh},
+         [](const fs::path& hub) {
+             const auto folder = repositoryFolder(hub, Repo::kokoroAneZh) / velomir::subPath(Repo::kokoroAneZh).value_or("");
+             writeG2pwFolder(folder / "g2pw");
+             writeG2pwFolder(folder / "g2pw-half-logits", {.halfLogits = true});
+             writeG2pwFolder(folder / "g2pw-renamed-output", {.outputName = "scores"});
+             velomir::testing::writeMandarinAssets(folder / "assets");
          }},
         {"supertonic",
          "the Supertonic-3 synthesizer (text encoder, duration predictor, fp16 and int8 dynamic and int4 bucketed vector "

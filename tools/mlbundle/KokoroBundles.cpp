@@ -2,6 +2,7 @@
 
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/G2PBundles.hpp"
+#include "tools/mlbundle/KokoroStages.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -16,43 +17,8 @@ namespace mlbundle {
 namespace fs = std::filesystem;
 
 namespace kokorostages {
-namespace {
 
-constexpr std::int64_t kWidth = 4, kStyle = 128, kDescribedTokens = 8, kDescribedFrames = 16;
-constexpr std::int64_t F = kFlexible;
-
-struct Stage {
-    Stage(const KokoroBundles& layout, const std::string& name)
-        : flexible(std::find(layout.legacyStages.begin(), layout.legacyStages.end(), name) == layout.legacyStages.end()) {}
-    BundleBuilder b{"main", "ios17"};
-    bool flexible;
-
-    // A [1, tokens] (or [1, C, frames], ...) input; a flexible one admits 1 to `upper` along its
-    // flexible axis, a legacy one has the described size only.
-    std::string input(const std::string& name, DataType type, const Shape& shape, const Shape& described,
-                      std::int64_t upper) {
-        if (!flexible) return b.input(name, type, described);
-        const auto value = b.input(name, type, shape, described);
-        std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-        for (const auto size : shape) ranges.push_back(size == F ? std::pair<std::int64_t, std::int64_t>{1, upper}
-                                                                 : std::pair<std::int64_t, std::int64_t>{size, size});
-        b.rangeShapes(name, ranges);
-        return value;
-    }
-    std::string tokens(const std::string& name, DataType type = DataType::int32) {
-        return input(name, type, {1, F}, {1, kDescribedTokens}, 512);
-    }
-    std::string frames(const std::string& name, DataType type, Shape shape) {
-        Shape described = shape;
-        std::replace(described.begin(), described.end(), F, kDescribedFrames);
-        return input(name, type, shape, described, -1);
-    }
-    std::string cast(const std::string& x, DataType to, const char* toText, const std::string& name, Shape shape) {
-        return b.op("cast", {{"x", x}, {"dtype", b.text(name + "_dtype", toText)}}, {name, to, std::move(shape)});
-    }
-};
-
-void writeAlbert(const fs::path& folder, const KokoroBundles& layout) {
+BundleBuilder albertStage(const KokoroBundles& layout) {
     Stage s(layout, "albert");
     auto& b = s.b;
     const auto ids = s.tokens("input_ids");
@@ -63,10 +29,10 @@ void writeAlbert(const fs::path& folder, const KokoroBundles& layout) {
     const auto out = b.op("tile", {{"x", column}, {"reps", b.integers("width_reps", {1, 1, kWidth})}},
                           {"bert_dur", DataType::float16, {1, F, kWidth}});
     b.output(out, {1, kDescribedTokens, kWidth});
-    b.write(folder / "KokoroAlbert.mlmodelc");
+    return std::move(s.b);
 }
 
-void writePostAlbert(const fs::path& folder, const KokoroBundles& layout) {
+BundleBuilder postAlbertStage(const KokoroBundles& layout) {
     Stage s(layout, "postAlbert");
     auto& b = s.b;
     const auto bert = s.input("bert_dur", DataType::float16, {1, F, kWidth}, {1, kDescribedTokens, kWidth}, 512);
@@ -74,21 +40,17 @@ void writePostAlbert(const fs::path& folder, const KokoroBundles& layout) {
     b.input("style_s", DataType::float16, {1, kStyle});
     const auto speed = b.input("speed", DataType::float16, {1});
     s.tokens("attention_mask");
-    const auto cycle = b.op("mod", {{"x", ids}, {"y", b.integer("three", 3)}}, {"id_cycle", DataType::int32, {1, F}});
-    const auto frames = s.cast(cycle, DataType::float32, "fp32", "cycle_fp32", {1, F});
-    const auto plain = b.op("add", {{"x", frames}, {"y", b.real("one", 1)}}, {"plain_duration", DataType::float32, {1, F}});
-    const auto speed32 = s.cast(speed, DataType::float32, "fp32", "speed_fp32", {1});
-    const auto duration = b.op("real_div", {{"x", plain}, {"y", speed32}}, {"duration", DataType::float32, {1, F}});
+    const auto duration = s.cycleDurations(ids, speed);
     const auto d = b.op("identity", {{"x", bert}}, {"d", DataType::float16, {1, F, kWidth}});
     const auto tEn = b.op("transpose", {{"x", bert}, {"perm", b.integers("channels_first", {0, 2, 1})}},
                           {"t_en", DataType::float16, {1, kWidth, F}});
     b.output(duration, {1, kDescribedTokens});
     b.output(d, {1, kDescribedTokens, kWidth});
     b.output(tEn, {1, kWidth, kDescribedTokens});
-    b.write(folder / "KokoroPostAlbert.mlmodelc");
+    return std::move(s.b);
 }
 
-void writeAlignment(const fs::path& folder, const KokoroBundles& layout) {
+BundleBuilder alignmentStage(const KokoroBundles& layout) {
     Stage s(layout, "alignment");
     auto& b = s.b;
     const auto durations = s.tokens("pred_dur");
@@ -115,10 +77,10 @@ void writeAlignment(const fs::path& folder, const KokoroBundles& layout) {
                               {name, DataType::float16, {1, kWidth, F}});
         b.output(out, {1, kWidth, kDescribedFrames});
     }
-    b.write(folder / "KokoroAlignment.mlmodelc");
+    return std::move(s.b);
 }
 
-void writeProsody(const fs::path& folder, const KokoroBundles& layout) {
+BundleBuilder prosodyStage(const KokoroBundles& layout) {
     Stage s(layout, "prosody");
     auto& b = s.b;
     const auto en = s.frames("en", DataType::float16, {1, kWidth, F});
@@ -129,10 +91,10 @@ void writeProsody(const fs::path& folder, const KokoroBundles& layout) {
     const auto n = b.op("mul", {{"x", f0}, {"y", b.real("half", 0.5, DataType::float16)}}, {"N", DataType::float16, {1, F}});
     b.output(f0, {1, kDescribedFrames});
     b.output(n, {1, kDescribedFrames});
-    b.write(folder / "KokoroProsody_v2.mlmodelc");
+    return std::move(s.b);
 }
 
-void writeNoise(const fs::path& folder, const KokoroBundles& layout) {
+BundleBuilder noiseStage(const KokoroBundles& layout) {
     Stage s(layout, "noise");
     auto& b = s.b;
     const auto curve = s.frames("F0_curve", DataType::float32, {1, F});
@@ -144,10 +106,10 @@ void writeNoise(const fs::path& folder, const KokoroBundles& layout) {
                              {"x_source_1", DataType::float16, {1, 1, F}});
     b.output(first, {1, 1, kDescribedFrames});
     b.output(second, {1, 1, kDescribedFrames});
-    b.write(folder / "KokoroNoise_v2.mlmodelc");
+    return std::move(s.b);
 }
 
-void writeVocoder(const fs::path& folder, const KokoroBundles& layout) {
+BundleBuilder vocoderStage(const KokoroBundles& layout) {
     Stage s(layout, "vocoder");
     auto& b = s.b;
     s.frames("asr", DataType::float16, {1, kWidth, F});
@@ -166,20 +128,19 @@ void writeVocoder(const fs::path& folder, const KokoroBundles& layout) {
     const auto toneWeight = b.weight("frame_tone", DataType::float16, {1, 1, kKokoroSamplesPerFrame}, tone);
     const auto out = b.op("add", {{"x", zeros}, {"y", toneWeight}}, {"x_pre", DataType::float16, {1, F, kKokoroSamplesPerFrame}});
     b.output(out, {1, kDescribedFrames, kKokoroSamplesPerFrame});
-    b.write(folder / "KokoroVocoder.mlmodelc");
+    return std::move(s.b);
 }
 
-void writeTail(const fs::path& folder, const KokoroBundles& layout) {
+BundleBuilder tailStage(const KokoroBundles& layout) {
     Stage s(layout, "tail");
     auto& b = s.b;
     const auto x = s.frames("x_pre", DataType::float32, {1, F, kKokoroSamplesPerFrame});
     const auto out = b.op("reshape", {{"x", x}, {"shape", b.integers("audio_shape", {1, -1})}},
                           {layout.misnamedTail ? "waveform" : "audio", DataType::float32, {1, F}});
     b.output(out, {1, kDescribedFrames * kKokoroSamplesPerFrame});
-    b.write(folder / "KokoroTail_v2.mlmodelc");
+    return std::move(s.b);
 }
 
-}  // namespace
 }  // namespace kokorostages
 
 namespace {
@@ -197,13 +158,13 @@ std::vector<std::string> kokoroPhonemes() {
 
 void writeKokoroStageBundles(const fs::path& folder, const KokoroBundles& layout) {
     using namespace kokorostages;
-    writeAlbert(folder, layout);
-    writePostAlbert(folder, layout);
-    writeAlignment(folder, layout);
-    writeProsody(folder, layout);
-    writeNoise(folder, layout);
-    writeVocoder(folder, layout);
-    writeTail(folder, layout);
+    albertStage(layout).write(folder / "KokoroAlbert.mlmodelc");
+    postAlbertStage(layout).write(folder / "KokoroPostAlbert.mlmodelc");
+    alignmentStage(layout).write(folder / "KokoroAlignment.mlmodelc");
+    prosodyStage(layout).write(folder / "KokoroProsody_v2.mlmodelc");
+    noiseStage(layout).write(folder / "KokoroNoise_v2.mlmodelc");
+    vocoderStage(layout).write(folder / "KokoroVocoder.mlmodelc");
+    tailStage(layout).write(folder / "KokoroTail_v2.mlmodelc");
 }
 
 std::vector<unsigned char> kokoroVoicePackBytes(float scale) {
@@ -285,8 +246,12 @@ void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& 
     writeKokoroModelFolder(repositoryFolder / "ANE", "af_heart.bin");
     fs::create_directories(repositoryFolder / "voices");
     writeTextFile(repositoryFolder / "voices" / (jsonVoice + ".json"), kokoroVoicePackJSON(0.5f));
-    writeG2PBundles(repositoryFolder);
+    writeKokoroFrontEndFiles(repositoryFolder);
     writeMultilingualG2PBundles(repositoryFolder);
+}
+
+void writeKokoroFrontEndFiles(const fs::path& repositoryFolder) {
+    writeG2PBundles(repositoryFolder);
     writeKokoroEnglishLexicon(repositoryFolder / "us_lexicon_cache.json");
 }
 

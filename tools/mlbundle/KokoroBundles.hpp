@@ -1,8 +1,9 @@
 #pragma once
 // The Kokoro repository as tiny real bundles (ios17), laid out as "Tessolin/kokoro-82m-coreml":
 // ANE/ holds the seven stage bundles, vocab.json and af_heart.bin; voices/ one voice only as a
-// JSON pack; the root the G2P files (English and multilingual) and an English lexicon. The stages keep the real feature
-// names and element types, token inputs flexible ([1, 1...512]); their outputs follow formulas:
+// JSON pack; the root the G2P files (English and multilingual) and an English lexicon. The stages
+// keep the real feature names and element types, token inputs flexible ([1, 1...512]); their
+// outputs follow formulas:
 //   KokoroAlbert: "input_ids", "attention_mask" int32 [1, N] -> "bert_dur" fp16 [1, N, 4], the id.
 //   KokoroPostAlbert: "bert_dur", "input_ids", "style_s" fp16 [1, 128], "speed" fp16 [1],
 //     "attention_mask" -> "duration" fp32 [1, N] = (1 + id mod 3) / speed, "d" fp16 [1, N, 4],
@@ -45,6 +46,9 @@ void writeKokoroEnglishLexicon(const std::filesystem::path& file);
 // The whole repository: ANE/ (stages, vocab.json, af_heart.bin), voices/<jsonVoice>.json, and at
 // the root the G2P files (G2PBundles.hpp) and us_lexicon_cache.json.
 void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const std::string& jsonVoice = "af_x");
+// The English front end's files at the repository's root: the English G2P files and
+// us_lexicon_cache.json.
+void writeKokoroFrontEndFiles(const std::filesystem::path& repositoryFolder);
 // The other languages' part of the repository: ANE-ja/ (stages, vocab.json, voices/jf_alpha.bin,
 // assets/ja_words.txt; the MeCab dictionary files beside it are compiled by the caller), the
 // Spanish and French default voices in ANE/ (ef_dora.bin, ff_siwis.bin) and at the root

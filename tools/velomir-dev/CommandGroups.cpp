@@ -50,6 +50,8 @@ CommandGroup chooseGroup();
 CommandGroup jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
     jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup();
 CommandGroup frenchRuleGroup(), frenchG2PGroup();
+CommandGroup zhNumbersGroup(), zhEncodeGroup(), zhSandhiGroup(), zhParseNumberedGroup(), zhTonedGroup(), zhLoadDictGroup(),
+    zhLoadHmmGroup(), zhCatalogGroup(), zhBertVocabGroup(), zhLexiconGroup(), zhG2PGroup();
 
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
@@ -75,6 +77,8 @@ const std::vector<CommandGroup>& commandGroups() {
         jaValidateGroup(), jaLookupGroup(), jaTokenizeGroup(), jaDigitsGroup(), jaPreprocessGroup(),
         jaNormalizeForLanguageGroup(), jaKanaGroup(), jaG2PGroup(),
         frenchRuleGroup(), frenchG2PGroup(),
+        zhNumbersGroup(), zhEncodeGroup(), zhSandhiGroup(), zhParseNumberedGroup(), zhTonedGroup(), zhLoadDictGroup(),
+        zhLoadHmmGroup(), zhCatalogGroup(), zhBertVocabGroup(), zhLexiconGroup(), zhG2PGroup(),
     };
     return groups;
 }

@@ -2,7 +2,8 @@
 # $scratch (a folder of their own): fail TEXT... ends the test with TEXT; velomir STATUS
 # ARGUMENT... runs the driver, its standard output in $scratch/out and its standard error in
 # $scratch/err, and fails unless it exits with STATUS; expect_out TEXT fails unless standard
-# output is TEXT and one newline, byte for byte; check TEXT ARGUMENT... runs the driver expecting
+# output is TEXT and one newline, byte for byte; expect_err TEXT fails unless standard error holds
+# TEXT; check TEXT ARGUMENT... runs the driver expecting
 # exit 0 and that output (a script may define its own expect_out after sourcing this). After
 # start_testhub (testhub_session.sh), use_testhub_folders makes $scratch inside the hub's folder
 # and points the user folders and the model hub there.
@@ -21,6 +22,9 @@ velomir() {
 expect_out() {
   printf '%s\n' "$1" > "$scratch/expected"
   cmp -s "$scratch/out" "$scratch/expected" || fail "output '$(cat "$scratch/out")', not '$1'"
+}
+expect_err() {  # expect_err TEXT: standard error holds TEXT
+  grep -qF -- "$1" "$scratch/err" || fail "errors '$(cat "$scratch/err")' lack '$1'"
 }
 check() {
   printed="$1"

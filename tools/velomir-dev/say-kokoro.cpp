@@ -1,11 +1,16 @@
 // say kokoro: text of one variant's language (or phonemes given directly) through the seven-stage
-// Kokoro synthesizer into a 24 kHz WAV file; --phonemize prints the phonemes instead, --timings
-// adds each stage's time, --models reads the models from another folder.
+// Kokoro synthesizer, or with --model-set v3 the bucketed ANE-v3 pipeline (trusting the digests of
+// --pins FILE), into a 24 kHz WAV file; --phonemize prints the phonemes instead, --timings adds
+// each stage's time (each model's, for v3), --models reads the models from another folder.
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/SayEngine.hpp"
 
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
+
+#include "Platform/Foundation/FileIO.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -16,6 +21,8 @@ namespace velomirdev {
 namespace {
 
 using velomir::KokoroAneStage;
+
+constexpr std::uintmax_t kPinsFileBytes = 1u << 16;
 
 std::string milliseconds(double value) {
     char text[32];
@@ -34,14 +41,25 @@ void runKokoro(commandline::CommandArguments& arguments) {
     const bool phonemes = arguments.flag("--phonemes");
     const bool timings = arguments.flag("--timings");
     const auto models = arguments.value("--models");
+    const auto modelSet = arguments.value("--model-set").value_or("legacy");
+    const auto pins = arguments.value("--pins");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
+    const auto version = velomir::fromRawValue<velomir::KokoroAneVersion>(modelSet);
+    if (!version) throw commandline::UsageError("--model-set is legacy or v3, not '" + modelSet + "'");
+    if (pins && *version != velomir::KokoroAneVersion::v3)
+        throw commandline::UsageError("--pins goes with --model-set v3");
     const auto variant = velomir::fromRawValue<velomir::KokoroAneVariant>(variantName);
     if (!variant) throw commandline::UsageError("--variant is english, mandarin, japanese, spanish or french, not '" +
                                                 variantName + "'");
 
-    velomir::KokoroAneManager manager(*variant, std::nullopt,
-                                      models ? std::optional<std::filesystem::path>(*models) : std::nullopt);
+    if (pins)
+        velomir::KokoroAneV3Assets::setPinnedValues(
+            velomir::KokoroAneV3Assets::pinnedValuesFromJSON(foundation::readFileText(*pins, kPinsFileBytes)));
+    const auto directory = models ? std::optional<std::filesystem::path>(*models) : std::nullopt;
+    velomir::KokoroAneManager manager(*variant, std::nullopt, directory, velomir::KokoroAneComputeUnits::defaultUnits(),
+                                      std::make_shared<velomir::KokoroAneModelStore>(
+                                          directory, velomir::KokoroAneComputeUnits::defaultUnits(), *variant, *version));
     if (phonemize) {
         std::cout << (*variant == velomir::KokoroAneVariant::english ? manager.phonemizeEnglish(text)
                                                                      : manager.phonemize(text))
@@ -52,7 +70,10 @@ void runKokoro(commandline::CommandArguments& arguments) {
     const auto result = phonemes ? manager.synthesizeDetailedPhonemes(text, voice, speed)
                                  : manager.synthesizeDetailed(text, voice, speed);
     writeSpeechFile("kokoro", result.samples, result.sampleRate, output);
-    if (timings) {
+    if (timings && !result.modelTimings.empty()) {
+        for (const auto& [model, time] : result.modelTimings) std::cout << "  " << model << ": " << milliseconds(time) << " ms\n";
+        std::cout << "  total: " << milliseconds(result.timings.total()) << " ms\n";
+    } else if (timings) {
         auto stageTimes = result.timings;
         for (const auto stage : velomir::allCases<velomir::KokoroAneStage>())
             std::cout << "  " << velomir::rawValue(stage) << ": " << milliseconds(stageTimes.of(stage)) << " ms\n";
@@ -64,13 +85,14 @@ void runKokoro(commandline::CommandArguments& arguments) {
 
 SayEngine kokoroSayEngine() {
     return {"kokoro",
-            "say kokoro [--variant V] [--voice N] [--speed S] [--models DIR] [--phonemes] [--timings] [--phonemize] "
-            "-o FILE.wav TEXT",
+            "say kokoro [--variant V] [--voice N] [--speed S] [--models DIR] [--model-set legacy|v3 [--pins FILE]]\n"
+            "      [--phonemes] [--timings] [--phonemize] -o FILE.wav TEXT",
             "TEXT in the language of variant V (english, mandarin, japanese, spanish or french; english by\n"
             "      default), or with --phonemes a phoneme string, in voice N (the variant's default voice\n"
-            "      otherwise) by the seven-stage Kokoro synthesizer as a 24 kHz WAV file, the models from DIR\n"
-            "      when given; --timings prints each stage's time, --phonemize prints TEXT's phonemes instead\n"
-            "      (no -o then)",
+            "      otherwise) by the seven-stage Kokoro synthesizer, or the bucketed ANE-v3 set trusting the\n"
+            "      manifest digests and vocabularies of the pins FILE, as a 24 kHz WAV file, the models from DIR\n"
+            "      when given; --timings prints each stage's (each model's) time, --phonemize prints TEXT's\n"
+            "      phonemes instead (no -o then)",
             runKokoro};
 }
 

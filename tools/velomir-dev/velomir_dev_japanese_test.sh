@@ -11,9 +11,6 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_err() {  # expect_err TEXT: standard error holds TEXT
-  grep -qF -- "$1" "$scratch/err" || fail "errors '$(cat "$scratch/err")' lack '$1'"
-}
 dic="$scratch/dic"
 mkdir "$dic"
 "$compiler" -d "$sources" -o "$dic" -f utf-8 -t utf-8 > /dev/null 2>&1 || fail "mecab-dict-index failed"

@@ -10,9 +10,6 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/driver_test_session.sh"
-expect_err() {  # expect_err TEXT: standard error holds TEXT
-  grep -qF -- "$1" "$scratch/err" || fail "errors '$(cat "$scratch/err")' lack '$1'"
-}
 
 # The lexicon cache.
 mkdir "$scratch/empty"

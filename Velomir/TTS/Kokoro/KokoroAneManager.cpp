@@ -152,8 +152,11 @@ KokoroAneSynthesisResult KokoroAneManager::synthesizePass(const std::string& pho
     const auto pack = store_->voicePack(name);
     const auto ids = vocab.encode(phonemes);
     const auto style = pack.style(KokoroAneVocab::phonemeCount(phonemes));
-    auto result = KokoroAneSynthesizer::synthesize(
-        ids, style.styleS, style.styleTimbre, [this](KokoroAneStage stage) { return store_->model(stage); }, speed);
+    auto result = store_->version() == KokoroAneVersion::v3
+                      ? store_->synthesizeV3(ids, style.styleS, style.styleTimbre, speed)
+                      : KokoroAneSynthesizer::synthesize(ids, style.styleS, style.styleTimbre,
+                                                         [this](KokoroAneStage stage) { return store_->model(stage); },
+                                                         speed);
     result.normalizedText = normalizedText;
     result.phonemes = phonemes;
     return result;

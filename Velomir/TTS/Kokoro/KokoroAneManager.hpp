@@ -4,9 +4,10 @@
 // English lexicon and the G2P model ("ɾ" read as "T"); the other languages take their route
 // (KokoroAneLanguageRoutes.cpp): the text-normalization library with the language's code, then
 // the store's front end. Phonemes are cut into chunks of at most 510 scalars and each chunk run
-// through the seven stages; chunk results are joined. The store loads on
-// first use. Calls may overlap: state is guarded by one lock never held across a load, a
-// download or a synthesis, so overlapping calls may repeat that work.
+// through the seven stages (on a store of the v3 version, the bucketed ANE-v3 pipeline); chunk
+// results are joined. The store loads on first use. Calls may overlap: state is guarded by one
+// lock never held across a load, a download or a synthesis, so overlapping calls may repeat that
+// work.
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"

@@ -3,6 +3,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -22,10 +23,12 @@ std::string formatted(const char* format, double value) {
 }  // namespace
 
 KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, KokoroAneComputeUnits computeUnits,
-                                         KokoroAneVariant variant, RepositoryFolder repositoryFolder)
+                                         KokoroAneVariant variant, KokoroAneVersion version,
+                                         RepositoryFolder repositoryFolder)
     : directory_(std::move(directory)),
       computeUnits_(computeUnits),
       variant_(variant),
+      version_(version),
       repositoryFolder_(repositoryFolder ? std::move(repositoryFolder) : RepositoryFolder([](auto v, const auto& d) {
           return KokoroAneResourceDownloader::ensureModels(v, d);
       })),
@@ -33,7 +36,9 @@ KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, Koko
 
 KokoroAneModelStore::~KokoroAneModelStore() = default;
 
-bool KokoroAneModelStore::loadedLocked() const { return vocab_.has_value() && models_.size() == 7; }
+bool KokoroAneModelStore::loadedLocked() const {
+    return vocab_.has_value() && (version_ == KokoroAneVersion::v3 ? v3Pipeline_ != nullptr : models_.size() == 7);
+}
 
 bool KokoroAneModelStore::isLoaded() {
     std::lock_guard lock(mutex_);
@@ -70,6 +75,34 @@ void KokoroAneModelStore::loadIfNeeded() {
 }
 
 void KokoroAneModelStore::loadModels() {
+    if (version_ == KokoroAneVersion::v3)
+        loadV3();
+    else
+        loadLegacy();
+}
+
+void KokoroAneModelStore::loadV3() {
+    const auto system = operatingSystemVersionReader()();
+    if (system && system->major < 15)
+        throw KokoroAneError::inputProcessingFailed("ANE-v3 requires macOS 15 / iOS 18 or newer");
+    KokoroAneV3Assets::validateVariant(variant_);
+    if (computeUnits_ != KokoroAneComputeUnits::defaultUnits() && computeUnits_ != KokoroAneComputeUnits::aneTailGpu())
+        throw KokoroAneError::inputProcessingFailed(
+            "ANE-v3 uses its validated hybrid ANE/GPU routing; use default compute units");
+    const fs::path repo = KokoroAneV3Assets::ensureAssets(variant_, directory_);
+    auto vocab = KokoroAneVocab::load(repo / "vocab.json");
+    const std::string voice = defaultVoice(variant_);
+    auto pack = KokoroAneVoicePack::load(KokoroAneV3Assets::ensureVoice(voice, variant_, repo));
+    auto pipeline = std::make_shared<KokoroAneV3Pipeline>(repo / "base", repo / "fast", repo / "decoder");
+    foundation::checkCancellation();
+    std::lock_guard lock(mutex_);
+    v3Pipeline_ = std::move(pipeline);
+    vocab_ = std::move(vocab);
+    voicePacks_.insert_or_assign(voice, std::move(pack));
+    repoDirectory_ = repo;
+}
+
+void KokoroAneModelStore::loadLegacy() {
     const fs::path repo = repositoryFolder_(variant_, directory_);
     logger_.info("Loading 7 KokoroAne CoreML models from " + repo.string() + "...");
     const auto started = std::chrono::steady_clock::now();
@@ -125,7 +158,9 @@ KokoroAneVoicePack KokoroAneModelStore::voicePack(const std::string& name) {
         if (!repoDirectory_) throw KokoroAneError::modelNotLoaded("voice pack (repo not initialized)");
         repo = *repoDirectory_;
     }
-    auto pack = KokoroAneVoicePack::load(KokoroAneResourceDownloader::ensureVoicePack(name, repo, variant_));
+    auto pack = KokoroAneVoicePack::load(version_ == KokoroAneVersion::v3
+                                             ? KokoroAneV3Assets::ensureVoice(name, variant_, repo)
+                                             : KokoroAneResourceDownloader::ensureVoicePack(name, repo, variant_));
     {
         std::lock_guard lock(mutex_);
         voicePacks_.insert_or_assign(name, pack);
@@ -134,11 +169,37 @@ KokoroAneVoicePack KokoroAneModelStore::voicePack(const std::string& name) {
     return pack;
 }
 
+KokoroAneSynthesisResult KokoroAneModelStore::synthesizeV3(const std::vector<std::int32_t>& inputIds,
+                                                           std::span<const float> styleS,
+                                                           std::span<const float> styleTimbre, float speed) {
+    std::shared_ptr<KokoroAneV3Pipeline> pipeline;
+    {
+        std::lock_guard lock(mutex_);
+        pipeline = v3Pipeline_;
+    }
+    if (!pipeline) throw KokoroAneError::modelNotLoaded("ANE-v3");
+    std::vector<float> style(styleTimbre.begin(), styleTimbre.end());
+    style.insert(style.end(), styleS.begin(), styleS.end());
+    auto run = pipeline->synthesize(inputIds, style, speed);
+    KokoroAneSynthesisResult result;
+    result.samples = std::move(run.samples);
+    result.sampleRate = KokoroAneConstants::sampleRate;
+    result.encoderTokens = int(inputIds.size());
+    result.acousticFrames = run.acousticFrames;
+    result.inputIds = inputIds;
+    result.predictedDurations = std::move(run.predictedDurations);
+    result.usedFastVocoder = run.usedFastVocoder;
+    result.timings = KokoroAneStageTimings::fromV3(run.timings);
+    result.modelTimings = std::move(run.timings);
+    return result;
+}
+
 void KokoroAneModelStore::unload() {
     frontEnds_.unload();
     std::lock_guard lock(mutex_);
     if (loadingTask_) loadingTask_->token.cancel();
     models_.clear();
+    v3Pipeline_.reset();
     vocab_.reset();
     voicePacks_.clear();
     repoDirectory_.reset();

@@ -49,7 +49,7 @@ TEST_F(KokoroAneModelStoreTest, ASetWithoutItsTailLoadsSixModelsAndKeepsNone) {
     store.loadIfNeeded();
     fs::remove_all(repository() / "KokoroTail_v2.mlmodelc");
     KokoroAneModelStore broken(models(), KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::english,
-                               [&](KokoroAneVariant, const auto&) { return repository(); });
+                               KokoroAneVersion::legacy, [&](KokoroAneVariant, const auto&) { return repository(); });
     EXPECT_EQ(kokoroFailure([&] { broken.loadIfNeeded(); }),
               "KokoroAne model 'KokoroTail_v2.mlmodelc' not loaded. Call initialize() first.");
     EXPECT_FALSE(broken.isLoaded());
@@ -67,6 +67,79 @@ TEST(KokoroAneComputeUnitsTest, DefaultFollowsTheSystemsMajorVersion) {
     EXPECT_EQ(KokoroAneComputeUnits::defaultUnits(), KokoroAneComputeUnits::aneTailGpu());
     setOperatingSystemVersionReader({});
     EXPECT_EQ(KokoroAneComputeUnits::fromPreset(TtsComputeUnitPreset::cpuOnly).tail, coreml::MLComputeUnits::cpuOnly);
+}
+
+}  // namespace
+}  // namespace velomir
+
+namespace velomir {
+namespace {
+
+class KokoroAneV3ModelStoreTest : public testing::KokoroAneV3SetTest {
+protected:
+    void TearDown() override {
+        setOperatingSystemVersionReader({});
+        testing::KokoroAneV3SetTest::TearDown();
+    }
+    KokoroAneModelStore store(KokoroAneComputeUnits units = KokoroAneComputeUnits::defaultUnits(),
+                              KokoroAneVariant variant = KokoroAneVariant::english) {
+        return KokoroAneModelStore(models(), units, variant, KokoroAneVersion::v3);
+    }
+};
+
+TEST_F(KokoroAneV3ModelStoreTest, TheSystemTheVariantAndTheRoutingAreCheckedBeforeAnyRequest) {
+    auto cpuOnly = store(KokoroAneComputeUnits::cpuOnly());
+    EXPECT_EQ(kokoroFailure([&] { cpuOnly.loadIfNeeded(); }),
+              "KokoroAne input processing failed: ANE-v3 uses its validated hybrid ANE/GPU routing; use default compute "
+              "units");
+    auto spanish = store(KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::spanish);
+    EXPECT_EQ(kokoroFailure([&] { spanish.loadIfNeeded(); }),
+              "KokoroAne input processing failed: ANE-v3 currently supports English, Japanese and Mandarin");
+    setOperatingSystemVersionReader([] { return std::optional<OperatingSystemVersion>({14, 6, 0}); });
+    EXPECT_EQ(kokoroFailure([&] { spanish.loadIfNeeded(); }),
+              "KokoroAne input processing failed: ANE-v3 requires macOS 15 / iOS 18 or newer");
+    EXPECT_TRUE(hub.requests().empty());
+    EXPECT_FALSE(cpuOnly.isLoaded());
+
+    KokoroAneModelStore legacy(models());
+    EXPECT_EQ(kokoroFailure([&] { legacy.synthesizeV3({0, 1, 0}, std::vector<float>(128), std::vector<float>(128), 1); }),
+              "KokoroAne model 'ANE-v3' not loaded. Call initialize() first.");
+}
+
+TEST_F(KokoroAneV3ModelStoreTest, AV3StoreLoadsTheVerifiedSetAndSynthesizesThroughThePipeline) {
+    // On a system of major version 27 the default routing differs from aneTailGpu; both pass.
+    setOperatingSystemVersionReader([] { return std::optional<OperatingSystemVersion>({27, 0, 0}); });
+    auto loaded = store(KokoroAneComputeUnits::aneTailGpu());
+    loaded.loadIfNeeded();
+    EXPECT_TRUE(loaded.isLoaded());
+    EXPECT_EQ(loaded.repoDirectory(), assets());
+    EXPECT_EQ(loaded.vocabulary().map.size(), 68u);
+    const auto pack = loaded.voicePack("am_adam");
+    EXPECT_EQ(hub.requests("/Tessolin/kokoro-82m-coreml/resolve/006395f65025af251858b1ab0a7178a6a1e73f9f/voices/am_adam.json")
+                  .size(),
+              1u);
+    const auto style = pack.style(3);
+    const auto result = loaded.synthesizeV3({0, 5, 7, 0}, style.styleS, style.styleTimbre, 1.0f);
+    EXPECT_EQ(result.sampleRate, 24000);
+    EXPECT_EQ(result.acousticFrames, 7);
+    EXPECT_EQ(result.samples.size(), 4200u);
+    EXPECT_EQ(result.encoderTokens, 4);
+    EXPECT_TRUE(result.usedFastVocoder);
+    EXPECT_GT(result.timings.decoder, 0);
+    EXPECT_TRUE(result.modelTimings.contains("Decoder_120"));
+    loaded.unload();
+    EXPECT_FALSE(loaded.isLoaded());
+}
+
+TEST(KokoroAneStageTimingsTest, V3TimingsAddUpByStage) {
+    const auto timings = KokoroAneStageTimings::fromV3(
+        {{"Albert", 0.1}, {"Albert_1", 0.2}, {"Decoder_1", 0.25}, {"Decoder_2", 0.05}, {"Tail", 0.05}});
+    EXPECT_DOUBLE_EQ(timings.albert, 0.30000000000000004);
+    EXPECT_DOUBLE_EQ(timings.decoder, 0.3);
+    EXPECT_DOUBLE_EQ(timings.tail, 0.05);
+    EXPECT_EQ(timings.postAlbert + timings.alignment + timings.prosody + timings.noise + timings.vocoder +
+                  timings.nativeSource + timings.generator,
+              0);
 }
 
 }  // namespace

@@ -22,6 +22,23 @@ double KokoroAneStageTimings::total() const {
     return albert + postAlbert + alignment + prosody + noise + vocoder + tail + nativeSource + decoder + generator;
 }
 
+KokoroAneStageTimings KokoroAneStageTimings::fromV3(const std::map<std::string, double>& timings) {
+    KokoroAneStageTimings result;
+    for (const auto& [key, milliseconds] : timings) {
+        if (key == "Albert" || key.rfind("Albert_", 0) == 0) result.albert += milliseconds;
+        else if (key.rfind("Decoder_", 0) == 0) result.decoder += milliseconds;
+        else if (key == "PostAlbert") result.postAlbert = milliseconds;
+        else if (key == "Alignment") result.alignment = milliseconds;
+        else if (key == "Prosody") result.prosody = milliseconds;
+        else if (key == "Noise") result.noise = milliseconds;
+        else if (key == "Vocoder") result.vocoder = milliseconds;
+        else if (key == "Tail") result.tail = milliseconds;
+        else if (key == "NativeSource") result.nativeSource = milliseconds;
+        else if (key == "SourceGenerator") result.generator = milliseconds;
+    }
+    return result;
+}
+
 double KokoroAneSynthesisResult::durationSeconds() const {
     return sampleRate == 0 ? 0 : double(samples.size()) / double(sampleRate);
 }
@@ -42,6 +59,7 @@ KokoroAneSynthesisResult KokoroAneSynthesisResult::concatenate(const std::vector
         t.albert += c.albert, t.postAlbert += c.postAlbert, t.alignment += c.alignment, t.prosody += c.prosody;
         t.noise += c.noise, t.vocoder += c.vocoder, t.tail += c.tail, t.nativeSource += c.nativeSource;
         t.decoder += c.decoder, t.generator += c.generator;
+        for (const auto& [key, milliseconds] : chunk.modelTimings) joined.modelTimings[key] += milliseconds;
         joined.usedFastVocoder = joined.usedFastVocoder && chunk.usedFastVocoder;
     }
     return joined;

@@ -5,6 +5,7 @@
 #include "Velomir/Foundation/RawValues.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ struct KokoroAneStageTimings {
     double& of(KokoroAneStage stage) { return stageField(*this, stage); }
     // All ten fields, added in field order.
     double total() const;
+    // From the v3 pipeline's milliseconds by model key: "Albert" and every "Albert_<n>" summed,
+    // every "Decoder_<n>" summed, "SourceGenerator" as the generator, the other fields under
+    // their stage key ("PostAlbert", ..., "NativeSource"); an absent key counts 0.
+    static KokoroAneStageTimings fromV3(const std::map<std::string, double>& timings);
     bool operator==(const KokoroAneStageTimings&) const = default;
 };
 
@@ -61,10 +66,11 @@ struct KokoroAneSynthesisResult {
     std::optional<std::string> normalizedText;      // set by the manager
     std::string phonemes;                           // set by the manager
     KokoroAneStageTimings timings;
+    std::map<std::string, double> modelTimings;  // the v3 pipeline's, by model key
     bool usedFastVocoder = false;
 
     double durationSeconds() const;
-    // Samples, ids and durations joined in order; counts and timings summed; the first sample
+    // Samples, ids and durations joined in order; counts and timings (per model too) summed; the first sample
     // rate (24000 for none); the fast vocoder only when every chunk used it; no normalized text
     // and no phonemes.
     static KokoroAneSynthesisResult concatenate(const std::vector<KokoroAneSynthesisResult>& chunks);

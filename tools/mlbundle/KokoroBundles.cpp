@@ -225,6 +225,7 @@ void writeKokoroLanguageAssets(const fs::path& repositoryFolder) {
     writeKokoroModelFolder(ja, "voices/jf_alpha.bin");
     fs::create_directories(ja / "assets");
     writeTextFile(ja / "assets" / "ja_words.txt", "東京\n新聞\n");
+    writeKokoroModelFolder(repositoryFolder / "ANE-zh", "voices/zf_001.bin");
     const auto pack = kokoroVoicePackBytes(1.0f);
     for (const char* voice : {"ef_dora.bin", "ff_siwis.bin"})
         writeFile(repositoryFolder / "ANE" / voice, pack.data(), pack.size());

@@ -50,7 +50,9 @@ void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const 
 // us_lexicon_cache.json.
 void writeKokoroFrontEndFiles(const std::filesystem::path& repositoryFolder);
 // The other languages' part of the repository: ANE-ja/ (stages, vocab.json, voices/jf_alpha.bin,
-// assets/ja_words.txt; the MeCab dictionary files beside it are compiled by the caller), the
+// assets/ja_words.txt; the MeCab dictionary files beside it are compiled by the caller), ANE-zh/
+// (stages, vocab.json, voices/zf_001.bin; the g2pW folder and the pinyin and jieba files are the
+// Mandarin writers' own, G2pwBundles.hpp and MandarinFixture.hpp), the
 // Spanish and French default voices in ANE/ (ef_dora.bin, ff_siwis.bin) and at the root
 // es_lexicon_cache.json and fr_lexicon_cache.json.
 void writeKokoroLanguageAssets(const std::filesystem::path& repositoryFolder);

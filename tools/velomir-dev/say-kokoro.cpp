@@ -1,7 +1,8 @@
 // say kokoro: text of one variant's language (or phonemes given directly) through the seven-stage
 // Kokoro synthesizer, or with --model-set v3 the bucketed ANE-v3 pipeline (trusting the digests of
 // --pins FILE), into a 24 kHz WAV file; --phonemize prints the phonemes instead, --timings adds
-// each stage's time (each model's, for v3), --models reads the models from another folder.
+// each stage's time (each model's, for v3), --models reads the models from another folder,
+// --zh-lexicon gives the Mandarin front end the user's words.
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/SayEngine.hpp"
 
@@ -43,6 +44,7 @@ void runKokoro(commandline::CommandArguments& arguments) {
     const auto models = arguments.value("--models");
     const auto modelSet = arguments.value("--model-set").value_or("legacy");
     const auto pins = arguments.value("--pins");
+    const auto zhLexicon = arguments.value("--zh-lexicon");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     const auto version = velomir::fromRawValue<velomir::KokoroAneVersion>(modelSet);
@@ -60,6 +62,7 @@ void runKokoro(commandline::CommandArguments& arguments) {
     velomir::KokoroAneManager manager(*variant, std::nullopt, directory, velomir::KokoroAneComputeUnits::defaultUnits(),
                                       std::make_shared<velomir::KokoroAneModelStore>(
                                           directory, velomir::KokoroAneComputeUnits::defaultUnits(), *variant, *version));
+    if (zhLexicon) manager.setMandarinCustomLexicon(velomir::MandarinCustomLexicon::load(*zhLexicon));
     if (phonemize) {
         std::cout << (*variant == velomir::KokoroAneVariant::english ? manager.phonemizeEnglish(text)
                                                                      : manager.phonemize(text))
@@ -85,14 +88,14 @@ void runKokoro(commandline::CommandArguments& arguments) {
 
 SayEngine kokoroSayEngine() {
     return {"kokoro",
-            "say kokoro [--variant V] [--voice N] [--speed S] [--models DIR] [--model-set legacy|v3 [--pins FILE]]\n"
-            "      [--phonemes] [--timings] [--phonemize] -o FILE.wav TEXT",
+            "say kokoro [--variant V] [--voice N] [--speed S] [--models DIR] [--zh-lexicon FILE]\n"
+            "      [--model-set legacy|v3 [--pins FILE]] [--phonemes] [--timings] [--phonemize] -o FILE.wav TEXT",
             "TEXT in the language of variant V (english, mandarin, japanese, spanish or french; english by\n"
             "      default), or with --phonemes a phoneme string, in voice N (the variant's default voice\n"
             "      otherwise) by the seven-stage Kokoro synthesizer, or the bucketed ANE-v3 set trusting the\n"
             "      manifest digests and vocabularies of the pins FILE, as a 24 kHz WAV file, the models from DIR\n"
-            "      when given; --timings prints each stage's (each model's) time, --phonemize prints TEXT's\n"
-            "      phonemes instead (no -o then)",
+            "      when given, the user's Mandarin words from the --zh-lexicon FILE; --timings prints each\n"
+            "      stage's (each model's) time, --phonemize prints TEXT's phonemes instead (no -o then)",
             runKokoro};
 }
 

@@ -83,4 +83,16 @@ expect_in err "Loaded French G2P (3 lexicon entries)" "french"
 [ -f "$HOME/.cache/velomir/Models/kokoro/fr_lexicon_cache.json" ] || fail "french: no lexicon in the default folder"
 [ ! -e "$scratch/models/kokoro/fr_lexicon_cache.json" ] || fail "french: the lexicon went into --models"
 [ -d "$scratch/models/kokoro-82m-coreml/ANE/KokoroAlbert.mlmodelc" ] || fail "french: the models not in --models"
+# Mandarin from a fresh home: every data file fetched, then Han text spoken; Latin text is taken
+# as phonemes; the user's words from --zh-lexicon change the reading.
+export HOME="$testhub_folder/home4"
+velomir 0 say kokoro --variant mandarin -o "$scratch/zh.wav" "你好世界"
+expect_in err "Loaded Mandarin G2P (phrases=3, singles=7, jieba=true, g2pw=on)" "mandarin"
+expect_in out "kokoro: " "mandarin"
+check "hello" say kokoro --variant mandarin --phonemize hello
+velomir 0 say kokoro --variant mandarin --phonemize "世界"
+plain="$(cat "$scratch/out")"
+printf '世界 ma1 ma1\n' > "$scratch/zh-lexicon.txt"
+velomir 0 say kokoro --variant mandarin --zh-lexicon "$scratch/zh-lexicon.txt" --phonemize "世界"
+[ "$(cat "$scratch/out")" != "$plain" ] || fail "--zh-lexicon changed nothing"
 echo "say kokoro: all cases passed"

@@ -1,12 +1,19 @@
 #include "Velomir/TTS/Kokoro/KokoroAneFrontEnds.hpp"
 
+#include "Platform/CoreML/MLModel.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
+#include "Platform/Foundation/FileIO.hpp"
 #include "Velomir/TTS/French/FrenchG2P.hpp"
 #include "Velomir/TTS/FrontEnd/MultilingualG2PModel.hpp"
 #include "Velomir/TTS/Japanese/JapaneseG2P.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneFrontEndAssets.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
+#include "Velomir/TTS/Mandarin/MandarinBertTokenizer.hpp"
+#include "Velomir/TTS/Mandarin/MandarinG2pwModel.hpp"
+#include "Velomir/TTS/Mandarin/MandarinJiebaHmm.hpp"
+#include "Velomir/TTS/Mandarin/MandarinPinyinDict.hpp"
+#include "Velomir/TTS/Mandarin/MandarinPolyphoneCatalog.hpp"
 
 namespace velomir {
 
@@ -17,6 +24,87 @@ KokoroAneFrontEnds::KokoroAneFrontEnds(KokoroAneVariant variant, std::optional<f
     : variant_(variant), directory_(std::move(directory)), repoDirectory_(std::move(repoDirectory)), clock_(clock) {}
 
 KokoroAneFrontEnds::~KokoroAneFrontEnds() = default;
+
+namespace {
+
+// The g2pW model reads sentences of at most this many tokens.
+constexpr int kG2pwMaximumLength = 512;
+
+std::string fileBytes(const fs::path& file, std::uintmax_t maximumBytes) {
+    const auto bytes = foundation::readFileBytes(file, maximumBytes);
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+MandarinG2P KokoroAneFrontEnds::loadMandarinG2P() {
+    {
+        std::lock_guard lock(mutex_);
+        if (mandarinG2P_) return *mandarinG2P_;
+    }
+    if (variant_ != KokoroAneVariant::mandarin)
+        throw KokoroAneError::inputProcessingFailed("Mandarin G2P requested on a non-mandarin store");
+    const auto repo = repoDirectory_();
+    if (!repo) throw KokoroAneError::modelNotLoaded("Mandarin G2P (repo not initialized)");
+    const fs::path pinyin = KokoroAneResourceDownloader::ensureMandarinPinyin(*repo);
+    constexpr auto dictionaryBytes = MandarinPinyinDict::maximumFileBytes;
+    auto singles = MandarinPinyinDict::loadSingles(fileBytes(pinyin / "pinyin_single.bin", dictionaryBytes));
+    auto phrases = MandarinPinyinDict::loadPhrases(fileBytes(pinyin / "pinyin_phrases.bin", dictionaryBytes));
+    MandarinPinyinDict dict(std::move(phrases), std::move(singles));
+
+    std::optional<MandarinJiebaHmm> hmm;
+    if (const auto tables = KokoroAneResourceDownloader::ensureJiebaHmm(*repo)) {
+        try {
+            constexpr auto tableBytes = MandarinJiebaHmmTables::maximumFileBytes;
+            auto parsed = MandarinJiebaHmmTables::parse(fileBytes(*tables / "jieba_hmm_start.bin", tableBytes),
+                                                        fileBytes(*tables / "jieba_hmm_trans.bin", tableBytes),
+                                                        fileBytes(*tables / "jieba_hmm_emit.bin", tableBytes));
+            logger_.info("Loaded jieba HMM tables (emit chars=" + std::to_string(parsed.emit().size()) + ")");
+            hmm.emplace(std::move(parsed));
+        } catch (const foundation::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            logger_.warning(std::string("Jieba HMM tables failed to parse (") + error.what() +
+                            "); HMM segmentation disabled.");
+        }
+    }
+    auto g2pw = loadG2pwModel(*repo);
+
+    std::lock_guard lock(mutex_);
+    const bool hasHmm = hmm.has_value(), hasG2pw = g2pw != nullptr;
+    MandarinG2P g2p(dict, std::move(hmm), std::move(g2pw), mandarinCustomLexicon_);
+    logger_.info("Loaded Mandarin G2P (phrases=" + std::to_string(dict.phrases().size()) +
+                 ", singles=" + std::to_string(dict.singles().size()) + ", jieba=" + (hasHmm ? "true" : "false") +
+                 ", g2pw=" + (hasG2pw ? "on" : "off") + ")");
+    mandarinG2P_ = g2p;
+    return g2p;
+}
+
+std::shared_ptr<const MandarinG2pwModel> KokoroAneFrontEnds::loadG2pwModel(const fs::path& repoDirectory) {
+    const auto folder = KokoroAneResourceDownloader::ensureG2pw(repoDirectory);
+    if (!folder) return nullptr;
+    try {
+        auto tokenizer = MandarinBertTokenizer::load(*folder / "vocab.txt");
+        auto catalog = MandarinPolyphoneCatalog::parse(
+            foundation::readFileText(*folder / "POLYPHONIC_CHARS.txt", MandarinPolyphoneCatalog::maximumFileBytes));
+        coreml::MLModelConfiguration configuration;
+        configuration.computeUnits = coreml::MLComputeUnits::cpuAndNeuralEngine;
+        std::shared_ptr<const coreml::MLModel> model = coreml::MLModel::load(*folder / "g2pw.mlmodelc", configuration);
+        return std::make_shared<const MandarinG2pwModel>(std::move(model), std::move(tokenizer), std::move(catalog),
+                                                         kG2pwMaximumLength);
+    } catch (const foundation::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        logger_.info(std::string("g2pW load failed (") + error.what() + ") — Mandarin G2P will run dict-only");
+        return nullptr;
+    }
+}
+
+void KokoroAneFrontEnds::setMandarinCustomLexicon(MandarinCustomLexicon lexicon) {
+    std::lock_guard lock(mutex_);
+    if (mandarinG2P_) mandarinG2P_->setCustomLexicon(lexicon);
+    mandarinCustomLexicon_ = std::move(lexicon);
+}
 
 std::shared_ptr<JapaneseG2P> KokoroAneFrontEnds::loadJapaneseG2P() {
     {
@@ -88,6 +176,7 @@ std::shared_ptr<const KokoroAneLexicon> KokoroAneFrontEnds::loadSpanishLexicon()
 
 void KokoroAneFrontEnds::unload() {
     std::lock_guard lock(mutex_);
+    mandarinG2P_.reset();
     japaneseG2P_.reset();
     frenchG2P_.reset();
     spanishLexicon_.reset();

@@ -1,6 +1,8 @@
 #pragma once
 // The language front ends a Kokoro model store builds on first request and keeps until unload():
-// the Japanese G2P (its dictionary files fetched into the repository folder), the French G2P
+// the Mandarin G2P (pinyin dictionaries required; jieba HMM tables and the g2pW polyphone model
+// optional, each logged and left out when it cannot be had; the user's lexicon, which survives
+// unload()), the Japanese G2P (its dictionary files fetched into the repository folder), the French G2P
 // (its lexicon from the default models folder, unknown words asked of the multilingual G2P
 // model) and the Spanish lexicon, which is optional: after a failure the next attempt waits
 // 300 s on the injected clock and the spelling rules run alone meanwhile. A build that fails
@@ -10,6 +12,8 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneLexicon.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/Mandarin/MandarinCustomLexicon.hpp"
+#include "Velomir/TTS/Mandarin/MandarinG2P.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +27,7 @@ namespace velomir {
 
 class FrenchG2P;
 class JapaneseG2P;
+class MandarinG2pwModel;
 
 class KokoroAneFrontEnds {
 public:
@@ -33,6 +38,16 @@ public:
     KokoroAneFrontEnds(KokoroAneVariant variant, std::optional<std::filesystem::path> directory,
                        RepoDirectory repoDirectory, const foundation::Clock& clock = foundation::SystemClock::shared());
     ~KokoroAneFrontEnds();
+
+    // A copy of the cached G2P (copies share its tables). Throws inputProcessingFailed("Mandarin G2P
+    // requested on a non-mandarin store"), modelNotLoaded("Mandarin G2P (repo not initialized)")
+    // before the store's models are loaded, then the pinyin downloads' and readers' errors.
+    MandarinG2P loadMandarinG2P();
+    // The g2pW model of the repository folder, or none (logged by the download or here). Never
+    // fails.
+    std::shared_ptr<const MandarinG2pwModel> loadG2pwModel(const std::filesystem::path& repoDirectory);
+    // Used by the next Mandarin request, whether the G2P is built already or not.
+    void setMandarinCustomLexicon(MandarinCustomLexicon lexicon);
 
     // Throws inputProcessingFailed("Japanese G2P requested on a non-japanese store"), then the
     // downloads' and the dictionary's errors. Needs no model load first.
@@ -56,6 +71,8 @@ private:
     const RepoDirectory repoDirectory_;
     const foundation::Clock& clock_;
     std::mutex mutex_;
+    std::optional<MandarinG2P> mandarinG2P_;
+    MandarinCustomLexicon mandarinCustomLexicon_;
     std::shared_ptr<JapaneseG2P> japaneseG2P_;
     std::shared_ptr<FrenchG2P> frenchG2P_;
     std::shared_ptr<const KokoroAneLexicon> spanishLexicon_;

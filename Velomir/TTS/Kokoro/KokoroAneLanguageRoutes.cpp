@@ -1,10 +1,12 @@
 // The Kokoro manager's routes for Mandarin, Japanese, Spanish and French text: the text goes
 // through the text-normalization library with the language's code (unchanged when it gives no
-// result), then through the front end the store builds once.
+// result), then through the front end the store builds once. Mandarin needs the store loaded
+// first (its data lies in the store's repository folder).
 #include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Velomir/TTS/French/FrenchG2P.hpp"
+#include "Velomir/TTS/FrontEnd/EnglishTextNormalizer.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneLexicon.hpp"
 #include "Velomir/TTS/FrontEnd/NemoTextNormalizer.hpp"
 #include "Velomir/TTS/FrontEnd/SpanishG2P.hpp"
@@ -34,6 +36,14 @@ void requireLetters(const std::string& phonemes, const std::string& text) {
 KokoroAnePhonemizedText KokoroAneManager::languageRoute(const std::string& text) {
     auto& frontEnds = store_->frontEnds();
     switch (variant_) {
+    case KokoroAneVariant::mandarin: {
+        store_->loadIfNeeded();
+        auto normalized = NemoTextNormalizer::normalize(text, Language::mandarin);
+        // Without Han characters the text is taken as phonemes.
+        if (!MandarinG2P::containsHan(normalized)) return {std::nullopt, std::move(normalized)};
+        auto phonemes = frontEnds.loadMandarinG2P().phonemize(normalized);
+        return {std::move(normalized), std::move(phonemes)};
+    }
     case KokoroAneVariant::japanese: {
         if (!text.empty() && !containsNonPhonemeCharacters(text)) return {std::nullopt, text};
         const auto normalized =
@@ -53,10 +63,14 @@ KokoroAnePhonemizedText KokoroAneManager::languageRoute(const std::string& text)
         requireLetters(phonemes, text);
         return {normalized, std::move(phonemes)};
     }
-    default:
-        throw KokoroAneError::inputProcessingFailed("the " + std::string(rawValue(variant_)) +
-                                                    " variant has no text route yet");
+    case KokoroAneVariant::english: break;
     }
+    const auto normalized = normalizeEnglishText(text);
+    return {normalized, englishRoute(normalized)};
+}
+
+void KokoroAneManager::setMandarinCustomLexicon(MandarinCustomLexicon lexicon) {
+    store_->frontEnds().setMandarinCustomLexicon(std::move(lexicon));
 }
 
 void KokoroAneManager::prepareLanguageFrontend() {

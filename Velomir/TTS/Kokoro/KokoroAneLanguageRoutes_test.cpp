@@ -1,7 +1,8 @@
-// The Kokoro manager's Japanese, Spanish and French routes over the generated set: each front
-// end built once from the hub's files, phoneme-alphabet Japanese spoken as it stands, a rejected
-// cached Japanese file fetched again alone, the Spanish lexicon's pause after a failure, the
-// French lexicon always in the default models folder, and texts that give no phonemes.
+// The Kokoro manager's Mandarin, Japanese, Spanish and French routes over the generated set: each
+// front end built once from the hub's files, Mandarin without Han characters and phoneme-alphabet
+// Japanese spoken as they stand, Mandarin without its optional parts, the custom lexicon, a
+// rejected cached Japanese file fetched again alone, the Spanish lexicon's pause after a failure,
+// the French lexicon always in the default models folder, and texts that give no phonemes.
 #include "Velomir/TTS/Kokoro/KokoroAneManager.hpp"
 
 #include "Velomir/TTS/French/FrenchG2P.hpp"
@@ -9,6 +10,8 @@
 #include "Velomir/TTS/Kokoro/KokoroAneFrontEnds.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneModelStore.hpp"
 #include "Velomir/TTS/Kokoro/testdata/KokoroAneTestSet.hpp"
+#include "Velomir/TTS/Mandarin/testdata/MandarinFixture.hpp"
+#include "tools/mlbundle/G2pwBundles.hpp"
 
 #include <gmock/gmock.h>
 
@@ -26,6 +29,8 @@ protected:
         KokoroAneSetTest::SetUp();
         mlbundle::writeKokoroLanguageAssets(served(Repo::kokoro));
         ASSERT_TRUE(testing::compileMecabFixture(served(Repo::kokoro, "ANE-ja/assets")));
+        mlbundle::writeG2pwFolder(served(Repo::kokoro, "ANE-zh/g2pw"));
+        testing::writeMandarinAssets(served(Repo::kokoro, "ANE-zh/assets"));
     }
     fs::path defaultKokoroFolder() const { return folder.path() / "home" / ".cache" / "velomir" / "Models" / "kokoro"; }
     std::size_t count(const std::string& category, const std::string& line) const {
@@ -114,8 +119,56 @@ TEST_F(KokoroAneLanguageRoutesTest, JapaneseReadsThroughItsDictionaryAndPhonemeT
     EXPECT_GT(fs::file_size(assets / "ja_words.txt"), 0u);
 }
 
+TEST_F(KokoroAneLanguageRoutesTest, MandarinReadsHanTextWithEveryPartAndOtherTextAsPhonemes) {
+    KokoroAneManager manager(KokoroAneVariant::mandarin, std::nullopt, models());
+    const auto plain = manager.textToPhonemes("hello");
+    EXPECT_EQ(plain.normalizedText, std::nullopt);
+    EXPECT_EQ(plain.phonemes, "hello");
+    EXPECT_FALSE(fs::exists(models() / "kokoro-82m-coreml" / "ANE-zh" / "g2p"));  // no front end built
+
+    const auto result = manager.synthesizeDetailed("你好世界");
+    EXPECT_EQ(count("KokoroAneModelStore", "Loaded Mandarin G2P (phrases=3, singles=7, jieba=true, g2pw=on)"), 1u);
+    EXPECT_EQ(result.normalizedText, std::optional<std::string>("你好世界"));
+    EXPECT_GT(result.samples.size(), 0u);
+
+    // The user's words: set after the G2P is built, the next request reads them.
+    const auto before = manager.phonemize("世界");
+    manager.setMandarinCustomLexicon(MandarinCustomLexicon::parse("世界 ma1 ma1\n"));
+    const auto after = manager.phonemize("世界");
+    EXPECT_NE(after, before);
+    // Set before the first request, the G2P built then reads them too.
+    KokoroAneManager fresh(KokoroAneVariant::mandarin, std::nullopt, models());
+    fresh.setMandarinCustomLexicon(MandarinCustomLexicon::parse("世界 ma1 ma1\n"));
+    EXPECT_EQ(fresh.phonemize("世界"), after);
+}
+
+TEST_F(KokoroAneLanguageRoutesTest, MandarinWithoutItsOptionalPartsRunsOnTheDictionaryAlone) {
+    fs::remove(served(Repo::kokoro, "ANE-zh/assets/jieba_hmm_start.bin"));
+    const fs::path repo = folder.path() / "zh";
+    KokoroAneFrontEnds frontEnds(KokoroAneVariant::mandarin, models(), [&] { return std::optional(repo); });
+    EXPECT_FALSE(frontEnds.loadMandarinG2P().phonemize("你好").empty());
+    const auto downloads = log.messages("KokoroAneResourceDownloader");
+    EXPECT_THAT(downloads, Contains(HasSubstr("Jieba HMM asset 'jieba_hmm_start.bin' unavailable (")));
+    EXPECT_THAT(downloads, Contains("g2pW CoreML bundle missing at " + (repo / "g2pw" / "g2pw.mlmodelc").string() +
+                                    " — Mandarin G2P will run dict-only"));
+    EXPECT_EQ(count("KokoroAneModelStore", "Loaded Mandarin G2P (phrases=3, singles=7, jieba=false, g2pw=off)"), 1u);
+
+    // A bundle that does not load: the store's own line.
+    fs::create_directories(repo / "g2pw" / "g2pw.mlmodelc");
+    EXPECT_EQ(frontEnds.loadG2pwModel(repo), nullptr);
+    const auto lines = log.messages("KokoroAneModelStore");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), ::testing::StartsWith("g2pW load failed ("));
+    EXPECT_THAT(lines.back(), ::testing::EndsWith(") — Mandarin G2P will run dict-only"));
+}
+
 TEST_F(KokoroAneLanguageRoutesTest, AFrontEndOfAnotherLanguageIsRefusedBeforeAnyDownload) {
+    KokoroAneModelStore mandarin(models(), KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::mandarin);
+    EXPECT_EQ(kokoroFailure([&] { mandarin.frontEnds().loadMandarinG2P(); }),
+              "KokoroAne model 'Mandarin G2P (repo not initialized)' not loaded. Call initialize() first.");
     KokoroAneModelStore store(models());
+    EXPECT_EQ(kokoroFailure([&] { store.frontEnds().loadMandarinG2P(); }),
+              "KokoroAne input processing failed: Mandarin G2P requested on a non-mandarin store");
     EXPECT_EQ(kokoroFailure([&] { store.frontEnds().loadJapaneseG2P(); }),
               "KokoroAne input processing failed: Japanese G2P requested on a non-japanese store");
     EXPECT_EQ(kokoroFailure([&] { store.frontEnds().loadFrenchG2P(); }),

@@ -14,6 +14,7 @@
 #include "Velomir/TTS/Kokoro/KokoroAneComputeUnits.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
+#include "Velomir/TTS/Mandarin/MandarinCustomLexicon.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +51,8 @@ public:
     bool isAvailable();
     void setDefaultVoice(std::string name);
     void setEnglishCustomLexicon(std::unordered_map<std::string, std::string> lexicon);
+    // The user's Mandarin words, used by the next Mandarin request (other variants keep it unused).
+    void setMandarinCustomLexicon(MandarinCustomLexicon lexicon);
     // English phonemes in any variant (the front end prepared first).
     std::string phonemizeEnglish(const std::string& text);
     // The shared G2P models downloaded and loaded, the English lexicon fetched; once.

@@ -4,18 +4,13 @@
 #include <QKeySequence>
 #include <algorithm>
 
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Foundation/RunLoop.hpp"
 
 namespace qtdesktop {
 
 QString keySequenceText(const std::string& keyEquivalent, uint64_t modifiers) {
-    if (keyEquivalent.empty()) return {};
-    using namespace appkit::ModifierFlag;
-    QString text;
-    if (modifiers & (command | control)) text += "Ctrl+";
-    if (modifiers & option) text += "Alt+";
-    if (modifiers & shift) text += "Shift+";
-    return text + QString::fromStdString(keyEquivalent).toUpper();
+    return QString::fromStdString(appkit::KeyText::menuKey(keyEquivalent, modifiers));
 }
 
 namespace {

@@ -157,7 +157,7 @@ TEST(QtMenuRenderer, SubtitlesFollowTheTitleAndInformationLinesTakeTheirWeightAn
     auto head = appkit::MenuItem::make("Ready to Dictate");
     head->enabled = false;
     head->infoTitleStyle = appkit::InfoTitleStyle{true, 0, appkit::InfoTitleStyle::Color::label};
-    auto hint = appkit::MenuItem::make("Hold Right Option to dictate");
+    auto hint = appkit::MenuItem::make("Hold Right Alt to dictate");
     hint->infoTitleStyle = appkit::InfoTitleStyle{false, -1, appkit::InfoTitleStyle::Color::secondaryLabel};
     auto paste = appkit::MenuItem::make("Paste Last Dictation", [] {}, "v");
     paste->subtitle = "\u201cSo the plan\u2026\u201d cancelled";

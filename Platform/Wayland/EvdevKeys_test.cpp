@@ -54,7 +54,7 @@ TEST(EvdevKeys, AHeldModifierIsOnePressAndOneRelease) {
         recording({{KEY_RIGHTALT, 1}, {KEY_RIGHTALT, 2}, {KEY_RIGHTALT, 2}, {KEY_RIGHTALT, 2}, {KEY_RIGHTALT, 0}}));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, EventType::flagsChanged);
-    EXPECT_EQ(events[0].keyCode, 61);  // Right Option
+    EXPECT_EQ(events[0].keyCode, 61);  // Right Alt
     EXPECT_EQ(events[0].modifierFlags, Flag::option | 0x40);
     EXPECT_EQ(events[1].type, EventType::flagsChanged);
     EXPECT_EQ(events[1].modifierFlags, 0u);

@@ -10,7 +10,7 @@
 namespace x11desktop {
 
 std::optional<uint16_t> designKeyCode(uint32_t keysym);
-// The keysym of a design key code, its first in the table (Right Option is Alt_R); none when unknown.
+// The keysym of a design key code, its first in the table (Right Alt is Alt_R); none when unknown.
 std::optional<uint32_t> keysymOfDesignKeyCode(uint16_t designKeyCode);
 // Both flags of a modifier key's design code; 0 for a key that is no held modifier (Caps Lock
 // included: it locks instead).

@@ -19,7 +19,7 @@ WordNotices::Content newWordNotice(WordNotices::Kind kind, const char* term, con
 }
 
 void record(Overlay& bar) {
-    bar.showRecording(std::nullopt, "Right ⌥", false, std::nullopt, std::nullopt, [] { return 0.0f; });
+    bar.showRecording(std::nullopt, "Right Alt", false, std::nullopt, std::nullopt, [] { return 0.0f; });
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct BarTestDesktop {
         Overlay::Environment{panels, [this] { return std::vector<appkit::Screen>{screen}; }, loop, clock});
 
     void record(bool liveText = false) {
-        bar->showRecording(std::nullopt, "Right ⌥", liveText, std::nullopt, std::nullopt, [] { return 0.0f; });
+        bar->showRecording(std::nullopt, "Right Alt", liveText, std::nullopt, std::nullopt, [] { return 0.0f; });
     }
 };
 

@@ -105,8 +105,8 @@ TEST_F(BarViewsTest, ALinkButtonHasNoChromeAndAReleaseOutsideDoesNothing) {
     BarButton normal("Got it", BarButton::Style::normal, std::nullopt, nullptr);
     EXPECT_GT(qAlpha(rendered(normal).pixel(1, normal.height() / 2)), 0);
 
-    BarButton paste("Paste anyway", BarButton::Style::primary, std::string("⌃⌥V"), [&] { ++presses; });
-    EXPECT_EQ(paste.label(), "Paste anyway ⌃⌥V");
+    BarButton paste("Paste anyway", BarButton::Style::primary, std::string("Ctrl+Alt+V"), [&] { ++presses; });
+    EXPECT_EQ(paste.label(), "Paste anyway Ctrl+Alt+V");
     auto send = [](QWidget& target, QEvent::Type type, QPointF at) {
         QMouseEvent event(type, at, at, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
                           Qt::NoModifier);

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Executor.hpp"
 #include "Sources/Quendra/Bar/BarButton.hpp"
 #include "Sources/Quendra/Bar/BarPainting.hpp"
+#include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -99,7 +100,7 @@ CancelledNoticeView::CancelledNoticeView(std::optional<std::string> text, double
     textBox_ = new KeptTextView(text, this);
     textBox_->setGeometry(0, 0, static_cast<int>(std::ceil(width)), static_cast<int>(KeptTextView::heightFor(text, width)));
     auto act = [onAction](CancelledNotice::Button button) { return [onAction, button] { if (onAction) onAction(button); }; };
-    buttons_.push_back(new BarButton("Paste anyway", BarButton::Style::primary, std::string("\u2303\u2325V"),
+    buttons_.push_back(new BarButton("Paste anyway", BarButton::Style::primary, GlobalKeys::text(GlobalKeys::pasteLast),
                                      act(CancelledNotice::Button::pasteAnyway), this));
     buttons_.push_back(new BarButton("Copy", BarButton::Style::normal, std::nullopt, act(CancelledNotice::Button::copy), this));
     countdown_ = new NoticeLabel(countdownText(hold), this);

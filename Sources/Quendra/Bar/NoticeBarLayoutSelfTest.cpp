@@ -25,7 +25,7 @@ constexpr const char* kLongError =
     "offline, and the reading voice could not be downloaded from cdn.quendra-app.com; try again when you are online.)";
 
 constexpr std::array<Row, 5> kRows{{
-    {"clipboard fallback (browser, no text box)", "No text box in focus: text is on the clipboard (⌘V)"},
+    {"clipboard fallback (browser, no text box)", "No text box in focus: text is on the clipboard (Ctrl+V)"},
     {"offline", "The Internet connection appears to be offline."},
     {"Firefox tab command", "Firefox can only go to the next, previous or a numbered tab"},
     {"a long error wraps", kLongError},
@@ -81,7 +81,7 @@ bool layoutSelfTest() {
         noticeFitCheck(std::string("notice: ") + row.label, bar, row.status, failures);
     }
     for (const Row& row : kRows) {
-        record(bar, std::string("Quendra"), "Right ⌥", false);
+        record(bar, std::string("Quendra"), "Right Alt", false);
         bar.finish(Overlay::Outcome::failed(row.status), std::nullopt, std::nullopt);
         noticeFitCheck(std::string("failed after a dictation: ") + row.label, bar, row.status, failures);
     }

@@ -57,7 +57,7 @@ public:
     struct Outcome {
         enum class Kind { failed, notice, pasted, rewritten, copied, nothingHeard };
         Kind kind = Kind::pasted;
-        std::string message;  // failed and notice only
+        std::string message;  // failed and notice; for copied, the key that pastes it (empty: Ctrl+V)
         static Outcome failed(std::string message) { return {Kind::failed, std::move(message)}; }
         static Outcome notice(std::string message) { return {Kind::notice, std::move(message)}; }
         bool operator==(const Outcome&) const = default;

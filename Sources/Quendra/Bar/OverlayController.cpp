@@ -43,7 +43,7 @@ Overlay::Outcome overlayOutcome(const DictationBar::Outcome& outcome) {
         case From::failed: return Overlay::Outcome::failed(outcome.text);
         case From::notice: return Overlay::Outcome::notice(outcome.text);
         case From::nothingHeard: return {To::nothingHeard, ""};
-        case From::copied: return {To::copied, ""};
+        case From::copied: return {To::copied, outcome.text};
         case From::rewritten: return {To::rewritten, ""};
         case From::pasted: return {To::pasted, ""};
     }

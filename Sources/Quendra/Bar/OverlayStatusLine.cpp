@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Bar/OverlayView.hpp"
 
+#include "Platform/AppKit/KeyText.hpp"
+
 #include <cmath>
 
 namespace quendra {
@@ -46,7 +48,10 @@ StatusLine doneStatusLine(const Overlay::Outcome& outcome, const std::optional<B
             return {outcome.message, white.withAlpha(0.9), blue.withAlpha(0.6)};
         case Kind::pasted: return {"✓ Pasted", green, green.withAlpha(0.6)};
         case Kind::rewritten: return {"✓ Rewritten", green, green.withAlpha(0.6)};
-        case Kind::copied: return {"Copied — press ⌘V", yellow, yellow.withAlpha(0.6)};
+        case Kind::copied: {
+            const std::string keys = outcome.message.empty() ? std::string(appkit::KeyText::paste) : outcome.message;
+            return {"Copied — press " + keys, yellow, yellow.withAlpha(0.6)};
+        }
         case Kind::nothingHeard: return {"Didn't catch that", orange, orange.withAlpha(0.6)};
     }
     return {};

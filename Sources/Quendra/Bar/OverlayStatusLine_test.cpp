@@ -82,8 +82,8 @@ TEST_F(OverlayStatusLineTest, RecordingRulesInTheirOrder) {
          {"No sound from mic", orange, orange.withAlpha(0.6)}},
         {MicQualityMeter::Reading{MicQuality::noisy, false, std::nullopt}, false, false,
          {"Listening", white.withAlpha(0.55), red.withAlpha(0.55)}},
-        {std::nullopt, true, true, {"Tap ⌥ to finish · Esc cancels", purple, red.withAlpha(0.55)}},
-        {std::nullopt, true, false, {"Tap ⌥ to finish · Esc cancels", white.withAlpha(0.55), red.withAlpha(0.55)}},
+        {std::nullopt, true, true, {"Tap Alt to finish · Esc cancels", purple, red.withAlpha(0.55)}},
+        {std::nullopt, true, false, {"Tap Alt to finish · Esc cancels", white.withAlpha(0.55), red.withAlpha(0.55)}},
         {std::nullopt, false, true, {"Edit selection", purple, red.withAlpha(0.55)}},
     };
     for (const auto& row : rows) {
@@ -113,7 +113,7 @@ TEST_F(OverlayStatusLineTest, EveryOutcomeHasItsTextAndColours) {
         {Outcome::notice("Saved"), green, {"Saved", green, green.withAlpha(0.55)}},
         {{Outcome::Kind::pasted, ""}, std::nullopt, {"✓ Pasted", green, green.withAlpha(0.6)}},
         {{Outcome::Kind::rewritten, ""}, std::nullopt, {"✓ Rewritten", green, green.withAlpha(0.6)}},
-        {{Outcome::Kind::copied, ""}, std::nullopt, {"Copied — press ⌘V", yellow, yellow.withAlpha(0.6)}},
+        {{Outcome::Kind::copied, ""}, std::nullopt, {"Copied — press Ctrl+V", yellow, yellow.withAlpha(0.6)}},
         {{Outcome::Kind::nothingHeard, ""}, std::nullopt, {"Didn't catch that", orange, orange.withAlpha(0.6)}},
     };
     for (const auto& row : rows) {

@@ -49,7 +49,7 @@ public:
     bool gripDragging = false;
     // The dictation key as the hands-free hint names it; empty where no key is heard (only the
     // quendra: links work), so the hint names the stop link instead.
-    std::string hotkey = "⌥";
+    std::string hotkey = "Alt";
     bool hasSelection = false;
     std::vector<PowerWords::PreviewRun> liveRuns;
     Overlay::Phase phase = Overlay::Recording{false};

@@ -11,7 +11,7 @@ BarRun renderBarForTest(const std::vector<std::string>& texts) {
     SelfTestBar selfTestBar;
     Overlay& bar = selfTestBar.bar();
     bar.showsWordCount = [] { return true; };
-    bar.showRecording(std::string("Quendra"), "Right ⌥", true, std::nullopt, std::nullopt, [] { return 0.0f; });
+    bar.showRecording(std::string("Quendra"), "Right Alt", true, std::nullopt, std::nullopt, [] { return 0.0f; });
     BarRun run;
     for (const auto& text : texts) {
         bar.showLiveText(text, std::optional<PowerWords::Options>(PowerWords::Options{}));

@@ -45,7 +45,7 @@ const std::optional<PowerWords::Options> kDictation = PowerWords::Options{};
 const std::optional<PowerWords::Options> kLabel = std::nullopt;
 
 void start(Overlay& bar) {
-    bar.showRecording(std::string("Quendra"), "Right ⌥", true, std::nullopt, std::nullopt, [] { return 0.0f; });
+    bar.showRecording(std::string("Quendra"), "Right Alt", true, std::nullopt, std::nullopt, [] { return 0.0f; });
 }
 void fix(Overlay& bar, bool count, bool speed) {
     bar.showsWordCount = [count] { return count; };

@@ -102,8 +102,12 @@ std::vector<std::string> otherPlatformWords(std::string_view text) {
         if (std::find(found.begin(), found.end(), word) == found.end()) found.emplace_back(word);
     };
     if (settingsApp() != kSettingsApp && replacedWholeWords(text, kSettingsApp, "") != text) note(kSettingsApp);
-    for (std::string_view word : {"Mac", "macOS", "MacBook", "Finder", "Dock", "menu bar", "menu-bar"})
+    for (std::string_view word : {"Mac", "macOS", "MacBook", "Finder", "Dock", "menu bar", "menu-bar", "Left Option",
+                                  "Right Option", "Left Command", "Right Command"})
         if (replacedWholeWords(text, word, "") != text) note(word);
+    // Key symbols stand next to a key's name ("⌘V"), so anywhere.
+    for (std::string_view symbol : {"⌘", "⌥", "⌃", "⇧"})
+        if (text.find(symbol) != std::string_view::npos) note(symbol);
     return found;
 }
 

@@ -77,6 +77,9 @@ TEST(PlatformWords, TheCheckFindsEveryOtherPlatformWordOnce) {
                 ElementsAre("System Settings", "Mac", "Finder", "Dock"));
     EXPECT_THAT(otherPlatformWords("macOS on a MacBook, in the menu bar"), ElementsAre("macOS", "MacBook", "menu bar"));
     EXPECT_THAT(otherPlatformWords("Stays on this computer. Show in Files."), IsEmpty());
+    EXPECT_THAT(otherPlatformWords("Hold Right Option, press ⌘V or ⌃⌥W, ⇧ sends"),
+                ElementsAre("Right Option", "⌘", "⌥", "⌃", "⇧"));
+    EXPECT_THAT(otherPlatformWords("Hold Right Alt, press Ctrl+V or Ctrl+Alt+W; voice commands"), IsEmpty());
     EXPECT_THAT(textsWithOtherPlatformWords({"fine", "on this Mac"}), ElementsAre("on this Mac [Mac]"));
     for (const auto& [otherPlatform, linux] : table()) EXPECT_THAT(otherPlatformWords(linux), IsEmpty()) << linux;
     Desktop kde("KDE");

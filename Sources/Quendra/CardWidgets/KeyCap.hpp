@@ -1,5 +1,5 @@
 #pragma once
-// A key or shortcut drawn as a key cap ("⌃⌥W", "Esc"): the label in small semibold type on a
+// A key or shortcut drawn as a key cap ("Ctrl+Alt+W", "Esc"): the label in small semibold type on a
 // rounded, outlined box.
 #include <QLabel>
 #include <string>

@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Commands/PracticeTexts.hpp"
 
+#include "Platform/AppKit/KeyText.hpp"
 #include "Sources/Quendra/Basics/CurlyQuotes.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
@@ -43,9 +44,9 @@ PracticeTexts PracticeTexts::of(VoiceCommand command, const Settings& s) {
         break;
     case VoiceCommand::command:
         t = {"square.and.pencil", "Practice: change selected text", "Select text, hold the shortcut, say what to do.",
-             {{"Select some text", "Drag over it, or ⌘A."},
+             {{"Select some text", "Drag over it, or " + std::string(appkit::KeyText::selectAll) + "."},
               {"Hold " + key + " and say what to do", "“make this shorter”"},
-              {"It's rewritten in place", "⌘Z puts the old text back."}},
+              {"It's rewritten in place", std::string(appkit::KeyText::undo) + " puts the old text back."}},
              "The text below is already selected. Hold " + key + " and say:", "“make this shorter”",
              "Hey, so I just wanted to quickly check in and see whether you might have had a chance to look over the "
              "slides I sent yesterday.",

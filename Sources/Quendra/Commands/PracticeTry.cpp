@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Commands/PracticeTry.hpp"
 
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Sources/Quendra/Basics/CurlyQuotes.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
@@ -134,9 +135,9 @@ PracticeTry::Verdict PracticeTry::feedback(const PracticeTry& t, VoiceCommand co
                            curlyQuoted(phrase) + "."};
     case VoiceCommand::command:
         if (t.outcome == "rewritten")
-            return {true, "Done: it heard an instruction (" + curlyQuoted(t.heard) + ") and rewrote the selection. ⌘Z undoes it."};
+            return {true, "Done: it heard an instruction (" + curlyQuoted(t.heard) + ") and rewrote the selection. " + std::string(appkit::KeyText::undo) + " undoes it."};
         return {false, "It typed your words instead of changing the selection. Select the text first, then start with "
-                       "what to do: “make this…”, “turn this into…”, “fix…”. Press ⌘Z and try again."};
+                       "what to do: “make this…”, “turn this into…”, “fix…”. Press " + std::string(appkit::KeyText::undo) + " and try again."};
     case VoiceCommand::read: return readVerdict(t, phrase, settings);
     default: return optionalVerdict(t, command, phrase, settings);
     }

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Commands/ShortcutSheet.hpp"
 
 #include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
@@ -41,7 +42,7 @@ std::vector<Row> dictateRows(const Settings& s) {
     const bool shiftIsTheKey = hotkey.kind == HotkeyChoice::Kind::modifier &&
                                (hotkey.number == kLeftShift || hotkey.number == kRightShift);
     if (!shiftIsTheKey)
-        rows.push_back({"dictate.shift", {text("Hold"), key("⇧ Shift"), text("as well")},
+        rows.push_back({"dictate.shift", {text("Hold"), key(std::string(appkit::KeyText::shift)), text("as well")},
                         "Pastes and presses Return (sends)", where(s.shiftSends, "any app"), !s.shiftSends,
                         plain(Binding::Kind::shiftWithHotkey), std::nullopt});
     rows.push_back({"dictate.esc", {key("Esc")}, "Cancel the dictation, nothing is pasted", "while dictating", false,
@@ -88,7 +89,7 @@ std::vector<Row> editReadRows(const Settings& s, const std::string& word) {
     const bool readOn = s.readAloud || s.readAloudPending;
     return {
         {"edit.format", {text("Select text, hold key, say"), say("make this shorter")},
-         word + " Format: rewrites the selection. ⌘Z undoes it", where(s.commandMode, "any app"), !s.commandMode,
+         word + " Format: rewrites the selection. " + std::string(appkit::KeyText::undo) + " undoes it", where(s.commandMode, "any app"), !s.commandMode,
          std::nullopt, VoiceCommand::command},
         {"edit.read", {text("Hold key, say"), say(saidText(VoiceCommands::phrase(VoiceCommand::read, s)))},
          "Read the selection or newest reply aloud", where(readOn, "any app"), !readOn, std::nullopt,
@@ -198,7 +199,7 @@ std::optional<Row> menuRow(const std::vector<MenuKey>& topLevelRows) {
         auto listed = std::find_if(menuTitles().begin(), menuTitles().end(),
                                    [&](const auto& entry) { return entry.first == item.action; });
         if (listed == menuTitles().end()) continue;
-        keys.push_back(key("⌘" + unicode::uppercased(item.keyEquivalent)));
+        keys.push_back(key(appkit::KeyText::menuKey(item.keyEquivalent, appkit::ModifierFlag::command)));
         titles.push_back(listed->second);
         actions.push_back(item.action);
     }
@@ -271,8 +272,7 @@ std::string keyAction(std::string_view keyText, const std::map<std::string, uint
     uint64_t flags = 0;
     std::optional<int> keyCode;
     bool sawKey = false;
-    for (std::string_view character : unicode::graphemeClusters(keyText)) {
-        const std::string c(character);
+    for (const std::string& c : unicode::splitOmittingEmpty(keyText, '+')) {
         if (auto symbol = symbols.find(c); symbol != symbols.end()) {
             flags |= symbol->second;
             continue;

@@ -54,7 +54,7 @@ struct Row {
     std::optional<VoiceCommand> command;
     bool operator==(const Row&) const = default;
 
-    // "Hold [⇧ Shift] as well | Pastes and presses Return (sends) | any app"
+    // "Hold [Shift] as well | Pastes and presses Return (sends) | any app"
     std::string textLine() const;
     // "off in Settings off=true"
     std::string atLine() const;
@@ -82,9 +82,9 @@ std::vector<Section> sections(const Settings& settings, const std::optional<Row>
 // straight and curly double quotes read as blanks); no words keep everything.
 std::vector<Section> filter(const std::vector<Section>& sections, std::string_view query);
 
-// A global shortcut as symbols in the order ⌃ ⌥ ⇧ ⌘ and the key's name ("⌃⌥W").
+// A global shortcut as its keys are held ("Ctrl+Alt+W").
 std::string keysText(int keyCode, uint64_t modifiers);
-// The key cap of the dictation key: "Right Option ⌥", "Fn / Globe 🌐", else its display name.
+// The key cap of the dictation key: "Right Alt", "Fn / Globe 🌐", else its display name.
 std::string hotkeyKeyText(const HotkeyChoice& hotkey);
 // Trimmed, first character upper-cased ("power send" → "Power send").
 std::string saidText(std::string_view phrase);
@@ -96,11 +96,11 @@ struct MenuKey {
 };
 // The six menu actions the sheet lists, in order, with their short titles.
 const std::vector<std::pair<std::string, std::string>>& menuTitles();
-// The row of the menu's keys ("[⌘C] [⌘Y] ..."), none when no listed action has a key.
+// The row of the menu's keys ("[Ctrl+C] [Ctrl+Y] ..."), none when no listed action has a key.
 std::optional<Row> menuRow(const std::vector<MenuKey>& topLevelRows);
 
 // Check support.
-// The public build's settings the checks start from: Right Option, wake phrase "Power", Shift
+// The public build's settings the checks start from: Right Alt, wake phrase "Power", Shift
 // sends, the send, finish, read and privacy phrases stored and on, Format on.
 void writePublicBuildSettings(Settings& settings);
 std::vector<std::string> rowIDs(const std::vector<Section>& sections);
@@ -111,8 +111,9 @@ std::vector<Row> rowsOf(Group group, const std::vector<Section>& sections);
 // The text of the first key part of the first row with the id; empty when there is none.
 std::string shownKey(std::string_view rowID, const std::vector<Section>& sections);
 std::vector<std::string> linesWithEmDash(const std::vector<std::string>& lines);
-// What the key handling does for a shown key text: "escape", "pasteLast", "toggleListening",
-// "-" for any other known key, or "unparsed <text>" when no key character is known.
+// What the key handling does for a shown key text ("Ctrl+Alt+W": modifier names of `symbols`
+// and a key of `letters` between "+"): "escape", "pasteLast", "toggleListening", "-" for any
+// other known key, or "unparsed <text>" when no key is known.
 std::string keyAction(std::string_view keyText, const std::map<std::string, uint64_t>& symbols,
                       const std::map<std::string, int>& letters);
 

@@ -34,13 +34,13 @@ TEST_F(ShortcutSheetTest, PublicBuildRowsReadAsTheUserSeesThem) {
     EXPECT_EQ(unicode::joined(titles, " | "),
               "Dictate | Hands-free with your voice | Punctuation and layout | Edit and read | When the menu is open");
     EXPECT_EQ(lines(Group::dictate), (std::vector<std::string>{
-        "Hold [Right Option ⌥] | Talk while held, pasted when you let go | any app",
-        "Tap [Right Option ⌥] | Hands-free: tap again to stop | any app",
-        "Hold [⇧ Shift] as well | Pastes and presses Return (sends) | any app",
+        "Hold [Right Alt] | Talk while held, pasted when you let go | any app",
+        "Tap [Right Alt] | Hands-free: tap again to stop | any app",
+        "Hold [Shift] as well | Pastes and presses Return (sends) | any app",
         "[Esc] | Cancel the dictation, nothing is pasted | while dictating",
-        "[⌃⌥V] | Paste the last dictation again | any app"}));
+        "[Ctrl+Alt+V] | Paste the last dictation again | any app"}));
     EXPECT_EQ(lines(Group::handsFree), (std::vector<std::string>{
-        "[⌃⌥W] | Wake word listening on or off | any app",
+        "[Ctrl+Alt+W] | Wake word listening on or off | any app",
         "Say “Power” | Start dictating, no key | listening on",
         "End with “Power send” | Paste and press Return | any dictation",
         "End with “Power done” | Paste, nothing sent | any dictation",
@@ -49,10 +49,10 @@ TEST_F(ShortcutSheetTest, PublicBuildRowsReadAsTheUserSeesThem) {
               "“Power comma” “Power period” | , and . (also colon, semicolon, dash, question mark, exclamation mark) | "
               "while dictating");
     EXPECT_EQ(lines(Group::editRead), (std::vector<std::string>{
-        "Select text, hold key, say “make this shorter” | Power Format: rewrites the selection. ⌘Z undoes it | any app",
+        "Select text, hold key, say “make this shorter” | Power Format: rewrites the selection. Ctrl+Z undoes it | any app",
         "Hold key, say “Power read” | Read the selection or newest reply aloud | any app"}));
     EXPECT_EQ(lines(Group::menu, menuRow(kMenu)), (std::vector<std::string>{
-        "[⌘C] [⌘Y] [⌘T] [⌘R] [⌘L] [⌘,] | Copy last, History, Transcribe file, Read aloud, Wake word, Settings | "
+        "[Ctrl+C] [Ctrl+Y] [Ctrl+T] [Ctrl+R] [Ctrl+L] [Ctrl+,] | Copy last, History, Transcribe file, Read aloud, Wake word, Settings | "
         "menu open"}));
     EXPECT_TRUE(linesWithEmDash(allLines(all)).empty());
     for (const Row& row : allRows(all))
@@ -90,14 +90,14 @@ TEST_F(ShortcutSheetTest, SearchKeepsRowsHoldingEveryWord) {
 
 TEST(ShortcutSheetKeysTest, KeyTextsReadBackAsTheKeyHandlingsActions) {
     using namespace appkit::ModifierFlag;
-    EXPECT_EQ(keysText(13, control | option), "⌃⌥W");
-    EXPECT_EQ(keysText(9, command | shift | option | control), "⌃⌥⇧⌘V");
+    EXPECT_EQ(keysText(13, control | option), "Ctrl+Alt+W");
+    EXPECT_EQ(keysText(9, command | shift | option | control), "Ctrl+Alt+Shift+Super+V");
     EXPECT_EQ(keysText(12, 0), "?");
-    const std::map<std::string, uint64_t> symbols{{"⌃", control}, {"⌥", option}, {"⇧", shift}, {"⌘", command}};
+    const std::map<std::string, uint64_t> symbols{{"Ctrl", control}, {"Alt", option}, {"Shift", shift}, {"Super", command}};
     const std::map<std::string, int> letters{{"W", 13}, {"V", 9}, {"K", 40}};
     struct Case { const char* text; const char* action; };
-    for (const Case& c : std::vector<Case>{{"⌃⌥W", "toggleListening"}, {"⌃⌥V", "pasteLast"}, {"⌃⌥K", "-"},
-                                           {"⌥W", "-"}, {"⌃⌥⇧W", "-"}, {"⌃⌥", "unparsed ⌃⌥"}, {"Esc", "unparsed Esc"}})
+    for (const Case& c : std::vector<Case>{{"Ctrl+Alt+W", "toggleListening"}, {"Ctrl+Alt+V", "pasteLast"}, {"Ctrl+Alt+K", "-"},
+                                           {"Alt+W", "-"}, {"Ctrl+Alt+Shift+W", "-"}, {"Ctrl+Alt", "unparsed Ctrl+Alt"}, {"Esc", "unparsed Esc"}})
         EXPECT_EQ(keyAction(c.text, symbols, letters), c.action) << c.text;
     EXPECT_EQ(saidText("  power send\t"), "Power send");
     EXPECT_EQ(saidText(" "), "");

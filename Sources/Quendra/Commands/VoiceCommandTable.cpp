@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Commands/VoiceCommandTable.hpp"
 
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Foundation/RawValue.hpp"
 #include "Platform/Unicode/TextScanning.hpp"
 #include "Sources/Quendra/Basics/CurlyQuotes.hpp"
@@ -134,7 +135,7 @@ std::string explanation(VoiceCommand command, const Settings& settings) {
                phrase(VoiceCommand::send, settings) + "”.";
     case VoiceCommand::command:
         return "Automatically format any selected text. **Select** some text, hold the shortcut and say what to do "
-               "with it. It rewrites the selection in place. ⌘Z undoes it.";
+               "with it. It rewrites the selection in place. " + std::string(appkit::KeyText::undo) + " undoes it.";
     case VoiceCommand::read:
         return "Reads selected text or replies aloud. Hold the shortcut and say only **“" + p +
                "”**. It reads the selected text, or the newest reply in a chat. Nothing is typed.";

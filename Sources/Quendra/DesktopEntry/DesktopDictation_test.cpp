@@ -3,6 +3,9 @@
 // application in a fresh home past its setup, and the test microphone plays words the generated
 // recognizer knows while the dictation key (Right Alt) is held with xdotool, tapped twice, or a
 // quendra: link starts and stops the recording.
+#include <charconv>
+#include <optional>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
@@ -50,6 +53,29 @@ std::vector<std::string> linesWith(const std::string& text, const std::string& p
         start = end + 1;
     }
     return found;
+}
+
+// Seconds from the log's first line to its first line holding `piece`, by the lines' stamps
+// ("[2026-12-20T00:24:44Z] ..."); none when either is missing.
+std::optional<int> secondsIntoLog(const std::string& log, const std::string& piece) {
+    auto secondsOf = [](const std::string& line) -> std::optional<int> {
+        // Day, hour, minute and second at their places in the stamp.
+        if (line.size() < 21 || line[0] != '[') return std::nullopt;
+        int total = 0;
+        for (const auto& [at, unit] : std::vector<std::pair<size_t, int>>{{9, 86400}, {12, 3600}, {15, 60}, {18, 1}}) {
+            int value = 0;
+            const auto [end, error] = std::from_chars(line.data() + at, line.data() + at + 2, value);
+            if (error != std::errc() || end != line.data() + at + 2) return std::nullopt;
+            total += value * unit;
+        }
+        return total;
+    };
+    const auto found = linesWith(log, piece);
+    const auto first = secondsOf(log.substr(0, log.find('\n')));
+    if (found.empty() || !first) return std::nullopt;
+    const auto at = secondsOf(found.front());
+    if (!at) return std::nullopt;
+    return *at - *first;
 }
 
 void writeWav(const QString& path, const std::vector<float>& samples) {
@@ -427,7 +453,10 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     ASSERT_TRUE(window.waitUntilReady()) << window.output();
     ASSERT_TRUE(window.waitForLine("focused")) << window.output();
     window.tell("copy copied before");
-    auto clipboard = [&] { return qtdesktop::testing::runProgram("wl-paste", {"--no-newline"}, kde, {}, 10); };
+    // Until the window's copy has reached the compositor, wl-paste finds nothing and says so.
+    auto clipboard = [&] {
+        return qtdesktop::testing::runProgram("sh", {"-c", "wl-paste --no-newline 2>/dev/null || :"}, kde, {}, 10);
+    };
     ASSERT_TRUE(waitUntil([&] { return clipboard() == "copied before"; }, underLoadSeconds)) << clipboard();
     desktopKeyboard = std::make_unique<ReportingScript>("Platform/Wayland/testing/portal_keys.py", QStringList{}, kde);
     ASSERT_TRUE(desktopKeyboard->waitForLine("ready")) << desktopKeyboard->output();
@@ -435,7 +464,14 @@ TEST_F(DesktopDictation, OnKdeTheDesktopsShortcutRecordsAndTheWordsAreTypedIntoA
     session->first().setProcessEnvironment(session->environment());
     session->first().start(QUENDRA_EXECUTABLE, {});
     ASSERT_TRUE(session->logHas("] speech model ready (")) << "the models never loaded";
-    EXPECT_TRUE(session->logHas("hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space"));
+    const std::string listed = "hotkey: GlobalShortcuts portal shortcut \"dictate\" listed, key Meta+Space";
+    EXPECT_TRUE(session->logHas(listed));
+    // Promptly, on a bus where this start is the first to turn accessibility on: the desktop's
+    // portal, a Qt program, joins the accessibility bus then, and a join that waits for a
+    // registry out of reach would hold the shortcut back for two D-Bus timeouts (50 s).
+    const auto listedAfter = secondsIntoLog(session->log(), listed);
+    ASSERT_TRUE(listedAfter.has_value()) << session->log();
+    EXPECT_LT(*listedAfter, 20) << session->log();
     // As System Settings › Shortcuts does: another key for Quendra's shortcut, Meta+F9.
     const int meta = 0x10000000, f9 = 0x01000038;
     const Finished chosen = session->run(

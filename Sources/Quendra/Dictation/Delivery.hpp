@@ -17,6 +17,7 @@
 
 #include "Sources/Quendra/Hotkey/IdleSend.hpp"
 #include "Sources/Quendra/Insertion/BrowserFocus.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 #include "Sources/Quendra/Insertion/Paster.hpp"
 #include "Sources/Quendra/Settings/AppProfile.hpp"
 
@@ -29,7 +30,8 @@ class Settings;
 std::optional<AppProfile> targetProfile(const Settings& settings, const std::optional<appkit::RunningApplication>& app);
 
 inline constexpr const char* noKeyPostingNote = "This desktop doesn't let Quendra type — text copied to clipboard";
-inline constexpr const char* noTextBoxNote = "No text box in focus: text is on the clipboard (⌘V)";
+inline const std::string noTextBoxNote =
+    "No text box in focus: text is on the clipboard (" + std::string(appkit::KeyText::paste) + ")";
 
 class Delivery {
 public:

@@ -98,7 +98,7 @@ TEST(Delivery, ABrowserFocusedOnALinkKeepsTheTextOnTheClipboard) {
     EXPECT_FALSE(t.delivery.insertText("hello", true, true));
     t.desktop.advance(2);
     EXPECT_EQ(t.lines.back(), "paste: held, no text box in focus in Firefox (not sent); text on the clipboard");
-    EXPECT_EQ(t.delivery.deliverNote, std::optional<std::string>("No text box in focus: text is on the clipboard (⌘V)"));
+    EXPECT_EQ(t.delivery.deliverNote, std::optional<std::string>("No text box in focus: text is on the clipboard (Ctrl+V)"));
     EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello");
     EXPECT_EQ(t.desktop.model().app(browser.pid)->returnsPressed, 0);
     EXPECT_TRUE(t.desktop.model().app(browser.pid)->keysReceived.empty());

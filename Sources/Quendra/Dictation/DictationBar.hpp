@@ -18,7 +18,7 @@ public:
         Outcome(Kind kind = Kind::notice, std::string text = {}, std::optional<std::string> speedLabel = {})
             : kind(kind), text(std::move(text)), speedLabel(std::move(speedLabel)) {}
         Kind kind;
-        std::string text;  // for failed and notice
+        std::string text;  // for failed and notice; for copied, the key that pastes it (empty: Ctrl+V)
         std::optional<std::string> speedLabel;  // for a delivered text
         bool operator==(const Outcome&) const = default;
     };

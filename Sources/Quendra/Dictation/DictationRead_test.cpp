@@ -84,7 +84,7 @@ TEST_F(DictationReadTest, AKnownTextIsReadAndTheMenuItemStopsIt) {
     advance(0);
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: 11 chars from selection"));
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
-    EXPECT_EQ(note(), "Reading aloud: press Right \u2325 or Esc to stop");
+    EXPECT_EQ(note(), "Reading aloud: press Right Alt or Esc to stop");
 
     session->reading().toggleReading();  // reading: the item stops it
     EXPECT_EQ(speaker.stops, 1);
@@ -143,7 +143,7 @@ TEST_F(DictationReadTest, AReadWaitsForTheReadingVoiceWithItsProgressOnTheBar) {
     EXPECT_THAT(bar.calls, ElementsAre("recording Reading aloud ", "finish notice Getting the reading voice ready\u2026 100% after 0.8"));
     EXPECT_THAT(lines("read aloud"), ElementsAre("read aloud: the reading voice is ready; reading"));
     EXPECT_THAT(speaker.spoken, ElementsAre("Reading. Hello there"));
-    EXPECT_EQ(note(), "Reading aloud: press Right \u2325 or Esc to stop");
+    EXPECT_EQ(note(), "Reading aloud: press Right Alt or Esc to stop");
     speaker.finishReading();
 
     // Not on the machine, the bar switched off: the read asks for it and shows nothing.

@@ -48,7 +48,7 @@ TEST_F(DictationRefreshTest, TheRefreshAroundADictation) {
     EXPECT_THAT(notices.looks, ElementsAre(4.0));
     press();
     EXPECT_TRUE(DictationCore::dictationBusy());
-    EXPECT_EQ(bar.calls.back(), "recording - ⌥ live");
+    EXPECT_EQ(bar.calls.back(), "recording - Alt live");
     session->release().cancelRecording("Esc");
     EXPECT_FALSE(DictationCore::dictationBusy());
     EXPECT_THAT(notices.looks, ElementsAre(4.0, 2.0));

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Dictation/DictationRelease.hpp"
 
 #include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Sources/Quendra/Basics/AppLog.hpp"
@@ -270,7 +271,7 @@ void DictationRelease::applyEndAction(EndAction action, bool act) {
         return;
     }
     core_.paster().undo(kUndoDelay);
-    appLog(phrase + ": pressed ⌘Z in " + frontName);
+    appLog(phrase + ": pressed " + std::string(appkit::KeyText::undo) + " in " + frontName);
     if (deleting) {
         core_.delivery().lastPaste.reset();
         core_.delivery().lastDictation.reset();

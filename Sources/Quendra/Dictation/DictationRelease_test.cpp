@@ -25,7 +25,7 @@ TEST_F(DictationReleaseTest, HandsFreeTapsFinishOrCancel) {
     advance(0.30);
     release();
     EXPECT_EQ(session->core().state, State::recording(true));
-    EXPECT_EQ(delivery.statusNote, "Hands-free — tap Right ⌥ to finish, double-tap or Esc to cancel");
+    EXPECT_EQ(delivery.statusNote, "Hands-free — tap Right Alt to finish, double-tap or Esc to cancel");
     EXPECT_EQ(bar.calls.back(), "hands-free");
     advance(0.4);
     newLogLines();
@@ -191,7 +191,7 @@ TEST_F(DictationReleaseTest, DeleteThat) {
     advance(0);
     delivery.lastDictation = IdleSend::Last{editor.pid, desktop.dispatcher().clock().now(), false};
     session->release().applyEndAction(DictationRelease::EndAction::deleteThat, true);
-    EXPECT_THAT(lines("power"), ElementsAre("power delete that: pressed ⌘Z in Text Editor"));
+    EXPECT_THAT(lines("power"), ElementsAre("power delete that: pressed Ctrl+Z in Text Editor"));
     EXPECT_FALSE(delivery.lastDictation);
 }
 

@@ -5,6 +5,7 @@
 #include "Sources/Quendra/Dictation/FinishRun.hpp"
 
 #include "Platform/Accessibility/Accessibility.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/AppKit/Pasteboard.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Foundation/Executor.hpp"
@@ -174,7 +175,10 @@ std::string FinishPipeline::deliverText(const RunPtr& run, bool pressReturn) {
             counted.count, counted.unit, YourSpeed::recordingSeconds(timing.audio, q.speakingSeconds),
             {settings.showOverlay, settings.trackSpeed, settings.showSpeedOnBar, settings.showWordCount});
     }
-    services.bar.finish({kind, {}, speedLabel});
+    // Text left on the clipboard is pasted with the key the app in front pastes it with.
+    std::string pasteKeys;
+    if (kind == Kind::copied) pasteKeys = appkit::KeyText::clipboardPasteFor(q.bundleID.value_or("")).value_or("");
+    services.bar.finish({kind, pasteKeys, speedLabel});
     if (r.notice && settings.showOverlay) services.bar.flash(*r.notice, false, 3);
     if (!pasted && services.delivery.deliverNote && settings.showOverlay)
         services.bar.flash(*services.delivery.deliverNote, false, 4);

@@ -219,8 +219,8 @@ TEST_F(FinishPipelineTest, ATextLeftOnTheClipboardIsCopied) {
     finish(request());
     EXPECT_EQ(outcome(), "copied");
     EXPECT_EQ(desktop.pasteboards().general().string(), "See you at noon.");
-    EXPECT_THAT(bar.calls, Contains("finish copied"));
-    EXPECT_THAT(bar.calls, Contains("flash No text box in focus: text is on the clipboard (⌘V) for 4.0"));
+    EXPECT_THAT(bar.calls, Contains("finish copied Ctrl+V"));
+    EXPECT_THAT(bar.calls, Contains("flash No text box in focus: text is on the clipboard (Ctrl+V) for 4.0"));
     EXPECT_EQ(session->core().lastText, "See you at noon.");
     EXPECT_THAT(history, SizeIs(1));
     EXPECT_EQ(count(dictationDeliveredNotification), 0u);
@@ -269,6 +269,15 @@ TEST_F(FinishPipelineTest, WithoutAccessibilityTheKeysStillPasteAndSpaceTheNextD
     EXPECT_EQ(outcome(), "copied");
     EXPECT_EQ(desktop.pasteboards().general().string(), "Not typed.");
     EXPECT_EQ(delivery.statusNote, "This desktop doesn't let Quendra type — text copied to clipboard");
+    // The bar names the key that pastes the clipboard where the text was for: a terminal's.
+    for (const auto& [app, keys] : std::vector<std::pair<std::string, std::string>>{
+             {"org.kde.konsole", "finish copied Ctrl+Shift+V"}, {"org.gnome.Notes", "finish copied Ctrl+V"}}) {
+        FinishRequest into = request();
+        into.bundleID = app;
+        bar.calls.clear();
+        finish(into);
+        EXPECT_THAT(bar.calls, Contains(keys)) << app;
+    }
 }
 
 // A recognizer that throws: the failure on the bar (by whether the model is ready), no timing
@@ -441,7 +450,7 @@ TEST_F(FinishPipelineTest, EndActionsReadPhraseAndStrayWakeWord) {
     heard = "Power delete that.";
     newLogLines();
     finish(request());
-    EXPECT_THAT(lines("power delete that"), ElementsAre("power delete that: pressed ⌘Z in Notes"));
+    EXPECT_THAT(lines("power delete that"), ElementsAre("power delete that: pressed Ctrl+Z in Notes"));
     advance(1);
     EXPECT_EQ(field(), "");
     EXPECT_EQ(outcome(), "pasted");  // no record of its own

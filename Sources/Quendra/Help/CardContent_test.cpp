@@ -66,7 +66,7 @@ TEST(HowToContent, CarriesTheCommandWordButNeverIntoTheKeys) {
     entry.id = "send";
     entry.title = "Say Power send";
     entry.say = "power send";
-    entry.keys = "power \u2318\u21A9";
+    entry.keys = "power Ctrl+\u21A9";
     entry.steps = std::vector<std::string>{"Say Power comma.", "Power listening stays as it is."};
     entry.open = OpenPage{"Open Power settings", "voice"};
     const HowToContent power = howToContent(entry, "Power");
@@ -76,7 +76,7 @@ TEST(HowToContent, CarriesTheCommandWordButNeverIntoTheKeys) {
     const HowToContent quenny = howToContent(entry, "Quenny");
     EXPECT_EQ(quenny.title, "Say Quenny send");
     EXPECT_EQ(quenny.say, "\u201Cquenny send\u201D");
-    EXPECT_EQ(quenny.keys, "power \u2318\u21A9");
+    EXPECT_EQ(quenny.keys, "power Ctrl+\u21A9");
     EXPECT_EQ(quenny.steps, (std::vector<std::string>{"\u2022 Say Quenny comma.", "\u2022 Power listening stays as it is."}));
     EXPECT_EQ(quenny.open, (OpenPage{"Open Power settings", "voice"}));
     const HowToContent bare = howToContent(HowTo{"x", "Bare", {}, {}, {}, {}, {}}, "Quenny");
@@ -86,9 +86,9 @@ TEST(HowToContent, CarriesTheCommandWordButNeverIntoTheKeys) {
 
 TEST(OptionRows, EndWithTheKeysOrAnArrow) {
     Choice choice;
-    choice.options = {Option{"Paste your last dictation again", "\u2303\u2325V", {}, {}, {}, {}},
+    choice.options = {Option{"Paste your last dictation again", "Ctrl+Alt+V", {}, {}, {}, {}},
                       Option{"A keyboard shortcut", std::nullopt, {}, {}, {}, {}}};
-    EXPECT_EQ(optionRows(choice), (std::vector<OptionRow>{{"Paste your last dictation again", "\u2303\u2325V"},
+    EXPECT_EQ(optionRows(choice), (std::vector<OptionRow>{{"Paste your last dictation again", "Ctrl+Alt+V"},
                                                           {"A keyboard shortcut", "\u203A"}}));
 }
 

@@ -154,7 +154,7 @@ TEST_F(CardViewsTest, AnOptionRowPicksItsPositionWhereverItIsTapped) {
     auto view = shown(model->cards()->front());
     EXPECT_EQ(kickers(*view), std::vector<std::string>{"WHICH SHORTCUT?"});
     EXPECT_NE(button(*view, "\u2039 Which key do you mean?"), nullptr);
-    EXPECT_TRUE(shows(*view, "\u2303\u2325V"));
+    EXPECT_TRUE(shows(*view, "Ctrl+Alt+V"));
     EXPECT_TRUE(shows(*view, "your shortcut"));
     const auto rows = childrenOf<OptionButton>(*view);
     ASSERT_EQ(rows.size(), 4u);
@@ -164,7 +164,7 @@ TEST_F(CardViewsTest, AnOptionRowPicksItsPositionWhereverItIsTapped) {
     ASSERT_EQ(third->childAt(gap), nullptr);
     clickAt(*view, third->mapTo(view.get(), gap));
     EXPECT_EQ(model->picks(), (std::vector<int>{0, 2}));
-    EXPECT_EQ(firstCard(), "choiceCard(\"Paste your last dictation again: \u2303\u2325V\", back: \"Which shortcut?\")");
+    EXPECT_EQ(firstCard(), "choiceCard(\"Paste your last dictation again: Ctrl+Alt+V\", back: \"Which shortcut?\")");
     grabbed(*view, "get-help-choice.png");
 }
 

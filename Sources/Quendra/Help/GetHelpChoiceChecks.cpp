@@ -38,8 +38,8 @@ void askFirst(const Result& clean, int& failures) {
     SelfTest::expectString("get help ask first: \"how do I change the key\" is a keyword answer (the matcher isn't asked)",
                            answerID(kChangeTheKey, "power").value_or("none"), "which-key", failures);
     const std::string whichShortcut =
-        "choice Which shortcut? [Dictation: hold to talk / your shortcut; Turn the wake word on or off / \u2303\u2325W; "
-        "Paste your last dictation again / \u2303\u2325V; Cancel a dictation / Esc] back Which key do you mean?";
+        "choice Which shortcut? [Dictation: hold to talk / your shortcut; Turn the wake word on or off / Ctrl+Alt+W; "
+        "Paste your last dictation again / Ctrl+Alt+V; Cancel a dictation / Esc] back Which key do you mean?";
     SelfTest::expectString("get help ask first: A keyboard shortcut: the four shortcuts and their keys",
                            first(clean, kChangeTheKey, std::vector<int>{0}), whichShortcut, failures);
     SelfTest::expectString("get help ask first: Dictation: the hotkey how-to", first(clean, kChangeTheKey, std::vector<int>{0, 0}),
@@ -53,12 +53,12 @@ void askFirst(const Result& clean, int& failures) {
     SelfTest::expectBool("get help ask first: the page it opens is a real Settings page",
                          foundation::fromRawValue<SettingsTab>("general").has_value(), true, failures);
     const std::string fixed = "card Not changeable yet | ";
-    SelfTest::expectString("get help ask first: \u2303\u2325W: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 1}),
-                           fixed + "Turn the wake word on or off: \u2303\u2325W | This key is fixed for now. You can also use "
+    SelfTest::expectString("get help ask first: Ctrl+Alt+W: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 1}),
+                           fixed + "Turn the wake word on or off: Ctrl+Alt+W | This key is fixed for now. You can also use "
                                    "the tray icon: Enable wake word. | support true back Which shortcut?",
                            failures);
-    SelfTest::expectString("get help ask first: \u2303\u2325V: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 2}),
-                           fixed + "Paste your last dictation again: \u2303\u2325V | This key is fixed for now. You can also "
+    SelfTest::expectString("get help ask first: Ctrl+Alt+V: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 2}),
+                           fixed + "Paste your last dictation again: Ctrl+Alt+V | This key is fixed for now. You can also "
                                    "choose Copy Last Dictation in the tray menu. | support true back Which shortcut?",
                            failures);
     SelfTest::expectString("get help ask first: Esc: not changeable yet", first(clean, kChangeTheKey, std::vector<int>{0, 3}),
@@ -85,7 +85,7 @@ void askFirst(const Result& clean, int& failures) {
     model.ask(kChangeTheKey, std::nullopt);
     model.pick(0);
     model.pick(1);
-    SelfTest::expectString("get help ask first: tapping A keyboard shortcut, then \u2303\u2325W", firstOfModel(model),
+    SelfTest::expectString("get help ask first: tapping A keyboard shortcut, then Ctrl+Alt+W", firstOfModel(model),
                            first(clean, kChangeTheKey, std::vector<int>{0, 1}), failures);
     model.back();
     SelfTest::expectString("get help ask first: \u2039 goes back to Which shortcut?", firstOfModel(model), whichShortcut, failures);

@@ -24,7 +24,7 @@ TEST(GetHelpSelfTest, EveryGroupPassesOnTheCheckout) {
     for (const char* line :
          {"ok   get help settings: listening off, \"I said power and it just typed it\": first card\n",
           "ok   get help how-to: can I change the hotkey to something else\n",
-          "ok   get help ask first: \u2303\u2325W: not changeable yet\n", "ok   get help: Not now hides that lead\n",
+          "ok   get help ask first: Ctrl+Alt+W: not changeable yet\n", "ok   get help: Not now hides that lead\n",
           "\nget help match: sentence embedding NOT AVAILABLE on this computer (",
           "\nskip get help match score: no sentence embedding here (Get help answers with keywords only)\n",
           "ok   get help match: no embedding: all 135 questions answered exactly as keywords only\n",

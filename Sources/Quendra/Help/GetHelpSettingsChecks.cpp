@@ -86,7 +86,7 @@ int settingsCardChecks() {
 
     first("get help settings: listening off, " + quoted(typedIt) + ": first card", off, typedIt,
           "Power listening is off | Quendra only hears \u201CPower\u201D while listening is on. | Turn on Power listening | "
-          "Shortcut: \u2303\u2325W");
+          "Shortcut: Ctrl+Alt+W");
     ids("get help settings: listening on, " + quoted(typedIt) + ": no settings card", fine, typedIt, {});
     SelfTest::expectString("get help settings: listening on, nothing else wrong, no log: the log answers as before",
                            printed(cards(nullptr, typedIt, &fine, nullptr, nullptr)), printed(std::vector<Card>{Cards::NoLog{}}),

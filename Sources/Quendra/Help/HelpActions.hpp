@@ -31,7 +31,7 @@ namespace GetHelp {
 struct HelpServices {
     Settings& settings;
     foundation::NotificationCenter& notifications;
-    std::function<void()> toggleListening;                           // the ⌃⌥W action
+    std::function<void()> toggleListening;                           // the Ctrl+Alt+W action
     std::function<void(std::string_view page)> openSettingsPage;     // a settings page's raw value (else the last page)
     std::function<void(std::string_view anchor, double seconds)> flash;  // the shared settings highlight
     std::function<void(double seconds, std::function<void()> work)> later;  // on the main loop

@@ -101,7 +101,7 @@ TEST_F(HistoryWindowTest, TheEmptyStateFollowsTheHistorySwitch) {
     settings->hotkey.set(HotkeyChoice::rightOption());
     const auto on = model.emptyState();
     EXPECT_EQ(on.title, "No dictations yet");
-    EXPECT_EQ(on.text, "Hold Right Option (\u2325) in any app and speak. Each dictation shows up here, stored only on this computer.");
+    EXPECT_EQ(on.text, "Hold Right Alt in any app and speak. Each dictation shows up here, stored only on this computer.");
     EXPECT_FALSE(on.buttonShown);  // no Quick Start to open yet
     settings->keepHistory.set(false);
     const auto off = model.emptyState();

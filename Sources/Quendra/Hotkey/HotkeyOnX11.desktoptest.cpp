@@ -1,4 +1,4 @@
-// The dictation key's monitor on the session's own keyboard under X11: a held Right Option (Right
+// The dictation key's monitor on the session's own keyboard under X11: a held Right Alt (Right
 // Alt) is one press and one release however fast the keys repeat and with NumLock on, and the
 // listening chord Control-Option-W is heard while it still reaches the focused terminal.
 #include <gtest/gtest.h>

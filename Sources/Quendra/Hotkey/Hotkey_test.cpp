@@ -189,9 +189,9 @@ TEST_F(HotkeyTest, EveryEscapeIsLoggedWithWhereItCameFrom) {
     const Row rows[] = {
         {{0, 1, 40, 0}, false, 0, "pid 0 (no process) source=hid kbdType=40 userData=0 repeat=no flags=none"},
         {{desktop::MemoryDesktop::ownPid, 0, 40, 5}, true, command,
-         "pid 4242 (Quendra itself) source=synthetic(combined) kbdType=40 userData=5 repeat=yes flags=⌘"},
+         "pid 4242 (Quendra itself) source=synthetic(combined) kbdType=40 userData=5 repeat=yes flags=Super"},
         {{filesPid, -1, 0, 0}, false, control | shift,
-         "pid 900 (Files, org.gnome.Nautilus) source=synthetic(private) kbdType=0 userData=0 repeat=no flags=⌃⇧"},
+         "pid 900 (Files, org.gnome.Nautilus) source=synthetic(private) kbdType=0 userData=0 repeat=no flags=Ctrl+Shift"},
         {{77, 7, 3, -2}, false, 0, "pid 77 (/usr/bin/xdotool) source=unknown(7) kbdType=3 userData=-2 repeat=no flags=none"},
         {{78, 1, 0, 0}, false, 0, "unknown source=hid kbdType=0 userData=0 repeat=no flags=none"},
         {{-5, 1, 0, 0}, false, 0, "unknown source=hid kbdType=0 userData=0 repeat=no flags=none"},
@@ -212,7 +212,7 @@ TEST_F(HotkeyTest, EveryEscapeIsLoggedWithWhereItCameFrom) {
 
     std::vector<std::string> want{"key: Escape (no CGEvent) flags=none global front=Files while unknown"};
     for (const auto& row : rows) want.push_back(std::string("key: Escape from ") + row.from + " global front=Files while recording (hands-free)");
-    want.push_back("key: Escape (no CGEvent) flags=⌥ local front=Quendra while recording (hands-free)");
+    want.push_back("key: Escape (no CGEvent) flags=Alt local front=Quendra while recording (hands-free)");
     want.push_back("key: Escape (no CGEvent) flags=none global front=none while recording (hands-free)");
     EXPECT_EQ(logMessages(), want);
     EXPECT_EQ(takeCalls(), Calls(9, "escape"));

@@ -79,7 +79,7 @@ TEST_F(ShortcutRecorderTest, KeysThatTypeOrActAreRefusedAndRecordingGoesOn) {
 
 TEST_F(ShortcutRecorderTest, AModifierIsTakenOnItsPressAndTwinsAreToldApart) {
     recorder.start();
-    type(EventType::flagsChanged, 58, option | rightOptionBit);  // Right Option is down, Left is not
+    type(EventType::flagsChanged, 58, option | rightOptionBit);  // Right Alt is down, Left is not
     EXPECT_TRUE(saved.empty());
     type(EventType::flagsChanged, 61, option | rightOptionBit);
     type(EventType::flagsChanged, 61, 0);  // its release does nothing more

@@ -17,7 +17,7 @@ class KeyboardEvents;
 namespace quendra {
 
 struct TakenKey {
-    std::string key;   // "⌃⌥W", "F13", "Right Option (⌥)"
+    std::string key;   // "Ctrl+Alt+W", "F13", "Right Alt"
     std::string what;  // "wake word listening on or off"
     bool operator==(const TakenKey&) const = default;
 };
@@ -26,7 +26,7 @@ struct TakenKey {
 // Empty when none is taken or the backend cannot tell.
 std::vector<TakenKey> takenGlobalKeys(const appkit::KeyboardEvents& keyboard, const HotkeyChoice& hotkey);
 
-// "hotkey: ⌃⌥W (wake word listening on or off) is held by another program, which acts on it
+// "hotkey: Ctrl+Alt+W (wake word listening on or off) is held by another program, which acts on it
 // too: the X server refused to grab it"; none when nothing is taken.
 std::optional<std::string> takenKeysLogLine(const std::vector<TakenKey>& taken);
 // The General page's warning: which keys and what to do; none when nothing is taken.

@@ -49,11 +49,11 @@ TEST(TakenKeysTest, EveryGlobalKeyIsAskedAndTheTakenOnesNamed) {
 
     HeldKeys desktop({{13, control | option}, {105, 0}});
     const auto taken = takenGlobalKeys(desktop, HotkeyChoice::key(105));
-    ASSERT_EQ(taken, (std::vector<TakenKey>{{"F13", "dictation"}, {"⌃⌥W", "wake word listening on or off"}}));
-    EXPECT_EQ(takenKeysLogLine(taken), "hotkey: F13 (dictation) and ⌃⌥W (wake word listening on or off) are held by "
+    ASSERT_EQ(taken, (std::vector<TakenKey>{{"F13", "dictation"}, {"Ctrl+Alt+W", "wake word listening on or off"}}));
+    EXPECT_EQ(takenKeysLogLine(taken), "hotkey: F13 (dictation) and Ctrl+Alt+W (wake word listening on or off) are held by "
                                        "another program, which acts on it too: the X server refused to grab them");
     EXPECT_EQ(takenKeysNotice({taken[1]}),
-              "Another program also uses ⌃⌥W (wake word listening on or off), so pressing it does that program's "
+              "Another program also uses Ctrl+Alt+W (wake word listening on or off), so pressing it does that program's "
               "action too. Remove or change that shortcut in your desktop's keyboard settings.");
 
     // A mouse button is never asked; a backend that cannot tell finds nothing taken.

@@ -71,7 +71,7 @@ void desktopChecks(int& failures) {
     SelfTest::expectString("browser focus: a second request", focus.enableManualAccessibility(browser.pid, "x"),
                            "manual-on", failures);
     SelfTest::expectBool("browser focus: the bar's note has no em dash",
-                         std::string("No text box in focus: text is on the clipboard (⌘V)").find("—") ==
+                         std::string("No text box in focus: text is on the clipboard (Ctrl+V)").find("—") ==
                              std::string::npos,
                          true, failures);
 }

@@ -1,5 +1,7 @@
 #include "Sources/Quendra/Insertion/ClipboardLoan.hpp"
 
+#include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Foundation/Clock.hpp"
 
 #include <algorithm>
@@ -37,7 +39,13 @@ ClipboardLoan::ClipboardLoan(Private, appkit::Pasteboard& pasteboard, std::strin
       commandDown_(std::move(commandDown)),
       log_(std::move(log)),
       clock_(dispatcher.clock()),
-      mainLoop_(dispatcher.mainLoop()) {}
+      mainLoop_(dispatcher.mainLoop()),
+      pasteKeys_(appkit::KeyText::paste) {}
+
+void ClipboardLoan::setPasteKeys(std::string keys) {
+    std::lock_guard lock(mutex_);
+    pasteKeys_ = std::move(keys);
+}
 
 std::shared_ptr<ClipboardLoan> ClipboardLoan::lend(appkit::Pasteboard& pasteboard, std::string text,
                                                    std::function<bool()> commandDown,
@@ -116,15 +124,16 @@ void ClipboardLoan::tick() {
         const double elapsed = now - *sentAt_;
         if (!down) commandSeenUp_ = true;
         if (readAt_ && now - *readAt_ >= readMargin - epsilon) {
-            reason = formatted("%.2fs after the app read it (read %.2fs after ⌘V)", now - *readAt_,
-                               std::max(0.0, *readAt_ - *sentAt_));
+            reason = formatted("%.2fs after the app read it (read %.2fs after ", now - *readAt_,
+                               std::max(0.0, *readAt_ - *sentAt_)) + pasteKeys_ + ")";
         } else if (down && commandSeenUp_ && (readAt_ || elapsed >= earliestCommandRestore - epsilon)) {
-            reason = formatted("when you pressed ⌘, %.2fs after our ⌘V", elapsed) +
-                     (readAt_ ? formatted(" (app read it %.2fs after ⌘V)", *readAt_ - *sentAt_)
+            reason = "when you pressed " + std::string(appkit::KeyText::heldModifier(appkit::ModifierFlag::command)) +
+                     formatted(", %.2fs after our ", elapsed) + pasteKeys_ +
+                     (readAt_ ? formatted(" (app read it %.2fs after ", *readAt_ - *sentAt_) + pasteKeys_ + ")"
                               : std::string(" (no read seen)"));
         } else if (elapsed >= fallback - epsilon) {
             reason = formatted("after %.1fs, no read seen", fallback) +
-                     (readBeforeSent_ ? " (read before our ⌘V: a clipboard manager?)" : "");
+                     (readBeforeSent_ ? " (read before our " + pasteKeys_ + ": a clipboard manager?)" : "");
         } else {
             return;
         }
@@ -147,16 +156,18 @@ void ClipboardLoan::finish(const std::string& reason) {
 }
 
 void ClipboardLoan::keepText() {
+    std::string keys;
     {
         std::lock_guard lock(mutex_);
         if (outcome_) return;
+        keys = pasteKeys_;
     }
     if (pasteboard_.changeCount() != ours_) {
         settle("left alone (something was copied since)");
         return;
     }
     pasteboard_.setString(text_);
-    settle("kept the dictation on it (⌘V was not posted)");
+    settle("kept the dictation on it (" + keys + " was not posted)");
 }
 
 void ClipboardLoan::whenFinished(std::function<void(Ending)> done) {

@@ -3,9 +3,10 @@
 // and replaced by one item that promises the text (written only when a reader asks, so the
 // target's read is seen) and carries the clipboard managers' markers, so the dictation stays out
 // of their history. Once the paste key is posted (begin) a 10 ms check on the main loop puts the
-// owner's items back 0.25 s after the target's first read, at the user's Command press after the
-// paste, or 1 s after the key when no read is seen; a clipboard somebody wrote to meanwhile is
-// left alone. The outcome line goes to `log` prefixed "paste: clipboard ".
+// owner's items back 0.25 s after the target's first read, at the user's press of the Command
+// flag's key (Super) after the paste, or 1 s after the key when no read is seen; a clipboard
+// somebody wrote to meanwhile is left alone. The outcome line goes to `log` prefixed
+// "paste: clipboard ", naming the paste key as it was posted (setPasteKeys; Ctrl+V unless told).
 //
 // Loans are made with lend() and kept alive by the set of unfinished loans until they finish.
 // Reads may come from any thread; the checks run on the main loop.
@@ -44,6 +45,8 @@ public:
                                                std::function<void(const std::string&)> log,
                                                foundation::Dispatcher& dispatcher);
 
+    // The paste key as it is posted to the app in front ("Ctrl+Shift+V"), for the outcome line.
+    void setPasteKeys(std::string keys);
     // The paste key is about to be posted: a read from now on is the target's answer to it, even
     // one that comes before begin() (a fast app reads while the key is still being posted).
     void keyPosting();
@@ -95,6 +98,7 @@ private:
     bool readBeforeSent_ = false;
     bool keyPosting_ = false;
     bool commandSeenUp_ = false;
+    std::string pasteKeys_;
     foundation::TimerHandle timer_;
     std::optional<std::string> outcome_;
     std::function<void(Ending)> finished_;

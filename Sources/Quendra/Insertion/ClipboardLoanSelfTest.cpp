@@ -108,8 +108,8 @@ void clipboardLoanChecks(int& failures) {
 
     const LoanRun& read = *runs[0];
     expectOutcome(prefix + "a read 50 ms after the key", read.outcome,
-                  std::string("restored ") + near025 + "s after the app read it \\(read " + near005 + "s after ⌘V\\)",
-                  "restored 0.25s after the app read it (read 0.05s after ⌘V)", failures);
+                  std::string("restored ") + near025 + "s after the app read it \\(read " + near005 + "s after Ctrl+V\\)",
+                  "restored 0.25s after the app read it (read 0.05s after Ctrl+V)", failures);
     expectNear(prefix + "restored 0.25 s after the read", read.finishedAfter, 0.30, failures);
     expectString(prefix + "the reader got the dictation", read.firstRead(), "dictated", failures);
     expectString(prefix + "the owner's text is back", read.clipboardAfter(), "before", failures);
@@ -124,20 +124,20 @@ void clipboardLoanChecks(int& failures) {
     expectNear(prefix + "no read: back after 1 s", runs[1]->finishedAfter, 1.0, failures);
 
     expectString(prefix + "a read before the key only", runs[2]->outcome,
-                 "restored after 1.0s, no read seen (read before our ⌘V: a clipboard manager?)", failures);
+                 "restored after 1.0s, no read seen (read before our Ctrl+V: a clipboard manager?)", failures);
 
     expectString(prefix + "an outside write", runs[3]->outcome, "left alone (something was copied since)", failures);
     expectString(prefix + "the outside write stays", runs[3]->clipboardAfter(), "copied elsewhere", failures);
 
     expectOutcome(prefix + "an empty clipboard", runs[4]->outcome,
                   std::string("cleared ") + near025 + "s after the app read it \\(read " + near005 +
-                      "s after ⌘V\\) \\(it was empty before\\)",
-                  "cleared 0.25s after the app read it (read 0.05s after ⌘V) (it was empty before)", failures);
+                      "s after Ctrl+V\\) \\(it was empty before\\)",
+                  "cleared 0.25s after the app read it (read 0.05s after Ctrl+V) (it was empty before)", failures);
     expectString(prefix + "an empty clipboard stays empty", runs[4]->clipboardAfter(), "nil", failures);
 
     expectOutcome(prefix + "Command with no read", runs[5]->outcome,
-                  "restored when you pressed ⌘, 0\\.1[5-6]s after our ⌘V \\(no read seen\\)",
-                  "restored when you pressed ⌘, 0.15s after our ⌘V (no read seen)", failures);
+                  "restored when you pressed Super, 0\\.1[5-6]s after our Ctrl+V \\(no read seen\\)",
+                  "restored when you pressed Super, 0.15s after our Ctrl+V (no read seen)", failures);
     expectBool(prefix + "Command with no read: not before 0.15 s", runs[5]->finishedAfter >= 0.15 - 1e-6, true,
                failures);
 }

@@ -94,26 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ClipboardLoanTest,
     ::testing::Values(
         LoanCase{"ReadThenMargin", true, {0.05}, {}, false, {},
-                 "restored 0.25s after the app read it (read 0.05s after ⌘V)", 0.30, "before"},
+                 "restored 0.25s after the app read it (read 0.05s after Ctrl+V)", 0.30, "before"},
         LoanCase{"TwoReadsWithinTheMargin", true, {0.05, 0.2}, {}, false, {},
-                 "restored 0.25s after the app read it (read 0.05s after ⌘V)", 0.30, "before"},
+                 "restored 0.25s after the app read it (read 0.05s after Ctrl+V)", 0.30, "before"},
         LoanCase{"NoRead", true, {}, {}, false, {}, "restored after 1.0s, no read seen", 1.0, "before"},
         LoanCase{"ReadBeforeTheKeyOnly", true, {-1}, {}, false, {},
-                 "restored after 1.0s, no read seen (read before our ⌘V: a clipboard manager?)", 1.0, "before"},
+                 "restored after 1.0s, no read seen (read before our Ctrl+V: a clipboard manager?)", 1.0, "before"},
         LoanCase{"ReadWhileTheKeyIsPosted", true, {}, {}, false, {},
-                 "restored 0.25s after the app read it (read 0.00s after ⌘V)", 0.25, "before", true},
+                 "restored 0.25s after the app read it (read 0.00s after Ctrl+V)", 0.25, "before", true},
         LoanCase{"OutsideCopy", true, {}, {}, false, {0.1}, "left alone (something was copied since)", 1.0,
                  "copied elsewhere"},
         LoanCase{"EmptyOwner", false, {0.05}, {}, false, {},
-                 "cleared 0.25s after the app read it (read 0.05s after ⌘V) (it was empty before)", 0.30, ""},
+                 "cleared 0.25s after the app read it (read 0.05s after Ctrl+V) (it was empty before)", 0.30, ""},
         LoanCase{"CommandWithoutReadWaitsFor150ms", true, {}, 0.05, false, {},
-                 "restored when you pressed ⌘, 0.15s after our ⌘V (no read seen)", 0.15, "before"},
+                 "restored when you pressed Super, 0.15s after our Ctrl+V (no read seen)", 0.15, "before"},
         LoanCase{"CommandAfterReadRestoresAtOnce", true, {0.02}, 0.095, false, {},
-                 "restored when you pressed ⌘, 0.10s after our ⌘V (app read it 0.02s after ⌘V)", 0.10, "before"},
+                 "restored when you pressed Super, 0.10s after our Ctrl+V (app read it 0.02s after Ctrl+V)", 0.10, "before"},
         LoanCase{"CommandHeldFromTheShortcutIsNoPress", true, {}, {}, true, {},
                  "restored after 1.0s, no read seen", 1.0, "before"},
         LoanCase{"CommandPressedAgainAfterTheShortcut", true, {}, 0.395, true, {},
-                 "restored when you pressed ⌘, 0.40s after our ⌘V (no read seen)", 0.40, "before"}),
+                 "restored when you pressed Super, 0.40s after our Ctrl+V (no read seen)", 0.40, "before"}),
     [](const ::testing::TestParamInfo<LoanCase>& info) { return std::string(info.param.name); });
 
 TEST(ClipboardLoan, KeptTextIsAPlainClipboardWhenTheKeyWasNotPosted) {
@@ -125,7 +125,7 @@ TEST(ClipboardLoan, KeptTextIsAPlainClipboardWhenTheKeyWasNotPosted) {
                                     [&](const std::string& line) { lines.push_back(line); }, dispatcher);
     loan->keepText();
     dispatcher.advance(2);
-    EXPECT_EQ(lines, std::vector<std::string>{"paste: clipboard kept the dictation on it (⌘V was not posted)"});
+    EXPECT_EQ(lines, std::vector<std::string>{"paste: clipboard kept the dictation on it (Ctrl+V was not posted)"});
     ASSERT_EQ(pasteboard.items().size(), 1u);
     EXPECT_EQ(pasteboard.items()[0]->types(), std::vector<std::string>{appkit::pasteboardTypeString});
     EXPECT_EQ(pasteboard.string(), "dictated");

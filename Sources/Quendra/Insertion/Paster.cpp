@@ -1,5 +1,6 @@
 #include "Sources/Quendra/Insertion/Paster.hpp"
 
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Insertion/ClipboardLoan.hpp"
@@ -120,7 +121,13 @@ bool Paster::pasteThroughClipboard(const std::string& text, std::function<void(b
     });
     waitForModifiersUp(modifiersBeforePaste, pasteModifierWait);
     std::optional<int32_t> front;
-    if (auto app = desktop_.workspace.frontmostApplication()) front = app->processIdentifier;
+    appkit::KeyTarget target = appkit::KeyTarget::application;
+    if (auto app = desktop_.workspace.frontmostApplication()) {
+        front = app->processIdentifier;
+        if (app->bundleIdentifier) target = appkit::keyTargetOf(*app->bundleIdentifier);
+    }
+    loan->setPasteKeys(appkit::KeyText::posted(appkit::KeyCode::v, ModifierFlag::command, target)
+                           .value_or(std::string(appkit::KeyText::paste)));
     loan->keyPosting();
     if (!postKeyPair(front, appkit::KeyCode::v, ModifierFlag::command)) {
         loan->whenFinished({});

@@ -1,7 +1,7 @@
 #pragma once
 // Puts finished text into the app in front: lends the clipboard (ClipboardLoan; the primary
 // selection to the apps whose paste key reads that), posts the paste key (the backend turns
-// Command-V into the app's chord, ShortcutTable) and lets the loan give the clipboard back. A
+// Command-V into the app's chord, ShortcutTable: Ctrl+V, Ctrl+Shift+V in a terminal) and lets the loan give the clipboard back. A
 // paste that no app read leaves the text on the clipboard and says so to its caller. Where the
 // desktop types text instead (no clipboard other apps read, GNOME on Wayland), the keys type it
 // and the clipboard is left alone; the paste key is never posted over a clipboard of this

@@ -22,7 +22,7 @@ TEST(Paster, PastesIntoTheFrontAppAndGivesTheClipboardBackAfterItsRead) {
     EXPECT_EQ(t.desktop.model().app(notes.pid)->keysReceived,
               (std::vector<appkit::KeyChord>{{"v", appkit::ChordModifier::control}}));
     // The app acts 0.05 s after the key down, which is 0.01 s before the key up that starts the watch.
-    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: clipboard restored 0.25s after the app read it (read 0.04s after ⌘V)"});
+    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: clipboard restored 0.25s after the app read it (read 0.04s after Ctrl+V)"});
     EXPECT_EQ(t.desktop.pasteboards().general().string(), "owner's text");
 }
 
@@ -34,7 +34,7 @@ TEST(Paster, AKeyThatCannotBePostedLeavesTheDictationOnTheClipboard) {
 
     EXPECT_FALSE(t.paster.paste("hello there"));
     t.desktop.advance(1.5);
-    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: clipboard kept the dictation on it (⌘V was not posted)"});
+    EXPECT_EQ(t.lines, std::vector<std::string>{"paste: clipboard kept the dictation on it (Ctrl+V was not posted)"});
     EXPECT_EQ(t.desktop.pasteboards().general().string(), "hello there");
 }
 

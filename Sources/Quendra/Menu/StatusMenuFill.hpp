@@ -29,9 +29,9 @@ void fillForSheetCheck(appkit::Menu& menu, const std::vector<Row>& rows, appkit:
 // A disabled item without action or key whose title is drawn in the given style.
 std::shared_ptr<appkit::MenuItem> infoItem(const std::string& text, appkit::InfoTitleStyle style);
 
-// "Pastes your last dictation into the app in front. ⌃⌥V works from any app."
+// "Pastes your last dictation into the app in front. Ctrl+Alt+V works from any app."
 std::string pasteLastToolTip();
-// "Also ⌃⌥W from any app"
+// "Also Ctrl+Alt+W from any app"
 std::string toggleWakeToolTip();
 
 }  // namespace quendra::StatusMenu

@@ -1,17 +1,16 @@
 #include "Sources/Quendra/Menu/StatusMenuRow.hpp"
 #include "Sources/Quendra/Settings/GlobalKeys.hpp"
 
+#include "Platform/AppKit/KeyText.hpp"
+
 namespace quendra::StatusMenu {
 
 bool Row::Help::operator==(const Help& other) const { return rows == other.rows; }
 
 std::string keyText(Action action, const std::string& key) {
     if (key.empty()) return {};
-    std::string upper = key;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (action == Action::pasteLast) return GlobalKeys::text({0, GlobalKeys::pasteLast.modifiers, upper, ""});
-    return "\u2318" + upper;
+    if (action == Action::pasteLast) return GlobalKeys::text(GlobalKeys::pasteLast);
+    return appkit::KeyText::menuKey(key, appkit::ModifierFlag::command);
 }
 
 namespace {
@@ -30,7 +29,7 @@ struct LineOf {
         if (!row.key.empty()) line += " " + keyText(row.action, row.key);
         if (row.subtitle) line += " \u2014 " + *row.subtitle;
         if (!row.enabled) line += " (off)";
-        if (isOptionItem(row.action)) line += " (\u2325)";
+        if (isOptionItem(row.action)) line += " (" + std::string(appkit::KeyText::alt) + ")";
         return line;
     }
     std::string operator()(const Row::Help& row) const {

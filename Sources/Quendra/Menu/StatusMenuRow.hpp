@@ -75,8 +75,8 @@ public:
     const Command* command() const { return std::get_if<Command>(&value); }
 
     // "** Ready to Dictate", "   <hint>", "!  <problem>", "-- <status>", "---", an action as
-    // "[x] " when checked, the title, " ⌘L" (" ⌃⌥V" for paste last), " — <subtitle>", " (off)"
-    // when disabled and " (⌥)" for the Option items; "Help ▸ " and the sub-rows joined by " | ".
+    // "[x] " when checked, the title, " Ctrl+L" (" Ctrl+Alt+V" for paste last), " — <subtitle>",
+    // " (off)" when disabled and " (Alt)" for the items shown while Alt is held; "Help ▸ " and the sub-rows joined by " | ".
     std::string textLine() const;
 
     bool operator==(const Row&) const = default;
@@ -84,8 +84,8 @@ public:
     Value value;
 };
 
-// The key equivalent as the menu shows it: "⌘C", "⌃⌥V" for paste last, "⌘," for a comma; empty
-// for none.
+// The key equivalent as the menu shows it (appkit::KeyText::menuKey): "Ctrl+C", "Ctrl+Alt+V" for
+// paste last, "Ctrl+," for a comma; empty for none.
 std::string keyText(Action action, const std::string& key);
 
 }  // namespace quendra::StatusMenu

@@ -24,13 +24,13 @@ bool hasLine(const std::vector<std::string>& all, const std::string& line) {
 TEST(StatusMenu, TheReadyWakeOnSampleReadsLineByLine) {
     EXPECT_EQ(lines(sample("3-ready-wake-on")),
               (std::vector<std::string>{
-                  "** Ready to Dictate", "   Hold Right Option (⌥) to dictate", "-- Listening for wake word “power”",
-                  "---", "Copy Last Dictation ⌘C", "Paste Last Dictation ⌃⌥V", "Dictation History… ⌘Y",
-                  "Transcribe Audio File… ⌘T", "Read Aloud ⌘R", "Open Log (⌥)", "Open Full Log (⌥)",
-                  "Run Setup Again… (⌥)", "---", "[x] Enable wake word “power” ⌘L", "---", "Settings… ⌘,",
+                  "** Ready to Dictate", "   Hold Right Alt to dictate", "-- Listening for wake word “power”",
+                  "---", "Copy Last Dictation Ctrl+C", "Paste Last Dictation Ctrl+Alt+V", "Dictation History… Ctrl+Y",
+                  "Transcribe Audio File… Ctrl+T", "Read Aloud Ctrl+R", "Open Log (Alt)", "Open Full Log (Alt)",
+                  "Run Setup Again… (Alt)", "---", "[x] Enable wake word “power” Ctrl+L", "---", "Settings… Ctrl+,",
                   "Help ▸ Quick Start… | Shortcuts and Voice Commands… | Get Help… | Troubleshooting… | --- | "
                   "Check for Updates… | About Quendra",
-                  "---", "Quit Quendra ⌘Q"}));
+                  "---", "Quit Quendra Ctrl+Q"}));
 }
 
 TEST(StatusMenu, EverySampleShowsItsReadinessAndWhatItAllows) {
@@ -43,33 +43,33 @@ TEST(StatusMenu, EverySampleShowsItsReadinessAndWhatItAllows) {
     const Case cases[] = {
         {"1-first-launch",
          {"** Getting Ready…", "   Downloading the speech model (about 0.6 GB)…", "Quick Start…"},
-         {"Copy Last Dictation ⌘C (off)", "Paste Last Dictation ⌃⌥V (off)", "Transcribe Audio File… ⌘T (off)",
-          "Enable wake word “power” ⌘L (off)"},
+         {"Copy Last Dictation Ctrl+C (off)", "Paste Last Dictation Ctrl+Alt+V (off)", "Transcribe Audio File… Ctrl+T (off)",
+          "Enable wake word “power” Ctrl+L (off)"},
          {}},
         {"2-microphone-needed",
          {"!! Microphone Access Needed", "Allow Microphone…", "Quick Start…", "---"},
-         {"Transcribe Audio File… ⌘T", "Enable wake word “power” ⌘L (off)"},
+         {"Transcribe Audio File… Ctrl+T", "Enable wake word “power” Ctrl+L (off)"},
          {}},
         {"2b-accessibility-needed",
          {"!! Accessibility Access Needed", "Allow Accessibility…", "Quick Start…", "---"},
-         {"Enable wake word “power” ⌘L"},
+         {"Enable wake word “power” Ctrl+L"},
          {}},
         {"3b-ready-before-first-dictation",
-         {"** Ready to Dictate", "   Hold Right Option (⌥) to dictate", "Quick Start…",
+         {"** Ready to Dictate", "   Hold Right Alt to dictate", "Quick Start…",
           "-- Listening for wake word “power”"},
          {},
          {}},
         {"6-test-build",
-         {"** Ready to Dictate", "   Hold Right Option (⌥) to dictate",
+         {"** Ready to Dictate", "   Hold Right Alt to dictate",
           "-- Listening for wake word “power” on AB17X USB Audio", "-- Saving audio recordings", "---"},
          {},
          {"-- 1.0.8 (b4c9f1c)"}},
         {"7-fn-key-wake-off",
          {"** Ready to Dictate", "   Hold Fn / Globe (🌐) to dictate", "---"},
-         {"Enable wake word “power” ⌘L"},
+         {"Enable wake word “power” Ctrl+L"},
          {"-- Listening for wake word “power”"}},
         {"8-download-failed",
-         {"** Ready to Dictate", "   Hold Right Option (⌥) to dictate",
+         {"** Ready to Dictate", "   Hold Right Alt to dictate",
           "!  Wake word off: the voice detector didn't download", "Try Download Again", "---"},
          {},
          {}},
@@ -97,9 +97,9 @@ TEST(StatusMenu, NotesSubtitlesReadingAndTheQuotedPhraseFollowTheState) {
     const CommandWord::ScopedOverride word("Quenny");
     auto all = lines(state);
     EXPECT_EQ(all[1], "   Paused while you type");
-    EXPECT_TRUE(hasLine(all, "Paste Last Dictation ⌃⌥V — “So the plan for tomorrow is” cancelled (off)"));
-    EXPECT_TRUE(hasLine(all, "Stop Reading ⌘R"));
-    EXPECT_TRUE(hasLine(all, "[x] Enable wake word “hey quenny” ⌘L"));
+    EXPECT_TRUE(hasLine(all, "Paste Last Dictation Ctrl+Alt+V — “So the plan for tomorrow is” cancelled (off)"));
+    EXPECT_TRUE(hasLine(all, "Stop Reading Ctrl+R"));
+    EXPECT_TRUE(hasLine(all, "[x] Enable wake word “hey quenny” Ctrl+L"));
     const auto speed = std::find(all.begin(), all.end(), "Speaking 142 wpm — 3× your typing");
     ASSERT_NE(speed, all.end());
     EXPECT_EQ(*(speed - 1), "---");
@@ -134,9 +134,9 @@ TEST(StatusMenu, FilledIntoTheStatusItemHidesTheOptionItemsAndQuitsThroughTheApp
     EXPECT_EQ(paste->keyEquivalent, "v");
     EXPECT_EQ(paste->keyEquivalentModifiers, appkit::ModifierFlag::control | appkit::ModifierFlag::option);
     EXPECT_EQ(paste->representedObject, "pasteLast");
-    EXPECT_EQ(paste->toolTip, "Pastes your last dictation into the app in front. ⌃⌥V works from any app.");
+    EXPECT_EQ(paste->toolTip, "Pastes your last dictation into the app in front. Ctrl+Alt+V works from any app.");
     EXPECT_EQ(menu->itemWithTitle("Copy Last Dictation")->keyEquivalentModifiers, appkit::ModifierFlag::command);
-    EXPECT_EQ(menu->itemWithTitle("Enable wake word “power”")->toolTip, "Also ⌃⌥W from any app");
+    EXPECT_EQ(menu->itemWithTitle("Enable wake word “power”")->toolTip, "Also Ctrl+Alt+W from any app");
 
     auto head = menu->items()[0];
     EXPECT_FALSE(head->enabled);

@@ -20,7 +20,7 @@ TEST(WhatsNew, ItemsAreRunsWithThePhrasePutInAsPlainText) {
     const auto empty = WhatsNew::items("", true);
     ASSERT_EQ(empty.size(), 3u);
     EXPECT_EQ(WhatsNew::plainText(empty[0]),
-              "Listen for your wake phrase: say your wake phrase to start dictating with no key. It's on now. ⌃⌥W "
+              "Listen for your wake phrase: say your wake phrase to start dictating with no key. It's on now. Ctrl+Alt+W "
               "turns it on or off.");
     EXPECT_EQ(empty[0].front(), (WhatsNew::Run{"Listen for your wake phrase:", true}));
     EXPECT_EQ(empty[0].back(), (WhatsNew::Run{" turns it on or off.", false}));

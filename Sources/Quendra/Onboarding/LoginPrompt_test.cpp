@@ -84,7 +84,7 @@ TEST(LoginPrompt, TheQuestionAtLoginStartsOrNotAndItsCheckboxRemovesTheEntry) {
         ASSERT_EQ(desk.panels().alertsShown().size(), 1u);
         const appkit::Alert& alert = desk.panels().alertsShown().front();
         EXPECT_EQ(alert.messageText, "Start Quendra?");
-        EXPECT_EQ(alert.informativeText, "Hold Right ⌥ to dictate into any app.");
+        EXPECT_EQ(alert.informativeText, "Hold Right Alt to dictate into any app.");
         EXPECT_EQ(alert.buttons, (std::vector<std::string>{"Start", "Not Now"}));
         EXPECT_EQ(desk.panels().suppressionTitlesShown(), (std::vector<std::string>{"Don't ask at login again"}));
         EXPECT_TRUE(desk.application().isActive());

@@ -29,7 +29,7 @@ inline constexpr const char* QuendraRetrySpeechModel = "QuendraRetrySpeechModel"
 void retrySpeechModel();
 
 // A mouse button by its running-text name ("the middle mouse button"); a key or modifier by its
-// display name up to the first " (" ("Fn / Globe", "Right Command").
+// display name up to the first " (" ("Fn / Globe", "Right Super").
 std::string shortcutShortName(const HotkeyChoice& shortcut);
 
 // Whether every file of the speech model the application would load is in the model cache. No

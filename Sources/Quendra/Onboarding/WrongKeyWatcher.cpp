@@ -34,9 +34,11 @@ WrongKeyWatcher::WrongKeyWatcher(appkit::KeyboardEvents& keyboard, foundation::M
 WrongKeyWatcher::~WrongKeyWatcher() { stop(); }
 
 const std::map<int64_t, std::string>& WrongKeyWatcher::keyNames() {
-    static const std::map<int64_t, std::string> names{
-        {54, "Right Command"}, {55, "Left Command"},  {57, "Caps Lock"},     {58, "Left Option"},
-        {59, "Left Control"},  {61, "Right Option"},  {62, "Right Control"}, {63, "Fn"}};
+    static const std::map<int64_t, std::string> names = [] {
+        std::map<int64_t, std::string> named{{57, "Caps Lock"}, {63, "Fn"}};
+        for (int64_t code : {54, 55, 58, 59, 61, 62}) named[code] = HotkeyChoice::modifier(code).displayName();
+        return named;
+    }();
     return names;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Notices, while the setup window asks the user to try the dictation shortcut, that some other
-// key was pressed, and says so in a hint ("You pressed Left Command. Quendra listens for Right
-// Command. Try that one.") that clears itself after 6 s. It watches this application's key events
+// key was pressed, and says so in a hint ("You pressed Left Super. Quendra listens for Right
+// Alt. Try that one.") that clears itself after 6 s. It watches this application's key events
 // through a local monitor and never swallows one. Main loop only.
 #include <cstdint>
 #include <functional>

@@ -15,7 +15,7 @@ namespace {
 using appkit::Event;
 using appkit::EventType;
 
-const std::string tryRightCommand = ". Quendra listens for Right Command. Try that one.";
+const std::string tryRightCommand = ". Quendra listens for Right Super. Try that one.";
 
 Event modifier(uint16_t keyCode, uint64_t flags) {
     Event event;
@@ -36,7 +36,7 @@ class WrongKeyWatcherTest : public testing::SettingsFixture {
 protected:
     void SetUp() override {
         SettingsFixture::SetUp();
-        make().hotkey = HotkeyChoice::modifier(54);  // Right Command
+        make().hotkey = HotkeyChoice::modifier(54);  // Right Super
         desktop.application().activate();  // the setup window has the keyboard
         watcher = std::make_unique<WrongKeyWatcher>(
             desktop.keyboard(), desktop.dispatcher().mainLoop(), *settings,
@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(WrongKeyWatcherTest, TheOtherCommandKeyGivesAHintThatClearsAfterSixSecondsAndNoKeyIsSwallowed) {
-    EXPECT_EQ(press(modifier(55, appkit::ModifierFlag::command | 0x08)), "You pressed Left Command" + tryRightCommand);
+    EXPECT_EQ(press(modifier(55, appkit::ModifierFlag::command | 0x08)), "You pressed Left Super" + tryRightCommand);
     desktop.advance(5.9);
     EXPECT_TRUE(watcher->hint());
     desktop.advance(0.2);
@@ -69,7 +69,7 @@ TEST_F(WrongKeyWatcherTest, TheOtherCommandKeyGivesAHintThatClearsAfterSixSecond
 
 TEST_F(WrongKeyWatcherTest, OnlyModifiersGoingDownAndSingleLettersOutsideTextFieldsCount) {
     EXPECT_EQ(press(modifier(56, appkit::ModifierFlag::shift | 0x02)), std::nullopt);  // Shift has no name
-    EXPECT_EQ(press(modifier(58, appkit::ModifierFlag::option | 0x40)), std::nullopt);  // Left Option went up
+    EXPECT_EQ(press(modifier(58, appkit::ModifierFlag::option | 0x40)), std::nullopt);  // Left Alt went up
     EXPECT_EQ(press(key(18, "1")), std::nullopt);
     EXPECT_EQ(press(key(0, "a", appkit::ModifierFlag::command)), std::nullopt);
     Event repeat = key(0, "a");
@@ -77,7 +77,7 @@ TEST_F(WrongKeyWatcherTest, OnlyModifiersGoingDownAndSingleLettersOutsideTextFie
     EXPECT_EQ(press(repeat), std::nullopt);
     textFieldHasFocus = true;
     EXPECT_EQ(press(key(0, "a")), std::nullopt);
-    EXPECT_EQ(press(modifier(58, appkit::ModifierFlag::option | 0x20)), "You pressed Left Option" + tryRightCommand);
+    EXPECT_EQ(press(modifier(58, appkit::ModifierFlag::option | 0x20)), "You pressed Left Alt" + tryRightCommand);
     textFieldHasFocus = false;
     EXPECT_EQ(press(key(0, "é")), "You pressed a letter key" + tryRightCommand);
     EXPECT_EQ(press(modifier(57, 0)), "You pressed Caps Lock" + tryRightCommand);  // press and release alike
@@ -104,12 +104,12 @@ TEST_F(WrongKeyWatcherTest, TheShortcutItselfAnOtherKeyWindowOrARecordingClearTh
 
 TEST(WrongKeyHint, NamesTheShortcutShortly) {
     EXPECT_EQ(WrongKeyWatcher::hintText(61, std::nullopt, HotkeyChoice::modifier(63), false),
-              "You pressed Right Option. Quendra listens for Fn / Globe. Try that one.");
+              "You pressed Right Alt. Quendra listens for Fn / Globe. Try that one.");
     EXPECT_EQ(WrongKeyWatcher::hintText(55, std::nullopt, HotkeyChoice::mouse(2), false),
-              "You pressed Left Command. Quendra listens for the middle mouse button. Try that one.");
+              "You pressed Left Super. Quendra listens for the middle mouse button. Try that one.");
     EXPECT_EQ(WrongKeyWatcher::hintText(0, std::string("ab"), HotkeyChoice::modifier(63), false), std::nullopt);
     EXPECT_EQ(WrongKeyWatcher::hintText(61, std::nullopt, HotkeyChoice::modifier(61), false), std::nullopt);
-    EXPECT_EQ(shortcutShortName(HotkeyChoice::modifier(54)), "Right Command");
+    EXPECT_EQ(shortcutShortName(HotkeyChoice::modifier(54)), "Right Super");
     EXPECT_FALSE(modifierKeyIsDown(58, 0x40));
     EXPECT_TRUE(modifierKeyIsDown(57, 0));
 }

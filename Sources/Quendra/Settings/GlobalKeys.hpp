@@ -2,7 +2,7 @@
 // The shortcuts that work from any app while Quendra runs, the one place their keys are written:
 // wake-word listening on or off, and pasting the last dictation again. Every text that names one
 // (the shortcut sheet, tips, notices, setup, the menu) takes it from here, in the shortcut
-// notation ("⌃⌥W"). Key codes are the application's positional ones (X11KeyTable maps them).
+// notation ("Ctrl+Alt+W"). Key codes are the application's positional ones (X11KeyTable maps them).
 //
 // The listening key is W because the desktops' default bindings leave it free: with Control and
 // Alt they take L (the lock screen of Xfce, Cinnamon, MATE and KDE Plasma), T (a terminal), D and
@@ -30,7 +30,7 @@ inline constexpr Chord toggleListening{13, appkit::ModifierFlag::control | appki
 inline constexpr Chord pasteLast{9, appkit::ModifierFlag::control | appkit::ModifierFlag::option, "V", "pasteLast"};
 inline constexpr std::array<Chord, 2> all{toggleListening, pasteLast};
 
-// The modifiers as symbols in the order ⌃ ⌥ ⇧ ⌘, then the key's name: "⌃⌥W".
+// The keys as they are held (appkit::KeyText::held): "Ctrl+Alt+W".
 std::string text(const Chord& chord);
 // The key's name for a key code of one of the chords, "?" for any other.
 std::string_view keyName(int keyCode);

@@ -8,27 +8,27 @@
 #include <vector>
 
 #include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 
 namespace quendra {
 namespace {
 
+// A modifier key by its side and flag; its name is the side and the flag's key label ("Right Alt").
 struct ModifierKey {
     int64_t code;
-    std::string_view name;
-    std::string_view symbol;
+    std::string_view side;
     uint64_t flag;
+    std::string label() const { return std::string(appkit::KeyText::heldModifier(flag)); }
+    std::string name() const { return std::string(side) + " " + label(); }
 };
-constexpr std::array<ModifierKey, 9> kModifiers{{
-    {58, "Left Option", "⌥", appkit::ModifierFlag::option},
-    {61, "Right Option", "⌥", appkit::ModifierFlag::option},
-    {55, "Left Command", "⌘", appkit::ModifierFlag::command},
-    {54, "Right Command", "⌘", appkit::ModifierFlag::command},
-    {59, "Left Control", "⌃", appkit::ModifierFlag::control},
-    {62, "Right Control", "⌃", appkit::ModifierFlag::control},
-    {56, "Left Shift", "⇧", appkit::ModifierFlag::shift},
-    {60, "Right Shift", "⇧", appkit::ModifierFlag::shift},
-    {63, "Fn / Globe", "🌐", appkit::ModifierFlag::function},
+constexpr std::array<ModifierKey, 8> kModifiers{{
+    {58, "Left", appkit::ModifierFlag::option},     {61, "Right", appkit::ModifierFlag::option},
+    {55, "Left", appkit::ModifierFlag::command},    {54, "Right", appkit::ModifierFlag::command},
+    {59, "Left", appkit::ModifierFlag::control},    {62, "Right", appkit::ModifierFlag::control},
+    {56, "Left", appkit::ModifierFlag::shift},      {60, "Right", appkit::ModifierFlag::shift},
 }};
+// The Fn (Globe) key, a modifier of its own: most keyboards handle it themselves, some report it.
+constexpr int64_t kFunctionKey = 63;
 
 struct NamedKey {
     int64_t code;
@@ -44,7 +44,6 @@ constexpr std::array<NamedKey, 24> kKeys{{
 
 // F1 to F12, which most keyboards give to brightness and volume first.
 constexpr std::array<int64_t, 12> kMediaKeys{122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
-constexpr int64_t kFunctionKey = 63;
 constexpr int64_t kEisuKey = 102;
 constexpr int64_t kKanaKey = 104;
 
@@ -72,7 +71,7 @@ const std::array<std::pair<HotkeyChoice, std::string_view>, 8>& legacyWords() {
 
 bool HotkeyChoice::isAllowed(Kind kind, int64_t number) {
     switch (kind) {
-    case Kind::modifier: return modifierKey(number) != nullptr;
+    case Kind::modifier: return number == kFunctionKey || modifierKey(number) != nullptr;
     case Kind::key: return namedKey(number) != nullptr;
     case Kind::mouse: return number >= 2 && number <= 31;
     }
@@ -80,6 +79,7 @@ bool HotkeyChoice::isAllowed(Kind kind, int64_t number) {
 }
 
 std::optional<uint64_t> HotkeyChoice::modifierFlag(int64_t keyCode) {
+    if (keyCode == kFunctionKey) return appkit::ModifierFlag::function;
     const ModifierKey* modifier = modifierKey(keyCode);
     return modifier ? std::optional<uint64_t>(modifier->flag) : std::nullopt;
 }
@@ -115,9 +115,10 @@ std::optional<HotkeyChoice> HotkeyChoice::fromStorageValue(std::string_view text
 }
 
 std::optional<std::string> HotkeyChoice::modifierKeyCap(int64_t keyCode) {
+    if (keyCode == kFunctionKey) return "Fn / Globe 🌐";
     const ModifierKey* modifier = modifierKey(keyCode);
     if (!modifier) return std::nullopt;
-    return std::string(modifier->name) + " " + std::string(modifier->symbol);
+    return modifier->name();
 }
 
 std::string HotkeyChoice::displayName() const {
@@ -126,7 +127,7 @@ std::string HotkeyChoice::displayName() const {
         if (number == kFunctionKey) return "Fn / Globe (🌐)";
         const ModifierKey* modifier = modifierKey(number);
         if (!modifier) return "Key " + std::to_string(number);
-        return std::string(modifier->name) + " (" + std::string(modifier->symbol) + ")";
+        return modifier->name();
     }
     case Kind::key: {
         const NamedKey* key = namedKey(number);
@@ -146,7 +147,7 @@ std::string HotkeyChoice::symbol() const {
     case Kind::modifier: {
         if (number == kFunctionKey) return "fn";
         const ModifierKey* modifier = modifierKey(number);
-        return modifier ? std::string(modifier->symbol) : displayName();
+        return modifier ? modifier->label() : displayName();
     }
     case Kind::key:
         if (number == kEisuKey) return "英数";
@@ -162,9 +163,7 @@ std::string HotkeyChoice::compactName() const {
     case Kind::modifier: {
         if (number == kFunctionKey) return "fn";
         const ModifierKey* modifier = modifierKey(number);
-        if (!modifier) return displayName();
-        std::string_view firstWord = modifier->name.substr(0, modifier->name.find(' '));
-        return std::string(firstWord) + " " + std::string(modifier->symbol);
+        return modifier ? modifier->name() : displayName();
     }
     case Kind::key: return displayName();
     case Kind::mouse: return mouseName();
@@ -201,13 +200,7 @@ std::optional<std::string> HotkeyChoice::caveat() const {
 }
 
 std::string HotkeyChoice::modifierNames(uint64_t flags) {
-    namespace flag = appkit::ModifierFlag;
-    static constexpr std::array<std::pair<uint64_t, std::string_view>, 5> order{{
-        {flag::control, "⌃"}, {flag::option, "⌥"}, {flag::shift, "⇧"}, {flag::command, "⌘"}, {flag::function, "fn"},
-    }};
-    std::string names;
-    for (const auto& [bit, name] : order)
-        if (flags & bit) names += name;
+    const std::string names = appkit::KeyText::held(flags);
     return names.empty() ? "none" : names;
 }
 

@@ -24,22 +24,22 @@ struct HotkeyChoice {
     // The reverse; nothing for a text that is neither a legacy word nor an allowed kind:number.
     static std::optional<HotkeyChoice> fromStorageValue(std::string_view text);
     static bool isAllowed(Kind kind, int64_t number);
-    // The modifier flag a modifier key of the table sets (Option for both Option keys).
+    // The modifier flag a modifier key of the table sets (Option for both Alt keys).
     static std::optional<uint64_t> modifierFlag(int64_t keyCode);
-    // A modifier key of the table as its name and symbol: "Right Option ⌥", "Fn / Globe 🌐".
+    // A modifier key of the table as its key cap shows it: "Right Alt", "Fn / Globe 🌐".
     static std::optional<std::string> modifierKeyCap(int64_t keyCode);
 
-    // For lists and settings: "Right Option (⌥)", "F13", "Mouse button 4 (side, back)".
+    // For lists and settings: "Right Alt", "Left Super", "F13", "Mouse button 4 (side, back)".
     std::string displayName() const;
-    // Inside sentences: the modifier's symbol, "fn", "英数", "かな", a key's name, "the button".
+    // Inside sentences: the modifier's label ("Alt"), "fn", "英数", "かな", a key's name, "the button".
     std::string symbol() const;
-    // In running text: "Right ⌥", "fn", a key's name, "the middle mouse button", "mouse button 6".
+    // In running text: "Right Alt", "fn", a key's name, "the middle mouse button", "mouse button 6".
     std::string compactName() const;
     // A mouse button in running text; a key or modifier by its display name.
     std::string mouseName() const;
     // The note shown under the chosen shortcut, when it has one.
     std::optional<std::string> caveat() const;
-    // The modifiers among event flags as symbols in the order ⌃ ⌥ ⇧ ⌘ fn; "none" without any.
+    // The modifiers among event flags as held keys ("Ctrl+Alt", appkit::KeyText::held); "none" without any.
     static std::string modifierNames(uint64_t flags);
 
     bool operator==(const HotkeyChoice&) const = default;

@@ -34,9 +34,10 @@ TEST(HotkeyChoiceTest, NamesInListsSentencesAndRunningText) {
         const char* mouseName;
     };
     const Row rows[] = {
-        {C::rightOption(), "Right Option (⌥)", "⌥", "Right ⌥", "Right Option (⌥)"},
-        {C::modifier(56), "Left Shift (⇧)", "⇧", "Left ⇧", "Left Shift (⇧)"},
-        {C::modifier(55), "Left Command (⌘)", "⌘", "Left ⌘", "Left Command (⌘)"},
+        {C::rightOption(), "Right Alt", "Alt", "Right Alt", "Right Alt"},
+        {C::modifier(56), "Left Shift", "Shift", "Left Shift", "Left Shift"},
+        {C::modifier(55), "Left Super", "Super", "Left Super", "Left Super"},
+        {C::modifier(62), "Right Ctrl", "Ctrl", "Right Ctrl", "Right Ctrl"},
         {C::modifier(63), "Fn / Globe (🌐)", "fn", "fn", "Fn / Globe (🌐)"},
         {C::modifier(57), "Key 57", "Key 57", "Key 57", "Key 57"},  // outside the table
         {C::key(96), "F5", "F5", "F5", "F5"},
@@ -89,9 +90,9 @@ TEST(HotkeyChoiceTest, CaveatsWordForWord) {
 TEST(HotkeyChoiceTest, ModifierNamesInFixedOrder) {
     const std::pair<uint64_t, const char*> rows[] = {
         {0, "none"},
-        {0x40000 | 0x80000, "⌃⌥"},
-        {0x100000 | 0x20000 | 0x800000 | 0x80000 | 0x40000, "⌃⌥⇧⌘fn"},
-        {0x20000, "⇧"},
+        {0x40000 | 0x80000, "Ctrl+Alt"},
+        {0x100000 | 0x20000 | 0x800000 | 0x80000 | 0x40000, "Ctrl+Alt+Shift+Super+fn"},
+        {0x20000, "Shift"},
         {0x10000 | 0x40 | 0x100, "none"},  // Caps Lock and device bits are no modifiers here
     };
     for (const auto& [flags, names] : rows) EXPECT_EQ(HotkeyChoice::modifierNames(flags), names) << std::hex << flags;

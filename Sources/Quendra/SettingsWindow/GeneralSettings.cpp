@@ -1,5 +1,6 @@
 #include "Sources/Quendra/SettingsWindow/GeneralSettings.hpp"
 
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/Foundation/Calendar/LocaleFormat.hpp"
 #include "Sources/Quendra/Hotkey/DesktopShortcutStatus.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
@@ -205,7 +206,7 @@ QWidget* GeneralSettings::advancedSection() {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel("Hold Shift with the shortcut to press Return after pasting", line), 1);
     row->addSpacing(8);
-    row->addWidget(new KeyCap("\u21E7", line));
+    row->addWidget(new KeyCap(std::string(appkit::KeyText::shift), line));
     auto* box = new QCheckBox(line);
     box->setAccessibleName("Hold Shift with the shortcut to press Return after pasting");
     row->addWidget(box);

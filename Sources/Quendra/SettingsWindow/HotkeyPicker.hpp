@@ -70,7 +70,7 @@ private:
 class HotkeyRecordingLine final : public QWidget {
 public:
     static constexpr const char* hint =
-        "Press the key to hold for dictation: a modifier such as Left Option, or a key like F13. Esc cancels.";
+        "Press the key to hold for dictation: a modifier such as Left Alt, or a key like F13. Esc cancels.";
     explicit HotkeyRecordingLine(ShortcutRecorder& recorder, QWidget* parent = nullptr);
 
     std::string text() const;

@@ -61,8 +61,8 @@ protected:
 };
 
 TEST_F(HotkeyPickerTest, TheMenuAddsTheCurrentShortcutWhenItIsNoneOfTheEight) {
-    const std::vector<std::string> eight{"Right Option (⌥)",   "Left Option (⌥)",     "Right Command (⌘)",
-                                         "Right Control (⌃)",  "Fn / Globe (🌐)",    "Middle mouse button",
+    const std::vector<std::string> eight{"Right Alt",   "Left Alt",     "Right Super",
+                                         "Right Ctrl",  "Fn / Globe (🌐)",    "Middle mouse button",
                                          "Mouse button 4 (side, back)", "Mouse button 5 (side, forward)"};
     auto withTheRest = [&eight](std::vector<std::string> extra) {
         std::vector<std::string> all = eight;
@@ -81,7 +81,7 @@ TEST_F(HotkeyPickerTest, TheMenuAddsTheCurrentShortcutWhenItIsNoneOfTheEight) {
     settle();
     EXPECT_EQ(settings->hotkey.get(), HotkeyChoice::rightOption());
     EXPECT_EQ(labels(*picker.menu()), withTheRest({}));
-    EXPECT_EQ(picker.menu()->currentText(), "Right Option (⌥)");
+    EXPECT_EQ(picker.menu()->currentText(), "Right Alt");
     picker.choose("not a shortcut");  // changes nothing
     EXPECT_EQ(settings->hotkey.get(), HotkeyChoice::rightOption());
     // With a fixed width the menu has it and the recording box is 78 pt narrower at least.

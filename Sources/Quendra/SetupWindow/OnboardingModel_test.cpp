@@ -84,7 +84,7 @@ TEST_F(SetupFixture, AClickThroughAsksOnceOnEachPermissionPageAndFinishesSetup) 
                                                 "Next", "Next", "Done"}));
     EXPECT_TRUE(settings->onboarded.get());
     EXPECT_EQ(loginItem.status(), servicemanagement::LoginItemStatus::enabled);
-    EXPECT_EQ(notices, (std::vector<std::string>{"Setup finished. Hold Right ⌥ in any app."}));
+    EXPECT_EQ(notices, (std::vector<std::string>{"Setup finished. Hold Right Alt in any app."}));
     EXPECT_EQ(handedOn, (std::vector<bool>{true}));
     const auto lines = testing::appLogMessages();
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -278,7 +278,7 @@ TEST_F(SetupFixture, TheWrongKeyHintIsHeardOnlyOnTheStartAndStopPage) {
         desk.advance(0);
     };
     pressLeftOption();
-    EXPECT_EQ(model->wrongKeyHint(), "You pressed Left Option. Quendra listens for Right Option. Try that one.");
+    EXPECT_EQ(model->wrongKeyHint(), "You pressed Left Alt. Quendra listens for Right Alt. Try that one.");
     postDictationNotice(center, false, false, false);  // a dictation that worked clears it
     EXPECT_EQ(model->wrongKeyHint(), std::nullopt);
     pressLeftOption();

@@ -270,7 +270,7 @@ TEST_F(SetupWindowFixture, TheDonePageRecapsTheHotkeyAndOnlySetupAsksAtLogin) {
     settle();
     auto rows = all<RecapRow>();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0]->text(), "<b>Hold Right ⌥</b> to talk. Tap it for hands-free, tap again to stop.");
+    EXPECT_EQ(rows[0]->text(), "<b>Hold Right Alt</b> to talk. Tap it for hands-free, tap again to stop.");
     EXPECT_EQ(named<QCheckBox>("askAtLogin"), nullptr);
     EXPECT_EQ(mainButton()->text(), "Finish");
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 #include "Sources/Quendra/Bar/BarPainting.hpp"
 #include "Sources/Quendra/Bar/MenuBarIcon.hpp"
 #include "Sources/Quendra/Hotkey/ShortcutRecorder.hpp"
@@ -220,10 +222,13 @@ void wakePage(OnboardingModel& model, PracticeInputs& inputs, QVBoxLayout* layou
     hints->addWidget(hintCard("From the tray", new MiniMenu(wake, on), nullptr), 1);
     auto* keys = new QHBoxLayout;
     keys->setSpacing(4);
-    keys->addWidget(new KeyCap("Control ⌃"));
-    keys->addWidget(new QLabel("+"));
-    keys->addWidget(new KeyCap("Option ⌥"));
-    keys->addWidget(new QLabel("+"));
+    // One cap per key of the listening shortcut: Ctrl + Alt + W.
+    for (uint64_t flag : {appkit::ModifierFlag::control, appkit::ModifierFlag::option, appkit::ModifierFlag::shift,
+                          appkit::ModifierFlag::command})
+        if (GlobalKeys::toggleListening.modifiers & flag) {
+            keys->addWidget(new KeyCap(std::string(appkit::KeyText::heldModifier(flag))));
+            keys->addWidget(new QLabel("+"));
+        }
     keys->addWidget(new KeyCap(std::string(GlobalKeys::toggleListening.keyName)));
     hints->addWidget(hintCard("From the keyboard, anywhere", holder(keys), new Caption("Press it now to try.")), 1);
     layout->addWidget(holder(hints));

@@ -15,7 +15,7 @@ TEST(SetupTexts, StyledTextMakesBoldRunsAndEscapesEverythingElse) {
         const char* markdown;
         const char* html;
     } rows[] = {
-        {"**Hold** ⌥, say something", "<b>Hold</b> ⌥, say something"},
+        {"**Hold** Alt, say something", "<b>Hold</b> Alt, say something"},
         {"End with **“<img src=x>”**.", "End with <b>“&lt;img src=x&gt;”</b>."},
         {"a & b \"c\" 'd'", "a &amp; b &quot;c&quot; &#39;d&#39;"},
         {"**one** and **two**", "<b>one</b> and <b>two</b>"},
@@ -37,10 +37,10 @@ TEST(SetupTexts, TheNoteLineFollowsTheLatestTry) {
         {Note::sentByHand, "power send", T::NoteLine{false, "Sent by hand. Now try it with “power send” at the end."}},
         {Note::pastedNotSent, "power send",
          T::NoteLine{false, "Pasted, not sent. Without “power send”, your words wait in the box until you press Return."}},
-        {std::nullopt, "power send", T::NoteLine{false, "Try it: hold ⌥ and say “yes, the draft is ready, power send”."}},
+        {std::nullopt, "power send", T::NoteLine{false, "Try it: hold Alt and say “yes, the draft is ready, power send”."}},
         {std::nullopt, "", std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(T::noteLine(row.note, row.phrase, "⌥"), row.line) << row.phrase;
+    for (const auto& row : rows) EXPECT_EQ(T::noteLine(row.note, row.phrase, "Alt"), row.line) << row.phrase;
 }
 
 TEST(SetupTexts, AccessibilityOffIsTheWarningBeforeTheModel) {
@@ -53,12 +53,12 @@ TEST(SetupTexts, AccessibilityOffIsTheWarningBeforeTheModel) {
 }
 
 TEST(SetupTexts, TheRecapNamesTheUsersKeysAndPhrases) {
-    EXPECT_EQ(T::styledText(T::recapHotkey("Right ⌥")),
-              "<b>Hold Right ⌥</b> to talk. Tap it for hands-free, tap again to stop.");
+    EXPECT_EQ(T::styledText(T::recapHotkey("Right Alt")),
+              "<b>Hold Right Alt</b> to talk. Tap it for hands-free, tap again to stop.");
     EXPECT_EQ(T::recapSend(""), "Set a **send phrase** in Settings to paste and press Return by voice.");
-    EXPECT_EQ(T::recapWake("Hey Quenny", true), "Say **“Hey Quenny”** to start with no key. It's on; **⌃⌥W** turns it off.");
-    EXPECT_EQ(T::recapWake("", false), "Say **“”** to start with no key. It's off for now; **⌃⌥W** turns it on.");
-    EXPECT_EQ(T::wakeTry(false, "Power", "⌥"), "Turn it on above to try it.");
+    EXPECT_EQ(T::recapWake("Hey Quenny", true), "Say **“Hey Quenny”** to start with no key. It's on; **Ctrl+Alt+W** turns it off.");
+    EXPECT_EQ(T::recapWake("", false), "Say **“”** to start with no key. It's off for now; **Ctrl+Alt+W** turns it on.");
+    EXPECT_EQ(T::wakeTry(false, "Power", "Alt"), "Turn it on above to try it.");
     EXPECT_EQ(T::wakeTry(true, "Power", "fn"),
               "Try it: say “Power”, wait for the start sound, say something, then tap fn to finish.");
 }
@@ -85,9 +85,9 @@ TEST(SetupPreviews, TheThirtyOneStatesInOrderWithThePhrasesOfTheCommandWord) {
     EXPECT_EQ(changing[0].preview.wake, "Hey Quenny");
     EXPECT_EQ(changing[1].preview.wake, "Power");
     EXPECT_EQ(power[17].preview.wrongKey,
-              "You pressed Left Option. Quendra listens for Right Option. Try that one.");
+              "You pressed Left Alt. Quendra listens for Right Alt. Try that one.");
     EXPECT_EQ(power[18].preview.wrongKey,
-              "You pressed a letter key. Quendra listens for Right Option. Try that one.");
+              "You pressed a letter key. Quendra listens for Right Alt. Try that one.");
     EXPECT_EQ(power[10].preview.mic.uid, "airpods");
     EXPECT_EQ(power[29].preview.flow, SetupFlow::tips);
 }

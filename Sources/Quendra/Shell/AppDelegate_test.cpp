@@ -21,7 +21,7 @@ protected:
 
 TEST_F(AppDelegateTest, OnlyThePrivacyCommandTurnsListeningOff) {
     const AppDelegate::CommandDone report{"privacy", true, "privacy: listening off",
-                                          "listening is off. Turn it back on from the menu or ⌃⌥W.", false};
+                                          "listening is off. Turn it back on from the menu or Ctrl+Alt+W.", false};
     const std::set<VoiceCommand> privacyOn{VoiceCommand::privacy};
     struct Row {
         const char* candidate;

@@ -137,7 +137,7 @@ protected:
         shell.reset();
         CaptureFixture::TearDown();
     }
-    // Right Option pressed or let go, as the desktop reports it.
+    // Right Alt pressed or let go, as the desktop reports it.
     void rightOption(bool down) {
         appkit::Event event;
         event.type = appkit::EventType::flagsChanged;
@@ -583,7 +583,7 @@ TEST_F(ApplicationShellTest, TheMenusReadAloudItemReadsTheSelectionAndStopsTheRe
     ASSERT_TRUE(chooseMenuItem("Read Aloud"));
     desktop.advance(0);
     EXPECT_THAT(lines("read aloud: "), Contains("read aloud: 11 chars from selection"));
-    EXPECT_THAT(menuTitles(), Contains("Reading aloud: press Right \u2325 or Esc to stop"));
+    EXPECT_THAT(menuTitles(), Contains("Reading aloud: press Right Alt or Esc to stop"));
     EXPECT_THAT(menuTitles(), Contains("Stop Reading"));
     ASSERT_TRUE(chooseMenuItem("Stop Reading"));
     EXPECT_THAT(lines("read aloud: "), ElementsAre("read aloud: stopped (menu)"));

@@ -22,7 +22,7 @@ namespace quendra {
 
 class KeyValueStore;
 
-// Close Window (⌘W) and Quit Quendra (⌘Q); Edit: Undo, Redo, Cut, Copy, Paste, Select All.
+// Close Window (Ctrl+W) and Quit Quendra (Ctrl+Q); Edit: Undo, Redo, Cut, Copy, Paste, Select All.
 std::shared_ptr<appkit::Menu> makeMainMenu(appkit::Application& application);
 
 class StatusMenuWatch final : public appkit::MenuDelegate {

@@ -122,7 +122,7 @@ TEST(WindowsOnX11, TheGeneralPageSaysWhichGlobalKeyAnotherProgramHolds) {
         if (auto* general = dynamic_cast<GeneralSettings*>(child)) page = general;
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(waitUntil([&] { return page->takenKeysNote()->isVisibleTo(page); }));
-    EXPECT_NE(page->takenKeysNote()->textValue().find("⌃⌥W (wake word listening on or off)"), std::string::npos)
+    EXPECT_NE(page->takenKeysNote()->textValue().find("Ctrl+Alt+W (wake word listening on or off)"), std::string::npos)
         << page->takenKeysNote()->textValue();
     SettingsPages::window()->grab().save("settings-general-taken-key.png", "PNG");
     SettingsPages::forget();

@@ -104,17 +104,17 @@ TEST(WordNoticeTipsTest, FilesFromBeforeTheTipsLoadAndBrokenFilesDoNot) {
 TEST(WordNoticeTipsTest, TipTexts) {
     auto tip = listeningKeyTip(true, ListeningSwitch::settings);
     EXPECT_EQ(tip.title + " | " + tip.status + " | " + tip.bodyText(),
-              "Quendra | Listening on | Tip: \u2303\u2325W does this from any app, no need to open Settings.");
+              "Quendra | Listening on | Tip: Ctrl+Alt+W does this from any app, no need to open Settings.");
     EXPECT_EQ(listeningKeyTip(false, ListeningSwitch::menu).bodyText(),
-              "Tip: \u2303\u2325W does this from any app, no need to open the menu.");
+              "Tip: Ctrl+Alt+W does this from any app, no need to open the menu.");
     auto airPods = headsetTip("Maria's AirPods", 1.36);
     EXPECT_EQ(airPods.status, "AirPods start faster");
     EXPECT_EQ(airPods.bodyText(), "Your AirPods took 1.4 s to start this time. With listening on, they start at once. "
-                                  "\u2303\u2325W turns it on or off from any app.");
+                                  "Ctrl+Alt+W turns it on or off from any app.");
     EXPECT_EQ(airPods.defaultButton, std::optional<Button>(Button::keepListening));
     EXPECT_EQ(headsetTip("SonoFlow", 1.0).bodyText(),
               "Your Bluetooth headset took 1.0 s to start this time. With listening on, it starts at once. "
-              "\u2303\u2325W turns it on or off from any app.");
+              "Ctrl+Alt+W turns it on or off from any app.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "Sources/Quendra/VoiceCommands/ShortcutSheetSelfTest.hpp"
 
 #include "Platform/AppKit/Events.hpp"
+#include "Platform/AppKit/KeyText.hpp"
 #include "Platform/AppKit/Menu.hpp"
 #include "Platform/Desktop/MemoryDesktop.hpp"
 #include "Platform/Foundation/Folders.hpp"
@@ -48,13 +49,13 @@ void publicBuildSections(Checks& c, const std::vector<Section>& main) {
     c.text("groups (public build)", unicode::joined(titles, " | "),
            "Dictate | Hands-free with your voice | Punctuation and layout | Edit and read | When the menu is open");
     c.text("Dictate rows", rowLines(Group::dictate, main),
-           "Hold [Right Option ⌥] | Talk while held, pasted when you let go | any app\n"
-           "Tap [Right Option ⌥] | Hands-free: tap again to stop | any app\n"
-           "Hold [⇧ Shift] as well | Pastes and presses Return (sends) | any app\n"
+           "Hold [Right Alt] | Talk while held, pasted when you let go | any app\n"
+           "Tap [Right Alt] | Hands-free: tap again to stop | any app\n"
+           "Hold [Shift] as well | Pastes and presses Return (sends) | any app\n"
            "[Esc] | Cancel the dictation, nothing is pasted | while dictating\n"
-           "[⌃⌥V] | Paste the last dictation again | any app");
+           "[Ctrl+Alt+V] | Paste the last dictation again | any app");
     c.text("Hands-free rows", rowLines(Group::handsFree, main),
-           "[⌃⌥W] | Wake word listening on or off | any app\n"
+           "[Ctrl+Alt+W] | Wake word listening on or off | any app\n"
            "Say “Power” | Start dictating, no key | listening on\n"
            "End with “Power send” | Paste and press Return | any dictation\n"
            "End with “Power done” | Paste, nothing sent | any dictation\n"
@@ -64,11 +65,11 @@ void publicBuildSections(Checks& c, const std::vector<Section>& main) {
            "while dictating\n"
            "“Power new line” “Power new paragraph” | Line or paragraph break | while dictating");
     c.text("Edit and read rows", rowLines(Group::editRead, main),
-           "Select text, hold key, say “make this shorter” | Power Format: rewrites the selection. ⌘Z undoes it | "
+           "Select text, hold key, say “make this shorter” | Power Format: rewrites the selection. Ctrl+Z undoes it | "
            "any app\n"
            "Hold key, say “Power read” | Read the selection or newest reply aloud | any app");
     c.text("menu row", rowLines(Group::menu, main),
-           "[⌘C] [⌘Y] [⌘T] [⌘R] [⌘L] [⌘,] | Copy last, History, Transcribe file, Read aloud, Wake word, Settings | "
+           "[Ctrl+C] [Ctrl+Y] [Ctrl+T] [Ctrl+R] [Ctrl+L] [Ctrl+,] | Copy last, History, Transcribe file, Read aloud, Wake word, Settings | "
            "menu open");
 }
 
@@ -117,23 +118,23 @@ void publicAgainstTestBuilds(Checks& c, const Settings& s, const std::vector<Sec
 }
 
 void globalShortcuts(Checks& c, const std::vector<Section>& main) {
-    const std::map<std::string, uint64_t> symbols{{"⌃", control}, {"⌥", option}, {"⇧", shift}, {"⌘", command}};
+    const std::map<std::string, uint64_t> symbols{{"Ctrl", control}, {"Alt", option}, {"Shift", shift}, {"Super", command}};
     const std::map<std::string, int> letters{{"W", 13}, {"V", 9}, {"K", 40}};
     const std::string listen = shownKey("handsFree.listen", main);
     const std::string pasteLast = shownKey("dictate.pasteLast", main);
-    c.text("⌃⌥W as shown", listen, "⌃⌥W");
-    c.text("⌃⌥W pressed: wake word listening", keyAction(listen, symbols, letters), "toggleListening");
-    c.text("⌃⌥V as shown", pasteLast, "⌃⌥V");
-    c.text("⌃⌥V pressed: paste last", keyAction(pasteLast, symbols, letters), "pasteLast");
-    c.text("a wrong key (⌃⌥K) does nothing (control)", keyAction("⌃⌥K", symbols, letters), "-");
-    c.text("⌃⌥W without ⌃ does nothing (control)", keyAction("⌥W", symbols, letters), "-");
+    c.text("Ctrl+Alt+W as shown", listen, "Ctrl+Alt+W");
+    c.text("Ctrl+Alt+W pressed: wake word listening", keyAction(listen, symbols, letters), "toggleListening");
+    c.text("Ctrl+Alt+V as shown", pasteLast, "Ctrl+Alt+V");
+    c.text("Ctrl+Alt+V pressed: paste last", keyAction(pasteLast, symbols, letters), "pasteLast");
+    c.text("a wrong key (Ctrl+Alt+K) does nothing (control)", keyAction("Ctrl+Alt+K", symbols, letters), "-");
+    c.text("Ctrl+Alt+W without Ctrl does nothing (control)", keyAction("Alt+W", symbols, letters), "-");
     c.text("Esc pressed: escape", "escape", shownKey("dictate.esc", main) == "Esc" ? "escape" : "not shown");
 }
 
 void menuKeysChecks(Checks& c, const Settings& s) {
     const StatusMenu::State state = menuState(s);
     const auto row = menuRow(state);
-    c.text("menu keys written", keyPartsText(row), "⌘C ⌘Y ⌘T ⌘R ⌘L ⌘,");
+    c.text("menu keys written", keyPartsText(row), "Ctrl+C Ctrl+Y Ctrl+T Ctrl+R Ctrl+L Ctrl+,");
 
     desktop::MemoryDesktop desktop;
     appkit::Menu menu;
@@ -142,15 +143,15 @@ void menuKeysChecks(Checks& c, const Settings& s) {
     std::vector<std::string> real;
     for (const auto& item : menu.items())
         if (!item->keyEquivalent.empty() && item->keyEquivalentModifiers == command && item->keyEquivalent != "q")
-            real.push_back("⌘" + unicode::uppercased(item->keyEquivalent));
+            real.push_back(appkit::KeyText::menuKey(item->keyEquivalent, item->keyEquivalentModifiers));
     std::vector<std::string> shown;
     if (row)
         for (const Part& part : row->keys) shown.push_back(part.text);
-    c.list("menu keys are the real menu's ⌘ keys (but Quit)", shown, real);
+    c.list("menu keys are the real menu's Ctrl keys (but Quit)", shown, real);
 
     StatusMenu::State withoutRead = state;
     withoutRead.readAloudShown = false;
-    c.text("menu keys follow the menu: no Read Aloud, no ⌘R", keyPartsText(menuRow(withoutRead)), "⌘C ⌘Y ⌘T ⌘L ⌘,");
+    c.text("menu keys follow the menu: no Read Aloud, no Ctrl+R", keyPartsText(menuRow(withoutRead)), "Ctrl+C Ctrl+Y Ctrl+T Ctrl+L Ctrl+,");
     const size_t sheetItems = std::count_if(rows.begin(), rows.end(), [](const StatusMenu::Row& r) {
         return r.command() && r.command()->action == StatusMenu::Action::shortcuts;
     });

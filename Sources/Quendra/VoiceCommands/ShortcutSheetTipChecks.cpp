@@ -57,7 +57,7 @@ std::string listeningKeyTipChecks(Checks& c) {
     const State base;
     c.flag("tip: from Settings", WordNotices::listeningKeyTipDue(base, ListeningSwitch::settings, false), true);
     c.flag("tip: from the menu", WordNotices::listeningKeyTipDue(base, ListeningSwitch::menu, false), true);
-    c.flag("tip: not with ⌃⌥W", WordNotices::listeningKeyTipDue(base, ListeningSwitch::shortcut, false), false);
+    c.flag("tip: not with Ctrl+Alt+W", WordNotices::listeningKeyTipDue(base, ListeningSwitch::shortcut, false), false);
     c.flag("tip: not from a link or a voice command",
            WordNotices::listeningKeyTipDue(base, ListeningSwitch::other, false), false);
     c.flag("tip: not while dictating or reading aloud",
@@ -78,10 +78,10 @@ std::string listeningKeyTipChecks(Checks& c) {
 
     const auto fromSettings = WordNotices::listeningKeyTip(true, ListeningSwitch::settings);
     c.text("tip: text", tipLine(fromSettings),
-           "Quendra | Listening on | Tip: ⌃⌥W does this from any app, no need to open Settings. | Got it, All shortcuts");
+           "Quendra | Listening on | Tip: Ctrl+Alt+W does this from any app, no need to open Settings. | Got it, All shortcuts");
     const auto offFromTheMenu = WordNotices::listeningKeyTip(false, ListeningSwitch::menu);
     c.text("tip: off, from the menu", offFromTheMenu.status + " | " + offFromTheMenu.bodyText(),
-           "Listening off | Tip: ⌃⌥W does this from any app, no need to open the menu.");
+           "Listening off | Tip: Ctrl+Alt+W does this from any app, no need to open the menu.");
 
     auto allShortcuts = pressed(Button::allShortcuts, base);
     const bool opensTheSheet = allShortcuts.openShortcuts;
@@ -126,7 +126,7 @@ std::string headsetTipChecks(Checks& c) {
                (declined.turnOnListening ? " true" : " false"),
            "false false");
     c.state("bt tip: Not now changes nothing but closes", pressed(Button::notNow, snoozed()).state, snoozed());
-    c.flag("bt tip: the ⌃⌥W tip is separate", !declined.state.hasShownTip(WordNotices::listeningKeyTipName), true);
+    c.flag("bt tip: the Ctrl+Alt+W tip is separate", !declined.state.hasShownTip(WordNotices::listeningKeyTipName), true);
     const auto settled = savedAndLoaded(declined.state);
     c.flag("bt tip: settled is saved", !settled || dueOnASlowStart(*settled), false);
     const auto old = WordNotices::decodeState(kFileFromBeforeTheTips);
@@ -135,15 +135,15 @@ std::string headsetTipChecks(Checks& c) {
     const auto airPods = WordNotices::headsetTip("Mira's AirPods", 1.36);
     c.text("bt tip: text", tipLine(airPods),
            "Quendra | AirPods start faster | Your AirPods took 1.4 s to start this time. With listening on, they start "
-           "at once. ⌃⌥W turns it on or off from any app. | Keep listening on, Not now, Don't show again");
+           "at once. Ctrl+Alt+W turns it on or off from any app. | Keep listening on, Not now, Don't show again");
     c.flag("bt tip: Keep listening on is the default button", airPods.defaultButton == Button::keepListening, true);
     c.flag("bt tip: no call-quality line on the bar (owner #65820)",
            unicode::lowercased(airPods.bodyText()).find("call quality") != std::string::npos, false);
     c.text("bt tip: another headset", WordNotices::headsetTip("SonoFlow", 1.0).bodyText(),
-           "Your Bluetooth headset took 1.0 s to start this time. With listening on, it starts at once. ⌃⌥W turns it "
+           "Your Bluetooth headset took 1.0 s to start this time. With listening on, it starts at once. Ctrl+Alt+W turns it "
            "on or off from any app.");
     c.flag("bt tip: Help (R17) says keep Power listening on",
-           slowHeadsetAdvice().find("Keep Power listening on (⌃⌥W") != std::string::npos, true);
+           slowHeadsetAdvice().find("Keep Power listening on (Ctrl+Alt+W") != std::string::npos, true);
     return airPods.bodyText();
 }
 

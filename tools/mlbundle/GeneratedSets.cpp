@@ -5,6 +5,7 @@
 #include "Velomir/ASR/Streaming/StreamingChunkSize.hpp"
 #include "Velomir/ASR/Streaming/StreamingEouModels.hpp"
 #include "Velomir/ModelHub/RecognitionModelNames.hpp"
+#include "Velomir/TTS/Japanese/testdata/MecabFixture.hpp"
 #include "Velomir/TTS/Mandarin/testdata/MandarinFixture.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
 #include "tools/mlbundle/CampPlusBundles.hpp"
@@ -172,10 +173,21 @@ const std::vector<GeneratedSet>& generatedSets() {
          "tokens.txt, config.json); speaks any text as a 468.75 Hz tone at 48 kHz",
          false, {Repo::luxtts}, [](const fs::path& hub) { writeLuxTtsBundles(repositoryFolder(hub, Repo::luxtts)); }},
         {"kokoro",
-         "the Kokoro seven-stage synthesizer (ANE/ stages, vocab.json, af_heart.bin; voices/af_x.json; the G2P files "
-         "and an English lexicon at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
-         false, {Repo::kokoroAne, Repo::kokoro},
-         [](const fs::path& hub) { writeKokoroRepository(repositoryFolder(hub, Repo::kokoro)); }},
+         "the Kokoro seven-stage synthesizer (ANE/ stages, vocab.json, af_heart.bin; ANE-zh/ the same with "
+         "voices/zf_001.bin, the g2pW model and texts and small pinyin and jieba tables; ANE-ja/ the same with "
+         "voices/jf_alpha.bin and a small MeCab dictionary; voices/af_x.json; the G2P files and the English, "
+         "Spanish and French lexicons at the root); 600 samples of a 200 Hz tone per frame, (1 + id mod 3) frames a token",
+         false, {Repo::kokoroAne, Repo::kokoroAneZh, Repo::kokoroAneJa, Repo::kokoro},
+         [](const fs::path& hub) {
+             const fs::path repository = repositoryFolder(hub, Repo::kokoro);
+             writeKokoroRepository(repository);
+             writeKokoroLanguageAssets(repository);
+             writeG2pwFolder(repository / "ANE-zh" / "g2pw");
+             velomir::testing::writeMandarinAssets(repository / "ANE-zh" / "assets");
+             if (!velomir::testing::compileMecabDictionary(QUENDRA_MECAB_FIXTURE_SOURCES, repository / "ANE-ja" / "assets"))
+                 throw std::runtime_error("the Japanese dictionary of the kokoro set needs MeCab's compiler " +
+                                          std::string(velomir::testing::kMecabDictIndex) + " (Debian's mecab-utils)");
+         }},
         {"lorimel",
          "the Lorimel int8/ and fp32/ text and acoustic models with vocab.json (two frames a token, 600 samples a frame at "
          "the token's level plus a tenth of the noise), with the English G2P model and lexicon",

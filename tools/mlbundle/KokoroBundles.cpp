@@ -207,12 +207,44 @@ void writeKokoroEnglishLexicon(const fs::path& file) {
     writeTextFile(file, lexicon.dump(1));
 }
 
+namespace {
+
+// The stage bundles, vocab.json and one voice pack at `voice` inside `folder`.
+void writeKokoroModelFolder(const fs::path& folder, const std::string& voice) {
+    writeKokoroStageBundles(folder);
+    writeKokoroVocabulary(folder / "vocab.json");
+    const auto pack = kokoroVoicePackBytes(1.0f);
+    fs::create_directories((folder / voice).parent_path());
+    writeFile(folder / voice, pack.data(), pack.size());
+}
+
+}  // namespace
+
+void writeKokoroLanguageAssets(const fs::path& repositoryFolder) {
+    const fs::path ja = repositoryFolder / "ANE-ja";
+    writeKokoroModelFolder(ja, "voices/jf_alpha.bin");
+    fs::create_directories(ja / "assets");
+    writeTextFile(ja / "assets" / "ja_words.txt", "東京\n新聞\n");
+    writeKokoroModelFolder(repositoryFolder / "ANE-zh", "voices/zf_001.bin");
+    const auto pack = kokoroVoicePackBytes(1.0f);
+    for (const char* voice : {"ef_dora.bin", "ff_siwis.bin"})
+        writeFile(repositoryFolder / "ANE" / voice, pack.data(), pack.size());
+    const nlohmann::ordered_json spanish = {
+        {"version", 3},
+        {"lower", {{"hola", {"ˈo", "l", "a"}}, {"tal", {"t", "ˈa", "l"}}}},
+        {"caseSensitive", {{"Madrid", {"m", "a", "ð", "ɾ", "ˈi", "ð"}}}},
+    };
+    writeTextFile(repositoryFolder / "es_lexicon_cache.json", spanish.dump(1));
+    const nlohmann::ordered_json french = {
+        {"lower", {{"bonjour", {"b", "ɔ̃", "ʒ", "u", "ʁ"}}, {"les", {"l", "e"}}, {"amis", {"a", "m", "i"}}}},
+        {"caseSensitive", {{"Paris", {"p", "a", "ʁ", "i"}}}},
+        {"hAspire", {"héros"}},
+    };
+    writeTextFile(repositoryFolder / "fr_lexicon_cache.json", french.dump(1));
+}
+
 void writeKokoroRepository(const fs::path& repositoryFolder, const std::string& jsonVoice) {
-    const fs::path ane = repositoryFolder / "ANE";
-    writeKokoroStageBundles(ane);
-    writeKokoroVocabulary(ane / "vocab.json");
-    const auto voice = kokoroVoicePackBytes(1.0f);
-    writeFile(ane / "af_heart.bin", voice.data(), voice.size());
+    writeKokoroModelFolder(repositoryFolder / "ANE", "af_heart.bin");
     fs::create_directories(repositoryFolder / "voices");
     writeTextFile(repositoryFolder / "voices" / (jsonVoice + ".json"), kokoroVoicePackJSON(0.5f));
     writeKokoroFrontEndFiles(repositoryFolder);

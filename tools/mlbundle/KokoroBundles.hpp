@@ -49,6 +49,13 @@ void writeKokoroRepository(const std::filesystem::path& repositoryFolder, const 
 // The English front end's files at the repository's root: the English G2P files and
 // us_lexicon_cache.json.
 void writeKokoroFrontEndFiles(const std::filesystem::path& repositoryFolder);
+// The other languages' part of the repository: ANE-ja/ (stages, vocab.json, voices/jf_alpha.bin,
+// assets/ja_words.txt; the MeCab dictionary files beside it are compiled by the caller), ANE-zh/
+// (stages, vocab.json, voices/zf_001.bin; the g2pW folder and the pinyin and jieba files are the
+// Mandarin writers' own, G2pwBundles.hpp and MandarinFixture.hpp), the
+// Spanish and French default voices in ANE/ (ef_dora.bin, ff_siwis.bin) and at the root
+// es_lexicon_cache.json and fr_lexicon_cache.json.
+void writeKokoroLanguageAssets(const std::filesystem::path& repositoryFolder);
 // The bytes of a voice pack (510 rows of 256 little-endian floats) and its JSON form.
 std::vector<unsigned char> kokoroVoicePackBytes(float scale);
 std::string kokoroVoicePackJSON(float scale);

@@ -1,7 +1,8 @@
-// say kokoro: English text (or phonemes given directly) through the seven-stage Kokoro
-// synthesizer, or with --model-set v3 the bucketed ANE-v3 pipeline (trusting the digests of
+// say kokoro: text of one variant's language (or phonemes given directly) through the seven-stage
+// Kokoro synthesizer, or with --model-set v3 the bucketed ANE-v3 pipeline (trusting the digests of
 // --pins FILE), into a 24 kHz WAV file; --phonemize prints the phonemes instead, --timings adds
-// each stage's time (each model's, for v3).
+// each stage's time (each model's, for v3), --models reads the models from another folder,
+// --zh-lexicon gives the Mandarin front end the user's words.
 #include "tools/velomir-dev/CommandGroup.hpp"
 #include "tools/velomir-dev/SayEngine.hpp"
 
@@ -40,8 +41,10 @@ void runKokoro(commandline::CommandArguments& arguments) {
                                   : velomir::KokoroAneConstants::defaultSpeed;
     const bool phonemes = arguments.flag("--phonemes");
     const bool timings = arguments.flag("--timings");
+    const auto models = arguments.value("--models");
     const auto modelSet = arguments.value("--model-set").value_or("legacy");
     const auto pins = arguments.value("--pins");
+    const auto zhLexicon = arguments.value("--zh-lexicon");
     const auto text = arguments.positional("TEXT");
     arguments.finish();
     const auto version = velomir::fromRawValue<velomir::KokoroAneVersion>(modelSet);
@@ -51,17 +54,19 @@ void runKokoro(commandline::CommandArguments& arguments) {
     const auto variant = velomir::fromRawValue<velomir::KokoroAneVariant>(variantName);
     if (!variant) throw commandline::UsageError("--variant is english, mandarin, japanese, spanish or french, not '" +
                                                 variantName + "'");
-    if (*variant != velomir::KokoroAneVariant::english)
-        throw commandline::UsageError("say kokoro speaks the english variant only so far, not '" + variantName + "'");
 
     if (pins)
         velomir::KokoroAneV3Assets::setPinnedValues(
             velomir::KokoroAneV3Assets::pinnedValuesFromJSON(foundation::readFileText(*pins, kPinsFileBytes)));
-    velomir::KokoroAneManager manager(*variant, std::nullopt, std::nullopt, velomir::KokoroAneComputeUnits::defaultUnits(),
+    const auto directory = models ? std::optional<std::filesystem::path>(*models) : std::nullopt;
+    velomir::KokoroAneManager manager(*variant, std::nullopt, directory, velomir::KokoroAneComputeUnits::defaultUnits(),
                                       std::make_shared<velomir::KokoroAneModelStore>(
-                                          std::nullopt, velomir::KokoroAneComputeUnits::defaultUnits(), *variant, *version));
+                                          directory, velomir::KokoroAneComputeUnits::defaultUnits(), *variant, *version));
+    if (zhLexicon) manager.setMandarinCustomLexicon(velomir::MandarinCustomLexicon::load(*zhLexicon));
     if (phonemize) {
-        std::cout << manager.phonemizeEnglish(text) << "\n";
+        std::cout << (*variant == velomir::KokoroAneVariant::english ? manager.phonemizeEnglish(text)
+                                                                     : manager.phonemize(text))
+                  << "\n";
         return;
     }
     if (!phonemes) manager.initialize();
@@ -83,12 +88,14 @@ void runKokoro(commandline::CommandArguments& arguments) {
 
 SayEngine kokoroSayEngine() {
     return {"kokoro",
-            "say kokoro [--variant V] [--voice N] [--speed S] [--model-set legacy|v3 [--pins FILE]] [--phonemes]\n"
-            "      [--timings] [--phonemize] -o FILE.wav TEXT",
-            "English TEXT (or with --phonemes a phoneme string) in voice N (af_heart by default) by the\n"
-            "      seven-stage Kokoro synthesizer, or the bucketed ANE-v3 set trusting the manifest digests and\n"
-            "      English vocabulary of the pins FILE, as a 24 kHz WAV file; --timings prints each stage's\n"
-            "      (each model's) time, --phonemize prints TEXT's phonemes instead (no -o then)",
+            "say kokoro [--variant V] [--voice N] [--speed S] [--models DIR] [--zh-lexicon FILE]\n"
+            "      [--model-set legacy|v3 [--pins FILE]] [--phonemes] [--timings] [--phonemize] -o FILE.wav TEXT",
+            "TEXT in the language of variant V (english, mandarin, japanese, spanish or french; english by\n"
+            "      default), or with --phonemes a phoneme string, in voice N (the variant's default voice\n"
+            "      otherwise) by the seven-stage Kokoro synthesizer, or the bucketed ANE-v3 set trusting the\n"
+            "      manifest digests and vocabularies of the pins FILE, as a 24 kHz WAV file, the models from DIR\n"
+            "      when given, the user's Mandarin words from the --zh-lexicon FILE; --timings prints each\n"
+            "      stage's (each model's) time, --phonemize prints TEXT's phonemes instead (no -o then)",
             runKokoro};
 }
 

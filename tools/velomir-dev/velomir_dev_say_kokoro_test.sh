@@ -2,7 +2,7 @@
 # say kokoro as a developer runs it: the generated Kokoro set from quendra-testhub into a fresh
 # home (fetched once, then found in the cache), the lexicon's "ɾ" read as "T", a voice converted
 # from its JSON form, the limits and bad names, the lexicon unreachable, and stale bundles
-# replaced by the cache migration.
+# replaced by the cache migration; Spanish, Japanese and French from a fresh home.
 set -eu
 driver="$1"
 hub_program="$2"
@@ -61,4 +61,34 @@ expect_in err "Replacing legacy Kokoro ANE bundles without OS 27 flexible-shape 
 expect_in err "Kokoro ANE flexible-shape cache migration completed" "the migration"
 grep -qF "[FlexibleShapeInformation =" "$cache/KokoroVocoder.mlmodelc/model.mil" || fail "the vocoder was not replaced"
 [ -z "$(ls "$cache" | grep pre-flexible-shape-migration || true)" ] || fail "a backup was left"
+# The other languages from a fresh home: Spanish speaks and refuses punctuation alone; Japanese
+# phoneme text is spoken as it stands; French keeps its lexicon in the default models folder.
+export HOME="$testhub_folder/home3"
+velomir 0 say kokoro --variant spanish -o "$scratch/es.wav" "Hola, ¿qué tal?"
+expect_in out "kokoro: " "spanish"
+expect_in err "Loaded Spanish lexicon (2 exceptions)" "spanish"
+[ "$(od -An -tu4 -j24 -N4 "$scratch/es.wav" | tr -d ' ')" = 24000 ] || fail "spanish: not 24000 Hz"
+velomir 1 say kokoro --variant spanish -o "$scratch/x.wav" '¡!'
+expect_in err "KokoroAne input processing failed: G2P produced no phonemes for '¡!'." "spanish punctuation"
+check "kˈoɴ niʨiwa" say kokoro --variant japanese --phonemize "kˈoɴ niʨiwa"
+velomir 0 say kokoro --variant japanese -o "$scratch/ja.wav" "東京に行く"
+expect_in err "Loaded Japanese G2P (MeCab + Cutlet)" "japanese"
+expect_in out "kokoro: " "japanese"
+velomir 0 say kokoro --variant french --models "$scratch/models" -o "$scratch/fr.wav" "bonjour les amis"
+expect_in err "Loaded French G2P (3 lexicon entries)" "french"
+[ -f "$HOME/.cache/velomir/Models/kokoro/fr_lexicon_cache.json" ] || fail "french: no lexicon in the default folder"
+[ ! -e "$scratch/models/kokoro/fr_lexicon_cache.json" ] || fail "french: the lexicon went into --models"
+[ -d "$scratch/models/kokoro-82m-coreml/ANE/KokoroAlbert.mlmodelc" ] || fail "french: the models not in --models"
+# Mandarin from a fresh home: every data file fetched, then Han text spoken; Latin text is taken
+# as phonemes; the user's words from --zh-lexicon change the reading.
+export HOME="$testhub_folder/home4"
+velomir 0 say kokoro --variant mandarin -o "$scratch/zh.wav" "你好世界"
+expect_in err "Loaded Mandarin G2P (phrases=3, singles=7, jieba=true, g2pw=on)" "mandarin"
+expect_in out "kokoro: " "mandarin"
+check "hello" say kokoro --variant mandarin --phonemize hello
+velomir 0 say kokoro --variant mandarin --phonemize "世界"
+plain="$(cat "$scratch/out")"
+printf '世界 ma1 ma1\n' > "$scratch/zh-lexicon.txt"
+velomir 0 say kokoro --variant mandarin --zh-lexicon "$scratch/zh-lexicon.txt" --phonemize "世界"
+[ "$(cat "$scratch/out")" != "$plain" ] || fail "--zh-lexicon changed nothing"
 echo "say kokoro: all cases passed"

@@ -38,7 +38,10 @@ KokoroAneManager::~KokoroAneManager() = default;
 void KokoroAneManager::initialize(const std::set<std::string>& preloadVoices) {
     warnOfKnownFaultyBuild(logger_);
     store_->loadIfNeeded();
-    if (variant_ == KokoroAneVariant::english) prepareEnglishFrontend();
+    if (variant_ == KokoroAneVariant::english)
+        prepareEnglishFrontend();
+    else
+        prepareLanguageFrontend();
     for (const auto& name : preloadVoices) store_->voicePack(name);
 }
 
@@ -100,6 +103,7 @@ std::string KokoroAneManager::englishRoute(const std::string& normalized) {
 }
 
 KokoroAnePhonemizedText KokoroAneManager::textToPhonemes(const std::string& text) {
+    if (variant_ != KokoroAneVariant::english) return languageRoute(text);
     const auto normalized = normalizeEnglishText(text);
     return {normalized, englishRoute(normalized)};
 }

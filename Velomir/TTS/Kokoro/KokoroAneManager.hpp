@@ -1,17 +1,20 @@
 #pragma once
-// The Kokoro engine's entry: English text (or a phoneme string given directly) to 24 kHz speech
-// for one variant, as a detailed result or as WAV bytes. Text is normalized, phonemized with the
-// English lexicon and the G2P model ("ɾ" read as "T"), cut into chunks of at most 510 scalars
-// and each chunk run through the seven stages (on a store of the v3 version, the bucketed ANE-v3
-// pipeline); chunk results are joined. The store loads on first use. Calls may overlap: state is
-// guarded by one lock never held across a load, a download or a synthesis, so overlapping calls
-// may repeat that work.
+// The Kokoro engine's entry: text (or a phoneme string given directly) to 24 kHz speech for one
+// variant, as a detailed result or as WAV bytes. English text is normalized, phonemized with the
+// English lexicon and the G2P model ("ɾ" read as "T"); the other languages take their route
+// (KokoroAneLanguageRoutes.cpp): the text-normalization library with the language's code, then
+// the store's front end. Phonemes are cut into chunks of at most 510 scalars and each chunk run
+// through the seven stages (on a store of the v3 version, the bucketed ANE-v3 pipeline); chunk
+// results are joined. The store loads on first use. Calls may overlap: state is guarded by one
+// lock never held across a load, a download or a synthesis, so overlapping calls may repeat that
+// work.
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/FrontEnd/KokoroAneEnglishPhonemizer.hpp"
 #include "Velomir/TTS/FrontEnd/LexiconAssetCache.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneComputeUnits.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
+#include "Velomir/TTS/Mandarin/MandarinCustomLexicon.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +51,8 @@ public:
     bool isAvailable();
     void setDefaultVoice(std::string name);
     void setEnglishCustomLexicon(std::unordered_map<std::string, std::string> lexicon);
+    // The user's Mandarin words, used by the next Mandarin request (other variants keep it unused).
+    void setMandarinCustomLexicon(MandarinCustomLexicon lexicon);
     // English phonemes in any variant (the front end prepared first).
     std::string phonemizeEnglish(const std::string& text);
     // The shared G2P models downloaded and loaded, the English lexicon fetched; once.
@@ -78,6 +83,9 @@ public:
 private:
     std::vector<std::uint8_t> wavBytes(const KokoroAneSynthesisResult& result) const;
     std::string englishRoute(const std::string& normalized);
+    // The route of a variant other than english, and the warm-up of its front end.
+    KokoroAnePhonemizedText languageRoute(const std::string& text);
+    void prepareLanguageFrontend();
 
     const AppLogger logger_{"KokoroAneManager"};
     const std::shared_ptr<KokoroAneModelStore> store_;

@@ -31,7 +31,8 @@ KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, Koko
       version_(version),
       repositoryFolder_(repositoryFolder ? std::move(repositoryFolder) : RepositoryFolder([](auto v, const auto& d) {
           return KokoroAneResourceDownloader::ensureModels(v, d);
-      })) {}
+      })),
+      frontEnds_(variant, directory_, [this] { return repoDirectory(); }) {}
 
 KokoroAneModelStore::~KokoroAneModelStore() = default;
 
@@ -194,6 +195,7 @@ KokoroAneSynthesisResult KokoroAneModelStore::synthesizeV3(const std::vector<std
 }
 
 void KokoroAneModelStore::unload() {
+    frontEnds_.unload();
     std::lock_guard lock(mutex_);
     if (loadingTask_) loadingTask_->token.cancel();
     models_.clear();

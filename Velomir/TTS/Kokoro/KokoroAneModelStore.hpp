@@ -11,6 +11,7 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneComputeUnits.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
+#include "Velomir/TTS/Kokoro/KokoroAneFrontEnds.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneSynthesisTypes.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Pipeline.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneVocab.hpp"
@@ -72,8 +73,11 @@ public:
     // modelNotLoaded("ANE-v3") without a pipeline; the pipeline's errors pass unchanged.
     KokoroAneSynthesisResult synthesizeV3(const std::vector<std::int32_t>& inputIds, std::span<const float> styleS,
                                           std::span<const float> styleTimbre, float speed);
+    // Also drops the language front ends.
     void unload();
     std::optional<std::filesystem::path> repoDirectory();
+    // The variant's language front ends, built on first request.
+    KokoroAneFrontEnds& frontEnds() noexcept { return frontEnds_; }
 
 private:
     struct LoadTask {
@@ -97,6 +101,7 @@ private:
     std::optional<KokoroAneVocab> vocab_;
     std::unordered_map<std::string, KokoroAneVoicePack> voicePacks_;
     std::optional<std::filesystem::path> repoDirectory_;
+    KokoroAneFrontEnds frontEnds_;
 };
 
 }  // namespace velomir

@@ -52,6 +52,8 @@ std::string rootAddressText(const std::string& remotePath) {
            "/resolve/main/" + remotePath;
 }
 
+}  // namespace
+
 network::URL rootAddress(const std::string& remotePath) {
     const auto text = rootAddressText(remotePath);
     const auto address = network::URL::parse(text);
@@ -59,7 +61,6 @@ network::URL rootAddress(const std::string& remotePath) {
     return *address;
 }
 
-// One GET of a repository file: the body of a 2xx answer, else AssetDownloader's error.
 std::vector<std::uint8_t> directFetch(const std::string& description, const std::string& remotePath,
                                       std::uint64_t maximumBytes) {
     const auto address = rootAddress(remotePath);
@@ -72,6 +73,8 @@ std::vector<std::uint8_t> directFetch(const std::string& description, const std:
     if (status < 200 || status > 299) throw AssetDownloader::Error::invalidResponse(description, status);
     return std::move(body);
 }
+
+namespace {
 
 std::string cleanVoiceName(const std::string& name) {
     std::string clean;

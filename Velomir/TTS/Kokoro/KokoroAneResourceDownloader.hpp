@@ -5,12 +5,15 @@
 // cache migration), one voice pack (fetched as .bin, else converted from the repository's JSON
 // form), the English lexicon cache, the shared English G2P models and the multilingual G2P
 // models. No state but the cache; calls may run at once. Blocks.
+#include "Platform/Network/URL.hpp"
 #include "Velomir/ModelHub/DownloadProgress.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneConstants.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velomir::KokoroAneResourceDownloader {
 
@@ -18,6 +21,13 @@ namespace velomir::KokoroAneResourceDownloader {
 std::filesystem::path modelsDirectory(const std::optional<std::filesystem::path>& directory);
 // The models folder + the variant's repository folder ("kokoro-82m-coreml/ANE", "-zh", "-ja").
 std::filesystem::path repoDirectory(KokoroAneVariant variant, const std::optional<std::filesystem::path>& directory);
+
+// The address of a file of the Kokoro repository (revision "main"); an unparsable one throws
+// ModelRegistry::Error.
+network::URL rootAddress(const std::string& remotePath);
+// One GET of a repository file: the body of a 2xx answer, else AssetDownloader::Error.
+std::vector<std::uint8_t> directFetch(const std::string& description, const std::string& remotePath,
+                                      std::uint64_t maximumBytes);
 
 // Runs the cache migration, then downloads the repository unless every required name is there.
 // Throws the migration's and the download's errors.

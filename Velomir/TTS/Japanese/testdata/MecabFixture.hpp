@@ -22,17 +22,21 @@ inline std::string readBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Compiles the fixture dictionary into `folder` (created), with its dicrc beside it so that
-// `mecab -d folder` runs on it too; false when the compiler failed.
-inline bool compileMecabFixture(const std::filesystem::path& folder) {
+// Compiles the MeCab dictionary sources in `source` into `folder` (created), with the dicrc
+// beside it so that `mecab -d folder` runs on it too; false when the compiler failed or is absent.
+inline bool compileMecabDictionary(const std::filesystem::path& source, const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
-    const fs::path source = sourceTreePath("Velomir/TTS/Japanese/testdata/mecab");
     fs::create_directories(folder);
     const std::string command = std::string(kMecabDictIndex) + " -d '" + source.string() + "' -o '" +
                                 folder.string() + "' -f utf-8 -t utf-8 >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return false;
     fs::copy_file(source / "dicrc", folder / "dicrc", fs::copy_options::overwrite_existing);
     return fs::exists(folder / "sys.dic");
+}
+
+// The fixture dictionary compiled into `folder`.
+inline bool compileMecabFixture(const std::filesystem::path& folder) {
+    return compileMecabDictionary(sourceTreePath("Velomir/TTS/Japanese/testdata/mecab"), folder);
 }
 
 }  // namespace velomir::testing

@@ -72,7 +72,7 @@ void selfTest(int& failures) {
     expectList("dock: the policy for each", {icon({settings}), !icon({})}, {true, true});
     expectAction("dock quit: Quit from the Dock with Settings open closes Settings, the app keeps running",
                  quitAction(true, false, true), QuitAction::closeWindows);
-    expectAction("dock quit: the menu bar's Quit, Ctrl+Q and the updater (no Dock event) really quit",
+    expectAction("dock quit: the tray menu's Quit, Ctrl+Q and the updater (no taskbar event) really quit",
                  quitAction(false, false, true), QuitAction::quit);
     expectAction("dock quit: logout, restart and shutdown really quit, even from the Dock",
                  quitAction(true, true, true), QuitAction::quit);

@@ -4,11 +4,16 @@
 // figures a case carries. An engine's error derives from it with itself and its enum of cases,
 // names its engine (`static constexpr std::string_view engine = "Lorimel";`), lets the base use
 // its constructor, and adds its own cases and its own durationOverflow text (withDuration).
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace velomir {
+
+// `engine` and the pieces of a description, joined.
+std::string compactTtsDescription(std::string_view engine, std::initializer_list<std::string_view> pieces);
 
 template <typename Error, typename CaseType>
 class CompactTtsError : public std::runtime_error {
@@ -16,24 +21,24 @@ public:
     using Case = CaseType;
 
     static Error downloadFailed(const std::string& message) {
-        return Error(Case::downloadFailed, engine() + " model download failed: " + message, message);
+        return Error(Case::downloadFailed, text({" model download failed: ", message}), message);
     }
     static Error modelFileNotFound(const std::string& name) {
-        return Error(Case::modelFileNotFound, engine() + " model file not found: " + name, name);
+        return Error(Case::modelFileNotFound, text({" model file not found: ", name}), name);
     }
     static Error corruptedModel(const std::string& name, const std::string& underlying) {
-        Error error(Case::corruptedModel, engine() + " model " + name + " failed to load: " + underlying, name);
+        Error error(Case::corruptedModel, text({" model ", name, " failed to load: ", underlying}), name);
         error.underlying_ = underlying;
         return error;
     }
     static Error inputProcessingFailed(const std::string& message) {
-        return Error(Case::inputProcessingFailed, engine() + " input processing failed: " + message, message);
+        return Error(Case::inputProcessingFailed, text({" input processing failed: ", message}), message);
     }
     static Error predictionFailed(const std::string& message) {
-        return Error(Case::predictionFailed, engine() + " CoreML prediction failed: " + message, message);
+        return Error(Case::predictionFailed, text({" CoreML prediction failed: ", message}), message);
     }
     static Error notInitialized() {
-        return Error(Case::notInitialized, engine() + " backend is not initialized; call initialize() first.", {});
+        return Error(Case::notInitialized, text({" backend is not initialized; call initialize() first."}), {});
     }
 
     Case errorCase() const noexcept { return case_; }
@@ -59,7 +64,10 @@ protected:
     }
 
 private:
-    static std::string engine() { return std::string(Error::engine); }
+    // The engine's name, then the pieces.
+    static std::string text(std::initializer_list<std::string_view> pieces) {
+        return compactTtsDescription(Error::engine, pieces);
+    }
 
     Case case_;
     std::string message_;

@@ -102,20 +102,23 @@ double restartPeakResident() {
 class WrittenLayer {
 public:
     explicit WrittenLayer(const mlbundle::ConformerBlock& layer) {
-        mlbundle::BundleBuilder builder("main", "ios17");
+        // int8 weights in the newer form (constexpr_blockwise_shift_scale), as quantized encoders ship.
+        mlbundle::BundleBuilder builder("main", layer.int8Weights ? "ios18" : "ios17");
         mlbundle::writeConformerBlock(builder, layer);
         builder.write(bundle());
     }
 
     std::filesystem::path bundle() const { return folder_.path() / "ConformerLayer.mlmodelc"; }
+    // The bytes of its weight file: what one loaded block's weights take when kept as stored.
+    double storedWeightBytes() const { return double(std::filesystem::file_size(bundle() / "weights" / "weight.bin")); }
 
 private:
     bench::ScratchFolder folder_{"bench-conformer"};
 };
 
 const WrittenLayer& writtenLayer(const mlbundle::ConformerBlock& layer) {
-    static std::map<std::int64_t, std::unique_ptr<WrittenLayer>> written;  // by frames
-    auto& entry = written[layer.frames];
+    static std::map<std::pair<std::int64_t, bool>, std::unique_ptr<WrittenLayer>> written;  // by frames and int8
+    auto& entry = written[{layer.frames, layer.int8Weights}];
     if (!entry) entry = std::make_unique<WrittenLayer>(layer);
     return *entry;
 }
@@ -130,9 +133,11 @@ MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
 }
 
 // One window of `seconds` through `layers` blocks in sequence, on `threads` threads.
-void runWindow(benchmark::State& state, double seconds, int layers, int threads) {
-    const mlbundle::ConformerBlock layer = recognizerLayer(seconds);
-    const std::filesystem::path bundle = writtenLayer(layer).bundle();
+void runWindow(benchmark::State& state, double seconds, int layers, int threads, bool int8) {
+    mlbundle::ConformerBlock layer = recognizerLayer(seconds);
+    layer.int8Weights = int8;
+    const WrittenLayer& written = writtenLayer(layer);
+    const std::filesystem::path bundle = written.bundle();
     const MLFeatureValue features = windowFeatures(layer);
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
@@ -161,23 +166,28 @@ void runWindow(benchmark::State& state, double seconds, int layers, int threads)
     state.counters["RTFx"] = seconds / perPrediction;
     state.counters["GFLOP/s"] = 2 * multiplyAdds(layer) * layers / 1e9 / perPrediction;
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
+    state.counters["stored_weights_MiB"] = written.storedWeightBytes() * layers / (1024.0 * 1024.0);
 }
 
 [[maybe_unused]] const bool registered = [] {
-    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
-    for (const auto& [label, threads] : variants)
-        benchmark::RegisterBenchmark(("ConformerLayer_RealSize/window:15s/threads:" + label).c_str(), runWindow, 15.0,
-                                     1, threads)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-    for (const double seconds : {10.0, 15.0, 60.0})
-        for (const auto& [label, threads] : variants)
-            benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/window:" +
-                                          std::to_string(int(seconds)) + "s/threads:" + label)
-                                             .c_str(),
-                                         runWindow, seconds, kEncoderLayers, threads)
+    const std::pair<std::string, int> layerThreads[] = {{"1", 1}, {"8", 8}, {"all", bench::allCoreThreads()}};
+    const std::pair<std::string, int> encoderThreads[] = {{"8", 8}, {"all", bench::allCoreThreads()}};
+    for (const bool int8 : {false, true}) {
+        const std::string weights = int8 ? "int8" : "fp16";
+        for (const auto& [label, threads] : layerThreads)
+            benchmark::RegisterBenchmark(("ConformerLayer_RealSize/" + weights + "/window:15s/threads:" + label).c_str(),
+                                         runWindow, 15.0, 1, threads, int8)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
+        for (const double seconds : {10.0, 15.0, 60.0})
+            for (const auto& [label, threads] : encoderThreads)
+                benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/" + weights + "/window:" +
+                                              std::to_string(int(seconds)) + "s/threads:" + label)
+                                                 .c_str(),
+                                             runWindow, seconds, kEncoderLayers, threads, int8)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

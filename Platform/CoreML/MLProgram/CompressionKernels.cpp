@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -188,6 +189,39 @@ Tensor dequantized(const Tensor& data, const Shape& grid, const Tensor& scale, c
     return result;
 }
 
+// 8-bit `data` whose parameters are one per row of its leading axis, or one for all (`grid`
+// [rows or 1, 1, ...]), stays at a byte an element, as the bundle stores it: products read it
+// as integers. Nothing for other data and other blocks, which are widened.
+std::optional<Tensor> quantizedRows(const Tensor& data, const Shape& grid, const Tensor& scale, const Tensor* offset) {
+    if ((data.dtype() != DType::int8 && data.dtype() != DType::uint8) || data.rank() == 0 || data.count() == 0)
+        return std::nullopt;
+    if (std::any_of(grid.begin() + 1, grid.end(), [](std::int64_t blocks) { return blocks != 1; })) return std::nullopt;
+    auto rows = std::make_shared<QuantizedRows>();
+    rows->rows = static_cast<std::size_t>(data.shape()[0]);
+    rows->columns = data.count() / rows->rows;
+    rows->halfPrecision = scale.dtype() == DType::float16;
+    const auto at = [](const Tensor& parameter, std::size_t row) { return parameter.number(parameter.count() == 1 ? 0 : row); };
+    // Unsigned values are kept signed, shifted down by 128 with their zero points.
+    const double shift = data.dtype() == DType::uint8 ? 128 : 0;
+    for (std::size_t r = 0; r < rows->rows; ++r) {
+        rows->scales.push_back(static_cast<float>(at(scale, r)));
+        rows->zeros.push_back(static_cast<float>((offset ? at(*offset, r) : 0.0) - shift));
+    }
+    if (data.dtype() == DType::int8 && data.storedBytes()) {
+        rows->values = reinterpret_cast<const std::int8_t*>(data.storedBytes());
+        rows->keeper = std::make_shared<Tensor>(data);
+    } else {
+        auto values = std::shared_ptr<std::int8_t[]>(new std::int8_t[data.count()]);
+        for (std::size_t i = 0; i < data.count(); ++i) values[i] = static_cast<std::int8_t>(data.number(i) - shift);
+        rows->values = values.get();
+        rows->keeper = std::move(values);
+    }
+    // A float zero point that is no whole number widens exactly only in the loader's arithmetic.
+    for (float zero : rows->zeros)
+        if (zero != std::nearbyint(zero)) return std::nullopt;
+    return Tensor::quantized(scale.dtype(), data.shape(), std::move(rows));
+}
+
 // The newer operation set's block-wise parameters, for data of that type (named `dataName`) and
 // shape (named `shapeName`: the data's own, or its mask's for sparse data).
 void checkShiftScale(const OpInputs& op, const std::string& dataName, DType dataType, const std::string& shapeName,
@@ -228,6 +262,7 @@ std::vector<Tensor> affineDequantize(const OpInputs& op) {
                     std::to_string(axis) + " of quantized_data has " + std::to_string(data.shape()[axis]) + ".");
         if (parameter->rank() == 1) grid[axis] = data.shape()[axis];
     }
+    if (auto kept = quantizedRows(data, grid, scale, &zeroPoint)) return {*kept};
     return {dequantized(data, grid, scale, &zeroPoint)};
 }
 
@@ -236,6 +271,7 @@ std::vector<Tensor> blockwiseShiftScale(const OpInputs& op) {
     const Tensor& scale = op.tensor("scale");
     const Tensor* offset = op.optionalTensor("offset");
     checkShiftScale(op, "data", data.dtype(), "data", data.shape(), scale, offset);
+    if (auto kept = quantizedRows(data, scale.shape(), scale, offset)) return {*kept};
     return {dequantized(data, scale.shape(), scale, offset)};
 }
 

@@ -8,6 +8,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -90,41 +92,178 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
     const std::size_t offset = row * matrix.leading + column;
     if (matrix.elements.floats) return {matrix.elements.floats + offset, matrix.leading};
     scratch.resize(rows * columns);
-    for (std::size_t r = 0; r < rows; ++r)
-        accelerate::convertHalfToFloat({matrix.elements.halves + offset + r * matrix.leading, columns},
-                                       {scratch.data() + r * columns, columns});
+    for (std::size_t r = 0; r < rows; ++r) {
+        float* to = scratch.data() + r * columns;
+        if (const QuantizedRows* quantized = matrix.elements.quantized)
+            quantized->widen(matrix.elements.offset + offset + r * matrix.leading, columns, to);
+        else accelerate::convertHalfToFloat({matrix.elements.halves + offset + r * matrix.leading, columns}, {to, columns});
+    }
     return {scratch.data(), columns};
+}
+
+// ---- integer products of quantized weights
+
+// Products this deep or deeper of a quantized weight run on integers; shallower ones (a
+// depthwise kernel's few taps) widen the weight's block.
+constexpr std::size_t kSmallestIntegerDepth = 32;
+// Activations are quantized to 14 bits, as two digits of 7 bits (0..127) each multiplied on their
+// own: the u8·s8 GEMM sums pairs of products in 16 bits on processors without VNNI, which 8-bit
+// activations against int8 weights could overflow, and one 7-bit digit alone would leave a
+// layer's output further from exact than its fp16 steps do.
+constexpr int kDigitBits = 7;
+constexpr int kDigitLevels = (1 << kDigitBits) - 1;
+constexpr int kActivationLevels = (1 << (2 * kDigitBits)) - 1;
+
+// Whether the stored rows of `matrix` (rows of k elements, `leading` apart) are each within one
+// row of its quantized weight, so that a product over them can run on integers.
+bool runsOnIntegers(const StoredMatrix& matrix, std::size_t k) {
+    const QuantizedRows* quantized = matrix.elements.quantized;
+    return quantized && k >= kSmallestIntegerDepth && matrix.leading == k && quantized->columns % k == 0 &&
+           matrix.elements.offset % k == 0;
+}
+
+// `count` vectors of k activations quantized each on its own, asymmetrically, to 14 bits:
+// value ≈ scale × (q − zero), zero representing 0 exactly. `digits` holds first every vector's
+// high digits (q >> 7), then every vector's low ones (q & 127), k to a vector; `sums` holds each
+// vector's sum of q.
+struct QuantizedVectors {
+    std::vector<std::uint8_t> digits;
+    std::vector<float> scales;
+    std::vector<std::int64_t> zeros, sums;
+};
+
+// Quantizes vector v's element i, at base[v·vectorStride + i·elementStride]. False when a value
+// is not finite (the product is then left to floats, which carry it through).
+bool quantizeVectors(const float* base, std::size_t vectorStride, std::size_t elementStride, std::size_t count,
+                     std::size_t k, QuantizedVectors& out) {
+    out.digits.resize(2 * count * k);
+    out.scales.resize(count), out.zeros.resize(count), out.sums.resize(count);
+    for (std::size_t v = 0; v < count; ++v) {
+        const float* vector = base + v * vectorStride;
+        float lowest = 0, highest = 0;
+        bool finite = true;
+        for (std::size_t i = 0; i < k; ++i) {
+            const float value = vector[i * elementStride];
+            finite &= std::isfinite(value);
+            lowest = std::min(lowest, value), highest = std::max(highest, value);
+        }
+        if (!finite || !std::isfinite(highest - lowest)) return false;
+        const float range = highest - lowest;
+        const float scale = range > 0 ? range / kActivationLevels : 1.0f;
+        const float inverse = 1.0f / scale;
+        const float zero = std::clamp(std::nearbyint(-lowest * inverse), 0.0f, float(kActivationLevels));
+        std::uint8_t* high = out.digits.data() + v * k;
+        std::uint8_t* low = out.digits.data() + (count + v) * k;
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const float level = std::clamp(std::nearbyint(vector[i * elementStride] * inverse) + zero, 0.0f,
+                                           float(kActivationLevels));
+            const auto q = static_cast<unsigned>(level);
+            high[i] = static_cast<std::uint8_t>(q >> kDigitBits);
+            low[i] = static_cast<std::uint8_t>(q & kDigitLevels);
+            sum += q;
+        }
+        out.scales[v] = scale, out.zeros[v] = static_cast<std::int64_t>(zero), out.sums[v] = sum;
+    }
+    return true;
+}
+
+[[noreturn]] void failedProduct(std::size_t height, std::size_t k, std::size_t width, dnnl_status_t status) {
+    throw MLModelError(MLModelError::Code::generic, "The matrix product of " + std::to_string(height) + "×" +
+                                                        std::to_string(k) + " by " + std::to_string(k) + "×" +
+                                                        std::to_string(width) + " failed (oneDNN status " +
+                                                        std::to_string(int(status)) + ").");
+}
+
+// One tile's product of `vectors` activation vectors by `weightRows` stored rows of a quantized
+// weight (from stored row `firstRow` on, each k long): result(v, w) goes to
+// out[v · vectorStep + w · weightStep]. False when the activations do not quantize.
+bool multiplyOnIntegers(const float* activations, std::size_t vectorStride, std::size_t elementStride, std::size_t vectors,
+                        const StoredMatrix& weight, std::size_t firstRow, std::size_t weightRows, std::size_t k, float* out,
+                        std::size_t vectorStep, std::size_t weightStep) {
+    thread_local QuantizedVectors quantized;
+    thread_local std::vector<std::int32_t> products;
+    if (!quantizeVectors(activations, vectorStride, elementStride, vectors, k, quantized)) return false;
+    const QuantizedRows& rows = *weight.elements.quantized;
+    const std::size_t first = weight.elements.offset + firstRow * k;
+    const std::int8_t* values = rows.values + first;
+    // The high digits' products, then the low digits', in one GEMM of twice the vectors.
+    products.resize(2 * vectors * weightRows);
+    keepLibrarySerialOnThisThread();
+    const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
+    const std::int32_t noOffset = 0;
+    const dnnl_status_t status = dnnl_gemm_u8s8s32('N', 'T', 'F', dim(2 * vectors), dim(weightRows), dim(k), 1.0f,
+                                                   quantized.digits.data(), dim(k), 0, values, dim(k), 0, 0.0f,
+                                                   products.data(), dim(weightRows), &noOffset);
+    if (status != dnnl_success) failedProduct(vectors, k, weightRows, status);
+    // With Σ qa·qw = 128 · Σ high·qw + Σ low·qw:
+    // Σ (qa − za)(qw − zw) = Σ qa·qw − za·Σ qw − zw·Σ qa + k·za·zw, per weight row and vector.
+    for (std::size_t w = 0; w < weightRows; ++w) {
+        const std::int8_t* row = values + w * k;
+        std::int64_t weightSum = 0;
+        for (std::size_t i = 0; i < k; ++i) weightSum += row[i];
+        const std::size_t index = (first + w * k) / rows.columns;
+        const double weightScale = rows.scales[index];
+        const auto weightZero = static_cast<std::int64_t>(rows.zeros[index]);  // a whole number (CompressionKernels)
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const std::int64_t zero = quantized.zeros[v];
+            const std::int64_t product = (std::int64_t(products[v * weightRows + w]) << kDigitBits) +
+                                         products[(vectors + v) * weightRows + w];
+            const std::int64_t sum = product - zero * weightSum -
+                                     weightZero * quantized.sums[v] + std::int64_t(k) * zero * weightZero;
+            out[v * vectorStep + w * weightStep] += static_cast<float>(double(quantized.scales[v]) * weightScale * double(sum));
+        }
+    }
+    return true;
+}
+
+// The tile's product on integers when one operand is a quantized weight whose stored rows are the
+// tile's rows or columns and the other is floats; false when it is not (or the activations are
+// not finite). The tile holds its bias or zeros already.
+bool multiplyTileOnIntegers(const StoredMatrix& a, const StoredMatrix& b, float* out, std::size_t strideC, std::size_t k,
+                            std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
+    // op(b)'s columns are b's stored rows when b is transposed; op(a)'s rows are a's when it is not.
+    if (b.transposed && a.elements.floats && runsOnIntegers(b, k)) {
+        const float* x = a.elements.floats + (a.transposed ? row : row * a.leading);
+        return multiplyOnIntegers(x, a.transposed ? 1 : a.leading, a.transposed ? a.leading : 1, height, b, column, width,
+                                  k, out, strideC, 1);
+    }
+    if (!a.transposed && b.elements.floats && runsOnIntegers(a, k)) {
+        const float* x = b.elements.floats + (b.transposed ? column * b.leading : column);
+        return multiplyOnIntegers(x, b.transposed ? b.leading : 1, b.transposed ? 1 : b.leading, width, a, row, height, k,
+                                  out, 1, strideC);
+    }
+    return false;
 }
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
 // column + width), plus the bias of those columns or rows when there is one.
 void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t k,
                   const ProductBias& bias, std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
-    thread_local std::vector<float> scratchA, scratchB;
-    // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
-    const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
-    const Block blockB = b.transposed ? blockOf(b, column, width, 0, k, scratchB) : blockOf(b, 0, k, column, width, scratchB);
     float* out = c + row * strideC + column;
     // The bias is written first and the product added to it, while the tile is in cache.
     const bool biased = bias.columns || bias.rows;
+    const bool integers = (a.elements.quantized || b.elements.quantized) && k > 0;
     for (std::size_t r = 0; r < height; ++r)
         if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
         else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
-        else if (k == 0) std::fill_n(out + r * strideC, width, 0.0f);
+        else if (k == 0 || integers) std::fill_n(out + r * strideC, width, 0.0f);
     if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
-    keepLibrarySerialOnThisThread();
-    const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
-    const dnnl_status_t status =
-        dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
-                   blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), biased ? 1.0f : 0.0f, out,
-                   dim(strideC));
-    if (status == dnnl_success && bias.roundToHalf)
+    if (!integers || !multiplyTileOnIntegers(a, b, out, strideC, k, row, height, column, width)) {
+        thread_local std::vector<float> scratchA, scratchB;
+        // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
+        const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
+        const Block blockB = b.transposed ? blockOf(b, column, width, 0, k, scratchB) : blockOf(b, 0, k, column, width, scratchB);
+        keepLibrarySerialOnThisThread();
+        const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
+        const dnnl_status_t status =
+            dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
+                       blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), biased || integers ? 1.0f : 0.0f,
+                       out, dim(strideC));
+        if (status != dnnl_success) failedProduct(height, k, width, status);
+    }
+    if (bias.roundToHalf)
         for (std::size_t r = 0; r < height; ++r) accelerate::roundToHalfPrecision({out + r * strideC, width});
-    if (status != dnnl_success)
-        throw MLModelError(MLModelError::Code::generic,
-                           "The matrix product of " + std::to_string(height) + "×" + std::to_string(k) + " by " +
-                               std::to_string(k) + "×" + std::to_string(width) + " failed (oneDNN status " +
-                               std::to_string(int(status)) + ").");
 }
 
 // One product of a batch: its operands and where its result goes.
@@ -161,6 +300,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
 
 MatrixElements matrixElements(const Tensor& tensor) {
     if (const accelerate::Float16* halves = tensor.halves()) return halves;
+    if (const QuantizedRows* quantized = tensor.quantizedRows()) return quantized;
     return tensor.floats();
 }
 

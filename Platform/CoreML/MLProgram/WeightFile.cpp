@@ -177,6 +177,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
         return Tensor::borrowed(type, shape, self_.lock(), data);
     if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0)
         return Tensor::halfPrecision(shape, self_.lock(), reinterpret_cast<const accelerate::Float16*>(data));
+    if (type == DType::int8 || type == DType::uint8) return Tensor::bytes(type, shape, self_.lock(), data);
     Tensor tensor = Tensor::uninitialized(type, shape);
     if (isFloating(type)) {
         float* to = tensor.mutableFloats();
@@ -187,9 +188,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     std::int32_t* to = tensor.mutableInts();
     for (std::size_t i = 0; i < *count; ++i) {
         switch (type) {
-        case DType::int8: to[i] = storedElement<std::int8_t>(data, i); break;
         case DType::boolean: to[i] = storedElement<std::uint8_t>(data, i) != 0; break;
-        case DType::uint8: to[i] = storedElement<std::uint8_t>(data, i); break;
         case DType::int16: to[i] = storedElement<std::int16_t>(data, i); break;
         case DType::uint16: to[i] = storedElement<std::uint16_t>(data, i); break;
         case DType::int32: to[i] = storedElement<std::int32_t>(data, i); break;

@@ -203,6 +203,10 @@ std::optional<Tensor> quantizedRows(const Tensor& data, const Shape& grid, const
     const auto at = [](const Tensor& parameter, std::size_t row) { return parameter.number(parameter.count() == 1 ? 0 : row); };
     // Unsigned values are kept signed, shifted down by 128 with their zero points.
     const double shift = data.dtype() == DType::uint8 ? 128 : 0;
+    // Products on integers take whole zero points; other float ones are widened as before.
+    if (offset && isFloating(offset->dtype()))
+        for (std::size_t i = 0; i < offset->count(); ++i)
+            if (offset->number(i) != std::nearbyint(offset->number(i))) return std::nullopt;
     for (std::size_t r = 0; r < rows->rows; ++r) {
         rows->scales.push_back(static_cast<float>(at(scale, r)));
         rows->zeros.push_back(static_cast<float>((offset ? at(*offset, r) : 0.0) - shift));
@@ -216,9 +220,7 @@ std::optional<Tensor> quantizedRows(const Tensor& data, const Shape& grid, const
         rows->values = values.get();
         rows->keeper = std::move(values);
     }
-    // A float zero point that is no whole number widens exactly only in the loader's arithmetic.
-    for (float zero : rows->zeros)
-        if (zero != std::nearbyint(zero)) return std::nullopt;
+    rows->sumRows();
     return Tensor::quantized(scale.dtype(), data.shape(), std::move(rows));
 }
 

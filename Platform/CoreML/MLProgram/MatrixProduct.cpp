@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -113,37 +114,50 @@ constexpr std::size_t kSmallestIntegerDepth = 32;
 constexpr int kDigitBits = 7;
 constexpr int kDigitLevels = (1 << kDigitBits) - 1;
 constexpr int kActivationLevels = (1 << (2 * kDigitBits)) - 1;
+// Activations quantized per chunk of the quantizing region: some tens of microseconds of work.
+constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 15;
 
-// Whether the stored rows of `matrix` (rows of k elements, `leading` apart) are each within one
-// row of its quantized weight, so that a product over them can run on integers.
+// Whether the stored rows of `matrix` (rows of k elements, `leading` apart) are whole rows of
+// its quantized weight, so that a product over them can run on integers.
 bool runsOnIntegers(const StoredMatrix& matrix, std::size_t k) {
     const QuantizedRows* quantized = matrix.elements.quantized;
-    return quantized && k >= kSmallestIntegerDepth && matrix.leading == k && quantized->columns % k == 0 &&
+    return quantized && k >= kSmallestIntegerDepth && matrix.leading == k && quantized->columns == k &&
            matrix.elements.offset % k == 0;
 }
 
-// `count` vectors of k activations quantized each on its own, asymmetrically, to 14 bits:
-// value ≈ scale × (q − zero), zero representing 0 exactly. `digits` holds first every vector's
-// high digits (q >> 7), then every vector's low ones (q & 127), k to a vector; `sums` holds each
-// vector's sum of q.
+// Activation vectors of k values quantized each on its own, asymmetrically, to 14 bits: value ≈
+// scale × (q − zero), zero representing 0 exactly. Vector v's high digits (q >> 7) are row 2v of
+// `digits`, its low ones (q & 127) row 2v + 1, k to a row, so any run of vectors is one GEMM
+// operand; `sums` holds each vector's sum of q.
 struct QuantizedVectors {
     std::vector<std::uint8_t> digits;
     std::vector<float> scales;
     std::vector<std::int64_t> zeros, sums;
+
+    void resize(std::size_t count, std::size_t k) {
+        digits.resize(2 * count * k);
+        scales.resize(count), zeros.resize(count), sums.resize(count);
+    }
 };
 
-// Quantizes vector v's element i, at base[v·vectorStride + i·elementStride]. False when a value
-// is not finite (the product is then left to floats, which carry it through).
-bool quantizeVectors(const float* base, std::size_t vectorStride, std::size_t elementStride, std::size_t count,
-                     std::size_t k, QuantizedVectors& out) {
-    out.digits.resize(2 * count * k);
-    out.scales.resize(count), out.zeros.resize(count), out.sums.resize(count);
+// Where a product's activations lie: vector v's element i at base[v·vectorStride + i·elementStride].
+struct ActivationLayout {
+    const float* base;
+    std::size_t vectorStride, elementStride;
+};
+
+// Quantizes vectors [first, first + count) into `out` (sized for them), at their own indices
+// less `first`. False when a value is not finite (the product is then left to floats, which
+// carry it through).
+bool quantizeVectors(const ActivationLayout& layout, std::size_t first, std::size_t count, std::size_t k,
+                     QuantizedVectors& out, std::size_t outFirst) {
     for (std::size_t v = 0; v < count; ++v) {
-        const float* vector = base + v * vectorStride;
+        const float* vector = layout.base + (first + v) * layout.vectorStride;
+        const std::size_t stride = layout.elementStride;
         float lowest = 0, highest = 0;
         bool finite = true;
         for (std::size_t i = 0; i < k; ++i) {
-            const float value = vector[i * elementStride];
+            const float value = vector[i * stride];
             finite &= std::isfinite(value);
             lowest = std::min(lowest, value), highest = std::max(highest, value);
         }
@@ -151,19 +165,20 @@ bool quantizeVectors(const float* base, std::size_t vectorStride, std::size_t el
         const float range = highest - lowest;
         const float scale = range > 0 ? range / kActivationLevels : 1.0f;
         const float inverse = 1.0f / scale;
-        const float zero = std::clamp(std::nearbyint(-lowest * inverse), 0.0f, float(kActivationLevels));
-        std::uint8_t* high = out.digits.data() + v * k;
-        std::uint8_t* low = out.digits.data() + (count + v) * k;
+        // Rounded halves up: every level is at least zero here.
+        const auto zero = static_cast<std::int32_t>(std::min(-lowest * inverse, float(kActivationLevels)) + 0.5f);
+        const std::size_t at = outFirst + v;
+        std::uint8_t* high = out.digits.data() + 2 * at * k;
+        std::uint8_t* low = high + k;
         std::int64_t sum = 0;
         for (std::size_t i = 0; i < k; ++i) {
-            const float level = std::clamp(std::nearbyint(vector[i * elementStride] * inverse) + zero, 0.0f,
-                                           float(kActivationLevels));
-            const auto q = static_cast<unsigned>(level);
+            const float level = std::clamp(vector[i * stride] * inverse + float(zero), 0.0f, float(kActivationLevels));
+            const auto q = static_cast<std::int32_t>(level + 0.5f);
             high[i] = static_cast<std::uint8_t>(q >> kDigitBits);
             low[i] = static_cast<std::uint8_t>(q & kDigitLevels);
             sum += q;
         }
-        out.scales[v] = scale, out.zeros[v] = static_cast<std::int64_t>(zero), out.sums[v] = sum;
+        out.scales[at] = scale, out.zeros[at] = zero, out.sums[at] = sum;
     }
     return true;
 }
@@ -175,81 +190,93 @@ bool quantizeVectors(const float* base, std::size_t vectorStride, std::size_t el
                                                         std::to_string(int(status)) + ").");
 }
 
-// One tile's product of `vectors` activation vectors by `weightRows` stored rows of a quantized
-// weight (from stored row `firstRow` on, each k long): result(v, w) goes to
-// out[v · vectorStep + w · weightStep]. False when the activations do not quantize.
-bool multiplyOnIntegers(const float* activations, std::size_t vectorStride, std::size_t elementStride, std::size_t vectors,
+// One tile's product of quantized activation vectors [first, first + vectors) of `quantized` by
+// `weightRows` stored rows of a quantized weight from stored row `firstRow` on: result(v, w) is
+// added to out[v · vectorStep + w · weightStep].
+void multiplyOnIntegers(const QuantizedVectors& quantized, std::size_t first, std::size_t vectors,
                         const StoredMatrix& weight, std::size_t firstRow, std::size_t weightRows, std::size_t k, float* out,
                         std::size_t vectorStep, std::size_t weightStep) {
-    thread_local QuantizedVectors quantized;
     thread_local std::vector<std::int32_t> products;
-    if (!quantizeVectors(activations, vectorStride, elementStride, vectors, k, quantized)) return false;
     const QuantizedRows& rows = *weight.elements.quantized;
-    const std::size_t first = weight.elements.offset + firstRow * k;
-    const std::int8_t* values = rows.values + first;
-    // The high digits' products, then the low digits', in one GEMM of twice the vectors.
+    const std::size_t firstWeightRow = weight.elements.offset / k + firstRow;
+    const std::int8_t* values = rows.values + firstWeightRow * k;
+    // Each vector's high digits' products, then its low digits', in one GEMM of twice the vectors.
     products.resize(2 * vectors * weightRows);
     keepLibrarySerialOnThisThread();
     const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
     const std::int32_t noOffset = 0;
-    const dnnl_status_t status = dnnl_gemm_u8s8s32('N', 'T', 'F', dim(2 * vectors), dim(weightRows), dim(k), 1.0f,
-                                                   quantized.digits.data(), dim(k), 0, values, dim(k), 0, 0.0f,
-                                                   products.data(), dim(weightRows), &noOffset);
+    const dnnl_status_t status =
+        dnnl_gemm_u8s8s32('N', 'T', 'F', dim(2 * vectors), dim(weightRows), dim(k), 1.0f, quantized.digits.data() + 2 * first * k,
+                          dim(k), 0, values, dim(k), 0, 0.0f, products.data(), dim(weightRows), &noOffset);
     if (status != dnnl_success) failedProduct(vectors, k, weightRows, status);
     // With Σ qa·qw = 128 · Σ high·qw + Σ low·qw:
     // Σ (qa − za)(qw − zw) = Σ qa·qw − za·Σ qw − zw·Σ qa + k·za·zw, per weight row and vector.
-    for (std::size_t w = 0; w < weightRows; ++w) {
-        const std::int8_t* row = values + w * k;
-        std::int64_t weightSum = 0;
-        for (std::size_t i = 0; i < k; ++i) weightSum += row[i];
-        const std::size_t index = (first + w * k) / rows.columns;
-        const double weightScale = rows.scales[index];
-        const auto weightZero = static_cast<std::int64_t>(rows.zeros[index]);  // a whole number (CompressionKernels)
-        for (std::size_t v = 0; v < vectors; ++v) {
-            const std::int64_t zero = quantized.zeros[v];
-            const std::int64_t product = (std::int64_t(products[v * weightRows + w]) << kDigitBits) +
-                                         products[(vectors + v) * weightRows + w];
-            const std::int64_t sum = product - zero * weightSum -
-                                     weightZero * quantized.sums[v] + std::int64_t(k) * zero * weightZero;
-            out[v * vectorStep + w * weightStep] += static_cast<float>(double(quantized.scales[v]) * weightScale * double(sum));
+    for (std::size_t v = 0; v < vectors; ++v) {
+        const std::int64_t zero = quantized.zeros[first + v], sum = quantized.sums[first + v];
+        const double scale = quantized.scales[first + v];
+        const std::int32_t* high = products.data() + 2 * v * weightRows;
+        const std::int32_t* low = high + weightRows;
+        for (std::size_t w = 0; w < weightRows; ++w) {
+            const std::size_t index = firstWeightRow + w;
+            const auto weightZero = static_cast<std::int64_t>(rows.zeros[index]);  // a whole number (CompressionKernels)
+            const std::int64_t total = (std::int64_t(high[w]) << kDigitBits) + low[w] - zero * rows.sums[index] -
+                                       weightZero * sum + std::int64_t(k) * zero * weightZero;
+            out[v * vectorStep + w * weightStep] += static_cast<float>(scale * double(rows.scales[index]) * double(total));
         }
     }
-    return true;
 }
 
-// The tile's product on integers when one operand is a quantized weight whose stored rows are the
-// tile's rows or columns and the other is floats; false when it is not (or the activations are
-// not finite). The tile holds its bias or zeros already.
-bool multiplyTileOnIntegers(const StoredMatrix& a, const StoredMatrix& b, float* out, std::size_t strideC, std::size_t k,
-                            std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
-    // op(b)'s columns are b's stored rows when b is transposed; op(a)'s rows are a's when it is not.
-    if (b.transposed && a.elements.floats && runsOnIntegers(b, k)) {
-        const float* x = a.elements.floats + (a.transposed ? row : row * a.leading);
-        return multiplyOnIntegers(x, a.transposed ? 1 : a.leading, a.transposed ? a.leading : 1, height, b, column, width,
-                                  k, out, strideC, 1);
+// A product's integer form: its quantized weight, which operand that is, and its activations
+// quantized (once for the whole product, or by each tile for a batch's).
+struct IntegerProduct {
+    bool weightOnTheLeft;       // a is the weight, its stored rows op(a)'s rows; else b, transposed
+    ActivationLayout layout;    // of op(b)'s columns with the weight on the left, else of op(a)'s rows
+    const QuantizedVectors* quantized = nullptr;  // all the product's vectors, when quantized already
+};
+
+// The integer form of op(a) · op(b) when one operand is a quantized weight whose stored rows are
+// the result's rows or columns and the other is floats.
+std::optional<IntegerProduct> integerProduct(const StoredMatrix& a, const StoredMatrix& b, std::size_t k) {
+    if (b.transposed && a.elements.floats && runsOnIntegers(b, k))
+        return IntegerProduct{false, {a.elements.floats, a.transposed ? 1 : a.leading, a.transposed ? a.leading : 1}};
+    if (!a.transposed && b.elements.floats && runsOnIntegers(a, k))
+        return IntegerProduct{true, {b.elements.floats, b.transposed ? b.leading : 1, b.transposed ? 1 : b.leading}};
+    return std::nullopt;
+}
+
+// The tile's product on integers; false when its activations do not quantize. The tile holds its
+// bias or zeros already.
+bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a, const StoredMatrix& b, float* out,
+                            std::size_t strideC, std::size_t k, std::size_t row, std::size_t height, std::size_t column,
+                            std::size_t width) {
+    thread_local QuantizedVectors own;
+    const std::size_t first = product.weightOnTheLeft ? column : row, vectors = product.weightOnTheLeft ? width : height;
+    const QuantizedVectors* quantized = product.quantized;
+    std::size_t at = first;
+    if (!quantized) {
+        own.resize(vectors, k);
+        if (!quantizeVectors(product.layout, first, vectors, k, own, 0)) return false;
+        quantized = &own, at = 0;
     }
-    if (!a.transposed && b.elements.floats && runsOnIntegers(a, k)) {
-        const float* x = b.elements.floats + (b.transposed ? column * b.leading : column);
-        return multiplyOnIntegers(x, b.transposed ? b.leading : 1, b.transposed ? 1 : b.leading, width, a, row, height, k,
-                                  out, 1, strideC);
-    }
-    return false;
+    if (product.weightOnTheLeft) multiplyOnIntegers(*quantized, at, vectors, a, row, height, k, out, 1, strideC);
+    else multiplyOnIntegers(*quantized, at, vectors, b, column, width, k, out, strideC, 1);
+    return true;
 }
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
 // column + width), plus the bias of those columns or rows when there is one.
-void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t k,
-                  const ProductBias& bias, std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
+void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optional<IntegerProduct>& integers, float* c,
+                  std::size_t strideC, std::size_t k, const ProductBias& bias, std::size_t row, std::size_t height,
+                  std::size_t column, std::size_t width) {
     float* out = c + row * strideC + column;
     // The bias is written first and the product added to it, while the tile is in cache.
     const bool biased = bias.columns || bias.rows;
-    const bool integers = (a.elements.quantized || b.elements.quantized) && k > 0;
     for (std::size_t r = 0; r < height; ++r)
         if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
         else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
         else if (k == 0 || integers) std::fill_n(out + r * strideC, width, 0.0f);
     if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
-    if (!integers || !multiplyTileOnIntegers(a, b, out, strideC, k, row, height, column, width)) {
+    if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
         thread_local std::vector<float> scratchA, scratchB;
         // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
         const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
@@ -258,7 +285,8 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::s
         const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
         const dnnl_status_t status =
             dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
-                       blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), biased || integers ? 1.0f : 0.0f,
+                       blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading),
+                       biased || integers.has_value() ? 1.0f : 0.0f,
                        out, dim(strideC));
         if (status != dnnl_success) failedProduct(height, k, width, status);
     }
@@ -279,6 +307,20 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
+    // A single product on integers quantizes its activations once, on all cores, before its tiles
+    // (a batch's tiles each quantize their own); activations that do not quantize leave it to floats.
+    std::optional<IntegerProduct> integers = k > 0 ? integerProduct(first.a, first.b, k) : std::nullopt;
+    thread_local QuantizedVectors whole;
+    if (integers && count == 1) {
+        const std::size_t vectors = integers->weightOnTheLeft ? n : m;
+        whole.resize(vectors, k);
+        std::atomic<bool> finite = true;
+        parallelFor(vectors, std::max<std::size_t>(1, kQuantizedPerChunk / k), [&](std::size_t begin, std::size_t end) {
+            if (!quantizeVectors(integers->layout, begin, end - begin, k, whole, begin)) finite = false;
+        });
+        if (finite) integers->quantized = &whole;
+        else integers.reset();
+    }
     // Tiles over the batch: the grid's bands cut each product's rows.
     const std::size_t rowTiles = ceilingDivision(m, std::min(grid.rowBlock, m));
     const std::size_t rowBlock = ceilingDivision(m, rowTiles);
@@ -288,8 +330,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             const std::size_t index = task / tilesPerProduct, tile = task % tilesPerProduct;
             const BatchedProduct p = index == 0 ? first : product(index);
             const std::size_t row = tile / grid.columnTiles * rowBlock, column = tile % grid.columnTiles * grid.columnBlock;
-            multiplyTile(p.a, p.b, p.c, strideC, k, bias, row, std::min(rowBlock, m - row), column,
-                         std::min(grid.columnBlock, n - column));
+            std::optional<IntegerProduct> own;
+            if (integers && index != 0) own = integerProduct(p.a, p.b, k);
+            multiplyTile(p.a, p.b, index == 0 ? integers : own, p.c, strideC, k, bias, row, std::min(rowBlock, m - row),
+                         column, std::min(grid.columnBlock, n - column));
         }
     };
     if (grid.count() == 1) run(0, count * tilesPerProduct);

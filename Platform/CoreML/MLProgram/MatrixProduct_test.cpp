@@ -160,6 +160,7 @@ struct QuantizedOperand {
             rows.scales.push_back(float(0.001 * std::pow(100.0, double(i % 7) / 6)));
             rows.zeros.push_back(float(int(i % 5) * 9 - 18));
         }
+        rows.sumRows();
     }
     double at(std::size_t flat) const { return double(rows.value(flat)); }
 };
@@ -215,7 +216,7 @@ TEST(MatrixProduct, QuantizedWeightsMultiplyWithinHalfTheActivationsStep) {
         {"kernel on the left, transposed activations", 33, 64, 90, true, true},
         {"activations all positive (a zero point of their own)", 64, 200, 96, false, false, false, 1.5f},
         {"activations all negative", 40, 128, 50, true, false, false, -2.0f},
-        {"one scale for the whole weight", 50, 64, 80, false, false, true},
+        {"one scale for the whole weight in one row: its blocks widened", 50, 64, 80, false, false, true},
         {"too shallow for integers: the block widened", 20, 9, 30, true, false},
     };
     for (const auto& c : cases) expectQuantizedProductMatches(c);

@@ -7,6 +7,12 @@
 
 namespace coreml::mlprogram {
 
+void QuantizedRows::sumRows() {
+    sums.assign(rows, 0);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < columns; ++c) sums[r] += values[r * columns + c];
+}
+
 void QuantizedRows::widen(std::size_t first, std::size_t count, float* out) const {
     float* const start = out;
     while (count > 0) {

@@ -372,11 +372,38 @@ PaletteLayout checkedPalettes(const OpInputs& op, const std::string& indicesName
     return {palettes, vectorSize, vectorAxis ? normalizedAxis(op, *vectorAxis, rank) : 0};
 }
 
+// Indices of `bits` bits packed in `stored` (kept as the weight file stores them) as a weight of
+// `shape` at its stored size, with `tables` of `entries` scalars, one for each of the `tables`
+// groups of rows of the leading axis. Nothing when the indices are not kept so or the tables hold
+// integers.
+std::optional<Tensor> keptPalettized(const Tensor& stored, unsigned bits, const Shape& shape, std::size_t tables,
+                                     std::size_t entries, const Tensor& lut) {
+    const bool floatingTable = lut.dtype() == DType::float16 || lut.dtype() == DType::float32;
+    if (!stored.storedBytes() || !floatingTable || lut.count() != tables * entries) return std::nullopt;
+    auto rows = std::make_shared<PalettizedRows>();
+    rows->keeper = std::make_shared<Tensor>(stored);
+    rows->indices = stored.storedBytes();
+    rows->bits = bits;
+    rows->count = elementCount(shape);
+    rows->indexBytes = (rows->count * bits + 7) / 8;
+    rows->groupSize = rows->count / tables;
+    rows->entries = entries;
+    for (std::size_t i = 0; i < lut.count(); ++i) rows->tables.push_back(static_cast<float>(lut.number(i)));
+    return Tensor::palettized(lut.dtype(), shape, std::move(rows));
+}
+
 // Each index replaced by its block's palette entry; vectors fill consecutive elements along the
 // vector axis, which so grows by the vector size.
 Tensor palettized(const OpInputs& op, const std::string& indicesName, const Tensor& indices, const Tensor& lut,
                   std::optional<std::int64_t> vectorAxis) {
     const PaletteLayout layout = checkedPalettes(op, indicesName, indices.shape(), indices.dtype(), lut, vectorAxis);
+    // Scalar tables, one for all or one per group of rows, are kept with the indices as stored.
+    const Shape grid(lut.shape().begin(), lut.shape().end() - 2);
+    if (layout.vectorSize == 1 && std::all_of(grid.begin() + 1, grid.end(), [](std::int64_t blocks) { return blocks == 1; }) &&
+        indices.storedBits() == packedBits(indices.dtype()))
+        if (auto kept = keptPalettized(indices, indices.storedBits(), indices.shape(), static_cast<std::size_t>(grid[0]),
+                                       layout.palettes, lut))
+            return *kept;
     Shape shape = indices.shape();
     shape[layout.vectorAxis] = grownDimension(op, shape[layout.vectorAxis], layout.vectorSize);
     Tensor result = Tensor::zeros(lut.dtype(), shape);
@@ -405,7 +432,11 @@ std::vector<Tensor> packedLutToDense(const OpInputs& op) {
         op.fail("lut has " + std::to_string(palettes) + " entries; it must have 2, 4, 16, 64 or 256.");
     const Shape shape = shapeParameter(op);
     const auto bits = static_cast<unsigned>(std::countr_zero(palettes));
-    const Tensor picks = unpacked(op, "indices", indices, bits, elementCountOf(op, shape));
+    const std::size_t count = elementCountOf(op, shape);
+    if (indices.dtype() == DType::uint8 && indices.rank() == 1 && indices.storedBits() == 8 && checkedProduct(count, bits) &&
+        indices.count() == (count * bits + 7) / 8)
+        if (auto kept = keptPalettized(indices, bits, shape, 1, palettes, lut)) return {*kept};
+    const Tensor picks = unpacked(op, "indices", indices, bits, count);
     const auto entries = static_cast<std::int64_t>(palettes);
     return {palettized(op, "indices", picks, lut.reshaped({1, entries, 1}), std::nullopt).reshaped(shape)};
 }

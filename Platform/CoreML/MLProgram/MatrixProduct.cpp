@@ -95,8 +95,9 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
     scratch.resize(rows * columns);
     for (std::size_t r = 0; r < rows; ++r) {
         float* to = scratch.data() + r * columns;
-        if (const QuantizedRows* quantized = matrix.elements.quantized)
-            quantized->widen(matrix.elements.offset + offset + r * matrix.leading, columns, to);
+        const std::size_t first = matrix.elements.offset + offset + r * matrix.leading;
+        if (const QuantizedRows* quantized = matrix.elements.quantized) quantized->widen(first, columns, to);
+        else if (const PalettizedRows* palettized = matrix.elements.palettized) palettized->widen(first, columns, to);
         else accelerate::convertHalfToFloat({matrix.elements.halves + offset + r * matrix.leading, columns}, {to, columns});
     }
     return {scratch.data(), columns};
@@ -345,6 +346,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
 MatrixElements matrixElements(const Tensor& tensor) {
     if (const accelerate::Float16* halves = tensor.halves()) return halves;
     if (const QuantizedRows* quantized = tensor.quantizedRows()) return quantized;
+    if (const PalettizedRows* palettized = tensor.palettizedRows()) return palettized;
     return tensor.floats();
 }
 

@@ -222,6 +222,39 @@ TEST(MatrixProduct, QuantizedWeightsMultiplyWithinHalfTheActivationsStep) {
     for (const auto& c : cases) expectQuantizedProductMatches(c);
 }
 
+// Palettized weights stay packed as stored: 3-bit indices (crossing byte boundaries), one table
+// per half of the rows, widened per tile, on the right (transposed) and on the left.
+TEST(MatrixProduct, PalettizedWeightsWidenTheirIndicesTileByTile) {
+    const std::size_t rows = 96, k = 80, vectors = 150;
+    std::vector<unsigned> picks(rows * k);
+    std::vector<std::uint8_t> packed((picks.size() * 3 + 7) / 8 + 1, 0);
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        picks[i] = unsigned(i * 5 + i / 7) % 8;
+        for (unsigned bit = 0; bit < 3; ++bit)
+            packed[(i * 3 + bit) / 8] |= std::uint8_t(((picks[i] >> bit) & 1u) << ((i * 3 + bit) % 8));
+    }
+    PalettizedRows weight;
+    weight.indices = packed.data();
+    weight.indexBytes = (picks.size() * 3 + 7) / 8;
+    weight.bits = 3, weight.count = picks.size(), weight.groupSize = picks.size() / 2, weight.entries = 8;
+    for (std::size_t t = 0; t < 16; ++t) weight.tables.push_back(float(t % 8) * 0.25f - 1 + float(t / 8) * 3);
+    const auto value = [&](std::size_t r, std::size_t c) {
+        const std::size_t i = r * k + c;
+        return double(weight.tables[i / weight.groupSize * 8 + picks[i]]);
+    };
+    const Operand x(vectors, k, 6, false);
+    std::vector<float> right(vectors * rows), left(rows * vectors);
+    multiplyMatrices(x.floats.data(), false, &weight, true, right.data(), vectors, k, rows);
+    multiplyMatrices(&weight, false, x.floats.data(), true, left.data(), rows, k, vectors);
+    for (std::size_t v = 0; v < vectors; ++v)
+        for (std::size_t r = 0; r < rows; ++r) {
+            double sum = 0, magnitude = 0;
+            for (std::size_t c = 0; c < k; ++c) sum += x.floats[v * k + c] * value(r, c), magnitude += std::fabs(x.floats[v * k + c] * value(r, c));
+            ASSERT_NEAR(right[v * rows + r], sum, 1e-5 * magnitude) << v << ", " << r;
+            ASSERT_NEAR(left[r * vectors + v], sum, 1e-5 * magnitude) << r << ", " << v;
+        }
+}
+
 // A product whose activations are not finite is left to floats, which carry the NaN through.
 TEST(MatrixProduct, QuantizedWeightsCarryANotFiniteActivationThrough) {
     const QuantizedOperand weight(8, 64, false);

@@ -24,8 +24,11 @@ struct Tensor::CompactStorage {
     std::shared_ptr<const void> keeper;
     const accelerate::Float16* halves = nullptr;
     const std::uint8_t* bytes = nullptr;
-    bool signedBytes = false;
+    std::size_t byteCount = 0;
+    unsigned bits = 8;         // of each element in `bytes`
+    bool signedBytes = false;  // int8 or int4
     std::shared_ptr<const QuantizedRows> quantized;
+    std::shared_ptr<const PalettizedRows> palettized;
     std::size_t count = 0;
     std::once_flag widenOnce;
     std::unique_ptr<std::int32_t[]> widened;  // floats or int32s, four bytes each
@@ -36,17 +39,24 @@ struct Tensor::CompactStorage {
             auto* floats = reinterpret_cast<float*>(widened.get());
             if (halves) accelerate::convertHalfToFloat({halves, count}, {floats, count});
             else if (quantized) quantized->widen(0, count, floats);
+            else if (palettized) palettized->widen(0, count, floats);
             else
-                for (std::size_t i = 0; i < count; ++i)
-                    widened[i] = signedBytes ? std::int32_t(static_cast<std::int8_t>(bytes[i])) : std::int32_t(bytes[i]);
+                for (std::size_t i = 0; i < count; ++i) widened[i] = integer(i);
         });
         return widened.get();
+    }
+
+    std::int32_t integer(std::size_t index) const {
+        if (bits == 8) return signedBytes ? std::int32_t(static_cast<std::int8_t>(bytes[index])) : std::int32_t(bytes[index]);
+        const auto value = static_cast<std::int32_t>(packedElement(bytes, byteCount, index, bits));
+        return signedBytes && value >= (1 << (bits - 1)) ? value - (1 << bits) : value;
     }
 
     double number(std::size_t index) const {
         if (halves) return static_cast<double>(halves[index]);
         if (quantized) return quantized->value(index);
-        return signedBytes ? double(static_cast<std::int8_t>(bytes[index])) : double(bytes[index]);
+        if (palettized) return palettized->value(index);
+        return integer(index);
     }
 };
 
@@ -106,8 +116,8 @@ Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, co
 }
 
 Tensor Tensor::bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data) {
-    if (type != DType::int8 && type != DType::uint8)
-        throw MLModelError(MLModelError::Code::generic, "Only int8 and uint8 tensors are kept as bytes, not " + dtypeName(type) + ".");
+    if (isFloating(type) || type == DType::boolean || packedBits(type) > 8)
+        throw MLModelError(MLModelError::Code::generic, "A " + dtypeName(type) + " tensor is not kept as bytes.");
     Tensor tensor;
     tensor.type_ = type;
     tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
@@ -115,7 +125,24 @@ Tensor Tensor::bytes(DType type, Shape shape, std::shared_ptr<const void> keeper
     tensor.compact_ = std::make_shared<CompactStorage>();
     tensor.compact_->keeper = std::move(keeper);
     tensor.compact_->bytes = data;
-    tensor.compact_->signedBytes = type == DType::int8;
+    tensor.compact_->bits = packedBits(type);
+    tensor.compact_->byteCount = (tensor.count_ * tensor.compact_->bits + 7) / 8;
+    tensor.compact_->signedBytes = type == DType::int8 || type == DType::int4;
+    tensor.compact_->count = tensor.count_;
+    return tensor;
+}
+
+Tensor Tensor::palettized(DType type, Shape shape, std::shared_ptr<const PalettizedRows> rows) {
+    Tensor tensor;
+    tensor.type_ = type;
+    tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
+    tensor.shape_ = std::move(shape);
+    if (!isFloating(type) || !rows || rows->count != tensor.count_ || rows->groupSize == 0 ||
+        rows->tables.size() != tensor.count_ / rows->groupSize * rows->entries)
+        throw MLModelError(MLModelError::Code::generic, "Palettized indices do not fill a " + dtypeName(type) + " tensor " +
+                                                            shapeText(tensor.shape_) + ".");
+    tensor.compact_ = std::make_shared<CompactStorage>();
+    tensor.compact_->palettized = std::move(rows);
     tensor.compact_->count = tensor.count_;
     return tensor;
 }
@@ -145,7 +172,9 @@ Tensor Tensor::inHalfPrecision() const {
 
 const accelerate::Float16* Tensor::halves() const noexcept { return compact_ ? compact_->halves : nullptr; }
 const std::uint8_t* Tensor::storedBytes() const noexcept { return compact_ ? compact_->bytes : nullptr; }
+unsigned Tensor::storedBits() const noexcept { return compact_ && compact_->bytes ? compact_->bits : 0; }
 const QuantizedRows* Tensor::quantizedRows() const noexcept { return compact_ ? compact_->quantized.get() : nullptr; }
+const PalettizedRows* Tensor::palettizedRows() const noexcept { return compact_ ? compact_->palettized.get() : nullptr; }
 
 bool Tensor::holdsStorageAlone() const noexcept {
     return keeper_.use_count() == 1 && StorageRecycler::madeBlock(keeper_);

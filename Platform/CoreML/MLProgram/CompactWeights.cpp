@@ -1,4 +1,4 @@
-#include "Platform/CoreML/MLProgram/QuantizedRows.hpp"
+#include "Platform/CoreML/MLProgram/CompactWeights.hpp"
 
 #include "Platform/Accelerate/HalfFloat.hpp"
 
@@ -24,6 +24,14 @@ void QuantizedRows::widen(std::size_t first, std::size_t count, float* out) cons
         first += run, out += run, count -= run;
     }
     if (halfPrecision) accelerate::roundToHalfPrecision({start, static_cast<std::size_t>(out - start)});
+}
+
+void PalettizedRows::widen(std::size_t first, std::size_t length, float* out) const {
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t index = first + i;
+        const unsigned pick = bits == 8 ? indices[index] : packedElement(indices, indexBytes, index, bits);
+        out[i] = tables[index / groupSize * entries + pick];
+    }
 }
 
 }  // namespace coreml::mlprogram

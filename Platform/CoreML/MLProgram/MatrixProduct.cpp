@@ -311,8 +311,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     // A single product on integers quantizes its activations once, on all cores, before its tiles
     // (a batch's tiles each quantize their own); activations that do not quantize leave it to floats.
     std::optional<IntegerProduct> integers = k > 0 ? integerProduct(first.a, first.b, k) : std::nullopt;
-    thread_local QuantizedVectors whole;
+    thread_local QuantizedVectors callersVectors;
     if (integers && count == 1) {
+        // The caller's own: inside the region, the name would be each pool thread's.
+        QuantizedVectors& whole = callersVectors;
         const std::size_t vectors = integers->weightOnTheLeft ? n : m;
         whole.resize(vectors, k);
         std::atomic<bool> finite = true;

@@ -210,7 +210,8 @@ void expectQuantizedProductMatches(const QuantizedCase& c) {
 
 TEST(MatrixProduct, QuantizedWeightsMultiplyWithinHalfTheActivationsStep) {
     const std::vector<QuantizedCase> cases = {
-        {"a linear's weight on the right, tiles in two dimensions", 188, 256, 640, false, false},
+        {"a linear's weight on the right, tiles in two dimensions, activations quantized on all cores", 188, 1024, 640,
+         false, false},
         {"transposed activations on the left", 70, 96, 130, false, true},
         {"a pointwise convolution's kernel on the left", 300, 128, 188, true, false},
         {"kernel on the left, transposed activations", 33, 64, 90, true, true},

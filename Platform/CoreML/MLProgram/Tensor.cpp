@@ -102,63 +102,54 @@ Tensor Tensor::borrowed(DType type, Shape shape, std::shared_ptr<const void> kee
     return tensor;
 }
 
-Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data) {
+Tensor Tensor::compact(DType type, Shape shape) {
     Tensor tensor;
-    tensor.type_ = DType::float16;
-    // Counted at float width: floats() may widen the elements.
+    tensor.type_ = type;
+    // Counted at four bytes an element: floats() and ints() may widen the elements.
     tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
     tensor.shape_ = std::move(shape);
     tensor.compact_ = std::make_shared<CompactStorage>();
+    tensor.compact_->count = tensor.count_;
+    return tensor;
+}
+
+Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data) {
+    Tensor tensor = compact(DType::float16, std::move(shape));
     tensor.compact_->keeper = std::move(keeper);
     tensor.compact_->halves = data;
-    tensor.compact_->count = tensor.count_;
     return tensor;
 }
 
 Tensor Tensor::bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data) {
     if (isFloating(type) || type == DType::boolean || packedBits(type) > 8)
         throw MLModelError(MLModelError::Code::generic, "A " + dtypeName(type) + " tensor is not kept as bytes.");
-    Tensor tensor;
-    tensor.type_ = type;
-    tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
-    tensor.shape_ = std::move(shape);
-    tensor.compact_ = std::make_shared<CompactStorage>();
-    tensor.compact_->keeper = std::move(keeper);
-    tensor.compact_->bytes = data;
-    tensor.compact_->bits = packedBits(type);
-    tensor.compact_->byteCount = (tensor.count_ * tensor.compact_->bits + 7) / 8;
-    tensor.compact_->signedBytes = type == DType::int8 || type == DType::int4;
-    tensor.compact_->count = tensor.count_;
+    Tensor tensor = compact(type, std::move(shape));
+    CompactStorage& storage = *tensor.compact_;
+    storage.keeper = std::move(keeper);
+    storage.bytes = data;
+    storage.bits = packedBits(type);
+    storage.byteCount = (tensor.count_ * storage.bits + 7) / 8;
+    storage.signedBytes = type == DType::int8 || type == DType::int4;
     return tensor;
 }
 
 Tensor Tensor::palettized(DType type, Shape shape, std::shared_ptr<const PalettizedRows> rows) {
-    Tensor tensor;
-    tensor.type_ = type;
-    tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
-    tensor.shape_ = std::move(shape);
+    Tensor tensor = compact(type, std::move(shape));
     if (!isFloating(type) || !rows || rows->count != tensor.count_ || rows->groupSize == 0 ||
         rows->tables.size() != tensor.count_ / rows->groupSize * rows->entries)
         throw MLModelError(MLModelError::Code::generic, "Palettized indices do not fill a " + dtypeName(type) + " tensor " +
                                                             shapeText(tensor.shape_) + ".");
-    tensor.compact_ = std::make_shared<CompactStorage>();
     tensor.compact_->palettized = std::move(rows);
-    tensor.compact_->count = tensor.count_;
     return tensor;
 }
 
 Tensor Tensor::quantized(DType type, Shape shape, std::shared_ptr<const QuantizedRows> rows) {
-    Tensor tensor;
-    tensor.type_ = type;
-    tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
-    tensor.shape_ = std::move(shape);
+    Tensor tensor = compact(type, std::move(shape));
     if (!isFloating(type) || !rows || rows->rows * rows->columns != tensor.count_ || rows->scales.size() != rows->rows ||
-        rows->zeros.size() != rows->rows)
+        rows->zeros.size() != rows->rows || rows->sums.size() != rows->rows)
         throw MLModelError(MLModelError::Code::generic, "Quantized rows do not fill a " + dtypeName(type) + " tensor " +
                                                             shapeText(tensor.shape_) + ".");
-    tensor.compact_ = std::make_shared<CompactStorage>();
     tensor.compact_->quantized = std::move(rows);
-    tensor.compact_->count = tensor.count_;
     return tensor;
 }
 

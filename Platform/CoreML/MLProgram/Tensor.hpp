@@ -92,6 +92,8 @@ public:
     Tensor converted(DType type) const;
 
 private:
+    // A tensor of compact storage, its form still to be filled in.
+    static Tensor compact(DType type, Shape shape);
     std::int32_t* mutableElements();
 
     DType type_ = DType::float32;

@@ -1,42 +1,29 @@
 // The ML-program interpreter at the recognizer's own size: one fp16 Conformer block (model 1024,
 // 8 heads, feed-forward 4096, depthwise kernel 9) over one 15 s window (188 encoder frames at
-// 80 ms), and the 24-layer encoder on windows of 10, 15 and 60 s, on one thread and on all cores
-// (names say _RealSize). Counters: RTFx (seconds of audio per second of prediction), GFLOP/s
-// (two per multiply-add of the matrix products and convolutions) and peak_rss_growth_MiB (the
-// rise of the peak resident set from just before the models load to the end of the
-// predictions: the weights as the models keep them plus the intermediates).
+// 80 ms) on one thread and on all cores, and the whole encoder as the recognizer's bundle is (one
+// function: 128 mel bands of 10 ms frames through the 8× convolutional subsampling front, then
+// 24 blocks) on windows of 10, 15 and 60 s, on 8 threads and on all cores (names say _RealSize).
+// Counters: RTFx (seconds of audio per second of prediction), GFLOP/s (two per multiply-add of
+// the matrix products and convolutions), peak_rss_growth_MiB (the rise of the peak resident set
+// from just before the model loads to the end of the predictions: the weights as the model
+// keeps them plus the intermediates) and system_blocks_per_prediction (the interpreter's storage
+// blocks a timed prediction took from the system rather than from those an earlier one left:
+// 0 when its memory is planned across the whole function).
 //
-// The encoder here is 24 one-block bundles (writeConformerBlock) run in sequence, each block's
-// output the next one's input; the recognizer set of bench_chunked and bench_transcribe_file
-// runs the 24 blocks in one function (writeConformerEncoder's layers). A block's weights depend
-// only on their order, so all 24 bundles would be written byte for byte alike: the one bundle
-// per window length is written once and loaded as 24 separate models (each keeps its own fp16
-// weights, in half precision). GFLOP/s counts the block's whole arithmetic, including the
-// position projection that the interpreter now computes once at load.
-//
-// Measured on 17 Dec 2026 (nproc 8, AMD EPYC with AVX-512, Release, a quiet machine; single
-// runs of the encoder, so a few per cent either way), products on oneDNN in tiles over the
-// compute pool, float32 vector kernels, storage recycled, constant steps folded at load:
-//   ConformerLayer_RealSize/window:15s/threads:1          73.1 ms  RTFx 205   139 GFLOP/s    53 MiB
-//   ConformerLayer_RealSize/window:15s/threads:all        24.2 ms  RTFx 619   419 GFLOP/s    57 MiB
-//   ConformerEncoder24_RealSize/…/window:10s/threads:1    1.42 s   RTFx 7.0                1290 MiB
-//   ConformerEncoder24_RealSize/…/window:10s/threads:all  0.51 s   RTFx 19.7               1204 MiB
-//   ConformerEncoder24_RealSize/…/window:15s/threads:1    2.05 s   RTFx 7.3                1353 MiB
-//   ConformerEncoder24_RealSize/…/window:15s/threads:all  0.58 s   RTFx 26.1               1200 MiB
-//   ConformerEncoder24_RealSize/…/window:60s/threads:1    9.22 s   RTFx 6.5                2185 MiB
-//   ConformerEncoder24_RealSize/…/window:60s/threads:all  1.71 s   RTFx 35.0               1941 MiB
-// Before (Eigen at the baseline instruction set, OpenMP regions per operation, double
-// elementwise kernels, fresh zero-filled intermediates, weights widened at load), 15 s window:
-// the layer 378 ms on one thread and 119 ms on all cores, the encoder 8.83 s and 2.75 s
-// (RTFx 1.7 and 5.5) with 2365 MiB.
+// Each bundle is written once into a scratch folder, the encoder's (about 1.2 GB of drawn fp16
+// weights) for one window length at a time; one untimed prediction runs before the timed ones.
+// GFLOP/s counts the whole arithmetic, including the position projections that the interpreter
+// computes once at load. bench/README.md has the figures.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "bench/RecognizerLayer.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +40,6 @@ using coreml::MLFeatureValue;
 using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
-using bench::recognizerLayer;
 
 constexpr int kEncoderLayers = 24;
 
@@ -70,6 +56,18 @@ double multiplyAdds(const mlbundle::ConformerBlock& layer) {
     const double attention = 4 * T * D * D + P * D * D + T * T * D + T * P * D + T * T * D;
     const double convolution = T * D * 2 * D + T * D * double(layer.kernel) + T * D * D;
     return feedForwards + attention + convolution;
+}
+
+// The subsampling front's: a 3×3 conv of one channel to C, then twice a depthwise 3×3 and a
+// pointwise C × C, each on the halved image, and the linear C·M/8 -> D over the T frames.
+double multiplyAdds(const mlbundle::EncoderFront& front, std::int64_t model) {
+    const double C = double(front.subsampling.channels);
+    double frames = double(front.melFrames), bands = double(front.subsampling.bands), total = 0;
+    for (int stage = 0; stage < 3; ++stage) {
+        frames = std::ceil(frames / 2), bands = std::ceil(bands / 2);
+        total += stage == 0 ? C * 9 * frames * bands : (C * 9 + C * C) * frames * bands;
+    }
+    return total + frames * C * bands * double(model);
 }
 
 // The peak resident set of this process (VmHWM of /proc/self/status), in bytes.
@@ -97,85 +95,99 @@ double restartPeakResident() {
     return peakResidentBytes();
 }
 
-// The real-size block for one window length, written once into a scratch folder that is
-// removed at exit.
-class WrittenLayer {
+// One bundle in a scratch folder, removed when it is let go.
+class WrittenBundle {
 public:
-    explicit WrittenLayer(const mlbundle::ConformerBlock& layer) {
+    template <typename Write>
+    explicit WrittenBundle(Write write) {
         mlbundle::BundleBuilder builder("main", "ios17");
-        mlbundle::writeConformerBlock(builder, layer);
+        write(builder);
         builder.write(bundle());
     }
 
-    std::filesystem::path bundle() const { return folder_.path() / "ConformerLayer.mlmodelc"; }
+    std::filesystem::path bundle() const { return folder_.path() / "Conformer.mlmodelc"; }
 
 private:
     bench::ScratchFolder folder_{"bench-conformer"};
 };
 
-const WrittenLayer& writtenLayer(const mlbundle::ConformerBlock& layer) {
-    static std::map<std::int64_t, std::unique_ptr<WrittenLayer>> written;  // by frames
-    auto& entry = written[layer.frames];
-    if (!entry) entry = std::make_unique<WrittenLayer>(layer);
-    return *entry;
-}
-
-// Encoder input [1, T, D], uniform in [−1, 1] from a fixed seed.
-MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
-    auto array = MLMultiArray::make({1, layer.frames, layer.model}, MLMultiArrayDataType::float32);
+// Uniform in [−1, 1] from a fixed seed.
+MLFeatureValue uniformFeatures(const coreml::MLShape& shape) {
+    auto array = MLMultiArray::make(shape, MLMultiArrayDataType::float32);
     std::mt19937 generator(15);
     std::uniform_real_distribution<float> uniform(-1, 1);
     for (std::size_t i = 0; i < array->count(); ++i) array->data<float>()[i] = uniform(generator);
     return MLFeatureValue(array);
 }
 
-// One window of `seconds` through `layers` blocks in sequence, on `threads` threads.
-void runWindow(benchmark::State& state, double seconds, int layers, int threads) {
-    const mlbundle::ConformerBlock layer = recognizerLayer(seconds);
-    const std::filesystem::path bundle = writtenLayer(layer).bundle();
-    const MLFeatureValue features = windowFeatures(layer);
+// Predictions of `model` over `features` on `threads` threads, with the counters above.
+void runPredictions(benchmark::State& state, const std::filesystem::path& bundle, const MLFeatureValue& features,
+                    double seconds, double multiplyAddsPerPrediction, int threads) {
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
-
     const double peakBefore = restartPeakResident();
-    std::vector<std::shared_ptr<MLModel>> models;
-    for (int i = 0; i < layers; ++i) models.push_back(MLModel::load(bundle));
+    const auto model = MLModel::load(bundle);
+    const auto predict = [&] {
+        const auto encoded = model->prediction(MLDictionaryFeatureProvider({{"features", features}}))->featureValue("encoded");
+        if (!encoded) throw std::runtime_error("the model gave no \"encoded\" output");
+        benchmark::DoNotOptimize(encoded->multiArrayValue()->data<float>());
+    };
+    predict();
+    auto& recycler = coreml::mlprogram::StorageRecycler::shared();
+    const std::size_t blocksBefore = recycler.blocksFromSystem();
     double predicting = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        MLFeatureValue x = features;
-        for (const auto& model : models) {
-            const auto encoded = model->prediction(MLDictionaryFeatureProvider({{"features", x}}))->featureValue("encoded");
-            if (!encoded) {
-                state.SkipWithError("a layer gave no \"encoded\" output");
-                return;
-            }
-            x = *encoded;
-        }
-        benchmark::DoNotOptimize(x.multiArrayValue()->data<float>());
+        predict();
         predicting += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double peakAfter = peakResidentBytes();
-
-    const double perPrediction = predicting / static_cast<double>(state.iterations());
+    const double iterations = static_cast<double>(state.iterations());
+    const double perPrediction = predicting / iterations;
     state.counters["RTFx"] = seconds / perPrediction;
-    state.counters["GFLOP/s"] = 2 * multiplyAdds(layer) * layers / 1e9 / perPrediction;
+    state.counters["GFLOP/s"] = 2 * multiplyAddsPerPrediction / 1e9 / perPrediction;
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
+    state.counters["system_blocks_per_prediction"] = double(recycler.blocksFromSystem() - blocksBefore) / iterations;
+}
+
+// One block over one window of `seconds`.
+void runLayer(benchmark::State& state, double seconds, int threads) {
+    const mlbundle::ConformerBlock layer = bench::recognizerLayer(seconds);
+    static const WrittenBundle written([&](mlbundle::BundleBuilder& b) { mlbundle::writeConformerBlock(b, layer); });
+    runPredictions(state, written.bundle(), uniformFeatures({1, layer.frames, layer.model}), seconds,
+                   multiplyAdds(layer), threads);
+}
+
+// The whole encoder over one window of `seconds`; the bundle of the last window length asked for
+// is kept (1.2 GB each).
+void runEncoder(benchmark::State& state, double seconds, int threads) {
+    const bench::RecognizerEncoder encoder = bench::recognizerEncoder(seconds);
+    static std::unique_ptr<WrittenBundle> written;
+    static double writtenSeconds = 0;
+    if (!written || writtenSeconds != seconds) {
+        written.reset();
+        written = std::make_unique<WrittenBundle>([&](mlbundle::BundleBuilder& b) {
+            mlbundle::writeConformerEncoder(b, encoder.layer, kEncoderLayers, encoder.front);
+        });
+        writtenSeconds = seconds;
+    }
+    const double work = multiplyAdds(encoder.layer) * kEncoderLayers + multiplyAdds(encoder.front, encoder.layer.model);
+    runPredictions(state, written->bundle(),
+                   uniformFeatures({1, encoder.front.subsampling.bands, encoder.front.melFrames}), seconds, work, threads);
 }
 
 [[maybe_unused]] const bool registered = [] {
-    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
-    for (const auto& [label, threads] : variants)
-        benchmark::RegisterBenchmark(("ConformerLayer_RealSize/window:15s/threads:" + label).c_str(), runWindow, 15.0,
-                                     1, threads)
+    for (const auto& [label, threads] : {std::pair<std::string, int>{"1", 1}, {"all", bench::allCoreThreads()}})
+        benchmark::RegisterBenchmark(("ConformerLayer_RealSize/window:15s/threads:" + label).c_str(), runLayer, 15.0,
+                                     threads)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     for (const double seconds : {10.0, 15.0, 60.0})
-        for (const auto& [label, threads] : variants)
-            benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/window:" +
-                                          std::to_string(int(seconds)) + "s/threads:" + label)
+        for (const auto& [label, threads] : {std::pair<std::string, int>{"8", 8}, {"all", bench::allCoreThreads()}})
+            benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/window:" + std::to_string(int(seconds)) +
+                                          "s/threads:" + label)
                                              .c_str(),
-                                         runWindow, seconds, kEncoderLayers, threads)
+                                         runEncoder, seconds, threads)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
     return true;

@@ -302,6 +302,20 @@ TEST_F(FileTranscriptionTest, FilesUpToTheThresholdOrWithoutStreamingAreRecogniz
     EXPECT_EQ(temporary_.entryCount(), 0u);
 }
 
+// `check(variant, layout, folder)` for each variant in both text forms: the scripted layout in
+// that form and a fresh folder.
+template <typename Variant, std::size_t count, typename Check>
+void forEachVariantInBothTextForms(const Variant (&variants)[count], Check check) {
+    for (const std::string opset : {"ios17", "ios18"})
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(opset + ", " + variant.label);
+            audiofixtures::TemporaryFolder folder;
+            auto layout = testing::scriptedLayout();
+            layout.opset = opset;
+            check(variant, layout, folder.path());
+        }
+}
+
 // Shapes real sets declare, in both text forms: a joint whose three decision outputs are [1] or
 // [1, 1] (the decoder's buffers are [1, 1, 1]) and an encoder of enumerated lengths of one, two
 // and three windows give the words of the plain set; an encoder that does not take the window's
@@ -321,18 +335,14 @@ TEST(DeclaredShapesTranscription, SetsOfOtherDeclaredShapesGiveTheSameWords) {
         {"joint of [1, 1] outputs", {1, 1}, {}},
         {"encoder of 1, 2 and 3 windows", {1, 1, 1}, {window, 2 * window, 3 * window}},
     };
-    for (const std::string opset : {"ios17", "ios18"})
-        for (const auto& variant : variants) {
-            SCOPED_TRACE(opset + ", " + variant.label);
-            audiofixtures::TemporaryFolder folder;
-            auto layout = testing::scriptedLayout();
-            layout.opset = opset;
-            layout.jointDecisionShape = variant.jointDecisionShape;
-            layout.encoderLengths = variant.encoderLengths;
-            AsrManager manager(ASRConfig::defaultConfig(), testing::makeModelSet(folder.path(), AsrModelVersion::v3, layout));
-            TdtDecoderState state(manager.decoderLayerCount());
-            EXPECT_EQ(manager.transcribeSamples(samples, state).text, "Hello world again.");
-        }
+    forEachVariantInBothTextForms(variants, [&](const Variant& variant, mlbundle::RecognizerBundles layout,
+                                                const std::filesystem::path& folder) {
+        layout.jointDecisionShape = variant.jointDecisionShape;
+        layout.encoderLengths = variant.encoderLengths;
+        AsrManager manager(ASRConfig::defaultConfig(), testing::makeModelSet(folder, AsrModelVersion::v3, layout));
+        TdtDecoderState state(manager.decoderLayerCount());
+        EXPECT_EQ(manager.transcribeSamples(samples, state).text, "Hello world again.");
+    });
     audiofixtures::TemporaryFolder folder;
     auto layout = testing::scriptedLayout();
     layout.encoderLengths = {2 * window, 3 * window};
@@ -385,24 +395,20 @@ TEST(DeclaredShapesTranscription, AShortClipRunsAtItsOwnLengthWhereTheEncoderTak
     const auto tenSeconds =
         testing::scriptedSamples(160000, {{3, Slot::hel}, {4, Slot::lo}, {6, Slot::world}, {120, Slot::again}, {121, Slot::fullStop}});
     const auto shortClip = testing::scriptedSamples(78000, {{2, Slot::world}, {58, Slot::fullStop}});
-    for (const std::string opset : {"ios17", "ios18"})
-        for (const auto& variant : variants) {
-            SCOPED_TRACE(opset + ", " + variant.label);
-            audiofixtures::TemporaryFolder folder;
-            auto layout = testing::scriptedLayout();
-            layout.opset = opset;
-            layout.encoderLengths = variant.encoderLengths;
-            layout.encoderFrameRange = variant.encoderFrameRange;
-            layout.fixedEncoderLength = variant.fixed;
-            const auto frames = std::make_shared<std::vector<std::int64_t>>();
-            AsrManager manager(ASRConfig::defaultConfig(),
-                               recordingEncoderFrames(testing::makeModelSet(folder.path(), AsrModelVersion::v3, layout), frames));
-            TdtDecoderState state(manager.decoderLayerCount());
-            EXPECT_EQ(manager.transcribeSamples(tenSeconds, state).text, "Hello world again.");
-            TdtDecoderState fresh(manager.decoderLayerCount());
-            EXPECT_EQ(manager.transcribeSamples(shortClip, fresh).text, "world.");
-            EXPECT_THAT(*frames, ElementsAre(variant.tenSecondFrames, variant.shortFrames));
-        }
+    forEachVariantInBothTextForms(variants, [&](const Variant& variant, mlbundle::RecognizerBundles layout,
+                                                const std::filesystem::path& folder) {
+        layout.encoderLengths = variant.encoderLengths;
+        layout.encoderFrameRange = variant.encoderFrameRange;
+        layout.fixedEncoderLength = variant.fixed;
+        const auto frames = std::make_shared<std::vector<std::int64_t>>();
+        AsrManager manager(ASRConfig::defaultConfig(),
+                           recordingEncoderFrames(testing::makeModelSet(folder, AsrModelVersion::v3, layout), frames));
+        TdtDecoderState state(manager.decoderLayerCount());
+        EXPECT_EQ(manager.transcribeSamples(tenSeconds, state).text, "Hello world again.");
+        TdtDecoderState fresh(manager.decoderLayerCount());
+        EXPECT_EQ(manager.transcribeSamples(shortClip, fresh).text, "world.");
+        EXPECT_THAT(*frames, ElementsAre(variant.tenSecondFrames, variant.shortFrames));
+    });
 }
 
 }  // namespace

@@ -232,8 +232,9 @@ NetworkDescription writeConformerEncoder(BundleBuilder& builder, const Conformer
         description.settings["channels"] = double(front->subsampling.channels);
         description.settings["mel_frames"] = double(front->melFrames);
     }
-    // Without values a real-size encoder's weights are not kept twice.
-    NetworkWriter net(builder, description, layout.model * layout.feedForward * layers < (std::int64_t{1} << 24));
+    // A real-size encoder's weights would take gigabytes more as doubles.
+    constexpr std::int64_t kLargestListedWithValues = std::int64_t{1} << 24;
+    NetworkWriter net(builder, description, layout.model * layout.feedForward * layers < kLargestListedWithValues);
     const Value features = front ? net.input("features", {1, front->subsampling.bands, front->melFrames})
                                  : net.input("features", {1, layout.frames, layout.model});
     Value x = net.cast(features, DataType::float16, "x");

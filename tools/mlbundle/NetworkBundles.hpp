@@ -98,7 +98,9 @@ std::int64_t subsampledFrames(std::int64_t melFrames);
 // With `front` the encoder is whole, as a recognizer's bundle is: "features" are mel features
 // [1, M, N] (N = `melFrames`, which must subsample to T) through the subsampling front, then the
 // blocks (the front's weights drawn first).
-// Settings: a block's and `layers`; with a front also bands, channels and mel_frames.
+// Settings: a block's and `layers`; with a front also bands, channels and mel_frames. An encoder
+// whose layers hold 2^24 or more feed-forward weights (D · F · layers) lists its weights without
+// their values.
 struct EncoderFront {
     ConvolutionSubsampling subsampling;
     std::int64_t melFrames = 0;

@@ -140,6 +140,10 @@ public:
                                                   std::optional<Language> language = std::nullopt);
 
     // --- window operations shared with the chunked and streaming roads
+    // A pass runs the models over the first samples of the window that hold its valid audio, as
+    // few as the installed models take (ModelWindowLength); under a policy that presents the full
+    // length, and where the encoder refuses the features of the shorter run, over the whole
+    // window.
     InferenceResult runInferencePass(const std::vector<float>& samples,
                                      std::optional<int> validSampleCount,
                                      std::optional<int> validFrameCount, DecodeLengthPolicy policy,

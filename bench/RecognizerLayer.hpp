@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmarks of the real-size Conformer layer share: the recognizer's layer figures,
-// the interpreter's thread setting and a scratch folder for the bundles they write.
+// What the benchmarks of the real-size Conformer layer share: the recognizer's layer and encoder
+// figures, the interpreter's thread setting and a scratch folder for the bundles they write.
 #include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 
@@ -19,6 +19,21 @@ inline mlbundle::ConformerBlock recognizerLayer(double seconds = 15) {
     const auto frames = static_cast<std::int64_t>(std::ceil(seconds / 0.08));
     return {.frames = frames, .model = 1024, .heads = 8, .feedForward = 4096, .kernel = 9,
             .left = frames - 1, .right = frames - 1};
+}
+
+// The recognizer's whole encoder over a window of `seconds`: 128 mel bands of centred 10 ms
+// frames (100 a second and one more) through the 8× subsampling front of 256 channels, to the
+// blocks of recognizerLayer's figures over the frames the front makes.
+struct RecognizerEncoder {
+    mlbundle::ConformerBlock layer;
+    mlbundle::EncoderFront front;
+};
+inline RecognizerEncoder recognizerEncoder(double seconds) {
+    const auto melFrames = static_cast<std::int64_t>(std::lround(seconds * 100)) + 1;
+    auto layer = recognizerLayer(seconds);
+    layer.frames = mlbundle::subsampledFrames(melFrames);
+    layer.left = layer.right = layer.frames - 1;
+    return {layer, {{.bands = 128, .channels = 256}, melFrames}};
 }
 
 // The threads the interpreter computes on from now on.

@@ -1,9 +1,9 @@
 // Chunked recognition (the recognition manager's long-audio road: preprocessor, encoder, decoder
 // and seam merging, chunks on the worker pool) with 1 and 4 workers, on two generated model sets
 // run by the ML-program interpreter at its default threads:
-//   RealSizeEncoder: the encoder of the real recognizer's size (24 Conformer blocks of width
-//     1024, drawn weights; see realSizeEncoderLayout), over three minutes of audio, so the
-//     speed-up between the rows is the one real recognition gets;
+//   RealSizeEncoder: the encoder of the real recognizer's size (the 8× subsampling front and 24
+//     Conformer blocks of width 1024, drawn weights; see realSizeEncoderLayout), over three
+//     minutes of audio, so the speed-up between the rows is the one real recognition gets;
 //   ToyModels: the small scripted set (an identity projection as encoder), over ten minutes:
 //     everything the road costs but the encoder, with the same scheduling and merging.
 // Counters: RTFx (seconds of audio per second of recognition) and audio_s; the speed-up is the

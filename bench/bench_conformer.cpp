@@ -1,34 +1,34 @@
 // The ML-program interpreter at the recognizer's own size: one fp16 Conformer block (model 1024,
 // 8 heads, feed-forward 4096, depthwise kernel 9) over one 15 s window (188 encoder frames at
-// 80 ms) on one thread, eight and all cores, and the 24-layer encoder on windows of 10, 15 and
-// 60 s on eight and all cores
-// (names say _RealSize). Counters: RTFx (seconds of audio per second of prediction), GFLOP/s
-// (two per multiply-add of the matrix products and convolutions) and peak_rss_growth_MiB (the
-// rise of the peak resident set from just before the models load to the end of the
-// predictions: the weights as the models keep them plus the intermediates).
+// 80 ms) on one thread, eight and all cores, and the whole encoder as the recognizer's bundle is (one
+// function: 128 mel bands of 10 ms frames through the 8× convolutional subsampling front, then
+// 24 blocks) on windows of 10, 15 and 60 s, on 8 threads and on all cores (names say _RealSize).
+// Counters: RTFx (seconds of audio per second of prediction), GFLOP/s (two per multiply-add of
+// the matrix products and convolutions), peak_rss_growth_MiB (the rise of the peak resident set
+// from just before the model loads to the end of the predictions: the weights as the model
+// keeps them plus the intermediates) and system_blocks_per_prediction (the interpreter's storage
+// blocks a timed prediction took from the system rather than from those an earlier one left:
+// 0 when its memory is planned across the whole function).
 //
-// The encoder here is 24 one-block bundles (writeConformerBlock) run in sequence, each block's
-// output the next one's input; the recognizer set of bench_chunked and bench_transcribe_file
-// runs the 24 blocks in one function (writeConformerEncoder's layers). A block's weights depend
-// only on their order, so all 24 bundles would be written byte for byte alike: the one bundle
-// per window length is written once and loaded as 24 separate models (each keeps its own fp16
-// weights, in half precision). GFLOP/s counts the block's whole arithmetic, including the
-// position projection that the interpreter now computes once at load.
+// Each runs with the weights in fp16 and, as a quantized model ships them, with its products'
+// weights in int8 per output channel (ios18's constexpr_blockwise_shift_scale), which the
+// interpreter keeps at a byte a weight; stored_weights_MiB is what the loaded bundle's weight
+// file holds, beside peak_rss_growth_MiB.
 //
-// Each runs with the block's weights in fp16 and, as a quantized model ships them, with its
-// products' weights in int8 per output channel (ios18's constexpr_blockwise_shift_scale), which
-// the interpreter keeps at a byte a weight; stored_weights_MiB is what the loaded blocks' weight
-// files hold, beside peak_rss_growth_MiB.
-//
-// Figures with the machine's description and load: bench/README.md.
+// Each bundle is written once into a scratch folder, the encoder's (about 1.2 GB of drawn fp16
+// weights) for one window length at a time; one untimed prediction runs before the timed ones.
+// GFLOP/s counts the whole arithmetic, including the position projections that the interpreter
+// computes once at load. bench/README.md has the figures.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "bench/RecognizerLayer.hpp"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +45,6 @@ using coreml::MLFeatureValue;
 using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
-using bench::recognizerLayer;
 
 constexpr int kEncoderLayers = 24;
 
@@ -62,6 +61,18 @@ double multiplyAdds(const mlbundle::ConformerBlock& layer) {
     const double attention = 4 * T * D * D + P * D * D + T * T * D + T * P * D + T * T * D;
     const double convolution = T * D * 2 * D + T * D * double(layer.kernel) + T * D * D;
     return feedForwards + attention + convolution;
+}
+
+// The subsampling front's: a 3×3 conv of one channel to C, then twice a depthwise 3×3 and a
+// pointwise C × C, each on the halved image, and the linear C·M/8 -> D over the T frames.
+double multiplyAdds(const mlbundle::EncoderFront& front, std::int64_t model) {
+    const double C = double(front.subsampling.channels);
+    double frames = double(front.melFrames), bands = double(front.subsampling.bands), total = 0;
+    for (int stage = 0; stage < 3; ++stage) {
+        frames = std::ceil(frames / 2), bands = std::ceil(bands / 2);
+        total += stage == 0 ? C * 9 * frames * bands : (C * 9 + C * C) * frames * bands;
+    }
+    return total + frames * C * bands * double(model);
 }
 
 // The peak resident set of this process (VmHWM of /proc/self/status), in bytes.
@@ -89,76 +100,96 @@ double restartPeakResident() {
     return peakResidentBytes();
 }
 
-// The real-size block for one window length, written once into a scratch folder that is
-// removed at exit.
-class WrittenLayer {
+// One bundle in a scratch folder, removed when it is let go.
+class WrittenBundle {
 public:
-    explicit WrittenLayer(const mlbundle::ConformerBlock& layer) {
-        // int8 weights in the newer form (constexpr_blockwise_shift_scale), as quantized encoders ship.
-        mlbundle::BundleBuilder builder("main", layer.int8Weights ? "ios18" : "ios17");
-        mlbundle::writeConformerBlock(builder, layer);
+    // int8 weights in the newer form (constexpr_blockwise_shift_scale), as quantized encoders ship.
+    template <typename Write>
+    WrittenBundle(Write write, bool int8) {
+        mlbundle::BundleBuilder builder("main", int8 ? "ios18" : "ios17");
+        write(builder);
         builder.write(bundle());
     }
 
-    std::filesystem::path bundle() const { return folder_.path() / "ConformerLayer.mlmodelc"; }
-    // The bytes of its weight file: what one loaded block's weights take when kept as stored.
+    std::filesystem::path bundle() const { return folder_.path() / "Conformer.mlmodelc"; }
+    // The bytes of its weight file: what the loaded bundle's weights take when kept as stored.
     double storedWeightBytes() const { return double(std::filesystem::file_size(bundle() / "weights" / "weight.bin")); }
 
 private:
     bench::ScratchFolder folder_{"bench-conformer"};
 };
 
-const WrittenLayer& writtenLayer(const mlbundle::ConformerBlock& layer) {
-    static std::map<std::pair<std::int64_t, bool>, std::unique_ptr<WrittenLayer>> written;  // by frames and int8
-    auto& entry = written[{layer.frames, layer.int8Weights}];
-    if (!entry) entry = std::make_unique<WrittenLayer>(layer);
-    return *entry;
-}
-
-// Encoder input [1, T, D], uniform in [−1, 1] from a fixed seed.
-MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
-    auto array = MLMultiArray::make({1, layer.frames, layer.model}, MLMultiArrayDataType::float32);
+// Uniform in [−1, 1] from a fixed seed.
+MLFeatureValue uniformFeatures(const coreml::MLShape& shape) {
+    auto array = MLMultiArray::make(shape, MLMultiArrayDataType::float32);
     std::mt19937 generator(15);
     std::uniform_real_distribution<float> uniform(-1, 1);
     for (std::size_t i = 0; i < array->count(); ++i) array->data<float>()[i] = uniform(generator);
     return MLFeatureValue(array);
 }
 
-// One window of `seconds` through `layers` blocks in sequence, on `threads` threads.
-void runWindow(benchmark::State& state, double seconds, int layers, int threads, bool int8) {
-    mlbundle::ConformerBlock layer = recognizerLayer(seconds);
-    layer.int8Weights = int8;
-    const WrittenLayer& written = writtenLayer(layer);
-    const std::filesystem::path bundle = written.bundle();
-    const MLFeatureValue features = windowFeatures(layer);
+// Predictions of `model` over `features` on `threads` threads, with the counters above.
+void runPredictions(benchmark::State& state, const WrittenBundle& written, const MLFeatureValue& features,
+                    double seconds, double multiplyAddsPerPrediction, int threads) {
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
-
     const double peakBefore = restartPeakResident();
-    std::vector<std::shared_ptr<MLModel>> models;
-    for (int i = 0; i < layers; ++i) models.push_back(MLModel::load(bundle));
+    const auto model = MLModel::load(written.bundle());
+    const auto predict = [&] {
+        const auto encoded = model->prediction(MLDictionaryFeatureProvider({{"features", features}}))->featureValue("encoded");
+        if (!encoded) throw std::runtime_error("the model gave no \"encoded\" output");
+        benchmark::DoNotOptimize(encoded->multiArrayValue()->data<float>());
+    };
+    predict();
+    auto& recycler = coreml::mlprogram::StorageRecycler::shared();
+    const std::size_t blocksBefore = recycler.blocksFromSystem();
     double predicting = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        MLFeatureValue x = features;
-        for (const auto& model : models) {
-            const auto encoded = model->prediction(MLDictionaryFeatureProvider({{"features", x}}))->featureValue("encoded");
-            if (!encoded) {
-                state.SkipWithError("a layer gave no \"encoded\" output");
-                return;
-            }
-            x = *encoded;
-        }
-        benchmark::DoNotOptimize(x.multiArrayValue()->data<float>());
+        predict();
         predicting += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double peakAfter = peakResidentBytes();
-
-    const double perPrediction = predicting / static_cast<double>(state.iterations());
+    const double iterations = static_cast<double>(state.iterations());
+    const double perPrediction = predicting / iterations;
     state.counters["RTFx"] = seconds / perPrediction;
-    state.counters["GFLOP/s"] = 2 * multiplyAdds(layer) * layers / 1e9 / perPrediction;
+    state.counters["GFLOP/s"] = 2 * multiplyAddsPerPrediction / 1e9 / perPrediction;
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
-    state.counters["stored_weights_MiB"] = written.storedWeightBytes() * layers / (1024.0 * 1024.0);
+    state.counters["system_blocks_per_prediction"] = double(recycler.blocksFromSystem() - blocksBefore) / iterations;
+    state.counters["stored_weights_MiB"] = written.storedWeightBytes() / (1024.0 * 1024.0);
+}
+
+// One block over one window of `seconds`.
+void runLayer(benchmark::State& state, double seconds, int threads, bool int8) {
+    mlbundle::ConformerBlock layer = bench::recognizerLayer(seconds);
+    layer.int8Weights = int8;
+    static std::map<bool, std::unique_ptr<WrittenBundle>> written;  // by int8
+    auto& entry = written[int8];
+    if (!entry)
+        entry = std::make_unique<WrittenBundle>([&](mlbundle::BundleBuilder& b) { mlbundle::writeConformerBlock(b, layer); },
+                                                int8);
+    runPredictions(state, *entry, uniformFeatures({1, layer.frames, layer.model}), seconds, multiplyAdds(layer), threads);
+}
+
+// The whole encoder over one window of `seconds`; the bundle of the last window length asked for
+// is kept (1.2 GB each).
+void runEncoder(benchmark::State& state, double seconds, int threads, bool int8) {
+    bench::RecognizerEncoder encoder = bench::recognizerEncoder(seconds);
+    encoder.layer.int8Weights = int8;
+    static std::unique_ptr<WrittenBundle> written;
+    static std::pair<double, bool> writtenFor{0, false};
+    if (!written || writtenFor != std::pair{seconds, int8}) {
+        written.reset();
+        written = std::make_unique<WrittenBundle>(
+            [&](mlbundle::BundleBuilder& b) {
+                mlbundle::writeConformerEncoder(b, encoder.layer, kEncoderLayers, encoder.front);
+            },
+            int8);
+        writtenFor = {seconds, int8};
+    }
+    const double work = multiplyAdds(encoder.layer) * kEncoderLayers + multiplyAdds(encoder.front, encoder.layer.model);
+    runPredictions(state, *written,
+                   uniformFeatures({1, encoder.front.subsampling.bands, encoder.front.melFrames}), seconds, work, threads);
 }
 
 [[maybe_unused]] const bool registered = [] {
@@ -168,15 +199,15 @@ void runWindow(benchmark::State& state, double seconds, int layers, int threads,
         const std::string weights = int8 ? "int8" : "fp16";
         for (const auto& [label, threads] : layerThreads)
             benchmark::RegisterBenchmark(("ConformerLayer_RealSize/" + weights + "/window:15s/threads:" + label).c_str(),
-                                         runWindow, 15.0, 1, threads, int8)
+                                         runLayer, 15.0, threads, int8)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         for (const double seconds : {10.0, 15.0, 60.0})
             for (const auto& [label, threads] : encoderThreads)
-                benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/" + weights + "/window:" +
+                benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/" + weights + "/window:" +
                                               std::to_string(int(seconds)) + "s/threads:" + label)
                                                  .c_str(),
-                                             runWindow, seconds, kEncoderLayers, threads, int8)
+                                             runEncoder, seconds, threads, int8)
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
     }

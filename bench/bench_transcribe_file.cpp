@@ -2,8 +2,9 @@
 // application's engines) on a ten-minute recording, with two generated recognizer sets put in
 // the models folder (so nothing is downloaded), split into the stages the command's clock shows:
 // reading the audio, preparing the speech model and recognition (in chunks on the worker pool).
-//   RealSizeEncoder: the encoder of the real recognizer's size (24 Conformer blocks of width
-//     1024, drawn weights, about 1.2 GB; see realSizeEncoderLayout); one run.
+//   RealSizeEncoder: the encoder of the real recognizer's size (the 8× subsampling front and 24
+//     Conformer blocks of width 1024, drawn weights, about 1.2 GB; see realSizeEncoderLayout);
+//     one run.
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription.

@@ -184,6 +184,29 @@ Value writeConformerLayers(NetworkWriter& net, const Value& x, const ConformerBl
     return y;
 }
 
+std::int64_t subsampledFrames(std::int64_t melFrames) { return (melFrames + 7) / 8; }
+
+Value writeConvolutionSubsampling(NetworkWriter& net, const Value& mel, const ConvolutionSubsampling& front,
+                                  std::int64_t model) {
+    if (mel.shape.size() != 3 || mel.shape[0] != 1 || mel.shape[1] != front.bands || front.bands < 8 ||
+        front.bands % 8 || front.channels < 1 || mel.shape[2] < 1)
+        throw std::invalid_argument("the subsampling front takes [1, M, N] features, M a multiple of 8");
+    const std::int64_t N = mel.shape[2], M = front.bands, C = front.channels;
+    const ConvOptions halving{.strides = {2, 2}, .pads = {1, 1, 1, 1}};
+    Value x = net.reshape(net.transpose(mel, {0, 2, 1}, "subsampling_in"), {1, 1, N, M}, "subsampling_image");
+    x = net.unary("relu", net.conv(x, C, {3, 3}, halving, "subsampling_conv1"), "subsampling_relu1");
+    for (const std::string stage : {"2", "3"}) {
+        ConvOptions depthwise = halving;
+        depthwise.groups = C;
+        x = net.conv(x, C, {3, 3}, depthwise, "subsampling_dw" + stage);
+        x = net.unary("relu", net.conv(x, C, {1, 1}, {}, "subsampling_pw" + stage), "subsampling_relu" + stage);
+    }
+    const std::int64_t T = x.shape[2], bands = x.shape[3];
+    const Value rows = net.reshape(net.transpose(x, {0, 2, 1, 3}, "subsampling_rows"), {1, T, C * bands},
+                                   "subsampling_flat");
+    return net.linear(rows, model, "subsampling_out");
+}
+
 std::string conformerLayerPrefix(std::int64_t layer) { return "layer" + std::to_string(layer) + "_"; }
 
 NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBlock& layout) {
@@ -198,13 +221,26 @@ NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBl
     return description;
 }
 
-NetworkDescription writeConformerEncoder(BundleBuilder& builder, const ConformerBlock& layout, std::int64_t layers) {
+NetworkDescription writeConformerEncoder(BundleBuilder& builder, const ConformerBlock& layout, std::int64_t layers,
+                                         const std::optional<EncoderFront>& front) {
     NetworkDescription description{.kind = "conformer_encoder", .computeType = DataType::float16,
                                    .settings = settingsOf(layout)};
     description.settings["layers"] = double(layers);
-    NetworkWriter net(builder, description);
-    const Value features = net.input("features", {1, layout.frames, layout.model});
-    const Value x = net.cast(features, DataType::float16, "x");
+    if (front) {
+        if (subsampledFrames(front->melFrames) != layout.frames)
+            throw std::invalid_argument("the encoder's mel frames do not subsample to its blocks' frames");
+        description.settings["bands"] = double(front->subsampling.bands);
+        description.settings["channels"] = double(front->subsampling.channels);
+        description.settings["mel_frames"] = double(front->melFrames);
+    }
+    // A real-size encoder's weights would take gigabytes more as doubles.
+    constexpr std::int64_t kLargestListedWithValues = std::int64_t{1} << 24;
+    NetworkWriter net(builder, description, layout.model * layout.feedForward * layers < kLargestListedWithValues);
+    net.writeProductWeightsInInt8(layout.int8Weights);
+    const Value features = front ? net.input("features", {1, front->subsampling.bands, front->melFrames})
+                                 : net.input("features", {1, layout.frames, layout.model});
+    Value x = net.cast(features, DataType::float16, "x");
+    if (front) x = writeConvolutionSubsampling(net, x, front->subsampling, layout.model);
     net.output(net.cast(writeConformerLayers(net, x, layout, layers), DataType::float32, "encoded"));
     return description;
 }

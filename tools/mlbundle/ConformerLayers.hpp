@@ -15,6 +15,11 @@ namespace mlbundle {
 // the writer's next seed, so every layer has weights of its own.
 Value writeConformerLayers(NetworkWriter& net, const Value& x, const ConformerBlock& layout, std::int64_t layers);
 
+// The subsampling front (NetworkBundles.hpp) over mel features [1, M, N] in the writer's compute
+// type; returns [1, ⌈N / 8⌉, model].
+Value writeConvolutionSubsampling(NetworkWriter& net, const Value& mel, const ConvolutionSubsampling& front,
+                                  std::int64_t model);
+
 // "layer<i>_".
 std::string conformerLayerPrefix(std::int64_t layer);
 

@@ -19,6 +19,7 @@
 #include "tools/mlbundle/BundleBuilder.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,38 @@ struct ConformerBlock {
 };
 NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBlock& layout = {});
 
+// The 8× convolutional subsampling front of a FastConformer-style encoder, over mel features
+// [1, M, N] (M bands, N frames of 10 ms) -> [1, T, D] (frames of 80 ms):
+//   x = the features as an image [1, 1, N, M] (time, bands);
+//   relu(conv 3×3 stride 2 1 -> C); twice relu(conv 1×1 C -> C (conv 3×3 stride 2 C -> C,
+//   depthwise (groups C))); every 3×3 conv pads one zero on each side, all have a bias, so each
+//   halves both axes rounding up: T = ⌈N / 8⌉ frames of ⌈M / 8⌉ bands;
+//   [1, C, T, M / 8] -> [1, T, C · M / 8] (channels outer), linear -> D.
+// Weights: subsampling_conv1_{weight, bias}, subsampling_{dw2, pw2, dw3, pw3}_{weight, bias},
+// subsampling_out_{weight, bias}.
+struct ConvolutionSubsampling {
+    std::int64_t bands = 16;    // M, a multiple of 8
+    std::int64_t channels = 8;  // C
+};
+// The frames the front makes of `melFrames` feature frames: ⌈melFrames / 8⌉.
+std::int64_t subsampledFrames(std::int64_t melFrames);
+
 // `layers` Conformer blocks of `layout` in sequence in one function, computed in fp16 between one
 // cast in and one cast out: "features" [1, T, D] fp32 -> "encoded" [1, T, D] fp32, each block's
 // output the next one's input. Block i's weights are one block's, named with the prefix
 // "layer<i>_" (layer0_ff1_up_weight, ...), each layer drawn on from where the one before stopped.
-// Settings: a block's and `layers`.
-NetworkDescription writeConformerEncoder(BundleBuilder& builder, const ConformerBlock& layout, std::int64_t layers);
+// With `front` the encoder is whole, as a recognizer's bundle is: "features" are mel features
+// [1, M, N] (N = `melFrames`, which must subsample to T) through the subsampling front, then the
+// blocks (the front's weights drawn first).
+// Settings: a block's and `layers`; with a front also bands, channels and mel_frames. An encoder
+// whose layers hold 2^24 or more feed-forward weights (D · F · layers) lists its weights without
+// their values.
+struct EncoderFront {
+    ConvolutionSubsampling subsampling;
+    std::int64_t melFrames = 0;
+};
+NetworkDescription writeConformerEncoder(BundleBuilder& builder, const ConformerBlock& layout, std::int64_t layers,
+                                         const std::optional<EncoderFront>& front = std::nullopt);
 
 // A SincNet front end and bidirectional lstms, the shape of a segmentation network (fp32):
 // "audio" [1, 1, N] -> "segments" [1, T, classes] (log-probabilities).

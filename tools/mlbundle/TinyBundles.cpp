@@ -48,25 +48,42 @@ float decoderEmbedding(std::int64_t token, std::int64_t index) {
 
 namespace {
 
+// A scripted preprocessor frames the audio by encoder frames; the one before a Conformer encoder
+// by 10 ms feature frames (an eighth of one), keeping the first `bands` samples of each.
+bool framesByFeatures(const RecognizerBundles& layout) { return layout.encoderLayers > 0; }
+
 void writePreprocessor(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b("main", layout.opset);
-    const auto F = layout.frameSamples;
+    const auto F = framesByFeatures(layout) ? layout.frameSamples / 8 : layout.frameSamples;
     auto audio = b.input("audio_signal", DataType::float32, {1, kFlexible}, {1, layout.defaultSamples});
     auto length = b.input("audio_length", DataType::int32, {1});
     auto whole = audio;
     if (layout.defaultSamples % F != 0) {
-        auto begin = b.integers("whole_begin", {0, 0});
-        auto end = b.integers("whole_end", {1, layout.defaultSamples / F * F});
-        whole = b.op("slice_by_index", {{"x", audio}, {"begin", begin}, {"end", end}},
-                     {"whole_frames", DataType::float32, {1, layout.defaultSamples / F * F}});
+        // The whole frames of audio of any length: ⌊n / F⌋ · F samples, from its own shape.
+        auto size = b.op("shape", {{"x", audio}}, {"audio_shape", DataType::int32, {2}});
+        auto count = b.op("floor_div", {{"x", size}, {"y", b.integers("frame_divisor", {1, F})}},
+                          {"whole_count", DataType::int32, {2}});
+        auto end = b.op("mul", {{"x", count}, {"y", b.integers("frame_multiplier", {1, F})}},
+                        {"whole_end", DataType::int32, {2}});
+        whole = b.op("slice_by_index", {{"x", audio}, {"begin", b.integers("whole_begin", {0, 0})}, {"end", end}},
+                     {"whole_frames", DataType::float32, {1, kFlexible}});
     }
     auto frameShape = b.integers("frame_shape", {1, -1, F});
     auto frames = b.op("reshape", {{"x", whole}, {"shape", frameShape}}, {"frames", DataType::float32, {1, kFlexible, F}});
+    const auto bands = framesByFeatures(layout) ? layout.encoderFront.bands : F;
+    if (bands < F) {
+        frames = b.op("slice_by_index",
+                      {{"x", frames},
+                       {"begin", b.integers("bands_begin", {0, 0, 0})},
+                       {"end", b.integers("bands_end", {1, 0, bands})},
+                       {"end_mask", b.constant("bands_end_mask", DataType::boolean, {3}, {0, 1, 0})}},
+                      {"bands", DataType::float32, {1, kFlexible, bands}});
+    }
     auto perm = b.integers("perm", {0, 2, 1});
-    auto mel = b.op("transpose", {{"x", frames}, {"perm", perm}}, {"mel", DataType::float32, {1, F, kFlexible}});
+    auto mel = b.op("transpose", {{"x", frames}, {"perm", perm}}, {"mel", DataType::float32, {1, bands, kFlexible}});
     auto hop = b.integer("hop", layout.lengthHop > 0 ? layout.lengthHop : F);
     auto melLength = b.op("floor_div", {{"x", length}, {"y", hop}}, {"mel_length", DataType::int32, {1}});
-    b.output(mel, {1, F, layout.defaultSamples / F});
+    b.output(mel, {1, bands, layout.defaultSamples / F});
     b.output(melLength);
     b.write(folder / "Preprocessor.mlmodelc");
 }
@@ -111,11 +128,14 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
     BundleBuilder b("main", layout.opset);
     const auto F = layout.frameSamples, H = layout.hiddenSize;
     const auto T = layout.encoderLengths.empty() ? layout.defaultSamples / F : layout.encoderLengths.front();
-    auto mel = b.input("mel", DataType::float32, {1, F, kFlexible}, {1, F, T});
+    auto mel = layout.fixedEncoderLength ? b.input("mel", DataType::float32, {1, F, T})
+                                         : b.input("mel", DataType::float32, {1, F, kFlexible}, {1, F, T});
     if (!layout.encoderLengths.empty()) {
         std::vector<Shape> shapes;
         for (auto length : layout.encoderLengths) shapes.push_back({1, F, length});
         b.enumerateShapes(mel, std::move(shapes));
+    } else if (layout.encoderFrameRange) {
+        b.rangeShapes(mel, {{1, 1}, {F, F}, *layout.encoderFrameRange});
     }
     auto melLength = b.input("mel_length", DataType::int32, {1});
     auto perm = b.integers("perm", {0, 2, 1});
@@ -130,16 +150,19 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
 
 void writeConformerRecognizerEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
     BundleBuilder b("main", layout.opset);
-    const auto F = layout.frameSamples, H = layout.hiddenSize, T = layout.defaultSamples / F;
+    const auto M = layout.encoderFront.bands, N = layout.defaultSamples / (layout.frameSamples / 8);
     NetworkDescription description{.kind = "recognizer_encoder", .computeType = DataType::float16, .settings = {}};
     NetworkWriter net(b, description, false);
-    const Value mel{b.input("mel", DataType::float32, {1, F, T}), {1, F, T}, DataType::float32};
+    const Value mel{b.input("mel", DataType::float32, {1, M, N}), {1, M, N}, DataType::float32};
     auto melLength = b.input("mel_length", DataType::int32, {1});
-    const Value frames = net.cast(net.transpose(mel, {0, 2, 1}, "frames"), DataType::float16, "frames_fp16");
-    const Value layers = writeConformerLayers(net, net.linear(frames, H, "projection"), layout.encoderBlock,
-                                              layout.encoderLayers);
+    const Value subsampled =
+        writeConvolutionSubsampling(net, net.cast(mel, DataType::float16, "mel_fp16"), layout.encoderFront, layout.hiddenSize);
+    const Value layers = writeConformerLayers(net, subsampled, layout.encoderBlock, layout.encoderLayers);
     const Value encoder = net.transpose(net.cast(layers, DataType::float32, "encoded"), {0, 2, 1}, "encoder");
-    auto encoderLength = b.op("identity", {{"x", melLength}}, {"encoder_length", DataType::int32, {1}});
+    // Each halving keeps a partial frame: ⌈mel_length / 8⌉.
+    auto rounded = b.op("add", {{"x", melLength}, {"y", b.integer("length_round", 7)}}, {"mel_length_rounded", DataType::int32, {1}});
+    auto encoderLength = b.op("floor_div", {{"x", rounded}, {"y", b.integer("length_subsampling", 8)}},
+                              {"encoder_length", DataType::int32, {1}});
     b.output(encoder.name);
     b.output(encoderLength);
     b.write(folder / "Encoder.mlmodelc");
@@ -271,10 +294,12 @@ void writeRecognizerBundles(const std::filesystem::path& folder, const Recognize
     if (!layout.tokenIds.empty() && static_cast<std::int64_t>(layout.tokenIds.size()) != layout.vocabularySize + 1)
         throw std::invalid_argument("the token table needs one id per slot and one for the blank");
     if (layout.encoderLayers > 0 &&
-        (layout.compressedWeights || layout.encoderBlock.frames != layout.defaultSamples / layout.frameSamples ||
+        (layout.compressedWeights || layout.frameSamples % 8 || layout.encoderFront.bands > layout.frameSamples / 8 ||
+         layout.encoderBlock.frames != subsampledFrames(layout.defaultSamples / (layout.frameSamples / 8)) ||
          layout.encoderBlock.model != layout.hiddenSize))
-        throw std::invalid_argument("a Conformer encoder takes the window's frames and the hidden size as its block's "
-                                    "frames and model, and plain weights");
+        throw std::invalid_argument("a Conformer encoder takes feature frames of an eighth of an encoder frame, at most "
+                                    "that many bands, the window's subsampled frames and the hidden size as its "
+                                    "block's frames and model, and plain weights");
     writePreprocessor(folder, layout);
     if (layout.encoderLayers > 0) writeConformerRecognizerEncoder(folder, layout);
     else writeEncoder(folder, layout);

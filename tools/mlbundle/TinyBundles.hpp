@@ -57,13 +57,18 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // "duration" (a reshape of the [1, 1, 1] decision; real joints declare [1], [1, 1] or
 // [1, 1, 1]). With `encoderLengths` the encoder's "mel" declares those frame counts as its
 // enumerated shapes [1, F, length] (the first one the default) and refuses any other; "encoder"
-// then describes the first length.
+// then describes the first length. With `encoderFrameRange` it declares that range of frame
+// counts instead (lower, upper; -1 for none), its default T within it; with
+// `fixedEncoderLength` it takes [1, F, T] alone. Without any of them its frame count is open.
 // With `encoderLayers` the encoder is a network of a recognizer's shape with drawn weights (as
 // NetworkBundles.hpp draws them) instead of the identity, for measuring the whole road at a real
-// model's cost: "mel" of one whole window [1, F, T] (T = defaultSamples / F, not flexible),
-// transposed to frames, cast to fp16, linear F -> H (weight and bias), `encoderLayers` Conformer
-// blocks of `encoderBlock` (its frames T, its model H), cast to fp32 and transposed to "encoder"
-// [1, H, T]; "encoder_length" as above. Its output no longer scripts the decode: the joint reads
+// model's cost. The preprocessor then frames the audio by feature frames of F / 8 samples (10 ms
+// at 1280) and keeps the first `encoderFront.bands` samples of each: "mel" [1, M, N], mel_length
+// = audio_length / (F / 8). The encoder takes "mel" of one whole window [1, M, N] (N =
+// defaultSamples · 8 / F, not flexible), cast to fp16, through the 8× convolutional subsampling
+// front `encoderFront` to [1, T, H] (T = ⌈N / 8⌉), `encoderLayers` Conformer blocks of
+// `encoderBlock` (its frames T, its model H), cast to fp32 and transposed to "encoder" [1, H, T];
+// "encoder_length" = ⌈mel_length / 8⌉. Its output no longer scripts the decode: the joint reads
 // what the drawn network gives. Not with `compressedWeights`.
 struct RecognizerBundles {
     std::int64_t frameSamples = 16;
@@ -82,8 +87,11 @@ struct RecognizerBundles {
     bool compressedWeights = false;
     Shape jointDecisionShape = {1, 1, 1};
     std::vector<std::int64_t> encoderLengths;
+    std::optional<std::pair<std::int64_t, std::int64_t>> encoderFrameRange;
+    bool fixedEncoderLength = false;
     std::int64_t encoderLayers = 0;
     ConformerBlock encoderBlock = {};
+    ConvolutionSubsampling encoderFront = {};
     // Cycles per frame of each hidden row's tone: with any, the encoder gives each row the
     // frame's energy at its tone (an amplitude A whole-frame tone reads A squared, whatever its
     // phase) in place of the frame's own samples; a row of 0 reads nothing. The joint then

@@ -1,6 +1,7 @@
 // Whole speech networks (tools/mlbundle/NetworkBundles.hpp) run in both dialects and matched
 // against float64 references: testdata/network_reference.py computes each network with numpy
 // from its formulas, given the description's settings and weights and the same inputs.
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelChecks.hpp"
 #include "tools/mlbundle/NetworkBundles.hpp"
 
@@ -139,6 +140,32 @@ TEST_P(Networks, MatchTheirFloat64ReferencesInBothDialects) {
     }
 }
 
+// A whole encoder (its subsampling front and four blocks, intermediates above the recycler's
+// smallest kept block) plans its storage once: after its first prediction every later one is
+// served from the blocks the first one left, taking none from the system, and gives the same
+// output.
+TEST(PredictionStorage, AnEncodersLaterPredictionsTakeNoStorageFromTheSystem) {
+    const mlbundle::ConformerBlock block{.frames = 48, .model = 64, .heads = 4, .feedForward = 256, .kernel = 9,
+                                         .left = 47, .right = 47};
+    NetworkDescription network;
+    const DescribedFunction function(
+        [&](BundleBuilder& b) {
+            network = mlbundle::writeConformerEncoder(b, block, 4, mlbundle::EncoderFront{{.bands = 32, .channels = 16}, 381});
+        },
+        "ios17");
+    const Arrays inputs = sampleInputs(network);
+    StorageRecycler& recycler = StorageRecycler::shared();
+    const auto first = elements(function.run(inputs).at("encoded"));
+    for (int prediction = 2; prediction <= 3; ++prediction) {
+        SCOPED_TRACE(prediction);
+        const std::size_t served = recycler.blocksServed(), fromSystem = recycler.blocksFromSystem();
+        const auto again = elements(function.run(inputs).at("encoded"));
+        EXPECT_GT(recycler.blocksServed() - served, 10u);
+        EXPECT_EQ(recycler.blocksFromSystem() - fromSystem, 0u);
+        EXPECT_EQ(again, first);
+    }
+}
+
 // fp16 rounds every step's result, so a whole block drifts further from float64 than one
 // operation does (about 1.5e-3 here), while a position term shifted by one or mirrored, or a
 // swapped band or GLU, moves the block's output by about 0.1 or more. The fp32 networks stay
@@ -159,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                     kHalfNetworkTolerance},
         NetworkCase{"ConformerEncoderOfThreeLayersInFp16",
                     [](BundleBuilder& b) { return mlbundle::writeConformerEncoder(b, {}, 3); }, kHalfNetworkTolerance},
+        // 61 feature frames: each halving keeps a partial frame, to the blocks' 8.
+        NetworkCase{"ConformerEncoderWithItsSubsamplingFrontInFp16",
+                    [](BundleBuilder& b) {
+                        return mlbundle::writeConformerEncoder(b, {}, 2, mlbundle::EncoderFront{{}, 61});
+                    },
+                    kHalfNetworkTolerance},
         NetworkCase{"SincNetLstmSegmentation", [](BundleBuilder& b) { return mlbundle::writeSegmentationNetwork(b); },
                     kFloatNetworkTolerance},
         NetworkCase{"ResNetSpeakerEmbedding", [](BundleBuilder& b) { return mlbundle::writeSpeakerEmbeddingNetwork(b); },

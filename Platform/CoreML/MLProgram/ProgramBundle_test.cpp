@@ -271,44 +271,61 @@ TEST_F(ProgramBundleTest, DeclaredRangesBoundAnInput) {
     }
 }
 
-// A set whose encoder runs Conformer blocks keeps the encoder's interface: frames of F samples in,
-// [1, H, T] out (F != H, so a missing transpose cannot pass), the length passed through, and each
-// output frame drawing on the whole window. Sizes the blocks cannot take are refused.
+// A set whose encoder runs Conformer blocks keeps the encoder's interface: feature frames of an
+// eighth of an encoder frame in ([1, M, N], N = 8T), [1, H, T] out (M != H, so a missing transpose
+// cannot pass), the length subsampled (⌈mel_length / 8⌉), and each output frame drawing on the
+// whole window. Sizes the blocks cannot take are refused.
 TEST_F(ProgramBundleTest, RecognizerSetWithConformerEncoderKeepsTheEncoderInterface) {
     mlbundle::RecognizerBundles layout;
-    layout.frameSamples = 20;
-    layout.defaultSamples = 200;
-    const std::int64_t T = 10, H = layout.hiddenSize;
+    layout.frameSamples = 64;
+    layout.defaultSamples = 640;
+    const std::int64_t T = 10, H = layout.hiddenSize, M = 8, N = 8 * T;
     layout.encoderLayers = 2;
+    layout.encoderFront = {.bands = M, .channels = 4};
     layout.encoderBlock = {.frames = T, .model = H, .heads = 4, .feedForward = 32, .kernel = 3, .left = T - 1,
                            .right = T - 1};
     mlbundle::writeRecognizerBundles(folder_ / "set", layout);
+    auto preprocessor = MLModel::load(folder_ / "set" / "Preprocessor.mlmodelc");
     auto encoder = MLModel::load(folder_ / "set" / "Encoder.mlmodelc");
+
+    std::vector<double> audio(static_cast<std::size_t>(layout.defaultSamples));
+    for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = std::sin(0.37 * double(i));
+    const auto features = preprocessor->prediction(MLDictionaryFeatureProvider(
+        {{"audio_signal", MLFeatureValue(array({1, layout.defaultSamples}, audio))},
+         {"audio_length", MLFeatureValue(array({1}, {600}, MLMultiArrayDataType::int32))}}));
+    EXPECT_EQ(features->featureValue("mel")->multiArrayValue()->shape(), (MLShape{1, M, N}));
+    EXPECT_THAT(values(*features, "mel_length"), ::testing::ElementsAre(75));
+    // Band b of feature frame f is sample 8 f + b.
+    EXPECT_FLOAT_EQ(float(values(*features, "mel")[std::size_t(3 * N + 5)]), float(audio[8 * 5 + 3]));
 
     auto encode = [&](const std::vector<double>& mel) {
         return encoder->prediction(MLDictionaryFeatureProvider(
-            {{"mel", MLFeatureValue(array({1, layout.frameSamples, T}, mel))},
-             {"mel_length", MLFeatureValue(array({1}, {7}, MLMultiArrayDataType::int32))}}));
+            {{"mel", MLFeatureValue(array({1, M, N}, mel))},
+             {"mel_length", MLFeatureValue(array({1}, {75}, MLMultiArrayDataType::int32))}}));
     };
-    std::vector<double> mel(static_cast<std::size_t>(layout.frameSamples * T));
-    for (std::size_t i = 0; i < mel.size(); ++i) mel[i] = std::sin(0.37 * double(i));
+    std::vector<double> mel = values(*features, "mel");
     const auto encoded = encode(mel);
     EXPECT_EQ(encoded->featureValue("encoder")->multiArrayValue()->shape(), (MLShape{1, H, T}));
-    EXPECT_THAT(values(*encoded, "encoder_length"), ::testing::ElementsAre(7));
+    EXPECT_THAT(values(*encoded, "encoder_length"), ::testing::ElementsAre(10));
     const auto first = values(*encoded, "encoder");
     EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](double v) { return std::isfinite(v); }));
 
-    // Only the last frame changes (mel is [1, F, T]: frame T - 1 is every T-th value from T - 1).
-    for (std::size_t i = T - 1; i < mel.size(); i += T) mel[i] = -mel[i];
+    // Only the features of the last encoder frame change (mel is [1, M, N]); the convolutions
+    // reach a few frames, so frame 0 hears it through attention alone, and is exactly the same
+    // without it.
+    for (std::int64_t band = 0; band < M; ++band)
+        for (std::int64_t frame = N - 8; frame < N; ++frame) mel[std::size_t(band * N + frame)] = 4.0;
     const auto second = values(*encode(mel), "encoder");
     double frameZeroChange = 0;
     for (std::int64_t h = 0; h < H; ++h)
         frameZeroChange = std::max(frameZeroChange, std::abs(second[std::size_t(h * T)] - first[std::size_t(h * T)]));
-    EXPECT_GT(frameZeroChange, 1e-3);
+    EXPECT_GT(frameZeroChange, 0.0);
 
     for (const auto& [name, change] : std::vector<std::pair<std::string, std::function<void(mlbundle::RecognizerBundles&)>>>{
              {"frames", [](auto& l) { l.encoderBlock.frames += 1; }},
              {"model", [](auto& l) { l.encoderBlock.model = 8; }},
+             {"bands beyond a feature frame", [](auto& l) { l.encoderFront.bands = 16; }},
+             {"encoder frame not eight feature frames", [](auto& l) { l.frameSamples = 60; }},
              {"compressed", [](auto& l) { l.compressedWeights = true; }}}) {
         SCOPED_TRACE(name);
         auto refused = layout;

@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <deque>
@@ -21,7 +22,7 @@ void freeBlock(void* block) noexcept { ::operator delete(block, std::align_val_t
 }  // namespace
 
 struct StorageRecycler::Pool {
-    explicit Pool(std::size_t capacity) : capacity(capacity) {}
+    Pool(std::size_t capacity, bool upToPeakInUse) : capacity(capacity), upToPeakInUse(upToPeakInUse) {}
     ~Pool() {
         for (auto& [size, blocks] : idleBySize)
             for (const auto& idle : blocks) freeBlock(idle.block);
@@ -29,30 +30,48 @@ struct StorageRecycler::Pool {
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    // A kept block of exactly `size` bytes (a class size), the one freed last, or null.
+    // A block of exactly `size` bytes (a class size) for a new owner: the idle one freed last,
+    // else a fresh one from the system (outside the lock).
     void* take(std::size_t size) {
-        const std::lock_guard lock(mutex);
-        auto found = idleBySize.find(size);
-        if (found == idleBySize.end() || found->second.empty()) return nullptr;
-        void* block = found->second.back().block;
-        found->second.pop_back();
-        idle -= size;
-        return block;
+        {
+            const std::lock_guard lock(mutex);
+            ++served;
+            inUse += size;
+            peakInUse = std::max(peakInUse, inUse);
+            auto found = idleBySize.find(size);
+            if (found != idleBySize.end() && !found->second.empty()) {
+                void* block = found->second.back().block;
+                found->second.pop_back();
+                idle -= size;
+                return block;
+            }
+            ++fromSystem;
+        }
+        try {
+            return allocateBlock(size);
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            inUse -= size;
+            throw;
+        }
     }
 
+    std::size_t limit() const { return upToPeakInUse ? std::max(capacity, peakInUse) : capacity; }
+
     // Keeps `block` of `size` bytes, handing back to the system the blocks idle longest while
-    // more than the cap is kept. The system's part runs outside the lock.
+    // more than the limit is kept. The system's part runs outside the lock.
     void keep(void* block, std::size_t size) {
-        if (size > capacity) {
-            freeBlock(block);
-            return;
-        }
         std::vector<void*> surplus;
         {
             const std::lock_guard lock(mutex);
-            idleBySize[size].push_back({block, ++clock});
-            idle += size;
-            while (idle > capacity) {
+            inUse -= size;
+            if (size > limit()) {
+                surplus.push_back(block);
+            } else {
+                idleBySize[size].push_back({block, ++clock});
+                idle += size;
+            }
+            while (idle > limit()) {
                 auto oldest = idleBySize.end();
                 for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)
                     if (!it->second.empty() &&
@@ -72,7 +91,10 @@ struct StorageRecycler::Pool {
     };
     mutable std::mutex mutex;
     const std::size_t capacity;
+    const bool upToPeakInUse;
     std::size_t idle = 0;
+    std::size_t inUse = 0, peakInUse = 0;
+    std::size_t served = 0, fromSystem = 0;
     std::uint64_t clock = 0;
     std::map<std::size_t, std::deque<Idle>> idleBySize;  // each class oldest first
 };
@@ -94,11 +116,12 @@ struct StorageRecycler::BlockReturn {
     }
 };
 
-StorageRecycler::StorageRecycler(std::size_t idleCapacity) : pool_(std::make_shared<Pool>(idleCapacity)) {}
+StorageRecycler::StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse)
+    : pool_(std::make_shared<Pool>(idleCapacity, upToPeakInUse)) {}
 
 StorageRecycler& StorageRecycler::shared() {
     // Never destroyed: tensors in static storage may drop their blocks during exit.
-    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{256} << 20);
+    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{256} << 20, true);
     return *recycler;
 }
 
@@ -115,7 +138,6 @@ std::shared_ptr<void> StorageRecycler::acquire(std::size_t bytes) {
     const std::size_t size = classSize(bytes == 0 ? 1 : bytes);
     if (size < kSmallestKept) return std::shared_ptr<void>(allocateBlock(size), BlockReturn{{}, size});
     void* block = pool_->take(size);
-    if (!block) block = allocateBlock(size);
     return std::shared_ptr<void>(block, BlockReturn{pool_, size});  // returns the block if this throws
 }
 
@@ -129,5 +151,20 @@ std::size_t StorageRecycler::idleBytes() const {
 }
 
 std::size_t StorageRecycler::idleCapacity() const noexcept { return pool_->capacity; }
+
+std::size_t StorageRecycler::peakBytesInUse() const {
+    const std::lock_guard lock(pool_->mutex);
+    return pool_->peakInUse;
+}
+
+std::size_t StorageRecycler::blocksServed() const {
+    const std::lock_guard lock(pool_->mutex);
+    return pool_->served;
+}
+
+std::size_t StorageRecycler::blocksFromSystem() const {
+    const std::lock_guard lock(pool_->mutex);
+    return pool_->fromSystem;
+}
 
 }  // namespace coreml::mlprogram

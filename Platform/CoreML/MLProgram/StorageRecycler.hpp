@@ -4,8 +4,11 @@
 // the same intermediate sizes again and again, and a fresh multi-megabyte block from the system
 // costs a page fault per page and the clearing of each. Blocks are grouped by size into classes
 // four to each doubling (a block is at most a quarter larger than asked for). What is kept idle
-// is capped; over the cap the blocks idle longest go back to the system. Safe to use from any
-// thread; a block may outlive its recycler (it is then simply freed).
+// is capped; over the cap the blocks idle longest go back to the system. A recycler may instead
+// keep up to the most it ever had in use at once, if that is more: the blocks a prediction made
+// then all serve the next one of the same shapes, which takes nothing from the system (its
+// idle memory never exceeds a peak the process has already had). Safe to use from any thread; a
+// block may outlive its recycler (it is then simply freed).
 #include <cstddef>
 #include <memory>
 
@@ -18,12 +21,13 @@ public:
     // Every block starts on this boundary.
     static constexpr std::size_t kAlignment = 64;
 
-    // Keeps at most `idleCapacity` bytes of idle blocks.
-    explicit StorageRecycler(std::size_t idleCapacity);
+    // Keeps at most `idleCapacity` bytes of idle blocks or, with `upToPeakInUse`, at most the
+    // larger of that and the most bytes its blocks ever held in use at once.
+    explicit StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse = false);
 
-    // The process's own recycler, which all tensor storage comes from. Its cap is 256 MiB: every
-    // intermediate of a real-size Conformer layer in flight at once several times over, a small
-    // share of the memory its widened weights take.
+    // The process's own recycler, which all tensor storage comes from. It keeps up to its peak in
+    // use and at least 256 MiB: every intermediate of a real-size Conformer layer in flight at
+    // once several times over.
     static StorageRecycler& shared();
 
     // At least `bytes` bytes, aligned to kAlignment, contents unset. Throws std::bad_alloc.
@@ -34,6 +38,12 @@ public:
 
     std::size_t idleBytes() const;
     std::size_t idleCapacity() const noexcept;
+    // The most bytes of kept-size blocks in use at once so far.
+    std::size_t peakBytesInUse() const;
+    // Blocks of the kept sizes handed out so far, and how many of them came from the system
+    // rather than from the idle ones: a run that repeats an earlier one adds only to the first.
+    std::size_t blocksServed() const;
+    std::size_t blocksFromSystem() const;
 
     // The size a request of `bytes` is served with: its class's upper bound, or `bytes` itself
     // for a block below kSmallestKept.

@@ -78,6 +78,28 @@ TEST(StorageRecycler, KeepsAtMostItsCapacityDroppingTheBlocksIdleLongest) {
     EXPECT_EQ(recycler.idleBytes(), 3 * MiB);
 }
 
+// Kept up to its peak in use, a recycler serves a second round of the same requests wholly from
+// the first round's blocks, even past its capacity; the fixed cap above it would not.
+TEST(StorageRecycler, KeptUpToItsPeakInUseASecondRoundTakesNothingFromTheSystem) {
+    for (const bool upToPeak : {true, false}) {
+        SCOPED_TRACE(upToPeak ? "up to the peak in use" : "fixed capacity");
+        StorageRecycler recycler(3 * MiB, upToPeak);
+        const auto round = [&] {
+            std::vector<std::shared_ptr<void>> blocks;
+            for (const std::size_t bytes : {1 * MiB, 2 * MiB, 1 * MiB, 600 * KiB}) blocks.push_back(recycler.acquire(bytes));
+            blocks.erase(blocks.begin() + 1);  // one let go while the others are held
+            blocks.push_back(recycler.acquire(2 * MiB));
+        };
+        round();
+        EXPECT_EQ(recycler.peakBytesInUse(), 4 * MiB + 640 * KiB);
+        EXPECT_EQ(recycler.blocksFromSystem(), 4u);
+        round();
+        EXPECT_EQ(recycler.blocksServed(), 10u);
+        EXPECT_EQ(recycler.blocksFromSystem(), upToPeak ? 4u : 6u);  // fixed: both 1 MiB blocks went
+        EXPECT_EQ(recycler.idleBytes(), upToPeak ? 4 * MiB + 640 * KiB : 2 * MiB + 640 * KiB);
+    }
+}
+
 TEST(StorageRecycler, ABlockMayOutliveItsRecycler) {
     std::shared_ptr<void> survivor;
     {

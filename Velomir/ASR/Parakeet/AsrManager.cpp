@@ -53,6 +53,9 @@ void AsrManager::install(AsrModels models) {
     encoderModel_ = models.encoder;
     decoderModel_ = models.decoder;
     jointModel_ = models.joint;
+    windowLength_ = preprocessorModel_ ? ModelWindowLength(preprocessorModel_->modelDescription(),
+                                                           encoderModel_ ? &encoderModel_->modelDescription() : nullptr)
+                                       : ModelWindowLength();
     vocabulary_ = models.vocabulary;
     punctuationTokenIds_ = ASRConstants::punctuationTokenIds(vocabulary_);
     asrModels_ = std::move(models);
@@ -72,6 +75,7 @@ void AsrManager::cleanup() {
     encoderModel_.reset();
     decoderModel_.reset();
     jointModel_.reset();
+    windowLength_ = ModelWindowLength();
     clearArrayCache();
     logger_.info("AsrManager resources cleaned up");
 }
@@ -137,7 +141,7 @@ std::set<std::int64_t> AsrManager::punctuationTokenIds() const {
 }
 
 std::shared_ptr<coreml::MLFeatureProvider> AsrManager::preparePreprocessorInput(
-    const std::vector<float>& samples, std::optional<int> validLength) {
+    std::span<const float> samples, std::optional<int> validLength) {
     const auto count = static_cast<std::int64_t>(samples.size());
     auto audioSignal = MLArrayCache::shared().getArray({1, count}, MLMultiArrayDataType::float32);
     if (count > 0) std::memcpy(audioSignal->data<float>(), samples.data(), samples.size() * sizeof(float));

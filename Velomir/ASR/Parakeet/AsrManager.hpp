@@ -14,6 +14,7 @@
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/DecodeLengthPolicy.hpp"
 #include "Velomir/ASR/Parakeet/Language.hpp"
+#include "Velomir/ASR/Parakeet/ModelWindowLength.hpp"
 #include "Velomir/ASR/Parakeet/TdtHypothesis.hpp"
 #include "Velomir/ASR/TokenVocabulary.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,7 +107,7 @@ public:
     // "audio_signal" [1, N] Float32 from the shared array cache holding the samples, and
     // "audio_length" [1] Int32 holding `validLength` (N when absent). Throws the cache's error.
     std::shared_ptr<coreml::MLFeatureProvider> preparePreprocessorInput(
-        const std::vector<float>& samples, std::optional<int> validLength);
+        std::span<const float> samples, std::optional<int> validLength);
 
     // --- recognition entry points
     // 16 kHz samples. Up to one window is decoded with the caller's state; longer audio goes to
@@ -138,6 +140,10 @@ public:
                                                   std::optional<Language> language = std::nullopt);
 
     // --- window operations shared with the chunked and streaming roads
+    // A pass runs the models over the first samples of the window that hold its valid audio, as
+    // few as the installed models take (ModelWindowLength); under a policy that presents the full
+    // length, and where the encoder refuses the features of the shorter run, over the whole
+    // window.
     InferenceResult runInferencePass(const std::vector<float>& samples,
                                      std::optional<int> validSampleCount,
                                      std::optional<int> validFrameCount, DecodeLengthPolicy policy,
@@ -209,6 +215,8 @@ private:
     std::shared_ptr<coreml::MLModel> encoderModel_;
     std::shared_ptr<coreml::MLModel> decoderModel_;
     std::shared_ptr<coreml::MLModel> jointModel_;
+    // The lengths the installed preprocessor and encoder take.
+    ModelWindowLength windowLength_;
     std::optional<AsrModels> asrModels_;
     // Shared so that a progress handler outliving the manager only sees it gone.
     std::shared_ptr<ProgressEmitter> progressEmitter_;

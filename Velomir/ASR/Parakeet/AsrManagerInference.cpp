@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
 
 namespace velomir {
 namespace {
@@ -34,19 +35,31 @@ std::string sortedNames(const MLFeatureProvider& provider) {
     return unicode::joined({names.begin(), names.end()}, ", ");
 }
 
-// Hands the window's "audio_signal" array back to the shared cache however the pass ends.
+// Hands the pass's "audio_signal" arrays back to the shared cache however the pass ends.
 class ReturnToArrayCache {
 public:
-    explicit ReturnToArrayCache(std::shared_ptr<MLMultiArray> array) : array_(std::move(array)) {}
+    ReturnToArrayCache() = default;
     ~ReturnToArrayCache() {
-        if (array_) MLArrayCache::shared().returnArray(std::move(array_));
+        for (auto& array : arrays_)
+            if (array) MLArrayCache::shared().returnArray(std::move(array));
     }
     ReturnToArrayCache(const ReturnToArrayCache&) = delete;
     ReturnToArrayCache& operator=(const ReturnToArrayCache&) = delete;
 
+    void add(std::shared_ptr<MLMultiArray> array) { arrays_.push_back(std::move(array)); }
+
 private:
-    std::shared_ptr<MLMultiArray> array_;
+    std::vector<std::shared_ptr<MLMultiArray>> arrays_;
 };
+
+// Whether the encoder takes the preprocessor's "mel" as it came; true when either says nothing.
+bool encoderTakesMel(const coreml::MLModel& encoder, const MLFeatureProvider& features) {
+    const auto& inputs = encoder.modelDescription().inputDescriptionsByName;
+    const auto declared = inputs.find("mel");
+    const auto mel = multiArrayFeature(features, "mel");
+    if (declared == inputs.end() || !declared->second.multiArrayConstraint || !mel) return true;
+    return declared->second.multiArrayConstraint->allows(mel->shape());
+}
 
 }  // namespace
 
@@ -71,26 +84,42 @@ AsrManager::InferenceResult AsrManager::runPass(const std::vector<float>& sample
     const bool trimmed = policy.contains(DecodeLengthPolicy::trimmedTail);
     const int trimmedLength = trimmed ? trimmedTailLength(validLength) : validLength;
 
-    auto input = preparePreprocessorInput(
-        samples, policy.contains(DecodeLengthPolicy::preprocessorFull) ? std::nullopt
-                                                                        : std::optional<int>(trimmedLength));
-    auto audioSignal = multiArrayFeature(*input, "audio_signal");
-    ReturnToArrayCache returnAudioSignal(audioSignal);
-    // The tail is cleared in the cache's copy of the window; the caller's samples stay as given.
-    if (trimmed && trimmedLength < sampleCount) {
-        float* signal = audioSignal->data<float>();
-        std::fill(signal + trimmedLength, signal + std::min(validLength, sampleCount), 0.0f);
-    }
-
+    // The whole window for the policies that present its full length; else the shortest length
+    // the models take that holds the valid audio.
+    const bool wholeWindow = policy.contains(DecodeLengthPolicy::preprocessorFull) ||
+                             policy.contains(DecodeLengthPolicy::encoderFull);
+    const int runLength = wholeWindow ? sampleCount : windowLength_.runSamples(validLength, sampleCount);
     if (!preprocessorModel_) throw ASRError::notInitialized();
     const auto& frontEndOptions = predictionOptions();
-    foundation::checkCancellation();
-    std::shared_ptr<MLFeatureProvider> source = preprocessorModel_->prediction(*input, frontEndOptions);
-    if (encoderModel_) {
+    ReturnToArrayCache returnAudioSignals;
+    // The preprocessor and encoder over the first `length` samples; null when the encoder does
+    // not take the preprocessor's features of that length.
+    auto frontEnd = [&](int length) -> std::shared_ptr<MLFeatureProvider> {
+        const std::span<const float> window(samples.data(), std::size_t(length));
+        auto input = preparePreprocessorInput(
+            window, policy.contains(DecodeLengthPolicy::preprocessorFull) ? std::nullopt
+                                                                           : std::optional<int>(trimmedLength));
+        auto audioSignal = multiArrayFeature(*input, "audio_signal");
+        returnAudioSignals.add(audioSignal);
+        // The tail is cleared in the cache's copy of the window; the caller's samples stay as given.
+        if (trimmed && trimmedLength < length) {
+            float* signal = audioSignal->data<float>();
+            std::fill(signal + trimmedLength, signal + std::min(validLength, length), 0.0f);
+        }
+        foundation::checkCancellation();
+        std::shared_ptr<MLFeatureProvider> source = preprocessorModel_->prediction(*input, frontEndOptions);
+        if (!encoderModel_) return source;
         auto encoderInput = buildEncoderInput(*encoderModel_, source, *input);
+        if (length < sampleCount && !encoderTakesMel(*encoderModel_, *encoderInput)) return nullptr;
         if (policy.contains(DecodeLengthPolicy::encoderFull)) encoderInput = markFullMelLength(encoderInput);
         foundation::checkCancellation();
-        source = encoderModel_->prediction(*encoderInput, frontEndOptions);
+        return encoderModel_->prediction(*encoderInput, frontEndOptions);
+    };
+    std::shared_ptr<MLFeatureProvider> source = frontEnd(runLength);
+    if (!source) {
+        logger_.debug("The encoder does not take the features of " + std::to_string(runLength) +
+                      " samples; the pass runs the whole window of " + std::to_string(sampleCount));
+        source = frontEnd(sampleCount);
     }
 
     auto encoderOutput = multiArrayFeature(*source, "encoder");

@@ -5,6 +5,7 @@
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Platform/CoreML/MLModel.hpp"
+#include "Platform/CoreML/MLModelBackend.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
 #include <gmock/gmock.h>
@@ -12,6 +13,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace velomir {
 namespace {
@@ -296,6 +302,20 @@ TEST_F(FileTranscriptionTest, FilesUpToTheThresholdOrWithoutStreamingAreRecogniz
     EXPECT_EQ(temporary_.entryCount(), 0u);
 }
 
+// `check(variant, layout, folder)` for each variant in both text forms: the scripted layout in
+// that form and a fresh folder.
+template <typename Variant, std::size_t count, typename Check>
+void forEachVariantInBothTextForms(const Variant (&variants)[count], Check check) {
+    for (const std::string opset : {"ios17", "ios18"})
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(opset + ", " + variant.label);
+            audiofixtures::TemporaryFolder folder;
+            auto layout = testing::scriptedLayout();
+            layout.opset = opset;
+            check(variant, layout, folder.path());
+        }
+}
+
 // Shapes real sets declare, in both text forms: a joint whose three decision outputs are [1] or
 // [1, 1] (the decoder's buffers are [1, 1, 1]) and an encoder of enumerated lengths of one, two
 // and three windows give the words of the plain set; an encoder that does not take the window's
@@ -315,18 +335,14 @@ TEST(DeclaredShapesTranscription, SetsOfOtherDeclaredShapesGiveTheSameWords) {
         {"joint of [1, 1] outputs", {1, 1}, {}},
         {"encoder of 1, 2 and 3 windows", {1, 1, 1}, {window, 2 * window, 3 * window}},
     };
-    for (const std::string opset : {"ios17", "ios18"})
-        for (const auto& variant : variants) {
-            SCOPED_TRACE(opset + ", " + variant.label);
-            audiofixtures::TemporaryFolder folder;
-            auto layout = testing::scriptedLayout();
-            layout.opset = opset;
-            layout.jointDecisionShape = variant.jointDecisionShape;
-            layout.encoderLengths = variant.encoderLengths;
-            AsrManager manager(ASRConfig::defaultConfig(), testing::makeModelSet(folder.path(), AsrModelVersion::v3, layout));
-            TdtDecoderState state(manager.decoderLayerCount());
-            EXPECT_EQ(manager.transcribeSamples(samples, state).text, "Hello world again.");
-        }
+    forEachVariantInBothTextForms(variants, [&](const Variant& variant, mlbundle::RecognizerBundles layout,
+                                                const std::filesystem::path& folder) {
+        layout.jointDecisionShape = variant.jointDecisionShape;
+        layout.encoderLengths = variant.encoderLengths;
+        AsrManager manager(ASRConfig::defaultConfig(), testing::makeModelSet(folder, AsrModelVersion::v3, layout));
+        TdtDecoderState state(manager.decoderLayerCount());
+        EXPECT_EQ(manager.transcribeSamples(samples, state).text, "Hello world again.");
+    });
     audiofixtures::TemporaryFolder folder;
     auto layout = testing::scriptedLayout();
     layout.encoderLengths = {2 * window, 3 * window};
@@ -339,6 +355,60 @@ TEST(DeclaredShapesTranscription, SetsOfOtherDeclaredShapesGiveTheSameWords) {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("Input mel has shape [1, 1280, 187], which the model does not allow: "
                                                        "it takes [1, 1280, 374], [1, 1280, 561]."));
     }
+}
+
+// The set's encoder behind a recorder of the mel frames each of its predictions is given.
+AsrModels recordingEncoderFrames(AsrModels models, std::shared_ptr<std::vector<std::int64_t>> frames) {
+    auto encoder = models.encoder;
+    models.encoder = coreml::MLModel::make(coreml::makeFunctionBackend(
+        encoder->modelDescription(),
+        [encoder, frames](const coreml::MLFeatureProvider& input, coreml::MLState*) {
+            frames->push_back(input.featureValue("mel")->multiArrayValue()->shape().back());
+            const auto output = encoder->prediction(input);
+            std::map<std::string, coreml::MLFeatureValue> values;
+            for (const auto& name : output->featureNames()) values.emplace(name, *output->featureValue(name));
+            return values;
+        }));
+    return models;
+}
+
+// A clip shorter than the window runs at its own length, in whole encoder frames, where the
+// encoder declares an open length, a range or enumerated lengths (the shortest that holds it),
+// in both text forms; an encoder of one fixed length still gets the whole padded window. The
+// words are the same at every length.
+TEST(DeclaredShapesTranscription, AShortClipRunsAtItsOwnLengthWhereTheEncoderTakesIt) {
+    const std::int64_t window = ASRConstants::maxModelSamples / ASRConstants::samplesPerEncoderFrame;  // 187 frames
+    struct Variant {
+        const char* label;
+        std::vector<std::int64_t> encoderLengths;
+        std::optional<std::pair<std::int64_t, std::int64_t>> encoderFrameRange;
+        bool fixed;
+        std::int64_t tenSecondFrames, shortFrames;  // the mel frames the encoder is given
+    };
+    const Variant variants[] = {
+        {"open length", {}, std::nullopt, false, 125, 61},
+        {"a range of frames", {}, std::pair<std::int64_t, std::int64_t>{1, window}, false, 125, 61},
+        {"enumerated lengths", {62, 125, window}, std::nullopt, false, 125, 62},
+        {"one fixed length", {}, std::nullopt, true, window, window},
+    };
+    // 10 s (125 frames) and 4.875 s (60.9 frames) of script.
+    const auto tenSeconds =
+        testing::scriptedSamples(160000, {{3, Slot::hel}, {4, Slot::lo}, {6, Slot::world}, {120, Slot::again}, {121, Slot::fullStop}});
+    const auto shortClip = testing::scriptedSamples(78000, {{2, Slot::world}, {58, Slot::fullStop}});
+    forEachVariantInBothTextForms(variants, [&](const Variant& variant, mlbundle::RecognizerBundles layout,
+                                                const std::filesystem::path& folder) {
+        layout.encoderLengths = variant.encoderLengths;
+        layout.encoderFrameRange = variant.encoderFrameRange;
+        layout.fixedEncoderLength = variant.fixed;
+        const auto frames = std::make_shared<std::vector<std::int64_t>>();
+        AsrManager manager(ASRConfig::defaultConfig(),
+                           recordingEncoderFrames(testing::makeModelSet(folder, AsrModelVersion::v3, layout), frames));
+        TdtDecoderState state(manager.decoderLayerCount());
+        EXPECT_EQ(manager.transcribeSamples(tenSeconds, state).text, "Hello world again.");
+        TdtDecoderState fresh(manager.decoderLayerCount());
+        EXPECT_EQ(manager.transcribeSamples(shortClip, fresh).text, "world.");
+        EXPECT_THAT(*frames, ElementsAre(variant.tenSecondFrames, variant.shortFrames));
+    });
 }
 
 }  // namespace

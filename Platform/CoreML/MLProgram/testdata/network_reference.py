@@ -187,8 +187,28 @@ def conformer_block(s, w, inputs):
     return {"encoded": norm(x, "final_norm")[None]}
 
 
+def convolution_subsampling(w, mel):
+    """mel [M, N] -> [⌈N / 8⌉, D]: the features as an image (time, bands) halved three times."""
+    def conv(x, name, stride, pad, depthwise=False):
+        weight, bias = w[name + "_weight"], w[name + "_bias"]
+        if depthwise:
+            y = np.stack([conv2d(x[c:c + 1], weight[c:c + 1], stride, pad)[0] for c in range(x.shape[0])])
+        else:
+            y = conv2d(x, weight, stride, pad)
+        return y + bias[:, None, None]
+
+    x = relu(conv(mel.T[None], "subsampling_conv1", 2, 1))
+    for stage in ("2", "3"):
+        x = relu(conv(conv(x, "subsampling_dw" + stage, 2, 1, depthwise=True), "subsampling_pw" + stage, 1, 0))
+    channels, frames, bands = x.shape
+    rows = x.transpose(1, 0, 2).reshape(frames, channels * bands)
+    return linear(rows, w["subsampling_out_weight"], w["subsampling_out_bias"])
+
+
 def conformer_encoder(s, w, inputs):
     x = inputs["features"]
+    if "mel_frames" in s:
+        x = convolution_subsampling(w, x[0])[None]
     for layer in range(int(s["layers"])):
         prefix = f"layer{layer}_"
         own = {name[len(prefix):]: value for name, value in w.items() if name.startswith(prefix)}

@@ -31,19 +31,16 @@
 // (RTFx 1.7 and 5.5) with 2365 MiB.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "bench/PeakResident.hpp"
 #include "bench/RecognizerLayer.hpp"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -53,7 +50,9 @@ using coreml::MLFeatureValue;
 using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
+using bench::peakResidentBytes;
 using bench::recognizerLayer;
+using bench::restartPeakResident;
 
 constexpr int kEncoderLayers = 24;
 
@@ -70,31 +69,6 @@ double multiplyAdds(const mlbundle::ConformerBlock& layer) {
     const double attention = 4 * T * D * D + P * D * D + T * T * D + T * P * D + T * T * D;
     const double convolution = T * D * 2 * D + T * D * double(layer.kernel) + T * D * D;
     return feedForwards + attention + convolution;
-}
-
-// The peak resident set of this process (VmHWM of /proc/self/status), in bytes.
-double peakResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (!line.starts_with("VmHWM:")) continue;
-        const auto digits = line.find_first_of("0123456789");
-        std::uint64_t kilobytes = 0;
-        if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), kilobytes);
-        return double(kilobytes) * 1024;
-    }
-    throw std::runtime_error("/proc/self/status has no VmHWM line");
-}
-
-// Hands freed heap back to the system and starts the peak again from the current resident set
-// (writing 5 to /proc/self/clear_refs), so what was written or run before does not hide a rise.
-// Returns the new peak.
-double restartPeakResident() {
-    ::malloc_trim(0);
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    if (!clear) throw std::runtime_error("cannot reset the peak resident set through /proc/self/clear_refs");
-    return peakResidentBytes();
 }
 
 // The real-size block for one window length, written once into a scratch folder that is

@@ -5,6 +5,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace accelerate {
 namespace {
@@ -15,70 +16,60 @@ std::mutex& plannerMutex() {
     return mutex;
 }
 
-// FFTW's own allocation, aligned for its vector code.
-template <typename T>
-struct FftwArray {
-    explicit FftwArray(std::size_t count) : data(static_cast<T*>(fftwf_malloc(sizeof(T) * count))) {
-        if (!data) throw std::bad_alloc();
-    }
-    ~FftwArray() { fftwf_free(data); }
-    FftwArray(const FftwArray&) = delete;
-    FftwArray& operator=(const FftwArray&) = delete;
-    T* data;
+// Each calling thread's double-precision copies of an input batch and its spectra. A vector's
+// storage is aligned as FFTW's own allocations are, so the plan's vector code runs on it.
+struct Scratch {
+    std::vector<double> input;
+    std::vector<std::complex<double>> spectra;
 };
+
+Scratch& threadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
 
 }  // namespace
 
-// Two plans of one transform: `aligned` may use FFTW's vector code and runs on arrays aligned as
-// FFTW's own allocations are (which a std::vector of floats is), `unaligned` runs on any arrays.
 struct RealFFT::Plan {
-    fftwf_plan aligned = nullptr;
-    fftwf_plan unaligned = nullptr;
+    fftw_plan plan;
 };
 
 std::unique_ptr<RealFFT> RealFFT::make(std::size_t length, std::size_t batch) {
     constexpr auto kLargest = std::size_t(std::numeric_limits<int>::max());
     if (length < 1 || batch < 1 || length > kLargest || batch > kLargest / length) return nullptr;
     const std::size_t bins = length / 2 + 1;
-    // Planned on scratch arrays (FFTW_ESTIMATE leaves them untouched and picks the same plan on
-    // every run, so results do not vary from one process to the next).
-    FftwArray<float> in(length * batch);
-    FftwArray<fftwf_complex> out(bins * batch);
-    auto plan = std::make_unique<Plan>();
-    {
+    // Planned on FFTW's own (aligned) scratch arrays; FFTW_ESTIMATE leaves them untouched and
+    // picks the same plan in every process, so results do not vary from run to run.
+    double* in = fftw_alloc_real(length * batch);
+    fftw_complex* out = fftw_alloc_complex(bins * batch);
+    fftw_plan plan = nullptr;
+    if (in && out) {
         std::lock_guard lock(plannerMutex());
         const int size = int(length);
-        const auto planned = [&](unsigned alignment) {
-            return fftwf_plan_many_dft_r2c(1, &size, int(batch), in.data, nullptr, 1, int(length), out.data, nullptr, 1,
-                                           int(bins), FFTW_ESTIMATE | FFTW_PRESERVE_INPUT | alignment);
-        };
-        plan->aligned = planned(0);
-        plan->unaligned = planned(FFTW_UNALIGNED);
+        plan = fftw_plan_many_dft_r2c(1, &size, int(batch), in, nullptr, 1, int(length), out, nullptr, 1, int(bins),
+                                      FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
     }
-    if (!plan->aligned || !plan->unaligned) {
-        std::lock_guard lock(plannerMutex());
-        if (plan->aligned) fftwf_destroy_plan(plan->aligned);
-        if (plan->unaligned) fftwf_destroy_plan(plan->unaligned);
-        return nullptr;
-    }
-    return std::unique_ptr<RealFFT>(new RealFFT(length, batch, plan.release()));
+    fftw_free(in);
+    fftw_free(out);
+    if (!plan) return nullptr;
+    return std::unique_ptr<RealFFT>(new RealFFT(length, batch, new Plan{plan}));
 }
 
 RealFFT::~RealFFT() {
     std::lock_guard lock(plannerMutex());
-    fftwf_destroy_plan(plan_->aligned);
-    fftwf_destroy_plan(plan_->unaligned);
+    fftw_destroy_plan(plan_->plan);
     delete plan_;
 }
 
 void RealFFT::forward(std::span<const float> input, std::span<std::complex<float>> output) const {
     if (input.size() != length_ * batch_ || output.size() != binCount() * batch_)
         throw std::invalid_argument("RealFFT::forward: array sizes do not match the transform");
-    // The plans preserve their input, so reading through a non-const pointer is safe.
-    auto* in = const_cast<float*>(input.data());
-    auto* out = reinterpret_cast<fftwf_complex*>(output.data());
-    const bool aligned = fftwf_alignment_of(in) == 0 && fftwf_alignment_of(reinterpret_cast<float*>(out)) == 0;
-    fftwf_execute_dft_r2c(aligned ? plan_->aligned : plan_->unaligned, in, out);
+    Scratch& scratch = threadScratch();
+    scratch.input.assign(input.begin(), input.end());
+    scratch.spectra.resize(output.size());
+    fftw_execute_dft_r2c(plan_->plan, scratch.input.data(), reinterpret_cast<fftw_complex*>(scratch.spectra.data()));
+    for (std::size_t k = 0; k < output.size(); ++k)
+        output[k] = {float(scratch.spectra[k].real()), float(scratch.spectra[k].imag())};
 }
 
 }  // namespace accelerate

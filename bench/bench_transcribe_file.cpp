@@ -79,7 +79,7 @@ double secondsToPrepareInFreshProcess(const fs::path& resultFile) {
     std::vector<char*> environment;
     for (auto& variable : variables) environment.push_back(variable.data());
     environment.push_back(nullptr);
-    char name[] = "bench_transcribe_file", filter[] = "--benchmark_filter=^BM_PrepareForTheParent$";
+    char name[] = "bench_transcribe_file", filter[] = "--benchmark_filter=^BM_PrepareForTheParent/";
     char* arguments[] = {name, filter, nullptr};
     // Its own benchmark table would land inside this one's.
     posix_spawn_file_actions_t quiet;

@@ -72,7 +72,11 @@ struct VocabularyModelSet {
     }
 
     static const AppLogger& logger() {
-        static const AppLogger instance(std::string(Models::family) + "Models");
+        static const AppLogger instance([] {
+            std::string category(Models::family);
+            category.append("Models");
+            return category;
+        }());
         return instance;
     }
 };

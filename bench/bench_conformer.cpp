@@ -22,16 +22,14 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
+#include "bench/PeakResident.hpp"
 #include "bench/RecognizerLayer.hpp"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <charconv>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -45,6 +43,8 @@ using coreml::MLFeatureValue;
 using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
+using bench::peakResidentBytes;
+using bench::restartPeakResident;
 
 constexpr int kEncoderLayers = 24;
 
@@ -73,31 +73,6 @@ double multiplyAdds(const mlbundle::EncoderFront& front, std::int64_t model) {
         total += stage == 0 ? C * 9 * frames * bands : (C * 9 + C * C) * frames * bands;
     }
     return total + frames * C * bands * double(model);
-}
-
-// The peak resident set of this process (VmHWM of /proc/self/status), in bytes.
-double peakResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (!line.starts_with("VmHWM:")) continue;
-        const auto digits = line.find_first_of("0123456789");
-        std::uint64_t kilobytes = 0;
-        if (digits != std::string::npos) std::from_chars(line.data() + digits, line.data() + line.size(), kilobytes);
-        return double(kilobytes) * 1024;
-    }
-    throw std::runtime_error("/proc/self/status has no VmHWM line");
-}
-
-// Hands freed heap back to the system and starts the peak again from the current resident set
-// (writing 5 to /proc/self/clear_refs), so what was written or run before does not hide a rise.
-// Returns the new peak.
-double restartPeakResident() {
-    ::malloc_trim(0);
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    if (!clear) throw std::runtime_error("cannot reset the peak resident set through /proc/self/clear_refs");
-    return peakResidentBytes();
 }
 
 // One bundle in a scratch folder, removed when it is let go.

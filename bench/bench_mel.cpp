@@ -1,5 +1,13 @@
-// Log-mel features of one minute of 16 kHz audio with the default configuration, and the Cohere
-// recognizer's normalized front end over the same minute; reports the frames computed per second.
+// Log-mel features of one minute of 16 kHz audio with the default configuration (512-point
+// transform, 400-sample window, 10 ms hop, 128 bands), in mel-major (`compute`) and frame-major
+// (`computeFlat`) order, the Cohere recognizer's normalized front end over the same minute, and
+// the Fourier transform of those frames alone, eight at a time as the front end runs them.
+// Counters: mel_frames_per_second, and GFLOP/s of the front end's counted arithmetic per frame
+// (arithmeticPerFrame: the transform at the customary 2.5 N log2 N of a real FFT, the
+// pre-emphasis, window, powers, band sums and floors; the logarithms are not counted). That
+// count at one core's sgemm peak (bench_gemm_peak, one thread) is the front end's arithmetic
+// floor.
+#include "Platform/Accelerate/RealFFT.hpp"
 #include "Velomir/ASR/Offline/Cohere/CohereMelFeatures.hpp"
 #include "Velomir/Foundation/Audio/AudioMelFeatures.hpp"
 
@@ -19,6 +27,21 @@ std::vector<float> oneMinuteOfTones() {
     return samples;
 }
 
+// Floating-point operations of one frame, as counted in the file's opening comment.
+double arithmeticPerFrame(const velomir::AudioMelSpectrogram& mel) {
+    const auto& c = mel.configuration();
+    const double n = c.nFFT, bins = double(c.nFFT / 2 + 1);
+    double weights = 0;
+    for (const auto& row : mel.melFilterbank())
+        for (float weight : row) weights += weight != 0;
+    return 2.5 * n * std::log2(n) + 2.0 * c.hopLength + c.winLength + 3 * bins + 2 * weights + c.nMels;
+}
+
+void countFrames(benchmark::State& state, std::int64_t frames, double operationsPerFrame) {
+    state.counters["mel_frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["GFLOP/s"] = benchmark::Counter(1e-9 * operationsPerFrame * double(frames), benchmark::Counter::kIsRate);
+}
+
 void melOfOneMinute(benchmark::State& state, bool frameMajor) {
     const auto samples = oneMinuteOfTones();
     velomir::AudioMelSpectrogram mel;
@@ -28,8 +51,7 @@ void melOfOneMinute(benchmark::State& state, bool frameMajor) {
         benchmark::DoNotOptimize(features.values.data());
         frames += features.frameCount;
     }
-    state.counters["mel_frames_per_second"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    countFrames(state, frames, arithmeticPerFrame(mel));
 }
 
 void BM_MelComputeOneMinute(benchmark::State& state) { melOfOneMinute(state, false); }
@@ -47,8 +69,27 @@ void BM_CohereMelOneMinute(benchmark::State& state) {
     state.counters["mel_frames_per_second"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
+// The transforms of one minute's frames alone: groups of eight windowed frames, each group's
+// arrays reused (as the front end's block arrays are), 2.5 N log2 N operations a frame.
+void BM_MelTransformOnlyOneMinute(benchmark::State& state) {
+    const std::size_t n = 512, group = 8, frames = (16000 * 60 + n - 400) / 160 + 1;
+    const auto samples = oneMinuteOfTones();
+    const auto fft = accelerate::RealFFT::make(n, group);
+    std::vector<float> input(n * group);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = samples[i];
+    std::vector<std::complex<float>> spectra(fft->binCount() * group);
+    std::int64_t done = 0;
+    for (auto _ : state) {
+        for (std::size_t first = 0; first < frames; first += group) fft->forward(input, spectra);
+        benchmark::DoNotOptimize(spectra.data());
+        done += std::int64_t(frames);
+    }
+    countFrames(state, done, 2.5 * double(n) * std::log2(double(n)));
+}
+
 }  // namespace
 
 BENCHMARK(BM_CohereMelOneMinute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MelComputeOneMinute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MelComputeFlatOneMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MelTransformOnlyOneMinute)->Unit(benchmark::kMillisecond);

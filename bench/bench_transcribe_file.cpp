@@ -7,7 +7,11 @@
 //     one run.
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
-// the recording's seconds per second of the whole transcription.
+// the recording's seconds per second of the whole transcription, peak_rss_MiB the peak resident
+// set from the end of that writing (the heap trimmed) to the end of the runs. After its run the
+// real-size variant starts this program again in a fresh process that only prepares the speech
+// model from the same folder: fresh_process_loading_s beside model_loading_s (the load in the
+// process that has just written the set).
 //
 // Measured in a Release build (nproc 8, AMD EPYC, default interpreter threads, the default four
 // chunk workers) on a machine loaded by other jobs (load average 10 to 15):
@@ -17,13 +21,24 @@
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
+#include "bench/PeakResident.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
-#include <unistd.h>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -32,6 +47,57 @@ using quendra::FileTranscription::Stage;
 
 constexpr double recordingSeconds = 600;
 constexpr auto kVersion = velomir::AsrModelVersion::ultra;
+// Set in the environment of the fresh process: the file it writes its loading seconds to.
+constexpr const char* kLoadResultVariable = "BENCH_TRANSCRIBE_FILE_LOAD_RESULT";
+
+// The "preparing" stage alone: the application's recognizer loading the set of the models
+// folder its environment names.
+double secondsToPrepare() {
+    const auto start = std::chrono::steady_clock::now();
+    quendra::FileTranscription::defaultEngines().makeRecognizer()->prepare({});
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fresh process runs this benchmark alone: prepare once, write the seconds.
+void BM_PrepareForTheParent(benchmark::State& state) {
+    for (auto _ : state) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, secondsToPrepare()).ptr;
+        std::ofstream(std::getenv(kLoadResultVariable)) << std::string(text, end);
+    }
+}
+[[maybe_unused]] const bool freshProcessRegistered = [] {
+    if (!std::getenv(kLoadResultVariable)) return false;
+    benchmark::RegisterBenchmark("BM_PrepareForTheParent", BM_PrepareForTheParent)->Iterations(1);
+    return true;
+}();
+
+// This program started again with `resultFile` in its environment; the seconds it reports.
+double secondsToPrepareInFreshProcess(const fs::path& resultFile) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
+    variables.push_back(std::string(kLoadResultVariable) + "=" + resultFile.string());
+    std::vector<char*> environment;
+    for (auto& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char name[] = "bench_transcribe_file", filter[] = "--benchmark_filter=^BM_PrepareForTheParent/";
+    char* arguments[] = {name, filter, nullptr};
+    // Its own benchmark table would land inside this one's.
+    posix_spawn_file_actions_t quiet;
+    ::posix_spawn_file_actions_init(&quiet);
+    ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int status = 0;
+    const bool started = ::posix_spawn(&child, "/proc/self/exe", &quiet, nullptr, arguments, environment.data()) == 0;
+    ::posix_spawn_file_actions_destroy(&quiet);
+    if (!started || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    std::ifstream in(resultFile);
+    std::string text;
+    std::getline(in, text);
+    double seconds = -1;
+    std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return seconds;
+}
 
 // A scratch home (models folder, settings) and the recording: a word every half second, written a
 // minute at a time.
@@ -71,8 +137,9 @@ const Fixture& fixture() {
     return shared;
 }
 
-void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles& layout) {
+void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles& layout, bool loadAfresh) {
     fixture().installModels(layout);
+    bench::restartPeakResident();
     std::map<Stage, double> seconds;
     double wholeSeconds = 0;
     size_t words = 0;
@@ -98,15 +165,18 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
     state.counters["words"] = double(words);
     state.counters["audio_s"] = recordingSeconds;
     state.counters["RTFx"] = recordingSeconds * runs / wholeSeconds;
+    state.counters["peak_rss_MiB"] = bench::peakResidentBytes() / (1024.0 * 1024.0);
+    if (loadAfresh)
+        state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fixture().folder / "fresh-load-seconds");
 }
 
 void BM_TranscribeTenMinutes_RealSizeEncoder(benchmark::State& state) {
-    runTranscription(state, velomir::testing::realSizeEncoderLayout());
+    runTranscription(state, velomir::testing::realSizeEncoderLayout(), true);
 }
 BENCHMARK(BM_TranscribeTenMinutes_RealSizeEncoder)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_TranscribeTenMinutes_ToyModels(benchmark::State& state) {
-    runTranscription(state, velomir::testing::scriptedLayout());
+    runTranscription(state, velomir::testing::scriptedLayout(), false);
 }
 BENCHMARK(BM_TranscribeTenMinutes_ToyModels)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 

@@ -65,6 +65,24 @@ TEST(RealFFTTest, ABatchTransformsEachInputAsAloneWould) {
     }
 }
 
+// Arrays not aligned as FFTW allocates take the plan without its vector code: the same spectra.
+TEST(RealFFTTest, ArraysAtAnyAlignmentGiveTheSameSpectra) {
+    const std::size_t n = 512, batch = 3;
+    auto fft = RealFFT::make(n, batch);
+    ASSERT_NE(fft, nullptr);
+    const std::size_t spectraSize = fft->binCount() * batch;
+    std::vector<float> input(n * batch), shiftedInput(n * batch + 1);
+    for (std::size_t i = 0; i < input.size(); ++i) shiftedInput[i + 1] = input[i] = float(std::sin(0.011 * double(i * i)));
+    std::vector<std::complex<float>> expected(spectraSize), shiftedOutput(spectraSize + 1), output(spectraSize);
+    fft->forward(input, expected);  // both arrays aligned
+    fft->forward(std::span<const float>(shiftedInput).subspan(1), output);
+    fft->forward(input, std::span(shiftedOutput).subspan(1));
+    for (std::size_t k = 0; k < spectraSize; ++k) {
+        EXPECT_NEAR(std::abs(output[k] - expected[k]), 0, 1e-3) << "input shifted, bin " << k;
+        EXPECT_NEAR(std::abs(shiftedOutput[k + 1] - expected[k]), 0, 1e-3) << "output shifted, bin " << k;
+    }
+}
+
 TEST(RealFFTTest, RefusesEmptyLengthAndMismatchedArrays) {
     EXPECT_EQ(RealFFT::make(0), nullptr);
     EXPECT_EQ(RealFFT::make(8, 0), nullptr);

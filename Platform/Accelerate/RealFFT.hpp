@@ -2,7 +2,9 @@
 // A forward discrete Fourier transform of real single-precision input, backed by FFTW. It is
 // exact (unnormalised, X_k = sum x_n e^(-2 pi i k n / N)) for every length and gives the
 // N/2 + 1 bins that a real input determines. One object may transform a batch of inputs at once
-// (the frames of a spectrogram), which FFTW runs as one plan over all of them.
+// (the frames of a spectrogram), which FFTW runs as one plan over all of them. The transform is
+// computed in double precision on FFTW's vector code (on aligned copies of the arrays, whatever
+// their own alignment), so each bin is its exact value rounded once to single precision.
 #include <complex>
 #include <cstddef>
 #include <memory>

@@ -131,16 +131,15 @@ AudioMelSpectrogram::AudioMelSpectrogram(Configuration configuration) : config_(
         bandBins_.emplace_back(std::size_t(first - row.begin()), std::size_t(end - row.begin()));
     }
     fft_ = accelerate::RealFFT::make(std::size_t(config_.nFFT));
-    blockFFT_ = accelerate::RealFFT::make(std::size_t(config_.nFFT), kFramesPerBlock);
+    groupFFT_ = accelerate::RealFFT::make(std::size_t(config_.nFFT), kLanes);
     const std::size_t bins = std::size_t(config_.nFFT / 2 + 1);
     frame_.assign(std::size_t(config_.nFFT), 0);
     powerSpec_.assign(bins, 0);
     spectrum_.assign(bins, {});
-    bands_.assign(std::size_t(config_.nMels), 0);
     blockFrames_.assign(kFramesPerBlock * std::size_t(config_.nFFT), 0);
     blockSpectra_.assign(kFramesPerBlock * bins, {});
     blockPowers_.assign(kFramesPerBlock * bins, 0);
-    blockBands_.assign(kFramesPerBlock * std::size_t(config_.nMels), 0);
+    blockEnergies_.assign(kFramesPerBlock * std::size_t(config_.nMels), 0);
 }
 
 AudioMelSpectrogram::AudioMelSpectrogram() : AudioMelSpectrogram(Configuration{}) {}
@@ -202,49 +201,96 @@ std::vector<float> AudioMelSpectrogram::applyFilterbank(std::span<const float> p
     return energies;
 }
 
-void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frameCount,
-                                        std::span<float> out, std::size_t frameStride,
-                                        std::size_t bandStride) {
+void AudioMelSpectrogram::windowFrames(std::span<const float> signal, int first, int frames) {
+    const auto nFFT = std::size_t(config_.nFFT);
+    const auto winOffset = std::size_t((config_.nFFT - config_.winLength) / 2);
     const long long length = (long long)signal.size();
-    const int winOffset = (config_.nFFT - config_.winLength) / 2;
-    const auto nFFT = std::size_t(config_.nFFT), bands = std::size_t(config_.nMels);
+    for (int f = 0; f < frames; ++f) {
+        const std::span<float> frame = std::span<float>(blockFrames_).subspan(std::size_t(f) * nFFT, nFFT);
+        const long long start = (long long)(first + f) * config_.hopLength + (long long)winOffset;
+        const long long count = std::clamp<long long>(length - start, 0, config_.winLength);
+        const auto n = std::size_t(count);
+        std::fill(frame.begin(), frame.begin() + std::ptrdiff_t(winOffset), 0.0f);
+        if (n > 0)
+            accelerate::multiply(signal.subspan(std::size_t(start), n), std::span<const float>(hannWindow_).first(n),
+                                 frame.subspan(winOffset, n));
+        std::fill(frame.begin() + std::ptrdiff_t(winOffset + n), frame.end(), 0.0f);
+    }
+}
+
+void AudioMelSpectrogram::spectraToPowers(int lanes) {
+    const std::size_t bins = powerSpec_.size();
+    // |X_k|^2 of frame f at blockPowers_[k * kFramesPerBlock + f]: kLanes frames at a time, so
+    // each bin's kLanes values are written side by side.
+    for (int group = 0; group < lanes; group += kLanes) {
+        const std::complex<float>* spectra = blockSpectra_.data() + std::size_t(group) * bins;
+        float* powers = blockPowers_.data() + std::size_t(group);
+        for (std::size_t k = 0; k < bins; ++k)
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                const std::complex<float> z = spectra[j * bins + k];
+                powers[k * kFramesPerBlock + j] = z.real() * z.real() + z.imag() * z.imag();
+            }
+    }
+    const auto used = std::span<float>(blockPowers_);
+    if (config_.magPower == 1.0f)
+        for (float& power : used) power = std::sqrt(power);
+    else if (config_.magPower != 2.0f)
+        for (float& power : used) power = std::pow(power, config_.magPower * 0.5f);
+}
+
+void AudioMelSpectrogram::powersToLogBands(int lanes) {
+    const std::size_t bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
+    const bool additive = config_.logFloorMode == LogFloorMode::additive;
+    const float floor = config_.logFloor;
+    for (std::size_t b = 0; b < bands; ++b) {
+        // Each band adds its bins in order, as the whole filterbank row would (the others weigh
+        // zero), kLanes frames side by side.
+        const float* weights = melFilterbankFlat_.data() + b * bins;
+        float* energies = blockEnergies_.data() + b * kFramesPerBlock;
+        for (int group = 0; group < lanes; group += kLanes) {
+            float sums[kLanes] = {};
+            for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) {
+                const float weight = weights[k];
+                const float* powers = blockPowers_.data() + k * kFramesPerBlock + std::size_t(group);
+                for (std::size_t j = 0; j < kLanes; ++j) sums[j] += weight * powers[j];
+            }
+            for (std::size_t j = 0; j < kLanes; ++j)
+                energies[std::size_t(group) + j] = additive ? sums[j] + floor : std::max(sums[j], floor);
+        }
+        const std::span<float> logs(energies, std::size_t(lanes));
+        accelerate::naturalLog(logs, logs);
+    }
+}
+
+void AudioMelSpectrogram::computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
+                                        std::size_t frameStride, std::size_t bandStride) {
+    const auto nFFT = std::size_t(config_.nFFT), bins = powerSpec_.size(), bands = std::size_t(config_.nMels);
     for (int first = 0; first < frameCount; first += kFramesPerBlock) {
         const int frames = std::min(kFramesPerBlock, frameCount - first);
-        // A block's frames past the last are left zero, their results unread.
-        std::fill(blockFrames_.begin(), blockFrames_.end(), 0.0f);
-        for (int f = 0; f < frames; ++f) {
-            const long long start = (long long)(first + f) * config_.hopLength + winOffset;
-            const long long count = std::min<long long>(length - start, config_.winLength);
-            if (count <= 0) continue;
-            const auto n = std::size_t(count);
-            accelerate::multiply(signal.subspan(std::size_t(start), n),
-                                 std::span<const float>(hannWindow_).first(n),
-                                 std::span<float>(blockFrames_).subspan(std::size_t(f) * nFFT + std::size_t(winOffset), n));
+        // Whole groups of kLanes frames go through the transform; those past the last are
+        // zeros, their results unread.
+        const int lanes = int(kLanes) * ((frames + int(kLanes) - 1) / int(kLanes));
+        windowFrames(signal, first, lanes);
+        for (int group = 0; group < lanes; group += kLanes) {
+            // Without a transform the spectra stay zero.
+            if (groupFFT_)
+                groupFFT_->forward(std::span<const float>(blockFrames_).subspan(std::size_t(group) * nFFT, kLanes * nFFT),
+                                   std::span(blockSpectra_).subspan(std::size_t(group) * bins, kLanes * bins));
         }
-        if (blockFFT_) blockFFT_->forward(blockFrames_, blockSpectra_);  // without one the spectra stay zero
-        accelerate::squaredMagnitudes(blockSpectra_, blockPowers_);
-        if (config_.magPower == 1.0f)
-            for (float& power : blockPowers_) power = std::sqrt(power);
-        else if (config_.magPower != 2.0f)
-            for (float& power : blockPowers_) power = std::pow(power, config_.magPower * 0.5f);
-        const std::size_t bins = powerSpec_.size();
-        for (int f = 0; f < frames; ++f) {
-            const float* power = blockPowers_.data() + std::size_t(f) * bins;
-            for (std::size_t b = 0; b < bands; ++b) {
-                // The bins in order, as the whole row would add them (the others weigh zero).
-                const float* weights = melFilterbankFlat_.data() + b * bins;
-                float energy = 0;
-                for (std::size_t k = bandBins_[b].first; k < bandBins_[b].second; ++k) energy += weights[k] * power[k];
-                blockBands_[std::size_t(f) * bands + b] =
-                    config_.logFloorMode == LogFloorMode::additive ? energy + config_.logFloor
-                                                                   : std::max(energy, config_.logFloor);
-            }
-        }
-        const std::span<float> energies = std::span<float>(blockBands_).first(std::size_t(frames) * bands);
-        accelerate::naturalLog(energies, energies);
-        for (int f = 0; f < frames; ++f)
+        spectraToPowers(lanes);
+        powersToLogBands(lanes);
+        // Written along the output's rows: a band's frames in mel-major order, a frame's bands
+        // in frame-major order.
+        const auto store = [&](int f, std::size_t b) {
+            out[std::size_t(first + f) * frameStride + b * bandStride] = blockEnergies_[b * kFramesPerBlock + std::size_t(f)];
+        };
+        if (frameStride < bandStride) {
             for (std::size_t b = 0; b < bands; ++b)
-                out[std::size_t(first + f) * frameStride + b * bandStride] = energies[std::size_t(f) * bands + b];
+                for (int f = 0; f < frames; ++f) store(f, b);
+        } else {
+            for (int f = 0; f < frames; ++f)
+                for (std::size_t b = 0; b < bands; ++b) store(f, b);
+        }
     }
 }
 

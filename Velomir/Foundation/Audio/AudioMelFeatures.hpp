@@ -125,11 +125,18 @@ private:
     std::vector<float> emphasisedSignal(std::span<const float> samples, float previousSample,
                                         int pad, bool copyWhenNoEmphasis) const;
     // Runs frames 0 .. frameCount - 1 over `signal` and stores band b of frame t at
-    // out[t * frameStride + b * bandStride]: kFramesPerBlock frames at a time through one batched
-    // transform, each band summed over the bins its triangle covers alone, and one vectorized
-    // logarithm.
+    // out[t * frameStride + b * bandStride], kFramesPerBlock frames at a time: kLanes frames
+    // through each batched transform, the powers bin by bin with the block's frames side by side,
+    // so each band sums the bins its triangle covers for kLanes frames at once, and one vectorized
+    // logarithm per band.
     void computeFrames(std::span<const float> signal, int frameCount, std::span<float> out,
                        std::size_t frameStride, std::size_t bandStride);
+    // Frames first .. first + frames - 1, windowed and zero-padded, into blockFrames_.
+    void windowFrames(std::span<const float> signal, int first, int frames);
+    // blockSpectra_'s first `lanes` spectra as |X_k|^magPower at blockPowers_[k * kFramesPerBlock + f].
+    void spectraToPowers(int lanes);
+    // The log band energies of the first `lanes` frames at blockEnergies_[b * kFramesPerBlock + f].
+    void powersToLogBands(int lanes);
     float logOf(float energy) const;
     Features emptyFeatures() const;
 
@@ -138,12 +145,13 @@ private:
     std::vector<std::vector<float>> melFilterbank_;
     std::vector<float> melFilterbankFlat_;
     std::unique_ptr<accelerate::RealFFT> fft_;
-    std::vector<float> frame_, powerSpec_, bands_;
+    std::vector<float> frame_, powerSpec_;
     std::vector<std::complex<float>> spectrum_;
     static constexpr int kFramesPerBlock = 64;
-    std::unique_ptr<accelerate::RealFFT> blockFFT_;  // kFramesPerBlock frames at once
+    static constexpr std::size_t kLanes = 8;  // frames per transform; divides kFramesPerBlock
+    std::unique_ptr<accelerate::RealFFT> groupFFT_;  // kLanes frames at once
     std::vector<std::pair<std::size_t, std::size_t>> bandBins_;  // each band's first and end nonzero bin
-    std::vector<float> blockFrames_, blockPowers_, blockBands_;
+    std::vector<float> blockFrames_, blockPowers_, blockEnergies_;
     std::vector<std::complex<float>> blockSpectra_;
 };
 

@@ -49,7 +49,7 @@ std::vector<std::vector<double>> referenceFeatures(const AudioMelSpectrogram& me
                 std::complex<double> bin;
                 for (int s = 0; s < c.nFFT; ++s)
                     bin += frame[s] * std::polar(1.0, -2 * M_PI * double(k) * s / c.nFFT);
-                energy += row[k] * std::norm(bin);
+                energy += row[k] * (c.magPower == 2 ? std::norm(bin) : std::pow(std::abs(bin), double(c.magPower)));
             }
             bands.push_back(c.logFloorMode == AudioMelSpectrogram::LogFloorMode::additive
                                 ? std::log(energy + c.logFloor)
@@ -83,6 +83,30 @@ TEST(AudioMelSpectrogramTest, ComputeAndComputeFlatMatchTheDefinitionInTheirLayo
             }
         // The previous chunk's last sample reaches the first frame through the pre-emphasis.
         EXPECT_NE(mel.computeFlat(x, 0).values, frameMajor.values);
+    }
+}
+
+// Frames go through the transform in groups and blocks: counts on both sides of their edges, in
+// both layouts, of power and magnitude spectra, against the definition.
+TEST(AudioMelSpectrogramTest, FramesAcrossTransformGroupsAndBlocksMatchTheDefinition) {
+    for (const float magPower : {2.0f, 1.0f}) {
+        AudioMelSpectrogram mel({.sampleRate = 8000, .nMels = 5, .nFFT = 16, .hopLength = 4, .winLength = 9,
+                                 .preemph = 0.9f, .logFloor = 1e-5f, .magPower = magPower});
+        // (samples + 16 - 9) / 4 + 1 frames: 3, 8, 9, 64, 65 and 135.
+        for (const std::size_t samples : {1u, 22u, 25u, 245u, 249u, 530u}) {
+            const auto x = ramp(samples);
+            const auto expected = referenceFeatures(mel, x, -0.2f);
+            const auto melMajor = mel.compute(x, -0.2f);
+            const auto frameMajor = mel.computeFlat(x, -0.2f);
+            const int frames = int(expected.size());
+            ASSERT_EQ(melMajor.frameCount, frames) << samples;
+            ASSERT_EQ(frameMajor.frameCount, frames) << samples;
+            for (int t = 0; t < frames; ++t)
+                for (int b = 0; b < 5; ++b) {
+                    EXPECT_NEAR(melMajor.values[b * frames + t], expected[t][b], 2e-4) << samples << ": " << t << "," << b;
+                    EXPECT_NEAR(frameMajor.values[t * 5 + b], expected[t][b], 2e-4) << samples << ": " << t << "," << b;
+                }
+        }
     }
 }
 

@@ -73,8 +73,8 @@ function(quendra_test_program library)
   if(QUENDRA_BUILD_TESTS)
     add_executable(${library}Tests)
     target_link_libraries(${library}Tests PRIVATE ${library} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${library}Tests DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "QUENDRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    quendra_test_suites(${library}Tests
+                        PROPERTIES ENVIRONMENT "QUENDRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
 

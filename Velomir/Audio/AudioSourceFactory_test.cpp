@@ -3,11 +3,13 @@
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 #include "Velomir/Audio/AudioConverter.hpp"
 #include "Velomir/Audio/AudioSource.hpp"
+#include "Velomir/Foundation/SystemInfo.hpp"
 
+#include <charconv>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <regex>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +100,11 @@ TEST_F(AudioSourceFactoryTest, FailuresLeaveNoTemporaryFileBehind) {
 }
 
 // Ten minutes of 44.1 kHz stereo decode to 212 MB of float: the conversion, run in a child
-// process so its peak memory can be read alone, must stay far below that.
+// process, must add far less than that to the child's resident set. The child hands its freed
+// heap back to the system and starts its peak afresh from what it holds now (writing 5 to
+// /proc/self/clear_refs), so that neither the memory earlier tests of this process used nor
+// freed memory the conversion could reuse unseen hides a rise. Where the peak cannot be reset,
+// the peak at the fork counts as growth: a failure, never a fault let through.
 // (GCC names AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.)
 #if defined(__SANITIZE_ADDRESS__)
 #define AUDIO_TEST_ADDRESS_SANITIZER 1
@@ -116,27 +122,46 @@ TEST_F(AudioSourceFactoryTest, ALongFileConvertsInBoundedMemory) {
     audiofixtures::writeToneWAV(path, 44100, {1000, 300}, 600.0);
     const double decodedBytes = 600.0 * 44100 * 2 * 4;
     // FFmpeg's libraries are loaded when the first file is read: here, before the child starts,
-    // so that its peak counts what the conversion keeps and not the libraries' own pages.
+    // so that its growth counts what the conversion keeps and not the libraries' own pages.
     audiofixtures::writeToneWAV(inputs / "short.wav", 44100, {1000, 300}, 1.0);
     AudioSourceFactory().makeDiskBackedSource(inputs / "short.wav", 16000).first.cleanup();
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::close(report[0]);
         int status = 3;
         try {
+            ::malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const auto before = SystemInfo::residentMemoryBytes();
             auto [source, seconds] = AudioSourceFactory().makeDiskBackedSource(path, 16000);
+            const auto peak = SystemInfo::peakResidentMemoryBytes();
             status = std::llabs(source.sampleCount() - 600 * 16000) <= 1 ? 0 : 2;
             source.cleanup();
+            if (!before || !peak) status = 4;
+            char growth[24];
+            const auto end = std::to_chars(growth, growth + sizeof growth,
+                                           peak && before && *peak > *before ? *peak - *before : 0).ptr;
+            if (::write(report[1], growth, size_t(end - growth)) != end - growth) status = 5;
         } catch (...) {
         }
         ::_exit(status);
     }
+    ::close(report[1]);
+    std::string growthText;
+    char buffer[32];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) growthText.append(buffer, size_t(got));
+    ::close(report[0]);
     int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_LT(double(usage.ru_maxrss) * 1024, decodedBytes / 8) << "peak " << usage.ru_maxrss << " KiB";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::uint64_t growthBytes = 0;
+    ASSERT_EQ(std::from_chars(growthText.data(), growthText.data() + growthText.size(), growthBytes).ec, std::errc())
+        << "child reported \"" << growthText << "\"";
+    EXPECT_LT(double(growthBytes), decodedBytes / 8) << "the conversion's peak grew by " << growthBytes / 1024 << " KiB";
     EXPECT_EQ(temporary.entryCount(), 0u);
 }
 

@@ -40,6 +40,13 @@ Tensor tensorFromArray(const MLMultiArray& array) {
     return tensor;
 }
 
+Tensor tensorViewingArray(const std::shared_ptr<MLMultiArray>& array) {
+    const MLMultiArrayDataType type = array->dataType();
+    if (!array->isDense() || (type != MLMultiArrayDataType::float32 && type != MLMultiArrayDataType::int32))
+        return tensorFromArray(*array);
+    return Tensor::borrowed(dtypeOf(type), array->shape(), array, array->dataPointer());
+}
+
 void writeTensor(const Tensor& tensor, MLMultiArray& array) {
     if (array.shape() != tensor.shape())
         throw MLModelError(MLModelError::Code::generic, "A value of shape " + shapeText(tensor.shape()) +

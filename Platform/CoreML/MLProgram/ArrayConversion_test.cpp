@@ -1,7 +1,7 @@
-// Moving float16 elements between multi-arrays and tensors: a dense array (a model's state,
-// read and written at every step) converts in bulk to exactly what element-wise access gives,
-// rounding to nearest even and keeping infinities; a strided one still converts element by
-// element.
+// Moving elements between multi-arrays and tensors: a dense float16 array (a model's state, read
+// and written at every step) converts in bulk to exactly what element-wise access gives, rounding
+// to nearest even and keeping infinities, a strided one element by element; a prediction's dense
+// inputs are read in place.
 #include "Platform/CoreML/MLProgram/ArrayConversion.hpp"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,39 @@ TEST(ArrayConversion, StridedHalfArraysConvertElementByElement) {
     const Tensor back = tensorFromArray(*column);
     EXPECT_EQ(std::vector<float>(back.floats(), back.floats() + back.count()),
               (std::vector<float>{1.0f, 2.0f, 1.0f, -4.0f, 5.5f}));
+}
+
+// A prediction's dense float32 and int32 inputs are read where they are, and the tensor keeps
+// the array alive; a strided or float16 input is copied.
+TEST(ArrayConversion, DenseInputsAreViewedInPlaceAndOthersCopied) {
+    auto floats = MLMultiArray::make({2, 3}, MLMultiArrayDataType::float32);
+    for (std::size_t i = 0; i < 6; ++i) floats->setValue(i, 0.5 * double(i));
+    const float* where = floats->data<float>();
+    Tensor viewed = tensorViewingArray(floats);
+    floats.reset();
+    EXPECT_EQ(viewed.floats(), where);
+    EXPECT_EQ(viewed.shape(), (Shape{2, 3}));
+    EXPECT_EQ(viewed.number(5), 2.5);
+    EXPECT_FALSE(viewed.holdsStorageAlone());  // never overwritten by an operation
+
+    auto ints = MLMultiArray::make({4}, MLMultiArrayDataType::int32);
+    ints->setValue(3, -9);
+    const Tensor intView = tensorViewingArray(ints);
+    EXPECT_EQ(intView.dtype(), DType::int32);
+    EXPECT_EQ(intView.ints(), ints->data<std::int32_t>());
+    EXPECT_EQ(intView.number(3), -9);
+
+    std::vector<float> storage{1, 2, 3, 4, 5, 6};
+    auto column = MLMultiArray::wrap(storage.data(), {3}, MLMultiArrayDataType::float32, {2});
+    const Tensor copied = tensorViewingArray(column);
+    EXPECT_NE(copied.floats(), storage.data());
+    EXPECT_EQ(std::vector<float>(copied.floats(), copied.floats() + 3), (std::vector<float>{1, 3, 5}));
+
+    auto halves = MLMultiArray::make({2}, MLMultiArrayDataType::float16);
+    halves->setValue(1, 1.5);
+    const Tensor widened = tensorViewingArray(halves);
+    EXPECT_EQ(widened.dtype(), DType::float16);
+    EXPECT_EQ(widened.floats()[1], 1.5f);
 }
 
 }  // namespace

@@ -323,6 +323,10 @@ TEST_F(HubTreeListerTest, EntriesAreReadDefensively) {
 }
 
 // Listing pages as the hub writes them (a "Link" field on the first line, the body after it).
+// Every address gets that same reply, so a walk that goes on past three requests found a new
+// address in one fixed reply again and again: a next link or a folder that resolves to the
+// page already listed must end it at once (a relative link such as "x/" once led to 10,000
+// pages, each longer than the one before, for a single input).
 TEST_F(HubTreeListerTest, ListingPagesAreReadWithoutFailing) {
     const std::string next = "<" + hub.baseURL() + kRoot + "?cursor=ZXlKbWFXeGxYMjVoYldVaU9pSmlJbjA9>; rel=\"next\"";
     const std::vector<std::string> seeds = {
@@ -337,6 +341,8 @@ TEST_F(HubTreeListerTest, ListingPagesAreReadWithoutFailing) {
         R"("securityFileStatus":{"status":"safe"}},)"
         R"({"type":"directory","oid":"e5f7","size":0,"path":"Decoder.mlmodelc/analytics"}])",
         "\n[]",
+        // A relative next link that adds to the path: refused at once.
+        "<x/>; rel=\"next\"\n" R"([{"type":"file","oid":"9e2d","size":12,"path":"notes.txt"}])",
     };
     auto options = fuzz::fromEnvironment(
         {.runs = 20000,
@@ -346,7 +352,10 @@ TEST_F(HubTreeListerTest, ListingPagesAreReadWithoutFailing) {
         size_t lineEnd = std::min(input.find('\n'), input.size());
         std::string link = input.substr(0, lineEnd);
         std::string body = input.substr(std::min(lineEnd + 1, input.size()));
-        auto serve = [&](const network::URL&) {
+        std::size_t requests = 0;
+        auto serve = [&](const network::URL& address) {
+            if (++requests > 3)
+                throw std::logic_error("the walk asked for a fourth page: " + address.absoluteString());
             auto reply = page(body);
             if (!link.empty()) reply.second.headers.add("Link", link);
             return reply;

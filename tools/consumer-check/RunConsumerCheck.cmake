@@ -3,9 +3,10 @@
 #       -DPKG_CONFIG=... -P RunConsumerCheck.cmake
 # Installs the build tree into a private prefix and checks the package as another program meets
 # it: the installed files and their names, the libraries' SONAMEs and exported symbols, that the
-# installed headers need nothing but the C++ standard library, and a consumer built at the
-# compiler's default standard through find_package and through pkg-config, each of which must
-# transcribe the test hub's recording and link nothing of the desktop; and the text-normalization
+# installed headers need nothing but the C++ standard library and compile with pkg-config's
+# flags, and a consumer built at the compiler's default standard through find_package and linked
+# again through pkg-config, each of which must transcribe the test hub's recording and link
+# nothing of the desktop; and the text-normalization
 # library beside them, its C interface alone exported and used from C.
 cmake_minimum_required(VERSION 3.25)
 
@@ -174,10 +175,18 @@ endif()
 run_step("Configuring the consumer" ${CMAKE_COMMAND} -S "${CONSUMER_SOURCE}" -B "${WORK_DIR}/build"
          -G "${GENERATOR}" -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix})
 run_step("Building the consumer" ${CMAKE_COMMAND} --build "${WORK_DIR}/build")
-# The same program through pkg-config; the run path stands in for an installed prefix.
+# The same program through pkg-config: its compile flags were shown to compile every installed
+# header above (and the program includes nothing else of the package), so the object the build
+# above compiled is linked again with pkg-config's link flags alone; the run path stands in for
+# an installed prefix.
+file(GLOB_RECURSE consumer_objects "${WORK_DIR}/build/*main.cpp.o")
+list(LENGTH consumer_objects object_count)
+if(NOT object_count EQUAL 1)
+  message(FATAL_ERROR "The consumer's build left ${object_count} objects of main.cpp: ${consumer_objects}")
+endif()
 set(pkg_config_consumer "${WORK_DIR}/velomir-consumer-pkgconfig")
-run_step("Building the consumer with pkg-config's flags" ${CXX_COMPILER} ${package_cflags}
-         "${CONSUMER_SOURCE}/main.cpp" -o "${pkg_config_consumer}" ${package_libs} "-Wl,-rpath,${libdir}")
+run_step("Linking the consumer with pkg-config's flags" ${CXX_COMPILER} ${consumer_objects}
+         -o "${pkg_config_consumer}" ${package_libs} "-Wl,-rpath,${libdir}")
 
 # The libraries a program loads (ldd): their names in <result>, the paths of FFmpeg's own in
 # <result>_ffmpeg.

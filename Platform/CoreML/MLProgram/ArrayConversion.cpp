@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/ArrayConversion.hpp"
 
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 
 namespace coreml::mlprogram {
@@ -27,12 +28,23 @@ Tensor tensorFromArray(const MLMultiArray& array) {
         std::copy(array.data<float>(), array.data<float>() + count, tensor.mutableFloats());
     } else if (array.isDense() && array.dataType() == MLMultiArrayDataType::int32) {
         std::copy(array.data<std::int32_t>(), array.data<std::int32_t>() + count, tensor.mutableInts());
+    } else if (array.isDense() && array.dataType() == MLMultiArrayDataType::float16) {
+        // A stateful model's caches are float16 arrays read at every step: widened in bulk
+        // (exact, as widening each element is).
+        accelerate::convertHalfToFloat({array.data<accelerate::Float16>(), count}, {tensor.mutableFloats(), count});
     } else if (isFloating(tensor.dtype())) {
         for (std::size_t i = 0; i < count; ++i) tensor.mutableFloats()[i] = static_cast<float>(array.value(i));
     } else {
         for (std::size_t i = 0; i < count; ++i) tensor.mutableInts()[i] = static_cast<std::int32_t>(array.value(i));
     }
     return tensor;
+}
+
+Tensor tensorViewingArray(const std::shared_ptr<MLMultiArray>& array) {
+    const MLMultiArrayDataType type = array->dataType();
+    if (!array->isDense() || (type != MLMultiArrayDataType::float32 && type != MLMultiArrayDataType::int32))
+        return tensorFromArray(*array);
+    return Tensor::borrowed(dtypeOf(type), array->shape(), array, array->dataPointer());
 }
 
 void writeTensor(const Tensor& tensor, MLMultiArray& array) {
@@ -43,6 +55,11 @@ void writeTensor(const Tensor& tensor, MLMultiArray& array) {
     const std::size_t count = tensor.count();
     if (array.isDense() && array.dataType() == MLMultiArrayDataType::float32 && isFloating(tensor.dtype())) {
         std::copy(tensor.floats(), tensor.floats() + count, array.data<float>());
+        return;
+    }
+    if (array.isDense() && array.dataType() == MLMultiArrayDataType::float16 && isFloating(tensor.dtype())) {
+        // Rounded to nearest even, as setValue rounds each element.
+        accelerate::convertFloatToHalf({tensor.floats(), count}, {array.data<accelerate::Float16>(), count});
         return;
     }
     for (std::size_t i = 0; i < count; ++i) array.setValue(i, tensor.number(i));

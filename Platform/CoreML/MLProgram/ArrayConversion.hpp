@@ -12,6 +12,10 @@ MLMultiArrayDataType arrayTypeOf(DType type);  // bool travels as int32
 
 // A tensor holding a copy of the array's elements (any strides).
 Tensor tensorFromArray(const MLMultiArray& array);
+// A tensor reading a dense float32 or int32 array where it is, keeping the array alive (a
+// prediction's inputs, a model's caches among them, are then not copied at every step); any other
+// array is copied as tensorFromArray copies it. The array must not change while the tensor is read.
+Tensor tensorViewingArray(const std::shared_ptr<MLMultiArray>& array);
 // Writes every element of `tensor` into `array`, which must have its shape.
 void writeTensor(const Tensor& tensor, MLMultiArray& array);
 std::shared_ptr<MLMultiArray> arrayFromTensor(const Tensor& tensor, MLMultiArrayDataType type);

@@ -78,7 +78,7 @@ public:
         for (const auto& [name, feature] : description_.inputDescriptionsByName) {
             auto value = input.featureValue(name);
             if (!value || !value->multiArrayValue()) continue;
-            Tensor tensor = tensorFromArray(*value->multiArrayValue());
+            Tensor tensor = tensorViewingArray(value->multiArrayValue());
             if (isScalarDescribedAsOne(feature.multiArrayConstraint->shape, function_->typeOf(name)->shape))
                 tensor = tensor.reshaped({});
             inputs[name] = std::move(tensor);

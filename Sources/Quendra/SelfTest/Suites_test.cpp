@@ -50,36 +50,6 @@ TEST(SelfTestHarness, AFailingSuiteFailsTheRunButLaterSuitesStillRun) {
     EXPECT_EQ(runSuites({suite("first", true), suite("third", true)}), 0);
 }
 
-TEST(SelfTestHarness, TheWholeRunPassesAndIsRepeatable) {
-    std::string first, second;
-    {
-        OutputCapture capture;
-        EXPECT_EQ(runSelfTestMode(), 0) << capture.text();
-        first = capture.text();
-    }
-    {
-        OutputCapture capture;
-        EXPECT_EQ(runSelfTestMode(), 0);
-        second = capture.text();
-    }
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(first.find("FAIL"), std::string::npos) << first;
-    // The suites' summaries in the order of the run.
-    size_t previous = 0;
-    for (const char* summary : {"All checks passed.\n", "Paragraph checks passed.\n", "Fact guard checks passed.\n",
-                                "Power word checks passed.\n", "ok   command word: all passed\n",
-                                "Power preview, stray wake and live wake checks passed.\n",
-                                "Browser focus checks passed.\n",
-                                "ok   word count: sliding English windows: the count never drops\n",
-                                "word count: all passed\n",
-                                "speed: all passed\n"}) {
-        size_t at = first.find(summary);
-        ASSERT_NE(at, std::string::npos) << summary;
-        EXPECT_GT(at, previous) << summary;
-        previous = at;
-    }
-}
-
 // The speed suite alone, in another time zone too: every check passes, and the two checks of
 // the settings window, which is not here yet, say so on a skip line and never as passed.
 TEST(SelfTestHarness, TheSpeedSuiteRunsInAnyZone) {

@@ -3,7 +3,9 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
+#include "Sources/Quendra/SelfTest/Suites.hpp"
 #include "Sources/Quendra/Settings/Settings.hpp"
 #include "Sources/Quendra/Settings/SideFiles.hpp"
 #include "Sources/Quendra/Transcription/AgentSkill.hpp"
@@ -217,9 +219,11 @@ TEST(CommandLine, SkillPrintsTheTextForThisExecutable) {
     EXPECT_EQ(result.standardError, "");
 }
 
-// The whole self-test, one run of the program (it takes a minute; the one CI makes): on a first
-// start (no settings yet) it passes, prints its suites in the order of the run, runs the log
-// checker's gold cases of this build's checkout and, changing no setting, writes no settings file.
+// The whole self-test, one run of the program and one inside this process (the only runs of the
+// whole self-test among the tests: each takes half a minute): on a first start (no settings yet)
+// it passes, prints its suites in the order of the run, runs the log checker's gold cases of this
+// build's checkout and, changing no setting, writes no settings file; and both runs print the
+// same lines.
 TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     testing::TemporaryHome home;
     auto result = runQuendra({"--selftest"});
@@ -232,8 +236,10 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
                              "Fact guard checks passed.\n", "Power word checks passed.\n", "ok   command word: ",
                              "Power preview, stray wake and live wake checks passed.\n", "Auto-add checks passed.\n",
                              "Browser focus checks passed.\n", "cancel keep: all passed\n",
+                             "ok   word count: sliding English windows: the count never drops\n",
+                             "word count: all passed\n",
                              "ok   preview language: French only: stray Polish is skipped\n",
-                             "Log check checks passed.\n",
+                             "Log check checks passed.\n", "speed: all passed\n",
                              "ok   bar position: Top: centred, 12 pt under the tray\n"}) {
         const size_t at = result.standardOutput.find(line, previous);
         ASSERT_NE(at, std::string::npos) << line << " is missing or out of order";
@@ -241,6 +247,11 @@ TEST(CommandLine, SelfTestPrintsTheSuitesAndPasses) {
     }
     EXPECT_EQ(result.standardOutput.find("skip log check: no site/tools/log-help/cases"), std::string::npos);
     EXPECT_NE(result.standardOutput.find("ok   log check gold: "), std::string::npos);
+    // The same run inside this process says the same, line for line: no check depends on the
+    // process it runs in, or on the time it runs at.
+    SelfTest::OutputCapture capture;
+    EXPECT_EQ(SelfTest::runSelfTestMode(), 0);
+    EXPECT_EQ(capture.text(), result.standardOutput);
 }
 
 TEST(CommandLine, ASingleSuiteModeRunsThatSuiteAlone) {

@@ -361,6 +361,8 @@ private:
     // The frames per call of a batched joint: the second dimension of its "encoder_proj" input
     // when that is known and positive.
     static std::optional<std::int64_t> batchedJointWidth(const coreml::MLModel* model);
+    // The loaded models' output-backing options, then the step buffers (makeStepBuffers).
+    void prepareStepBuffers();
     void makeStepBuffers();
     // Vocabulary (StreamingNemotronMultilingualAsrManagerVocabulary.cpp).
     void configureVocabularyBias();

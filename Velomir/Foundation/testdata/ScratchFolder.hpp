@@ -1,5 +1,7 @@
 #pragma once
 // A test's own scratch folder.
+#include "Platform/Foundation/testdata/ScratchRoot.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,10 +11,7 @@ namespace velomir::testing {
 // A fresh folder below the temporary folder, removed (write access restored first) at the end.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velomir-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
+    ScratchFolder() : path_(testscratch::makeFolder("velomir-test")) {}
     ~ScratchFolder() {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))

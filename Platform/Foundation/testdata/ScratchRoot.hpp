@@ -18,6 +18,15 @@ namespace testscratch {
 
 inline constexpr const char* kVariable = "QUENDRA_TEST_SCRATCH";
 
+// Removes `folder` and all inside, also what a test made unreadable or unwritable.
+inline void removeFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(folder, ignored);
+}
+
 namespace detail {
 
 inline pid_t& ownerProcess() {
@@ -30,13 +39,9 @@ inline std::filesystem::path& ownedRoot() {
     return root;
 }
 
+
 inline void removeOwnedRoot() {
-    if (ownerProcess() != ::getpid()) return;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ownedRoot(), ignored))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(ownedRoot(), ignored);
+    if (ownerProcess() == ::getpid()) removeFolder(ownedRoot());
 }
 
 inline std::filesystem::path makeRoot() {

@@ -1,6 +1,7 @@
 // The ML-program interpreter at the recognizer's own size: one fp16 Conformer block (model 1024,
 // 8 heads, feed-forward 4096, depthwise kernel 9) over one 15 s window (188 encoder frames at
-// 80 ms), and the 24-layer encoder on windows of 10, 15 and 60 s, on one thread and on all cores
+// 80 ms) on one thread, eight and all cores, and the 24-layer encoder on windows of 10, 15 and
+// 60 s on eight and all cores
 // (names say _RealSize). Counters: RTFx (seconds of audio per second of prediction), GFLOP/s
 // (two per multiply-add of the matrix products and convolutions) and peak_rss_growth_MiB (the
 // rise of the peak resident set from just before the models load to the end of the
@@ -14,21 +15,12 @@
 // weights, in half precision). GFLOP/s counts the block's whole arithmetic, including the
 // position projection that the interpreter now computes once at load.
 //
-// Measured on 17 Dec 2026 (nproc 8, AMD EPYC with AVX-512, Release, a quiet machine; single
-// runs of the encoder, so a few per cent either way), products on oneDNN in tiles over the
-// compute pool, float32 vector kernels, storage recycled, constant steps folded at load:
-//   ConformerLayer_RealSize/window:15s/threads:1          73.1 ms  RTFx 205   139 GFLOP/s    53 MiB
-//   ConformerLayer_RealSize/window:15s/threads:all        24.2 ms  RTFx 619   419 GFLOP/s    57 MiB
-//   ConformerEncoder24_RealSize/…/window:10s/threads:1    1.42 s   RTFx 7.0                1290 MiB
-//   ConformerEncoder24_RealSize/…/window:10s/threads:all  0.51 s   RTFx 19.7               1204 MiB
-//   ConformerEncoder24_RealSize/…/window:15s/threads:1    2.05 s   RTFx 7.3                1353 MiB
-//   ConformerEncoder24_RealSize/…/window:15s/threads:all  0.58 s   RTFx 26.1               1200 MiB
-//   ConformerEncoder24_RealSize/…/window:60s/threads:1    9.22 s   RTFx 6.5                2185 MiB
-//   ConformerEncoder24_RealSize/…/window:60s/threads:all  1.71 s   RTFx 35.0               1941 MiB
-// Before (Eigen at the baseline instruction set, OpenMP regions per operation, double
-// elementwise kernels, fresh zero-filled intermediates, weights widened at load), 15 s window:
-// the layer 378 ms on one thread and 119 ms on all cores, the encoder 8.83 s and 2.75 s
-// (RTFx 1.7 and 5.5) with 2365 MiB.
+// Each runs with the block's weights in fp16 and, as a quantized model ships them, with its
+// products' weights in int8 per output channel (ios18's constexpr_blockwise_shift_scale), which
+// the interpreter keeps at a byte a weight; stored_weights_MiB is what the loaded blocks' weight
+// files hold, beside peak_rss_growth_MiB.
+//
+// Figures with the machine's description and load: bench/README.md.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "bench/RecognizerLayer.hpp"
@@ -102,20 +94,23 @@ double restartPeakResident() {
 class WrittenLayer {
 public:
     explicit WrittenLayer(const mlbundle::ConformerBlock& layer) {
-        mlbundle::BundleBuilder builder("main", "ios17");
+        // int8 weights in the newer form (constexpr_blockwise_shift_scale), as quantized encoders ship.
+        mlbundle::BundleBuilder builder("main", layer.int8Weights ? "ios18" : "ios17");
         mlbundle::writeConformerBlock(builder, layer);
         builder.write(bundle());
     }
 
     std::filesystem::path bundle() const { return folder_.path() / "ConformerLayer.mlmodelc"; }
+    // The bytes of its weight file: what one loaded block's weights take when kept as stored.
+    double storedWeightBytes() const { return double(std::filesystem::file_size(bundle() / "weights" / "weight.bin")); }
 
 private:
     bench::ScratchFolder folder_{"bench-conformer"};
 };
 
 const WrittenLayer& writtenLayer(const mlbundle::ConformerBlock& layer) {
-    static std::map<std::int64_t, std::unique_ptr<WrittenLayer>> written;  // by frames
-    auto& entry = written[layer.frames];
+    static std::map<std::pair<std::int64_t, bool>, std::unique_ptr<WrittenLayer>> written;  // by frames and int8
+    auto& entry = written[{layer.frames, layer.int8Weights}];
     if (!entry) entry = std::make_unique<WrittenLayer>(layer);
     return *entry;
 }
@@ -130,9 +125,11 @@ MLFeatureValue windowFeatures(const mlbundle::ConformerBlock& layer) {
 }
 
 // One window of `seconds` through `layers` blocks in sequence, on `threads` threads.
-void runWindow(benchmark::State& state, double seconds, int layers, int threads) {
-    const mlbundle::ConformerBlock layer = recognizerLayer(seconds);
-    const std::filesystem::path bundle = writtenLayer(layer).bundle();
+void runWindow(benchmark::State& state, double seconds, int layers, int threads, bool int8) {
+    mlbundle::ConformerBlock layer = recognizerLayer(seconds);
+    layer.int8Weights = int8;
+    const WrittenLayer& written = writtenLayer(layer);
+    const std::filesystem::path bundle = written.bundle();
     const MLFeatureValue features = windowFeatures(layer);
     bench::useComputeThreads(threads);
     state.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
@@ -161,23 +158,28 @@ void runWindow(benchmark::State& state, double seconds, int layers, int threads)
     state.counters["RTFx"] = seconds / perPrediction;
     state.counters["GFLOP/s"] = 2 * multiplyAdds(layer) * layers / 1e9 / perPrediction;
     state.counters["peak_rss_growth_MiB"] = (peakAfter - peakBefore) / (1024.0 * 1024.0);
+    state.counters["stored_weights_MiB"] = written.storedWeightBytes() * layers / (1024.0 * 1024.0);
 }
 
 [[maybe_unused]] const bool registered = [] {
-    const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
-    for (const auto& [label, threads] : variants)
-        benchmark::RegisterBenchmark(("ConformerLayer_RealSize/window:15s/threads:" + label).c_str(), runWindow, 15.0,
-                                     1, threads)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-    for (const double seconds : {10.0, 15.0, 60.0})
-        for (const auto& [label, threads] : variants)
-            benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/window:" +
-                                          std::to_string(int(seconds)) + "s/threads:" + label)
-                                             .c_str(),
-                                         runWindow, seconds, kEncoderLayers, threads)
+    const std::pair<std::string, int> layerThreads[] = {{"1", 1}, {"8", 8}, {"all", bench::allCoreThreads()}};
+    const std::pair<std::string, int> encoderThreads[] = {{"8", 8}, {"all", bench::allCoreThreads()}};
+    for (const bool int8 : {false, true}) {
+        const std::string weights = int8 ? "int8" : "fp16";
+        for (const auto& [label, threads] : layerThreads)
+            benchmark::RegisterBenchmark(("ConformerLayer_RealSize/" + weights + "/window:15s/threads:" + label).c_str(),
+                                         runWindow, 15.0, 1, threads, int8)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
+        for (const double seconds : {10.0, 15.0, 60.0})
+            for (const auto& [label, threads] : encoderThreads)
+                benchmark::RegisterBenchmark(("ConformerEncoder24_RealSize/bundles_in_sequence/" + weights + "/window:" +
+                                              std::to_string(int(seconds)) + "s/threads:" + label)
+                                                 .c_str(),
+                                             runWindow, seconds, kEncoderLayers, threads, int8)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

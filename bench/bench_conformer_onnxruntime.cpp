@@ -32,6 +32,15 @@
 // into one kernel and the last residual add into the final layer norm. The interpreter folds the
 // position encodings, their projection and the mask at load as well.
 //
+// The int8 row runs the block with its products' weights in int8 per output channel (the bundle
+// in the ios18 form, constexpr_blockwise_shift_scale, which the interpreter keeps at a byte a
+// weight and multiplies on integers) against ONNX Runtime's dynamic-quantized graph of the same
+// weights (DynamicQuantizeLinear, MatMulInteger and ConvInteger; conformer_onnx.py's int8). Both
+// quantize their activations at run time, so neither is within fp16 rounding of the other; each
+// is compared with ONNX Runtime's float32 graph of the same (dequantized) weights instead:
+// ours_rms_rel_error and onnxruntime_rms_rel_error, and the row fails when ours is more than
+// twice theirs.
+//
 // Figures with the machine's description and load: bench/README.md.
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
@@ -77,6 +86,7 @@ struct Depth {
     int layers;
     int pairs;
     double maxTolerance, rmsTolerance;
+    bool int8 = false;
 };
 
 // Ours rounds every step's result to fp16 (a relative step u = 2⁻¹¹ ≈ 4.9e-4); over one block
@@ -87,6 +97,7 @@ struct Depth {
 // rms and 4.5e-3 at the worst element.
 constexpr Depth kLayer{"ConformerLayer", 1, 21, 6e-3, 1.2e-3};
 constexpr Depth kEncoder{"ConformerEncoder24", kEncoderLayers, 7, 1.2e-2, 1.5e-3};
+constexpr Depth kInt8Layer{"ConformerLayerInt8", 1, 21, 0, 0, true};
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
 
@@ -105,7 +116,8 @@ double loadAverage() {
 // saying why.
 class ComparedLayer {
 public:
-    ComparedLayer() : layer_(bench::recognizerLayer()) {
+    explicit ComparedLayer(bool int8) : layer_(bench::recognizerLayer()), int8_(int8) {
+        layer_.int8Weights = int8;
         try {
             write();
         } catch (const std::exception& failure) {
@@ -117,13 +129,16 @@ public:
     const std::vector<float>& features() const noexcept { return features_; }
     mlbundle::Shape shape() const { return {1, layer_.frames, layer_.model}; }
     std::filesystem::path bundle() const { return folder_.path() / "ConformerLayer.mlmodelc"; }
-    std::filesystem::path onnxModel(int layers) const { return file(std::to_string(layers) + "-layers") / "conformer.onnx"; }
+    // The float32 graph of `layers` blocks, or, with `int8`, the dynamic-quantized one.
+    std::filesystem::path onnxModel(int layers, bool int8 = false) const {
+        return file(std::to_string(layers) + (int8 ? "-layers-int8" : "-layers")) / "conformer.onnx";
+    }
     std::filesystem::path featuresFile() const { return file("features.npy"); }
     std::filesystem::path file(const std::string& name) const { return folder_.path() / name; }
 
 private:
     void write() {
-        mlbundle::BundleBuilder builder("main", "ios17");
+        mlbundle::BundleBuilder builder("main", int8_ ? "ios18" : "ios17");
         const mlbundle::NetworkDescription description = mlbundle::writeConformerBlock(builder, layer_);
         builder.write(bundle());
 
@@ -140,14 +155,17 @@ private:
         for (auto& value : features_) value = float(mlbundle::roundedTo(mlbundle::DataType::float16, uniform(generator)));
         bench::writeNpy(featuresFile(), shape(), features_);
 
-        for (const int layers : {1, kEncoderLayers}) {
+        const std::vector<std::pair<int, bool>> models =
+            int8_ ? std::vector<std::pair<int, bool>>{{1, false}, {1, true}} : std::vector<std::pair<int, bool>>{{1, false}, {kEncoderLayers, false}};
+        for (const auto& [layers, int8] : models) {
             // The script reads the settings and weights from, and writes its model into, one folder.
-            const auto folder = onnxModel(layers).parent_path();
+            const auto folder = onnxModel(layers, int8).parent_path();
             std::filesystem::create_directory(folder);
             std::filesystem::copy_file(file("settings.json"), folder / "settings.json");
             std::filesystem::create_directory_symlink(file("weights"), folder / "weights");
-            const foundation::ProcessResult written = foundation::runProcess(
-                {"/usr/bin/python3", (kScripts / "conformer_onnx.py").string(), folder.string(), std::to_string(layers)});
+            const foundation::ProcessResult written =
+                foundation::runProcess({"/usr/bin/python3", (kScripts / "conformer_onnx.py").string(), folder.string(),
+                                        std::to_string(layers), int8 ? "int8" : "float32"});
             if (!written.succeeded())
                 throw std::runtime_error("conformer_onnx.py wrote no ONNX model (scripts/bench installs python3-onnx): " +
                                          written.standardError);
@@ -155,22 +173,28 @@ private:
     }
 
     mlbundle::ConformerBlock layer_;
+    bool int8_;
     bench::ScratchFolder folder_{"bench-conformer-onnx"};
     std::vector<float> features_;
     std::string error_;
 };
 
-const ComparedLayer& comparedLayer() {
-    static const ComparedLayer shared;
+const ComparedLayer& comparedLayer(bool int8) {
+    if (int8) {
+        static const ComparedLayer quantized(true);
+        return quantized;
+    }
+    static const ComparedLayer shared(false);
     return shared;
 }
 
 // ONNX Runtime's side: run_onnx.js with its session loaded, one timed run per call of run().
 class TheirSession {
 public:
-    TheirSession(const ComparedLayer& compared, int layers, int threads)
-        : output_(compared.file("encoded-" + std::to_string(layers) + "-" + std::to_string(threads) + ".npy")),
-          child_({"/usr/bin/node", (kScripts / "run_onnx.js").string(), compared.onnxModel(layers).string(),
+    TheirSession(const ComparedLayer& compared, int layers, int threads, bool int8 = false)
+        : output_(compared.file("encoded-" + std::to_string(layers) + (int8 ? "-int8-" : "-") + std::to_string(threads) +
+                                ".npy")),
+          child_({"/usr/bin/node", (kScripts / "run_onnx.js").string(), compared.onnxModel(layers, int8).string(),
                   compared.featuresFile().string(), output_.string(), std::to_string(threads)}) {
         if (line() != "ready") throw std::runtime_error("run_onnx.js did not start its session");
         firstOutput_ = bench::readNpy(output_, compared.shape());
@@ -249,7 +273,7 @@ double median(std::vector<double> values) {
 }
 
 void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) try {
-    const ComparedLayer& compared = comparedLayer();
+    const ComparedLayer& compared = comparedLayer(depth.int8);
     if (!compared.error().empty()) {
         state.SkipWithError(compared.error().c_str());
         return;
@@ -270,8 +294,11 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
         }
         return x;
     };
-    TheirSession theirs(compared, depth.layers, threads);
+    TheirSession theirs(compared, depth.layers, threads, depth.int8);
     const std::vector<float> ours = elementsOf(predict());
+    // The int8 row's reference: ONNX Runtime's float32 graph of the same weights, run once.
+    const std::vector<float> reference =
+        depth.int8 ? TheirSession(compared, depth.layers, threads).firstOutput() : std::vector<float>{};
 
     std::vector<double> ourSeconds, theirSeconds, ratios;
     for (auto _ : state) {
@@ -292,6 +319,17 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
     state.counters["rms_rel_diff"] = gap.rmsRelative;
     state.counters["load_start"] = loadAtStart;
     state.counters["load_end"] = loadAverage();
+    if (depth.int8) {
+        const double ourError = difference(ours, reference).rmsRelative;
+        const double theirError = difference(theirs.firstOutput(), reference).rmsRelative;
+        state.counters["ours_rms_rel_error"] = ourError;
+        state.counters["onnxruntime_rms_rel_error"] = theirError;
+        if (!(ourError <= 2 * theirError))
+            state.SkipWithError(("ours is " + foundation::fixedDecimal(ourError, 6) + " from the float32 graph in rms, " +
+                                 "more than twice ONNX Runtime's int8 graph (" + foundation::fixedDecimal(theirError, 6) + ")")
+                                    .c_str());
+        return;
+    }
     if (!(gap.maxRelative <= depth.maxTolerance && gap.rmsRelative <= depth.rmsTolerance))
         state.SkipWithError(("the outputs differ beyond fp16 rounding: by " + foundation::fixedDecimal(gap.maxRelative, 6) +
                              " at the worst element (at most " + foundation::fixedDecimal(depth.maxTolerance, 6) +
@@ -304,7 +342,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
 
 [[maybe_unused]] const bool registered = [] {
     const std::pair<std::string, int> variants[] = {{"1", 1}, {"4", 4}, {"8", 8}, {"all", bench::allCoreThreads()}};
-    for (const Depth& depth : {kLayer, kEncoder})
+    for (const Depth& depth : {kLayer, kEncoder, kInt8Layer})
         for (const auto& [label, threads] : variants)
             benchmark::RegisterBenchmark((std::string(depth.name) + "/versus_onnxruntime/threads:" + label).c_str(),
                                          compareWithOnnxRuntime, depth, threads)

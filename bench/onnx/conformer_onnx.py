@@ -1,7 +1,7 @@
 """Writes the Conformer block of tools/mlbundle (writeConformerBlock) as an ONNX model of
 standard opset-17 operators, in float32, for ONNX Runtime to run beside the interpreter.
 
-    conformer_onnx.py FOLDER [LAYERS]
+    conformer_onnx.py FOLDER [LAYERS [int8]]
 
 FOLDER holds settings.json (the block's description settings: frames, model, heads, ...) and
 weights/NAME.npy, one array per weight as the bundle stores it (fp16 values widened to float32);
@@ -17,6 +17,13 @@ x · sigmoid(x). The program's scalar constants are fp16, so they enter here rou
 The position encodings and the band mask depend only on the settings; they are made in the graph
 as the program makes them (range, exp, sin, cos, a band of ones, with Trilu), and ONNX Runtime
 folds them into constants when the session loads.
+
+With int8 the weights of the products (every linear and conv) are the bundle's int8 weights
+(their values are scale × q with one scale per output channel, q within ±127, so each channel's
+scale is its largest magnitude / 127), written as ONNX Runtime's dynamic quantization writes
+them: the activations quantized at run time (DynamicQuantizeLinear, uint8 per tensor), then
+MatMulInteger or ConvInteger with the int8 weight, the int32 result cast to float and scaled by
+the activations' scale times the channel's.
 """
 import json
 import pathlib
@@ -34,9 +41,19 @@ def half(value):
     return float(np.float16(value))
 
 
+def quantized_channels(weight):
+    """The int8 values and per-channel scales (along axis 0) of a weight of int8 values."""
+    flat = weight.reshape(weight.shape[0], -1).astype(np.float64)
+    scales = np.abs(flat).max(axis=1) / 127
+    safe = np.where(scales > 0, scales, 1)
+    q = np.clip(np.rint(flat / safe[:, None]), -127, 127).astype(np.int8)
+    return q.reshape(weight.shape), scales.astype(np.float32)
+
+
 class Graph:
-    def __init__(self, weights):
+    def __init__(self, weights, int8=False):
         self.weights = weights
+        self.int8 = int8
         self.nodes = []
         self.initializers = {}
         self.prefix = ""  # of the node outputs of the block being written
@@ -75,9 +92,26 @@ class Graph:
     def silu(self, x, name):
         return self.op("Mul", [x, self.op("Sigmoid", [x], name + "_sigmoid")], name)
 
+    # x quantized as DynamicQuantizeLinear does it: uint8, one scale and zero point.
+    def quantized_input(self, x, name):
+        return self.op_outputs("DynamicQuantizeLinear", [x], [name + "_xq", name + "_xscale", name + "_xzero"])
+
+    # The int32 result of an integer product as floats: times the input's scale and the channels'.
+    def dequantized(self, product, x_scale, scales, name):
+        floats = self.op("Cast", [product], name + "_float", to=TensorProto.FLOAT)
+        scale = self.op("Mul", [x_scale, self.constant(name + "_wscale", scales)], name + "_scale")
+        return self.op("Mul", [floats, scale], name + "_dequantized")
+
     def linear(self, x, name, bias=True):
-        product = self.op("MatMul", [x, self.weight(name + "_weight", lambda w: np.ascontiguousarray(w.T))],
-                          name if not bias else name + "_product")
+        out = name if not bias else name + "_product"
+        if self.int8:
+            q, scales = quantized_channels(self.weights[name + "_weight"])
+            xq, x_scale, x_zero = self.quantized_input(x, name)
+            product = self.op("MatMulInteger", [xq, self.constant(name + "_wq", np.ascontiguousarray(q.T), np.int8), x_zero],
+                              name + "_integer")
+            product = self.dequantized(product, x_scale, scales, out)
+        else:
+            product = self.op("MatMul", [x, self.weight(name + "_weight", lambda w: np.ascontiguousarray(w.T))], out)
         return self.op("Add", [product, self.weight(name + "_bias")], name) if bias else product
 
     # A layer norm, its output named within the block or, given `output`, by that name alone.
@@ -90,13 +124,20 @@ class Graph:
         return output
 
     def conv(self, x, name, kernel, pads=(0, 0), groups=1):
-        return self.op("Conv", [x, self.weight(name + "_weight"), self.weight(name + "_bias")], name,
-                       kernel_shape=[kernel], pads=list(pads), strides=[1], dilations=[1], group=groups)
+        options = dict(kernel_shape=[kernel], pads=list(pads), strides=[1], dilations=[1], group=groups)
+        if not self.int8:
+            return self.op("Conv", [x, self.weight(name + "_weight"), self.weight(name + "_bias")], name, **options)
+        q, scales = quantized_channels(self.weights[name + "_weight"])
+        xq, x_scale, x_zero = self.quantized_input(x, name)
+        product = self.op("ConvInteger", [xq, self.constant(name + "_wq", q, np.int8), x_zero], name + "_integer",
+                          **options)
+        product = self.dequantized(product, x_scale, scales.reshape(-1, 1), name)
+        return self.op("Add", [product, self.weight(name + "_bias", lambda b: b.reshape(-1, 1))], name)
 
 
 class ConformerGraph:
-    def __init__(self, settings, weights):
-        self.g = Graph(weights)
+    def __init__(self, settings, weights, int8=False):
+        self.g = Graph(weights, int8)
         self.T, self.D, self.H = int(settings["frames"]), int(settings["model"]), int(settings["heads"])
         self.kernel = int(settings["kernel"])
         self.left, self.right = int(settings["left"]), int(settings["right"])
@@ -219,7 +260,7 @@ def main():
     folder = pathlib.Path(sys.argv[1])
     settings = json.loads((folder / "settings.json").read_text())
     weights = {path.stem: np.load(path) for path in (folder / "weights").glob("*.npy")}
-    block = ConformerGraph(settings, weights)
+    block = ConformerGraph(settings, weights, len(sys.argv) > 3 and sys.argv[3] == "int8")
     shape = [1, block.T, block.D]
     encoded = block.write("features", int(sys.argv[2]) if len(sys.argv) > 2 else 1)
     graph = helper.make_graph(block.g.nodes, "conformer_block",

@@ -1,10 +1,9 @@
 #include "tools/fakechat/FakeChatServer.hpp"
 
 #include "Platform/Foundation/AsciiText.hpp"
-#include "tools/loopback/LoopbackListener.hpp"
+#include "tools/loopback/ConnectionThreads.hpp"
 
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace fakechat {
 namespace {
@@ -183,38 +181,18 @@ std::string userMessage(const Request& request) { return message(request, "user"
 struct FakeChatServer::Impl {
     Responder responder;
     Limits limits;
-    int listenFd = -1;
     int port = 0;
     Clock::time_point started = Clock::now();
     std::atomic<bool> stopping{false};
-    std::thread acceptor;
+    std::unique_ptr<loopback::ConnectionThreads> threads;
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    std::vector<std::thread> connections;
     std::vector<Request> recorded;
     std::vector<bool> closedEarly;
 
     bool expired() const {
         return stopping || Clock::now() - started > std::chrono::duration<double>(limits.seconds);
-    }
-
-    void acceptLoop() {
-        size_t accepted = 0;
-        while (!expired() && accepted < limits.connections) {
-            pollfd waiting{listenFd, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0) continue;
-            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            ++accepted;
-            int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            std::lock_guard lock(mutex);
-            connections.emplace_back([this, fd] {
-                serve(fd);
-                ::close(fd);
-            });
-        }
     }
 
     // Waits up to `seconds` for the client to close; true when it did (recorded for `index`).
@@ -317,22 +295,17 @@ struct FakeChatServer::Impl {
 FakeChatServer::FakeChatServer(Responder responder, Limits limits) : impl_(std::make_unique<Impl>()) {
     impl_->responder = std::move(responder);
     impl_->limits = limits;
-    loopback::Listener listener = loopback::listenOnLoopback("fake chat server");
-    impl_->listenFd = listener.fd;
+    const loopback::Listener listener = loopback::listenOnLoopback("fake chat server");
     impl_->port = listener.port;
-    impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
+    Impl* impl = impl_.get();
+    impl_->threads = std::make_unique<loopback::ConnectionThreads>(
+        listener, [impl](std::size_t accepted) { return !impl->expired() && accepted < impl->limits.connections; },
+        [impl](int fd) { impl->serve(fd); }, true);
 }
 
 FakeChatServer::~FakeChatServer() {
     impl_->stopping = true;
-    impl_->acceptor.join();
-    std::vector<std::thread> connections;
-    {
-        std::lock_guard lock(impl_->mutex);
-        connections.swap(impl_->connections);
-    }
-    for (auto& connection : connections) connection.join();
-    ::close(impl_->listenFd);
+    impl_->threads->join();
 }
 
 std::string FakeChatServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }

@@ -191,6 +191,7 @@ NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBl
     NetworkDescription description{.kind = "conformer_block", .computeType = DataType::float16,
                                    .settings = settingsOf(layout)};
     NetworkWriter net(builder, description);
+    net.writeProductWeightsInInt8(layout.int8Weights);
     const Value features = net.input("features", {1, layout.frames, layout.model});
     const Value x = net.cast(features, DataType::float16, "x");
     net.output(net.cast(ConformerWriter(net, layout).block(x, ""), DataType::float32, "encoded"));

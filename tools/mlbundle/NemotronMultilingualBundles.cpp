@@ -4,6 +4,7 @@
 #include "tools/mlbundle/EouBundles.hpp"
 #include "tools/mlbundle/PackageWriter.hpp"
 #include "tools/mlbundle/ScriptedTransducer.hpp"
+#include "tools/mlbundle/ScriptedTransducerFiles.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -199,16 +200,17 @@ void writeBatchedJoint(const Writer& w) {
 }
 
 void writeMetadata(const std::filesystem::path& folder) {
-    const nlohmann::json metadata = {
-        {"sample_rate", 16000},       {"mel_features", kMelBands},      {"chunk_mel_frames", kFrames * kMelPerFrame},
-        {"chunk_ms", 1120},           {"pre_encode_cache", kCarried},   {"total_mel_frames", kMelFrames},
-        {"vocab_size", kVocabulary},  {"blank_idx", kVocabulary},       {"encoder_dim", kEncoderWidth},
-        {"decoder_hidden", kProjected},  {"decoder_layers", kLayers},      {"cache_channel_shape", kChannelCache},
-        {"cache_time_shape", kTimeCache}, {"num_prompts", 128},         {"default_prompt_id", 101},
-        {"prompt_dictionary", {{"auto", 101}, {"en", 1}, {"zh", 2}, {"fr", 3}}},
-        {"lang_tag_token_ids", {8, 9, 10}},
-    };
-    writeTextFile(folder / "metadata.json", metadata.dump(2));
+    writeTransducerMetadata(folder / "metadata.json", {kMelBands, kVocabulary, kEncoderWidth, kProjected, kLayers},
+                            {{"chunk_mel_frames", kFrames * kMelPerFrame},
+                             {"chunk_ms", 1120},
+                             {"pre_encode_cache", kCarried},
+                             {"total_mel_frames", kMelFrames},
+                             {"cache_channel_shape", kChannelCache},
+                             {"cache_time_shape", kTimeCache},
+                             {"num_prompts", 128},
+                             {"default_prompt_id", 101},
+                             {"prompt_dictionary", {{"auto", 101}, {"en", 1}, {"zh", 2}, {"fr", 3}}},
+                             {"lang_tag_token_ids", {8, 9, 10}}});
 }
 
 void writeTokenizer(const std::filesystem::path& folder) {

@@ -71,6 +71,7 @@ struct ConformerBlock {
     double base = 10000;
     double epsilon = 1e-5;
     double maskPenalty = 10000;
+    bool int8Weights = false;  // the products' weights in int8 per output channel (writeConformerBlock)
 };
 NetworkDescription writeConformerBlock(BundleBuilder& builder, const ConformerBlock& layout = {});
 

@@ -1,5 +1,7 @@
 #include "tools/mlbundle/NetworkWriter.hpp"
 
+#include "tools/mlbundle/Quantization.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -37,7 +39,7 @@ void NetworkWriter::output(const Value& value) {
     builder_.output(value.name);
 }
 
-Value NetworkWriter::weight(const std::string& name, const Shape& shape, double spread, double center) {
+std::vector<double> NetworkWriter::drawn(const Shape& shape, double spread, double center) {
     // A linear congruential sequence; the seed's multiplier spreads neighbouring seeds apart.
     std::uint32_t state = ++seed_ * 2654435761u + 12345u;
     std::vector<double> values(countOf(shape));
@@ -46,7 +48,25 @@ Value NetworkWriter::weight(const std::string& name, const Shape& shape, double 
         const double unit = static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
         value = center + spread * (2 * unit - 1);
     }
-    return weight(name, shape, values);
+    return values;
+}
+
+Value NetworkWriter::weight(const std::string& name, const Shape& shape, double spread, double center) {
+    return weight(name, shape, drawn(shape, spread, center));
+}
+
+Value NetworkWriter::productWeight(const std::string& name, const Shape& shape, double spread) {
+    if (!int8ProductWeights_) return weight(name, shape, spread);
+    const std::vector<float> values = asFloats(drawn(shape, spread, 0));
+    const std::string declared = builder_.affineWeight(name, type_, shape, values, 0);
+    std::vector<double> dequantized;
+    if (keepWeightValues_) {
+        const AffineQuantization q = quantizeSymmetric(shape, values, 0, type_);
+        const std::size_t perChannel = values.size() / q.scales.size();
+        for (std::size_t i = 0; i < values.size(); ++i) dequantized.push_back(q.scales[i / perChannel] * q.quantized[i]);
+    }
+    description_.weights.push_back({name, shape, std::move(dequantized)});
+    return {declared, shape, type_};
 }
 
 Value NetworkWriter::weight(const std::string& name, const Shape& shape, const std::vector<double>& values) {
@@ -105,7 +125,7 @@ Value NetworkWriter::sliceByIndex(const Value& x, const std::vector<std::int64_t
 Value NetworkWriter::linear(const Value& x, std::int64_t outFeatures, const std::string& name, bool bias) {
     const std::int64_t inFeatures = x.shape.back();
     const double spread = 1 / std::sqrt(static_cast<double>(inFeatures));
-    std::vector<Arg> arguments{{"x", x.name}, {"weight", weight(name + "_weight", {outFeatures, inFeatures}, spread).name}};
+    std::vector<Arg> arguments{{"x", x.name}, {"weight", productWeight(name + "_weight", {outFeatures, inFeatures}, spread).name}};
     if (bias) arguments.emplace_back("bias", weight(name + "_bias", {outFeatures}, spread).name);
     Shape shape = x.shape;
     shape.back() = outFeatures;
@@ -118,7 +138,7 @@ Value NetworkWriter::conv(const Value& x, std::int64_t outChannels, const std::v
     const double spread = 1 / std::sqrt(static_cast<double>(perGroup) * static_cast<double>(countOf(kernel)));
     Shape shape{outChannels, perGroup};
     shape.insert(shape.end(), kernel.begin(), kernel.end());
-    const Value w = weight(name + "_weight", shape, spread);
+    const Value w = productWeight(name + "_weight", shape, spread);
     if (!bias) return convolution(x, w, std::nullopt, options, name);
     return convolution(x, w, weight(name + "_bias", {outChannels}, spread), options, name);
 }

@@ -49,6 +49,9 @@ public:
     Value weight(const std::string& name, const Shape& shape, double spread, double center = 0);
     // A weight of fixed values (rounded to the compute type).
     Value weight(const std::string& name, const Shape& shape, const std::vector<double>& values);
+    // From now on the weights linear() and conv() draw are written as int8 per output channel,
+    // as a quantized model's are; the description lists their dequantized values.
+    void writeProductWeightsInInt8(bool int8) noexcept { int8ProductWeights_ = int8; }
 
     // One operation with one output, of the compute type unless `type` says otherwise.
     Value op(const std::string& type, const std::vector<Arg>& arguments, const std::string& name, const Shape& shape,
@@ -95,8 +98,14 @@ private:
 
     BundleBuilder& builder_;
     NetworkDescription& description_;
+    // `shape`'s values drawn uniform in [center − spread, center + spread] with the next seed.
+    std::vector<double> drawn(const Shape& shape, double spread, double center);
+    // A drawn weight of a product: int8 when writeProductWeightsInInt8 says so.
+    Value productWeight(const std::string& name, const Shape& shape, double spread);
+
     DataType type_;
     bool keepWeightValues_;
+    bool int8ProductWeights_ = false;
     std::uint32_t seed_ = 0;
 };
 

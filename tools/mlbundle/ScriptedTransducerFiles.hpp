@@ -1,7 +1,8 @@
 #pragma once
-// What the scripted RNN-T sets (the end-of-utterance, Nemotron and Unified sets) write alike
-// around their transducer: the ids their prediction network tells apart, the vocabulary that
-// spells the script's words (eouWords()), and the metadata.json fields every such set carries.
+// What the scripted RNN-T sets (the end-of-utterance, Nemotron, Nemotron multilingual and Unified
+// sets) write alike around their transducer: the ids their prediction network tells apart, the
+// vocabulary that spells the script's words (eouWords()), and the metadata.json fields every such
+// set carries.
 // Included by the writers' sources only (it brings nlohmann::json).
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "tools/testhub/TestHub.hpp"
 
 #include "Platform/Foundation/AsciiText.hpp"
-#include "tools/loopback/LoopbackListener.hpp"
+#include "tools/loopback/ConnectionThreads.hpp"
 #include "tools/testhub/TestHubFiles.hpp"
 
 #include <poll.h>
@@ -146,12 +146,10 @@ Reply jsonReply(int status, const std::string& body) {
 
 struct TestHub::Impl {
     fs::path root;
-    int listenFd = -1;
     int port = 0;
     std::atomic<bool> stopping{false};
-    std::thread acceptor;
+    std::unique_ptr<loopback::ConnectionThreads> threads;
     mutable std::mutex mutex;
-    std::vector<std::thread> connections;
     std::vector<RecordedRequest> recorded;
     std::map<std::string, std::vector<Fault>> scripts;
     std::map<std::string, size_t> served;  // requests per scripted path since scripting
@@ -170,20 +168,6 @@ struct TestHub::Impl {
         if (script == scripts.end()) return Fault::none();
         size_t index = served[path]++;
         return index < script->second.size() ? script->second[index] : Fault::none();
-    }
-
-    void acceptLoop() {
-        while (!stopping) {
-            pollfd waiting{listenFd, POLLIN, 0};
-            if (::poll(&waiting, 1, 50) <= 0) continue;
-            int fd = ::accept(listenFd, nullptr, nullptr);
-            if (fd < 0) continue;
-            std::lock_guard lock(mutex);
-            connections.emplace_back([this, fd] {
-                serve(fd);
-                ::close(fd);
-            });
-        }
     }
 
     void serve(int fd) {
@@ -433,22 +417,16 @@ struct TestHub::Impl {
 
 TestHub::TestHub(fs::path root) : impl_(std::make_unique<Impl>()) {
     impl_->root = std::move(root);
-    loopback::Listener listener = loopback::listenOnLoopback("test hub");
-    impl_->listenFd = listener.fd;
+    const loopback::Listener listener = loopback::listenOnLoopback("test hub");
     impl_->port = listener.port;
-    impl_->acceptor = std::thread([impl = impl_.get()] { impl->acceptLoop(); });
+    Impl* impl = impl_.get();
+    impl_->threads = std::make_unique<loopback::ConnectionThreads>(
+        listener, [impl](std::size_t) { return !impl->stopping; }, [impl](int fd) { impl->serve(fd); });
 }
 
 TestHub::~TestHub() {
     impl_->stopping = true;
-    impl_->acceptor.join();
-    std::vector<std::thread> connections;
-    {
-        std::lock_guard lock(impl_->mutex);
-        connections.swap(impl_->connections);
-    }
-    for (auto& connection : connections) connection.join();
-    ::close(impl_->listenFd);
+    impl_->threads->join();
 }
 
 std::string TestHub::baseURL() const { return impl_->base(); }

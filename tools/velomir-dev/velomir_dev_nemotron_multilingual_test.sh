@@ -17,17 +17,7 @@ unset VELOMIR_ENCODER_CU VELOMIR_DECODER_CU VELOMIR_JOINT_CU VELOMIR_DECODERJOIN
 served="$(find "$testhub_folder/work" -type d -path '*/multilingual/1120ms')"
 latin="$(find "$testhub_folder/work" -type d -path '*/latin/1120ms')"
 [ -d "$served" ] && [ -d "$latin" ] || fail "the hub serves no multilingual/1120ms and latin/1120ms"
-logged() {  # logged LEVEL TEXT: standard error has TEXT logged at LEVEL (INFO, WARN, ERROR)
-  grep -qF -- "[$1] [Velomir.NemotronMultilingualStreaming] $2" "$scratch/err" ||
-    fail "no $1 line '$2' in $(cat "$scratch/err")"
-}
-folder() {  # folder NAME STEM...: a copy of the served folder with only those models
-  copy="$scratch/$1"
-  shift
-  mkdir -p "$copy"
-  cp "$served/metadata.json" "$served/tokenizer.json" "$copy/"
-  for stem in "$@"; do cp -R "$served/$stem.mlmodelc" "$copy/"; done
-}
+. "$(dirname "$0")/ml_nemotron_test_session.sh"
 
 # The full folder: B2 first (no B3 or B1 line), the batched joint with K = 4, the warm-up.
 velomir 0 ml-nemotron load "$served"

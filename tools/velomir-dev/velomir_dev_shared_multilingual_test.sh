@@ -16,20 +16,7 @@ unset VELOMIR_ENCODER_CU VELOMIR_JOINT_BATCHED_CU VELOMIR_ENABLE_SMART_SPECULATI
 served="$(find "$testhub_folder/work" -type d -path '*/multilingual/1120ms')"
 latin="$(find "$testhub_folder/work" -type d -path '*/latin/1120ms')"
 [ -d "$served" ] && [ -d "$latin" ] || fail "the hub serves no multilingual/1120ms and latin/1120ms"
-logged() {  # logged LEVEL TEXT: standard error has TEXT logged at LEVEL (INFO, WARN)
-  grep -qF -- "[$1] [Velomir.NemotronMultilingualStreaming] $2" "$scratch/err" ||
-    fail "no $1 line '$2' in $(cat "$scratch/err")"
-}
-folder() {  # folder NAME STEM...: a copy of the served folder with only those models
-  copy="$scratch/$1"
-  shift
-  mkdir -p "$copy"
-  cp "$served/metadata.json" "$served/tokenizer.json" "$copy/"
-  for stem in "$@"; do cp -R "$served/$stem.mlmodelc" "$copy/"; done
-}
-recording() {  # recording FILE SCRIPT: the set's tokens ID@CELL
-  "$driver" write-recording ml-nemotron "$2" "$scratch/$1" --seconds 2.8 > /dev/null
-}
+. "$(dirname "$0")/ml_nemotron_test_session.sh"
 
 # Preload outcomes.
 folder decoder-only encoder decoder

@@ -20,13 +20,7 @@ unset VELOMIR_ENABLE_SMART_SPECULATIVE VELOMIR_DISABLE_TRIPLE_STAGE VELOMIR_DISA
 served="$(find "$testhub_folder/work" -type d -path '*/multilingual/1120ms')"
 faults="$(dirname "$(find "$testhub_folder/work" -type d -path '*/faults/never-blank')")"
 [ -d "$served" ] && [ -d "$faults" ] || fail "the hub serves no multilingual or faults folders"
-logged() {  # logged TEXT: standard error has TEXT logged at INFO
-  grep -qF -- "[INFO] [Velomir.NemotronMultilingualStreaming] $1" "$scratch/err" ||
-    fail "no line '$1' in $(cat "$scratch/err")"
-}
-recording() {  # recording FILE SCRIPT [SECONDS]: the set's tokens ID@CELL
-  "$driver" write-recording ml-nemotron "$2" "$scratch/$1" --seconds "${3:-2.8}" > /dev/null
-}
+. "$(dirname "$0")/ml_nemotron_test_session.sh"
 results() {  # results FILE: the text and timings of the last run
   grep -E '^(final|token|summary|language|no language)' "$scratch/out" > "$scratch/$1"
 }
@@ -103,7 +97,7 @@ done
 # The rescue: "Hello" at frames 3 and 4, again at 10 and 11 (a repeat, blank to the live stream).
 recording rescue.wav 0@3,0@4,0@10,0@11 2.24
 velomir 0 ml-nemotron stream "$served" "$scratch/rescue.wav"
-logged "Blank-span rescue recovered 1 token(s) from a 0.56s span at frame 7"
+logged INFO "Blank-span rescue recovered 1 token(s) from a 0.56s span at frame 7"
 printed 'final "Hello Hello"'
 printed 'token 0.24 0.32 "▁Hello"'
 printed 'token 0.80 0.88 "▁Hello"'
@@ -133,7 +127,7 @@ printed "rescue blank-spans 1 recovered 1"
 # A span whose second pass gives only marks: logged, the transcript as it was.
 recording marks.wav 3@3,3@4,3@10,3@11 2.24
 velomir 0 ml-nemotron stream "$served" "$scratch/marks.wav"
-logged "Blank-span rescue found no lexical content in a 0.56s span at frame 7"
+logged INFO "Blank-span rescue found no lexical content in a 0.56s span at frame 7"
 printed 'final "."'
 printed "rescue blank-spans 2 recovered 0"
 # One loud window is not tested; a span still open at the end is closed and tested there.
@@ -151,5 +145,5 @@ for last in 150:"rescue blank-spans 1 recovered 1" 200:"rescue blank-spans 0 rec
   recording long.wav "$script" 17.92
   velomir 0 ml-nemotron stream "$served" "$scratch/long.wav"
   printed "${last#*:}"
-  [ "${last%%:*}" = 200 ] || logged "Blank-span rescue recovered 1 token(s) from a 11.68s span at frame 7"
+  [ "${last%%:*}" = 200 ] || logged INFO "Blank-span rescue recovered 1 token(s) from a 11.68s span at frame 7"
 done

@@ -19,16 +19,7 @@ served="$(find "$testhub_folder/work" -type d -path '*/multilingual/1120ms')"
 latin="$(find "$testhub_folder/work" -type d -path '*/latin/1120ms')"
 faults="$(dirname "$(find "$testhub_folder/work" -type d -path '*/faults/never-blank')")"
 [ -d "$served" ] && [ -d "$latin" ] && [ -d "$faults" ] || fail "the hub serves no multilingual, latin or faults folders"
-folder() {  # folder NAME STEM...: a copy of the served folder with only those models
-  copy="$scratch/$1"
-  shift
-  mkdir -p "$copy"
-  cp "$served/metadata.json" "$served/tokenizer.json" "$copy/"
-  for stem in "$@"; do cp -R "$served/$stem.mlmodelc" "$copy/"; done
-}
-recording() {  # recording FILE SCRIPT [SECONDS]: the set's tokens ID@CELL
-  "$driver" write-recording ml-nemotron "$2" "$scratch/$1" --seconds "${3:-2.8}" > /dev/null
-}
+. "$(dirname "$0")/ml_nemotron_test_session.sh"
 # <en>, then "▁Hello" and "▁world", the last in frame 3 of the second chunk; 2.5 chunks.
 recording words.wav 8@2,0@5,1@17
 expect_words() {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -188,6 +189,41 @@ Tensor dequantized(const Tensor& data, const Shape& grid, const Tensor& scale, c
     return result;
 }
 
+// 8-bit `data` whose parameters are one per row of its leading axis, or one for all (`grid`
+// [rows or 1, 1, ...]), stays at a byte an element, as the bundle stores it: products read it
+// as integers. Nothing for other data and other blocks, which are widened.
+std::optional<Tensor> quantizedRows(const Tensor& data, const Shape& grid, const Tensor& scale, const Tensor* offset) {
+    if ((data.dtype() != DType::int8 && data.dtype() != DType::uint8) || data.rank() == 0 || data.count() == 0)
+        return std::nullopt;
+    if (std::any_of(grid.begin() + 1, grid.end(), [](std::int64_t blocks) { return blocks != 1; })) return std::nullopt;
+    auto rows = std::make_shared<QuantizedRows>();
+    rows->rows = static_cast<std::size_t>(data.shape()[0]);
+    rows->columns = data.count() / rows->rows;
+    rows->halfPrecision = scale.dtype() == DType::float16;
+    const auto at = [](const Tensor& parameter, std::size_t row) { return parameter.number(parameter.count() == 1 ? 0 : row); };
+    // Unsigned values are kept signed, shifted down by 128 with their zero points.
+    const double shift = data.dtype() == DType::uint8 ? 128 : 0;
+    // Products on integers take whole zero points; other float ones are widened as before.
+    if (offset && isFloating(offset->dtype()))
+        for (std::size_t i = 0; i < offset->count(); ++i)
+            if (offset->number(i) != std::nearbyint(offset->number(i))) return std::nullopt;
+    for (std::size_t r = 0; r < rows->rows; ++r) {
+        rows->scales.push_back(static_cast<float>(at(scale, r)));
+        rows->zeros.push_back(static_cast<float>((offset ? at(*offset, r) : 0.0) - shift));
+    }
+    if (data.dtype() == DType::int8 && data.storedBytes()) {
+        rows->values = reinterpret_cast<const std::int8_t*>(data.storedBytes());
+        rows->keeper = std::make_shared<Tensor>(data);
+    } else {
+        auto values = std::shared_ptr<std::int8_t[]>(new std::int8_t[data.count()]);
+        for (std::size_t i = 0; i < data.count(); ++i) values[i] = static_cast<std::int8_t>(data.number(i) - shift);
+        rows->values = values.get();
+        rows->keeper = std::move(values);
+    }
+    rows->sumRows();
+    return Tensor::quantized(scale.dtype(), data.shape(), std::move(rows));
+}
+
 // The newer operation set's block-wise parameters, for data of that type (named `dataName`) and
 // shape (named `shapeName`: the data's own, or its mask's for sparse data).
 void checkShiftScale(const OpInputs& op, const std::string& dataName, DType dataType, const std::string& shapeName,
@@ -228,6 +264,7 @@ std::vector<Tensor> affineDequantize(const OpInputs& op) {
                     std::to_string(axis) + " of quantized_data has " + std::to_string(data.shape()[axis]) + ".");
         if (parameter->rank() == 1) grid[axis] = data.shape()[axis];
     }
+    if (auto kept = quantizedRows(data, grid, scale, &zeroPoint)) return {*kept};
     return {dequantized(data, grid, scale, &zeroPoint)};
 }
 
@@ -236,6 +273,7 @@ std::vector<Tensor> blockwiseShiftScale(const OpInputs& op) {
     const Tensor& scale = op.tensor("scale");
     const Tensor* offset = op.optionalTensor("offset");
     checkShiftScale(op, "data", data.dtype(), "data", data.shape(), scale, offset);
+    if (auto kept = quantizedRows(data, scale.shape(), scale, offset)) return {*kept};
     return {dequantized(data, scale.shape(), scale, offset)};
 }
 
@@ -334,11 +372,38 @@ PaletteLayout checkedPalettes(const OpInputs& op, const std::string& indicesName
     return {palettes, vectorSize, vectorAxis ? normalizedAxis(op, *vectorAxis, rank) : 0};
 }
 
+// Indices of `bits` bits packed in `stored` (kept as the weight file stores them) as a weight of
+// `shape` at its stored size, with `tables` of `entries` scalars, one for each of the `tables`
+// groups of rows of the leading axis. Nothing when the indices are not kept so or the tables hold
+// integers.
+std::optional<Tensor> keptPalettized(const Tensor& stored, unsigned bits, const Shape& shape, std::size_t tables,
+                                     std::size_t entries, const Tensor& lut) {
+    const bool floatingTable = lut.dtype() == DType::float16 || lut.dtype() == DType::float32;
+    if (!stored.storedBytes() || !floatingTable || lut.count() != tables * entries) return std::nullopt;
+    auto rows = std::make_shared<PalettizedRows>();
+    rows->keeper = std::make_shared<Tensor>(stored);
+    rows->indices = stored.storedBytes();
+    rows->bits = bits;
+    rows->count = elementCount(shape);
+    rows->indexBytes = (rows->count * bits + 7) / 8;
+    rows->groupSize = rows->count / tables;
+    rows->entries = entries;
+    for (std::size_t i = 0; i < lut.count(); ++i) rows->tables.push_back(static_cast<float>(lut.number(i)));
+    return Tensor::palettized(lut.dtype(), shape, std::move(rows));
+}
+
 // Each index replaced by its block's palette entry; vectors fill consecutive elements along the
 // vector axis, which so grows by the vector size.
 Tensor palettized(const OpInputs& op, const std::string& indicesName, const Tensor& indices, const Tensor& lut,
                   std::optional<std::int64_t> vectorAxis) {
     const PaletteLayout layout = checkedPalettes(op, indicesName, indices.shape(), indices.dtype(), lut, vectorAxis);
+    // Scalar tables, one for all or one per group of rows, are kept with the indices as stored.
+    const Shape grid(lut.shape().begin(), lut.shape().end() - 2);
+    if (layout.vectorSize == 1 && std::all_of(grid.begin() + 1, grid.end(), [](std::int64_t blocks) { return blocks == 1; }) &&
+        indices.storedBits() == packedBits(indices.dtype()))
+        if (auto kept = keptPalettized(indices, indices.storedBits(), indices.shape(), static_cast<std::size_t>(grid[0]),
+                                       layout.palettes, lut))
+            return *kept;
     Shape shape = indices.shape();
     shape[layout.vectorAxis] = grownDimension(op, shape[layout.vectorAxis], layout.vectorSize);
     Tensor result = Tensor::zeros(lut.dtype(), shape);
@@ -367,7 +432,11 @@ std::vector<Tensor> packedLutToDense(const OpInputs& op) {
         op.fail("lut has " + std::to_string(palettes) + " entries; it must have 2, 4, 16, 64 or 256.");
     const Shape shape = shapeParameter(op);
     const auto bits = static_cast<unsigned>(std::countr_zero(palettes));
-    const Tensor picks = unpacked(op, "indices", indices, bits, elementCountOf(op, shape));
+    const std::size_t count = elementCountOf(op, shape);
+    if (indices.dtype() == DType::uint8 && indices.rank() == 1 && indices.storedBits() == 8 && checkedProduct(count, bits) &&
+        indices.count() == (count * bits + 7) / 8)
+        if (auto kept = keptPalettized(indices, bits, shape, 1, palettes, lut)) return {*kept};
+    const Tensor picks = unpacked(op, "indices", indices, bits, count);
     const auto entries = static_cast<std::int64_t>(palettes);
     return {palettized(op, "indices", picks, lut.reshaped({1, entries, 1}), std::nullopt).reshaped(shape)};
 }

@@ -8,6 +8,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -90,41 +93,206 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
     const std::size_t offset = row * matrix.leading + column;
     if (matrix.elements.floats) return {matrix.elements.floats + offset, matrix.leading};
     scratch.resize(rows * columns);
-    for (std::size_t r = 0; r < rows; ++r)
-        accelerate::convertHalfToFloat({matrix.elements.halves + offset + r * matrix.leading, columns},
-                                       {scratch.data() + r * columns, columns});
+    for (std::size_t r = 0; r < rows; ++r) {
+        float* to = scratch.data() + r * columns;
+        const std::size_t first = matrix.elements.offset + offset + r * matrix.leading;
+        if (const QuantizedRows* quantized = matrix.elements.quantized) quantized->widen(first, columns, to);
+        else if (const PalettizedRows* palettized = matrix.elements.palettized) palettized->widen(first, columns, to);
+        else accelerate::convertHalfToFloat({matrix.elements.halves + offset + r * matrix.leading, columns}, {to, columns});
+    }
     return {scratch.data(), columns};
+}
+
+// ---- integer products of quantized weights
+
+// Products this deep or deeper of a quantized weight run on integers; shallower ones (a
+// depthwise kernel's few taps) widen the weight's block.
+constexpr std::size_t kSmallestIntegerDepth = 32;
+// Activations are quantized to 14 bits, as two digits of 7 bits (0..127) each multiplied on their
+// own: the u8·s8 GEMM sums pairs of products in 16 bits on processors without VNNI, which 8-bit
+// activations against int8 weights could overflow, and one 7-bit digit alone would leave a
+// layer's output further from exact than its fp16 steps do.
+constexpr int kDigitBits = 7;
+constexpr int kDigitLevels = (1 << kDigitBits) - 1;
+constexpr int kActivationLevels = (1 << (2 * kDigitBits)) - 1;
+// Activations quantized per chunk of the quantizing region: some tens of microseconds of work.
+constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 15;
+
+// Whether the stored rows of `matrix` (rows of k elements, `leading` apart) are whole rows of
+// its quantized weight, so that a product over them can run on integers.
+bool runsOnIntegers(const StoredMatrix& matrix, std::size_t k) {
+    const QuantizedRows* quantized = matrix.elements.quantized;
+    return quantized && k >= kSmallestIntegerDepth && matrix.leading == k && quantized->columns == k &&
+           matrix.elements.offset % k == 0;
+}
+
+// Activation vectors of k values quantized each on its own, asymmetrically, to 14 bits: value ≈
+// scale × (q − zero), zero representing 0 exactly. Vector v's high digits (q >> 7) are row 2v of
+// `digits`, its low ones (q & 127) row 2v + 1, k to a row, so any run of vectors is one GEMM
+// operand; `sums` holds each vector's sum of q.
+struct QuantizedVectors {
+    std::vector<std::uint8_t> digits;
+    std::vector<float> scales;
+    std::vector<std::int64_t> zeros, sums;
+
+    void resize(std::size_t count, std::size_t k) {
+        digits.resize(2 * count * k);
+        scales.resize(count), zeros.resize(count), sums.resize(count);
+    }
+};
+
+// Where a product's activations lie: vector v's element i at base[v·vectorStride + i·elementStride].
+struct ActivationLayout {
+    const float* base;
+    std::size_t vectorStride, elementStride;
+};
+
+// Quantizes vectors [first, first + count) into `out` (sized for them), at their own indices
+// less `first`. False when a value is not finite (the product is then left to floats, which
+// carry it through).
+bool quantizeVectors(const ActivationLayout& layout, std::size_t first, std::size_t count, std::size_t k,
+                     QuantizedVectors& out, std::size_t outFirst) {
+    for (std::size_t v = 0; v < count; ++v) {
+        const float* vector = layout.base + (first + v) * layout.vectorStride;
+        const std::size_t stride = layout.elementStride;
+        float lowest = 0, highest = 0;
+        bool finite = true;
+        for (std::size_t i = 0; i < k; ++i) {
+            const float value = vector[i * stride];
+            finite &= std::isfinite(value);
+            lowest = std::min(lowest, value), highest = std::max(highest, value);
+        }
+        if (!finite || !std::isfinite(highest - lowest)) return false;
+        const float range = highest - lowest;
+        const float scale = range > 0 ? range / kActivationLevels : 1.0f;
+        const float inverse = 1.0f / scale;
+        // Rounded halves up: every level is at least zero here.
+        const auto zero = static_cast<std::int32_t>(std::min(-lowest * inverse, float(kActivationLevels)) + 0.5f);
+        const std::size_t at = outFirst + v;
+        std::uint8_t* high = out.digits.data() + 2 * at * k;
+        std::uint8_t* low = high + k;
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < k; ++i) {
+            const float level = std::clamp(vector[i * stride] * inverse + float(zero), 0.0f, float(kActivationLevels));
+            const auto q = static_cast<std::int32_t>(level + 0.5f);
+            high[i] = static_cast<std::uint8_t>(q >> kDigitBits);
+            low[i] = static_cast<std::uint8_t>(q & kDigitLevels);
+            sum += q;
+        }
+        out.scales[at] = scale, out.zeros[at] = zero, out.sums[at] = sum;
+    }
+    return true;
+}
+
+[[noreturn]] void failedProduct(std::size_t height, std::size_t k, std::size_t width, dnnl_status_t status) {
+    throw MLModelError(MLModelError::Code::generic, "The matrix product of " + std::to_string(height) + "×" +
+                                                        std::to_string(k) + " by " + std::to_string(k) + "×" +
+                                                        std::to_string(width) + " failed (oneDNN status " +
+                                                        std::to_string(int(status)) + ").");
+}
+
+// One tile's product of quantized activation vectors [first, first + vectors) of `quantized` by
+// `weightRows` stored rows of a quantized weight from stored row `firstRow` on: result(v, w) is
+// added to out[v · vectorStep + w · weightStep].
+void multiplyOnIntegers(const QuantizedVectors& quantized, std::size_t first, std::size_t vectors,
+                        const StoredMatrix& weight, std::size_t firstRow, std::size_t weightRows, std::size_t k, float* out,
+                        std::size_t vectorStep, std::size_t weightStep) {
+    thread_local std::vector<std::int32_t> products;
+    const QuantizedRows& rows = *weight.elements.quantized;
+    const std::size_t firstWeightRow = weight.elements.offset / k + firstRow;
+    const std::int8_t* values = rows.values + firstWeightRow * k;
+    // Each vector's high digits' products, then its low digits', in one GEMM of twice the vectors.
+    products.resize(2 * vectors * weightRows);
+    keepLibrarySerialOnThisThread();
+    const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
+    const std::int32_t noOffset = 0;
+    const dnnl_status_t status =
+        dnnl_gemm_u8s8s32('N', 'T', 'F', dim(2 * vectors), dim(weightRows), dim(k), 1.0f, quantized.digits.data() + 2 * first * k,
+                          dim(k), 0, values, dim(k), 0, 0.0f, products.data(), dim(weightRows), &noOffset);
+    if (status != dnnl_success) failedProduct(vectors, k, weightRows, status);
+    // With Σ qa·qw = 128 · Σ high·qw + Σ low·qw:
+    // Σ (qa − za)(qw − zw) = Σ qa·qw − za·Σ qw − zw·Σ qa + k·za·zw, per weight row and vector.
+    for (std::size_t v = 0; v < vectors; ++v) {
+        const std::int64_t zero = quantized.zeros[first + v], sum = quantized.sums[first + v];
+        const double scale = quantized.scales[first + v];
+        const std::int32_t* high = products.data() + 2 * v * weightRows;
+        const std::int32_t* low = high + weightRows;
+        for (std::size_t w = 0; w < weightRows; ++w) {
+            const std::size_t index = firstWeightRow + w;
+            const auto weightZero = static_cast<std::int64_t>(rows.zeros[index]);  // a whole number (CompressionKernels)
+            const std::int64_t total = (std::int64_t(high[w]) << kDigitBits) + low[w] - zero * rows.sums[index] -
+                                       weightZero * sum + std::int64_t(k) * zero * weightZero;
+            out[v * vectorStep + w * weightStep] += static_cast<float>(scale * double(rows.scales[index]) * double(total));
+        }
+    }
+}
+
+// A product's integer form: its quantized weight, which operand that is, and its activations
+// quantized (once for the whole product, or by each tile for a batch's).
+struct IntegerProduct {
+    bool weightOnTheLeft;       // a is the weight, its stored rows op(a)'s rows; else b, transposed
+    ActivationLayout layout;    // of op(b)'s columns with the weight on the left, else of op(a)'s rows
+    const QuantizedVectors* quantized = nullptr;  // all the product's vectors, when quantized already
+};
+
+// The integer form of op(a) · op(b) when one operand is a quantized weight whose stored rows are
+// the result's rows or columns and the other is floats.
+std::optional<IntegerProduct> integerProduct(const StoredMatrix& a, const StoredMatrix& b, std::size_t k) {
+    if (b.transposed && a.elements.floats && runsOnIntegers(b, k))
+        return IntegerProduct{false, {a.elements.floats, a.transposed ? 1 : a.leading, a.transposed ? a.leading : 1}};
+    if (!a.transposed && b.elements.floats && runsOnIntegers(a, k))
+        return IntegerProduct{true, {b.elements.floats, b.transposed ? b.leading : 1, b.transposed ? 1 : b.leading}};
+    return std::nullopt;
+}
+
+// The tile's product on integers; false when its activations do not quantize. The tile holds its
+// bias or zeros already.
+bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a, const StoredMatrix& b, float* out,
+                            std::size_t strideC, std::size_t k, std::size_t row, std::size_t height, std::size_t column,
+                            std::size_t width) {
+    thread_local QuantizedVectors own;
+    const std::size_t first = product.weightOnTheLeft ? column : row, vectors = product.weightOnTheLeft ? width : height;
+    const QuantizedVectors* quantized = product.quantized;
+    std::size_t at = first;
+    if (!quantized) {
+        own.resize(vectors, k);
+        if (!quantizeVectors(product.layout, first, vectors, k, own, 0)) return false;
+        quantized = &own, at = 0;
+    }
+    if (product.weightOnTheLeft) multiplyOnIntegers(*quantized, at, vectors, a, row, height, k, out, 1, strideC);
+    else multiplyOnIntegers(*quantized, at, vectors, b, column, width, k, out, strideC, 1);
+    return true;
 }
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
 // column + width), plus the bias of those columns or rows when there is one.
-void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, float* c, std::size_t strideC, std::size_t k,
-                  const ProductBias& bias, std::size_t row, std::size_t height, std::size_t column, std::size_t width) {
-    thread_local std::vector<float> scratchA, scratchB;
-    // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
-    const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
-    const Block blockB = b.transposed ? blockOf(b, column, width, 0, k, scratchB) : blockOf(b, 0, k, column, width, scratchB);
+void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optional<IntegerProduct>& integers, float* c,
+                  std::size_t strideC, std::size_t k, const ProductBias& bias, std::size_t row, std::size_t height,
+                  std::size_t column, std::size_t width) {
     float* out = c + row * strideC + column;
     // The bias is written first and the product added to it, while the tile is in cache.
     const bool biased = bias.columns || bias.rows;
     for (std::size_t r = 0; r < height; ++r)
         if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
         else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
-        else if (k == 0) std::fill_n(out + r * strideC, width, 0.0f);
+        else if (k == 0 || integers) std::fill_n(out + r * strideC, width, 0.0f);
     if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
-    keepLibrarySerialOnThisThread();
-    const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
-    const dnnl_status_t status =
-        dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
-                   blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading), biased ? 1.0f : 0.0f, out,
-                   dim(strideC));
-    if (status == dnnl_success && bias.roundToHalf)
+    if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
+        thread_local std::vector<float> scratchA, scratchB;
+        // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
+        const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
+        const Block blockB = b.transposed ? blockOf(b, column, width, 0, k, scratchB) : blockOf(b, 0, k, column, width, scratchB);
+        keepLibrarySerialOnThisThread();
+        const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
+        const dnnl_status_t status =
+            dnnl_sgemm(a.transposed ? 'T' : 'N', b.transposed ? 'T' : 'N', dim(height), dim(width), dim(k), 1.0f,
+                       blockA.data, dim(blockA.leading), blockB.data, dim(blockB.leading),
+                       biased || integers.has_value() ? 1.0f : 0.0f,
+                       out, dim(strideC));
+        if (status != dnnl_success) failedProduct(height, k, width, status);
+    }
+    if (bias.roundToHalf)
         for (std::size_t r = 0; r < height; ++r) accelerate::roundToHalfPrecision({out + r * strideC, width});
-    if (status != dnnl_success)
-        throw MLModelError(MLModelError::Code::generic,
-                           "The matrix product of " + std::to_string(height) + "×" + std::to_string(k) + " by " +
-                               std::to_string(k) + "×" + std::to_string(width) + " failed (oneDNN status " +
-                               std::to_string(int(status)) + ").");
 }
 
 // One product of a batch: its operands and where its result goes.
@@ -140,6 +308,22 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
+    // A single product on integers quantizes its activations once, on all cores, before its tiles
+    // (a batch's tiles each quantize their own); activations that do not quantize leave it to floats.
+    std::optional<IntegerProduct> integers = k > 0 ? integerProduct(first.a, first.b, k) : std::nullopt;
+    thread_local QuantizedVectors callersVectors;
+    if (integers && count == 1) {
+        // The caller's own: inside the region, the name would be each pool thread's.
+        QuantizedVectors& whole = callersVectors;
+        const std::size_t vectors = integers->weightOnTheLeft ? n : m;
+        whole.resize(vectors, k);
+        std::atomic<bool> finite = true;
+        parallelFor(vectors, std::max<std::size_t>(1, kQuantizedPerChunk / k), [&](std::size_t begin, std::size_t end) {
+            if (!quantizeVectors(integers->layout, begin, end - begin, k, whole, begin)) finite = false;
+        });
+        if (finite) integers->quantized = &whole;
+        else integers.reset();
+    }
     // Tiles over the batch: the grid's bands cut each product's rows.
     const std::size_t rowTiles = ceilingDivision(m, std::min(grid.rowBlock, m));
     const std::size_t rowBlock = ceilingDivision(m, rowTiles);
@@ -149,8 +333,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
             const std::size_t index = task / tilesPerProduct, tile = task % tilesPerProduct;
             const BatchedProduct p = index == 0 ? first : product(index);
             const std::size_t row = tile / grid.columnTiles * rowBlock, column = tile % grid.columnTiles * grid.columnBlock;
-            multiplyTile(p.a, p.b, p.c, strideC, k, bias, row, std::min(rowBlock, m - row), column,
-                         std::min(grid.columnBlock, n - column));
+            std::optional<IntegerProduct> own;
+            if (integers && index != 0) own = integerProduct(p.a, p.b, k);
+            multiplyTile(p.a, p.b, index == 0 ? integers : own, p.c, strideC, k, bias, row, std::min(rowBlock, m - row),
+                         column, std::min(grid.columnBlock, n - column));
         }
     };
     if (grid.count() == 1) run(0, count * tilesPerProduct);
@@ -161,6 +347,8 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
 
 MatrixElements matrixElements(const Tensor& tensor) {
     if (const accelerate::Float16* halves = tensor.halves()) return halves;
+    if (const QuantizedRows* quantized = tensor.quantizedRows()) return quantized;
+    if (const PalettizedRows* palettized = tensor.palettizedRows()) return palettized;
     return tensor.floats();
 }
 

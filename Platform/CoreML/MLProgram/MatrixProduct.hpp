@@ -3,7 +3,10 @@
 // widest instructions at run time). A small product runs on its caller; a larger one (or a batch
 // of them) is one parallel region of the compute pool, cut in tiles of rows and columns fixed by
 // its shape, so the figures never depend on how many cores ran them. An operand may be kept in
-// half precision (weights as the bundle stores them): each tile widens only its own block.
+// half precision, as palettized indices or as 8-bit quantized rows (weights as the bundle stores
+// them): each tile widens only its own block, and a quantized weight whose rows are the result's
+// rows or columns makes the product an integer one (oneDNN's u8·s8 GEMM), the other operand
+// quantized row by row.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 
@@ -11,20 +14,30 @@
 
 namespace coreml::mlprogram {
 
-// A matrix's elements: floats, or half floats widened block by block as a product reads them.
+// A matrix's elements: floats; half floats or palettized indices widened block by block as a
+// product reads them; or 8-bit quantized rows that a product reads as integers (the compact forms
+// from element `offset` of theirs on).
 struct MatrixElements {
     const float* floats = nullptr;
     const accelerate::Float16* halves = nullptr;
+    const QuantizedRows* quantized = nullptr;
+    const PalettizedRows* palettized = nullptr;
+    std::size_t offset = 0;  // of the compact form's first element
 
     MatrixElements(const float* values) : floats(values) {}  // NOLINT: floats convert freely
     MatrixElements(const accelerate::Float16* values) : halves(values) {}  // NOLINT
+    MatrixElements(const QuantizedRows* rows, std::size_t first = 0) : quantized(rows), offset(first) {}  // NOLINT
+    MatrixElements(const PalettizedRows* rows, std::size_t first = 0) : palettized(rows), offset(first) {}  // NOLINT
 
-    // The elements from `offset` on.
-    MatrixElements from(std::size_t offset) const {
-        return floats ? MatrixElements(floats + offset) : MatrixElements(halves + offset);
+    // The elements from `first` on.
+    MatrixElements from(std::size_t first) const {
+        if (quantized) return {quantized, offset + first};
+        if (palettized) return {palettized, offset + first};
+        return floats ? MatrixElements(floats + first) : MatrixElements(halves + first);
     }
 };
-// A floating tensor's elements as it keeps them (half precision when it was stored so).
+// A floating tensor's elements as it keeps them (half precision, quantized or palettized when it
+// was stored so).
 MatrixElements matrixElements(const Tensor& tensor);
 
 // What a product does to its result, tile by tile while it is in cache: adds columns[j] to every

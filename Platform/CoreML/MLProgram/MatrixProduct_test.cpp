@@ -1,7 +1,8 @@
 // The library's products against a float64 loop, on the shapes the recognizer's encoder layer
 // multiplies (projections, feed-forwards, pointwise convolutions, attention scores and values),
-// with weights in half precision and either operand transposed. Each big product is checked on a
-// spread of its entries, so the reference stays cheap while every tile is visited.
+// with weights in half precision or 8-bit quantized rows and either operand transposed. Each big
+// product is checked on a spread of its entries, so the reference stays cheap while every tile is
+// visited.
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 
 #include "Platform/Foundation/ComputePool.hpp"
@@ -139,6 +140,132 @@ TEST(MatrixProduct, StridedBlocksOfLargerMatricesMultiplyInPlace) {
             ASSERT_EQ(c[i * strideC + j], sum) << i << ", " << j;  // small integers: exact
         }
         for (std::size_t j = n; j < strideC; ++j) ASSERT_EQ(c[i * strideC + j], -7.0f) << "outside the block";
+    }
+}
+
+// An 8-bit weight of `rows` rows of `columns`: per-row scales spread over two decades, zero points
+// off zero (as an asymmetric or unsigned weight has them), `scales` one for all when asked.
+struct QuantizedOperand {
+    std::vector<std::int8_t> values;
+    QuantizedRows rows;
+
+    QuantizedOperand(std::size_t r, std::size_t c, bool oneScale) : values(r * c) {
+        std::mt19937 generator(5);
+        std::uniform_int_distribution<int> level(-128, 127);
+        for (auto& value : values) value = static_cast<std::int8_t>(level(generator));
+        rows.values = values.data();
+        rows.rows = oneScale ? 1 : r;
+        rows.columns = oneScale ? r * c : c;
+        for (std::size_t i = 0; i < rows.rows; ++i) {
+            rows.scales.push_back(float(0.001 * std::pow(100.0, double(i % 7) / 6)));
+            rows.zeros.push_back(float(int(i % 5) * 9 - 18));
+        }
+        rows.sumRows();
+    }
+    double at(std::size_t flat) const { return double(rows.value(flat)); }
+};
+
+struct QuantizedCase {
+    std::string name;
+    std::size_t m, k, n;
+    bool weightOnTheLeft;     // a is the weight (a convolution's kernel), else b, transposed (a linear's)
+    bool transposedActivations;
+    bool oneScale = false;
+    float activationShift = 0;  // added to every activation: zero points of the activations' own
+};
+
+// The product against a float64 loop over the weight's dequantized values. The activations are
+// quantized per row of the product (per column with the weight on the left) to 14 bits, so an
+// entry may be off by half that row's step times the weight row's absolute sum, and no more.
+void expectQuantizedProductMatches(const QuantizedCase& c) {
+    const QuantizedOperand weight(c.weightOnTheLeft ? c.m : c.n, c.k, c.oneScale);
+    const std::size_t vectors = c.weightOnTheLeft ? c.n : c.m;
+    // Activations stored vectors×k, or k×vectors when transposed; on the left they are op(a)'s
+    // rows, on the right op(b)'s columns, so b is k×n when not transposed.
+    const bool storedByVector = c.weightOnTheLeft ? c.transposedActivations : !c.transposedActivations;
+    Operand x(storedByVector ? vectors : c.k, storedByVector ? c.k : vectors, 4, false);
+    for (auto& value : x.floats) value += c.activationShift;
+    const auto activation = [&](std::size_t v, std::size_t p) { return x.at(v, p, !storedByVector); };
+    std::vector<float> product(c.m * c.n, std::nanf(""));
+    if (c.weightOnTheLeft)
+        multiplyMatrices(&weight.rows, false, x.floats.data(), c.transposedActivations, product.data(), c.m, c.k, c.n);
+    else multiplyMatrices(x.floats.data(), c.transposedActivations, &weight.rows, true, product.data(), c.m, c.k, c.n);
+    for (std::size_t v = 0; v < vectors; ++v) {
+        double lowest = 0, highest = 0;
+        for (std::size_t p = 0; p < c.k; ++p) lowest = std::min(lowest, activation(v, p)), highest = std::max(highest, activation(v, p));
+        const double step = (highest - lowest) / 16383;
+        for (std::size_t w = 0; w < (c.weightOnTheLeft ? c.m : c.n); ++w) {
+            double sum = 0, weights = 0, magnitude = 0;
+            for (std::size_t p = 0; p < c.k; ++p) {
+                const double value = weight.at(w * c.k + p);
+                sum += activation(v, p) * value;
+                weights += std::fabs(value);
+                magnitude += std::fabs(activation(v, p) * value);
+            }
+            const float got = c.weightOnTheLeft ? product[w * c.n + v] : product[v * c.n + w];
+            ASSERT_NEAR(got, sum, step / 2 * weights * (1 + 1e-5) + 1e-5 * magnitude) << c.name << " at " << v << ", " << w;
+        }
+    }
+}
+
+TEST(MatrixProduct, QuantizedWeightsMultiplyWithinHalfTheActivationsStep) {
+    const std::vector<QuantizedCase> cases = {
+        {"a linear's weight on the right, tiles in two dimensions, activations quantized on all cores", 188, 1024, 640,
+         false, false},
+        {"transposed activations on the left", 70, 96, 130, false, true},
+        {"a pointwise convolution's kernel on the left", 300, 128, 188, true, false},
+        {"kernel on the left, transposed activations", 33, 64, 90, true, true},
+        {"activations all positive (a zero point of their own)", 64, 200, 96, false, false, false, 1.5f},
+        {"activations all negative", 40, 128, 50, true, false, false, -2.0f},
+        {"one scale for the whole weight in one row: its blocks widened", 50, 64, 80, false, false, true},
+        {"too shallow for integers: the block widened", 20, 9, 30, true, false},
+    };
+    for (const auto& c : cases) expectQuantizedProductMatches(c);
+}
+
+// Palettized weights stay packed as stored: 3-bit indices (crossing byte boundaries), one table
+// per half of the rows, widened per tile, on the right (transposed) and on the left.
+TEST(MatrixProduct, PalettizedWeightsWidenTheirIndicesTileByTile) {
+    const std::size_t rows = 96, k = 80, vectors = 150;
+    std::vector<unsigned> picks(rows * k);
+    std::vector<std::uint8_t> packed((picks.size() * 3 + 7) / 8 + 1, 0);
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        picks[i] = unsigned(i * 5 + i / 7) % 8;
+        for (unsigned bit = 0; bit < 3; ++bit)
+            packed[(i * 3 + bit) / 8] |= std::uint8_t(((picks[i] >> bit) & 1u) << ((i * 3 + bit) % 8));
+    }
+    PalettizedRows weight;
+    weight.indices = packed.data();
+    weight.indexBytes = (picks.size() * 3 + 7) / 8;
+    weight.bits = 3, weight.count = picks.size(), weight.groupSize = picks.size() / 2, weight.entries = 8;
+    for (std::size_t t = 0; t < 16; ++t) weight.tables.push_back(float(t % 8) * 0.25f - 1 + float(t / 8) * 3);
+    const auto value = [&](std::size_t r, std::size_t c) {
+        const std::size_t i = r * k + c;
+        return double(weight.tables[i / weight.groupSize * 8 + picks[i]]);
+    };
+    const Operand x(vectors, k, 6, false);
+    std::vector<float> right(vectors * rows), left(rows * vectors);
+    multiplyMatrices(x.floats.data(), false, &weight, true, right.data(), vectors, k, rows);
+    multiplyMatrices(&weight, false, x.floats.data(), true, left.data(), rows, k, vectors);
+    for (std::size_t v = 0; v < vectors; ++v)
+        for (std::size_t r = 0; r < rows; ++r) {
+            double sum = 0, magnitude = 0;
+            for (std::size_t c = 0; c < k; ++c) sum += x.floats[v * k + c] * value(r, c), magnitude += std::fabs(x.floats[v * k + c] * value(r, c));
+            ASSERT_NEAR(right[v * rows + r], sum, 1e-5 * magnitude) << v << ", " << r;
+            ASSERT_NEAR(left[r * vectors + v], sum, 1e-5 * magnitude) << r << ", " << v;
+        }
+}
+
+// A product whose activations are not finite is left to floats, which carry the NaN through.
+TEST(MatrixProduct, QuantizedWeightsCarryANotFiniteActivationThrough) {
+    const QuantizedOperand weight(8, 64, false);
+    std::vector<float> x(3 * 64, 0.25f);
+    x[64 + 5] = std::nanf("");
+    std::vector<float> product(3 * 8);
+    multiplyMatrices(x.data(), false, &weight.rows, true, product.data(), 3, 64, 8);
+    for (std::size_t j = 0; j < 8; ++j) {
+        EXPECT_TRUE(std::isnan(product[8 + j])) << j;
+        EXPECT_FALSE(std::isnan(product[j])) << j;
     }
 }
 

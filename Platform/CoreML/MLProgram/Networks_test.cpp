@@ -150,6 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NetworkCase{"ConformerBlockInFp16", [](BundleBuilder& b) { return mlbundle::writeConformerBlock(b); },
                     kHalfNetworkTolerance},
+        // Wide enough that every product but the depthwise one runs on integers (activations
+        // quantized per row to 7 bits), in both dialects' forms of an int8 weight.
+        NetworkCase{"ConformerBlockWithInt8Weights",
+                    [](BundleBuilder& b) {
+                        return mlbundle::writeConformerBlock(b, {.model = 32, .feedForward = 128, .int8Weights = true});
+                    },
+                    kHalfNetworkTolerance},
         NetworkCase{"ConformerEncoderOfThreeLayersInFp16",
                     [](BundleBuilder& b) { return mlbundle::writeConformerEncoder(b, {}, 3); }, kHalfNetworkTolerance},
         NetworkCase{"SincNetLstmSegmentation", [](BundleBuilder& b) { return mlbundle::writeSegmentationNetwork(b); },

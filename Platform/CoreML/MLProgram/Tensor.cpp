@@ -18,20 +18,45 @@ constexpr std::size_t kTensorElementBytes = 4;  // float or int32, whatever the 
 
 }  // namespace
 
-// Half-precision elements and, once something asks for floats, their widened copy.
-struct Tensor::HalfStorage {
+// Elements kept narrower than the tensor's four bytes (half floats, bytes, or quantized rows),
+// and their widened copy once something asks for floats or int32s.
+struct Tensor::CompactStorage {
     std::shared_ptr<const void> keeper;
     const accelerate::Float16* halves = nullptr;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t byteCount = 0;
+    unsigned bits = 8;         // of each element in `bytes`
+    bool signedBytes = false;  // int8 or int4
+    std::shared_ptr<const QuantizedRows> quantized;
+    std::shared_ptr<const PalettizedRows> palettized;
     std::size_t count = 0;
     std::once_flag widenOnce;
-    std::unique_ptr<float[]> widened;
+    std::unique_ptr<std::int32_t[]> widened;  // floats or int32s, four bytes each
 
-    const float* floats() {
+    const void* elements() {
         std::call_once(widenOnce, [this] {
-            widened.reset(new float[count ? count : 1]);
-            accelerate::convertHalfToFloat({halves, count}, {widened.get(), count});
+            widened.reset(new std::int32_t[count ? count : 1]);
+            auto* floats = reinterpret_cast<float*>(widened.get());
+            if (halves) accelerate::convertHalfToFloat({halves, count}, {floats, count});
+            else if (quantized) quantized->widen(0, count, floats);
+            else if (palettized) palettized->widen(0, count, floats);
+            else
+                for (std::size_t i = 0; i < count; ++i) widened[i] = integer(i);
         });
         return widened.get();
+    }
+
+    std::int32_t integer(std::size_t index) const {
+        if (bits == 8) return signedBytes ? std::int32_t(static_cast<std::int8_t>(bytes[index])) : std::int32_t(bytes[index]);
+        const auto value = static_cast<std::int32_t>(packedElement(bytes, byteCount, index, bits));
+        return signedBytes && value >= (1 << (bits - 1)) ? value - (1 << bits) : value;
+    }
+
+    double number(std::size_t index) const {
+        if (halves) return static_cast<double>(halves[index]);
+        if (quantized) return quantized->value(index);
+        if (palettized) return palettized->value(index);
+        return integer(index);
     }
 };
 
@@ -77,28 +102,70 @@ Tensor Tensor::borrowed(DType type, Shape shape, std::shared_ptr<const void> kee
     return tensor;
 }
 
-Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data) {
+Tensor Tensor::compact(DType type, Shape shape) {
     Tensor tensor;
-    tensor.type_ = DType::float16;
-    // Counted at float width: floats() may widen the elements.
+    tensor.type_ = type;
+    // Counted at four bytes an element: floats() and ints() may widen the elements.
     tensor.count_ = limitedElementCount(shape, kTensorElementBytes);
     tensor.shape_ = std::move(shape);
-    tensor.half_ = std::make_shared<HalfStorage>();
-    tensor.half_->keeper = std::move(keeper);
-    tensor.half_->halves = data;
-    tensor.half_->count = tensor.count_;
+    tensor.compact_ = std::make_shared<CompactStorage>();
+    tensor.compact_->count = tensor.count_;
+    return tensor;
+}
+
+Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data) {
+    Tensor tensor = compact(DType::float16, std::move(shape));
+    tensor.compact_->keeper = std::move(keeper);
+    tensor.compact_->halves = data;
+    return tensor;
+}
+
+Tensor Tensor::bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data) {
+    if (isFloating(type) || type == DType::boolean || packedBits(type) > 8)
+        throw MLModelError(MLModelError::Code::generic, "A " + dtypeName(type) + " tensor is not kept as bytes.");
+    Tensor tensor = compact(type, std::move(shape));
+    CompactStorage& storage = *tensor.compact_;
+    storage.keeper = std::move(keeper);
+    storage.bytes = data;
+    storage.bits = packedBits(type);
+    storage.byteCount = (tensor.count_ * storage.bits + 7) / 8;
+    storage.signedBytes = type == DType::int8 || type == DType::int4;
+    return tensor;
+}
+
+Tensor Tensor::palettized(DType type, Shape shape, std::shared_ptr<const PalettizedRows> rows) {
+    Tensor tensor = compact(type, std::move(shape));
+    if (!isFloating(type) || !rows || rows->count != tensor.count_ || rows->groupSize == 0 ||
+        rows->tables.size() != tensor.count_ / rows->groupSize * rows->entries)
+        throw MLModelError(MLModelError::Code::generic, "Palettized indices do not fill a " + dtypeName(type) + " tensor " +
+                                                            shapeText(tensor.shape_) + ".");
+    tensor.compact_->palettized = std::move(rows);
+    return tensor;
+}
+
+Tensor Tensor::quantized(DType type, Shape shape, std::shared_ptr<const QuantizedRows> rows) {
+    Tensor tensor = compact(type, std::move(shape));
+    if (!isFloating(type) || !rows || rows->rows * rows->columns != tensor.count_ || rows->scales.size() != rows->rows ||
+        rows->zeros.size() != rows->rows || rows->sums.size() != rows->rows)
+        throw MLModelError(MLModelError::Code::generic, "Quantized rows do not fill a " + dtypeName(type) + " tensor " +
+                                                            shapeText(tensor.shape_) + ".");
+    tensor.compact_->quantized = std::move(rows);
     return tensor;
 }
 
 Tensor Tensor::inHalfPrecision() const {
-    if (half_ || type_ != DType::float16) return *this;
+    if (compact_ || type_ != DType::float16) return *this;
     auto storage = std::shared_ptr<accelerate::Float16[]>(new accelerate::Float16[count_ ? count_ : 1]);
     accelerate::convertFloatToHalf({floats(), count_}, {storage.get(), count_});
     const accelerate::Float16* halves = storage.get();
     return halfPrecision(shape_, std::move(storage), halves);
 }
 
-const accelerate::Float16* Tensor::halves() const noexcept { return half_ ? half_->halves : nullptr; }
+const accelerate::Float16* Tensor::halves() const noexcept { return compact_ ? compact_->halves : nullptr; }
+const std::uint8_t* Tensor::storedBytes() const noexcept { return compact_ ? compact_->bytes : nullptr; }
+unsigned Tensor::storedBits() const noexcept { return compact_ && compact_->bytes ? compact_->bits : 0; }
+const QuantizedRows* Tensor::quantizedRows() const noexcept { return compact_ ? compact_->quantized.get() : nullptr; }
+const PalettizedRows* Tensor::palettizedRows() const noexcept { return compact_ ? compact_->palettized.get() : nullptr; }
 
 bool Tensor::holdsStorageAlone() const noexcept {
     return keeper_.use_count() == 1 && StorageRecycler::madeBlock(keeper_);
@@ -108,7 +175,7 @@ const float* Tensor::floats() const {
     if (!isFloating(type_))
         throw MLModelError(MLModelError::Code::generic,
                            "A " + dtypeName(type_) + " tensor was read as floating point.");
-    if (half_) return half_->floats();
+    if (compact_) return static_cast<const float*>(compact_->elements());
     return static_cast<const float*>(data_);
 }
 
@@ -116,20 +183,24 @@ const std::int32_t* Tensor::ints() const {
     if (isFloating(type_))
         throw MLModelError(MLModelError::Code::generic,
                            "A " + dtypeName(type_) + " tensor was read as integers.");
+    if (compact_) return static_cast<const std::int32_t*>(compact_->elements());
     return static_cast<const std::int32_t*>(data_);
 }
 
 std::int32_t* Tensor::mutableElements() { return static_cast<std::int32_t*>(const_cast<void*>(data_)); }
 
 float* Tensor::mutableFloats() {
-    if (half_) throw MLModelError(MLModelError::Code::generic, "A tensor kept in half precision was written to.");
+    if (compact_) throw MLModelError(MLModelError::Code::generic, "A tensor kept in compact storage was written to.");
     rounded_ = false;
     return const_cast<float*>(floats());
 }
-std::int32_t* Tensor::mutableInts() { return const_cast<std::int32_t*>(ints()); }
+std::int32_t* Tensor::mutableInts() {
+    if (compact_) throw MLModelError(MLModelError::Code::generic, "A tensor kept in compact storage was written to.");
+    return const_cast<std::int32_t*>(ints());
+}
 
 double Tensor::number(std::size_t index) const {
-    if (half_) return static_cast<double>(half_->halves[index]);
+    if (compact_) return compact_->number(index);
     // Each branch widened on its own: a float/int32 conditional would round integers through float.
     return isFloating(type_) ? static_cast<double>(static_cast<const float*>(data_)[index])
                              : static_cast<double>(static_cast<const std::int32_t*>(data_)[index]);
@@ -145,7 +216,7 @@ Tensor Tensor::reshaped(Shape shape) const {
 }
 
 void Tensor::roundToHalf() {
-    if (type_ != DType::float16 || half_ || rounded_) return;
+    if (type_ != DType::float16 || compact_ || rounded_) return;
     // Shared storage always holds rounded values already, and the rounding writes only values
     // that change, so only fresh results are written. Large results are rounded on all cores.
     static constexpr std::size_t kChunk = std::size_t(1) << 16;

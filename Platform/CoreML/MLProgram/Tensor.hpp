@@ -7,6 +7,7 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 #include "Platform/CoreML/MLProgram/DType.hpp"
+#include "Platform/CoreML/MLProgram/CompactWeights.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,14 +39,23 @@ public:
     // A float16 tensor whose elements stay in half precision (weights as a bundle stores them,
     // half the memory): products read them as they are; floats() widens them once, on first use.
     static Tensor halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data);
-    // This float16 tensor kept in half precision from now on (its values are rounded already).
+    // Integers of 8 bits or fewer (int8, uint8, int4, uint1 ... uint6) packed as a weight file
+    // holds them (least significant bits first), kept so: ints() widens them once, on first use.
+    static Tensor bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data);
+    // A float16 or float32 tensor whose elements are the dequantized values of `rows` (of its
+    // count), kept at a byte each: products read them as integers; floats() widens them once.
+    static Tensor quantized(DType type, Shape shape, std::shared_ptr<const QuantizedRows> rows);
+    // Likewise, the table values of palettized indices kept as stored.
+    static Tensor palettized(DType type, Shape shape, std::shared_ptr<const PalettizedRows> rows);
+    // This float16 tensor kept in half precision from now on (its values are rounded already);
+    // a tensor kept narrower already stays as it is.
     Tensor inHalfPrecision() const;
 
     DType dtype() const noexcept { return type_; }
     const Shape& shape() const noexcept { return shape_; }
     std::size_t rank() const noexcept { return shape_.size(); }
     std::size_t count() const noexcept { return count_; }
-    bool empty() const noexcept { return !data_ && !half_; }
+    bool empty() const noexcept { return !data_ && !compact_; }
     // Whether the elements are in storage zeros() or uninitialized() made (never borrowed) that
     // no other tensor shares, so nothing else sees them change.
     bool holdsStorageAlone() const noexcept;
@@ -53,6 +63,14 @@ public:
     const float* floats() const;
     // The half-precision elements of a tensor kept so, else nullptr.
     const accelerate::Float16* halves() const noexcept;
+    // The stored bytes of an integer tensor kept so (bytes()), else nullptr, and the bits each
+    // element takes in them.
+    const std::uint8_t* storedBytes() const noexcept;
+    unsigned storedBits() const noexcept;
+    // The integers of a quantized tensor (quantized()), else nullptr.
+    const QuantizedRows* quantizedRows() const noexcept;
+    // The indices and tables of a palettized tensor (palettized()), else nullptr.
+    const PalettizedRows* palettizedRows() const noexcept;
     const std::int32_t* ints() const;
     // Writable elements: only for a tensor an operation has just made with zeros() or uninitialized().
     float* mutableFloats();
@@ -74,6 +92,8 @@ public:
     Tensor converted(DType type) const;
 
 private:
+    // A tensor of compact storage, its form still to be filled in.
+    static Tensor compact(DType type, Shape shape);
     std::int32_t* mutableElements();
 
     DType type_ = DType::float32;
@@ -81,8 +101,8 @@ private:
     std::size_t count_ = 0;
     std::shared_ptr<const void> keeper_;
     const void* data_ = nullptr;
-    struct HalfStorage;
-    std::shared_ptr<HalfStorage> half_;
+    struct CompactStorage;
+    std::shared_ptr<CompactStorage> compact_;  // elements kept narrower than float or int32
     bool rounded_ = false;
 };
 

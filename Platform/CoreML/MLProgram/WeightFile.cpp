@@ -121,17 +121,6 @@ std::string blobTypeText(std::uint32_t code) {
     return std::to_string(code) + " (no type of the format)";
 }
 
-// Element i of packed data whose elements take `bits` bits, least significant bits first.
-std::uint32_t packedElement(const std::uint8_t* data, std::size_t index, unsigned bits) {
-    const std::size_t first = index * bits;
-    std::uint32_t value = 0;
-    for (unsigned bit = 0; bit < bits; ++bit) {
-        const std::size_t at = first + bit;
-        value |= std::uint32_t((data[at / 8] >> (at % 8)) & 1u) << bit;
-    }
-    return value;
-}
-
 template <typename Element>
 Element storedElement(const std::uint8_t* data, std::size_t index) {
     Element value;
@@ -177,6 +166,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
         return Tensor::borrowed(type, shape, self_.lock(), data);
     if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0)
         return Tensor::halfPrecision(shape, self_.lock(), reinterpret_cast<const accelerate::Float16*>(data));
+    if (!isFloating(type) && type != DType::boolean && bits <= 8) return Tensor::bytes(type, shape, self_.lock(), data);
     Tensor tensor = Tensor::uninitialized(type, shape);
     if (isFloating(type)) {
         float* to = tensor.mutableFloats();
@@ -187,9 +177,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
     std::int32_t* to = tensor.mutableInts();
     for (std::size_t i = 0; i < *count; ++i) {
         switch (type) {
-        case DType::int8: to[i] = storedElement<std::int8_t>(data, i); break;
         case DType::boolean: to[i] = storedElement<std::uint8_t>(data, i) != 0; break;
-        case DType::uint8: to[i] = storedElement<std::uint8_t>(data, i); break;
         case DType::int16: to[i] = storedElement<std::int16_t>(data, i); break;
         case DType::uint16: to[i] = storedElement<std::uint16_t>(data, i); break;
         case DType::int32: to[i] = storedElement<std::int32_t>(data, i); break;
@@ -200,12 +188,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
             to[i] = std::int32_t(value);
             break;
         }
-        case DType::int4: {
-            const auto nibble = std::int32_t(packedElement(data, i, 4));
-            to[i] = nibble >= 8 ? nibble - 16 : nibble;
-            break;
-        }
-        default: to[i] = std::int32_t(packedElement(data, i, bits)); break;
+        default: break;  // no other type reaches here
         }
     }
     return tensor;

@@ -40,8 +40,8 @@ public:
 
     // The tensor stored at `offset`, which must be of `type` and hold exactly the elements of
     // `shape`. fp32 and int32 data are used in place (the tensor keeps the mapping alive), fp16
-    // data too, kept in half precision; the other types are widened once (sub-byte ones
-    // unpacked, least significant bits first).
+    // data too, kept in half precision, and integers of 8 bits or fewer kept packed as stored
+    // (Tensor::bytes); the other types are widened once.
     Tensor tensorAt(std::uint64_t offset, DType type, const Shape& shape) const;
 
 private:

@@ -38,9 +38,7 @@ bool allPresent(const ChatterboxRepository& repository, const fs::path& repoDir)
 }  // namespace
 
 fs::path defaultCacheDirectory() {
-    const fs::path root = TtsCacheDirectory::baseURL() / "Models";
-    fs::create_directories(root);
-    return root;
+    return TtsCacheDirectory::ensureModelsFolder();
 }
 
 fs::path ensurePresent(const ChatterboxRepository& repository, const fs::path& root,

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace coreml {
 class MLModel;
@@ -65,6 +66,28 @@ void fetchAuxiliaryFiles(const ChatterboxRepository& repository, const std::file
 // `load` runs once more, its failure now final.
 void loadWithRepair(const ChatterboxRepository& repository, const std::filesystem::path& repoDir,
                     const std::function<void()>& load);
+
+// A model set of the repository (its four bundles and its auxiliary assets' tokenizer, tables
+// and voice, with the folder they came from): the folder under `root` made complete
+// (ensurePresent), its bundles loaded, then `loadAssets(repoDir)` run through loadWithRepair.
+template <typename Models, typename LoadAssets>
+Models loadModels(const ChatterboxRepository& repository, const std::filesystem::path& root,
+                  const DownloadProgressHandler& progressHandler, LoadAssets&& loadAssets) {
+    const std::filesystem::path repoDir = ensurePresent(repository, root, progressHandler);
+    auto bundles = loadBundles(repository, repoDir);
+    decltype(loadAssets(repoDir)) assets;
+    loadWithRepair(repository, repoDir, [&] { assets = loadAssets(repoDir); });
+    Models models;
+    models.prefill = std::move(bundles.prefill);
+    models.decode = std::move(bundles.decode);
+    models.flow = std::move(bundles.flow);
+    models.vocoder = std::move(bundles.vocoder);
+    models.tokenizer = std::move(assets.tokenizer);
+    models.tables = std::move(assets.tables);
+    models.voice = std::move(assets.voice);
+    models.repoDir = repoDir;
+    return models;
+}
 
 }  // namespace ChatterboxAssetStore
 }  // namespace velomir

@@ -47,23 +47,8 @@ void ChatterboxModels::fetchAuxiliaryAssets(const fs::path& repoDir) {
 
 ChatterboxModels ChatterboxModels::download(const std::optional<fs::path>& directory,
                                             const DownloadProgressHandler& progressHandler) {
-    const auto repository = multilingualRepository();
-    const fs::path root = directory ? *directory : defaultCacheDirectory();
-    const fs::path repoDir = ChatterboxAssetStore::ensurePresent(repository, root, progressHandler);
-    auto bundles = ChatterboxAssetStore::loadBundles(repository, repoDir);
-
-    ChatterboxAuxiliaryAssets assets;
-    ChatterboxAssetStore::loadWithRepair(repository, repoDir, [&] { assets = loadAuxiliaryAssets(repoDir); });
-    ChatterboxModels models;
-    models.prefill = std::move(bundles.prefill);
-    models.decode = std::move(bundles.decode);
-    models.flow = std::move(bundles.flow);
-    models.vocoder = std::move(bundles.vocoder);
-    models.tokenizer = std::move(assets.tokenizer);
-    models.tables = std::move(assets.tables);
-    models.voice = std::move(assets.voice);
-    models.repoDir = repoDir;
-    return models;
+    return ChatterboxAssetStore::loadModels<ChatterboxModels>(
+        multilingualRepository(), directory ? *directory : defaultCacheDirectory(), progressHandler, loadAuxiliaryAssets);
 }
 
 }  // namespace velomir

@@ -59,23 +59,9 @@ void ChatterboxNanoModels::fetchAuxiliaryAssets(const fs::path& repoDir) {
 ChatterboxNanoModels ChatterboxNanoModels::download(const std::optional<fs::path>& directory,
                                                     ChatterboxNanoOutputCapacity capacity,
                                                     const DownloadProgressHandler& progressHandler) {
-    const auto repository = nanoRepository(capacity);
-    const fs::path root = directory ? *directory : defaultCacheDirectory();
-    const fs::path repoDir = ChatterboxAssetStore::ensurePresent(repository, root, progressHandler);
-    auto bundles = ChatterboxAssetStore::loadBundles(repository, repoDir);
-
-    ChatterboxNanoAuxiliaryAssets assets;
-    ChatterboxAssetStore::loadWithRepair(repository, repoDir, [&] { assets = loadAuxiliaryAssets(repoDir); });
-    ChatterboxNanoModels models;
-    models.prefill = std::move(bundles.prefill);
-    models.decode = std::move(bundles.decode);
-    models.flow = std::move(bundles.flow);
-    models.vocoder = std::move(bundles.vocoder);
+    auto models = ChatterboxAssetStore::loadModels<ChatterboxNanoModels>(
+        nanoRepository(capacity), directory ? *directory : defaultCacheDirectory(), progressHandler, loadAuxiliaryAssets);
     models.capacity = capacity;
-    models.tokenizer = std::move(assets.tokenizer);
-    models.tables = std::move(assets.tables);
-    models.voice = std::move(assets.voice);
-    models.repoDir = repoDir;
     return models;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
-using testing::lorimelFailure;
+using testhub::errorOf;
 
 constexpr const char* kNothingSpeakable = "Lorimel input processing failed: no speakable phonemes in input";
 
@@ -48,15 +48,15 @@ protected:
 };
 
 TEST_F(LorimelManagerTest, NothingRunsBeforeInitialize) {
-    EXPECT_EQ(lorimelFailure([&] { manager.synthesize("Hello there"); }), testing::kLorimelNotInitialized);
-    EXPECT_EQ(lorimelFailure([&] { manager.phonemize("Hello"); }), testing::kLorimelNotInitialized);
-    EXPECT_EQ(lorimelFailure([&] { manager.synthesizePhonemes("a"); }), testing::kLorimelNotInitialized);
-    EXPECT_EQ(lorimelFailure([&] { manager.synthesize(" \n "); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { manager.synthesize("Hello there"); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { manager.phonemize("Hello"); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { manager.synthesizePhonemes("a"); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { manager.synthesize(" \n "); }), testing::kLorimelNotInitialized);
     EXPECT_FALSE(manager.isLoaded());
     EXPECT_EQ(allRequests(), 0u);
 
     LorimelManager gpu(LorimelVariant::int8, models(), coreml::MLComputeUnits::cpuAndGPU);
-    EXPECT_EQ(lorimelFailure([&] { gpu.initialize(); }),
+    EXPECT_EQ(errorOf([&] { gpu.initialize(); }),
               "Lorimel does not support compute units cpuAndGPU: the LSTMs abort on the GPU. Use .cpuOnly or "
               ".cpuAndNeuralEngine.");
     EXPECT_EQ(allRequests(), 0u);
@@ -76,9 +76,9 @@ TEST_F(LorimelManagerTest, EachSentenceIsSpokenOnItsOwnWithTheNextSeed) {
     EXPECT_EQ(manager.synthesizePhonemes(phonemes).size(), 1200 * (unicode::codePoints(phonemes).size() + 2));
     EXPECT_NE(manager.synthesize("A. B? x", seed + 1), audio);
 
-    EXPECT_EQ(lorimelFailure([&] { manager.synthesize(" \n\n "); }), kNothingSpeakable);
-    EXPECT_EQ(lorimelFailure([&] { manager.synthesizePhonemes("☃☃☃"); }), kNothingSpeakable);
-    EXPECT_EQ(lorimelFailure([&] { manager.synthesizePhonemes("a", 1, 0); }),
+    EXPECT_EQ(errorOf([&] { manager.synthesize(" \n\n "); }), kNothingSpeakable);
+    EXPECT_EQ(errorOf([&] { manager.synthesizePhonemes("☃☃☃"); }), kNothingSpeakable);
+    EXPECT_EQ(errorOf([&] { manager.synthesizePhonemes("a", 1, 0); }),
               "Lorimel input processing failed: speed must be > 0, got 0");
 }
 
@@ -114,7 +114,7 @@ TEST_F(LorimelManagerTest, AfterCleanupTheFrontEndStaysReadyAndOnlyTheModelsLoad
     const auto before = manager.synthesize("Hello there", 9);
     manager.cleanup();
     EXPECT_FALSE(manager.isLoaded());
-    EXPECT_EQ(lorimelFailure([&] { manager.synthesize("Hello"); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { manager.synthesize("Hello"); }), testing::kLorimelNotInitialized);
     EXPECT_THAT(log.messages("LorimelManager"),
                 Contains(std::string("English lexicon unavailable (") + testing::kLorimelNotInitialized + "); using BART G2P only"));
 

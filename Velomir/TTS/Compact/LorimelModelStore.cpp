@@ -35,9 +35,7 @@ LorimelModelStore::LorimelModelStore(LorimelVariant variant, std::optional<fs::p
 LorimelModelStore::~LorimelModelStore() = default;
 
 fs::path LorimelModelStore::defaultCacheDirectory() {
-    const fs::path folder = TtsCacheDirectory::baseURL() / "Models";
-    if (!lorimelPathExists(folder)) fs::create_directories(folder);
-    return folder;
+    return TtsCacheDirectory::ensureModelsFolder();
 }
 
 void LorimelModelStore::loadIfNeeded() {

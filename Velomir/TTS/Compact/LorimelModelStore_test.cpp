@@ -16,15 +16,15 @@ namespace fs = std::filesystem;
 using coreml::MLComputeUnits;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using testing::lorimelFailure;
+using testhub::errorOf;
 
 
 class LorimelModelStoreTest : public testing::LorimelSetTest {};
 
 TEST_F(LorimelModelStoreTest, DownloadsEachVariantOnceThenLoadsFromTheCache) {
     LorimelModelStore store(LorimelVariant::int8, models(), MLComputeUnits::cpuAndNeuralEngine);
-    EXPECT_EQ(lorimelFailure([&] { store.models(); }), testing::kLorimelNotInitialized);
-    EXPECT_EQ(lorimelFailure([&] { store.vocabulary(); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { store.models(); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { store.vocabulary(); }), testing::kLorimelNotInitialized);
     store.loadIfNeeded();
     const auto lines = log.messages("LorimelModelStore");
     EXPECT_THAT(lines, Contains("Downloading Lorimel int8 CoreML models from HuggingFace…"));
@@ -40,7 +40,7 @@ TEST_F(LorimelModelStoreTest, DownloadsEachVariantOnceThenLoadsFromTheCache) {
     again.loadIfNeeded();
     again.cleanup();
     EXPECT_FALSE(again.isLoaded());
-    EXPECT_EQ(lorimelFailure([&] { again.models(); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { again.models(); }), testing::kLorimelNotInitialized);
     again.loadIfNeeded();
     EXPECT_TRUE(again.isLoaded());
     EXPECT_EQ(allRequests(), requests);
@@ -57,7 +57,7 @@ TEST_F(LorimelModelStoreTest, GpuPlacementIsRefusedBeforeAnyFolderOrRequest) {
     for (const auto units : {MLComputeUnits::cpuAndGPU, MLComputeUnits::all}) {
         for (const auto& directory : {std::optional<fs::path>(models()), std::optional<fs::path>()}) {
             LorimelModelStore store(LorimelVariant::int8, directory, units);
-            EXPECT_EQ(lorimelFailure([&] { store.loadIfNeeded(); }),
+            EXPECT_EQ(errorOf([&] { store.loadIfNeeded(); }),
                       "Lorimel does not support compute units " + coreml::computeUnitsName(units) +
                           ": the LSTMs abort on the GPU. Use .cpuOnly or .cpuAndNeuralEngine.");
         }
@@ -71,7 +71,7 @@ TEST_F(LorimelModelStoreTest, FailedLoadsKeepTheCacheAndDownloadNothingAgain) {
     // Nothing served: the hub's error, named.
     fs::remove_all(servedVariant(Repo::lorimelInt8));
     LorimelModelStore store(LorimelVariant::int8, models(), MLComputeUnits::cpuOnly);
-    EXPECT_THAT(lorimelFailure([&] { store.loadIfNeeded(); }), HasSubstr("Lorimel model download failed: "));
+    EXPECT_THAT(errorOf([&] { store.loadIfNeeded(); }), HasSubstr("Lorimel model download failed: "));
 
     // An unreadable vocab.json passes the presence check and is reported; the models stay loaded.
     mlbundle::writeLorimelBundles(servedVariant(Repo::lorimelInt8));
@@ -79,11 +79,11 @@ TEST_F(LorimelModelStoreTest, FailedLoadsKeepTheCacheAndDownloadNothingAgain) {
     store.cleanup();
     foundation::writeFileAtomically(repository() / "vocab.json", std::string_view("[]"));
     auto requests = allRequests();
-    EXPECT_EQ(lorimelFailure([&] { store.loadIfNeeded(); }),
+    EXPECT_EQ(errorOf([&] { store.loadIfNeeded(); }),
               "Lorimel model file not found: vocab.json: KokoroAne vocab.json at " +
                   (repository() / "vocab.json").string() + " is malformed: expected top-level JSON object");
     EXPECT_TRUE(store.isLoaded());
-    EXPECT_EQ(lorimelFailure([&] { store.vocabulary(); }), testing::kLorimelNotInitialized);
+    EXPECT_EQ(errorOf([&] { store.vocabulary(); }), testing::kLorimelNotInitialized);
     EXPECT_EQ(allRequests(), requests);
     // A missing one is fetched again with the repository.
     fs::remove(repository() / "vocab.json");
@@ -99,7 +99,7 @@ TEST_F(LorimelModelStoreTest, FailedLoadsKeepTheCacheAndDownloadNothingAgain) {
     fs::create_directories(text);
     requests = allRequests();
     LorimelModelStore broken(LorimelVariant::int8, models(), MLComputeUnits::cpuOnly);
-    EXPECT_THAT(lorimelFailure([&] { broken.loadIfNeeded(); }),
+    EXPECT_THAT(errorOf([&] { broken.loadIfNeeded(); }),
                 HasSubstr("Lorimel model LorimelText.mlmodelc failed to load: "));
     EXPECT_FALSE(broken.isLoaded());
     EXPECT_TRUE(fs::exists(text));

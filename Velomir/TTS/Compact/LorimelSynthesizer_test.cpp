@@ -24,7 +24,7 @@ using coreml::MLMultiArrayDataType;
 using coreml::MLShape;
 namespace LS = LorimelSynthesizer;
 using Outputs = std::map<std::string, MLFeatureValue>;
-using testing::lorimelFailure;
+using testhub::errorOf;
 
 std::shared_ptr<MLMultiArray> scriptedFloats(const MLShape& shape, const std::function<float(std::size_t)>& value,
                                      MLMultiArrayDataType type = MLMultiArrayDataType::float32) {
@@ -87,7 +87,7 @@ TEST(LorimelSynthesizerTest, DurationsBecomeWholeFramesScaledByTheSpeed) {
     };
     for (const auto& row : cases) EXPECT_EQ(LS::framesForDurations(row.durations, row.speed), row.frames);
     for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f})
-        EXPECT_EQ(lorimelFailure([&] { LS::framesForDurations(std::vector<float>{1, bad}, 1); }),
+        EXPECT_EQ(errorOf([&] { LS::framesForDurations(std::vector<float>{1, bad}, 1); }),
                   "Lorimel CoreML prediction failed: output 'duration' is not finite")
             << bad;
 }
@@ -130,7 +130,7 @@ TEST(LorimelSynthesizerTest, RefusalsNameTheirCause) {
         LorimelScriptedText text{std::move(durations), dShape};
         LorimelScriptedAcoustic acoustic;
         if (audio) acoustic.audio = audio;
-        return lorimelFailure([&] { LS::synthesizeChunk(ids, 1, *text.model(), *acoustic.model(), speed); });
+        return errorOf([&] { LS::synthesizeChunk(ids, 1, *text.model(), *acoustic.model(), speed); });
     };
     const auto T = [](std::int64_t t) { return std::vector<float>(std::size_t(t), 1); };
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -184,11 +184,11 @@ TEST(LorimelSynthesizerTest, OutputsAreReadThroughTheirStrides) {
         const coreml::MLDictionaryFeatureProvider outputs({{"x", MLFeatureValue(row.array)}});
         EXPECT_EQ(LS::readFloatOutput(outputs, "x", row.rows, row.cols), (std::vector<float>{1, 2, 3, 4, 5, 6}))
             << coreml::shapeText(row.array->shape());
-        EXPECT_EQ(lorimelFailure([&] { LS::readFloatOutput(outputs, "y", row.rows, row.cols); }),
+        EXPECT_EQ(errorOf([&] { LS::readFloatOutput(outputs, "y", row.rows, row.cols); }),
                   "Lorimel CoreML prediction failed: missing output 'y'");
     }
     const coreml::MLDictionaryFeatureProvider flat({{"x", MLFeatureValue(cases[2].array)}});
-    EXPECT_EQ(lorimelFailure([&] { LS::readFloatOutput(flat, "x", 2, 3); }),
+    EXPECT_EQ(errorOf([&] { LS::readFloatOutput(flat, "x", 2, 3); }),
               "Lorimel CoreML prediction failed: output 'x' has shape [6], expected 2×3");
 }
 

@@ -32,9 +32,7 @@ bool fileExists(const fs::path& path) {
 }  // namespace
 
 fs::path defaultCacheDirectory() {
-    const fs::path folder = TtsCacheDirectory::baseURL() / "Models";
-    fs::create_directories(folder);
-    return folder;
+    return TtsCacheDirectory::ensureModelsFolder();
 }
 
 fs::path ensureAssets(const std::optional<fs::path>& directory, const std::string& variant,

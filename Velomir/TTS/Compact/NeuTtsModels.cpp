@@ -43,9 +43,7 @@ bool neuTtsFilesPresent(const fs::path& repoDir) {
 }  // namespace
 
 fs::path NeuTtsModels::defaultCacheDirectory() {
-    const fs::path root = TtsCacheDirectory::baseURL() / "Models";
-    fs::create_directories(root);
-    return root;
+    return TtsCacheDirectory::ensureModelsFolder();
 }
 
 std::vector<std::string> NeuTtsModels::requiredFiles() {

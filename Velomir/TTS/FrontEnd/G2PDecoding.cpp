@@ -10,7 +10,7 @@
 
 namespace velomir::G2PDecoding {
 
-std::filesystem::path modelsFolder() { return TtsCacheDirectory::ensure() / "Models" / "kokoro"; }
+std::filesystem::path modelsFolder() { return TtsCacheDirectory::modelsFolder() / "kokoro"; }
 
 std::shared_ptr<coreml::MLMultiArray> int32Row(const std::vector<std::int32_t>& ids) {
     auto row = coreml::MLMultiArray::make({1, std::int64_t(ids.size())}, coreml::MLMultiArrayDataType::int32);

@@ -33,9 +33,7 @@ bool pathPresent(const fs::path& path) {
 }  // namespace
 
 fs::path defaultModelsDirectory() {
-    const fs::path folder = TtsCacheDirectory::baseURL() / "Models";
-    if (!pathPresent(folder)) fs::create_directories(folder);
-    return folder;
+    return TtsCacheDirectory::ensureModelsFolder();
 }
 
 void ensureG2PAssets(const std::optional<fs::path>& directory, const DownloadProgressHandler& progress) {

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace D = KokoroAneResourceDownloader;
 using ::testing::Contains;
-using testing::kokoroFailure;
+using testhub::errorOf;
 
 class KokoroAneFrontEndAssetsTest : public testing::KokoroAneSetTest {
 protected:
@@ -23,7 +23,7 @@ protected:
 
 TEST_F(KokoroAneFrontEndAssetsTest, AMissingPinyinFileFailsTheCallAndTheOneFetchedBeforeStays) {
     serve(Repo::kokoro, "ANE-zh/assets/pinyin_phrases.bin", "phrases");
-    EXPECT_EQ(kokoroFailure([&] { D::ensureMandarinPinyin(zh()); }),
+    EXPECT_EQ(errorOf([&] { D::ensureMandarinPinyin(zh()); }),
               "Unexpected response (status 404) while downloading Mandarin G2P asset pinyin_single.bin");
     EXPECT_THAT(lines(), Contains("Downloading Mandarin G2P asset 'pinyin_single.bin' from "
                                   "Tessolin/kokoro-82m-coreml/ANE-zh/assets/..."));

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using testing::kokoroFailure;
+using testhub::errorOf;
 
 class KokoroAneLanguageRoutesTest : public testing::KokoroAneSetTest {
 protected:
@@ -49,7 +49,7 @@ TEST_F(KokoroAneLanguageRoutesTest, SpanishIsSpokenWithItsLexiconAndPunctuationA
     EXPECT_GT(result.samples.size(), 0u);
     EXPECT_EQ(result.normalizedText, std::optional<std::string>("Hola, ¿qué tal?"));
     EXPECT_THAT(result.phonemes, HasSubstr("ˈola"));
-    EXPECT_EQ(kokoroFailure([&] { manager.synthesize("¡!"); }),
+    EXPECT_EQ(errorOf([&] { manager.synthesize("¡!"); }),
               "KokoroAne input processing failed: G2P produced no phonemes for '¡!'.");
     EXPECT_EQ(requestsFor("es_lexicon_cache.json"), 1u);  // kept by the store
 }
@@ -85,7 +85,7 @@ TEST_F(KokoroAneLanguageRoutesTest, FrenchLoadsItsLexiconIntoTheDefaultFolderAnd
     EXPECT_EQ(manager.phonemize("bonjour les amis"), "bɔ̃ʒˈuʁ lez amˈi");  // the lexicon, then the liaison
     // The generated multilingual model reads a word as its own letters.
     EXPECT_EQ(KokoroAneFrontEnds::frenchFallback("été"), std::optional<std::string>("été"));
-    EXPECT_EQ(kokoroFailure([&] { manager.phonemize("?!"); }),
+    EXPECT_EQ(errorOf([&] { manager.phonemize("?!"); }),
               "KokoroAne input processing failed: G2P produced no phonemes for '?!'.");
     EXPECT_EQ(requestsFor("fr_lexicon_cache.json"), 1u);
 }
@@ -172,14 +172,14 @@ TEST_F(KokoroAneLanguageRoutesTest, MandarinWithoutItsOptionalPartsRunsOnTheDict
 
 TEST_F(KokoroAneLanguageRoutesTest, AFrontEndOfAnotherLanguageIsRefusedBeforeAnyDownload) {
     KokoroAneModelStore mandarin(models(), KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::mandarin);
-    EXPECT_EQ(kokoroFailure([&] { mandarin.frontEnds().loadMandarinG2P(); }),
+    EXPECT_EQ(errorOf([&] { mandarin.frontEnds().loadMandarinG2P(); }),
               "KokoroAne model 'Mandarin G2P (repo not initialized)' not loaded. Call initialize() first.");
     KokoroAneModelStore store(models());
-    EXPECT_EQ(kokoroFailure([&] { store.frontEnds().loadMandarinG2P(); }),
+    EXPECT_EQ(errorOf([&] { store.frontEnds().loadMandarinG2P(); }),
               "KokoroAne input processing failed: Mandarin G2P requested on a non-mandarin store");
-    EXPECT_EQ(kokoroFailure([&] { store.frontEnds().loadJapaneseG2P(); }),
+    EXPECT_EQ(errorOf([&] { store.frontEnds().loadJapaneseG2P(); }),
               "KokoroAne input processing failed: Japanese G2P requested on a non-japanese store");
-    EXPECT_EQ(kokoroFailure([&] { store.frontEnds().loadFrenchG2P(); }),
+    EXPECT_EQ(errorOf([&] { store.frontEnds().loadFrenchG2P(); }),
               "KokoroAne input processing failed: French G2P requested on a non-french store");
     EXPECT_TRUE(hub.requests().empty());
 }

@@ -12,7 +12,7 @@
 namespace velomir {
 namespace {
 
-using testing::kokoroFailure;
+using testhub::errorOf;
 
 class KokoroAneManagerTest : public testing::KokoroAneSetTest {
 protected:
@@ -30,7 +30,7 @@ TEST_F(KokoroAneManagerTest, LongTextsRunInSeveralPassesJoinedIntoOneResult) {
     // Two passes, each between its own pads.
     EXPECT_EQ(std::count(result.inputIds.begin(), result.inputIds.end(), 0), 4);
     EXPECT_EQ(result.samples.size(), std::size_t(result.acousticFrames) * mlbundle::kKokoroSamplesPerFrame);
-    EXPECT_EQ(kokoroFailure([&] { manager.synthesizeDetailedPhonemes(phonemes); }),
+    EXPECT_EQ(errorOf([&] { manager.synthesizeDetailedPhonemes(phonemes); }),
               "KokoroAne phoneme sequence has 699 characters (max 510).");
 }
 
@@ -47,7 +47,7 @@ TEST_F(KokoroAneManagerTest, PhonemesGivenDirectlyAreSpokenAsTheyStand) {
     EXPECT_EQ(wav.size() - 44, 2 * mlbundle::kKokoroSamplesPerFrame * (1 + 2 + 1));  // a is id 16: two frames
 
     manager.setDefaultVoice("!!!");
-    EXPECT_EQ(kokoroFailure([&] { manager.synthesizeDetailedPhonemes("a"); }),
+    EXPECT_EQ(errorOf([&] { manager.synthesizeDetailedPhonemes("a"); }),
               "KokoroAne download failed: Invalid voice name: !!!");
     EXPECT_EQ(manager.synthesizeDetailedPhonemes("a", std::string("af_heart")).encoderTokens, 3);
     manager.cleanup();

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using testing::kokoroFailure;
+using testhub::errorOf;
 using Coordinator = KokoroAneModelCacheMigrationCoordinator;
 
 class KokoroAneModelCacheMigrationTest : public testing::KokoroAneSetTest {
@@ -63,7 +63,7 @@ TEST_F(KokoroAneModelCacheMigrationTest, AFailedDownloadPutsBothBundlesBack) {
     const auto oldAlbert = foundation::readFileBytes(repository() / "KokoroAlbert.mlmodelc" / "model.mil");
     hub.script("/Tessolin/kokoro-82m-coreml/resolve/main/ANE/KokoroVocoder.mlmodelc/model.mil",
                std::vector<testhub::Fault>(20, testhub::Fault::withStatus(500)));
-    EXPECT_NE(kokoroFailure([&] { migrate(); }), "no error");
+    EXPECT_NE(errorOf([&] { migrate(); }), "no error");
     EXPECT_TRUE(backups().empty());
     EXPECT_EQ(foundation::readFileBytes(repository() / "KokoroAlbert.mlmodelc" / "model.mil"), oldAlbert);
     EXPECT_TRUE(Coordinator::lacksFlexibleShapeMetadata("KokoroVocoder.mlmodelc", repository()));

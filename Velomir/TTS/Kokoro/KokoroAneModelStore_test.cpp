@@ -14,13 +14,13 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using testing::kokoroFailure;
+using testhub::errorOf;
 
 class KokoroAneModelStoreTest : public testing::KokoroAneSetTest {};
 
 TEST_F(KokoroAneModelStoreTest, ConcurrentFirstLoadsShareOneSetOfRequests) {
     KokoroAneModelStore store(models());
-    EXPECT_EQ(kokoroFailure([&] { store.voicePack("af_heart"); }),
+    EXPECT_EQ(errorOf([&] { store.voicePack("af_heart"); }),
               "KokoroAne model 'voice pack (repo not initialized)' not loaded. Call initialize() first.");
     std::thread other([&] { store.loadIfNeeded(); });
     store.loadIfNeeded();
@@ -40,7 +40,7 @@ TEST_F(KokoroAneModelStoreTest, ConcurrentFirstLoadsShareOneSetOfRequests) {
 
     store.unload();
     EXPECT_FALSE(store.isLoaded());
-    EXPECT_EQ(kokoroFailure([&] { store.model(KokoroAneStage::noise); }),
+    EXPECT_EQ(errorOf([&] { store.model(KokoroAneStage::noise); }),
               "KokoroAne model 'KokoroNoise_v2.mlmodelc' not loaded. Call initialize() first.");
 }
 
@@ -50,11 +50,11 @@ TEST_F(KokoroAneModelStoreTest, ASetWithoutItsTailLoadsSixModelsAndKeepsNone) {
     fs::remove_all(repository() / "KokoroTail_v2.mlmodelc");
     KokoroAneModelStore broken(models(), KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::english,
                                KokoroAneVersion::legacy, [&](KokoroAneVariant, const auto&) { return repository(); });
-    EXPECT_EQ(kokoroFailure([&] { broken.loadIfNeeded(); }),
+    EXPECT_EQ(errorOf([&] { broken.loadIfNeeded(); }),
               "KokoroAne model 'KokoroTail_v2.mlmodelc' not loaded. Call initialize() first.");
     EXPECT_FALSE(broken.isLoaded());
     EXPECT_THAT(log.messages("KokoroAneModelStore"), Contains(HasSubstr("  loaded KokoroVocoder.mlmodelc in ")));
-    EXPECT_EQ(kokoroFailure([&] { broken.model(KokoroAneStage::albert); }),
+    EXPECT_EQ(errorOf([&] { broken.model(KokoroAneStage::albert); }),
               "KokoroAne model 'KokoroAlbert.mlmodelc' not loaded. Call initialize() first.");
 }
 
@@ -89,20 +89,20 @@ protected:
 
 TEST_F(KokoroAneV3ModelStoreTest, TheSystemTheVariantAndTheRoutingAreCheckedBeforeAnyRequest) {
     auto cpuOnly = store(KokoroAneComputeUnits::cpuOnly());
-    EXPECT_EQ(kokoroFailure([&] { cpuOnly.loadIfNeeded(); }),
+    EXPECT_EQ(errorOf([&] { cpuOnly.loadIfNeeded(); }),
               "KokoroAne input processing failed: ANE-v3 uses its validated hybrid ANE/GPU routing; use default compute "
               "units");
     auto spanish = store(KokoroAneComputeUnits::defaultUnits(), KokoroAneVariant::spanish);
-    EXPECT_EQ(kokoroFailure([&] { spanish.loadIfNeeded(); }),
+    EXPECT_EQ(errorOf([&] { spanish.loadIfNeeded(); }),
               "KokoroAne input processing failed: ANE-v3 currently supports English, Japanese and Mandarin");
     setOperatingSystemVersionReader([] { return std::optional<OperatingSystemVersion>({14, 6, 0}); });
-    EXPECT_EQ(kokoroFailure([&] { spanish.loadIfNeeded(); }),
+    EXPECT_EQ(errorOf([&] { spanish.loadIfNeeded(); }),
               "KokoroAne input processing failed: ANE-v3 requires macOS 15 / iOS 18 or newer");
     EXPECT_TRUE(hub.requests().empty());
     EXPECT_FALSE(cpuOnly.isLoaded());
 
     KokoroAneModelStore legacy(models());
-    EXPECT_EQ(kokoroFailure([&] { legacy.synthesizeV3({0, 1, 0}, std::vector<float>(128), std::vector<float>(128), 1); }),
+    EXPECT_EQ(errorOf([&] { legacy.synthesizeV3({0, 1, 0}, std::vector<float>(128), std::vector<float>(128), 1); }),
               "KokoroAne model 'ANE-v3' not loaded. Call initialize() first.");
 }
 

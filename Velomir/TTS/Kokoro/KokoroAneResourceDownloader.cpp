@@ -88,7 +88,7 @@ std::string kilobytes(std::size_t bytes) { return std::to_string(bytes / 1024); 
 }  // namespace
 
 fs::path modelsDirectory(const std::optional<fs::path>& directory) {
-    return directory ? *directory : TtsCacheDirectory::baseURL() / "Models";
+    return directory ? *directory : TtsCacheDirectory::modelsFolder();
 }
 
 fs::path repoDirectory(KokoroAneVariant variant, const std::optional<fs::path>& directory) {

@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 namespace D = KokoroAneResourceDownloader;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using testing::kokoroFailure;
+using testhub::errorOf;
 
 class KokoroAneResourceDownloaderTest : public testing::KokoroAneSetTest {};
 
 TEST_F(KokoroAneResourceDownloaderTest, VoiceNamesAreCleanedAndPunctuationAloneRefused) {
     fs::create_directories(repository());
-    EXPECT_EQ(kokoroFailure([&] { D::ensureVoicePack("!!!", repository(), KokoroAneVariant::english); }),
+    EXPECT_EQ(errorOf([&] { D::ensureVoicePack("!!!", repository(), KokoroAneVariant::english); }),
               "KokoroAne download failed: Invalid voice name: !!!");
     EXPECT_TRUE(hub.requests().empty());
     EXPECT_EQ(D::ensureVoicePack("af_heart!", repository(), KokoroAneVariant::english), repository() / "af_heart.bin");
@@ -42,10 +42,10 @@ TEST_F(KokoroAneResourceDownloaderTest, AShortBinaryIsNotWrittenAndTheJsonFormIs
     EXPECT_THAT(log.messages("KokoroAneResourceDownloader"), Contains(HasSubstr(" KB → 510 KB)")));
 
     // Mandarin has no JSON form; an unknown English voice names the variant's voices.
-    EXPECT_THAT(kokoroFailure([&] { D::ensureVoicePack("zf_404", repository(), KokoroAneVariant::mandarin); }),
+    EXPECT_THAT(errorOf([&] { D::ensureVoicePack("zf_404", repository(), KokoroAneVariant::mandarin); }),
                 HasSubstr("KokoroAne voice 'zf_404' is not available for the mandarin variant. Available: af_maple, "));
     EXPECT_EQ(requestsFor("zf_404.json"), 0u);
-    EXPECT_THAT(kokoroFailure([&] { D::ensureVoicePack("af_none", repository(), KokoroAneVariant::french); }),
+    EXPECT_THAT(errorOf([&] { D::ensureVoicePack("af_none", repository(), KokoroAneVariant::french); }),
                 "KokoroAne voice 'af_none' is not available for the french variant. Available: ff_siwis");
     EXPECT_FALSE(fs::exists(repository() / "af_none.bin"));
 }

@@ -19,7 +19,7 @@ namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kokoroFailure;
+using testhub::errorOf;
 using Ids = std::vector<std::int32_t>;
 
 struct StageSet {
@@ -79,7 +79,7 @@ TEST(KokoroAneSynthesizerTest, SevenStagesTurnIdsIntoSamplesOfTheirFrames) {
 TEST(KokoroAneSynthesizerTest, DurationsAreRoundedClampedAndCapped) {
     EXPECT_EQ(KokoroAneSynthesizer::frameDurations(std::vector<float>{0.4f, 1.5f, 2.5f, -3, 2400.7f}),
               (Ids{1, 2, 3, 1, 2000}));
-    EXPECT_EQ(kokoroFailure([] { KokoroAneSynthesizer::frameDurations(std::vector<float>{1, NAN, 2}); }),
+    EXPECT_EQ(errorOf([] { KokoroAneSynthesizer::frameDurations(std::vector<float>{1, NAN, 2}); }),
               KokoroAneError::nonFiniteModelOutput("postAlbert", "duration").what());
     const struct {
         std::vector<float> durations;
@@ -93,7 +93,7 @@ TEST(KokoroAneSynthesizerTest, DurationsAreRoundedClampedAndCapped) {
         StageSet set;
         set.scriptDurations(row.durations);
         const Ids ids(row.durations.size(), 0);
-        EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
+        EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
                   row.failure);
     }
 }
@@ -102,20 +102,20 @@ TEST(KokoroAneSynthesizerTest, StylesMissingOutputsAndModelsFailWithTheirStage) 
     StageSet set;
     const Ids ids{0, 5, 0};
     const std::vector<float> short127(127), long129(129);
-    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, short127, long129, set.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, short127, long129, set.source(), 1); }),
               "KokoroAne voice pack is invalid: style_s must be length 128, got 127");
-    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, long129, set.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, long129, set.source(), 1); }),
               "KokoroAne voice pack is invalid: style_timbre must be length 128, got 129");
     EXPECT_TRUE(set.requested.empty());
 
     set.models.erase(KokoroAneStage::prosody);
-    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, set.source(), 1); }),
               "KokoroAne model 'KokoroProsody_v2.mlmodelc' not loaded. Call initialize() first.");
     EXPECT_EQ(set.requested, (std::vector<KokoroAneStage>{KokoroAneStage::albert, KokoroAneStage::postAlbert,
                                                           KokoroAneStage::alignment, KokoroAneStage::prosody}));
 
     StageSet misnamed({.misnamedTail = true});
-    EXPECT_EQ(kokoroFailure([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, misnamed.source(), 1); }),
+    EXPECT_EQ(errorOf([&] { KokoroAneSynthesizer::synthesize(ids, kStyle, kStyle, misnamed.source(), 1); }),
               "KokoroAne stage 'tail' returned unexpected shape (expected MLMultiArray for 'audio', got nil).");
 }
 

@@ -12,7 +12,7 @@ namespace velomir::v3assetstest {
 namespace {
 
 namespace Assets = KokoroAneV3Assets;
-using testing::kokoroFailure;
+using testhub::errorOf;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -65,10 +65,10 @@ TEST_F(KokoroAneV3ManifestTest, APinnedManifestIsAcceptedAndKeepsOnlyTheFilesThe
     // pinned at all trusts no manifest.
     auto reformatted = pinned(manifestJSON());
     reformatted.push_back('\n');
-    EXPECT_EQ(kokoroFailure([&] { Assets::acceptManifest(reformatted, KokoroAneVariant::english); }),
+    EXPECT_EQ(errorOf([&] { Assets::acceptManifest(reformatted, KokoroAneVariant::english); }),
               "KokoroAne download failed: Invalid pinned v3 manifest checksum");
     Assets::setPinnedValues({});
-    EXPECT_EQ(kokoroFailure([&] { Assets::acceptManifest(bytesOf(manifestJSON().dump(1)), KokoroAneVariant::english); }),
+    EXPECT_EQ(errorOf([&] { Assets::acceptManifest(bytesOf(manifestJSON().dump(1)), KokoroAneVariant::english); }),
               "KokoroAne download failed: Invalid pinned v3 manifest checksum");
 }
 
@@ -92,7 +92,7 @@ TEST_F(KokoroAneV3ManifestTest, AnotherCheckpointIsRefused) {
         {manifestJSON(), KokoroAneVariant::japanese},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kokoroFailure([&] { Assets::acceptManifest(pinned(c.manifest, c.variant), c.variant); }),
+        EXPECT_EQ(errorOf([&] { Assets::acceptManifest(pinned(c.manifest, c.variant), c.variant); }),
                   "KokoroAne download failed: Unexpected v3 checkpoint dependencies")
             << c.manifest.dump();
 
@@ -102,7 +102,7 @@ TEST_F(KokoroAneV3ManifestTest, AnotherCheckpointIsRefused) {
     auto missing = manifestJSON();
     missing["base"].erase("directory");
     EXPECT_THROW(Assets::acceptManifest(pinned(missing), KokoroAneVariant::english), nlohmann::json::out_of_range);
-    EXPECT_EQ(kokoroFailure([] { Assets::validateVariant(KokoroAneVariant::spanish); }),
+    EXPECT_EQ(errorOf([] { Assets::validateVariant(KokoroAneVariant::spanish); }),
               "KokoroAne input processing failed: ANE-v3 currently supports English, Japanese and Mandarin");
 }
 
@@ -110,7 +110,7 @@ TEST_F(KokoroAneV3ManifestTest, SchemaPathsAndCompletenessAreCheckedOverEveryEnt
     const auto requiredOf = [&](auto change) {
         auto json = manifestJSON();
         change(json);
-        return kokoroFailure([&] { Assets::requiredFiles(Assets::acceptManifest(pinned(json), KokoroAneVariant::english)); });
+        return errorOf([&] { Assets::requiredFiles(Assets::acceptManifest(pinned(json), KokoroAneVariant::english)); });
     };
     // The schema before any path: an unsafe path does not speak first.
     EXPECT_EQ(requiredOf([](auto& m) {
@@ -171,7 +171,7 @@ TEST(KokoroAneV3AssetTextTest, PinsAreReadStrictly) {
     EXPECT_FALSE(pins.manifestDigests.contains(KokoroAneVariant::japanese));
     EXPECT_EQ(pins.englishVocabBytes, 12);
     for (const char* bad : {"[]", R"({"manifests": {"en": "ABC"}})", R"({"english_vocab": {"bytes": -1}})", "{"})
-        EXPECT_EQ(kokoroFailure([&] { Assets::pinnedValuesFromJSON(bad); }).rfind("KokoroAne input processing failed: "
+        EXPECT_EQ(errorOf([&] { Assets::pinnedValuesFromJSON(bad); }).rfind("KokoroAne input processing failed: "
                                                                                   "Invalid v3 pins: ",
                                                                                   0),
                   0u)

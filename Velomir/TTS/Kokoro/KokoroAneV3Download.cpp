@@ -24,7 +24,7 @@ constexpr std::uint64_t kManifestBytes = 4u << 20;
 }  // namespace
 
 fs::path assetDirectory(KokoroAneVariant variant, const std::optional<fs::path>& models) {
-    const fs::path root = models ? *models : TtsCacheDirectory::baseURL() / "Models";
+    const fs::path root = models ? *models : TtsCacheDirectory::modelsFolder();
     return root / "kokoro-82m-coreml" / "ANE-v3" / std::string(manifestRevision) / std::string(language(variant).code);
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace Assets = KokoroAneV3Assets;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using testing::kokoroFailure;
+using testhub::errorOf;
 
 const std::string kRepo = "/Tessolin/kokoro-82m-coreml";
 const std::string kManifestAt = kRepo + "/resolve/" + std::string(Assets::manifestRevision) + "/";
@@ -29,7 +29,7 @@ const std::string kListing = "/api/models" + kRepo + "/tree/" + std::string(Asse
 class KokoroAneV3DownloadTest : public testing::KokoroAneV3SetTest {
 protected:
     std::string ensure(KokoroAneVariant variant = KokoroAneVariant::english) {
-        return kokoroFailure([&] { Assets::ensureAssets(variant, models()); });
+        return errorOf([&] { Assets::ensureAssets(variant, models()); });
     }
     nlohmann::ordered_json servedManifest() const {
         return nlohmann::ordered_json::parse(foundation::readFileText(served(Repo::kokoro, "ANE-v3/manifest.json")));
@@ -202,13 +202,13 @@ TEST_F(KokoroAneV3DownloadTest, MandarinAndJapaneseSkipTheEnglishVocabularyAndFe
 TEST_F(KokoroAneV3DownloadTest, VoicesBelongToTheirLanguageAndAreWrittenOnlyWhenValid) {
     const auto folder = assets();
     fs::create_directories(folder);
-    EXPECT_EQ(kokoroFailure([&] { Assets::ensureVoice("zf_001", KokoroAneVariant::japanese, folder); }),
+    EXPECT_EQ(errorOf([&] { Assets::ensureVoice("zf_001", KokoroAneVariant::japanese, folder); }),
               "KokoroAne voice pack is invalid: Voice 'zf_001' does not belong to japanese");
     for (const char* name : {"af_Heart", "af.heart", "af-heart", "af_h\xc3\xa9", "ef_dora"})
-        EXPECT_EQ(kokoroFailure([&] { Assets::validateVoiceName(name, KokoroAneVariant::english); }),
+        EXPECT_EQ(errorOf([&] { Assets::validateVoiceName(name, KokoroAneVariant::english); }),
                   std::string("KokoroAne voice pack is invalid: Voice '") + name + "' does not belong to english");
     EXPECT_NO_THROW(Assets::validateVoiceName("af_", KokoroAneVariant::english));
-    EXPECT_EQ(kokoroFailure([&] { Assets::validateVoiceName("ef_dora", KokoroAneVariant::spanish); }),
+    EXPECT_EQ(errorOf([&] { Assets::validateVoiceName("ef_dora", KokoroAneVariant::spanish); }),
               "KokoroAne voice pack is invalid: Unsupported ANE-v3 language");
     EXPECT_TRUE(hub.requests().empty());
 
@@ -228,7 +228,7 @@ TEST_F(KokoroAneV3DownloadTest, VoicesBelongToTheirLanguageAndAreWrittenOnlyWhen
     foundation::writeFileAtomically(folder / "jf_alpha.bin", std::string(522240, '\0'));
     EXPECT_EQ(Assets::ensureVoice("jf_alpha", KokoroAneVariant::japanese, folder), folder / "jf_alpha.bin");
     serve(Repo::kokoro, "ANE-ja/voices/jm_kumo.bin", std::string(522236, '\0'));
-    EXPECT_EQ(kokoroFailure([&] { Assets::ensureVoice("jm_kumo", KokoroAneVariant::japanese, folder); }),
+    EXPECT_EQ(errorOf([&] { Assets::ensureVoice("jm_kumo", KokoroAneVariant::japanese, folder); }),
               "KokoroAne voice pack is invalid: Invalid downloaded voice size");
     EXPECT_FALSE(fs::exists(folder / "voices/jm_kumo.bin"));
 }
@@ -240,7 +240,7 @@ TEST(KokoroAneV3VoiceDataTest, EveryRowOfAJsonVoiceMustHold256FiniteNumbers) {
     const auto failure = [&](auto change) {
         auto edited = voice;
         change(edited);
-        return kokoroFailure([&] { Assets::englishVoiceData(edited.dump()); });
+        return errorOf([&] { Assets::englishVoiceData(edited.dump()); });
     };
     EXPECT_EQ(failure([](auto& v) { v["17"].erase(0); }), "KokoroAne voice pack is invalid: Invalid English voice row 17");
     EXPECT_EQ(failure([](auto& v) { v.erase("510"); }), "KokoroAne voice pack is invalid: Invalid English voice row 510");

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneTensors.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneV3Error.hpp"
+#include "tools/testhub/TestSupport.hpp"
 
 #include <gmock/gmock.h>
 
@@ -176,15 +177,6 @@ std::unique_ptr<KokoroAneV3Pipeline> scriptedPipeline(std::shared_ptr<Recorder> 
 std::vector<std::int32_t> ids(std::size_t count, std::int32_t id = 5) { return std::vector<std::int32_t>(count, id); }
 const std::vector<float> kStyle(256, 0.25f);
 
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
 std::vector<float> valuesOf(const Tensor& array) { return tensors::floatValues(*array); }
 
 TEST(KokoroAneV3PipelineTest, TokensArePaddedIntoTheSmallestTextEncoderBucket) {
@@ -305,15 +297,15 @@ TEST(KokoroAneV3PipelineTest, InputsDurationsAndOutputsOutsideTheirLimitsAreRefu
              {ids(1), kStyle, 1}, {ids(513), kStyle, 1}, {ids(3, 178), kStyle, 1}, {ids(3, -1), kStyle, 1},
              {ids(3), std::vector<float>(255, 0), 1}, {ids(3), nanStyle, 1}, {ids(3), kStyle, 0}, {ids(3), kStyle, -1},
              {ids(3), kStyle, 70000}, {ids(3), kStyle, NAN}})
-        EXPECT_EQ(failure([&] { pipeline->synthesize(tokens, style, speed); }), inputMessage);
+        EXPECT_EQ(testhub::errorOf([&] { pipeline->synthesize(tokens, style, speed); }), inputMessage);
     EXPECT_TRUE(recorder->order.empty());
-    EXPECT_EQ(failure([&] { pipeline->synthesize(ids(512), kStyle, 65504); }), "no error");
-    EXPECT_EQ(failure([&] { pipeline->synthesize(ids(2, 177), kStyle, 1); }), "no error");
+    EXPECT_EQ(testhub::errorOf([&] { pipeline->synthesize(ids(512), kStyle, 65504); }), "no error");
+    EXPECT_EQ(testhub::errorOf([&] { pipeline->synthesize(ids(2, 177), kStyle, 1); }), "no error");
 
     const auto withDurations = [](std::vector<float> durations) {
         Script script;
         script.durations = [durations](std::size_t) { return durations; };
-        return failure([&] { scriptedPipeline(std::make_shared<Recorder>(), script)->synthesize(ids(2), kStyle, 1); });
+        return testhub::errorOf([&] { scriptedPipeline(std::make_shared<Recorder>(), script)->synthesize(ids(2), kStyle, 1); });
     };
     EXPECT_EQ(withDurations({-0.5f, 3}), "Invalid predicted durations");
     EXPECT_EQ(withDurations({2000.5f, 1}), "Invalid predicted durations");
@@ -324,15 +316,15 @@ TEST(KokoroAneV3PipelineTest, InputsDurationsAndOutputsOutsideTheirLimitsAreRefu
 
     Script shortAudio;
     shortAudio.audioShortBy = 1;
-    EXPECT_EQ(failure([&] { scriptedPipeline(std::make_shared<Recorder>(), shortAudio)->synthesize(ids(2), kStyle, 1); }),
+    EXPECT_EQ(testhub::errorOf([&] { scriptedPipeline(std::make_shared<Recorder>(), shortAudio)->synthesize(ids(2), kStyle, 1); }),
               "Invalid audio output");
     Script onePitch;
     onePitch.f0PerFrame = 1;
-    EXPECT_EQ(failure([&] { scriptedPipeline(std::make_shared<Recorder>(), onePitch)->synthesize(ids(2), kStyle, 1); }),
+    EXPECT_EQ(testhub::errorOf([&] { scriptedPipeline(std::make_shared<Recorder>(), onePitch)->synthesize(ids(2), kStyle, 1); }),
               "Invalid model output: F0");
 
     KokoroAneV3Pipeline empty({}, {32}, {120}, source());
-    EXPECT_EQ(failure([&] { empty.synthesize(ids(2), kStyle, 1); }), "Albert_32");
+    EXPECT_EQ(testhub::errorOf([&] { empty.synthesize(ids(2), kStyle, 1); }), "Albert_32");
 
     foundation::CancellationToken token;
     token.cancel();
@@ -356,8 +348,8 @@ TEST(KokoroAneV3PipelineTest, ResizingCutsOrPadsTheLastAxis) {
               (std::vector<float>{0, 1}));
     for (const auto& bad : {tensors::float32Array({1, 4, 10}, values), tensors::float16Array({40}, values),
                             tensors::float16Array({2, 20}, values)})
-        EXPECT_EQ(failure([&] { KokoroAneV3Pipeline::resizeLastAxis(*bad, 4); }), "Invalid resize shape");
-    EXPECT_EQ(failure([&] { KokoroAneV3Pipeline::resizeLastAxis(*array, 0); }), "Invalid resize shape");
+        EXPECT_EQ(testhub::errorOf([&] { KokoroAneV3Pipeline::resizeLastAxis(*bad, 4); }), "Invalid resize shape");
+    EXPECT_EQ(testhub::errorOf([&] { KokoroAneV3Pipeline::resizeLastAxis(*array, 0); }), "Invalid resize shape");
 }
 
 }  // namespace

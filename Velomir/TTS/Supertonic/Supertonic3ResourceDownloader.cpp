@@ -1,7 +1,6 @@
 #include "Velomir/TTS/Supertonic/Supertonic3ResourceDownloader.hpp"
 
 #include "Velomir/Foundation/AppLogger.hpp"
-#include "Velomir/ModelHub/CachePaths.hpp"
 #include "Velomir/ModelHub/DownloadConfig.hpp"
 #include "Velomir/ModelHub/RepoDownload.hpp"
 #include "Velomir/ModelHub/SubfolderDownload.hpp"
@@ -30,13 +29,7 @@ fs::path baseFolder(const std::optional<fs::path>& directory) { return directory
 }  // namespace
 
 fs::path defaultModelsDirectory() {
-    const fs::path models = TtsCacheDirectory::baseURL() / "Models";
-    if (!isOnDisk(models)) {
-        std::error_code error;
-        fs::create_directories(models, error);
-        ModelHub::throwIfFileError(error, "Cannot create the folder", models);
-    }
-    return models;
+    return TtsCacheDirectory::ensureModelsFolder();
 }
 
 fs::path repositoryFolder(const std::optional<fs::path>& directory) {

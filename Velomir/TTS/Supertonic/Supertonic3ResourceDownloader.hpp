@@ -14,8 +14,8 @@
 
 namespace velomir::Supertonic3ResourceDownloader {
 
-// The synthesis cache folder + "Models", created when nothing stands there; the file system's
-// error when that fails.
+// TtsCacheDirectory::ensureModelsFolder(): the synthesis cache folder + "Models", created when
+// nothing stands there.
 std::filesystem::path defaultModelsDirectory();
 std::filesystem::path repositoryFolder(const std::optional<std::filesystem::path>& directory);
 

@@ -1,5 +1,6 @@
 #include "Velomir/ASR/Streaming/Nemotron/NemotronEncoderFrames.hpp"
 
+#include "Velomir/ASR/Streaming/RnntFrames.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/CoreML/MLMultiArray.hpp"
@@ -88,9 +89,8 @@ void fillEncoderFrame(MLMultiArray& step, const MLMultiArray& encoded, std::int6
 
 std::shared_ptr<MLMultiArray> makeEncoderFrame(const MLMultiArray& encoded, std::int64_t t) {
     checkRank3("encoded", encoded, "[1, D, T]");
-    auto step = MLMultiArray::make({1, encoded.shape()[1], 1}, MLMultiArrayDataType::float32);
-    fillEncoderFrameChecked(*step, encoded, t);
-    return step;
+    checkFrameIndex("encoded", t, encoded.shape()[2]);
+    return copyFrameColumn(encoded, t);
 }
 
 void fillProjectedFrame(MLMultiArray& step, const MLMultiArray& projected, std::int64_t t) {
@@ -108,10 +108,7 @@ std::shared_ptr<MLMultiArray> makeProjectedFrame(const MLMultiArray& projected, 
 std::shared_ptr<MLMultiArray> copyFirstFrame(const MLMultiArray& array, std::string_view name) {
     checkRank3(name, array, "[1, C, U] with U at least 1");
     if (array.shape()[2] < 1) refuseOutput(name, array, "[1, C, U] with U at least 1");
-    const auto channels = array.shape()[1];
-    auto frame = MLMultiArray::make({1, channels, 1}, MLMultiArrayDataType::float32);
-    gather(array, 0, array.strides()[1], channels, frame->data<float>());
-    return frame;
+    return copyFrameColumn(array, 0);
 }
 
 }  // namespace velomir

@@ -4,8 +4,9 @@
 // "encoder_proj" ([1, T, Dp], time-major) as a projected step [1, 1, Dp], and the first time step
 // of a decoder's "decoder_out" ([1, H, U]) as [1, H, 1]. Sources are read through their own
 // strides (padded rows read right), Float16 projected frames widened; destinations are dense
-// Float32, written from element 0. Every copy checks its source first, so a model output of
-// another rank or width fails with ASRError::processingFailed naming it and writes nothing.
+// Float32, written from element 0; a new [1, C, 1] frame is copyFrameColumn's (RnntFrames.hpp).
+// Every copy checks its source first, so a model output of another rank or width fails with
+// ASRError::processingFailed naming it and writes nothing.
 #include <cstdint>
 #include <memory>
 #include <string_view>

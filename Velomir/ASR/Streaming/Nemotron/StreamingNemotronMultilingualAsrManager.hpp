@@ -362,6 +362,8 @@ private:
     ModelRef loadOptionalModel(const std::filesystem::path& folder, std::string_view stem,
                                std::optional<std::string_view> envKey);
     void logSmartSpeculativeStatus() const;
+    // The loaded models' output-backing options, then the step buffers (makeStepBuffers).
+    void prepareStepBuffers();
     void makeStepBuffers();
     // Vocabulary (StreamingNemotronMultilingualAsrManagerVocabulary.cpp).
     void configureVocabularyBias();

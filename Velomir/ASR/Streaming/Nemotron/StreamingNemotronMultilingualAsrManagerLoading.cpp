@@ -184,14 +184,7 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
 
     resetStatesLocked();
 
-    encoderPredictionOptions_ = makeOutputBackingOptions(encoder_.get());
-    decoderPredictionOptions_ = makeOutputBackingOptions(decoder_.get());
-    jointPredictionOptions_ = makeOutputBackingOptions(joint_.get());
-    decoderJointPredictionOptions_ = makeOutputBackingOptions(decoderJoint_.get());
-    decoderJointArgmaxPredictionOptions_ = makeOutputBackingOptions(decoderJointArgmax_.get());
-    decoderJointNoEncProjPredictionOptions_ = makeOutputBackingOptions(decoderJointNoEncProj_.get());
-    jointNoEncProjBatchedPredictionOptions_ = makeOutputBackingOptions(jointNoEncProjBatched_.get());
-    makeStepBuffers();
+    prepareStepBuffers();
 
     warmUp();
     logger_.info("Nemotron multilingual models loaded successfully (" + std::to_string(config_.chunkMs) +
@@ -214,6 +207,17 @@ void StreamingNemotronMultilingualAsrManager::logSmartSpeculativeStatus() const 
         return;
     }
     logger_.info("Smart-speculative: enabled (default-on; assets present; K=" + std::to_string(jointNoEncProjBatchedK_) + ")");
+}
+
+void StreamingNemotronMultilingualAsrManager::prepareStepBuffers() {
+    encoderPredictionOptions_ = makeOutputBackingOptions(encoder_.get());
+    decoderPredictionOptions_ = makeOutputBackingOptions(decoder_.get());
+    jointPredictionOptions_ = makeOutputBackingOptions(joint_.get());
+    decoderJointPredictionOptions_ = makeOutputBackingOptions(decoderJoint_.get());
+    decoderJointArgmaxPredictionOptions_ = makeOutputBackingOptions(decoderJointArgmax_.get());
+    decoderJointNoEncProjPredictionOptions_ = makeOutputBackingOptions(decoderJointNoEncProj_.get());
+    jointNoEncProjBatchedPredictionOptions_ = makeOutputBackingOptions(jointNoEncProjBatched_.get());
+    makeStepBuffers();
 }
 
 void StreamingNemotronMultilingualAsrManager::makeStepBuffers() {

@@ -37,14 +37,7 @@ void StreamingNemotronMultilingualAsrManager::loadModels(const SharedNemotronMul
     // it is stateful.
     resetStatesLocked();
 
-    encoderPredictionOptions_ = makeOutputBackingOptions(encoder_.get());
-    decoderPredictionOptions_ = makeOutputBackingOptions(decoder_.get());
-    jointPredictionOptions_ = makeOutputBackingOptions(joint_.get());
-    decoderJointPredictionOptions_ = makeOutputBackingOptions(decoderJoint_.get());
-    decoderJointArgmaxPredictionOptions_ = makeOutputBackingOptions(decoderJointArgmax_.get());
-    decoderJointNoEncProjPredictionOptions_ = makeOutputBackingOptions(decoderJointNoEncProj_.get());
-    jointNoEncProjBatchedPredictionOptions_ = makeOutputBackingOptions(jointNoEncProjBatched_.get());
-    makeStepBuffers();
+    prepareStepBuffers();
     logger_.info("Nemotron multilingual manager initialized from shared models (" + std::to_string(config_.chunkMs) +
                  "ms chunks).");
 }

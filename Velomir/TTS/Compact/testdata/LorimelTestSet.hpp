@@ -6,8 +6,8 @@
 #include "tools/mlbundle/G2PBundles.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
 #include "tools/mlbundle/LorimelBundles.hpp"
+#include "tools/testhub/TestSupport.hpp"
 
-#include <functional>
 #include <string>
 
 namespace velomir::testing {
@@ -31,15 +31,5 @@ protected:
     std::filesystem::path repository(Repo repo = Repo::lorimelInt8) const { return models() / folderName(repo); }
     std::size_t allRequests() const { return hub.requests().size(); }
 };
-
-// The what() of the exception the call throws, or "no error".
-inline std::string lorimelFailure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 }  // namespace velomir::testing

@@ -6,8 +6,8 @@
 #include "Velomir/TTS/Kokoro/KokoroAneV3Assets.hpp"
 #include "tools/mlbundle/KokoroBundles.hpp"
 #include "tools/mlbundle/KokoroV3Bundles.hpp"
+#include "tools/testhub/TestSupport.hpp"
 
-#include <functional>
 #include <string>
 
 namespace velomir::testing {
@@ -60,15 +60,5 @@ protected:
         return paths;
     }
 };
-
-// The what() of the exception the call throws, or "no error".
-inline std::string kokoroFailure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 }  // namespace velomir::testing

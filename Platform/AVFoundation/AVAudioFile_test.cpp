@@ -41,6 +41,23 @@ TEST(AVAudioFileTest, ReadsAStereoWAVInBlocksAsDeinterleavedFloat) {
     EXPECT_EQ(read, frames);
 }
 
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AVAudioFileTest, TheWAVWriterStampsNoTimeInTheFile) {
+    TemporaryFolder folder;
+    for (const auto format : {WAVFileWriter::SampleFormat::float32, WAVFileWriter::SampleFormat::pcm16}) {
+        WAVFileWriter writer(folder / "tone.wav", 16000, 1, format);
+        writer.write(audiofixtures::tones({440}, 16000, 800));
+        writer.close();
+        // A PEAK chunk carries the second it was written in: the same samples would make another file.
+        const std::string bytes = fileBytes(folder / "tone.wav");
+        EXPECT_EQ(bytes.find("PEAK"), std::string::npos);
+    }
+}
+
 TEST(AVAudioFileTest, OpensTheSoundTrackOfAVideoFile) {
     TemporaryFolder folder;
     auto path = folder / "clip.mp4";

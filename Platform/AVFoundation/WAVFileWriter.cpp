@@ -43,6 +43,9 @@ WAVFileWriter::WAVFileWriter(const std::filesystem::path& path, double sampleRat
         file = sf_open(path.c_str(), SFM_WRITE, &info);
     }
     if (!file) throw writeError(path, nullptr);
+    // libsndfile adds a PEAK chunk to float files, stamped with the time of writing: without it the
+    // bytes depend on the samples alone, so a file written twice is the same file.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     file_ = file;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Writes a WAV file (or a Core Audio Format file) frame block by frame block (libsndfile), so long
-// files never sit in memory.
+// files never sit in memory. The bytes written depend on the samples and format alone (no time
+// stamp), so the same samples always make the same file.
 #include <cstdint>
 #include <filesystem>
 #include <span>

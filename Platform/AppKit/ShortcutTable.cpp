@@ -61,6 +61,13 @@ std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, KeyTarget t
     return std::nullopt;
 }
 
+uint64_t shortcutModifier(const KeyChord& chord) {
+    if (chord.modifiers & ChordModifier::control) return ModifierFlag::control;
+    if (chord.modifiers & ChordModifier::alt) return ModifierFlag::option;
+    if (chord.modifiers & ChordModifier::shift) return ModifierFlag::shift;
+    return 0;
+}
+
 KeyTarget keyTargetOf(std::string_view applicationIdentifier) {
     std::string id(applicationIdentifier);
     if (id.size() > 8 && id.compare(id.size() - 8, 8, ".desktop") == 0) id.resize(id.size() - 8);

@@ -35,6 +35,11 @@ PasteSource pasteSource(KeyTarget target);
 // The chord for a design key code with its modifier flags; none when the table has no row for it.
 std::optional<KeyChord> linuxChord(uint16_t keyCode, uint64_t flags, KeyTarget target);
 
+// The held modifier (a ModifierFlag) that shortcuts of the chord's kind start with: Control for
+// Ctrl+V and Ctrl+Shift+V (copy is Ctrl+C, Ctrl+Shift+C there), else Option for Alt, else Shift
+// (Shift+Insert); 0 for a chord without modifiers.
+uint64_t shortcutModifier(const KeyChord& chord);
+
 // The kind of the application (desktop-file id or WM_CLASS, case ignored, ".desktop" dropped).
 KeyTarget keyTargetOf(std::string_view applicationIdentifier);
 // Whether it is a terminal emulator of either kind.

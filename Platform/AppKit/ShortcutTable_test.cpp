@@ -35,6 +35,15 @@ TEST(ShortcutTable, DesignShortcutsBecomeTheChordsOfTheAppInFront) {
             << "key " << c.keyCode << " flags " << c.flags << " target " << int(c.target);
 }
 
+TEST(ShortcutTable, APastesModifierIsTheOneItsChordIsHeldWith) {
+    using enum KeyTarget;
+    EXPECT_EQ(shortcutModifier(*linuxChord(KeyCode::v, ModifierFlag::command, application)), ModifierFlag::control);
+    EXPECT_EQ(shortcutModifier(*linuxChord(KeyCode::v, ModifierFlag::command, terminal)), ModifierFlag::control);
+    EXPECT_EQ(shortcutModifier(*linuxChord(KeyCode::v, ModifierFlag::command, primaryTerminal)), ModifierFlag::shift);
+    EXPECT_EQ(shortcutModifier(KeyChord{"v", ChordModifier::alt | ChordModifier::shift}), ModifierFlag::option);
+    EXPECT_EQ(shortcutModifier(KeyChord{"Return", 0}), 0u);
+}
+
 TEST(ShortcutTable, TerminalsAreKnownByDesktopIdOrWindowClass) {
     struct Case {
         const char* identifier;

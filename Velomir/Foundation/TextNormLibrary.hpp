@@ -1,15 +1,20 @@
 #pragma once
 // The text-normalization library's C interface (libvelomir-textnorm) with the package's strings,
 // the one place the package calls it: the recognizers' TextNormalizer and the synthesis front
-// end's NemoTextNormalizer both build on it. Every text goes in as a C string, so only up to its
-// first NUL; every result is copied and released at once, and nothing comes back where the library
-// gives no result (text that is no valid UTF-8, an unknown language). Safe from any thread.
+// end's NemoTextNormalizer both build on it. Every text goes in as a C string, which cannot hold a
+// NUL: each NUL of a text is read as a space between words (libraryText), so no part of the text is
+// lost or left unread. Every result is copied and released at once, and nothing comes back where the
+// library gives no result (text that is no valid UTF-8, an unknown language). Safe from any thread.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace velomir::TextNormLibrary {
+
+// `text` as the library reads it: each NUL a space. Every call below applies it; callers that look
+// at the words themselves before the library does (the recognizers' masking) apply it first.
+std::string libraryText(std::string_view text);
 
 // Written as spoken in one language of the grammars ("en", "zh", …, matched exactly).
 std::optional<std::string> tnFst(std::string_view text, std::string_view languageCode);

@@ -89,15 +89,15 @@ void diagnoseLoadFailure(Repo repo, const fs::path& directory, const ModelNames:
         for (const auto& note : notes) joined += (joined.empty() ? "" : ", ") + note;
         downloadLogger().error("Load still failing and " + std::to_string(notes.size()) + " " + name +
                                " file(s) are smaller than their published HuggingFace size \u2014 the "
-                               "cache is truncated; clear it (ModelHub.clearCache) and re-download: " +
+                               "cache is truncated; clear it (ModelHub::clearCache) and download again: " +
                                joined);
         return;
     }
     downloadLogger().error(
         "Load still failing but all " + std::to_string(listed.size()) + " required " + name +
         " files match their published HuggingFace sizes \u2014 the download is intact and "
-        "re-downloading cannot fix this. The model likely cannot run on this hardware/OS (see "
-        "issue #828); try a different precision or variant.");
+        "downloading again cannot fix this. The model likely cannot run on this computer; try a different "
+        "precision or variant.");
 }
 
 }  // namespace velomir::ModelHub

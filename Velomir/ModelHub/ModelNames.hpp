@@ -21,4 +21,9 @@ NameSet parakeetFiles(ParakeetEncoderPrecision precision);
 // unrecognized variant falls back to the repository's default set; never fails.
 NameSet requiredModels(Repo repo, std::optional<std::string_view> variant = std::nullopt);
 
+// The repository's folders (below its sub-path) whose files their readers fetch on their own,
+// into places of their own: a download of the repository leaves them out, so no file is kept
+// twice. Kokoro's Mandarin and Japanese front-end data; none elsewhere.
+NameSet foldersFetchedApart(Repo repo);
+
 }  // namespace velomir::ModelNames

@@ -74,12 +74,13 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
     required.insert(additionalFiles.begin(), additionalFiles.end());
     const auto& sub = subPath(repo);
     const auto prefixes = requiredPrefixes(required, sub);
+    const ModelNames::NameSet apart = ModelNames::foldersFetchedApart(repo);
 
     if (progressHandler) progressHandler({0.0, DownloadPhase::listing()});
     auto selection = listTree(
         hubId, revision, sub.value_or(""),
         [&](const std::string& path, bool isFolder) {
-            return requiredFileFilter(path, isFolder, sub, prefixes);
+            return !insideFolderFetchedApart(path, sub, apart) && requiredFileFilter(path, isFolder, sub, prefixes);
         },
         session.get());
     if (sub) {

@@ -204,5 +204,20 @@ TEST(RequiredFileFilterTest, SelectsTheRequiredNamesAndTheirFolders) {
     }
 }
 
+TEST(RequiredFileFilterTest, FoldersFetchedApartAreThoseOfTheirRepositoryAlone) {
+    EXPECT_EQ(ModelNames::foldersFetchedApart(Repo::kokoroAneZh), ModelNames::NameSet{"assets"});
+    EXPECT_EQ(ModelNames::foldersFetchedApart(Repo::kokoroAneJa), ModelNames::NameSet{"assets"});
+    EXPECT_TRUE(ModelNames::foldersFetchedApart(Repo::kokoroAne).empty());
+    const std::set<std::string> assets{"assets"};
+    const std::optional<std::string> zh = "ANE-zh";
+    EXPECT_TRUE(insideFolderFetchedApart("ANE-zh/assets", zh, assets));
+    EXPECT_TRUE(insideFolderFetchedApart("ANE-zh/assets/pinyin_single.bin", zh, assets));
+    EXPECT_FALSE(insideFolderFetchedApart("ANE-zh/assets2/x.bin", zh, assets));
+    EXPECT_FALSE(insideFolderFetchedApart("ANE-zh/voices/zf_001.bin", zh, assets));
+    EXPECT_FALSE(insideFolderFetchedApart("ANE-ja/assets/char.bin", zh, assets));
+    EXPECT_TRUE(insideFolderFetchedApart("assets/x.bin", std::nullopt, assets));
+    EXPECT_FALSE(insideFolderFetchedApart("ANE-zh/assets/x.bin", zh, {}));
+}
+
 }  // namespace
 }  // namespace velomir

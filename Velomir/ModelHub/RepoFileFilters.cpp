@@ -66,6 +66,15 @@ bool requiredFileFilter(const std::string& path, bool isDirectory,
            (!insideBundle(path) && endsWithAny(path, {".json", ".model", ".bin"}));
 }
 
+bool insideFolderFetchedApart(const std::string& path, const std::optional<std::string>& subPath,
+                              const std::set<std::string>& folders) {
+    const std::string below = subPath ? *subPath + "/" : std::string();
+    return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+        const std::string full = below + folder;
+        return path == full || path.starts_with(full + "/");
+    });
+}
+
 bool legacyEntryFilter(const std::string& path, bool isDirectory,
                        const std::optional<std::string>& subPath,
                        const std::set<std::string>& bundles, const std::set<std::string>& localFiles) {

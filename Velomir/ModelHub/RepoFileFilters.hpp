@@ -18,6 +18,11 @@ bool requiredFileFilter(const std::string& path, bool isDirectory,
                         const std::optional<std::string>& subPath,
                         const std::vector<std::string>& prefixes);
 
+// Whether the entry is one of `folders` below the sub-path (or the root without one), or lies
+// inside one: the folders whose files their own readers fetch (ModelNames::foldersFetchedApart).
+bool insideFolderFetchedApart(const std::string& path, const std::optional<std::string>& subPath,
+                              const std::set<std::string>& folders);
+
 // Takes what corresponds to a legacy folder's bundles and files and enters folders that hold
 // them.
 bool legacyEntryFilter(const std::string& path, bool isDirectory,

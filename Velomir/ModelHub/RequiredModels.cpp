@@ -88,4 +88,9 @@ NameSet requiredModels(Repo repo, std::optional<std::string_view> variant) {
     return {};
 }
 
+NameSet foldersFetchedApart(Repo repo) {
+    if (repo == Repo::kokoroAneZh || repo == Repo::kokoroAneJa) return {std::string(KokoroAne::frontEndAssetsFolder)};
+    return {};
+}
+
 }  // namespace velomir::ModelNames

@@ -162,6 +162,9 @@ inline constexpr std::string_view englishVoiceFile = "af_heart.bin";
 inline constexpr std::string_view mandarinVoiceFile = "voices/zf_001.bin";
 inline constexpr std::string_view japaneseVoiceFile = "voices/jf_alpha.bin";
 inline constexpr std::string_view mandarinPronunciationModelFile = "g2pw/g2pw.mlmodelc";
+// The Mandarin and Japanese folders' front-end data (dictionaries, tables), which the front end
+// fetches on its own into the repository folder's "g2p/".
+inline constexpr std::string_view frontEndAssetsFolder = "assets";
 const NameSet& requiredModels();
 const NameSet& requiredModelsEnglish();
 const NameSet& requiredModelsMandarin();

@@ -20,9 +20,6 @@ bool isProtected(std::string_view piece) {
     return false;
 }
 
-// The text up to its first NUL, as the library sees it.
-std::string cString(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
-
 bool isContentClass(naturallanguage::LexicalClass lexicalClass) {
     using enum naturallanguage::LexicalClass;
     return lexicalClass == noun || lexicalClass == verb || lexicalClass == adjective || lexicalClass == adverb;
@@ -86,7 +83,7 @@ TextNormalizer::MaskedText TextNormalizer::protectWords(std::string_view text) c
 }
 
 std::string TextNormalizer::maskedSentence(std::string_view text, std::uint32_t maxSpanTokens) const {
-    const MaskedText masked = protectWords(cString(text));
+    const MaskedText masked = protectWords(TextNormLibrary::libraryText(text));
     auto result = TextNormLibrary::normalizeSentence(masked.text, maxSpanTokens);
     if (!result) return std::string(text);
     for (const auto& [placeholder, word] : masked.placeholders) replaceAll(*result, placeholder, word);

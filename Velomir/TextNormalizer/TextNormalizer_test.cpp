@@ -51,6 +51,13 @@ TEST(TextNormalizer, PassesEveryTextOnWithTheSystemTagger) {
     EXPECT_EQ(TextNormalizer::shared().tnNormalizeSentence("I paid $5"), "I paid five dollars");
 }
 
+TEST(TextNormalizer, MasksTheWordsAfterANulAsTheLibraryReadsThem) {
+    const auto tagger = taggerWith({{"period", LexicalClass::noun}});
+    const TextNormalizer normalizer(tagger);
+    EXPECT_EQ(normalizer.normalizeSentence(std::string("the period\0of five dollars", 26)), "the period of $5");
+    EXPECT_EQ(normalizer.normalize(std::string("five\0dollars", 12)), "$5");
+}
+
 TEST(TextNormalizer, RewritesARecognitionResult) {
     ASRResult result{"i paid five dollars", 0.5f, 2, 0.1, std::vector<TokenTiming>{{"▁i", 3, 0, 0.2, 0.9f}},
                      ASRPerformanceMetrics{}, std::vector<std::string>{"x"}, std::nullopt};

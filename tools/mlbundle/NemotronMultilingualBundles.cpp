@@ -12,7 +12,7 @@ namespace mlbundle {
 namespace {
 
 constexpr std::int64_t kMelBands = 128, kMelFrames = 121, kCarried = 9, kFrames = 14, kMelPerFrame = 8;
-constexpr std::int64_t kEncoderWidth = 16, kProjected = 640, kLayers = 2, kBatch = 4;
+constexpr std::int64_t kEncoderWidth = 16, kProjected = 640, kLayers = 2;
 constexpr std::int64_t kVocabulary = 12, kLogits = kVocabulary + 1;
 const Shape kChannelCache{1, 2, 8, 16}, kTimeCache{1, 2, 16, 4};
 constexpr double kRepeatPenalty = 100;
@@ -169,30 +169,31 @@ void writeFused(const Writer& w, const std::string& stem, bool projectedInput, b
     w.write(b, stem);
 }
 
-// Per frame of a window of four projected frames, as the step joint: [1, 4, 1, 13].
+// Per frame of a window of K projected frames (four unless told), as the step joint: [1, K, 1, 13].
 void writeBatchedJoint(const Writer& w) {
     BundleBuilder b("main", w.layout().opset);
-    auto projected = b.input("encoder_proj", DataType::float32, {1, kBatch, kProjected});
+    const std::int64_t window = w.layout().batchedWindow;
+    auto projected = b.input("encoder_proj", DataType::float32, {1, window, kProjected});
     auto decoder = b.input("decoder", DataType::float32, {1, kProjected, 1});
     const auto slots = [&](const std::string& value, std::int64_t rows, const std::string& name) {
         return b.op("slice_by_index", {{"x", value}, {"begin", b.integers(name + "_begin", {0, 0, 0})},
                                        {"end", b.integers(name + "_end", {1, rows, kVocabulary})}},
                     {name, DataType::float32, {1, rows, kVocabulary}});
     };
-    auto loudness = slots(projected, kBatch, "batch_loudness");
+    auto loudness = slots(projected, window, "batch_loudness");
     auto row = b.op("reshape", {{"x", decoder}, {"shape", b.integers("batch_decoder_shape", {1, 1, kProjected})}},
                     {"batch_decoder_row", DataType::float32, {1, 1, kProjected}});
     auto penalty = b.op("mul", {{"x", slots(row, 1, "batch_fed")}, {"y", b.real("batch_penalty", kRepeatPenalty)}},
                         {"batch_held_back", DataType::float32, {1, 1, kVocabulary}});
-    auto scores = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"batch_scores", DataType::float32, {1, kBatch, kVocabulary}});
-    auto blank = b.constant("batch_blank", DataType::float32, {1, kBatch, 1}, std::vector<double>(kBatch, w.blankLogit()));
+    auto scores = b.op("sub", {{"x", loudness}, {"y", penalty}}, {"batch_scores", DataType::float32, {1, window, kVocabulary}});
+    auto blank = b.constant("batch_blank", DataType::float32, {1, window, 1}, std::vector<double>(std::size_t(window), w.blankLogit()));
     auto all = b.op("concat", {{"values", std::vector<std::string>{scores, blank}},
                                {"axis", b.integer("batch_concat_axis", -1)},
                                {"interleave", b.flag("batch_interleave", false)}},
-                    {"batch_all", DataType::float32, {1, kBatch, kLogits}});
+                    {"batch_all", DataType::float32, {1, window, kLogits}});
     w.output(b, "joint_noencproj_batched",
-             b.op("reshape", {{"x", all}, {"shape", b.integers("logits_shape", {1, kBatch, 1, kLogits})}},
-                  {"logits", DataType::float32, {1, kBatch, 1, kLogits}}));
+             b.op("reshape", {{"x", all}, {"shape", b.integers("logits_shape", {1, window, 1, kLogits})}},
+                  {"logits", DataType::float32, {1, window, 1, kLogits}}));
     if (w.dropped("joint_noencproj_batched", "logits"))
         b.output(b.op("identity", {{"x", decoder}}, {"scores", DataType::float32, {1, kProjected, 1}}));
     w.write(b, "joint_noencproj_batched");

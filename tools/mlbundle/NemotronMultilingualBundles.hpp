@@ -24,7 +24,7 @@
 //   decoder_joint, decoder_joint_argmax  both in one call ("token", "token_length", "h_in",
 //       "c_in", "encoder" -> "logits" or "token_id" [1, 1, 1] int32, "h_out", "c_out").
 //   decoder_joint_noencproj  the same with "encoder_proj" [1, 1, 640] for "encoder".
-//   joint_noencproj_batched  "encoder_proj" [1, 4, 640], "decoder" [1, 640, 1] -> "logits"
+//   joint_noencproj_batched  "encoder_proj" [1, 4, 640] (K = 4 unless told), "decoder" [1, 640, 1] -> "logits"
 //       [1, 4, 1, 13].
 // So a tone in a token's band for one 80 ms cell emits that token once; silence decodes blank.
 // A joint whose "logits" are dropped returns its decoder input as "scores" instead, so it still
@@ -45,6 +45,7 @@ struct NemotronMultilingualBundles {
     std::set<std::string> droppedModels = {};                     // stems not written
     std::map<std::string, std::set<std::string>> droppedOutputs = {};  // stem -> outputs not written
     std::int64_t encoderProjWidth = 640;  // the encoder's "encoder_proj" channels (the fused B3 takes 640)
+    std::int64_t batchedWindow = 4;       // the frames of the batched joint's window (its K)
 };
 
 // The model stems of a full folder, in the order a recognizer probes them.

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for tests that talk to the test hub: a private temporary folder, environment
 // variables set for one scope, the system log captured in memory, and the message of a failed call.
+#include "Platform/Foundation/testdata/ScratchRoot.hpp"
 #include "Platform/Foundation/SystemLog.hpp"
 
 #include <cstdlib>
@@ -17,10 +18,7 @@ namespace testhub {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "testhub-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
+    TemporaryFolder() : path_(testscratch::makeFolder("testhub")) {}
     ~TemporaryFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);

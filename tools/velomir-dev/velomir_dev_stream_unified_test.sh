@@ -65,7 +65,7 @@ velomir 0 write-bundles unified-damaged-int8 "$work/hub"
 export XDG_DATA_HOME="$testhub_folder/data-damaged"
 for variant in 1120ms offline-15s; do
   velomir 1 stream "$scratch/talk.wav" --unified $variant
-  expect_in err "int8 unified encoder failed to load. On some A-series chips (A16 verified) it cannot build an execution plan on any compute unit even from an intact download — retry with encoderPrecision: .fp16 (issue #828). Underlying error: " \
+  expect_in err "int8 unified encoder failed to load, and a fresh download of it cannot help where it cannot run: load the half-precision encoder instead (UnifiedEncoderPrecision::fp16; velomir-dev stream --fp16). Underlying error: " \
     "the damaged int8 encoder ($variant)"
   ! grep -q "^final" "$scratch/out" || fail "a text from a damaged encoder: $(cat "$scratch/out")"
   velomir 0 stream "$scratch/talk.wav" --unified $variant --fp16

@@ -2,6 +2,7 @@
 // Audio files made on the spot for tests: tones written with the WAV writer, compressed and
 // video files made by the ffmpeg tool, WAV files laid out byte by byte (headers that lie
 // included), all inside a private temporary folder.
+#include "Platform/Foundation/testdata/ScratchRoot.hpp"
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
 #include "Platform/Foundation/FixedDecimal.hpp"
 #include "Platform/Foundation/Process.hpp"
@@ -22,11 +23,7 @@ namespace audiofixtures {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "audio-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
+    TemporaryFolder() : path_(testscratch::makeFolder("audio-test")) {}
     ~TemporaryFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);

@@ -1,6 +1,8 @@
 #pragma once
-// For tests: a private temporary folder that HOME and every XDG folder point into while the
-// object lives; removed afterwards.
+// For tests: a private temporary folder that HOME and every XDG folder (and, outside a session,
+// the sound server's runtime folder) point into while the object lives; removed afterwards.
+#include "Platform/Foundation/testdata/ScratchRoot.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,17 +15,19 @@ namespace quendra::testing {
 
 class TemporaryHome {
 public:
-    TemporaryHome() {
-        static int serial = 0;
-        root_ = std::filesystem::temp_directory_path() /
-                ("quendra-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
+    TemporaryHome() : root_(testscratch::makeFolder("quendra-test")) {
         point("HOME", root_);
         point("XDG_DATA_HOME", root_ / "data");
         point("XDG_STATE_HOME", root_ / "state");
         point("XDG_CONFIG_HOME", root_ / "config");
         point("XDG_CACHE_HOME", root_ / "cache");
+        // A sound-server client that finds no runtime folder makes one in the temporary folder
+        // ("pulse-XXXX", linked from the home): without a session's, it gets one in here.
+        if (!std::getenv("PULSE_RUNTIME_PATH") && !std::getenv("XDG_RUNTIME_DIR")) {
+            std::filesystem::create_directories(root_ / "pulse");
+            std::filesystem::permissions(root_ / "pulse", std::filesystem::perms::owner_all);
+            point("PULSE_RUNTIME_PATH", root_ / "pulse");
+        }
     }
     ~TemporaryHome() {
         for (const auto& [name, value] : saved_) {

@@ -32,26 +32,37 @@ std::string formatted(const char* format, double a, double b = 0) {
 }  // namespace
 
 ClipboardLoan::ClipboardLoan(Private, appkit::Pasteboard& pasteboard, std::string text,
-                             std::function<bool()> commandDown, std::function<void(const std::string&)> log,
+                             std::function<uint64_t()> heldModifiers, std::function<void(const std::string&)> log,
                              foundation::Dispatcher& dispatcher)
     : pasteboard_(pasteboard),
       text_(std::move(text)),
-      commandDown_(std::move(commandDown)),
+      heldModifiers_(std::move(heldModifiers)),
       log_(std::move(log)),
       clock_(dispatcher.clock()),
       mainLoop_(dispatcher.mainLoop()),
-      pasteKeys_(appkit::KeyText::paste) {}
+      pasteKeys_(appkit::KeyText::paste),
+      pasteModifier_(appkit::ModifierFlag::control) {}
 
-void ClipboardLoan::setPasteKeys(std::string keys) {
+void ClipboardLoan::setPasteChord(const appkit::KeyChord& chord) {
     std::lock_guard lock(mutex_);
-    pasteKeys_ = std::move(keys);
+    pasteKeys_ = appkit::KeyText::chord(chord);
+    pasteModifier_ = appkit::shortcutModifier(chord);
+}
+
+bool ClipboardLoan::pasteModifierDown() const {
+    uint64_t watched = 0;
+    {
+        std::lock_guard lock(mutex_);
+        watched = pasteModifier_;
+    }
+    return watched != 0 && (heldModifiers_() & watched) != 0;
 }
 
 std::shared_ptr<ClipboardLoan> ClipboardLoan::lend(appkit::Pasteboard& pasteboard, std::string text,
-                                                   std::function<bool()> commandDown,
+                                                   std::function<uint64_t()> heldModifiers,
                                                    std::function<void(const std::string&)> log,
                                                    foundation::Dispatcher& dispatcher) {
-    auto loan = std::make_shared<ClipboardLoan>(Private{}, pasteboard, std::move(text), std::move(commandDown),
+    auto loan = std::make_shared<ClipboardLoan>(Private{}, pasteboard, std::move(text), std::move(heldModifiers),
                                                 std::move(log), dispatcher);
     for (const auto& item : pasteboard.items()) {
         auto copy = std::make_shared<appkit::PasteboardItem>();
@@ -82,13 +93,13 @@ std::optional<std::string> ClipboardLoan::outcome() const {
 }
 
 void ClipboardLoan::begin(double sentAt) {
-    const bool down = commandDown_();
+    const bool down = pasteModifierDown();
     std::weak_ptr<ClipboardLoan> weak = shared_from_this();
     {
         std::lock_guard lock(mutex_);
         if (sentAt_ || outcome_) return;
         sentAt_ = readAt_ ? std::min(sentAt, *readAt_) : sentAt;
-        commandSeenUp_ = !down;  // Command still held from the shortcut is no press
+        modifierSeenUp_ = !down;  // the modifier still held from the user's shortcut is no press
         timer_ = mainLoop_.scheduleRepeating(checkInterval, [weak] {
             if (auto loan = weak.lock()) loan->tick();
         });
@@ -115,19 +126,19 @@ void ClipboardLoan::provideData(appkit::PasteboardItem& item, const std::string&
 }
 
 void ClipboardLoan::tick() {
-    const bool down = commandDown_();
+    const bool down = pasteModifierDown();
     std::string reason;
     {
         std::lock_guard lock(mutex_);
         if (outcome_ || !sentAt_) return;
         const double now = clock_.monotonicSeconds();
         const double elapsed = now - *sentAt_;
-        if (!down) commandSeenUp_ = true;
+        if (!down) modifierSeenUp_ = true;
         if (readAt_ && now - *readAt_ >= readMargin - epsilon) {
             reason = formatted("%.2fs after the app read it (read %.2fs after ", now - *readAt_,
                                std::max(0.0, *readAt_ - *sentAt_)) + pasteKeys_ + ")";
-        } else if (down && commandSeenUp_ && (readAt_ || elapsed >= earliestCommandRestore - epsilon)) {
-            reason = "when you pressed " + std::string(appkit::KeyText::heldModifier(appkit::ModifierFlag::command)) +
+        } else if (down && modifierSeenUp_ && (readAt_ || elapsed >= earliestModifierRestore - epsilon)) {
+            reason = "when you pressed " + std::string(appkit::KeyText::heldModifier(pasteModifier_)) +
                      formatted(", %.2fs after our ", elapsed) + pasteKeys_ +
                      (readAt_ ? formatted(" (app read it %.2fs after ", *readAt_ - *sentAt_) + pasteKeys_ + ")"
                               : std::string(" (no read seen)"));

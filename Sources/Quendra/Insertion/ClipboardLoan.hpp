@@ -3,10 +3,11 @@
 // and replaced by one item that promises the text (written only when a reader asks, so the
 // target's read is seen) and carries the clipboard managers' markers, so the dictation stays out
 // of their history. Once the paste key is posted (begin) a 10 ms check on the main loop puts the
-// owner's items back 0.25 s after the target's first read, at the user's press of the Command
-// flag's key (Super) after the paste, or 1 s after the key when no read is seen; a clipboard
-// somebody wrote to meanwhile is left alone. The outcome line goes to `log` prefixed
-// "paste: clipboard ", naming the paste key as it was posted (setPasteKeys; Ctrl+V unless told).
+// owner's items back 0.25 s after the target's first read, at the user's press after the paste of
+// the modifier the paste key was posted with (Ctrl for Ctrl+V and Ctrl+Shift+V, the user's own
+// copy or paste coming), or 1 s after the key when no read is seen; a clipboard somebody wrote to
+// meanwhile is left alone. The outcome line goes to `log` prefixed "paste: clipboard ", naming the
+// paste key as it was posted (setPasteChord; Ctrl+V unless told).
 //
 // Loans are made with lend() and kept alive by the set of unfinished loans until they finish.
 // Reads may come from any thread; the checks run on the main loop.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Platform/AppKit/Pasteboard.hpp"
+#include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/Foundation/Executor.hpp"
 #include "Platform/Foundation/TimerHandle.hpp"
 
@@ -35,18 +37,19 @@ class ClipboardLoan final : public appkit::PasteboardItemDataProvider,
 public:
     static constexpr double checkInterval = 0.01;
     static constexpr double readMargin = 0.25;
-    static constexpr double earliestCommandRestore = 0.15;
+    static constexpr double earliestModifierRestore = 0.15;
     static constexpr double fallback = 1.0;
 
-    // Takes the pasteboard over; `commandDown` tells whether Command is down now. The clock and
-    // main loop come from `dispatcher`.
+    // Takes the pasteboard over; `heldModifiers` gives the keyboard's modifier flags held now. The
+    // clock and main loop come from `dispatcher`.
     static std::shared_ptr<ClipboardLoan> lend(appkit::Pasteboard& pasteboard, std::string text,
-                                               std::function<bool()> commandDown,
+                                               std::function<uint64_t()> heldModifiers,
                                                std::function<void(const std::string&)> log,
                                                foundation::Dispatcher& dispatcher);
 
-    // The paste key as it is posted to the app in front ("Ctrl+Shift+V"), for the outcome line.
-    void setPasteKeys(std::string keys);
+    // The paste key as it is posted to the app in front (Ctrl+Shift+V): the outcome line names it,
+    // and a press of its modifier (appkit::shortcutModifier) gives the clipboard back early.
+    void setPasteChord(const appkit::KeyChord& chord);
     // The paste key is about to be posted: a read from now on is the target's answer to it, even
     // one that comes before begin() (a fast app reads while the key is still being posted).
     void keyPosting();
@@ -75,10 +78,11 @@ private:
     struct Private {};
 
 public:
-    ClipboardLoan(Private, appkit::Pasteboard& pasteboard, std::string text, std::function<bool()> commandDown,
+    ClipboardLoan(Private, appkit::Pasteboard& pasteboard, std::string text, std::function<uint64_t()> heldModifiers,
                   std::function<void(const std::string&)> log, foundation::Dispatcher& dispatcher);
 
 private:
+    bool pasteModifierDown() const;
     void tick();
     void finish(const std::string& reason);
     void settle(std::string outcome);  // records the outcome, logs it, leaves the live set
@@ -87,7 +91,7 @@ private:
     const std::string text_;
     std::vector<std::shared_ptr<appkit::PasteboardItem>> saved_;
     int64_t ours_ = 0;
-    std::function<bool()> commandDown_;
+    std::function<uint64_t()> heldModifiers_;
     std::function<void(const std::string&)> log_;
     foundation::Clock& clock_;
     foundation::MainLoop& mainLoop_;
@@ -97,8 +101,9 @@ private:
     std::optional<double> readAt_;
     bool readBeforeSent_ = false;
     bool keyPosting_ = false;
-    bool commandSeenUp_ = false;
+    bool modifierSeenUp_ = false;
     std::string pasteKeys_;
+    uint64_t pasteModifier_;  // the ModifierFlag whose press restores early
     foundation::TimerHandle timer_;
     std::optional<std::string> outcome_;
     std::function<void(Ending)> finished_;

@@ -34,7 +34,7 @@ TEST(ClipboardLoanOnWayland, TheTerminalPastesTheDictationAndTheOwnersTextComesB
     std::vector<std::string> log;
     auto& dispatcher = foundation::systemDispatcher();
     auto loan = ClipboardLoan::lend(
-        *services.pasteboard, "hello from wayland", [] { return false; },
+        *services.pasteboard, "hello from wayland", [] { return uint64_t{0}; },
         [&](const std::string& line) { log.push_back(line); }, dispatcher);
     loan->keyPosting();
     ASSERT_TRUE(services.keyboard->postKey(std::nullopt, appkit::KeyCode::v, true, appkit::ModifierFlag::command));

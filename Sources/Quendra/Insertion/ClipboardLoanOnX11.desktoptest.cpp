@@ -48,7 +48,7 @@ TEST(ClipboardLoanOnX11, TheTerminalPastesTheDictationAndTheOwnersDataComesBack)
         auto& dispatcher = foundation::systemDispatcher();
         auto loan = ClipboardLoan::lend(
             pasteboard, "hello from the loan",
-            [&] { return (keyboard.modifierFlags() & appkit::ModifierFlag::command) != 0; },
+            [&] { return keyboard.modifierFlags(); },
             [&](const std::string& line) { log.push_back(line); }, dispatcher);
         loan->keyPosting();
         EXPECT_EQ(keyboard.pasteSource(), appkit::PasteSource::primarySelection);

@@ -18,7 +18,7 @@ constexpr double tolerance = 0.01;
 struct LoanScript {
     bool ownerHadText = true;
     std::optional<double> readAt = std::nullopt;  // seconds after the key; negative: before it
-    std::optional<double> commandAt = std::nullopt;  // Command goes down then
+    std::optional<double> commandAt = std::nullopt;  // the paste modifier (Ctrl) goes down then
     std::optional<double> outsideCopyAt = std::nullopt;
 };
 
@@ -43,7 +43,10 @@ struct LoanRun {
         if (script.ownerHadText) pasteboard.setString("before");
         loan = ClipboardLoan::lend(
             pasteboard, "dictated",
-            [this, &clock] { return begun && script.commandAt && clock.monotonicSeconds() - sentAt >= *script.commandAt; },
+            [this, &clock] {
+                const bool pressed = begun && script.commandAt && clock.monotonicSeconds() - sentAt >= *script.commandAt;
+                return pressed ? uint64_t(appkit::ModifierFlag::control) : uint64_t{0};
+            },
             [this, &clock](const std::string& line) {
                 outcome = line.substr(std::string("paste: clipboard ").size());
                 finishedAfter = clock.monotonicSeconds() - sentAt;
@@ -135,10 +138,10 @@ void clipboardLoanChecks(int& failures) {
                   "cleared 0.25s after the app read it (read 0.05s after Ctrl+V) (it was empty before)", failures);
     expectString(prefix + "an empty clipboard stays empty", runs[4]->clipboardAfter(), "nil", failures);
 
-    expectOutcome(prefix + "Command with no read", runs[5]->outcome,
-                  "restored when you pressed Super, 0\\.1[5-6]s after our Ctrl+V \\(no read seen\\)",
-                  "restored when you pressed Super, 0.15s after our Ctrl+V (no read seen)", failures);
-    expectBool(prefix + "Command with no read: not before 0.15 s", runs[5]->finishedAfter >= 0.15 - 1e-6, true,
+    expectOutcome(prefix + "Ctrl with no read", runs[5]->outcome,
+                  "restored when you pressed Ctrl, 0\\.1[5-6]s after our Ctrl+V \\(no read seen\\)",
+                  "restored when you pressed Ctrl, 0.15s after our Ctrl+V (no read seen)", failures);
+    expectBool(prefix + "Ctrl with no read: not before 0.15 s", runs[5]->finishedAfter >= 0.15 - 1e-6, true,
                failures);
 }
 

@@ -12,19 +12,21 @@
 namespace quendra {
 namespace {
 
-// One loan on a private pasteboard under a manual clock: reads, Command presses and an outside
-// copy happen at given seconds after the paste key (negative: before it).
+// One loan on a private pasteboard under a manual clock: reads, presses of a modifier and an
+// outside copy happen at given seconds after the paste key (negative: before it).
 struct LoanCase {
     const char* name;
     bool ownerHadText = true;
     std::vector<double> readsAt;
-    std::optional<double> commandDownAt;  // Command goes down then and stays down
-    bool commandHeldFromShortcut = false;  // down when the key is posted, up at 0.05 s
+    std::optional<double> modifierDownAt;  // the modifier goes down then and stays down
+    bool modifierHeldFromShortcut = false;  // down when the key is posted, up at 0.05 s
     std::optional<double> outsideCopyAt;
     const char* outcome = "";
     double finishedAt = 0;
     const char* clipboardAfter = "";  // "" for an empty clipboard
     bool readWhileTheKeyIsPosted = false;  // after keyPosting(), before begin()
+    uint64_t modifier = appkit::ModifierFlag::control;  // the one pressed
+    std::optional<appkit::KeyChord> pasteChord = std::nullopt;  // as posted; Ctrl+V unless told
 };
 
 void PrintTo(const LoanCase& c, std::ostream* os) { *os << c.name; }
@@ -43,11 +45,11 @@ TEST_P(ClipboardLoanTest, GivesTheClipboardBackAtTheRightMoment) {
         pasteboard.writeObjects({owned});
     }
     const double start = clock.monotonicSeconds();
-    bool commandDown = c.commandHeldFromShortcut;
+    bool modifierDown = c.modifierHeldFromShortcut;
     std::vector<std::string> lines;
     std::optional<double> loggedAt;
     auto loan = ClipboardLoan::lend(
-        pasteboard, "dictated", [&] { return commandDown; },
+        pasteboard, "dictated", [&] { return modifierDown ? c.modifier : uint64_t{0}; },
         [&](const std::string& line) {
             lines.push_back(line);
             loggedAt = clock.monotonicSeconds() - start;
@@ -68,10 +70,11 @@ TEST_P(ClipboardLoanTest, GivesTheClipboardBackAtTheRightMoment) {
         if (at < 0) read();
     for (double at : c.readsAt)
         if (at >= 0) loop.postAfter(at, read);
-    if (c.commandDownAt) loop.postAfter(*c.commandDownAt, [&] { commandDown = true; });
-    if (c.commandHeldFromShortcut) loop.postAfter(0.05, [&] { commandDown = false; });
+    if (c.modifierDownAt) loop.postAfter(*c.modifierDownAt, [&] { modifierDown = true; });
+    if (c.modifierHeldFromShortcut) loop.postAfter(0.05, [&] { modifierDown = false; });
     if (c.outsideCopyAt) loop.postAfter(*c.outsideCopyAt, [&] { pasteboard.setString("copied elsewhere"); });
 
+    if (c.pasteChord) loan->setPasteChord(*c.pasteChord);
     loan->keyPosting();
     if (c.readWhileTheKeyIsPosted) read();
     loan->begin(clock.monotonicSeconds());
@@ -106,14 +109,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "copied elsewhere"},
         LoanCase{"EmptyOwner", false, {0.05}, {}, false, {},
                  "cleared 0.25s after the app read it (read 0.05s after Ctrl+V) (it was empty before)", 0.30, ""},
-        LoanCase{"CommandWithoutReadWaitsFor150ms", true, {}, 0.05, false, {},
-                 "restored when you pressed Super, 0.15s after our Ctrl+V (no read seen)", 0.15, "before"},
-        LoanCase{"CommandAfterReadRestoresAtOnce", true, {0.02}, 0.095, false, {},
-                 "restored when you pressed Super, 0.10s after our Ctrl+V (app read it 0.02s after Ctrl+V)", 0.10, "before"},
-        LoanCase{"CommandHeldFromTheShortcutIsNoPress", true, {}, {}, true, {},
+        LoanCase{"CtrlWithoutReadWaitsFor150ms", true, {}, 0.05, false, {},
+                 "restored when you pressed Ctrl, 0.15s after our Ctrl+V (no read seen)", 0.15, "before"},
+        LoanCase{"CtrlAfterReadRestoresAtOnce", true, {0.02}, 0.095, false, {},
+                 "restored when you pressed Ctrl, 0.10s after our Ctrl+V (app read it 0.02s after Ctrl+V)", 0.10, "before"},
+        LoanCase{"CtrlHeldFromTheShortcutIsNoPress", true, {}, {}, true, {},
                  "restored after 1.0s, no read seen", 1.0, "before"},
-        LoanCase{"CommandPressedAgainAfterTheShortcut", true, {}, 0.395, true, {},
-                 "restored when you pressed Super, 0.40s after our Ctrl+V (no read seen)", 0.40, "before"}),
+        LoanCase{"CtrlPressedAgainAfterTheShortcut", true, {}, 0.395, true, {},
+                 "restored when you pressed Ctrl, 0.40s after our Ctrl+V (no read seen)", 0.40, "before"},
+        // Super copies and pastes nothing here: its press is no sign of the user's own paste.
+        LoanCase{"SuperIsNoCopyOrPasteModifier", true, {}, 0.2, false, {}, "restored after 1.0s, no read seen", 1.0,
+                 "before", false, appkit::ModifierFlag::command},
+        LoanCase{"CtrlAfterATerminalsPaste", true, {}, 0.3, false, {},
+                 "restored when you pressed Ctrl, 0.30s after our Ctrl+Shift+V (no read seen)", 0.30, "before", false,
+                 appkit::ModifierFlag::control,
+                 appkit::KeyChord{"v", appkit::ChordModifier::control | appkit::ChordModifier::shift}},
+        LoanCase{"ShiftAfterShiftInsert", true, {}, 0.3, false, {},
+                 "restored when you pressed Shift, 0.30s after our Shift+Insert (no read seen)", 0.30, "before", false,
+                 appkit::ModifierFlag::shift, appkit::KeyChord{"Insert", appkit::ChordModifier::shift}},
+        LoanCase{"CtrlIsNoPressAfterShiftInsert", true, {}, 0.3, false, {}, "restored after 1.0s, no read seen", 1.0,
+                 "before", false, appkit::ModifierFlag::control, appkit::KeyChord{"Insert", appkit::ChordModifier::shift}}),
     [](const ::testing::TestParamInfo<LoanCase>& info) { return std::string(info.param.name); });
 
 TEST(ClipboardLoan, KeptTextIsAPlainClipboardWhenTheKeyWasNotPosted) {
@@ -121,7 +136,7 @@ TEST(ClipboardLoan, KeptTextIsAPlainClipboardWhenTheKeyWasNotPosted) {
     appkit::MemoryPasteboard pasteboard;
     pasteboard.setString("before");
     std::vector<std::string> lines;
-    auto loan = ClipboardLoan::lend(pasteboard, "dictated", [] { return false; },
+    auto loan = ClipboardLoan::lend(pasteboard, "dictated", [] { return uint64_t{0}; },
                                     [&](const std::string& line) { lines.push_back(line); }, dispatcher);
     loan->keepText();
     dispatcher.advance(2);

@@ -1,6 +1,6 @@
 #include "Sources/Quendra/Insertion/Paster.hpp"
 
-#include "Platform/AppKit/KeyText.hpp"
+#include "Platform/AppKit/ShortcutTable.hpp"
 #include "Platform/Foundation/Clock.hpp"
 #include "Platform/Unicode/UnicodeText.hpp"
 #include "Sources/Quendra/Insertion/ClipboardLoan.hpp"
@@ -108,7 +108,7 @@ bool Paster::pasteThroughClipboard(const std::string& text, std::function<void(b
     };
     auto loan = ClipboardLoan::lend(
         primary ? *desktop_.primarySelection : desktop_.pasteboard, text,
-        [&keyboard] { return (keyboard.modifierFlags() & ModifierFlag::command) != 0; }, std::move(loanLog),
+        [&keyboard] { return keyboard.modifierFlags(); }, std::move(loanLog),
         desktop_.dispatcher);
     // Text nobody read goes on the clipboard, unless the user copied something meanwhile.
     loan->whenFinished([&clipboard = desktop_.pasteboard, log = log_, text, taken = std::move(taken)](
@@ -126,8 +126,8 @@ bool Paster::pasteThroughClipboard(const std::string& text, std::function<void(b
         front = app->processIdentifier;
         if (app->bundleIdentifier) target = appkit::keyTargetOf(*app->bundleIdentifier);
     }
-    loan->setPasteKeys(appkit::KeyText::posted(appkit::KeyCode::v, ModifierFlag::command, target)
-                           .value_or(std::string(appkit::KeyText::paste)));
+    if (const auto chord = appkit::linuxChord(appkit::KeyCode::v, ModifierFlag::command, target))
+        loan->setPasteChord(*chord);
     loan->keyPosting();
     if (!postKeyPair(front, appkit::KeyCode::v, ModifierFlag::command)) {
         loan->whenFinished({});

@@ -54,7 +54,7 @@ std::string clipReadLine(appkit::MemoryPasteboard& pasteboard, const std::string
     pasteboard.setString("before");
     std::string lastMessage;
     auto loan = ClipboardLoan::lend(
-        pasteboard, "dictated", [] { return false; }, [&](const std::string& line) { lastMessage = line; },
+        pasteboard, "dictated", [] { return uint64_t{0}; }, [&](const std::string& line) { lastMessage = line; },
         dispatcher);
     foundation::ChildProcess child({"/proc/self/exe", "--clip-reader", name, format("%g", delay)});
     std::vector<std::string> lines;

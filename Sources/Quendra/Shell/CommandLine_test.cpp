@@ -3,6 +3,7 @@
 #include "Platform/Foundation/FileIO.hpp"
 #include "Platform/Foundation/Process.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Foundation/testdata/ScratchRoot.hpp"
 #include "Sources/Quendra/Basics/SelfTestChecks.hpp"
 #include "Sources/Quendra/Basics/TemporaryHome.hpp"
 #include "Sources/Quendra/SelfTest/Suites.hpp"
@@ -37,6 +38,9 @@ foundation::ProcessResult runQuendra(std::vector<std::string> arguments) {
 // settings are made once.
 TEST(CommandLineDeathTest, LaunchHandsTheHistoryToTheSharedSettings) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Made here, the scratch root is the children's too: what a child leaves, as it leaves by
+    // _Exit, goes with this process.
+    testscratch::root();
     for (bool dictated : {true, false}) {
         EXPECT_EXIT(
             {

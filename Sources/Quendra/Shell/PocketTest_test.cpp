@@ -72,6 +72,9 @@ protected:
                                             "XDG_DATA_HOME=" + (base / "data").string(),
                                             "XDG_STATE_HOME=" + (base / "state").string(),
                                             "XDG_CONFIG_HOME=" + (base / "config").string(),
+                                            // The speaker's sound-server client makes its runtime
+                                            // folder here, not in the system's temporary folder.
+                                            "TMPDIR=" + base.string(),
                                             "QUENDRA_MODELS=" + shared_->hub->baseURL(),
                                             "QUENDRA_MODELS_FALLBACK=" + shared_->hub->baseURL(),
                                             "QUENDRA_POCKET_DIR=" + (base / "packs").string(),

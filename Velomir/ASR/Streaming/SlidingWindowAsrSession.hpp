@@ -6,21 +6,28 @@
 // for a source's stream or engine returns the one it has, with a warning; cleanup() cancels the
 // streams, resets the engines and forgets them and the models, so the next stream loads again.
 //
-// Threads: the calls that wait (initializeModels, createStream, createEngine, cleanup) run one at
-// a time, so a second request for a source waits for the first and gets its object; the lookups
-// and removals only take the maps' lock and never wait for a load. Nothing is called out to with
-// a lock of the maps held. Logs under "SlidingWindowSession".
+// Threads: no lock is held while models download or load, so lookups, removals, cleanup and the
+// other source's requests go on meanwhile. One model load runs at a time (a caller that needs the
+// models while they load waits for that load, not for a second one), and one stream start or
+// engine load per source (a second request for a source waits for the first and gets its
+// object). A cleanup while something loads wins: models, a stream or an engine that finish
+// loading after it are let go (the stream cancelled, the engine reset), and the request that
+// loaded them fails with SlidingWindowAsrError::modelsNotLoaded. Nothing is called out to with a
+// lock of the maps held. Logs under "SlidingWindowSession".
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Streaming/SlidingWindowAsrConfig.hpp"
 #include "Velomir/ASR/Streaming/StreamingModelVariant.hpp"
 #include "Velomir/Audio/AudioSource.hpp"
 #include "Velomir/Foundation/AppLogger.hpp"
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace velomir {
 
@@ -42,7 +49,8 @@ public:
     SlidingWindowAsrSession& operator=(const SlidingWindowAsrSession&) = delete;
 
     // Downloads (when missing) and loads the v3 models into the default models folder unless
-    // they are loaded. Throws the download's or the load's error and keeps no models then.
+    // they are loaded. Throws the download's or the load's error and keeps no models then, or
+    // SlidingWindowAsrError::modelsNotLoaded when a cleanup came while they loaded.
     void initializeModels();
 
     // The source's stream; a new one on the shared models, started for the source, when it has
@@ -56,7 +64,8 @@ public:
 
     // The source's engine; a new one of `variant`, its models loaded, when it has none (another
     // variant asked for later still gets the one it has). Throws the engine's load error and
-    // keeps nothing then.
+    // keeps nothing then, or SlidingWindowAsrError::modelsNotLoaded when a cleanup came while it
+    // loaded.
     std::shared_ptr<StreamingAsrManager> createEngine(AudioSource source, StreamingModelVariant variant);
     std::shared_ptr<StreamingAsrManager> getEngine(AudioSource source) const;
     // Forgets the source's engine; it is neither reset nor cleaned up.
@@ -67,13 +76,20 @@ public:
     void cleanup();
 
 private:
+    class SourceClaim;  // a source's stream start or engine load under way
+
     bool modelsLoaded() const;
+    void resetEngine(StreamingAsrManager& engine, AudioSource source);
 
     AppLogger logger_{"SlidingWindowSession"};
     const EngineFactory makeEngine_;
-    std::mutex waitingCalls_;  // one load, stream start, engine load or cleanup at a time
-    mutable std::mutex state_;
+    mutable std::mutex state_;  // guards what follows; never held while anything loads
+    std::condition_variable settled_;  // a load, stream start or engine load finished
     std::optional<AsrModels> loadedModels_;
+    bool modelsLoading_ = false;
+    std::uint64_t cleanups_ = 0;  // what started loading before a cleanup is let go
+    std::set<AudioSource> streamsStarting_;
+    std::set<AudioSource> enginesLoading_;
     Streams streams_;
     Engines engines_;
 };

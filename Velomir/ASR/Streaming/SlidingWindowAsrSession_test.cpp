@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace velomir {
 namespace {
@@ -75,8 +78,70 @@ protected:
         return std::count(all.begin(), all.end(), "SlidingWindowAsrManager cancelled");
     }
 
+    // The served v3 set's largest file trickles out over about 1.5 s; returns its path as requested.
+    std::string slowDownload() {
+        std::filesystem::path largest;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(served(Repo::parakeetV3)))
+            if (entry.is_regular_file() && (largest.empty() || entry.file_size() > std::filesystem::file_size(largest)))
+                largest = entry.path();
+        const std::string path = "/Tessolin/" + name(Repo::parakeetV3) + "/resolve/main/" +
+                                 std::filesystem::relative(largest, served(Repo::parakeetV3)).generic_string();
+        hub.script(path, {testhub::Fault::trickle(std::filesystem::file_size(largest) / 15 + 1, 0.1)});
+        return path;
+    }
+    // Waits until the hub was asked for `path`.
+    void awaitRequest(const std::string& path) const {
+        for (int i = 0; i < 2000 && hub.requests(path).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(hub.requests(path).empty());
+    }
+
     std::vector<ScriptedEngine*> built;
 };
+
+TEST_F(SlidingWindowAsrSessionTest, TheSessionAnswersWhileTheModelsDownload) {
+    const std::string slow = slowDownload();
+    SlidingWindowAsrSession session(scriptedEngines());
+    auto microphone = std::async(std::launch::async, [&] {
+        return session.createStream(AudioSource::microphone, SlidingWindowAsrConfig::defaultConfig());
+    });
+    awaitRequest(slow);
+    // None of these needs the downloading models, so none waits for them.
+    EXPECT_EQ(session.getStream(AudioSource::microphone), nullptr);
+    EXPECT_TRUE(session.activeStreams().empty());
+    const auto engine = session.createEngine(AudioSource::system, V::parakeetEou160ms);
+    EXPECT_EQ(session.getEngine(AudioSource::system), engine);
+    session.removeEngine(AudioSource::system);
+    EXPECT_EQ(count("ASR models loaded successfully"), 0) << "the calls above waited for the download";
+
+    const auto stream = microphone.get();
+    EXPECT_EQ(session.getStream(AudioSource::microphone), stream);
+    EXPECT_EQ(count("Loading ASR models for session..."), 1);
+}
+
+TEST_F(SlidingWindowAsrSessionTest, ACleanupDuringTheDownloadLetsTheModelsGo) {
+    const std::string slow = slowDownload();
+    SlidingWindowAsrSession session;
+    auto microphone = std::async(std::launch::async, [&] {
+        return session.createStream(AudioSource::microphone, SlidingWindowAsrConfig::defaultConfig());
+    });
+    awaitRequest(slow);
+    session.cleanup();
+    EXPECT_EQ(count("SlidingWindowAsrSession cleanup complete"), 1);
+    EXPECT_EQ(count("ASR models loaded successfully"), 0) << "the cleanup waited for the download";
+    try {
+        microphone.get();
+        ADD_FAILURE() << "a stream on models the cleanup let go";
+    } catch (const SlidingWindowAsrError& error) {
+        EXPECT_EQ(error.kind(), SlidingWindowAsrError::Case::modelsNotLoaded);
+    }
+    EXPECT_EQ(session.getStream(AudioSource::microphone), nullptr);
+    // The next stream loads the models again, from the files already downloaded.
+    const auto requests = fileRequests();
+    EXPECT_NE(session.createStream(AudioSource::microphone, SlidingWindowAsrConfig::defaultConfig()), nullptr);
+    EXPECT_EQ(count("Loading ASR models for session..."), 2);
+    EXPECT_EQ(fileRequests(), requests);
+}
 
 TEST_F(SlidingWindowAsrSessionTest, BothSourcesStreamOnOneLoadAndASecondRequestGetsTheFirstStream) {
     SlidingWindowAsrSession session;

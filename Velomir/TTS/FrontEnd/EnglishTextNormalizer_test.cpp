@@ -102,10 +102,12 @@ TEST(NemoTextNormalizer, LanguagesAreTheLibrarysExactCodes) {
 TEST(NemoTextNormalizer, TextTheLibraryCannotTakeComesBackWhole) {
     const std::string invalid = "caf\xe9 5";
     EXPECT_EQ(NemoTextNormalizer::normalize(invalid, NemoTextNormalizer::Language::english), invalid);
-    const std::string withNul("5\0 cats", 7);
-    EXPECT_EQ(NemoTextNormalizer::normalize(withNul, NemoTextNormalizer::Language::english), withNul);
-    // Through the whole road, such a text goes to the passes.
-    EXPECT_EQ(normalizeEnglishText(withNul), std::string("five\0 cats", 10));
+}
+
+TEST(NemoTextNormalizer, ReadsANulAsTheRecognizersDoAsASpace) {
+    const std::string withNul("I paid\0$5", 9);
+    EXPECT_EQ(NemoTextNormalizer::normalize(withNul, NemoTextNormalizer::Language::english), "I paid five dollars");
+    EXPECT_EQ(normalizeEnglishText(withNul), normalizeEnglishText("I paid $5"));
 }
 
 }  // namespace

@@ -5,10 +5,7 @@
 namespace velomir::NemoTextNormalizer {
 
 std::string normalize(std::string_view text, Language language) {
-    const std::string input(text);
-    // A C string ends at its first NUL: the library would see, and give back, only the part before it.
-    if (input.find('\0') != std::string::npos) return input;
-    return TextNormLibrary::tnFst(input, rawValue(language)).value_or(input);
+    return TextNormLibrary::tnFst(text, rawValue(language)).value_or(std::string(text));
 }
 
 }  // namespace velomir::NemoTextNormalizer

@@ -25,8 +25,8 @@ constexpr RawValueTable<Language, 7> rawValueTable(Language) {
 // The library is linked in, so it is always there.
 inline constexpr bool isAvailable = true;
 
-// The library's spoken form of `text`; `text` itself when the library gives no result (text
-// that is no valid UTF-8 or holds a NUL byte). Never fails; safe from any thread.
+// The library's spoken form of `text`, each NUL read as a space; `text` itself when the library
+// gives no result (text that is no valid UTF-8). Never fails; safe from any thread.
 std::string normalize(std::string_view text, Language language);
 
 }  // namespace velomir::NemoTextNormalizer

@@ -5,6 +5,8 @@
 #include "Velomir/Foundation/AppLogger.hpp"
 #include "Velomir/ModelHub/AssetDownloader.hpp"
 #include "Velomir/ModelHub/HubSession.hpp"
+#include "Velomir/ModelHub/ModelNames.hpp"
+#include "Velomir/ModelHub/Repo.hpp"
 #include "Velomir/TTS/Japanese/JapaneseMecabDictionary.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneError.hpp"
 #include "Velomir/TTS/Kokoro/KokoroAneResourceDownloader.hpp"
@@ -22,7 +24,12 @@ namespace {
 constexpr std::uint64_t kMaximumJapaneseAssetBytes = std::uint64_t{1} << 30;
 // The largest Mandarin data file taken (pinyin dictionaries, jieba tables, g2pW texts).
 constexpr std::uint64_t kMaximumMandarinAssetBytes = std::uint64_t{64} << 20;
-constexpr const char* kMandarinAssets = "ANE-zh/assets/";
+
+// The hub folder of a language's front-end data ("ANE-zh/assets/"), left out of the repository
+// download and fetched into g2p/ here.
+std::string assetsFolder(Repo repo) {
+    return subPath(repo).value_or("") + "/" + std::string(ModelNames::KokoroAne::frontEndAssetsFolder) + "/";
+}
 
 const AppLogger& assetLogger() {
     static const AppLogger shared("KokoroAneResourceDownloader");
@@ -81,8 +88,8 @@ fs::path ensureMandarinPinyin(const fs::path& repoDirectory) {
     for (const std::string name : {"pinyin_phrases.bin", "pinyin_single.bin"}) {
         if (assetPresent(folder / name)) continue;
         assetLogger().info("Downloading Mandarin G2P asset '" + name + "' from Tessolin/kokoro-82m-coreml/" +
-                      kMandarinAssets + "...");
-        fetchMandarinFile("Mandarin G2P asset " + name, kMandarinAssets, folder, name);
+                      assetsFolder(Repo::kokoroAneZh) + "...");
+        fetchMandarinFile("Mandarin G2P asset " + name, assetsFolder(Repo::kokoroAneZh), folder, name);
     }
     return folder;
 }
@@ -98,9 +105,9 @@ std::optional<fs::path> ensureJiebaHmm(const fs::path& repoDirectory) {
     for (const std::string name : {"jieba_hmm_start.bin", "jieba_hmm_trans.bin", "jieba_hmm_emit.bin"}) {
         if (assetPresent(folder / name)) continue;
         assetLogger().info("Downloading jieba HMM asset '" + name + "' from Tessolin/kokoro-82m-coreml/" +
-                      kMandarinAssets + "...");
+                      assetsFolder(Repo::kokoroAneZh) + "...");
         try {
-            fetchMandarinFile("jieba HMM asset " + name, kMandarinAssets, folder, name);
+            fetchMandarinFile("jieba HMM asset " + name, assetsFolder(Repo::kokoroAneZh), folder, name);
         } catch (const foundation::CancellationError&) {
             throw;
         } catch (const std::exception& error) {
@@ -158,8 +165,8 @@ fs::path ensureJapaneseAssets(const fs::path& repoDirectory) {
             }
         }
         assetLogger().info("Downloading Japanese G2P asset '" + name + "' from " +
-                      "Tessolin/kokoro-82m-coreml/ANE-ja/assets/...");
-        AssetDownloader::Descriptor descriptor{"Japanese G2P asset " + name, rootAddress("ANE-ja/assets/" + name), local,
+                      "Tessolin/kokoro-82m-coreml/" + assetsFolder(Repo::kokoroAneJa) + "...");
+        AssetDownloader::Descriptor descriptor{"Japanese G2P asset " + name, rootAddress(assetsFolder(Repo::kokoroAneJa) + name), local,
                                                true, AssetDownloader::moveFile};
         descriptor.maximumLength = kMaximumJapaneseAssetBytes;
         AssetDownloader::ensure(descriptor, hubSession(), assetLogger());

@@ -103,6 +103,8 @@ TEST_F(KokoroAneLanguageRoutesTest, JapaneseReadsThroughItsDictionaryAndPhonemeT
     EXPECT_GT(result.samples.size(), 0u);
     EXPECT_EQ(requestsFor("assets/sys.dic"), 1u);
     EXPECT_EQ(requestsFor("assets/ja_words.txt"), 1u);
+    EXPECT_EQ(requestsFor("assets/char.bin"), 1u);
+    EXPECT_FALSE(fs::exists(models() / "kokoro-82m-coreml" / "ANE-ja" / "assets")) << "kept once, in g2p/";
     // A digit sends otherwise phonetic text through the whole route.
     EXPECT_TRUE(manager.textToPhonemes("abc 1").normalizedText.has_value());
 
@@ -130,6 +132,12 @@ TEST_F(KokoroAneLanguageRoutesTest, MandarinReadsHanTextWithEveryPartAndOtherTex
     EXPECT_EQ(count("KokoroAneModelStore", "Loaded Mandarin G2P (phrases=3, singles=7, jieba=true, g2pw=on)"), 1u);
     EXPECT_EQ(result.normalizedText, std::optional<std::string>("你好世界"));
     EXPECT_GT(result.samples.size(), 0u);
+    // The front-end data is kept once, where the front end reads it.
+    const fs::path repository = models() / "kokoro-82m-coreml" / "ANE-zh";
+    EXPECT_TRUE(fs::exists(repository / "g2p" / "pinyin_phrases.bin"));
+    EXPECT_TRUE(fs::exists(repository / "g2p" / "jieba_hmm_emit.bin"));
+    EXPECT_FALSE(fs::exists(repository / "assets"));
+    EXPECT_EQ(requestsFor("ANE-zh/assets/pinyin_phrases.bin"), 1u);
 
     // The user's words: set after the G2P is built, the next request reads them.
     const auto before = manager.phonemize("世界");

@@ -2,6 +2,7 @@
 // Kernel tests describe a program once, with BundleBuilder calls, and run it in both text
 // dialects the compiler writes: program(1.0) (opset ios17, typed-tensor literals) and
 // program(1.3) (opset ios18, bare literals). Expected values come from the test, never from here.
+#include "Platform/Foundation/testdata/ScratchRoot.hpp"
 #include "Platform/CoreML/MLProgram/Interpreter.hpp"
 #include "Platform/CoreML/MLProgram/ProgramParser.hpp"
 #include "tools/mlbundle/BundleBuilder.hpp"
@@ -28,21 +29,22 @@ using Description = std::function<void(mlbundle::BundleBuilder&)>;
 // bundle folder removed with it.
 class DescribedFunction {
 public:
-    DescribedFunction(const Description& describe, const std::string& opset) {
-        char pattern[] = "/tmp/mlprogram-dialect-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
-        folder_ = pattern;
-        mlbundle::BundleBuilder builder("main", opset);
-        describe(builder);
-        builder.write(folder_);
-        text_ = builder.programText();
-        program_ = parseProgram(text_);
-        compiled_ = CompiledFunction::compile(program_.functions.at(0), folder_);
+    DescribedFunction(const Description& describe, const std::string& opset)
+        : folder_(testscratch::makeFolder("mlprogram-dialect")) {
+        // A description the compiler refuses throws from here: the destructor will not run.
+        try {
+            mlbundle::BundleBuilder builder("main", opset);
+            describe(builder);
+            builder.write(folder_);
+            text_ = builder.programText();
+            program_ = parseProgram(text_);
+            compiled_ = CompiledFunction::compile(program_.functions.at(0), folder_);
+        } catch (...) {
+            removeFolder();
+            throw;
+        }
     }
-    ~DescribedFunction() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    ~DescribedFunction() { removeFolder(); }
     DescribedFunction(const DescribedFunction&) = delete;
     DescribedFunction& operator=(const DescribedFunction&) = delete;
 
@@ -52,6 +54,11 @@ public:
     }
 
 private:
+    void removeFolder() const {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
     std::filesystem::path folder_;
     std::string text_;
     Program program_;

@@ -82,6 +82,8 @@ SharedNemotronMultilingualModels SharedNemotronMultilingualModels::preload(
                                          "joint.mlmodelc.");
     if (jointNoEncProjBatched && !bothBare)
         throw ASRError::processingFailed(std::string(StreamingNemotronMultilingualAsrManager::batchedJointWithoutBareModels));
+    // Its window is checked now, before any recognizer sizes one from it.
+    StreamingNemotronMultilingualAsrManager::batchedJointWidth(jointNoEncProjBatched.get());
     if (!jointNoEncProjBatched && !decoder && !joint)
         logger.info("Lean B1 ship: bare decoder/joint omitted; using fused decode path only.");
 

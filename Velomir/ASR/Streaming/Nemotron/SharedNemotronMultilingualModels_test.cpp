@@ -115,6 +115,14 @@ TEST(SharedNemotronMultilingualModels, RefusesFoldersWithoutADecodePathOrTheirRe
         {noEncoder, "ASR processing failed: Neither encoder.mlmodelc nor encoder.mlpackage found in " + noEncoder.string()},
     };
     for (const auto& [folder, message] : cases) EXPECT_EQ(preloadFailure(folder), message) << folder;
+    // A batched joint's window is a size read from its file: past a chunk's longest it is refused,
+    // by the preload and by a recognizer loading the folder itself.
+    const auto wide = writeFolder(root / "wide-window", {"decoder", "joint", "joint_noencproj_batched"},
+                                  {.batchedWindow = 6001});
+    const std::string tooWide = "ASR processing failed: joint_noencproj_batched takes windows of 6001 frames (its "
+                                "encoder_proj input); at most 6000 are read: rebuild it with a smaller window or remove it";
+    EXPECT_EQ(preloadFailure(wide), tooWide);
+    EXPECT_EQ(testhub::errorOf([&] { Manager().loadModels(wide); }), tooWide);
     // The tokenizer is read last, after every model loaded.
     LogCapture log(kCategory);
     EXPECT_NE(preloadFailure(noTokenizer), "no failure");

@@ -11,6 +11,7 @@
 #include "Platform/CoreML/MLModel.hpp"
 #include "Platform/CoreML/MLMultiArray.hpp"
 
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 
@@ -30,6 +31,11 @@ StreamingNemotronMultilingualAsrManager::StreamingNemotronMultilingualAsrManager
     std::optional<coreml::MLModelConfiguration> configuration, bool statefulModelsSupported,
     const foundation::Clock& clock)
     : audioConverter_(16000.0), statefulModelsSupported_(statefulModelsSupported), clock_(clock),
+      smartSpeculativeSetting_([]() -> std::optional<std::string> {
+          const char* value = std::getenv("VELOMIR_ENABLE_SMART_SPECULATIVE");
+          if (!value) return std::nullopt;
+          return std::string(value);
+      }()),
       lastToken_(narrow(config_.blankIdx)), currentPromptId_(narrow(config_.defaultPromptId)),
       mlConfiguration_(configuration.value_or(
           MLModelConfigurationUtils::defaultConfiguration(coreml::MLComputeUnits::cpuAndNeuralEngine))) {}

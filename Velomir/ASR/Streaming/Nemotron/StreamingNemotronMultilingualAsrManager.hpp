@@ -168,6 +168,10 @@ public:
                                                              const AppLogger& logger);
     // The refusal of a batched joint without both bare models, whose decoder its path steps.
     static const std::string_view batchedJointWithoutBareModels;
+    // The frames per call of a batched joint: the second dimension of its "encoder_proj" input
+    // when that is known and positive; throws ASRError::processingFailed past
+    // nemotronchecks::kMaxFrames.
+    static std::optional<std::int64_t> batchedJointWidth(const coreml::MLModel* model);
     // Present and, lower-cased as it stands, "0", "false" or "no".
     static bool isExplicitlyFalse(std::optional<std::string_view> value);
     // Options whose output backings hold an array for every multi-array output of known shape
@@ -358,9 +362,6 @@ private:
     ModelRef loadOptionalModel(const std::filesystem::path& folder, std::string_view stem,
                                std::optional<std::string_view> envKey);
     void logSmartSpeculativeStatus() const;
-    // The frames per call of a batched joint: the second dimension of its "encoder_proj" input
-    // when that is known and positive.
-    static std::optional<std::int64_t> batchedJointWidth(const coreml::MLModel* model);
     // The loaded models' output-backing options, then the step buffers (makeStepBuffers).
     void prepareStepBuffers();
     void makeStepBuffers();
@@ -384,6 +385,8 @@ private:
     const AudioConverter audioConverter_;
     const bool statefulModelsSupported_;
     const foundation::Clock& clock_;
+    // VELOMIR_ENABLE_SMART_SPECULATIVE as it was when the recognizer was made, read that once.
+    const std::optional<std::string> smartSpeculativeSetting_;
     mutable std::mutex mutex_;
 
     std::optional<NemotronMelExtractor> melExtractor_, prefetchMelExtractor_;

@@ -5,8 +5,8 @@
 // committed with the window's decoder state and the frame is drained of the symbols after it by
 // the single-step paths (at most 9 more; the bare path with default prediction options), and the
 // next window starts at the frame after it. Taken when the batched joint and the bare decoder are
-// loaded, the chunk has projected frames and VELOMIR_ENABLE_SMART_SPECULATIVE, read per chunk, is
-// not "0", "false" or "no" (any case). Nothing committed is taken back when a call fails.
+// loaded, the chunk has projected frames and VELOMIR_ENABLE_SMART_SPECULATIVE, as it was when the
+// recognizer was made, is not "0", "false" or "no" (any case). Nothing committed is taken back when a call fails.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 
 #include "Velomir/ASR/Streaming/Nemotron/NemotronBatchedWindow.hpp"
@@ -19,7 +19,6 @@
 #include "Velomir/Foundation/FeatureArrays.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace velomir {
 namespace {
@@ -31,8 +30,7 @@ constexpr int kDrainedSymbolsPerFrame = 9;  // after the window's own symbol: 10
 }  // namespace
 
 bool StreamingNemotronMultilingualAsrManager::speculativeDecodingChosenLocked(const ChunkDecoding& chunk) const {
-    const char* value = std::getenv("VELOMIR_ENABLE_SMART_SPECULATIVE");
-    if (value && isExplicitlyFalse(std::string_view(value))) return false;
+    if (isExplicitlyFalse(smartSpeculativeSetting_)) return false;
     return jointNoEncProjBatched_ && decoder_ && chunk.encoderProj;
 }
 

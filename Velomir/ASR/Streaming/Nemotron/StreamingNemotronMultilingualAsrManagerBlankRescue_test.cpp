@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <numbers>
 #include <stdexcept>
+#include <tuple>
 
 // A namespace of its own: the folder's other tests share a unity batch with these.
 namespace velomir::blankrescuetest {
@@ -41,6 +42,7 @@ std::vector<float> repeatedHello() {
 }
 
 // A clock whose `failAt`-th reading throws: the chunk pipeline fails at that point of its work.
+// failNext() moves the failure to the next reading.
 class FailingClock final : public foundation::Clock {
 public:
     explicit FailingClock(int failAt) : failAt_(failAt) {}
@@ -50,37 +52,54 @@ public:
         if (reading == failAt_) throw std::runtime_error("the clock failed");
         return double(reading) / 1000;
     }
+    void failNext() const { failAt_ = readings_ + 1; }
 
 private:
-    int failAt_;
+    mutable std::atomic<int> failAt_;
     mutable std::atomic<int> readings_ = 0;
 };
 
-TEST(StreamingNemotronMultilingualBlankRescue, AFailingSecondPassRestoresTheStreamAndKeepsNoTokenOfItsOwn) {
+// The speculative setting is read when the recognizer is made: changed later, it changes no
+// chunk's path. The batched joint gives no logits, so a chunk on the speculative path fails.
+TEST(StreamingNemotronMultilingualBlankRescue, TheSpeculativeSettingIsReadWhenTheRecognizerIsMade) {
     ScratchFolder scratch;
-    // The step loop decodes by B1; the speculative path's batched joint gives no logits, so a
-    // chunk that takes that path fails.
     mlbundle::writeNemotronMultilingualBundles(
         scratch.path(), {.droppedModels = testing::modelsAllBut({"encoder", "decoder_joint", "decoder", "joint",
                                                                   "joint_noencproj_batched"}),
                          .droppedOutputs = {{"joint_noencproj_batched", {"logits"}}}});
-    ScopedVariable speculative("VELOMIR_ENABLE_SMART_SPECULATIVE", "false");
-    Manager manager;
+    const auto chunk = mlbundle::eouScriptedAudio({{3, std::size_t(kHello)}}, kChunk);
+    for (const auto& [atStart, later, fails] : {std::tuple{"false", "1", false}, std::tuple{"1", "false", true}}) {
+        SCOPED_TRACE(atStart);
+        ScopedVariable speculative("VELOMIR_ENABLE_SMART_SPECULATIVE", atStart);
+        Manager manager;
+        manager.loadModels(scratch.path());
+        ::setenv("VELOMIR_ENABLE_SMART_SPECULATIVE", later, 1);
+        if (fails)
+            EXPECT_THROW(manager.processAudio(chunk), ASRError);
+        else
+            EXPECT_NO_THROW(manager.processAudio(chunk));
+    }
+}
+
+TEST(StreamingNemotronMultilingualBlankRescue, AFailingSecondPassRestoresTheStreamAndKeepsNoTokenOfItsOwn) {
+    ScratchFolder scratch;
+    mlbundle::writeNemotronMultilingualBundles(scratch.path());
+    const FailingClock clock(0);
+    Manager manager(std::nullopt, coreml::statefulModelsSupported(), clock);
     manager.loadModels(scratch.path());
-    // The live chunk decodes by the step loop; the speculative path is switched on once it has
-    // reported, so the second pass of the span it closed takes the failing path.
+    // The live chunk has reported when its span closes: the clock fails from then on, in the
+    // second pass of that span.
     int partials = 0;
     manager.setPartialCallback([&](const std::string&) {
-        ++partials;
-        ::setenv("VELOMIR_ENABLE_SMART_SPECULATIVE", "1", 1);
+        if (++partials == 1) clock.failNext();
     });
     const auto audio = repeatedHello();
 
     try {
         manager.processAudio(audio);
         FAIL() << "the second pass did not fail";
-    } catch (const ASRError& error) {
-        EXPECT_STREQ(error.what(), "ASR processing failed: Speculative joint_noencproj_batched failed");
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the clock failed");
     }
     EXPECT_EQ(manager.detectedBlankSpanCount(), 1);
     EXPECT_EQ(manager.blankRescueCount(), 0);
@@ -96,7 +115,6 @@ TEST(StreamingNemotronMultilingualBlankRescue, AFailingSecondPassRestoresTheStre
     EXPECT_EQ(std::int64_t(state.cacheLen->value(0)), 8);
 
     // The live stream goes on from where it was: its time base, callback and decoder state.
-    ScopedVariable stepLoop("VELOMIR_ENABLE_SMART_SPECULATIVE", "false");
     const auto next = mlbundle::eouScriptedAudio({{2, std::size_t(kWorld)}}, kChunk);
     manager.processAudio(next);
     EXPECT_EQ(partials, 2);

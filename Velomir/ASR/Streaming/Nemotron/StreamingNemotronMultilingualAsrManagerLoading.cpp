@@ -193,7 +193,7 @@ void StreamingNemotronMultilingualAsrManager::loadModelsLocked(const fs::path& f
 
 void StreamingNemotronMultilingualAsrManager::logSmartSpeculativeStatus() const {
     constexpr std::string_view variable = "VELOMIR_ENABLE_SMART_SPECULATIVE";
-    const auto value = environmentValue(variable);
+    const std::optional<std::string_view> value = smartSpeculativeSetting_;
     if (isExplicitlyFalse(value)) {
         logger_.info("Smart-speculative: explicitly disabled via " + std::string(variable) + "=" + std::string(*value));
         return;

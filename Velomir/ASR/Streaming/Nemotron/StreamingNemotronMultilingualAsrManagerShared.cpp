@@ -2,9 +2,13 @@
 // stream's own state, caches, output backings and step buffers.
 #include "Velomir/ASR/Streaming/Nemotron/StreamingNemotronMultilingualAsrManager.hpp"
 
+#include "Velomir/ASR/Streaming/Nemotron/NemotronConfigChecks.hpp"
 #include "Velomir/ASR/Streaming/Nemotron/SharedNemotronMultilingualModels.hpp"
+#include "Velomir/Errors/ASRError.hpp"
 
 #include "Platform/CoreML/MLModel.hpp"
+
+#include <string>
 
 namespace velomir {
 
@@ -45,6 +49,13 @@ std::optional<std::int64_t> StreamingNemotronMultilingualAsrManager::batchedJoin
     if (found == inputs.end() || !found->second.multiArrayConstraint) return std::nullopt;
     const auto& shape = found->second.multiArrayConstraint->shape;
     if (shape.size() < 2 || shape[1] < 1) return std::nullopt;
+    // Every chunk fills a window of K frames: K past a chunk's longest would size windows from
+    // the file alone.
+    if (shape[1] > nemotronchecks::kMaxFrames)
+        throw ASRError::processingFailed("joint_noencproj_batched takes windows of " + std::to_string(shape[1]) +
+                                         " frames (its encoder_proj input); at most " +
+                                         std::to_string(nemotronchecks::kMaxFrames) +
+                                         " are read: rebuild it with a smaller window or remove it");
     return shape[1];
 }
 

@@ -6,6 +6,7 @@
 #include "Velomir/Foundation/testdata/LogCapture.hpp"
 
 #include "Platform/CoreML/MLMultiArray.hpp"
+#include "Platform/Foundation/testdata/ScratchRoot.hpp"
 #include "tools/mlbundle/NemotronMultilingualBundles.hpp"
 
 #include <gmock/gmock.h>
@@ -26,8 +27,7 @@ constexpr std::int64_t kTo = 5, kBlankToken = mlbundle::kNemotronMultilingualBla
 class NemotronMultilingualVocabularyFolders : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "nemotron-ml-vocabulary-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        root_ = testscratch::makeFolder("nemotron-ml-vocabulary");
     }
     static void TearDownTestSuite() {
         std::error_code ignored;

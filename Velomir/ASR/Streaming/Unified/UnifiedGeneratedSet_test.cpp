@@ -72,7 +72,8 @@ TEST_F(UnifiedGeneratedSetTest, ADamagedInt8EncoderNamesItsKnownCauseAndTheHalfP
     EXPECT_ANY_THROW(int8.loadModels(damaged.path()));
     const auto messages = log.messages();
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
-        return line.starts_with("int8 unified encoder failed to load. On some A-series chips (A16 verified)") &&
+        return line.starts_with("int8 unified encoder failed to load, and a fresh download of it cannot help where "
+                                "it cannot run: load the half-precision encoder instead") &&
                line.find("Underlying error: ") != std::string::npos;
     }));
     EXPECT_THROW(int8.finish(), std::exception) << "nothing was installed";

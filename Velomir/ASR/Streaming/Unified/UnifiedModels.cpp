@@ -13,9 +13,11 @@ namespace velomir {
 
 namespace {
 
+// Logged before the load's own error when the int8 encoder cannot be loaded: downloading it again
+// does not help where its program cannot run, the half-precision encoder of the same set does.
 constexpr const char* kInt8EncoderFailure =
-    "int8 unified encoder failed to load. On some A-series chips (A16 verified) it cannot build an execution "
-    "plan on any compute unit even from an intact download \u2014 retry with encoderPrecision: .fp16 (issue #828). "
+    "int8 unified encoder failed to load, and a fresh download of it cannot help where it cannot run: "
+    "load the half-precision encoder instead (UnifiedEncoderPrecision::fp16; velomir-dev stream --fp16). "
     "Underlying error: ";
 
 }  // namespace

@@ -84,7 +84,7 @@ void KokoroAneModelStore::loadModels() {
 void KokoroAneModelStore::loadV3() {
     const auto system = operatingSystemVersionReader()();
     if (system && system->major < 15)
-        throw KokoroAneError::inputProcessingFailed("ANE-v3 requires macOS 15 / iOS 18 or newer");
+        throw KokoroAneError::inputProcessingFailed("ANE-v3 requires system version 15 or newer");
     KokoroAneV3Assets::validateVariant(variant_);
     if (computeUnits_ != KokoroAneComputeUnits::defaultUnits() && computeUnits_ != KokoroAneComputeUnits::aneTailGpu())
         throw KokoroAneError::inputProcessingFailed(

@@ -55,7 +55,7 @@ public:
     void loadIfNeeded();
     // One full load. Legacy: ensureModels, the seven bundles (a missing one: modelNotLoaded with
     // its name), vocab.json, the commit, then the default voice (its failure is thrown, the
-    // commit stands). v3: inputProcessingFailed "ANE-v3 requires macOS 15 / iOS 18 or newer"
+    // commit stands). v3: inputProcessingFailed "ANE-v3 requires system version 15 or newer"
     // (a system that reports an older version), the variant's, "ANE-v3 uses its validated hybrid
     // ANE/GPU routing; use default compute units" (units other than the default or aneTailGpu),
     // then KokoroAneV3Assets::ensureAssets, vocab.json, the default voice and the pipeline, and

@@ -97,7 +97,7 @@ TEST_F(KokoroAneV3ModelStoreTest, TheSystemTheVariantAndTheRoutingAreCheckedBefo
               "KokoroAne input processing failed: ANE-v3 currently supports English, Japanese and Mandarin");
     setOperatingSystemVersionReader([] { return std::optional<OperatingSystemVersion>({14, 6, 0}); });
     EXPECT_EQ(errorOf([&] { spanish.loadIfNeeded(); }),
-              "KokoroAne input processing failed: ANE-v3 requires macOS 15 / iOS 18 or newer");
+              "KokoroAne input processing failed: ANE-v3 requires system version 15 or newer");
     EXPECT_TRUE(hub.requests().empty());
     EXPECT_FALSE(cpuOnly.isLoaded());
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t projectionValues = 32768;
 constexpr const char* stateNeedsNewerSystem =
-    "PocketTTS `.aneState` placement requires macOS 15+/iOS 18+ (MLState and multifunction CoreML models).";
+    "PocketTTS `.aneState` placement requires a model runtime with stateful, multifunction Core ML models (MLState).";
 
 using Clock = std::chrono::steady_clock;
 

@@ -90,8 +90,8 @@ TEST_F(PocketTtsModelStoreTest, ALoadWhoseDecoderHasNoAudioOutputFailsWholeAndTh
 TEST_F(PocketTtsModelStoreTest, TheStatefulPlacementNeedsThePlatformsStatefulModels) {
     auto models = store(PocketTtsModelPlacement::aneState, false);
     EXPECT_EQ(failure<PocketTTSError>([&] { models.load(); }),
-              "Processing failed: PocketTTS `.aneState` placement requires macOS 15+/iOS 18+ (MLState and "
-              "multifunction CoreML models).");
+              "Processing failed: PocketTTS `.aneState` placement requires a model runtime with stateful, "
+              "multifunction Core ML models (MLState).");
     EXPECT_EQ(models.repositoryDirectory(), pack());
     EXPECT_FALSE(models.stateModels());
 }

@@ -74,7 +74,7 @@ void PocketTtsSession::generateChunk(S::FrameSink& sink, const std::string& text
                                      int chunkCount, int utteranceIndex) {
     if (setup_.statePath) {
         if (!setup_.statePath->statefulModelsSupported)
-            throw PocketTTSError::processingFailed("PocketTTS `.aneState` placement requires macOS 15+/iOS 18+");
+            throw PocketTTSError::processingFailed("PocketTTS `.aneState` placement requires a model runtime with stateful models");
         generateChunkState(sink, text, isMidSentence, chunkIndex, chunkCount, utteranceIndex);
         return;
     }

@@ -102,7 +102,7 @@ std::shared_ptr<PocketTtsSession> makeStateSession(const PocketTtsVoiceData& voi
     auto& store = requiredModelStore();
     if (!store.statefulModelsSupported())
         throw PocketTTSError::processingFailed(
-            "PocketTTS `.aneState` placement requires macOS 15+/iOS 18+ (MLState and multifunction CoreML models).");
+            "PocketTTS `.aneState` placement requires a model runtime with stateful, multifunction Core ML models (MLState).");
     PocketTtsSession::Setup setup;
     setup.constants = store.constants();
     auto models = required(store.stateModels(), "PocketTTS state models not loaded");

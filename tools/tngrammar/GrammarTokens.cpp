@@ -3,6 +3,7 @@
 #include "tools/tngrammar/GrammarCompiler.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <string_view>
 #include <utility>
 

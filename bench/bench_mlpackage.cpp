@@ -1,7 +1,7 @@
 // Model packages (.mlpackage): reading one (MLModel::load of the package folder: the manifest, the
-// protobuf specification, the program and description built from it, the weights mapped and the
-// function compiled for the interpreter) and compiling one (MLModel::compileModel: the same
-// checks, then the specification and weight file copied into a fresh $TMPDIR/<UUID>/ folder), on
+// protobuf model description, the program and description built from it, the weights mapped and
+// the function compiled for the interpreter) and compiling one (MLModel::compileModel: the same
+// checks, then the model description and weight file copied into a fresh $TMPDIR/<UUID>/ folder), on
 // the largest generated package: the recognizer's real-size 24-layer fp16 Conformer encoder over a
 // 15 s window (about 1.2 GB of weights), and on one of its layers (_RealSize). The packages are
 // written by the benchmark (BundleBuilder, then writePackage) into a scratch folder in /tmp.

@@ -13,7 +13,7 @@ namespace mlbundle {
 namespace {
 namespace packagewriter {
 
-namespace spec = CoreML::Specification;
+namespace proto = CoreML::Specification;
 namespace mil = CoreML::Specification::MILSpec;
 using coreml::mlprogram::DType;
 using coreml::mlprogram::ValueType;
@@ -176,20 +176,20 @@ void writeProgram(const coreml::mlprogram::Program& program, mil::Program& into)
     }
 }
 
-spec::ArrayFeatureType::ArrayDataType arrayDataTypeOf(coreml::MLMultiArrayDataType type) {
+proto::ArrayFeatureType::ArrayDataType arrayDataTypeOf(coreml::MLMultiArrayDataType type) {
     switch (type) {
-        case coreml::MLMultiArrayDataType::float16: return spec::ArrayFeatureType::FLOAT16;
-        case coreml::MLMultiArrayDataType::float64: return spec::ArrayFeatureType::DOUBLE;
-        case coreml::MLMultiArrayDataType::int32: return spec::ArrayFeatureType::INT32;
-        default: return spec::ArrayFeatureType::FLOAT32;
+        case coreml::MLMultiArrayDataType::float16: return proto::ArrayFeatureType::FLOAT16;
+        case coreml::MLMultiArrayDataType::float64: return proto::ArrayFeatureType::DOUBLE;
+        case coreml::MLMultiArrayDataType::int32: return proto::ArrayFeatureType::INT32;
+        default: return proto::ArrayFeatureType::FLOAT32;
     }
 }
 
-void writeFeature(const coreml::mlprogram::SchemaEntry& entry, spec::FeatureDescription& into) {
+void writeFeature(const coreml::mlprogram::SchemaEntry& entry, proto::FeatureDescription& into) {
     into.set_name(entry.name);
     auto* type = into.mutable_type();
     type->set_isoptional(entry.isOptional);
-    spec::ArrayFeatureType* array =
+    proto::ArrayFeatureType* array =
         entry.type == "State" ? type->mutable_statetype()->mutable_arraytype() : type->mutable_multiarraytype();
     array->set_datatype(arrayDataTypeOf(entry.dataType));
     for (auto dimension : entry.shape) array->add_shape(dimension);
@@ -214,8 +214,8 @@ void writeSchema(const coreml::mlprogram::FunctionSchema& schema, Description& i
     for (const auto& entry : schema.states) writeFeature(entry, *into.add_state());
 }
 
-// coremltools' specification version of an operation set: iOS 15 -> 6 ... iOS 18 -> 9.
-std::int32_t specificationVersionOf(const coreml::mlprogram::Program& program) {
+// The model format's version (coremltools' numbering) of an operation set: iOS 15 -> 6 ... iOS 18 -> 9.
+std::int32_t formatVersionOf(const coreml::mlprogram::Program& program) {
     std::int32_t version = 6;
     for (const auto& function : program.functions)
         if (function.opset.rfind("ios", 0) == 0) version = std::max(version, std::stoi(function.opset.substr(3)) - 9);
@@ -251,8 +251,8 @@ void writePackageOfBundle(const std::filesystem::path& bundle, const std::filesy
     using namespace packagewriter;
     const auto program = coreml::mlprogram::parseProgram(foundation::readFileText(bundle / "model.mil"));
     const auto metadata = coreml::mlprogram::readBundleMetadata(bundle / "metadata.json");
-    spec::Model model;
-    model.set_specificationversion(specificationVersionOf(program));
+    proto::Model model;
+    model.set_specificationversion(formatVersionOf(program));
     auto* description = model.mutable_description();
     writeSchema(metadata.schema, *description);
     if (!metadata.functions.empty()) {

@@ -132,13 +132,13 @@ struct Fixture {
     fs::path recording;
 };
 
-const Fixture& fixture() {
+const Fixture& fileFixture() {
     static const Fixture shared;
     return shared;
 }
 
 void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles& layout, bool loadAfresh) {
-    fixture().installModels(layout);
+    fileFixture().installModels(layout);
     bench::restartPeakResident();
     std::map<Stage, double> seconds;
     double wholeSeconds = 0;
@@ -148,7 +148,7 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
         std::optional<Stage> current;
         const auto start = std::chrono::steady_clock::now();
         auto mark = start;
-        auto transcript = quendra::FileTranscription::transcribe(fixture().recording, false, [&](Stage stage, double) {
+        auto transcript = quendra::FileTranscription::transcribe(fileFixture().recording, false, [&](Stage stage, double) {
             if (current == stage) return;
             const auto now = std::chrono::steady_clock::now();
             if (current) seconds[*current] += std::chrono::duration<double>(now - mark).count();
@@ -167,7 +167,7 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
     state.counters["RTFx"] = recordingSeconds * runs / wholeSeconds;
     state.counters["peak_rss_MiB"] = bench::peakResidentBytes() / (1024.0 * 1024.0);
     if (loadAfresh)
-        state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fixture().folder / "fresh-load-seconds");
+        state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fileFixture().folder / "fresh-load-seconds");
 }
 
 void BM_TranscribeTenMinutes_RealSizeEncoder(benchmark::State& state) {

@@ -31,6 +31,11 @@ public:
     // At least 1 (then every job runs on its caller alone). For benchmarks and tests.
     void setConcurrency(std::size_t threads);
 
+    // How many jobs have been handed to the pool's threads since it was made: calls of run()
+    // that did not run wholly on their caller, each a wake-up and a join. For benchmarks and
+    // tests that count an operation's parallel regions.
+    std::size_t regionsOpened() const;
+
     // Held by a thread of its own that computes for a long stretch (a chunk worker), so the
     // pool runs one worker fewer while it lives and the machine is not oversubscribed.
     class Participant {

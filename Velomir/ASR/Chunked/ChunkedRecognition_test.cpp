@@ -60,23 +60,7 @@ ASRResult recognize(const ChunkProcessor& processor, const std::shared_ptr<Recog
     return processor.process(recognizer, std::chrono::system_clock::now(), progress, std::nullopt);
 }
 
-// Each chunk worker holds a place of the compute pool while it decodes, so as many decode at once
-// as the pool has places: a test that needs `least` of them side by side gives the pool at least
-// that many while it runs, whatever the machine's cores.
-class ComputePlaces {
-public:
-    explicit ComputePlaces(std::size_t least) { pool_.setConcurrency(std::max(before_, least)); }
-    ~ComputePlaces() { pool_.setConcurrency(before_); }
-    ComputePlaces(const ComputePlaces&) = delete;
-    ComputePlaces& operator=(const ComputePlaces&) = delete;
-
-private:
-    foundation::ComputePool& pool_ = foundation::ComputePool::shared();
-    const std::size_t before_ = pool_.concurrency();
-};
-
 TEST(ChunkedRecognition, TwoMinutesComeBackWholeFromParallelWorkers) {
-    const ComputePlaces places(2);
     const ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(120)), 0.05f));
     auto script = std::make_shared<RecognizerScript>();
     const std::vector<std::string> words = wordsFor(processor.totalSamples);
@@ -221,7 +205,6 @@ void waitUntilCancelled(std::atomic<int>& cancelled) {
 }
 
 TEST(ChunkedRecognition, AFailingChunkCancelsTheOthersAndReachesTheCaller) {
-    const ComputePlaces places(4);
     const ChunkProcessor processor = processorOver(noise(size_t(secondsOfSamples(120)), 0.05f));
     auto script = std::make_shared<RecognizerScript>();
     testing::scriptWords(*script, wordsFor(processor.totalSamples), 2, 5);

@@ -3,8 +3,8 @@
 // the models folder (so nothing is downloaded), split into the stages the command's clock shows:
 // reading the audio, preparing the speech model and recognition (in chunks on the worker pool).
 //   RealSizeEncoder: the encoder of the real recognizer's size (the 8× subsampling front and 24
-//     Conformer blocks of width 1024, drawn weights, about 1.2 GB; see realSizeEncoderLayout);
-//     one run.
+//     Conformer blocks of width 1024, drawn weights, its products' weights in int8 as the real
+//     set's default encoder ships them, about 0.6 GB; see realSizeEncoderLayout); one run.
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription, peak_rss_MiB the peak resident

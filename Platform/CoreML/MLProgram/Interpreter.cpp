@@ -287,7 +287,15 @@ void CompiledFunction::planReleases() {
         for (auto slot : steps_[k].outputSlots)
             lastStep[slot] = k;  // read only by later steps, which raise it
     }
-    for (const auto& output : function_.outputs) lastStep[slotByName_.at(output)] = kKept;
+    std::vector<bool> isOutput(constants_.size());
+    for (const auto& output : function_.outputs) {
+        lastStep[slotByName_.at(output)] = kKept;
+        isOutput[slotByName_.at(output)] = true;
+    }
+    // Constants no prediction reads (weights and intermediate results of what was computed at
+    // load, such as a position table before its projection) are let go: their results stay.
+    for (std::size_t slot = 0; slot < constants_.size(); ++slot)
+        if (isConstant[slot] && lastStep[slot] == kKept && !isOutput[slot]) constants_[slot].tensor = Tensor();
     std::vector<bool> isInput(constants_.size());
     for (const auto& input : function_.inputs) isInput[slotByName_.at(input.name)] = true;
     for (std::size_t slot = 0; slot < lastStep.size(); ++slot) {

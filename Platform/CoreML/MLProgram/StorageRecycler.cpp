@@ -31,8 +31,10 @@ struct StorageRecycler::Pool {
     Pool& operator=(const Pool&) = delete;
 
     // A block of exactly `size` bytes (a class size) for a new owner: the idle one freed last,
-    // else a fresh one from the system (outside the lock).
+    // else a fresh one from the system, making room for it by handing back the blocks idle
+    // longest (the system's part outside the lock).
     void* take(std::size_t size) {
+        std::vector<void*> surplus;
         {
             const std::lock_guard lock(mutex);
             ++served;
@@ -46,7 +48,9 @@ struct StorageRecycler::Pool {
                 return block;
             }
             ++fromSystem;
+            dropOldestOverLimit(surplus);
         }
+        for (void* extra : surplus) freeBlock(extra);
         try {
             return allocateBlock(size);
         } catch (...) {
@@ -56,10 +60,27 @@ struct StorageRecycler::Pool {
         }
     }
 
-    std::size_t limit() const { return upToPeakInUse ? std::max(capacity, peakInUse) : capacity; }
+    // The most bytes kept idle while `inUse` are in use: the capacity or, up to the peak, what
+    // leaves the blocks in use and idle together within the peak in use (idle blocks of other
+    // sizes than those now asked for would otherwise lie beside them).
+    std::size_t limit() const { return upToPeakInUse ? std::max(capacity, peakInUse - inUse) : capacity; }
 
-    // Keeps `block` of `size` bytes, handing back to the system the blocks idle longest while
-    // more than the limit is kept. The system's part runs outside the lock.
+    // Moves the blocks idle longest into `surplus` while more than the limit is kept. Under the lock.
+    void dropOldestOverLimit(std::vector<void*>& surplus) {
+        while (idle > limit()) {
+            auto oldest = idleBySize.end();
+            for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)
+                if (!it->second.empty() &&
+                    (oldest == idleBySize.end() || it->second.front().freedAt < oldest->second.front().freedAt))
+                    oldest = it;
+            surplus.push_back(oldest->second.front().block);
+            oldest->second.pop_front();
+            idle -= oldest->first;
+        }
+    }
+
+    // Keeps `block` of `size` bytes within the limit, handing back to the system the blocks idle
+    // longest. The system's part runs outside the lock.
     void keep(void* block, std::size_t size) {
         std::vector<void*> surplus;
         {
@@ -71,16 +92,7 @@ struct StorageRecycler::Pool {
                 idleBySize[size].push_back({block, ++clock});
                 idle += size;
             }
-            while (idle > limit()) {
-                auto oldest = idleBySize.end();
-                for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)
-                    if (!it->second.empty() &&
-                        (oldest == idleBySize.end() || it->second.front().freedAt < oldest->second.front().freedAt))
-                        oldest = it;
-                surplus.push_back(oldest->second.front().block);
-                oldest->second.pop_front();
-                idle -= oldest->first;
-            }
+            dropOldestOverLimit(surplus);
         }
         for (void* extra : surplus) freeBlock(extra);
     }

@@ -5,11 +5,12 @@
 //   RealSizeEncoder: the encoder of the real recognizer's size (the 8× subsampling front and 24
 //     Conformer blocks of width 1024, drawn weights, its products' weights in int8 as the real
 //     set's default encoder ships them, about 0.6 GB; see realSizeEncoderLayout); one run.
+//   RealSizeEncoderFp16: the same with every weight in fp16 (about 1.2 GB); one run.
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription, peak_rss_MiB the peak resident
 // set from the end of that writing (the heap trimmed) to the end of the runs. After its run the
-// real-size variant starts this program again in a fresh process that only prepares the speech
+// int8 real-size variant starts this program again in a fresh process that only prepares the speech
 // model from the same folder: fresh_process_loading_s beside model_loading_s (the load in the
 // process that has just written the set).
 //
@@ -174,6 +175,12 @@ void BM_TranscribeTenMinutes_RealSizeEncoder(benchmark::State& state) {
     runTranscription(state, velomir::testing::realSizeEncoderLayout(), true);
 }
 BENCHMARK(BM_TranscribeTenMinutes_RealSizeEncoder)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same encoder with every weight in fp16 (about 1.2 GB), as the set's fp16 encoder is.
+void BM_TranscribeTenMinutes_RealSizeEncoderFp16(benchmark::State& state) {
+    runTranscription(state, velomir::testing::realSizeEncoderLayout(false), false);
+}
+BENCHMARK(BM_TranscribeTenMinutes_RealSizeEncoderFp16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_TranscribeTenMinutes_ToyModels(benchmark::State& state) {
     runTranscription(state, velomir::testing::scriptedLayout(), false);

@@ -9,7 +9,8 @@
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription, peak_rss_MiB the peak resident
-// set from the end of that writing (the heap trimmed) to the end of the runs. After its run the
+// set from the end of that writing (the heap trimmed) to the end of the runs, storage_peak_MiB
+// the most the interpreter's tensors have held at once in the process so far. After its run the
 // int8 real-size variant starts this program again in a fresh process that only prepares the speech
 // model from the same folder: fresh_process_loading_s beside model_loading_s (the load in the
 // process that has just written the set).
@@ -19,6 +20,7 @@
 //   RealSizeEncoder   109 s    RTFx 5.5 (real-time factor 0.18)  loading 9.9 s  recognition 98.7 s
 //   ToyModels         1.11 s   RTFx 541                          loading 7 ms   recognition 1.04 s
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
@@ -167,6 +169,8 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
     state.counters["audio_s"] = recordingSeconds;
     state.counters["RTFx"] = recordingSeconds * runs / wholeSeconds;
     state.counters["peak_rss_MiB"] = bench::peakResidentBytes() / (1024.0 * 1024.0);
+    state.counters["storage_peak_MiB"] =
+        double(coreml::mlprogram::StorageRecycler::shared().peakBytesInUse()) / (1024.0 * 1024.0);
     if (loadAfresh)
         state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fixture().folder / "fresh-load-seconds");
 }

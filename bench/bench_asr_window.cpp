@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace asr_window_bench {
 
 using namespace velomir;
 
@@ -36,13 +36,13 @@ struct WindowFixture {
     std::vector<float> samples;
 };
 
-WindowFixture& fixture() {
+WindowFixture& windowFixture() {
     static WindowFixture shared;
     return shared;
 }
 
 void BM_Preprocessor_ToyModels(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = windowFixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     for (auto _ : state) {
         auto input = manager.preparePreprocessorInput(f.samples, std::nullopt);
@@ -52,7 +52,7 @@ void BM_Preprocessor_ToyModels(benchmark::State& state) {
 BENCHMARK(BM_Preprocessor_ToyModels)->Unit(benchmark::kMillisecond);
 
 void BM_Encoder_ToyModels(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = windowFixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     auto input = manager.preparePreprocessorInput(f.samples, std::nullopt);
     auto features = f.models.preprocessor->prediction(*input);
@@ -61,7 +61,7 @@ void BM_Encoder_ToyModels(benchmark::State& state) {
 BENCHMARK(BM_Encoder_ToyModels)->Unit(benchmark::kMillisecond);
 
 void BM_Decode_ToyModels(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = windowFixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     auto input = manager.preparePreprocessorInput(f.samples, std::nullopt);
     auto encoded = f.models.encoder->prediction(*f.models.preprocessor->prediction(*input));
@@ -77,7 +77,7 @@ void BM_Decode_ToyModels(benchmark::State& state) {
 BENCHMARK(BM_Decode_ToyModels)->Unit(benchmark::kMillisecond);
 
 void BM_WholeWindow_ToyModels(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = windowFixture();
     AsrManager manager(ASRConfig::defaultConfig(), f.models);
     for (auto _ : state) {
         TdtDecoderState decoderState(manager.decoderLayerCount());
@@ -86,4 +86,4 @@ void BM_WholeWindow_ToyModels(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeWindow_ToyModels)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace asr_window_bench

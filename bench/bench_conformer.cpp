@@ -168,7 +168,7 @@ void runEncoder(benchmark::State& state, double seconds, int threads, bool int8)
                    uniformFeatures({1, encoder.front.subsampling.bands, encoder.front.melFrames}), seconds, work, threads);
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool conformerRegistered = [] {
     const std::pair<std::string, int> layerThreads[] = {{"1", 1}, {"8", 8}, {"all", bench::allCoreThreads()}};
     const std::pair<std::string, int> encoderThreads[] = {{"8", 8}, {"all", bench::allCoreThreads()}};
     for (const bool int8 : {false, true}) {

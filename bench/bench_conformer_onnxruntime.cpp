@@ -78,7 +78,7 @@ using coreml::MLModel;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-constexpr int kEncoderLayers = 24;
+constexpr int kOnnxEncoderLayers = 24;
 
 // What one row compares: the layer alone or the encoder of 24 of it, the pairs it times, and how
 // far apart fp16 rounding may leave the two outputs.
@@ -97,7 +97,7 @@ struct Depth {
 // blocks the rounding adds up only slowly (each block's final layer norm rescales it): 7.5e-4 in
 // rms and 4.5e-3 at the worst element.
 constexpr Depth kLayer{"ConformerLayer", 1, 21, 6e-3, 1.2e-3};
-constexpr Depth kEncoder{"ConformerEncoder24", kEncoderLayers, 7, 1.2e-2, 1.5e-3};
+constexpr Depth kEncoder{"ConformerEncoder24", kOnnxEncoderLayers, 7, 1.2e-2, 1.5e-3};
 constexpr Depth kInt8Layer{"ConformerLayerInt8", 1, 21, 0, 0, true};
 
 const std::filesystem::path kScripts = ONNX_BENCH_SCRIPTS;
@@ -157,7 +157,7 @@ private:
         bench::writeNpy(featuresFile(), shape(), features_);
 
         const std::vector<std::pair<int, bool>> models =
-            int8_ ? std::vector<std::pair<int, bool>>{{1, false}, {1, true}} : std::vector<std::pair<int, bool>>{{1, false}, {kEncoderLayers, false}};
+            int8_ ? std::vector<std::pair<int, bool>>{{1, false}, {1, true}} : std::vector<std::pair<int, bool>>{{1, false}, {kOnnxEncoderLayers, false}};
         for (const auto& [layers, int8] : models) {
             // The script reads the settings and weights from, and writes its model into, one folder.
             const auto folder = onnxModel(layers, int8).parent_path();
@@ -344,7 +344,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
     state.SkipWithError(failure.what());
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool onnxRegistered = [] {
     const std::pair<std::string, int> variants[] = {{"1", 1}, {"4", 4}, {"8", 8}, {"all", bench::allCoreThreads()}};
     for (const Depth& depth : {kLayer, kEncoder, kInt8Layer})
         for (const auto& [label, threads] : variants)

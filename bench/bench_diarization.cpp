@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <random>
 
-namespace {
+namespace diarization_bench {
 
 using namespace velomir;
 
@@ -62,4 +62,4 @@ void ClusteringStage2000Embeddings(benchmark::State& state) {
 }
 BENCHMARK(ClusteringStage2000Embeddings)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace diarization_bench

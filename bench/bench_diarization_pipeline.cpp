@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-namespace {
+namespace diarization_pipeline_bench {
 
 using namespace velomir;
 
@@ -57,4 +57,4 @@ void OfflinePipelineTenMinutes_ToyModels(benchmark::State& state) {
 }
 BENCHMARK(OfflinePipelineTenMinutes_ToyModels)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
-}  // namespace
+}  // namespace diarization_pipeline_bench

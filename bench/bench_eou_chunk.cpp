@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace eou_chunk_bench {
 
 using namespace velomir;
 
@@ -44,4 +44,4 @@ BENCHMARK(BM_EouChunk_ToyModels)
     ->Arg(int(StreamingChunkSize::ms1280))
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace eou_chunk_bench

@@ -55,7 +55,7 @@ void multiplyTiled(benchmark::State& state, int threads, bool halfWeight, std::s
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool gemmPeakRegistered = [] {
     const int all = omp_get_num_procs();
     const auto suffix = [](int threads) { return "/threads:" + std::string(threads == 1 ? "1" : "all"); };
     // The interpreter's products first: oneDNN's own OpenMP threads, once started, would still be

@@ -17,7 +17,7 @@ using coreml::MLFeatureValue;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using mlbundle::DataType;
-using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using RowMajorMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
 std::filesystem::path scratchFolder() {
     char pattern[] = "/tmp/bench-mlprogram-XXXXXX";
@@ -32,8 +32,8 @@ std::shared_ptr<MLMultiArray> filled(coreml::MLShape shape) {
 
 // Seconds per Eigen product of [m×k]·[k×n].
 double eigenSeconds(Eigen::Index m, Eigen::Index k, Eigen::Index n) {
-    const Matrix a = Matrix::Random(m, k), b = Matrix::Random(k, n);
-    Matrix c(m, n);
+    const RowMajorMatrix a = RowMajorMatrix::Random(m, k), b = RowMajorMatrix::Random(k, n);
+    RowMajorMatrix c(m, n);
     const int repeats = 10;
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < repeats; ++r) {

@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace nemotron_chunk_bench {
 
 using namespace velomir;
 
@@ -53,4 +53,4 @@ BENCHMARK(BM_NemotronChunk_ToyModels)
     ->Args({560, 0})
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace nemotron_chunk_bench

@@ -18,7 +18,7 @@
 #include <set>
 #include <unistd.h>
 
-namespace {
+namespace nemotron_multilingual_chunk_bench {
 
 using namespace velomir;
 
@@ -47,19 +47,19 @@ void BM_NemotronMultilingualChunk_ToyModels(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("bench-nemotron-ml-" + std::to_string(state.range(0)) + "-" + std::to_string(::getpid()));
     mlbundle::writeNemotronMultilingualBundles(folder, {.droppedModels = dropped});
-    testing::recordInputsOf(folder, path.recorded);
+    velomir::testing::recordInputsOf(folder, path.recorded);
     StreamingNemotronMultilingualAsrManager manager;
     manager.loadModels(folder);
 
     // <en> in cell 2, "▁Hello" in 5, "▁world" in 9: three frames emit, each with one more step.
     const auto chunk = mlbundle::eouScriptedAudio({{2, 8}, {5, 0}, {9, 1}}, 17920);
     manager.processAudio(chunk);  // the first chunk makes what later ones reuse
-    auto previous = testing::RecordedInputs::shared().take();
+    auto previous = velomir::testing::RecordedInputs::shared().take();
     double madeAnew = 0, steps = 0;
     for (auto _ : state) {
         manager.processAudio(chunk);
         state.PauseTiming();
-        auto current = testing::RecordedInputs::shared().take();
+        auto current = velomir::testing::RecordedInputs::shared().take();
         std::set<const coreml::MLMultiArray*> before, seen;
         for (const auto& input : previous) before.insert(input.array.get());
         std::size_t calls = 0;
@@ -86,4 +86,4 @@ BENCHMARK(BM_NemotronMultilingualChunk_ToyModels)
     ->Args({3, 0})
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace nemotron_multilingual_chunk_bench

@@ -1,4 +1,4 @@
-// The wait after the end of speech for a long dictation at the smart level: the whole text
+// The wait after the end of speech for a long paragraphDictation at the smart level: the whole text
 // formatted at the end against paragraph chunks formatted in the background while the user
 // speaks, so that only the last chunk is left at the end. The model answers after a fixed
 // latency (argument 0), or after that latency plus a time per character it rewrites (argument 1),
@@ -17,7 +17,7 @@ namespace {
 constexpr auto modelLatency = std::chrono::milliseconds(40);
 constexpr auto perCharacter = std::chrono::microseconds(100);
 
-std::string dictation() { return quendra::testdata::twelveSentences(); }
+std::string paragraphDictation() { return quendra::testdata::twelveSentences(); }
 
 void useModel(bool lengthMatters) {
     quendra::Cleaner::setTestFormatter([lengthMatters](const std::string& text) {
@@ -31,7 +31,7 @@ void BM_EndWaitWholeText(benchmark::State& state) {
     useModel(state.range(0) != 0);
     quendra::Cleaner::setWholeTextOnly(true);
     quendra::Cleaner cleaner;
-    const std::string text = dictation();
+    const std::string text = paragraphDictation();
     for (auto _ : state) benchmark::DoNotOptimize(cleaner.clean(text, quendra::CleanupLevel::smart, "Notes", false));
     quendra::Cleaner::setWholeTextOnly(false);
 }
@@ -40,7 +40,7 @@ BENCHMARK(BM_EndWaitWholeText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 void BM_EndWaitChunks(benchmark::State& state) {
     useModel(state.range(0) != 0);
     quendra::Cleaner cleaner;
-    const std::string text = dictation();
+    const std::string text = paragraphDictation();
     for (auto _ : state) {
         state.PauseTiming();
         cleaner.paragraphCache().reset();

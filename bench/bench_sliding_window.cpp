@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace sliding_window_bench {
 
 using namespace velomir;
 using Clock = std::chrono::steady_clock;
@@ -38,13 +38,13 @@ struct StreamFixture {
     std::vector<float> samples;
 };
 
-StreamFixture& fixture() {
+StreamFixture& streamFixture() {
     static StreamFixture shared;
     return shared;
 }
 
 void BM_SlidingWindowStream_ToyModels(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = streamFixture();
     const auto pace = std::chrono::microseconds(100000 / state.range(0));
     const auto format = *avfoundation::AVAudioFormat::make(avfoundation::AVAudioCommonFormat::pcmFormatFloat32, 16000, 1, false);
     const auto config = SlidingWindowAsrConfig::defaultConfig();
@@ -89,4 +89,4 @@ void BM_SlidingWindowStream_ToyModels(benchmark::State& state) {
 }
 BENCHMARK(BM_SlidingWindowStream_ToyModels)->Arg(10)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-}  // namespace
+}  // namespace sliding_window_bench

@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-namespace {
+namespace tdt_decode_bench {
 
 using namespace coreml;
 
@@ -88,7 +88,7 @@ void decodeWindow(benchmark::State& state, bool emitting) {
 void BM_TdtDecodeBlankWindow_ToyModels(benchmark::State& state) { decodeWindow(state, false); }
 void BM_TdtDecodeEmittingWindow_ToyModels(benchmark::State& state) { decodeWindow(state, true); }
 
-}  // namespace
-
 BENCHMARK(BM_TdtDecodeBlankWindow_ToyModels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TdtDecodeEmittingWindow_ToyModels)->Unit(benchmark::kMicrosecond);
+
+}  // namespace tdt_decode_bench

@@ -135,13 +135,13 @@ struct Fixture {
     fs::path recording;
 };
 
-const Fixture& fixture() {
+const Fixture& fileFixture() {
     static const Fixture shared;
     return shared;
 }
 
 void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles& layout, bool loadAfresh) {
-    fixture().installModels(layout);
+    fileFixture().installModels(layout);
     bench::restartPeakResident();
     std::map<Stage, double> seconds;
     double wholeSeconds = 0;
@@ -151,7 +151,7 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
         std::optional<Stage> current;
         const auto start = std::chrono::steady_clock::now();
         auto mark = start;
-        auto transcript = quendra::FileTranscription::transcribe(fixture().recording, false, [&](Stage stage, double) {
+        auto transcript = quendra::FileTranscription::transcribe(fileFixture().recording, false, [&](Stage stage, double) {
             if (current == stage) return;
             const auto now = std::chrono::steady_clock::now();
             if (current) seconds[*current] += std::chrono::duration<double>(now - mark).count();
@@ -172,7 +172,7 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
     state.counters["storage_peak_MiB"] =
         double(coreml::mlprogram::StorageRecycler::shared().peakBytesInUse()) / (1024.0 * 1024.0);
     if (loadAfresh)
-        state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fixture().folder / "fresh-load-seconds");
+        state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fileFixture().folder / "fresh-load-seconds");
 }
 
 void BM_TranscribeTenMinutes_RealSizeEncoder(benchmark::State& state) {

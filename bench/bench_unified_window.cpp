@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace unified_window_bench {
 
 using namespace velomir;
 
@@ -73,4 +73,4 @@ void BM_UnifiedOfflineWindow_ToyModels(benchmark::State& state) {
 }
 BENCHMARK(BM_UnifiedOfflineWindow_ToyModels)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace unified_window_bench

@@ -118,7 +118,7 @@ void detectorNetwork(benchmark::State& state, int threads) {
     bench::useComputeThreads(bench::allCoreThreads());
 }
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool vadRegistered = [] {
     const std::pair<std::string, int> variants[] = {{"1", 1}, {"all", bench::allCoreThreads()}};
     for (const auto& [label, threads] : variants) {
         benchmark::RegisterBenchmark(("VadFourierFront_RealSize/threads:" + label).c_str(), fourierFront, threads)

@@ -1,4 +1,4 @@
-// The dictionary replacement as it runs on every dictation: a text of 2,000 words through a
+// The dictionary replacement as it runs on every vocabularyDictation: a text of 2,000 words through a
 // dictionary of 500 entries (heard forms of one and two words, a few symbol terms), first with
 // the compiled dictionary cached, then compiling it every time; and the word trie of 20,000
 // phrases alone.
@@ -27,7 +27,7 @@ std::vector<DictionaryEntry> dictionary() {
 }
 
 // 2,000 words, a few of which are heard forms of the dictionary.
-std::string dictation() {
+std::string vocabularyDictation() {
     std::string text;
     for (int words = 0, i = 0; words < 2000; words += 20, ++i) {
         std::string n = std::to_string(i * 5);
@@ -39,14 +39,14 @@ std::string dictation() {
 
 void BM_ApplyDictionaryCached(benchmark::State& state) {
     const auto entries = dictionary();
-    const std::string text = dictation();
+    const std::string text = vocabularyDictation();
     for (auto _ : state) benchmark::DoNotOptimize(quendra::applyDictionary(text, entries));
 }
 BENCHMARK(BM_ApplyDictionaryCached)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyDictionaryChanging(benchmark::State& state) {
     auto entries = dictionary();
-    const std::string text = dictation();
+    const std::string text = vocabularyDictation();
     bool flag = false;
     for (auto _ : state) {
         entries.back().autoAdded = (flag = !flag);  // a changed list is compiled again

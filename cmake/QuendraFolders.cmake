@@ -122,11 +122,15 @@ endfunction()
 #
 # Unity builds (QUENDRA_UNITY_BUILD): quendra_speed_up_build(), called once at the end of the
 # top-level CMakeLists.txt, goes through every target of the build and compiles its C++ sources
-# QUENDRA_UNITY_BATCH_SIZE at a time, batched within their folder only: one file in the build
-# tree's unity/ folder includes each batch's sources (by their path from the repository root, so
-# a clone elsewhere reuses the compiler cache). So the names a source keeps to itself (static
-# functions, anonymous namespaces, file-scope using-declarations and macros) must be unique
-# within its folder. A source that cannot share a batch gets the source property
+# QUENDRA_UNITY_BATCH_SIZE at a time in the order of their paths, so that a batch may span
+# neighbouring folders of the target: one file in the build tree's unity/ folder includes each
+# batch's sources (by their path from the repository root, so a clone elsewhere reuses the
+# compiler cache). Batches bounded by folders left many of a few files each, and every batch pays
+# again for the headers and templates all of them share (six batches of an application test
+# folder or two took 45 CPU-seconds, the same 24 sources in one batch 26). So the names a source
+# keeps to itself (static functions, anonymous namespaces, type and namespace aliases, macros)
+# must be unique within its target, and a using-directive must stay inside a named namespace (in
+# an anonymous one it reaches every source after it). A source that cannot share a batch gets the source property
 # SKIP_UNITY_BUILD_INCLUSION (with TARGET_DIRECTORY <target>); sources with their own compile
 # definitions or options are always compiled alone, and so is a target with the property
 # QUENDRA_NO_UNITY_BUILD.
@@ -185,11 +189,13 @@ function(quendra_compiled_alone target source out)
 endfunction()
 
 # Replaces the batched sources of `target` by its unity files; sets `units` to the number of
-# C++ compile units left.
+# C++ compile units left. The batched sources are taken in the order of their paths, so a batch
+# may span neighbouring folders of the target.
 function(quendra_unity_target target units)
   get_target_property(target_dir ${target} SOURCE_DIR)
   get_target_property(sources ${target} SOURCES)
-  set(folders)
+  get_target_property(no_unity ${target} QUENDRA_NO_UNITY_BUILD)
+  set(batch_sources)
   set(count 0)
   foreach(source ${sources})
     if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
@@ -206,71 +212,60 @@ function(quendra_unity_target target units)
     else()
       quendra_compiled_alone(${target} ${source} alone)
     endif()
-    get_target_property(no_unity ${target} QUENDRA_NO_UNITY_BUILD)
     if(alone OR no_unity OR NOT QUENDRA_UNITY_BUILD)
       continue()
     endif()
-    get_filename_component(folder ${source} DIRECTORY)
-    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
-    if(NOT DEFINED folder_${folder_key})
-      list(APPEND folders ${folder})
-    endif()
-    list(APPEND folder_${folder_key} ${source})
+    list(APPEND batch_sources ${source})
   endforeach()
-  foreach(folder ${folders})
-    string(MAKE_C_IDENTIFIER "${folder}" folder_key)
-    set(batch_sources ${folder_${folder_key}})
-    list(LENGTH batch_sources batched)
-    if(batched LESS 2)
-      continue()
+  list(LENGTH batch_sources batched)
+  if(batched LESS 2)
+    set(${units} ${count} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT batch_sources)
+  set(index 0)
+  while(batch_sources)
+    list(LENGTH batch_sources left)
+    set(take ${QUENDRA_UNITY_BATCH_SIZE})
+    if(left LESS take)
+      set(take ${left})
     endif()
-    list(SORT batch_sources)
-    file(RELATIVE_PATH folder_name ${PROJECT_SOURCE_DIR} ${folder})
-    string(MAKE_C_IDENTIFIER "${folder_name}" folder_id)
-    set(index 0)
-    while(batch_sources)
-      list(LENGTH batch_sources left)
-      set(take ${QUENDRA_UNITY_BATCH_SIZE})
-      if(left LESS take)
-        set(take ${left})
-      endif()
-      list(SUBLIST batch_sources 0 ${take} batch)
-      if(take EQUAL left)
-        set(batch_sources "")
-      else()
-        list(SUBLIST batch_sources ${take} -1 batch_sources)
-      endif()
-      set(content "/* Written by cmake/QuendraFolders.cmake: one compile unit of ${target}. */\n")
-      foreach(source ${batch})
-        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-        string(APPEND content "#include \"${relative}\"\n")
-      endforeach()
-      set(unity_file ${PROJECT_BINARY_DIR}/unity/${target}/${folder_id}_${index}.cpp)
-      file(CONFIGURE OUTPUT ${unity_file} CONTENT "${content}")
-      set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-      foreach(source ${batch})
-        set_property(GLOBAL APPEND PROPERTY QUENDRA_UNITY_BATCHED "${target_dir}|${source}")
-      endforeach()
-      target_sources(${target} PRIVATE ${unity_file})
-      # A type of an anonymous namespace inside a class of the source would look, to GCC, like
-      # one of a header shared by several sources; here it is not (clang has no such warning).
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        set_source_files_properties(${unity_file} TARGET_DIRECTORY ${target} PROPERTIES
-                                    COMPILE_OPTIONS -Wno-subobject-linkage)
-      endif()
-      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-      math(EXPR count "${count} - ${take} + 1")
-      math(EXPR index "${index} + 1")
-    endwhile()
-  endforeach()
+    list(SUBLIST batch_sources 0 ${take} batch)
+    if(take EQUAL left)
+      set(batch_sources "")
+    else()
+      list(SUBLIST batch_sources ${take} -1 batch_sources)
+    endif()
+    set(content "/* Written by cmake/QuendraFolders.cmake: one compile unit of ${target}. */\n")
+    foreach(source ${batch})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
+    set(unity_file ${PROJECT_BINARY_DIR}/unity/${target}/${target}_${index}.cpp)
+    file(CONFIGURE OUTPUT ${unity_file} CONTENT "${content}")
+    set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    foreach(source ${batch})
+      set_property(GLOBAL APPEND PROPERTY QUENDRA_UNITY_BATCHED "${target_dir}|${source}")
+    endforeach()
+    target_sources(${target} PRIVATE ${unity_file})
+    # A type of an anonymous namespace inside a class of the source would look, to GCC, like
+    # one of a header shared by several sources; here it is not (clang has no such warning).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set_source_files_properties(${unity_file} TARGET_DIRECTORY ${target} PROPERTIES
+                                  COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    math(EXPR count "${count} - ${take} + 1")
+    math(EXPR index "${index} + 1")
+  endwhile()
   set(${units} ${count} PARENT_SCOPE)
 endfunction()
 
 # Programs folded into one (QUENDRA_FOLD_PROGRAMS on): a program with the target property
 # QUENDRA_FOLD_INTO <name> is left out of `all` (building it by its name still works), and its
 # sources, link items, compile definitions, options, include folders and dependencies go into the
-# program <name> instead, which is compiled as a test program is (QUENDRA_TEST_OPTIONS) and never
-# in unity batches (each program's file-local names are its own). The benchmarks use it
+# program <name> instead, which is compiled as a test program is (QUENDRA_TEST_OPTIONS), in unity
+# batches like any other target. The benchmarks use it
 # (bench/CMakeLists.txt): a build that only checks that they still build and link (CI; they run
 # from scripts/bench's Release build, one program each) compiles each once without the build
 # type's optimisation and links once instead of once a benchmark. A program the folder left out of
@@ -296,7 +291,7 @@ function(quendra_fold_folder_programs)
       add_executable(${into})
       get_target_property(binary_dir ${target} BINARY_DIR)
       set_target_properties(${into} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${binary_dir}
-                            QUENDRA_NO_UNITY_BUILD ON QUENDRA_CHECK_ONLY ON)
+                            QUENDRA_CHECK_ONLY ON)
     endif()
     get_target_property(sources ${target} SOURCES)
     foreach(source ${sources})

@@ -19,17 +19,17 @@
 namespace velomir {
 namespace {
 
-using Error = DorvexFormsError;
+using FormsError = DorvexFormsError;
 
 // The error `run` throws, failing the test when it throws none.
-Error thrown(const std::function<void()>& run) {
+FormsError thrown(const std::function<void()>& run) {
     try {
         run();
-    } catch (const Error& error) {
+    } catch (const FormsError& error) {
         return error;
     }
     ADD_FAILURE() << "no DorvexFormsError";
-    return Error::emptyContext();
+    return FormsError::emptyContext();
 }
 
 std::vector<std::string> optionsOf(std::size_t count) {
@@ -39,20 +39,20 @@ std::vector<std::string> optionsOf(std::size_t count) {
 }
 
 TEST(DorvexFormsEncoding, RefusesAnEmptyContextFirstThenTheOptionCountThenAnEmptyOption) {
-    EXPECT_EQ(thrown([] { DorvexFormsEncoding::encode("", {"one"}); }), Error::emptyContext());
-    EXPECT_STREQ(Error::emptyContext().what(), "DORVEX-FORMS requires a nonempty context.");
+    EXPECT_EQ(thrown([] { DorvexFormsEncoding::encode("", {"one"}); }), FormsError::emptyContext());
+    EXPECT_STREQ(FormsError::emptyContext().what(), "DORVEX-FORMS requires a nonempty context.");
     for (const std::size_t count : {0u, 1u, 33u}) {
         const auto error = thrown([&] { DorvexFormsEncoding::encode(" ", optionsOf(count)); });
-        EXPECT_EQ(error, Error::invalidOptionCount(std::int64_t(count)));
+        EXPECT_EQ(error, FormsError::invalidOptionCount(std::int64_t(count)));
         EXPECT_EQ(std::string(error.what()),
                   "DORVEX-FORMS requires 2\u201332 options; received " + std::to_string(count) + ".");
     }
     for (const std::size_t count : {2u, 32u})
         EXPECT_EQ(DorvexFormsEncoding::encode(" ", optionsOf(count)).optionMask[count - 1], 1);
     const auto empty = thrown([] { DorvexFormsEncoding::encode("context", {"a", "", ""}); });
-    EXPECT_EQ(empty, Error::emptyOption(1));
+    EXPECT_EQ(empty, FormsError::emptyOption(1));
     EXPECT_STREQ(empty.what(), "DORVEX-FORMS option 1 is empty.");
-    EXPECT_STREQ(Error::emptyOption(0).what(), "DORVEX-FORMS option 0 is empty.");
+    EXPECT_STREQ(FormsError::emptyOption(0).what(), "DORVEX-FORMS option 0 is empty.");
 }
 
 TEST(DorvexFormsEncoding, StoresEachByteplusOneAndCutsAtTheModelsSizes) {
@@ -124,7 +124,7 @@ TEST(DorvexFormsScoring, RefusesOutputsItCannotTrust) {
     };
     for (const auto& c : cases) {
         const auto error = thrown([&] { DorvexFormsManager::score(c.logits, c.probabilities, c.count); });
-        EXPECT_EQ(error, Error::invalidOutput(c.detail)) << c.detail;
+        EXPECT_EQ(error, FormsError::invalidOutput(c.detail)) << c.detail;
         EXPECT_EQ(std::string(error.what()), std::string("Invalid DORVEX-FORMS output: ") + c.detail);
     }
 }
@@ -153,7 +153,7 @@ TEST_F(DorvexFormsModel, ChoosesTheOptionWhoseBytesMatchTheContext) {
     EXPECT_FALSE(result.contextWasTruncated);
     EXPECT_TRUE(result.truncatedOptionIndices.empty());
     // Cuts are reported; a failed request leaves the manager usable.
-    EXPECT_EQ(thrown([&] { manager.choose("x", {"only"}); }), Error::invalidOptionCount(1));
+    EXPECT_EQ(thrown([&] { manager.choose("x", {"only"}); }), FormsError::invalidOptionCount(1));
     const auto cut = manager.choose(std::string(300, 'x'), {std::string(100, 'x'), "y"});
     EXPECT_TRUE(cut.contextWasTruncated);
     EXPECT_EQ(cut.truncatedOptionIndices, std::vector<std::int64_t>{0});
@@ -162,15 +162,15 @@ TEST_F(DorvexFormsModel, ChoosesTheOptionWhoseBytesMatchTheContext) {
 
 TEST_F(DorvexFormsModel, RefusesAModelOrAnAnswerOutsideTheContract) {
     EXPECT_EQ(thrown([&] { DorvexFormsManager{model({.extraInput = true})}; }),
-              Error::invalidModel("Unexpected input names"));
+              FormsError::invalidModel("Unexpected input names"));
     const auto shape = thrown([&] { DorvexFormsManager{model({.optionBytes = 95})}; });
     EXPECT_STREQ(shape.what(), "Invalid DORVEX-FORMS model: Unexpected shape or type for option_ids");
     DorvexFormsManager leaking(model({.leakedMass = 0.001}));
     EXPECT_EQ(thrown([&] { leaking.choose("a", {"a", "b"}); }),
-              Error::invalidOutput("Padded options received probability mass"));
+              FormsError::invalidOutput("Padded options received probability mass"));
     DorvexFormsManager nan(model({.nanLogit = true}));
     EXPECT_EQ(thrown([&] { nan.choose("a", {"a", "b"}); }),
-              Error::invalidOutput("Model outputs contain a nonfinite value"));
+              FormsError::invalidOutput("Model outputs contain a nonfinite value"));
 }
 
 }  // namespace

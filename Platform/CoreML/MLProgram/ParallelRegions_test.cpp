@@ -24,12 +24,12 @@ using mlbundle::Value;
 constexpr auto F16 = DataType::float16;
 
 // The operation, written by `net` over its fp16 input x; returns its result.
-using Operation = std::function<Value(NetworkWriter& net, const Value& x)>;
+using WrittenOperation = std::function<Value(NetworkWriter& net, const Value& x)>;
 
 struct RegionCase {
     const char* name;
     mlbundle::Shape input;
-    Operation operation;
+    WrittenOperation operation;
     std::size_t regions;  // the regions the prediction must open
 };
 

@@ -17,7 +17,7 @@ bool listed(const std::vector<std::string>& list, const std::string& word) {
     return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-std::vector<std::string> wordsOf(std::string_view text) {
+std::vector<std::string> phraseWords(std::string_view text) {
     std::vector<std::string> out;
     for (auto& word : PhraseMatcher::words(text)) out.push_back(std::move(word.word));
     return out;
@@ -51,14 +51,14 @@ const std::vector<std::string>& sendSoundAlikes() {
 }
 
 bool endsWithDoneSoundAlike(std::string_view text) {
-    auto words = wordsOf(text);
+    auto words = phraseWords(text);
     if (words.empty()) return false;
     if (listed(doneSoundAlikes(), words.back())) return true;
     return words.back() == "t" && words.size() >= 2 && words[words.size() - 2] == "don";
 }
 
 std::optional<std::string> soundAlikeSendAtEnd(std::string_view text, std::string_view sendPhrase) {
-    auto phrase = wordsOf(sendPhrase);
+    auto phrase = phraseWords(sendPhrase);
     std::string command = currentCommandWord();
     if (phrase.empty() || phrase.size() > 3 || phrase.front() != command || !listed(phrase, "send")) return std::nullopt;
     std::string pattern = "(?i)(?<![\\p{L}\\p{N}])";
@@ -82,7 +82,7 @@ std::optional<std::string> soundAlikeSendAtEnd(std::string_view text, std::strin
 }
 
 std::optional<std::string> soundAlikePhraseAtEnd(std::string_view text, std::string_view phrase) {
-    auto wanted = wordsOf(phrase);
+    auto wanted = phraseWords(phrase);
     std::string command = currentCommandWord();
     if (wanted.size() < 2 || wanted.front() != command) return std::nullopt;
     auto words = PhraseMatcher::words(text);

@@ -20,7 +20,7 @@ std::optional<int64_t> wholeMilliseconds(double seconds) {
 
 namespace {
 
-std::string milliseconds(double seconds) {
+std::string millisecondsText(double seconds) {
     auto ms = wholeMilliseconds(seconds);
     return ms ? std::to_string(*ms) : "0";
 }
@@ -31,8 +31,8 @@ std::string timingLine(const TimingFigures& f) {
     using foundation::fixedDecimal;
     std::string line = "mic=" + fixedDecimal(f.micSeconds.value_or(-1), 2) + "s live=" +
                        fixedDecimal(f.soundSeconds.value_or(-1), 2) + "s audio=" +
-                       fixedDecimal(double(f.sampleCount) / 16000, 1) + "s asr=" + milliseconds(f.pipelineSeconds) +
-                       "ms cleanup=" + milliseconds(f.cleanupSeconds) + "ms via=" + f.how +
+                       fixedDecimal(double(f.sampleCount) / 16000, 1) + "s asr=" + millisecondsText(f.pipelineSeconds) +
+                       "ms cleanup=" + millisecondsText(f.cleanupSeconds) + "ms via=" + f.how +
                        " level=" + std::string(foundation::rawValue(f.level)) + " app=" + f.appName +
                        " words=" + std::to_string(spaceSeparatedWordCount(f.decidedText)) +
                        " mem=" + fixedDecimal(double(f.memoryBytes) / 1048576.0, 0) + "MB";

@@ -18,7 +18,7 @@ namespace {
 
 using testing::historyItem;
 
-HistoryItem command(int n, std::string app = "Safari") {
+HistoryItem commandItem(int n, std::string app = "Safari") {
     HistoryItem item = historyItem(n);
     item.command = true;
     item.app = std::move(app);
@@ -63,7 +63,7 @@ TEST_F(HistoryWindowTest, TheFooterCountsEveryStoredItemAndTheSheetGroupsItsNumb
 
 TEST_F(HistoryWindowTest, VoiceCommandsAloneCannotBeExported) {
     HistoryWindowModel model(services());
-    add(command(1));
+    add(commandItem(1));
     EXPECT_FALSE(model.canExport());
     add(historyItem(2));
     EXPECT_TRUE(model.canExport());
@@ -117,10 +117,10 @@ TEST_F(HistoryWindowTest, RowsSayWhatTheyWere) {
     const auto utc = foundation::TimeZone::utc();
     const std::string when = HistoryWindowModel::timeText(cancelled.date, utc, "en_GB");
     EXPECT_EQ(HistoryWindowModel::subtitle(cancelled, utc, "en_GB"), when + " \u00B7 Notes \u00B7 cancelled, not pasted");
-    EXPECT_EQ(HistoryWindowModel::subtitle(command(2), utc, "en_GB"),
-              HistoryWindowModel::timeText(command(2).date, utc, "en_GB") +
+    EXPECT_EQ(HistoryWindowModel::subtitle(commandItem(2), utc, "en_GB"),
+              HistoryWindowModel::timeText(commandItem(2).date, utc, "en_GB") +
                   " \u00B7 Safari \u00B7 Command: \u201Cpower open new tab\u201D");
-    EXPECT_EQ(HistoryWindowModel::rawCopyTitle(command(2)), "Copy Spoken Command");
+    EXPECT_EQ(HistoryWindowModel::rawCopyTitle(commandItem(2)), "Copy Spoken Command");
     EXPECT_EQ(HistoryWindowModel::rawCopyTitle(cancelled), "Copy Original Transcript");
 }
 

@@ -11,29 +11,29 @@
 namespace quendra {
 namespace {
 
-using Kind = BrowserFocus::Kind;
+using FocusKind = BrowserFocus::Kind;
 
 struct FocusCase {
     const char* name;
     std::optional<std::string> role, subrole;
     bool editableAncestor;
     bool justSwitchedOn;
-    Kind want;
+    FocusKind want;
 };
 
 const FocusCase classifyCases[] = {
-    {"text area", "AXTextArea", std::nullopt, false, false, Kind::textBox},
-    {"address bar", "AXTextField", std::nullopt, false, false, Kind::textBox},
-    {"search field", "AXTextField", "AXSearchField", false, false, Kind::textBox},
-    {"password field", "AXTextField", "AXSecureTextField", false, false, Kind::textBox},
-    {"combo box", "AXComboBox", std::nullopt, false, false, Kind::textBox},
-    {"editable web content", "AXStaticText", std::nullopt, true, false, Kind::textBox},
-    {"the page", "AXWebArea", std::nullopt, false, false, Kind::notTextBox},
-    {"a link", "AXLink", std::nullopt, false, false, Kind::notTextBox},
-    {"a button", "AXButton", std::nullopt, false, false, Kind::notTextBox},
-    {"no role", std::nullopt, std::nullopt, false, false, Kind::unknown},
-    {"an empty role", "", std::nullopt, false, false, Kind::unknown},
-    {"tree just switched on", "AXLink", std::nullopt, false, true, Kind::unknown},
+    {"text area", "AXTextArea", std::nullopt, false, false, FocusKind::textBox},
+    {"address bar", "AXTextField", std::nullopt, false, false, FocusKind::textBox},
+    {"search field", "AXTextField", "AXSearchField", false, false, FocusKind::textBox},
+    {"password field", "AXTextField", "AXSecureTextField", false, false, FocusKind::textBox},
+    {"combo box", "AXComboBox", std::nullopt, false, false, FocusKind::textBox},
+    {"editable web content", "AXStaticText", std::nullopt, true, false, FocusKind::textBox},
+    {"the page", "AXWebArea", std::nullopt, false, false, FocusKind::notTextBox},
+    {"a link", "AXLink", std::nullopt, false, false, FocusKind::notTextBox},
+    {"a button", "AXButton", std::nullopt, false, false, FocusKind::notTextBox},
+    {"no role", std::nullopt, std::nullopt, false, false, FocusKind::unknown},
+    {"an empty role", "", std::nullopt, false, false, FocusKind::unknown},
+    {"tree just switched on", "AXLink", std::nullopt, false, true, FocusKind::unknown},
 };
 
 void classifyChecks(int& failures) {
@@ -55,17 +55,17 @@ void desktopChecks(int& failures) {
     area.role = "AXTextArea";
     const uint64_t areaId = desk.model().addField(browser.pid, browser.window, area);
     BrowserFocus focus(desk.accessibility());
-    auto expect = [&](const std::string& name, Kind got, Kind want) {
+    auto expect = [&](const std::string& name, FocusKind got, FocusKind want) {
         SelfTest::expectString("browser focus: " + name, describe(got), describe(want), failures);
     };
-    expect("first look at a browser", focus.check(browser.pid, "org.mozilla.firefox"), Kind::unknown);
+    expect("first look at a browser", focus.check(browser.pid, "org.mozilla.firefox"), FocusKind::unknown);
     SelfTest::expectBool("browser focus: tree switched on",
                          desk.model().app(browser.pid)->switches["AXManualAccessibility"], true, failures);
-    expect("a link in focus", focus.check(browser.pid, "org.mozilla.firefox"), Kind::notTextBox);
+    expect("a link in focus", focus.check(browser.pid, "org.mozilla.firefox"), FocusKind::notTextBox);
     desk.model().focus(browser.pid, areaId);
-    expect("a text area in focus", focus.check(browser.pid, "org.mozilla.firefox"), Kind::textBox);
+    expect("a text area in focus", focus.check(browser.pid, "org.mozilla.firefox"), FocusKind::textBox);
     desk.model().app(browser.pid)->accessibilityAnswerSeconds = 1;
-    expect("a browser that does not answer", focus.check(browser.pid, "org.mozilla.firefox"), Kind::unknown);
+    expect("a browser that does not answer", focus.check(browser.pid, "org.mozilla.firefox"), FocusKind::unknown);
     SelfTest::expectString("browser focus: Safari needs no switch",
                            focus.enableManualAccessibility(browser.pid + 1, "com.apple.Safari"), "safari", failures);
     SelfTest::expectString("browser focus: a second request", focus.enableManualAccessibility(browser.pid, "x"),

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kWordStart = "\u2581";
 constexpr double kSilence = -100;
 
-bool holdsLetterOrNumber(std::string_view text) {
+bool anyLetterOrNumber(std::string_view text) {
     for (char32_t c : unicode::codePoints(text))
         if (unicode::isLetter(c) || unicode::isNumber(c)) return true;
     return false;
@@ -49,7 +49,7 @@ std::vector<HeardScores::Word> HeardScores::wordScores(const std::vector<velomir
             continue;
         }
         words.back().word += clean;
-        if (holdsLetterOrNumber(clean)) words.back().score = std::min(words.back().score, score);
+        if (anyLetterOrNumber(clean)) words.back().score = std::min(words.back().score, score);
     }
     return words;
 }

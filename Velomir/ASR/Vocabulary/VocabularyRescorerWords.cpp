@@ -30,8 +30,8 @@ bool isLetterOrNumber(std::string_view character) {
 }
 
 // The text as characters with their byte offsets: character i is bytes [at[i], at[i + 1]).
-struct Characters {
-    explicit Characters(std::string_view text) : text(text), at(unicode::clusterBoundaries(text)) {
+struct ClusteredText {
+    explicit ClusteredText(std::string_view text) : text(text), at(unicode::clusterBoundaries(text)) {
         if (at.empty()) at.push_back(0);
     }
     std::size_t count() const { return at.size() - 1; }
@@ -46,7 +46,7 @@ struct Characters {
     std::vector<std::size_t> at;
 };
 
-std::optional<VocabularyRescorer::IndexRange> coreRange(const Characters& chars, std::size_t lower,
+std::optional<VocabularyRescorer::IndexRange> coreRange(const ClusteredText& chars, std::size_t lower,
                                                         std::size_t upper) {
     while (lower < upper && isOneOf(chars[lower], openingQuotes)) ++lower;
     if (lower >= upper) return std::nullopt;
@@ -148,7 +148,7 @@ bool VocabularyRescorer::isWordCharacter(std::string_view character) {
 
 std::optional<VocabularyRescorer::IndexRange> VocabularyRescorer::coreUTF8Range(std::size_t lower, std::size_t upper,
                                                                                 std::string_view text) {
-    const Characters chars(text);
+    const ClusteredText chars(text);
     const auto from = chars.index(lower), to = chars.index(upper);
     if (!from || !to || *from > *to) return std::nullopt;
     return coreRange(chars, *from, *to);
@@ -160,7 +160,7 @@ std::vector<std::optional<VocabularyRescorer::IndexRange>> VocabularyRescorer::a
     if (words.empty()) return {};
     if (std::any_of(words.begin(), words.end(), [](const std::string& word) { return word.empty(); })) return none;
 
-    const Characters chars(text);
+    const ClusteredText chars(text);
     const std::size_t end = chars.count();
     const auto limitAfter = [&](std::size_t position) {
         while (position < end && !isLetterOrNumber(chars[position])) ++position;

@@ -83,8 +83,8 @@ TEST_F(SortformerDiarizerTest, ModelOutputsUnderEitherNameAndEmbeddedConfigurati
     EXPECT_EQ(SortformerModels::load(config, withMetadata("Broken", broken)).embeddedConfig(), std::nullopt);
     broken.erase("chunk_len");
     EXPECT_EQ(SortformerModels::load(config, withMetadata("Missing", broken)).embeddedConfig(), std::nullopt);
-    for (const char* text : {"", "+", "-", "+-6", "6 ", "99999999999"}) EXPECT_EQ(parseDecimalInteger(text), std::nullopt) << text;
-    EXPECT_EQ(parseDecimalInteger("-3"), -3);
+    for (const char* text : {"", "+", "-", "+-6", "6 ", "99999999999"}) EXPECT_EQ(parseMetadataInteger(text), std::nullopt) << text;
+    EXPECT_EQ(parseMetadataInteger("-3"), -3);
 }
 
 TEST_F(SortformerDiarizerTest, ComputeUnitsKeepLargeHalfPrecisionModelsOffSmallMachines) {

@@ -23,12 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const AppLogger& logger() {
+const AppLogger& sortformerLogger() {
     static const AppLogger instance("SortformerModels");
     return instance;
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double sortformerSecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The output under the first name that exists with one of the element types.
 std::shared_ptr<coreml::MLMultiArray> output(const coreml::MLFeatureProvider& outputs, const char* name,
@@ -48,7 +48,7 @@ std::int32_t fitted(std::int64_t length, const char* what) {
 
 }  // namespace
 
-std::optional<int> parseDecimalInteger(const std::string& text) {
+std::optional<int> parseMetadataInteger(const std::string& text) {
     const char* first = text.data();
     const char* last = text.data() + text.size();
     if (first != last && *first == '+') {
@@ -68,7 +68,7 @@ coreml::MLComputeUnits SortformerModels::defaultComputeUnits(const SortformerCon
     const bool highContext = config.modelVariant == Variant::highContextV2 || config.modelVariant == Variant::highContextV2_1;
     const double gibibytes = double(physicalMemoryBytes) / double(1ull << 30);
     if (highContext && config.precision == ModelNames::Sortformer::ModelPrecision::fp16 && gibibytes < 8.0) {
-        logger().warning("Loading large fp16 " + ModelNames::Sortformer::caseName(*config.modelVariant) + " head on a " +
+        sortformerLogger().warning("Loading large fp16 " + ModelNames::Sortformer::caseName(*config.modelVariant) + " head on a " +
                          foundation::fixedDecimal(gibibytes, 1) +
                          "GB device with .cpuOnly to avoid the multi-minute ANE compile hang (issue #726). Use "
                          "SortformerConfig.precision = .palettized for an ANE-friendly ~330MB build, or pass "
@@ -94,12 +94,12 @@ SortformerModels SortformerModels::downloadAndLoad(const SortformerConfig& confi
                                                    const std::optional<std::filesystem::path>& cacheDirectory,
                                                    std::optional<coreml::MLComputeUnits> computeUnits,
                                                    DownloadProgressHandler progressHandler) {
-    logger().info("Loading Sortformer models from HuggingFace...");
+    sortformerLogger().info("Loading Sortformer models from HuggingFace...");
     const auto start = Clock::now();
     const auto root = cacheDirectory ? *cacheDirectory : MLModelConfigurationUtils::defaultModelsDirectory();
     const auto path = config.modelFile();
     if (!path) throw SortformerError::modelLoadFailed("Unsupported Sortformer configuration");
-    logger().info("Downloading Sortformer models from HuggingFace from bundle: " + *path + "...");
+    sortformerLogger().info("Downloading Sortformer models from HuggingFace from bundle: " + *path + "...");
     const auto units = computeUnits.value_or(defaultComputeUnits(config));
     ModelHub::LoadRequest request;
     request.repo = Repo::sortformer;
@@ -110,23 +110,23 @@ SortformerModels SortformerModels::downloadAndLoad(const SortformerConfig& confi
     auto found = loaded.find(*path);
     if (found == loaded.end() || !found->second)
         throw SortformerError::modelLoadFailed("Failed to load Sortformer models from HuggingFace");
-    const double elapsed = secondsSince(start);
-    logger().info("Sortformer models loaded from HuggingFace in " + foundation::fixedDecimal(elapsed, 2) + "s");
+    const double elapsed = sortformerSecondsSince(start);
+    sortformerLogger().info("Sortformer models loaded from HuggingFace in " + foundation::fixedDecimal(elapsed, 2) + "s");
     return SortformerModels(config, std::move(found->second), elapsed);
 }
 
 SortformerModels SortformerModels::load(const SortformerConfig& config, const std::filesystem::path& mainModelPath,
                                         std::optional<coreml::MLComputeUnits> computeUnits) {
-    logger().info("Loading Sortformer models from local paths (combined pipeline mode)");
+    sortformerLogger().info("Loading Sortformer models from local paths (combined pipeline mode)");
     const auto start = Clock::now();
-    logger().info("Compiling main model...");
+    sortformerLogger().info("Compiling main model...");
     coreml::MLModelConfiguration configuration;
     configuration.computeUnits = computeUnits.value_or(defaultComputeUnits(config));
     auto model = loadCompiledOrPackage(mainModelPath, configuration);
-    logger().info("Loaded main Sortformer model (computeUnits=" + std::to_string(coreml::rawValue(configuration.computeUnits)) +
+    sortformerLogger().info("Loaded main Sortformer model (computeUnits=" + std::to_string(coreml::rawValue(configuration.computeUnits)) +
                   ")");
-    const double elapsed = secondsSince(start);
-    logger().info("Models loaded in " + foundation::fixedDecimal(elapsed, 2) + "s");
+    const double elapsed = sortformerSecondsSince(start);
+    sortformerLogger().info("Models loaded in " + foundation::fixedDecimal(elapsed, 2) + "s");
     return SortformerModels(config, std::move(model), elapsed);
 }
 
@@ -190,7 +190,7 @@ std::optional<SortformerModels::EmbeddedConfig> SortformerModels::embeddedConfig
     const auto& metadata = mainModel_->modelDescription().creatorDefinedMetadata;
     auto read = [&](const char* key) -> std::optional<int> {
         auto found = metadata.find(key);
-        return found == metadata.end() ? std::nullopt : parseDecimalInteger(found->second);
+        return found == metadata.end() ? std::nullopt : parseMetadataInteger(found->second);
     };
     const auto chunkLen = read("chunk_len"), left = read("chunk_left_context"), right = read("chunk_right_context"),
                fifoLen = read("fifo_len"), spkcacheLen = read("spkcache_len");

@@ -88,6 +88,6 @@ private:
 };
 
 // "+6" and "-3" as numbers; nothing for an empty text, other characters or an overflow.
-std::optional<int> parseDecimalInteger(const std::string& text);
+std::optional<int> parseMetadataInteger(const std::string& text);
 
 }  // namespace velomir

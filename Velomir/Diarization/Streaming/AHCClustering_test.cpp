@@ -10,7 +10,7 @@ namespace velomir {
 namespace {
 
 using Labels = std::vector<std::int64_t>;
-const double nan = std::numeric_limits<double>::quiet_NaN();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 std::vector<double> linkageOf(const std::vector<double>& observations, std::size_t n, std::size_t d) {
@@ -46,7 +46,7 @@ TEST(CentroidLinkage, StatusChecksInOrder) {
     EXPECT_EQ(fastcluster_compute_centroid_linkage(data.data(), 3, std::size_t{1} << 31, out.data(), 8), 2u);
     EXPECT_EQ(fastcluster_compute_centroid_linkage(data.data(), 3, 1, out.data(), 7), 3u);
     EXPECT_EQ(fastcluster_compute_centroid_linkage(data.data(), 1, 1, out.data(), 0), 0u);
-    const std::vector<double> withNaN = {0, nan, 2};
+    const std::vector<double> withNaN = {0, kNaN, 2};
     EXPECT_EQ(fastcluster_compute_centroid_linkage(withNaN.data(), 3, 1, out.data(), 8), 5u);
     ASSERT_EQ(fastcluster_compute_centroid_linkage(data.data(), 3, 1, out.data(), 8), 0u);
     EXPECT_EQ(out[4], 2);  // the last row joins node 3 with the remaining observation
@@ -73,11 +73,11 @@ TEST(AHCClustering, LabelsFromCuttingTheTree) {
         {{{1, 0}, {0, 1}, {-1, 0}}, 2.0, {0, 0, 0}},
         {{a, b, a2, b2}, 0.6, {0, 1, 0, 1}},
         {{{7, 0.35, 0}, b, a2, {0.3, 0.2, 10}}, 0.6, {0, 1, 0, 1}},  // scaling changes nothing
-        {{{1, 0}, {0, 1}}, nan, {0, 1}},
+        {{{1, 0}, {0, 1}}, kNaN, {0, 1}},
         {{{1, 0}, {0, 1}}, -1, {0, 1}},
         {{{1, 0}, {0, 1}}, 3, {0, 0}},
         {{{1, 0}, {0, 1}}, inf, {0, 0}},
-        {{{1, 0}, {nan, 1}, {0, 1}}, 0.6, {0, 1, 2}},  // linkage failure: each alone
+        {{{1, 0}, {kNaN, 1}, {0, 1}}, 0.6, {0, 1, 2}},  // linkage failure: each alone
     };
     for (const auto& row : rows) EXPECT_EQ(ahc.cluster(row.embeddings, row.threshold), row.expected);
 }

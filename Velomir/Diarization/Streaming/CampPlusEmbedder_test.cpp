@@ -74,7 +74,7 @@ struct ScriptedCampPlus {
     }
 };
 
-std::shared_ptr<MLMultiArray> floats(const std::vector<float>& values) {
+std::shared_ptr<MLMultiArray> embeddingArray(const std::vector<float>& values) {
     auto array = MLMultiArray::make({1, static_cast<std::int64_t>(values.size())}, MLMultiArrayDataType::float32);
     std::memcpy(array->data<float>(), values.data(), values.size() * sizeof(float));
     return array;
@@ -82,19 +82,19 @@ std::shared_ptr<MLMultiArray> floats(const std::vector<float>& values) {
 
 TEST(CampPlusEmbedder, ScalesTheSamplesAndReturnsAUnitEmbedding) {
     ScriptedCampPlus script;
-    script.embedding = floats({3, 0, -4});
+    script.embedding = embeddingArray({3, 0, -4});
     CampPlusEmbedder embedder(script.models());
     const std::vector<float> samples{0.5f, -1.0f, 0.25f};
     EXPECT_EQ(embedder.embed(samples), (std::vector<float>{0.6f, 0.0f, -0.8f}));
     EXPECT_EQ(script.heard, (std::vector<float>{16384, -32768, 8192}));
 
-    script.embedding = floats({0, 0, 0, 0});
+    script.embedding = embeddingArray({0, 0, 0, 0});
     const auto zeros = embedder.embed(samples);
     EXPECT_EQ(zeros, (std::vector<float>(4, 0.0f)));  // never NaN
 }
 
 TEST(CampPlusEmbedder, ReadsHalfPrecisionEmbeddingsThroughTheirStrides) {
-    // [1, 3] half floats, each element two slots apart: 3, _, 4, _, 12, _.
+    // [1, 3] half embeddingArray, each element two slots apart: 3, _, 4, _, 12, _.
     auto storage = std::make_shared<std::vector<_Float16>>(std::vector<_Float16>{3, 99, 4, 99, 12, 99});
     ScriptedCampPlus script;
     script.embedding = MLMultiArray::wrap(storage->data(), {1, 3}, MLMultiArrayDataType::float16, {6, 2},
@@ -109,7 +109,7 @@ TEST(CampPlusEmbedder, ReadsHalfPrecisionEmbeddingsThroughTheirStrides) {
 
 TEST(CampPlusEmbedder, RefusesNoSamplesAndMissingOutputs) {
     ScriptedCampPlus empty;
-    empty.embedding = floats({1});
+    empty.embedding = embeddingArray({1});
     CampPlusEmbedder embedder(empty.models());
     EXPECT_EQ(failure([&] { embedder.embed({}); }), "ASR processing failed: CAM++ needs at least one sample to embed");
     EXPECT_EQ(empty.calls, 0);
@@ -118,7 +118,7 @@ TEST(CampPlusEmbedder, RefusesNoSamplesAndMissingOutputs) {
          {std::tuple{false, true, "ASR processing failed: CAM++ preprocessor produced no `features`"},
           {true, false, "ASR processing failed: CAM++ produced no `embedding`"}}) {
         ScriptedCampPlus script;
-        script.embedding = floats({1});
+        script.embedding = embeddingArray({1});
         script.withFeatures = features;
         script.withEmbedding = embedding;
         CampPlusEmbedder scripted(script.models());

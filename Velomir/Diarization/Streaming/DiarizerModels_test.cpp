@@ -68,7 +68,7 @@ TEST_F(DiarizerModelsTest, AskTheLoaderForTheRepositorysPairOnce) {
 }
 
 // Voice A, B, A of six seconds each.
-std::vector<float> abaRecording() { return mlbundle::twoVoiceRecording({}, {{0, 6}, {1, 6}, {0, 6}}); }
+std::vector<float> streamingAbaRecording() { return mlbundle::twoVoiceRecording({}, {{0, 6}, {1, 6}, {0, 6}}); }
 
 void expectTwoVoicesOverTwoChunks(const DiarizationResult& result) {
     struct Turn {
@@ -92,7 +92,7 @@ TEST_F(DiarizerModelsTest, GeneratedPairTellsTwoVoicesApartInBothDialects) {
         mlbundle::writeDiarizerBundles(bundles, {.opset = opset});
         DiarizerManager manager;
         manager.initialize(DiarizerModels::load(bundles / "pyannote_segmentation.mlmodelc", bundles / "wespeaker_v2.mlmodelc"));
-        expectTwoVoicesOverTwoChunks(manager.diarize(abaRecording()));
+        expectTwoVoicesOverTwoChunks(manager.diarize(streamingAbaRecording()));
 
         const auto a = manager.extractSpeakerEmbedding(mlbundle::twoVoiceRecording({}, {{0, 4}}));
         const auto b = manager.extractSpeakerEmbedding(mlbundle::twoVoiceRecording({}, {{1, 4}}));
@@ -116,7 +116,7 @@ TEST_F(DiarizerModelsTest, KnownSpeakersKeepTheirIds) {
     const auto voiceA = manager.extractSpeakerEmbedding(mlbundle::twoVoiceRecording({}, {{0, 10}}));
     manager.initializeKnownSpeakers({Speaker("alice", "Alice", voiceA, 10)});
     std::vector<std::string> ids;
-    for (const auto& segment : manager.diarize(abaRecording()).segments) ids.push_back(segment.speakerId);
+    for (const auto& segment : manager.diarize(streamingAbaRecording()).segments) ids.push_back(segment.speakerId);
     EXPECT_EQ(ids, (std::vector<std::string>{"alice", "1", "1", "alice"}));
 }
 
@@ -129,7 +129,7 @@ TEST_F(DiarizerModelsTest, DownloadsThePairOnceThroughTheHub) {
     EXPECT_TRUE(std::filesystem::exists(cached(Repo::diarizer, "wespeaker_v2.mlmodelc/model.mil")));
     manager.initialize(DiarizerModels::downloadAndLoad());
     EXPECT_EQ(fileRequests(), requests);
-    expectTwoVoicesOverTwoChunks(manager.diarize(abaRecording()));
+    expectTwoVoicesOverTwoChunks(manager.diarize(streamingAbaRecording()));
 
     // A bundle that does not load costs the whole repository folder, offline set included.
     foundation::writeFileAtomically(cached(Repo::diarizer, "pyannote_segmentation.mlmodelc/model.mil"),
@@ -138,7 +138,7 @@ TEST_F(DiarizerModelsTest, DownloadsThePairOnceThroughTheHub) {
     manager.initialize(DiarizerModels::downloadAndLoad());
     EXPECT_FALSE(std::filesystem::exists(cached(Repo::diarizer, "offline-only.txt")));
     EXPECT_GT(fileRequests(), requests);
-    expectTwoVoicesOverTwoChunks(manager.diarize(abaRecording()));
+    expectTwoVoicesOverTwoChunks(manager.diarize(streamingAbaRecording()));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace velomir::LuxTtsContinuation {
 
-namespace C = LuxTtsConstants;
+namespace Lux = LuxTtsConstants;
 
 namespace {
 
@@ -23,10 +23,10 @@ std::size_t withoutTrailingBreaks(std::span<const std::int32_t> span, const Toke
 }  // namespace
 
 int spanTokenLimit(long long promptFrames, long long promptTokens, double speed) {
-    long long limit = std::min<long long>(C::maxTokens - 1 - promptTokens, C::maxSpanTokens);
+    long long limit = std::min<long long>(Lux::maxTokens - 1 - promptTokens, Lux::maxSpanTokens);
     if (promptFrames > 0 && promptTokens > 0 && speed > 0) {
         const double framesPerToken = double(promptFrames) / double(promptTokens);
-        const double budget = std::floor(speed * double(C::spanFrameBudget) / framesPerToken);
+        const double budget = std::floor(speed * double(Lux::spanFrameBudget) / framesPerToken);
         if (budget < double(limit)) limit = (long long)budget;
     }
     return int(std::max<long long>(limit, 1));
@@ -142,7 +142,7 @@ SpeechRuns speechRuns(std::span<const float> samples, int sampleRate) {
 int SpeechRuns::pauseCount(int sampleRate) const {
     if (runs.size() < 2) return 0;
     const auto minGap = std::max<std::size_t>(
-        1, std::size_t(std::ceil(double(sampleRate) * C::minPauseSeconds / double(windowSize))));
+        1, std::size_t(std::ceil(double(sampleRate) * Lux::minPauseSeconds / double(windowSize))));
     int pauses = 0;
     for (std::size_t i = 1; i < runs.size(); ++i)
         if (runs[i].first - runs[i - 1].second >= minGap) ++pauses;
@@ -169,7 +169,7 @@ void appendCrossfaded(std::span<const float> slice, std::vector<float>& output, 
 }
 
 void fitPrompt(std::vector<float>& samples, long long frames) {
-    samples.resize(std::size_t(std::max<long long>(frames, 0)) * C::hopLength, 0.0f);
+    samples.resize(std::size_t(std::max<long long>(frames, 0)) * Lux::hopLength, 0.0f);
 }
 
 }  // namespace velomir::LuxTtsContinuation

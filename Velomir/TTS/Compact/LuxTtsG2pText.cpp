@@ -12,7 +12,7 @@ namespace velomir {
 namespace {
 
 // Full-width and typographic marks as the plain marks the segment walk knows.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> punctuationReplacements{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> luxPunctuationReplacements{{
     {"，", ","},  {"。", "."}, {"！", "!"}, {"？", "?"}, {"；", ";"},  {"：", ":"},  {"、", ","}, {"‘", "'"},
     {"“", "\""}, {"”", "\""}, {"’", "'"}, {"\u22EF", "…"}, {"···", "…"}, {"・・・", "…"}, {"...", "…"},
 }};
@@ -47,7 +47,7 @@ bool opensQuote(std::string_view mark) {
 
 std::string LuxTtsG2p::normalizedText(std::string_view text) {
     std::string cleaned(text);
-    for (const auto& [from, to] : punctuationReplacements) cleaned = unicode::replacingOccurrences(cleaned, from, to);
+    for (const auto& [from, to] : luxPunctuationReplacements) cleaned = unicode::replacingOccurrences(cleaned, from, to);
     return LuxTtsEnglishNormalizer::normalize(LuxTtsEnglishNormalizer::expandAbbreviations(cleaned));
 }
 

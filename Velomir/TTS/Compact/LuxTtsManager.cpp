@@ -18,7 +18,7 @@
 namespace velomir {
 
 namespace fs = std::filesystem;
-namespace C = LuxTtsConstants;
+namespace Lux = LuxTtsConstants;
 namespace Lc = LuxTtsContinuation;
 
 namespace {
@@ -65,17 +65,17 @@ std::vector<Lc::Span> planSpans(std::span<const std::int32_t> targetTokens, std:
                                 std::size_t promptTokenCount, float speed, const Lc::TokenSet& breakIds,
                                 const AppLogger& logger) {
     const long long promptFrames =
-        (std::min<long long>((long long)promptSampleCount, C::maxPromptSamples) + C::hopLength / 2) / C::hopLength;
+        (std::min<long long>((long long)promptSampleCount, Lux::maxPromptSamples) + Lux::hopLength / 2) / Lux::hopLength;
     const long long T = (long long)targetTokens.size(), N = (long long)promptTokenCount;
-    bool oneSpan = T <= C::maxSpanTokens && T + N + 1 <= C::maxTokens;
+    bool oneSpan = T <= Lux::maxSpanTokens && T + N + 1 <= Lux::maxTokens;
     if (oneSpan && !(promptSampleCount < 128 || N == 0 || speed <= 0)) {
         const double estimate = std::ceil(double(promptFrames) / double(N) * double(T) / double(speed));
-        oneSpan = double(promptFrames) + estimate <= C::maxFrames && estimate <= C::vocoderBuckets.back();
+        oneSpan = double(promptFrames) + estimate <= Lux::maxFrames && estimate <= Lux::vocoderBuckets.back();
     }
     if (oneSpan) return {Lc::Span(targetTokens.begin(), targetTokens.end())};
     const int limit = Lc::spanTokenLimit(promptFrames, N, double(speed));
     const double framesPerToken = double(promptFrames) / double(std::max<long long>(N, 1));
-    if (framesPerToken > C::maxFramesPerToken || limit < C::minSpanTokens)
+    if (framesPerToken > Lux::maxFramesPerToken || limit < Lux::minSpanTokens)
         throw LuxTtsError::inputTooLong(
             "prompt yields " + oneDecimal(framesPerToken) + " mel frames per token (plausible " + "≤ " + "12" +
             ") at speed " + numberDescription(speed) + ", " + "leaving spans of " + std::to_string(limit) +
@@ -130,7 +130,7 @@ std::pair<std::size_t, std::size_t> speechBounds(const SpanPass& kept, bool firs
     const std::size_t total = kept.result.samples.size();
     if (kept.speech.runs.empty()) return {0, total};
     const auto w = kept.speech.windowSize;
-    const auto margin = std::size_t(double(kept.result.sampleRate) * C::speechMarginSeconds);
+    const auto margin = std::size_t(double(kept.result.sampleRate) * Lux::speechMarginSeconds);
     const std::size_t speechStart = kept.speech.runs.front().first * w, speechEnd = kept.speech.runs.back().second * w;
     const std::size_t start = first ? 0 : std::min(total, speechStart > margin ? speechStart - margin : 0);
     const std::size_t end = keepsEnd ? total : std::min(speechEnd + margin, total);
@@ -246,21 +246,21 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
                                                         std::uint64_t seed, int maxRedraws,
                                                         std::span<const double> pausePositions, float speed) {
     if (!store_ || !synthesizer_) throw LuxTtsError::notInitialized();
-    const AudioConverter converter{static_cast<double>(C::sampleRate)};
+    const AudioConverter converter{static_cast<double>(Lux::sampleRate)};
     std::vector<float> promptSamples;
     try {
         promptSamples = converter.resampleAudioFile(promptAudio);
     } catch (const std::exception& error) {
         throw LuxTtsError::invalidPromptAudio("cannot load " + promptAudio.string() + ": " + error.what());
     }
-    if (promptSamples.size() > std::size_t(C::maxPromptSamples))
-        logger_.warning("LuxTTS prompt is " + oneDecimal(double(promptSamples.size()) / C::sampleRate) +
+    if (promptSamples.size() > std::size_t(Lux::maxPromptSamples))
+        logger_.warning("LuxTTS prompt is " + oneDecimal(double(promptSamples.size()) / Lux::sampleRate) +
                         " s; only the first " + "5.0" + " s condition the model while the whole " +
                         "transcript sets the duration ratio — trim the clip and transcript to match");
     const auto sets = tokenSets(store_->tokenizer());
 
     const auto spans = planSpans(targetTokens, promptSamples.size(), promptTokens.size(), speed, sets.breakIds, logger_);
-    if (spans.empty()) return {{}, C::outputSampleRate, 0, 0, 0, 0, 0};
+    if (spans.empty()) return {{}, Lux::outputSampleRate, 0, 0, 0, 0, 0};
 
     std::vector<int> lengths;
     for (const auto& span : spans) lengths.push_back(int(span.size()));
@@ -277,8 +277,8 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
         const int allowance = shares[i] + Lc::interiorPauseCount(span, sets.pauseIds, sets.breakIds);
         const std::string label = "span " + std::to_string(i + 1) + "/" + std::to_string(count);
         foundation::checkCancellation();
-        const std::uint64_t spanSeed = seed + C::seedStride * std::uint64_t(i);
-        const float spanSpeed = i == 0 ? speed : C::defaultSpeed;
+        const std::uint64_t spanSeed = seed + Lux::seedStride * std::uint64_t(i);
+        const float spanSpeed = i == 0 ? speed : Lux::defaultSpeed;
         SpanPass kept = drawSpan(
             [&](std::uint64_t drawSeed) { return synthesizer_(stateTokens, span, stateSamples, drawSeed, spanSpeed); },
             spanSeed, maxRedraws, allowance, label, logger_);
@@ -299,7 +299,7 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
         if (i + 1 < count) {
             stateTokens = span;
             stateSamples = samples;
-            if (!stateSamples.empty() && kept.result.sampleRate != C::sampleRate) {
+            if (!stateSamples.empty() && kept.result.sampleRate != Lux::sampleRate) {
                 try {
                     stateSamples = converter.resample(stateSamples, double(kept.result.sampleRate));
                 } catch (const std::exception& error) {
@@ -314,7 +314,7 @@ LuxTtsSynthesisResult LuxTtsManager::continuationLocked(std::span<const std::int
         single.residualPauses = totalResidual;
         return single;
     }
-    return {std::move(output), C::outputSampleRate, firstPromptFrames, generatedFrames,
+    return {std::move(output), Lux::outputSampleRate, firstPromptFrames, generatedFrames,
             firstPromptFrames + generatedFrames, totalRedraws, totalResidual};
 }
 

@@ -18,7 +18,7 @@
 
 namespace velomir {
 
-namespace C = LuxTtsConstants;
+namespace Lux = LuxTtsConstants;
 namespace Arrays = LuxTtsModelArrays;
 using coreml::MLMultiArrayDataType;
 
@@ -40,14 +40,14 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
 
     // The prompt, its first 5 s, raised to the target loudness when quieter.
     std::vector<float> prompt(promptSamples.begin(),
-                              promptSamples.begin() + std::ptrdiff_t(std::min<std::size_t>(promptSamples.size(), C::maxPromptSamples)));
+                              promptSamples.begin() + std::ptrdiff_t(std::min<std::size_t>(promptSamples.size(), Lux::maxPromptSamples)));
     float meanSquare = 0;
     for (const float sample : prompt) meanSquare += sample * sample;
     meanSquare /= float(prompt.size());
     if (meanSquare == 0) throw LuxTtsError::invalidPromptAudio("prompt audio is silent");
     const float rms = std::sqrt(meanSquare);
-    if (rms < C::targetRms)
-        for (float& sample : prompt) sample *= C::targetRms / rms;
+    if (rms < Lux::targetRms)
+        for (float& sample : prompt) sample *= Lux::targetRms / rms;
 
     LuxTtsMelExtractor extractor;
     const auto mel = extractor.extract(prompt);
@@ -55,36 +55,36 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
     if (P == 0) throw LuxTtsError::invalidPromptAudio("prompt too short for one mel frame");
 
     const int N = int(promptTokens.size() + textTokens.size());
-    if (N > C::maxTokens - 1)
+    if (N > Lux::maxTokens - 1)
         throw LuxTtsError::inputTooLong("prompt + text tokens " + std::to_string(N) + " + pad slot > " +
-                                        std::to_string(C::maxTokens));
+                                        std::to_string(Lux::maxTokens));
 
     const double estimate = std::ceil(double(P) / double(promptTokens.size()) * double(textTokens.size()) / double(speed));
-    if (!(estimate < double(C::maxFrames)))
+    if (!(estimate < double(Lux::maxFrames)))
         throw LuxTtsError::inputTooLong("features length " +
                                         (estimate < 9.2e18 ? std::to_string(P + (long long)estimate)
                                                            : numberDescription(double(P) + estimate)) +
-                                        " > " + std::to_string(C::maxFrames) + " frames " +
+                                        " > " + std::to_string(Lux::maxFrames) + " frames " +
                                         "(shorter text or shorter prompt required)");
     const int G = int(estimate), F = P + G;
-    if (F > C::maxFrames)
-        throw LuxTtsError::inputTooLong("features length " + std::to_string(F) + " > " + std::to_string(C::maxFrames) +
+    if (F > Lux::maxFrames)
+        throw LuxTtsError::inputTooLong("features length " + std::to_string(F) + " > " + std::to_string(Lux::maxFrames) +
                                         " frames " + "(shorter text or shorter prompt required)");
     if (G <= 1)
         throw LuxTtsError::tokenizerFailed("estimated only " + std::to_string(G) + " generated frames — text too short");
-    const auto bucketAt = std::find_if(C::vocoderBuckets.begin(), C::vocoderBuckets.end(), [&](int b) { return b >= G; });
-    if (bucketAt == C::vocoderBuckets.end())
+    const auto bucketAt = std::find_if(Lux::vocoderBuckets.begin(), Lux::vocoderBuckets.end(), [&](int b) { return b >= G; });
+    if (bucketAt == Lux::vocoderBuckets.end())
         throw LuxTtsError::inputTooLong("generated frames " + std::to_string(G) + " exceed the largest vocoder bucket " +
-                                        "(" + std::to_string(C::vocoderBuckets.back()) + ")");
+                                        "(" + std::to_string(Lux::vocoderBuckets.back()) + ")");
     const int bucket = *bucketAt;
-    constexpr int D = C::featureDim;
+    constexpr int D = Lux::featureDim;
 
     // Text encoder: the tokens in their slots, the rest padding.
-    const auto tokens = Arrays::makeArray({1, C::maxTokens}, MLMultiArrayDataType::int32);
-    const auto tokenMask = Arrays::makeArray({1, C::maxTokens}, MLMultiArrayDataType::float32);
+    const auto tokens = Arrays::makeArray({1, Lux::maxTokens}, MLMultiArrayDataType::int32);
+    const auto tokenMask = Arrays::makeArray({1, Lux::maxTokens}, MLMultiArrayDataType::float32);
     std::copy(promptTokens.begin(), promptTokens.end(), tokens->data<std::int32_t>());
     std::copy(textTokens.begin(), textTokens.end(), tokens->data<std::int32_t>() + promptTokens.size());
-    std::fill(tokenMask->data<float>() + N, tokenMask->data<float>() + C::maxTokens, 1.0f);
+    std::fill(tokenMask->data<float>() + N, tokenMask->data<float>() + Lux::maxTokens, 1.0f);
     const auto encoder = store_->textEncoder();
     const auto encoded = Arrays::predict("TextEncoder", *encoder,
                                          {{"tokens", coreml::MLFeatureValue(tokens)},
@@ -96,26 +96,26 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
 
     // Conditions: each frame's token embedding, the prompt's scaled mel, padding past F.
     const auto indices = LuxTtsSolver::tokenIndices(N, F);
-    const auto textCondition = Arrays::makeArray({1, C::maxFrames, D}, MLMultiArrayDataType::float32);
-    const auto speechCondition = Arrays::makeArray({1, C::maxFrames, D}, MLMultiArrayDataType::float32);
-    const auto frameMask = Arrays::makeArray({1, C::maxFrames}, MLMultiArrayDataType::float32);
-    const auto x = Arrays::makeArray({1, C::maxFrames, D}, MLMultiArrayDataType::float32);
+    const auto textCondition = Arrays::makeArray({1, Lux::maxFrames, D}, MLMultiArrayDataType::float32);
+    const auto speechCondition = Arrays::makeArray({1, Lux::maxFrames, D}, MLMultiArrayDataType::float32);
+    const auto frameMask = Arrays::makeArray({1, Lux::maxFrames}, MLMultiArrayDataType::float32);
+    const auto x = Arrays::makeArray({1, Lux::maxFrames, D}, MLMultiArrayDataType::float32);
     const auto t = Arrays::makeArray({1}, MLMultiArrayDataType::float32);
     const auto guidance = Arrays::makeArray({1}, MLMultiArrayDataType::float32);
     for (int f = 0; f < F; ++f)
         std::copy_n(embeddings.begin() + std::ptrdiff_t(indices[std::size_t(f)]) * D, D,
                     textCondition->data<float>() + std::ptrdiff_t(f) * D);
     for (std::size_t i = 0; i < std::size_t(P) * D; ++i)
-        speechCondition->data<float>()[i] = mel.values[i] * C::featureScale;
-    std::fill(frameMask->data<float>() + F, frameMask->data<float>() + C::maxFrames, 1.0f);
-    guidance->data<float>()[0] = C::guidanceScale;
+        speechCondition->data<float>()[i] = mel.values[i] * Lux::featureScale;
+    std::fill(frameMask->data<float>() + F, frameMask->data<float>() + Lux::maxFrames, 1.0f);
+    guidance->data<float>()[0] = Lux::guidanceScale;
 
     // Four Euler steps from seeded noise.
     std::vector<float> state = SynthesisNoiseSource(seed).gaussian(std::size_t(F) * D);
     std::vector<float> velocity(state.size());
-    const auto times = LuxTtsSolver::timeSteps(C::solverSteps, C::timeShift);
+    const auto times = LuxTtsSolver::timeSteps(Lux::solverSteps, Lux::timeShift);
     const auto decoder = store_->fmDecoder();
-    for (int k = 0; k < C::solverSteps; ++k) {
+    for (int k = 0; k < Lux::solverSteps; ++k) {
         const float now = float(times[std::size_t(k)]), next = float(times[std::size_t(k) + 1]);
         const std::string stage = "FmDecoder step " + std::to_string(k);
         t->data<float>()[0] = now;
@@ -130,7 +130,7 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
         const auto v = multiArrayOutput(*outputs, "v");
         if (!v) throw LuxTtsError::inferenceFailed(stage, "no v output");
         Arrays::readRows(*v, velocity, std::size_t(F), D, stage);
-        const bool last = k == C::solverSteps - 1;
+        const bool last = k == Lux::solverSteps - 1;
         for (std::size_t i = 0; i < state.size(); ++i) {
             const float x1 = state[i] + (1 - now) * velocity[i];
             state[i] = last ? x1 : (state[i] + (-now) * velocity[i]) * (1 - next) + x1 * next;
@@ -139,28 +139,28 @@ LuxTtsSynthesisResult LuxTtsSynthesizer::synthesize(std::span<const std::int32_t
 
     // Vocoder: the generated frames band-major and unscaled, the bucket's rest at the log floor.
     const auto melInput = Arrays::makeArray({1, D, bucket}, MLMultiArrayDataType::float32);
-    const float floorValue = std::log(C::logFloor);
+    const float floorValue = std::log(Lux::logFloor);
     float* melValues = melInput->data<float>();
     for (int b = 0; b < D; ++b)
         for (int j = 0; j < bucket; ++j)
             melValues[std::size_t(b) * std::size_t(bucket) + std::size_t(j)] =
-                j < G ? state[std::size_t(P + j) * D + std::size_t(b)] * (1.0f / C::featureScale) : floorValue;
+                j < G ? state[std::size_t(P + j) * D + std::size_t(b)] * (1.0f / Lux::featureScale) : floorValue;
     const std::string vocoderStage = "Vocoder" + std::to_string(bucket);
     const auto vocoder = store_->vocoder(bucket);
     const auto vocoded = Arrays::predict(vocoderStage, *vocoder, {{"mel", coreml::MLFeatureValue(melInput)}});
     const auto audio = multiArrayOutput(*vocoded, "audio");
     if (!audio) throw LuxTtsError::inferenceFailed(vocoderStage, "no audio output");
     const auto length = audio->shape().empty() ? (long long)audio->count() : (long long)audio->shape().back();
-    const auto n = std::size_t(std::max<long long>(0, std::min<long long>(length, (long long)(G - 1) * C::vocoderHop)));
+    const auto n = std::size_t(std::max<long long>(0, std::min<long long>(length, (long long)(G - 1) * Lux::vocoderHop)));
     std::vector<float> samples(n);
     Arrays::readRows(*audio, samples, 1, n, vocoderStage);
 
     for (float& sample : samples) sample = std::clamp(sample, -1.0f, 1.0f);
-    if (rms < C::targetRms)
-        for (float& sample : samples) sample *= rms / C::targetRms;
+    if (rms < Lux::targetRms)
+        for (float& sample : samples) sample *= rms / Lux::targetRms;
     logger_.info("LuxTTS synth: prompt " + std::to_string(P) + " frames, generated " + std::to_string(G) + " frames " +
                  "(bucket " + std::to_string(bucket) + "), " + std::to_string(n) + " samples @48kHz");
-    return {std::move(samples), C::outputSampleRate, P, G, F, 0, 0};
+    return {std::move(samples), Lux::outputSampleRate, P, G, F, 0, 0};
 }
 
 }  // namespace velomir

@@ -13,7 +13,7 @@ namespace {
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-std::string failure(const std::function<void()>& call) {
+std::string synthesizerFailure(const std::function<void()>& call) {
     try {
         call();
     } catch (const Supertonic3Error& error) {
@@ -39,13 +39,13 @@ TEST(Supertonic3SynthesizerTest, DenoisedLatentsAreReusedOrRewrittenToTheirShape
     const auto dense = Supertonic3Synthesizer::ensureShape(strided, {1, 2, 2});
     EXPECT_EQ(std::vector<float>(dense->data<float>(), dense->data<float>() + 4), (std::vector<float>{1, 2, 3, 4}));
 
-    EXPECT_EQ(failure([&] { Supertonic3Synthesizer::ensureShape(exact, {1, 4, 3}); }),
+    EXPECT_EQ(synthesizerFailure([&] { Supertonic3Synthesizer::ensureShape(exact, {1, 4, 3}); }),
               "Supertonic3 vector_estimator tensor shape mismatch: expected [1, 4, 3], got count=8");
 }
 
 TEST(Supertonic3SynthesizerTest, InputsAndPredictionsFailWithTheirStage) {
     const std::vector<float> values(5);
-    EXPECT_EQ(failure([&] { Supertonic3Synthesizer::makeTensor(std::span<const float>(values), {1, 8, 16}); }),
+    EXPECT_EQ(synthesizerFailure([&] { Supertonic3Synthesizer::makeTensor(std::span<const float>(values), {1, 8, 16}); }),
               "Supertonic3 tensor tensor shape mismatch: expected [1, 8, 16], got len=5 (Supertonic3 makeFloat32 tensor "
               "shape mismatch: expected 128 (shape [1, 8, 16]), got 5)");
     const auto model = coreml::MLModel::make(coreml::makeFunctionBackend(
@@ -55,7 +55,7 @@ TEST(Supertonic3SynthesizerTest, InputsAndPredictionsFailWithTheirStage) {
         }));
     const auto latent = MLMultiArray::make({1, 144, 1}, MLMultiArrayDataType::float32);
     EXPECT_NE(Supertonic3Synthesizer::predict("vocoder", *model, {{"latent", latent}})->featureValue("wav"), std::nullopt);
-    EXPECT_EQ(failure([&] { Supertonic3Synthesizer::predict("vocoder", *model, {}); }),
+    EXPECT_EQ(synthesizerFailure([&] { Supertonic3Synthesizer::predict("vocoder", *model, {}); }),
               "Supertonic3 vocoder inference failed: no latent given");
 }
 

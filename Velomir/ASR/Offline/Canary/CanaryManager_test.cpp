@@ -21,23 +21,23 @@ namespace fs = std::filesystem;
 using testhub::errorOf;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
-using Tokens = std::vector<std::int64_t>;
+using TokenIds = std::vector<std::int64_t>;
 
 std::vector<std::int32_t> defaultPrompt() { return {CanaryConfig::defaultPrompt.begin(), CanaryConfig::defaultPrompt.end()}; }
 
 // One generated set per layout, written once for the whole test program.
-const fs::path& generatedSet(const std::string& name, const mlbundle::CanaryBundles& layout = {}) {
+const fs::path& canarySet(const std::string& name, const mlbundle::CanaryBundles& layout = {}) {
     return offlinetest::generatedSet(name, layout, mlbundle::writeCanaryBundles);
 }
 
-CanaryManager managerFor(const fs::path& folder, CanaryPrecision precision = CanaryPrecision::int4,
+CanaryManager canaryManagerFor(const fs::path& folder, CanaryPrecision precision = CanaryPrecision::int4,
                          std::vector<std::int32_t> prompt = defaultPrompt()) {
     return CanaryManager(CanaryModels::load(folder, precision), std::move(prompt));
 }
 
 // The script's tokens from `firstFrame` on, as the decoder should give them back.
-Tokens scriptedTokens(const std::vector<mlbundle::CanaryWord>& words) {
-    Tokens tokens;
+TokenIds scriptedTokens(const std::vector<mlbundle::CanaryWord>& words) {
+    TokenIds tokens;
     for (const auto& word : words) tokens.push_back(word.token);
     return tokens;
 }
@@ -84,7 +84,7 @@ TEST(CanaryModels, LoadsEachPrecisionOnItsComputeUnits) {
     for (const Case c : {Case{CanaryPrecision::int4, MLComputeUnits::cpuAndNeuralEngine},
                          Case{CanaryPrecision::fp16, MLComputeUnits::cpuAndNeuralEngine},
                          Case{CanaryPrecision::int8, MLComputeUnits::cpuOnly}}) {
-        const auto models = CanaryModels::load(generatedSet("canary"), c.precision);
+        const auto models = CanaryModels::load(canarySet("canary"), c.precision);
         EXPECT_EQ(models.preprocessor->configuration().computeUnits, MLComputeUnits::cpuOnly);
         EXPECT_EQ(models.encoder->configuration().computeUnits, c.encoderAndDecoder);
         EXPECT_EQ(models.decoder->configuration().computeUnits, c.encoderAndDecoder);
@@ -95,7 +95,7 @@ TEST(CanaryModels, LoadsEachPrecisionOnItsComputeUnits) {
 
 TEST(CanaryModels, AMissingModelNamesItselfAndAPackageIsCompiled) {
     testhub::CapturedLog log;
-    const auto& missing = generatedSet("no-decoder-int4", {.omittedModel = "DecoderInt4"});
+    const auto& missing = canarySet("no-decoder-int4", {.omittedModel = "DecoderInt4"});
     EXPECT_EQ(errorOf([&] { CanaryModels::load(missing, CanaryPrecision::int4); }),
               "ASR processing failed: Canary model not found: DecoderInt4");
     // The preprocessor and the encoder were loaded before the decoder was missed.
@@ -105,16 +105,16 @@ TEST(CanaryModels, AMissingModelNamesItselfAndAPackageIsCompiled) {
     EXPECT_NO_THROW(CanaryModels::load(missing, CanaryPrecision::fp16));
 
     testhub::TemporaryFolder packaged;
-    fs::copy(generatedSet("canary"), packaged.path(), fs::copy_options::recursive);
+    fs::copy(canarySet("canary"), packaged.path(), fs::copy_options::recursive);
     mlbundle::writePackageOfBundle(packaged.path() / "Projection.mlmodelc", packaged.path() / "Projection.mlpackage");
     fs::remove_all(packaged.path() / "Projection.mlmodelc");
     EXPECT_FALSE(CanaryModels::modelsExist(packaged.path(), CanaryPrecision::int4));
-    EXPECT_EQ(managerFor(packaged.path()).transcribe(mlbundle::canaryScriptedAudio({{3, 6}, {5, 7}}, 48000)), "Hello world");
+    EXPECT_EQ(canaryManagerFor(packaged.path()).transcribe(mlbundle::canaryScriptedAudio({{3, 6}, {5, 7}}, 48000)), "Hello world");
     EXPECT_FALSE(fs::exists(packaged.path() / "Projection.mlmodelc")) << "the compiled form is not kept";
 }
 
 TEST(CanaryManager, TranscribesTheScriptedClipAcrossWindows) {
-    auto manager = managerFor(generatedSet("canary"));
+    auto manager = canaryManagerFor(canarySet("canary"));
     const auto script = mlbundle::canaryRecordingScript();
     std::string expected = "Hello world again";
     for (int id = 10; id < mlbundle::kCanaryVocabularySize; ++id) expected += " w" + std::to_string(id);
@@ -122,7 +122,7 @@ TEST(CanaryManager, TranscribesTheScriptedClipAcrossWindows) {
     // 20 s: two windows sharing five words; one window alone gives the words up to 15 s.
     EXPECT_EQ(manager.transcribe(mlbundle::canaryScriptedAudio(script, 320000)), expected);
     const std::vector<float> clip = mlbundle::canaryScriptedAudio(script, 320000);
-    const Tokens first = manager.transcribeWindow({clip.begin(), clip.begin() + 240000});
+    const TokenIds first = manager.transcribeWindow({clip.begin(), clip.begin() + 240000});
     std::vector<mlbundle::CanaryWord> heard;
     for (const auto& word : script)
         if (word.frame < 187) heard.push_back(word);
@@ -130,37 +130,37 @@ TEST(CanaryManager, TranscribesTheScriptedClipAcrossWindows) {
 }
 
 TEST(CanaryManager, WindowEdgeCases) {
-    auto manager = managerFor(generatedSet("canary"));
+    auto manager = canaryManagerFor(canarySet("canary"));
     const auto words = mlbundle::canaryScriptedAudio({{0, 6}, {1, 7}, {186, 8}}, 240000);
     // Silence: the first token is the end token.
-    EXPECT_EQ(manager.transcribeWindow(std::vector<float>(16000, 0.0f)), Tokens{});
+    EXPECT_EQ(manager.transcribeWindow(std::vector<float>(16000, 0.0f)), TokenIds{});
     EXPECT_EQ(manager.transcribe(std::vector<float>{}), "");
-    EXPECT_EQ(manager.transcribeWindow(words), (Tokens{6, 7, 8}));
+    EXPECT_EQ(manager.transcribeWindow(words), (TokenIds{6, 7, 8}));
 
     testhub::CapturedLog log;
     std::vector<float> longer = words;
     longer.push_back(0.5f);
-    EXPECT_EQ(manager.transcribeWindow(longer), (Tokens{6, 7, 8}));
+    EXPECT_EQ(manager.transcribeWindow(longer), (TokenIds{6, 7, 8}));
     EXPECT_EQ(log.messages("CanaryManager"),
               std::vector<std::string>{"Audio 240001 samples > 15 s window; truncating to 240000"});
 
     // A prompt that fills every decoder position leaves nothing to generate.
-    auto full = managerFor(generatedSet("canary"), CanaryPrecision::int4, std::vector<std::int32_t>(128, 7));
+    auto full = canaryManagerFor(canarySet("canary"), CanaryPrecision::int4, std::vector<std::int32_t>(128, 7));
     EXPECT_EQ(full.transcribe(words), "");
-    EXPECT_EQ(errorOf([] { managerFor(generatedSet("canary"), CanaryPrecision::int4, {}); }),
+    EXPECT_EQ(errorOf([] { canaryManagerFor(canarySet("canary"), CanaryPrecision::int4, {}); }),
               "ASR processing failed: Canary needs a prompt of at least one token");
 }
 
 TEST(CanaryManager, OtherLayoutsOfTheSameNumbers) {
     const auto clip = mlbundle::canaryScriptedAudio(mlbundle::canaryRecordingScript(), 320000);
-    const auto expected = managerFor(generatedSet("canary")).transcribe(clip);
-    auto half = managerFor(generatedSet("half", {.halfOutputs = true}), CanaryPrecision::fp16);
+    const auto expected = canaryManagerFor(canarySet("canary")).transcribe(clip);
+    auto half = canaryManagerFor(canarySet("half", {.halfOutputs = true}), CanaryPrecision::fp16);
     EXPECT_EQ(half.transcribe(clip), expected);
-    auto undeclared = managerFor(generatedSet("undeclared-ids", {.undeclaredInputIds = true}), CanaryPrecision::int8);
+    auto undeclared = canaryManagerFor(canarySet("undeclared-ids", {.undeclaredInputIds = true}), CanaryPrecision::int8);
     EXPECT_EQ(undeclared.decoderLength(), CanaryConfig::maxDecoderLength);
     EXPECT_EQ(undeclared.transcribe(clip), expected);
 
-    auto misnamed = managerFor(generatedSet("no-decoder-output", {.decoderOutputMisnamed = true}));
+    auto misnamed = canaryManagerFor(canarySet("no-decoder-output", {.decoderOutputMisnamed = true}));
     EXPECT_EQ(errorOf([&] { misnamed.transcribe(clip); }), "ASR processing failed: Canary decoder produced no `decoder`");
 }
 
@@ -196,9 +196,9 @@ TEST(CanaryManager, ArgmaxKeepsTheFirstGreatestNumber) {
 }
 
 TEST(CanaryManager, DetokenizeDropsControlTokens) {
-    const auto manager = managerFor(generatedSet("canary"));
+    const auto manager = canaryManagerFor(canarySet("canary"));
     struct Case {
-        Tokens tokens;
+        TokenIds tokens;
         std::string text;
     };
     // 1 is "▁", 5 "<|en|>", 6 "▁Hello", 7 "▁world", 9 "."; 99 has no piece. A control token

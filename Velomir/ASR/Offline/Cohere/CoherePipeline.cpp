@@ -20,11 +20,10 @@ namespace {
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using Clock = std::chrono::steady_clock;
-namespace Config = CohereAsrConfig;
 
 constexpr double kMaskedOut = -10000;
-constexpr int kMergeSearchWindow = 32;
-constexpr int kMergeMinOverlap = 4;
+constexpr int kCohereMergeSearchWindow = 32;
+constexpr int kCohereMergeMinOverlap = 4;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -66,7 +65,7 @@ void checkDecoding(const CoherePipeline::Decoding& decoding) {
 }  // namespace
 
 CoherePipeline::CoherePipeline(CohereMelFeatures melExtractor) : melExtractor_(std::move(melExtractor)) {
-    if (melExtractor_.config().nMels < Config::melBins)
+    if (melExtractor_.config().nMels < CohereAsrConfig::melBins)
         throw CohereAsrError::invalidInput("the front end has " + std::to_string(melExtractor_.config().nMels) +
                                            " mel channels; the encoder takes 128");
 }
@@ -91,17 +90,17 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribe(std::span<const f
 CoherePipeline::TranscriptionResult CoherePipeline::transcribeLong(std::span<const float> audio,
                                                                    const LoadedModels& models,
                                                                    const Decoding& decoding) {
-    if (audio.size() <= std::size_t(Config::maxSamples)) return transcribe(audio, models, decoding);
+    if (audio.size() <= std::size_t(CohereAsrConfig::maxSamples)) return transcribe(audio, models, decoding);
     std::lock_guard lock(mutex_);
     checkDecoding(decoding);
     const auto start = Clock::now();
     TranscriptionResult result;
-    for (const auto& window : clipWindows(audio.size(), Config::maxSamples, Config::strideSamples)) {
+    for (const auto& window : clipWindows(audio.size(), CohereAsrConfig::maxSamples, CohereAsrConfig::strideSamples)) {
         // A last window inside the overlap of the one before adds nothing of its own.
-        if (window.start > 0 && window.end - window.start <= std::size_t(Config::overlapSamples)) break;
+        if (window.start > 0 && window.end - window.start <= std::size_t(CohereAsrConfig::overlapSamples)) break;
         const auto tokens = decodeWindow(audio.subspan(window.start, window.end - window.start), models, decoding,
                                          result.encoderSeconds, result.decoderSeconds);
-        result.tokenIds = mergeTokens(result.tokenIds, tokens, kMergeSearchWindow, kMergeMinOverlap);
+        result.tokenIds = mergeTokens(result.tokenIds, tokens, kCohereMergeSearchWindow, kCohereMergeMinOverlap);
     }
     result.text = detokenize(result.tokenIds, models.vocabulary);
     result.totalSeconds = secondsSince(start);
@@ -112,7 +111,7 @@ std::vector<std::int64_t> CoherePipeline::decodeWindow(std::span<const float> au
                                                        const Decoding& decoding, double& encoderSeconds,
                                                        double& decoderSeconds) {
     auto features = melExtractor_.compute(audio);
-    auto fitted = CohereMelFeatures::padOrTrim(std::move(features.mel), features.validFrames, Config::featureFrames);
+    auto fitted = CohereMelFeatures::padOrTrim(std::move(features.mel), features.validFrames, CohereAsrConfig::featureFrames);
     if (fitted.validFrames < 1) throw CohereAsrError::invalidInput("Audio too short to extract mel features");
     const auto encodeStart = Clock::now();
     const auto [states, length] = encode(fitted.mel, fitted.validFrames, *models.encoder);
@@ -130,13 +129,13 @@ std::vector<std::int64_t> CoherePipeline::decodeWindow(std::span<const float> au
 
 std::pair<std::shared_ptr<MLMultiArray>, int> CoherePipeline::encode(const std::vector<std::vector<float>>& mel,
                                                                      int validFrames, const coreml::MLModel& encoder) {
-    constexpr auto frames = std::size_t(Config::featureFrames);
-    if (mel.size() < std::size_t(Config::melBins) ||
-        std::any_of(mel.begin(), mel.begin() + Config::melBins, [](const auto& row) { return row.size() < frames; }))
+    constexpr auto frames = std::size_t(CohereAsrConfig::featureFrames);
+    if (mel.size() < std::size_t(CohereAsrConfig::melBins) ||
+        std::any_of(mel.begin(), mel.begin() + CohereAsrConfig::melBins, [](const auto& row) { return row.size() < frames; }))
         throw CohereAsrError::invalidInput("the encoder takes 128 mel rows of 3500 frames");
-    auto features = MLMultiArray::make({1, Config::melBins, Config::featureFrames}, MLMultiArrayDataType::float32);
+    auto features = MLMultiArray::make({1, CohereAsrConfig::melBins, CohereAsrConfig::featureFrames}, MLMultiArrayDataType::float32);
     float* values = features->data<float>();
-    for (std::size_t c = 0; c < std::size_t(Config::melBins); ++c)
+    for (std::size_t c = 0; c < std::size_t(CohereAsrConfig::melBins); ++c)
         std::copy_n(mel[c].begin(), frames, values + c * frames);
     const auto result = encoder.prediction(coreml::MLDictionaryFeatureProvider(
         {{"input_features", coreml::MLFeatureValue(features)},
@@ -147,7 +146,7 @@ std::pair<std::shared_ptr<MLMultiArray>, int> CoherePipeline::encode(const std::
         throw CohereAsrError::encodingFailed("Encoder output 'hidden_states' has " +
                                              std::to_string(states->shape().size()) + " dimensions, not [1, T, D]");
     const auto encoderFrames = int(std::min<std::int64_t>(states->shape()[1], std::numeric_limits<int>::max()));
-    return {states, encoderLength(validFrames, encoderFrames, Config::featureFrames, Config::encoderFrameCapacity)};
+    return {states, encoderLength(validFrames, encoderFrames, CohereAsrConfig::featureFrames, CohereAsrConfig::encoderFrameCapacity)};
 }
 
 std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiArray>& encoderHiddenStates,
@@ -157,10 +156,10 @@ std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiAr
     checkDecoding(decoding);
     if (decoderSteps) *decoderSteps = 0;
     const auto type = cacheType(decoder);
-    const std::int64_t positions = Config::maxSequenceLength;
-    const coreml::MLShape cacheShape = {1, Config::decoderHeads, positions, Config::headDim};
+    const std::int64_t positions = CohereAsrConfig::maxSequenceLength;
+    const coreml::MLShape cacheShape = {1, CohereAsrConfig::decoderHeads, positions, CohereAsrConfig::headDim};
     std::vector<std::shared_ptr<MLMultiArray>> keys, values;
-    for (int layer = 0; layer < Config::decoderLayers; ++layer) {
+    for (int layer = 0; layer < CohereAsrConfig::decoderLayers; ++layer) {
         keys.push_back(filled(cacheShape, type, 0));
         values.push_back(filled(cacheShape, type, 0));
     }
@@ -169,7 +168,7 @@ std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiAr
     for (std::int64_t t = std::clamp<std::int64_t>(encoderLength, 0, frames); t < frames; ++t)
         crossMask->setValue(std::size_t(t), kMaskedOut);
 
-    const auto prompt = Config::prompt(decoding.language);
+    const auto prompt = CohereAsrConfig::prompt(decoding.language);
     const std::int64_t promptLength = std::int64_t(prompt.size());
     const std::int64_t steps = std::min<std::int64_t>(promptLength + decoding.maxNewTokens, positions);
     std::vector<std::int64_t> history, generated;
@@ -189,7 +188,7 @@ std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiAr
         } else {
             inputs["attention_mask"] = coreml::MLFeatureValue(filled({1, 1, 1, step + 1}, type, 0));
         }
-        for (int layer = 0; layer < Config::decoderLayers; ++layer) {
+        for (int layer = 0; layer < CohereAsrConfig::decoderLayers; ++layer) {
             inputs["k_cache_" + std::to_string(layer)] = coreml::MLFeatureValue(keys[std::size_t(layer)]);
             inputs["v_cache_" + std::to_string(layer)] = coreml::MLFeatureValue(values[std::size_t(layer)]);
         }
@@ -207,10 +206,10 @@ std::vector<std::int64_t> CoherePipeline::decode(const std::shared_ptr<MLMultiAr
         const std::int64_t next = firstLargest(scores);
         history.push_back(token);
         if (step >= promptLength - 1) {
-            if (next == Config::SpecialTokens::endOfTextTokenId) return generated;
+            if (next == CohereAsrConfig::SpecialTokens::endOfTextTokenId) return generated;
             generated.push_back(next);
         }
-        for (int layer = 0; layer < Config::decoderLayers; ++layer) {
+        for (int layer = 0; layer < CohereAsrConfig::decoderLayers; ++layer) {
             const auto key = multiArrayOutput(*result, "k_cache_" + std::to_string(layer) + "_out");
             const auto value = multiArrayOutput(*result, "v_cache_" + std::to_string(layer) + "_out");
             if (!key || !value)

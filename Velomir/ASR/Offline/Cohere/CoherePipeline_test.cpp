@@ -14,8 +14,8 @@ namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
-using Tokens = std::vector<std::int64_t>;
-using Variant = CoherePipeline::DecoderVariant;
+using TokenIds = std::vector<std::int64_t>;
+using DecoderVariant = CoherePipeline::DecoderVariant;
 using testhub::errorOf;
 
 
@@ -31,14 +31,14 @@ TEST(CohereAsrConfig, LanguagesAndThePrompt) {
 
 TEST(CohereTokens, RepetitionPenaltyAndNgramBlocking) {
     std::vector<float> scores = {4, -4, 1, 1};
-    const Tokens history = {0, 1, 1, 1, 9};
+    const TokenIds history = {0, 1, 1, 1, 9};
     CoherePipeline::applyRepetitionPenalty(scores, history, 2);
     EXPECT_EQ(scores, (std::vector<float>{2, -8, 1, 1}));  // id 1 three times: once; 9 is no position
     CoherePipeline::applyRepetitionPenalty(scores, history, 1);
     EXPECT_EQ(scores, (std::vector<float>{2, -8, 1, 1}));
 
     struct Case {
-        Tokens history;
+        TokenIds history;
         int size;
         std::vector<std::int64_t> banned;
     };
@@ -59,7 +59,7 @@ TEST(CohereTokens, DetokenizeDecodesBytePiecesAndSkipsControls) {
     const TokenVocabulary vocabulary = {{1, "one"},       {5, "\u2581Hel"}, {6, "lo"},    {7, "<0xC3>"},  {8, "<0xA9>"},
                                         {9, "<0xZZ>"},   {10, "<|en|>"},  {11, "\u2581w"}, {12, ""},    {13, "<0x+A>"}};
     struct Case {
-        Tokens ids;
+        TokenIds ids;
         std::string text;
     };
     const Case cases[] = {
@@ -72,18 +72,18 @@ TEST(CohereTokens, DetokenizeDecodesBytePiecesAndSkipsControls) {
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(CoherePipeline::detokenize(c.ids, vocabulary), c.text) << ::testing::PrintToString(c.ids);
-    EXPECT_EQ(CoherePipeline::detokenize(Tokens{5, 6}, {}), "");
+    EXPECT_EQ(CoherePipeline::detokenize(TokenIds{5, 6}, {}), "");
     EXPECT_EQ(CoherePipeline::byteValue("<0xff>"), 255);
     EXPECT_EQ(CoherePipeline::byteValue("<0x0A"), std::nullopt);
     EXPECT_EQ(CoherePipeline::byteValue("<0x-1>"), std::nullopt);
     EXPECT_EQ(CoherePipeline::mergeTokens({1, 2, 5, 6, 7, 8, 9}, {6, 7, 8, 9, 10, 11}, 32, 4),
-              (Tokens{1, 2, 5, 6, 7, 8, 9, 10, 11}));
+              (TokenIds{1, 2, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(CoherePipeline::mergeTokens({1, 2, 5, 6, 7, 8, 9}, {7, 8, 9, 10}, 32, 4),
-              (Tokens{1, 2, 5, 6, 7, 8, 9, 7, 8, 9, 10}));
+              (TokenIds{1, 2, 5, 6, 7, 8, 9, 7, 8, 9, 10}));
 }
 
 // The generated set, written once for the whole test program.
-const fs::path& generatedSet(const std::string& name, const mlbundle::CohereBundles& layout = {}) {
+const fs::path& cohereSet(const std::string& name, const mlbundle::CohereBundles& layout = {}) {
     static testhub::TemporaryFolder root;
     static std::map<std::string, fs::path> written;
     auto [at, added] = written.try_emplace(name, root.path() / name);
@@ -91,7 +91,7 @@ const fs::path& generatedSet(const std::string& name, const mlbundle::CohereBund
     return at->second;
 }
 
-CoherePipeline::LoadedModels modelsOf(const fs::path& folder, Variant variant = Variant::v2) {
+CoherePipeline::LoadedModels modelsOf(const fs::path& folder, DecoderVariant variant = DecoderVariant::v2) {
     return CoherePipeline::loadModels(folder, folder, folder, variant, coreml::MLComputeUnits::cpuOnly);
 }
 
@@ -99,18 +99,18 @@ CoherePipeline standardPipeline() { return CoherePipeline(CohereMelFeatures(Cohe
 
 TEST(CohereModels, LoadingChecksTheDecoderAndTheVocabulary) {
     testhub::TemporaryFolder folder;
-    fs::copy(generatedSet("fp16"), folder.path(), fs::copy_options::recursive);
+    fs::copy(cohereSet("fp16"), folder.path(), fs::copy_options::recursive);
     fs::remove_all(folder.path() / "cohere_decoder_cache_external.mlmodelc");
     const auto decoderPath = (folder.path() / "cohere_decoder_cache_external.mlmodelc").string();
-    EXPECT_EQ(errorOf([&] { modelsOf(folder.path(), Variant::v1); }),
+    EXPECT_EQ(errorOf([&] { modelsOf(folder.path(), DecoderVariant::v1); }),
               "Model not found: Decoder not found at " + decoderPath + " (variant: v1).");
 
     testhub::TemporaryFolder vocabularies;
-    const auto& internal = generatedSet("no-k-cache-0", {.withoutKCache0 = true});
+    const auto& internal = cohereSet("no-k-cache-0", {.withoutKCache0 = true});
     const auto internalPath = (internal / "cohere_decoder_cache_external_v2.mlmodelc").string();
     // Refused before the vocabulary (none in this folder) is read.
     EXPECT_EQ(errorOf([&] {
-                  CoherePipeline::loadModels(internal, internal, vocabularies.path(), Variant::v2, coreml::MLComputeUnits::cpuOnly);
+                  CoherePipeline::loadModels(internal, internal, vocabularies.path(), DecoderVariant::v2, coreml::MLComputeUnits::cpuOnly);
               }),
               "Decoding failed: Decoder at " + internalPath + " is not cache-external (missing k_cache_0).");
 
@@ -148,24 +148,24 @@ TEST(CoherePipeline, TranscribesTheScriptWithEitherDecoderAndCacheType) {
     const CoherePipeline::Decoding decoding{.language = CohereAsrConfig::Language::english, .maxNewTokens = 200};
     for (const auto& [set, layout] : {std::pair<std::string, mlbundle::CohereBundles>{"fp16", {}},
                                       {"fp32", {.cacheType = mlbundle::DataType::float32}}})
-        for (const auto variant : {Variant::v2, Variant::v1}) {
+        for (const auto variant : {DecoderVariant::v2, DecoderVariant::v1}) {
             auto pipeline = standardPipeline();
-            const auto result = pipeline.transcribe(clip, modelsOf(generatedSet(set, layout), variant), decoding);
+            const auto result = pipeline.transcribe(clip, modelsOf(cohereSet(set, layout), variant), decoding);
             EXPECT_EQ(result.text, "Helloé again") << set << " " << CoherePipeline::name(variant);
-            EXPECT_EQ(result.tokenIds, (Tokens{20, 21, 22, 23, 24}));
+            EXPECT_EQ(result.tokenIds, (TokenIds{20, 21, 22, 23, 24}));
             EXPECT_LE(result.encoderSeconds + result.decoderSeconds, result.totalSeconds);
             EXPECT_EQ(pipeline.lastDecoderSteps(), 15);  // the prompt, five words, the end token
         }
 }
 
 TEST(CoherePipeline, StepBudgetsAndRefusals) {
-    const auto models = modelsOf(generatedSet("fp32", {.cacheType = mlbundle::DataType::float32}));
+    const auto models = modelsOf(cohereSet("fp32", {.cacheType = mlbundle::DataType::float32}));
     auto pipeline = standardPipeline();
     const auto clip = mlbundle::cohereScriptedAudio({{25, 0}, {37, 1}, {50, 4}}, 16000 * 10);
     using Language = CohereAsrConfig::Language;
     struct Case {
         int maxNewTokens;
-        Tokens tokens;
+        TokenIds tokens;
         int steps;
     };
     for (const Case& c : {Case{0, {20}, 10}, Case{1, {20, 21}, 11}, Case{-10, {}, 0}, Case{200, {20, 21, 24}, 13}}) {
@@ -196,20 +196,20 @@ TEST(CoherePipeline, StepBudgetsAndRefusals) {
     EXPECT_EQ(errorOf([&] { CoherePipeline{CohereMelFeatures(narrow)}; }),
               "Invalid input: the front end has 80 mel channels; the encoder takes 128");
 
-    const auto noLogits = modelsOf(generatedSet("no-logits", {.omittedOutput = "logits"}));
+    const auto noLogits = modelsOf(cohereSet("no-logits", {.omittedOutput = "logits"}));
     EXPECT_EQ(errorOf([&] { pipeline.transcribe(clip, noLogits, {.maxNewTokens = 5}); }),
               "Decoding failed: Decoder output missing 'logits'");
-    const auto noCache = modelsOf(generatedSet("no-v3", {.omittedOutput = "v_cache_3_out"}));
+    const auto noCache = modelsOf(cohereSet("no-v3", {.omittedOutput = "v_cache_3_out"}));
     EXPECT_EQ(errorOf([&] { pipeline.transcribe(clip, noCache, {.maxNewTokens = 5}); }),
               "Decoding failed: Missing updated cache for layer 3");
 }
 
 TEST(CoherePipeline, LongClipsInWindowsEveryThirtySeconds) {
-    const auto models = modelsOf(generatedSet("fp32", {.cacheType = mlbundle::DataType::float32}));
+    const auto models = modelsOf(cohereSet("fp32", {.cacheType = mlbundle::DataType::float32}));
     auto pipeline = standardPipeline();
     const auto result = pipeline.transcribeLong(mlbundle::cohereScriptedAudio(mlbundle::cohereRecordingScript(), 16000 * 70),
                                                 models, {.maxNewTokens = 200});
-    Tokens every;
+    TokenIds every;
     for (std::int64_t id = 20; id < 42; ++id) every.push_back(id);
     EXPECT_EQ(result.tokenIds, every);
     EXPECT_EQ(result.text.substr(0, 17), "Helloé again w25");

@@ -19,11 +19,11 @@ using testhub::errorOf;
 using offlinetest::logitsOf;
 
 // One generated set per name, written once for the whole test program.
-const fs::path& generatedSet(const std::string& name, const mlbundle::ParaformerBundles& layout = {}) {
+const fs::path& paraformerSet(const std::string& name, const mlbundle::ParaformerBundles& layout = {}) {
     return offlinetest::generatedSet(name, layout, mlbundle::writeParaformerBundles);
 }
 
-ParaformerManager managerFor(const fs::path& folder, std::optional<TokenVocabulary> vocabulary = std::nullopt) {
+ParaformerManager paraformerManagerFor(const fs::path& folder, std::optional<TokenVocabulary> vocabulary = std::nullopt) {
     auto models = ParaformerModels::load(folder, ParaformerPrecision::fp16);
     if (vocabulary) models.vocabulary = *vocabulary;
     return ParaformerManager(std::move(models));
@@ -70,8 +70,8 @@ TEST(ParaformerModels, FindsAndFetchesThePrecisionsFiles) {
 }
 
 TEST(ParaformerModels, ReadsThePiecesInEitherForm) {
-    const auto array = ParaformerModels::load(generatedSet("set"), ParaformerPrecision::int8).vocabulary;
-    const auto object = ParaformerModels::loadVocabulary(generatedSet("object", {.objectVocabulary = true}));
+    const auto array = ParaformerModels::load(paraformerSet("set"), ParaformerPrecision::int8).vocabulary;
+    const auto object = ParaformerModels::loadVocabulary(paraformerSet("object", {.objectVocabulary = true}));
     EXPECT_EQ(array.size(), std::size_t(mlbundle::kParaformerVocabularySize));
     EXPECT_EQ(object, array);  // "+1", "+3", … read as their ids, "unk" skipped
     EXPECT_EQ(array.at(7), "he@@");
@@ -91,7 +91,7 @@ TEST(ParaformerModels, CompilesAPackageOnlyModel) {
 }
 
 TEST(ParaformerManager, HearsTheScriptedClip) {
-    auto manager = managerFor(generatedSet("set"));
+    auto manager = paraformerManagerFor(paraformerSet("set"));
     const auto clip = mlbundle::paraformerScriptedAudio(mlbundle::paraformerRecordingScript(), 48000);
     EXPECT_EQ(manager.transcribe(clip), "你好世界he@@ llo world");
     const auto segments = manager.transcribeWithTimestamps(clip);
@@ -113,12 +113,12 @@ TEST(ParaformerManager, DecodesAtMostTheTokenLimit) {
     const auto clip = mlbundle::paraformerScriptedAudio(words, 400 * mlbundle::kParaformerFrameSamples);
     std::string expected;
     for (int k = 0; k < ParaformerConfig::maxTokens; ++k) expected += "一";
-    EXPECT_EQ(managerFor(generatedSet("set")).transcribe(clip), expected);
+    EXPECT_EQ(paraformerManagerFor(paraformerSet("set")).transcribe(clip), expected);
 }
 
 TEST(ParaformerManager, FiresNothingOnSilenceWithoutTheDecoder) {
     // The decoder of this set has no "logits": running it would fail.
-    auto manager = managerFor(generatedSet("no-logits", {.renamedOutput = "logits"}));
+    auto manager = paraformerManagerFor(paraformerSet("no-logits", {.renamedOutput = "logits"}));
     const std::vector<float> silence(32000, 0.0f);
     EXPECT_EQ(manager.transcribe(silence), "");
     EXPECT_TRUE(manager.transcribeWithTimestamps(silence).empty());
@@ -127,22 +127,22 @@ TEST(ParaformerManager, FiresNothingOnSilenceWithoutTheDecoder) {
 }
 
 TEST(ParaformerManager, TextKeepsKnownPiecesAboveTheSpecialIds) {
-    auto manager = managerFor(generatedSet("set"), TokenVocabulary{{1, "<s>"}, {5, "\u2581hello"}, {6, "cd"}, {7, "\u2581world"}});
+    auto manager = paraformerManagerFor(paraformerSet("set"), TokenVocabulary{{1, "<s>"}, {5, "\u2581hello"}, {6, "cd"}, {7, "\u2581world"}});
     EXPECT_EQ(manager.decodeText(*logitsOf({1, 5, 2, 7}), 4), "hello world");
     EXPECT_EQ(manager.decodeText(*logitsOf({5, 7, 4}), 1), "hello");  // only the first rows count
-    auto pieces = managerFor(generatedSet("set"), TokenVocabulary{{5, "ab@@"}, {6, "cd"}});
+    auto pieces = paraformerManagerFor(paraformerSet("set"), TokenVocabulary{{5, "ab@@"}, {6, "cd"}});
     EXPECT_EQ(pieces.decodeText(*logitsOf({5, 6}), 2), "ab@@cd");
     EXPECT_EQ(errorOf([&] { pieces.decodeText(*logitsOf({5}), 2); }),
               "ASR processing failed: Paraformer decoder output `logits` is [1, 1, 8], not [1, 2 or more, vocabulary]");
 
-    auto empty = managerFor(generatedSet("set"), TokenVocabulary{});
+    auto empty = paraformerManagerFor(paraformerSet("set"), TokenVocabulary{});
     const auto clip = mlbundle::paraformerScriptedAudio(mlbundle::paraformerRecordingScript(), 48000);
     EXPECT_EQ(empty.transcribe(clip), "");
     EXPECT_TRUE(empty.transcribeWithTimestamps(clip).empty());
 }
 
 TEST(ParaformerManager, ReadsHalfEncoderRowsAndChecksTheirSize) {
-    auto half = managerFor(generatedSet("half", {.halfEncoderOutput = true}));
+    auto half = paraformerManagerFor(paraformerSet("half", {.halfEncoderOutput = true}));
     const auto clip = mlbundle::paraformerScriptedAudio(mlbundle::paraformerRecordingScript(), 48000);
     EXPECT_EQ(half.transcribe(clip), "你好世界he@@ llo world");
     auto narrow = MLMultiArray::make({1, 4, 256}, coreml::MLMultiArrayDataType::float32);

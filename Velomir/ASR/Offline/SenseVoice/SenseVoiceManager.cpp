@@ -20,7 +20,6 @@ namespace {
 
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
-namespace Config = SenseVoiceConfig;
 
 const AppLogger& senseVoiceManagerLogger() {
     static const AppLogger instance("SenseVoiceManager");
@@ -32,7 +31,7 @@ const AppLogger& senseVoiceManagerLogger() {
 SenseVoiceManager SenseVoiceManager::load(SenseVoiceEncoderPrecision precision,
                                           DownloadProgressHandler progressHandler) {
     return SenseVoiceManager(SenseVoiceModels::downloadAndLoad(precision, std::move(progressHandler)),
-                             Config::defaultLanguage, Config::defaultTextNorm);
+                             SenseVoiceConfig::defaultLanguage, SenseVoiceConfig::defaultTextNorm);
 }
 
 SenseVoiceManager::SenseVoiceManager(SenseVoiceModels models, std::int32_t language, std::int32_t textNorm)
@@ -63,7 +62,7 @@ SenseVoiceTranscription SenseVoiceManager::recognize(std::span<const float> samp
 SenseVoiceManager::Array SenseVoiceManager::runPreprocessor(std::span<const float> samples) {
     auto waveform = MLMultiArray::make({1, std::int64_t(samples.size())}, MLMultiArrayDataType::float32);
     float* scaled = waveform->data<float>();
-    for (std::size_t n = 0; n < samples.size(); ++n) scaled[n] = samples[n] * Config::waveformScale;
+    for (std::size_t n = 0; n < samples.size(); ++n) scaled[n] = samples[n] * SenseVoiceConfig::waveformScale;
     const auto result = models_.preprocessor->prediction(
         coreml::MLDictionaryFeatureProvider({{"waveform", coreml::MLFeatureValue(waveform)}}));
     return requiredArray(*result, "features", "SenseVoice preprocessor produced no `features`");
@@ -74,21 +73,21 @@ SenseVoiceManager::EncoderInputs SenseVoiceManager::encoderInputs(const MLMultiA
     const auto& shape = features.shape();
     // Rows are read in memory order: a form whose frames do not hold 560 values each is refused
     // rather than read past its end or across rows.
-    if (shape.size() != 3 || shape[0] < 1 || shape[2] != Config::featureDim)
+    if (shape.size() != 3 || shape[0] < 1 || shape[2] != SenseVoiceConfig::featureDim)
         throw ASRError::processingFailed("SenseVoice preprocessor output `features` is " + coreml::shapeText(shape) +
                                          ", not [1, frames, 560]");
     std::int64_t frames = shape[1];
-    if (frames > Config::maxFrames) {
+    if (frames > SenseVoiceConfig::maxFrames) {
         senseVoiceManagerLogger().warning("Audio exceeds max length; truncating " + std::to_string(frames) + " \u2192 " +
-                                          std::to_string(Config::maxFrames) + " frames");
-        frames = Config::maxFrames;
+                                          std::to_string(SenseVoiceConfig::maxFrames) + " frames");
+        frames = SenseVoiceConfig::maxFrames;
     }
-    const std::int64_t bucket = Config::bucket(frames);
+    const std::int64_t bucket = SenseVoiceConfig::bucket(frames);
     EncoderInputs inputs;
-    inputs.speech = MLMultiArray::make({1, bucket, Config::featureDim}, MLMultiArrayDataType::float32);
+    inputs.speech = MLMultiArray::make({1, bucket, SenseVoiceConfig::featureDim}, MLMultiArrayDataType::float32);
     float* speech = inputs.speech->data<float>();
-    std::fill_n(speech, bucket * Config::featureDim, 0.0f);
-    copyLeadingFloats(features, speech, std::size_t(frames * Config::featureDim));
+    std::fill_n(speech, bucket * SenseVoiceConfig::featureDim, 0.0f);
+    copyLeadingFloats(features, speech, std::size_t(frames * SenseVoiceConfig::featureDim));
     inputs.speechLengths = int32Scalar(std::int32_t(frames));
     inputs.language = int32Scalar(language);
     inputs.textNorm = int32Scalar(textNorm);
@@ -104,13 +103,13 @@ SenseVoiceManager::EncoderOutput SenseVoiceManager::runEncoder(const MLMultiArra
                                              {"language", coreml::MLFeatureValue(inputs.language)},
                                              {"textnorm", coreml::MLFeatureValue(inputs.textNorm)}}));
     return {requiredArray(*result, "ctc_logits", "SenseVoice encoder produced no `ctc_logits`"),
-            inputs.frames + Config::extraOutputFrames};
+            inputs.frames + SenseVoiceConfig::extraOutputFrames};
 }
 
 std::string SenseVoiceManager::ctcGreedyDecode(const MLMultiArray& logits, std::int64_t validFrames) const {
     requireRankThree(logits, "SenseVoice encoder output `ctc_logits`", 0, 1, "[1, frames, vocabulary]");
     const auto frames = std::size_t(std::clamp<std::int64_t>(validFrames, 0, logits.shape()[1]));
-    return ctcTokensToText(ctcCollapse(argmaxPerRow(logits, frames), Config::blankId), models_.vocabulary);
+    return ctcTokensToText(ctcCollapse(argmaxPerRow(logits, frames), SenseVoiceConfig::blankId), models_.vocabulary);
 }
 
 }  // namespace velomir

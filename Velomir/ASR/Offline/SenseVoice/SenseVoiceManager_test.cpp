@@ -26,19 +26,19 @@ using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 using testhub::errorOf;
 using offlinetest::logitsOf;
-using Precision = SenseVoiceEncoderPrecision;
+using SenseVoicePrecision = SenseVoiceEncoderPrecision;
 
 // One generated set per name, written once for the whole test program.
-const fs::path& generatedSet(const std::string& name, const mlbundle::SenseVoiceBundles& layout = {}) {
+const fs::path& senseVoiceSet(const std::string& name, const mlbundle::SenseVoiceBundles& layout = {}) {
     return offlinetest::generatedSet(name, layout, mlbundle::writeSenseVoiceBundles);
 }
 
-SenseVoiceManager managerFor(const fs::path& folder, std::int32_t language = 0, std::int32_t textNorm = 15) {
+SenseVoiceManager senseVoiceManagerFor(const fs::path& folder, std::int32_t language = 0, std::int32_t textNorm = 15) {
     return SenseVoiceManager(SenseVoiceModels::load(folder, SenseVoiceEncoderPrecision::int8), language, textNorm);
 }
 
 SenseVoiceManager managerWith(TokenVocabulary vocabulary) {
-    auto models = SenseVoiceModels::load(generatedSet("set"), SenseVoiceEncoderPrecision::int8);
+    auto models = SenseVoiceModels::load(senseVoiceSet("set"), SenseVoiceEncoderPrecision::int8);
     models.vocabulary = std::move(vocabulary);
     return SenseVoiceManager(std::move(models));
 }
@@ -63,7 +63,7 @@ TEST(SenseVoiceModels, FindsAndFetchesThePrecisionsFiles) {
     const auto downloader = cache.downloader();
 
     // With force on a folder that is not there, the hub is still asked, for the precision's variant.
-    EXPECT_EQ(SenseVoiceModels::download(Precision::fp32, true, {}, downloader), folder);
+    EXPECT_EQ(SenseVoiceModels::download(SenseVoicePrecision::fp32, true, {}, downloader), folder);
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].repo, Repo::senseVoiceSmall);
     EXPECT_EQ(downloads[0].directory, models);
@@ -74,41 +74,41 @@ TEST(SenseVoiceModels, FindsAndFetchesThePrecisionsFiles) {
     // The preprocessor, the vocabulary and the int8 encoder alone: there for int8 only.
     mlbundle::writeSenseVoiceBundles(folder);
     for (const char* name : {"SenseVoiceSmall.mlmodelc", "SenseVoiceSmall_fp32.mlmodelc"}) fs::remove_all(folder / name);
-    EXPECT_FALSE(SenseVoiceModels::modelsExist(folder, Precision::fp16));
-    EXPECT_TRUE(SenseVoiceModels::modelsExist(folder, Precision::int8));
-    EXPECT_EQ(errorOf([&] { SenseVoiceModels::load(folder, Precision::fp32); }),
+    EXPECT_FALSE(SenseVoiceModels::modelsExist(folder, SenseVoicePrecision::fp16));
+    EXPECT_TRUE(SenseVoiceModels::modelsExist(folder, SenseVoicePrecision::int8));
+    EXPECT_EQ(errorOf([&] { SenseVoiceModels::load(folder, SenseVoicePrecision::fp32); }),
               "ASR processing failed: SenseVoice model not found: SenseVoiceSmall_fp32");
-    EXPECT_EQ(SenseVoiceModels::download(Precision::int8, false, {}, downloader), folder);
+    EXPECT_EQ(SenseVoiceModels::download(SenseVoicePrecision::int8, false, {}, downloader), folder);
     EXPECT_EQ(downloads.size(), 1u);
     EXPECT_EQ(log.messages("SenseVoiceModels").back(), "SenseVoice models already present at: " + folder.string());
 
     // A bundle that is only a folder name is not there; force removes the folder and fetches.
     fs::remove_all(folder / "SenseVoicePreprocessor.mlmodelc");
     fs::create_directories(folder / "SenseVoicePreprocessor.mlmodelc");
-    EXPECT_FALSE(SenseVoiceModels::modelsExist(folder, Precision::int8));
-    SenseVoiceModels::download(Precision::int8, true, {}, downloader);
+    EXPECT_FALSE(SenseVoiceModels::modelsExist(folder, SenseVoicePrecision::int8));
+    SenseVoiceModels::download(SenseVoicePrecision::int8, true, {}, downloader);
     EXPECT_EQ(downloads.size(), 2u);
     EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(SenseVoiceModels, NamesEachPrecisionsFiles) {
-    EXPECT_EQ(SenseVoiceModels::requiredModels(Precision::fp16),
+    EXPECT_EQ(SenseVoiceModels::requiredModels(SenseVoicePrecision::fp16),
               (ModelNames::NameSet{"SenseVoicePreprocessor.mlmodelc", "SenseVoiceSmall.mlmodelc", "vocab.json"}));
-    EXPECT_EQ(SenseVoiceModels::requiredModels(Precision::int8),
+    EXPECT_EQ(SenseVoiceModels::requiredModels(SenseVoicePrecision::int8),
               (ModelNames::NameSet{"SenseVoicePreprocessor.mlmodelc", "SenseVoiceSmall_int8.mlmodelc", "vocab.json"}));
-    EXPECT_EQ(SenseVoiceModels::requiredModels(Precision::fp32),
+    EXPECT_EQ(SenseVoiceModels::requiredModels(SenseVoicePrecision::fp32),
               (ModelNames::NameSet{"SenseVoicePreprocessor.mlmodelc", "SenseVoiceSmall_fp32.mlmodelc", "vocab.json"}));
-    for (const char* text : {"FP16", "int8 ", " fp32", ""}) EXPECT_EQ(fromRawValue<Precision>(text), std::nullopt) << text;
-    EXPECT_EQ(fromRawValue<Precision>("int8"), Precision::int8);
+    for (const char* text : {"FP16", "int8 ", " fp32", ""}) EXPECT_EQ(fromRawValue<SenseVoicePrecision>(text), std::nullopt) << text;
+    EXPECT_EQ(fromRawValue<SenseVoicePrecision>("int8"), SenseVoicePrecision::int8);
 }
 
 TEST(SenseVoiceModels, LoadsEachEncoderOnItsUnits) {
     testhub::TemporaryFolder folder;
     mlbundle::writeSenseVoiceBundles(folder.path());
     testhub::CapturedLog log;
-    for (const auto& [precision, units] : {std::pair{Precision::fp16, coreml::MLComputeUnits::cpuAndNeuralEngine},
-                                           std::pair{Precision::int8, coreml::MLComputeUnits::cpuAndNeuralEngine},
-                                           std::pair{Precision::fp32, coreml::MLComputeUnits::all}}) {
+    for (const auto& [precision, units] : {std::pair{SenseVoicePrecision::fp16, coreml::MLComputeUnits::cpuAndNeuralEngine},
+                                           std::pair{SenseVoicePrecision::int8, coreml::MLComputeUnits::cpuAndNeuralEngine},
+                                           std::pair{SenseVoicePrecision::fp32, coreml::MLComputeUnits::all}}) {
         const auto models = SenseVoiceModels::load(folder.path(), precision);
         EXPECT_EQ(models.preprocessor->configuration().computeUnits, coreml::MLComputeUnits::cpuOnly);
         EXPECT_EQ(models.encoder->configuration().computeUnits, units) << rawValue(precision);
@@ -137,9 +137,9 @@ TEST(SenseVoiceModels, CompilesAPackageOnlyPreprocessorOnEveryLoad) {
     const fs::path bundle = folder.path() / "SenseVoicePreprocessor.mlmodelc";
     mlbundle::writePackageOfBundle(bundle, folder.path() / "SenseVoicePreprocessor.mlpackage");
     fs::remove_all(bundle);
-    EXPECT_FALSE(SenseVoiceModels::modelsExist(folder.path(), Precision::int8));
+    EXPECT_FALSE(SenseVoiceModels::modelsExist(folder.path(), SenseVoicePrecision::int8));
     for (int load = 0; load < 2; ++load) {
-        const auto models = SenseVoiceModels::load(folder.path(), Precision::int8);
+        const auto models = SenseVoiceModels::load(folder.path(), SenseVoicePrecision::int8);
         EXPECT_TRUE(models.preprocessor);
         EXPECT_FALSE(fs::exists(bundle));  // compiled elsewhere, not kept beside the package
     }
@@ -148,21 +148,21 @@ TEST(SenseVoiceModels, CompilesAPackageOnlyPreprocessorOnEveryLoad) {
 TEST(SenseVoiceManager, HearsTheScriptedClipWithTheTagsItsQueriesAskFor) {
     const auto clip = scriptedClip();
     const SenseVoiceTranscription english{"hello world again", "en", {"en", "Speech", "NEUTRAL", "woitn"}};
-    EXPECT_EQ(managerFor(generatedSet("set")).transcribeWithTags(clip), english);
-    EXPECT_EQ(managerFor(generatedSet("half", {.halfLogits = true})).transcribeWithTags(clip), english);
-    EXPECT_EQ(managerFor(generatedSet("set"), 4, 14).transcribeWithTags(clip),
+    EXPECT_EQ(senseVoiceManagerFor(senseVoiceSet("set")).transcribeWithTags(clip), english);
+    EXPECT_EQ(senseVoiceManagerFor(senseVoiceSet("half", {.halfLogits = true})).transcribeWithTags(clip), english);
+    EXPECT_EQ(senseVoiceManagerFor(senseVoiceSet("set"), 4, 14).transcribeWithTags(clip),
               (SenseVoiceTranscription{"hello world again", "ko", {"ko", "Speech", "NEUTRAL", "withitn"}}));
-    EXPECT_EQ(managerFor(generatedSet("set")).transcribe(clip), "hello world again");
+    EXPECT_EQ(senseVoiceManagerFor(senseVoiceSet("set")).transcribe(clip), "hello world again");
     // Silence: the query frames alone.
-    EXPECT_EQ(managerFor(generatedSet("set")).transcribeWithTags(std::vector<float>(16000, 0.0f)),
+    EXPECT_EQ(senseVoiceManagerFor(senseVoiceSet("set")).transcribeWithTags(std::vector<float>(16000, 0.0f)),
               (SenseVoiceTranscription{"", "en", {"en", "Speech", "NEUTRAL", "woitn"}}));
 }
 
 TEST(SenseVoiceManager, NamesAMissingOrMisshapenOutput) {
     const auto clip = scriptedClip();
-    EXPECT_EQ(errorOf([&] { managerFor(generatedSet("no-features", {.renamedOutput = "features"})).transcribe(clip); }),
+    EXPECT_EQ(errorOf([&] { senseVoiceManagerFor(senseVoiceSet("no-features", {.renamedOutput = "features"})).transcribe(clip); }),
               "ASR processing failed: SenseVoice preprocessor produced no `features`");
-    EXPECT_EQ(errorOf([&] { managerFor(generatedSet("no-logits", {.renamedOutput = "ctc_logits"})).transcribe(clip); }),
+    EXPECT_EQ(errorOf([&] { senseVoiceManagerFor(senseVoiceSet("no-logits", {.renamedOutput = "ctc_logits"})).transcribe(clip); }),
               "ASR processing failed: SenseVoice encoder produced no `ctc_logits`");
     const auto flat = MLMultiArray::make({1, 560}, MLMultiArrayDataType::float32);
     EXPECT_EQ(errorOf([&] { SenseVoiceManager::encoderInputs(*flat, 0, 15); }),

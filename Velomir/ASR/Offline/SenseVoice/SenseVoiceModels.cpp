@@ -6,19 +6,18 @@ namespace velomir {
 namespace {
 
 namespace fs = std::filesystem;
-namespace Names = ModelNames::SenseVoice;
 
 }  // namespace
 
 ModelNames::NameSet SenseVoiceModels::requiredModels(SenseVoiceEncoderPrecision precision) {
-    return Names::requiredModels(precision);
+    return ModelNames::SenseVoice::requiredModels(precision);
 }
 
 SenseVoiceModels SenseVoiceModels::load(const fs::path& folder, SenseVoiceEncoderPrecision precision) {
     SenseVoiceModels models;
-    models.preprocessor = loadModel(std::string(Names::preprocessor), folder,
+    models.preprocessor = loadModel(std::string(ModelNames::SenseVoice::preprocessor), folder,
                                     OfflineModelSet::runningOn(coreml::MLComputeUnits::cpuOnly));
-    models.encoder = loadModel(std::string(Names::encoderName(precision)), folder,
+    models.encoder = loadModel(std::string(ModelNames::SenseVoice::encoderName(precision)), folder,
                                OfflineModelSet::runningOn(encoderComputeUnits(precision)));
     models.vocabulary = loadVocabulary(folder);
     logger().info("Loaded SenseVoice (encoder: " + std::string(rawValue(precision)) +

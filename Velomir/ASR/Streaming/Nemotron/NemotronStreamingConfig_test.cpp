@@ -19,7 +19,7 @@ std::filesystem::path metadataFile(const std::string& name) {
     return std::filesystem::path(root ? root : ".") / "Velomir/ASR/Streaming/Nemotron/testdata/metadata" / name;
 }
 
-std::string failureOf(auto&& action) {
+std::string configFailureOf(auto&& action) {
     try {
         action();
     } catch (const ASRError& error) {
@@ -69,7 +69,7 @@ TEST(NemotronStreamingConfig, TakesOnlyIntegersAndRefusesFilesThatAreNoObject) {
     EXPECT_EQ(mixed.vocabSize, 1024);
     EXPECT_EQ(mixed.cacheTimeShape, (Shape{1, 24, 1024, 8}));
     for (const char* file : {"top-level-array.json", "top-level-number.json"})
-        EXPECT_EQ(failureOf([&] { NemotronStreamingConfig::load(metadataFile(file)); }),
+        EXPECT_EQ(configFailureOf([&] { NemotronStreamingConfig::load(metadataFile(file)); }),
                   "ASR processing failed: Invalid metadata.json format")
             << file;
     EXPECT_THROW(NemotronStreamingConfig::load(metadataFile("missing.json")), foundation::Error);
@@ -108,7 +108,7 @@ TEST(NemotronMultilingualStreamingConfig, DerivedDefaultsFollowTheValuesRead) {
     EXPECT_EQ(real.langTagTokenIds, (std::set<std::int64_t>{13000, 13001, 13002, 13003, 13004}));
     EXPECT_NO_THROW(real.validate());
     EXPECT_EQ(Config::load(metadataFile("prompts.json")).langTagTokenIds, (std::set<std::int64_t>{4, 5, 6, 7, 99}));
-    EXPECT_EQ(failureOf([&] { Config::load(metadataFile("top-level-array.json")); }),
+    EXPECT_EQ(configFailureOf([&] { Config::load(metadataFile("top-level-array.json")); }),
               "ASR processing failed: Invalid multilingual metadata.json format");
 }
 
@@ -127,7 +127,7 @@ TEST(NemotronConfigValidation, RefusesWhatNoModelHasNamingTheKeyAndValue) {
     // A huge cache is refused from its shape alone, before anything is sized from it.
     const auto huge = NemotronStreamingConfig::load(metadataFile("huge-cache.json"));
     EXPECT_EQ(huge.cacheChannelShape, (Shape{1, 24, 70, 1000000000000}));
-    EXPECT_EQ(failureOf([&] { huge.validate(); }),
+    EXPECT_EQ(configFailureOf([&] { huge.validate(); }),
               "ASR processing failed: Invalid metadata.json value: cache_channel_shape = [1, 24, 70, "
               "1000000000000] (must hold at most 67108864 elements)");
     using Edit = void (*)(NemotronMultilingualStreamingConfig&);
@@ -148,7 +148,7 @@ TEST(NemotronConfigValidation, RefusesWhatNoModelHasNamingTheKeyAndValue) {
          }) {
         NemotronMultilingualStreamingConfig config;
         c.edit(config);
-        EXPECT_NE(failureOf([&] { config.validate(); }).find(c.message), std::string::npos) << c.message;
+        EXPECT_NE(configFailureOf([&] { config.validate(); }).find(c.message), std::string::npos) << c.message;
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::LogCapture;
 using Manager = StreamingNemotronMultilingualAsrManager;
-constexpr std::int64_t kTo = 5, kBlankToken = mlbundle::kNemotronMultilingualBlank;  // "▁to" starts Torvik
+constexpr std::int64_t kTo = 5, kMultilingualBlank = mlbundle::kNemotronMultilingualBlank;  // "▁to" starts Torvik
 
 class NemotronMultilingualVocabularyFolders : public ::testing::Test {
 protected:
@@ -58,22 +58,22 @@ std::shared_ptr<coreml::MLMultiArray> logits(std::size_t count, std::vector<std:
 TEST_F(NemotronMultilingualVocabularyFolders, ACandidateMustBeatTheRawWinnerStrictly) {
     Manager manager;
     manager.loadModels(folder("full", {"decoder", "joint", "decoder_joint_argmax", "joint_noencproj_batched"}));
-    EXPECT_EQ(manager.biasedArgmax(*logits(13, {{kBlankToken, 5.0f}, {kTo, 1.0f}})), kBlankToken);  // no bias yet
+    EXPECT_EQ(manager.biasedArgmax(*logits(13, {{kMultilingualBlank, 5.0f}, {kTo, 1.0f}})), kMultilingualBlank);  // no bias yet
     manager.setVocabularyTerms(kTorvik);
     ASSERT_TRUE(manager.canApplyVocabularyBias());
     struct Case {
         float candidateLogit;
         std::int64_t chosen;
     };
-    for (const auto& c : {Case{1.0f, kTo}, Case{0.4f, kBlankToken}, Case{0.5f, kBlankToken}})
-        EXPECT_EQ(manager.biasedArgmax(*logits(13, {{kBlankToken, 5.0f}, {kTo, c.candidateLogit}})), c.chosen)
+    for (const auto& c : {Case{1.0f, kTo}, Case{0.4f, kMultilingualBlank}, Case{0.5f, kMultilingualBlank}})
+        EXPECT_EQ(manager.biasedArgmax(*logits(13, {{kMultilingualBlank, 5.0f}, {kTo, c.candidateLogit}})), c.chosen)
             << c.candidateLogit;
     // The first of equal maxima is the raw winner; a candidate past the logits is passed over.
     EXPECT_EQ(manager.biasedArgmax(*logits(13, {{2, 7.0f}, {9, 7.0f}})), 2);
     EXPECT_EQ(manager.biasedArgmax(*logits(5, {{1, 5.0f}})), 1);
     // Other element types are read as numbers too.
     auto half = coreml::MLMultiArray::make({13}, coreml::MLMultiArrayDataType::float16);
-    half->setValue(std::size_t(kBlankToken), 5.0);
+    half->setValue(std::size_t(kMultilingualBlank), 5.0);
     half->setValue(std::size_t(kTo), 1.0);
     EXPECT_EQ(manager.biasedArgmax(*half), kTo);
 }
@@ -87,7 +87,7 @@ TEST_F(NemotronMultilingualVocabularyFolders, TheBiasLogSwitchWritesEachFlipToSt
         Manager manager;
         manager.loadModels(full);
         manager.setVocabularyTerms(kTorvik);
-        const bool flipped = manager.biasedArgmax(*logits(13, {{kBlankToken, 5.0f}, {kTo, 1.0f}})) == kTo;
+        const bool flipped = manager.biasedArgmax(*logits(13, {{kMultilingualBlank, 5.0f}, {kTo, 1.0f}})) == kTo;
         TearDownTestSuite();  // the child's own folders (a threadsafe death test runs afresh)
         std::exit(flipped ? 0 : 1);
     };

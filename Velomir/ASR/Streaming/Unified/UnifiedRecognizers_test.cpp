@@ -24,14 +24,14 @@ using coreml::MLFeatureValue;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-constexpr int kBlank = 1024;
+constexpr int kUnifiedBlank = 1024;
 
 // An encoder that answers window `call` (from 0) with script(call, frame) in channel 0 of each of
-// its mel frames / 8 frames (kBlank for none) and "encoder_length" = mel length / 8; a prediction
+// its mel frames / 8 frames (kUnifiedBlank for none) and "encoder_length" = mel length / 8; a prediction
 // network whose output is the fed token; a joint that emits the frame's token unless it was just
 // fed. Records the valid mel frames of every encoder call.
 struct UnifiedScriptedModels {
-    std::function<int(int call, int frame)> script = [](int, int) { return kBlank; };
+    std::function<int(int call, int frame)> script = [](int, int) { return kUnifiedBlank; };
     int failingEncoderCalls = 0;
     int failingJointCalls = 0;
     std::vector<int> melLengths;
@@ -72,7 +72,7 @@ struct UnifiedScriptedModels {
             const int value = int(in.featureValue("encoder_step")->multiArrayValue()->value(std::size_t(0)));
             const int fed = int(in.featureValue("decoder_step")->multiArrayValue()->value(std::size_t(0)));
             auto id = MLMultiArray::make({1, 1, 1}, MLMultiArrayDataType::int32);
-            id->data<std::int32_t>()[0] = value == fed ? kBlank : value;
+            id->data<std::int32_t>()[0] = value == fed ? kUnifiedBlank : value;
             return std::map<std::string, MLFeatureValue>{{"token_id", MLFeatureValue(id)}};
         }));
         set.tokenizer = std::make_shared<const Tokenizer>(vocabulary);
@@ -86,7 +86,7 @@ std::filesystem::path writeVocabulary(const audiofixtures::TemporaryFolder& fold
     const auto path = folder / "vocab.json";
     std::ofstream out(path);
     out << "{";
-    for (int id = 0; id < kBlank; ++id) out << (id ? "," : "") << "\"" << id << "\":\"\u2581w" << id << "\"";
+    for (int id = 0; id < kUnifiedBlank; ++id) out << (id ? "," : "") << "\"" << id << "\":\"\u2581w" << id << "\"";
     out << "}";
     return path;
 }
@@ -102,7 +102,7 @@ TEST_F(UnifiedRecognizersTest, TheStreamDecodesOnlyTheFramesBeforeTheLookAhead) 
     StreamingUnifiedAsrManager manager(std::nullopt, UnifiedConfig::standard(7, 7), UnifiedEncoderPrecision::int8);
     EXPECT_EQ(manager.displayName(), "Parakeet Unified 0.6B (1120ms)");
     EXPECT_THROW(manager.processBufferedAudio(), ASRError);
-    scripted.script = [](int call, int frame) { return call == 0 ? 100 + frame : kBlank; };
+    scripted.script = [](int call, int frame) { return call == 0 ? 100 + frame : kUnifiedBlank; };
     manager.loadModels(scripted.models(vocabulary));
     std::vector<std::string> partials;
     manager.setPartialCallback([&](const std::string& text) { partials.push_back(text); });
@@ -167,7 +167,7 @@ public:
 
 TEST_F(UnifiedRecognizersTest, BoostingKeepsPiecesUnrescoredUntilFifteenSecondsOrFinish) {
     StreamingUnifiedAsrManager manager(std::nullopt, UnifiedConfig::standard(7, 7), UnifiedEncoderPrecision::int8);
-    scripted.script = [](int call, int frame) { return call == 0 && frame < 6 ? 100 + frame : kBlank; };
+    scripted.script = [](int call, int frame) { return call == 0 && frame < 6 ? 100 + frame : kUnifiedBlank; };
     manager.loadModels(scripted.models(vocabulary));
     const auto rescorer = std::make_shared<ScriptedRescorer>();
     manager.setVocabularyBoosting(rescorer);
@@ -189,7 +189,7 @@ TEST_F(UnifiedRecognizersTest, BoostingCommitsAllButTheLastWordOnceFifteenSecond
     // Tokens in the first window, and one in a window near 16 s.
     scripted.script = [](int call, int frame) {
         if (call == 0 && frame < 5) return 100 + frame;
-        return call == 25 && frame == 70 ? 300 : kBlank;
+        return call == 25 && frame == 70 ? 300 : kUnifiedBlank;
     };
     manager.loadModels(scripted.models(vocabulary));
     const auto rescorer = std::make_shared<ScriptedRescorer>();
@@ -205,7 +205,7 @@ TEST_F(UnifiedRecognizersTest, TheOfflineRecognizerCutsOverlappingWindowsOnOneCl
     UnifiedAsrManager manager(std::nullopt, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::int8);
     EXPECT_EQ(manager.displayName(), "Parakeet Unified 0.6B (offline 15s batch)");
     EXPECT_THROW(manager.transcribe(std::vector<float>(100, 0.0f)), ASRError);
-    scripted.script = [](int call, int frame) { return frame == 10 ? 300 + call : kBlank; };
+    scripted.script = [](int call, int frame) { return frame == 10 ? 300 + call : kUnifiedBlank; };
     manager.loadModels(scripted.models(vocabulary));
 
     const auto two = manager.transcribeWithTimings(std::vector<float>(239361, 0.0f));
@@ -225,7 +225,7 @@ TEST_F(UnifiedRecognizersTest, TheOfflineRecognizerCutsOverlappingWindowsOnOneCl
 TEST_F(UnifiedRecognizersTest, OfflineFinishKeepsTheAudioUntilItSucceeds) {
     UnifiedAsrManager manager(std::nullopt, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::int8);
     EXPECT_THROW(manager.finish(), ASRError);
-    scripted.script = [](int, int frame) { return frame == 3 ? 42 : kBlank; };
+    scripted.script = [](int, int frame) { return frame == 3 ? 42 : kUnifiedBlank; };
     manager.loadModels(scripted.models(vocabulary));
     EXPECT_EQ(manager.finish(), "");
     EXPECT_TRUE(scripted.melLengths.empty()) << "no audio, no encoder";

@@ -9,7 +9,7 @@
 namespace velomir {
 namespace {
 
-std::vector<float> tone(std::size_t count) {
+std::vector<float> frontendTone(std::size_t count) {
     std::vector<float> samples(count);
     for (std::size_t i = 0; i < count; ++i)
         samples[i] = float(0.3 * std::sin(0.07 * double(i)) + 0.1 * std::sin(0.31 * double(i) + 1));
@@ -31,7 +31,7 @@ TEST(Nemotron3StreamingFrontend, ComputesFramesOnceTheirWindowHasArrived) {
 
 TEST(Nemotron3StreamingFrontend, PiecesGiveTheFramesOfOneCentredComputation) {
     const auto config = Nemotron3Config::ultra();  // 24 core mel frames, 8 of right context
-    const auto samples = tone(9000);
+    const auto samples = frontendTone(9000);
     const auto whole = makeNemotron3MelSpectrogram(Nemotron3StreamingFrontend::preemph)->computeFlat(samples);
     ASSERT_EQ(whole.frameCount, 57);
     for (const std::size_t piece : {std::size_t(1), std::size_t(161), std::size_t(1600), std::size_t(9000)}) {

@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 using coreml::MLMultiArray;
 using coreml::MLMultiArrayDataType;
 
-struct TemporaryFolder {
+struct ScratchFolder {
     fs::path path = fs::temp_directory_path() / ("nemotron3-models-" + std::to_string(::getpid()) + "-" +
                                                  std::to_string(counter()++));
-    TemporaryFolder() { fs::create_directories(path); }
-    ~TemporaryFolder() { fs::remove_all(path); }
+    ScratchFolder() { fs::create_directories(path); }
+    ~ScratchFolder() { fs::remove_all(path); }
     static std::atomic<int>& counter() {
         static std::atomic<int> value{0};
         return value;
@@ -61,7 +61,7 @@ TEST(Nemotron3Models, FloatArrayCompactsPaddedRowsAndWidensHalfFloats) {
 }
 
 TEST(Nemotron3Models, SplitInputsPackTheValidRowsAndMaskTheRest) {
-    TemporaryFolder folder;
+    ScratchFolder folder;
     const auto config = *Nemotron3Config::fromVariant("fast32-split");
     mlbundle::writeNemotron3SplitBundle(folder.path / config.modelFileName);
     mlbundle::writeNemotron3WeightFiles(folder.path);
@@ -96,7 +96,7 @@ TEST(Nemotron3Models, SplitInputsPackTheValidRowsAndMaskTheRest) {
     EXPECT_EQ(output.predictions[9 * 8], 0.0f);  // masked rows
 
     // A monolithic bundle has no split inputs.
-    TemporaryFolder other;
+    ScratchFolder other;
     const auto low = Nemotron3Config::low();
     mlbundle::writeNemotron3MonolithicBundle(other.path / low.modelFileName);
     mlbundle::writeNemotron3WeightFiles(other.path);
@@ -120,7 +120,7 @@ TEST(Nemotron3Models, BothProgramDialectsGiveTheSameChunk) {
     std::fill_n(state.fifo.begin() + 512, 512, 25.0f);  // FIFO row 1 carries voice A
     std::vector<Nemotron3Models::Output> outputs;
     for (const char* opset : {"ios17", "ios18"}) {
-        TemporaryFolder folder;
+        ScratchFolder folder;
         mlbundle::writeNemotron3MonolithicBundle(folder.path / low.modelFileName, {.opset = opset});
         mlbundle::writeNemotron3WeightFiles(folder.path);
         outputs.push_back(Nemotron3Models::load(folder.path, low).run(features, 104, state, low));
@@ -142,7 +142,7 @@ TEST(Nemotron3Models, BothProgramDialectsGiveTheSameChunk) {
 }
 
 TEST(Nemotron3Models, WeightFilesAreCheckedBeforeTheBundleIsMade) {
-    TemporaryFolder folder;
+    ScratchFolder folder;
     const auto split = *Nemotron3Config::fromVariant("fast32-split");
     const auto low = Nemotron3Config::low();
     mlbundle::writeNemotron3SplitBundle(folder.path / split.modelFileName);
@@ -187,7 +187,7 @@ TEST(Nemotron3Models, WeightFilesAreCheckedBeforeTheBundleIsMade) {
 }
 
 TEST(Nemotron3Models, APackageBesideTheWeightsIsCompiledAndLoaded) {
-    TemporaryFolder folder;
+    ScratchFolder folder;
     const auto low = Nemotron3Config::low();
     const auto compiled = folder.path / low.modelFileName;
     mlbundle::writeNemotron3MonolithicBundle(compiled);

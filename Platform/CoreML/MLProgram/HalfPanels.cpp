@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,15 +30,14 @@ std::atomic<std::size_t> halfPanelPackings{0};
 }
 
 // One group of 6 activation vectors by one panel over `depth`: vector r's element p at
-// vectors[r][p · elementStride]; c[r · rowStep + lane] += the sums, for the 6 vectors and 16 lanes.
-PANEL_KERNEL void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, std::size_t elementStride,
-                                       const std::uint16_t* panel, float* c, std::size_t rowStep) {
+// vectors[r][p]; c[r · rowStep + lane] += the sums, for the 6 vectors and 16 lanes.
+PANEL_KERNEL void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, const std::uint16_t* panel,
+                                       float* c, std::size_t rowStep) {
     __m256 c00 = _mm256_setzero_ps(), c01 = _mm256_setzero_ps(), c10 = _mm256_setzero_ps(), c11 = _mm256_setzero_ps();
     __m256 c20 = _mm256_setzero_ps(), c21 = _mm256_setzero_ps(), c30 = _mm256_setzero_ps(), c31 = _mm256_setzero_ps();
     __m256 c40 = _mm256_setzero_ps(), c41 = _mm256_setzero_ps(), c50 = _mm256_setzero_ps(), c51 = _mm256_setzero_ps();
     const float *a0 = vectors[0], *a1 = vectors[1], *a2 = vectors[2], *a3 = vectors[3], *a4 = vectors[4], *a5 = vectors[5];
-    const std::size_t end = depth * elementStride;
-    for (std::size_t at = 0; at < end; at += elementStride) {
+    for (std::size_t at = 0; at < depth; ++at) {
         const __m256 b0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel)));
         const __m256 b1 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel + 8)));
         __m256 a = _mm256_broadcast_ss(a0 + at);
@@ -60,12 +58,11 @@ PANEL_KERNEL void multiplyGroupByPanel(std::size_t depth, const float* const* ve
     add(c + 3 * rowStep, c30, c31), add(c + 4 * rowStep, c40, c41), add(c + 5 * rowStep, c50, c51);
 }
 
-// The product into a result whose weight rows are consecutive (weightStep 1), `vectorStep` apart
-// per vector. The activations are read where they lie, 6 vectors at a time (a last group of
-// fewer reads its last vector again in the missing places, into a scratch block).
-PANEL_KERNEL void multiplyIntoRows(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
-                                   const PanelActivations& activations, std::size_t vectors, float* out,
-                                   std::size_t vectorStep) {
+// The product, 6 activation vectors at a time read where they lie (a last group of fewer reads
+// its last vector again in the missing places, into a scratch block), depth block by depth block.
+PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
+                                      const PanelActivations& activations, std::size_t vectors, float* out,
+                                      std::size_t outStride) {
     const std::size_t depth = weight.depth(), lastRow = firstRow + weightRows;
     const std::size_t firstPanel = firstRow / kPanelRows, endPanel = (lastRow + kPanelRows - 1) / kPanelRows;
     for (std::size_t depthBegin = 0; depthBegin < depth; depthBegin += kDepthBlock) {
@@ -74,23 +71,22 @@ PANEL_KERNEL void multiplyIntoRows(const HalfPanels& weight, std::size_t firstRo
             const std::size_t groupVectors = std::min(kGroupVectors, vectors - firstVector);
             const float* group[kGroupVectors];
             for (std::size_t r = 0; r < kGroupVectors; ++r)
-                group[r] = activations.base + (firstVector + std::min(r, groupVectors - 1)) * activations.vectorStride +
-                           depthBegin * activations.elementStride;
+                group[r] = activations.base + (firstVector + std::min(r, groupVectors - 1)) * activations.stride + depthBegin;
             for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
                 const std::uint16_t* values = weight.panel(panel) + depthBegin * kPanelRows;
                 const std::size_t panelFirst = panel * kPanelRows;
                 const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kPanelRows, lastRow);
                 if (from == panelFirst && to == panelFirst + kPanelRows && groupVectors == kGroupVectors) {
-                    multiplyGroupByPanel(blockDepth, group, activations.elementStride, values,
-                                         out + firstVector * vectorStep + (panelFirst - firstRow), vectorStep);
+                    multiplyGroupByPanel(blockDepth, group, values, out + firstVector * outStride + (panelFirst - firstRow),
+                                         outStride);
                     continue;
                 }
                 // An edge: the whole block into a scratch block, its part inside the result added.
                 float block[kGroupVectors * kPanelRows] = {};
-                multiplyGroupByPanel(blockDepth, group, activations.elementStride, values, block, kPanelRows);
+                multiplyGroupByPanel(blockDepth, group, values, block, kPanelRows);
                 for (std::size_t r = 0; r < groupVectors; ++r)
                     for (std::size_t w = from; w < to; ++w)
-                        out[(firstVector + r) * vectorStep + (w - firstRow)] += block[r * kPanelRows + (w - panelFirst)];
+                        out[(firstVector + r) * outStride + (w - firstRow)] += block[r * kPanelRows + (w - panelFirst)];
             }
         }
     }
@@ -141,23 +137,11 @@ const HalfPanels* LazyHalfPanels::panels(std::size_t depth) const {
 }
 
 void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
-                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t vectorStep,
-                        std::size_t weightStep) {
+                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride) {
 #if defined(__x86_64__)
-    if (weightStep == 1) {
-        multiplyIntoRows(weight, firstRow, weightRows, activations, vectors, out, vectorStep);
-        return;
-    }
-    // Weight rows apart in the result (the weight on a product's left): the tile's sums into
-    // rows of weight rows first, added to the result in one pass at the end.
-    thread_local std::vector<float> sums;
-    sums.assign(vectors * weightRows, 0.0f);
-    multiplyIntoRows(weight, firstRow, weightRows, activations, vectors, sums.data(), weightRows);
-    for (std::size_t w = 0; w < weightRows; ++w)
-        for (std::size_t v = 0; v < vectors; ++v) out[v * vectorStep + w * weightStep] += sums[v * weightRows + w];
+    multiplyInRegisters(weight, firstRow, weightRows, activations, vectors, out, outStride);
 #else
-    (void)weight, (void)firstRow, (void)weightRows, (void)activations, (void)vectors, (void)out, (void)vectorStep,
-        (void)weightStep;
+    (void)weight, (void)firstRow, (void)weightRows, (void)activations, (void)vectors, (void)out, (void)outStride;
 #endif
 }
 

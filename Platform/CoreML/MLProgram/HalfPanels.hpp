@@ -2,13 +2,15 @@
 // Half-precision weights packed once into the layout of a product kernel of our own, and that
 // kernel, for processors with AVX2, FMA and F16C.
 //
-// A weight whose stored rows are a product's result rows or columns (linear's weight, a
-// convolution's kernel) is packed the first time a product reads it into panels of 16 stored
-// rows, depth-major: the 16 rows' elements at depth p lie together, still in half precision (the
+// A weight whose stored rows are a product's result columns (linear's weight, read transposed on
+// the right of activations of consecutive elements) is packed the first time a product reads it
+// into panels of 16 stored rows, depth-major: the 16 rows' elements at depth p lie together, still in half precision (the
 // packed form is as large as the stored one). The kernel is register-blocked: 6 activation
 // vectors by one panel, 12 accumulators of 8 floats, the panel's halves widened in registers
-// (vcvtph2ps) as they are read, the depth cut in blocks of kDepthBlock that stay in the first
-// cache level, the activations packed per call in groups of 6. Each result is summed over the
+// (vcvtph2ps) as they are read, the depth cut in blocks that stay in the first cache level, the
+// activations read where they lie, 6 rows at a time. (A weight on the left of a product, a
+// convolution's kernel, is widened tile by tile still: read that way round, its activations
+// strided, the kernel was slower than oneDNN's sgemm here.) Each result is summed over the
 // depth in the same order whatever the tiling or the core count: block by block from depth 0
 // on, each block's products fused-multiply-added in order, then added to the result.
 #include "Platform/Accelerate/HalfFloat.hpp"
@@ -67,17 +69,16 @@ private:
     mutable std::unique_ptr<HalfPanels> panels_;
 };
 
-// Where a product's activations lie: vector v's element i at base[v·vectorStride + i·elementStride].
+// A product's activation vectors: vector v's elements from base[v · stride] on, consecutive.
 struct PanelActivations {
     const float* base;
-    std::size_t vectorStride, elementStride;
+    std::size_t stride;
 };
 
-// out[v·vectorStep + w·weightStep] += Σ_i activation(v, i) · weight(firstRow + w, i) for every
-// vector v < vectors and weight row w < weightRows, the sum over the weight's whole depth.
-// Only where halfPanelKernelRuns().
+// out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector
+// v < vectors and weight row w < weightRows, the sum over the weight's whole depth (a linear's
+// product: the weight transposed on the right). Only where halfPanelKernelRuns().
 void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
-                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t vectorStep,
-                        std::size_t weightStep);
+                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride);
 
 }  // namespace coreml::mlprogram

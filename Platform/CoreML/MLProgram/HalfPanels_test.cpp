@@ -1,7 +1,8 @@
 // The product kernel on half-precision weights packed in panels, against a float64 loop over
 // shapes at every edge of its blocking (groups of 6 vectors, panels of 16 rows, depth blocks of
-// 384), with the weight on either side and the activations either way round; and the packing
-// done once per weight, kept with its tensor across products and predictions.
+// 384), and the products it does not serve (the weight on the left, transposed activations) left
+// to widening; and the packing done once per weight, kept with its tensor across products and
+// predictions.
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
@@ -66,7 +67,10 @@ void expectPanelProductMatches(const PanelCase& c) {
     // With the weight on the left the activations are b (k × n, or n × k transposed); on the right a.
     if (c.weightOnTheLeft) multiplyMatrices(packed, false, x.data(), c.transposedActivations, product.data(), m, c.depth, n, added);
     else multiplyMatrices(x.data(), c.transposedActivations, packed, true, product.data(), m, c.depth, n, added);
-    ASSERT_EQ(HalfPanels::packedSoFar(), packedBefore + 1) << c.name << ": the product did not run on panels";
+    // Panels serve a linear's product (the weight transposed on the right of rows of consecutive
+    // elements); any other product widens the weight tile by tile and packs nothing.
+    const bool onPanels = !c.weightOnTheLeft && !c.transposedActivations;
+    ASSERT_EQ(HalfPanels::packedSoFar(), packedBefore + (onPanels ? 1 : 0)) << c.name;
     for (std::size_t v = 0; v < c.vectors; ++v)
         for (std::size_t w = 0; w < c.weightRows; ++w) {
             double sum = c.bias ? bias[w] : 0, magnitude = std::fabs(sum);
@@ -88,12 +92,11 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
         {"two depth blocks and a part, whole panels", 7, 800, 16, false, false, 0, true},
         {"tall and narrow", 1000, 24, 3, false, false},
         {"tiles in two dimensions, ragged", 190, 300, 129, false, false, 0, true},
-        {"transposed activations", 45, 70, 33, false, true},
+        {"transposed activations: widened", 45, 70, 33, false, true},
         {"a linear's weight from stored row 20 on", 30, 40, 25, false, false, 20},
-        {"a convolution's kernel on the left, tiles in two dimensions", 190, 96, 300, true, false, 0, true},
-        {"kernel on the left, activations stored by vector", 40, 33, 60, true, true},
-        {"a group's kernel from stored row 3 on", 50, 20, 70, true, false, 3},
-        {"shorter than a group and a panel", 2, 3, 2, true, false},
+        {"shorter than a group and a panel", 2, 3, 2, false, false},
+        {"a convolution's kernel on the left: widened", 190, 96, 300, true, false, 0, true},
+        {"a group's kernel from stored row 3 on, activations stored by vector: widened", 50, 20, 70, true, true, 3},
     };
     for (const auto& c : cases) expectPanelProductMatches(c);
 }

@@ -267,46 +267,30 @@ bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a
 // ---- products of half-precision weights on their packed panels
 
 // A product's form on packed panels: the weight's panels (none when the product has no such
-// form), which operand that is (as for integer products), and where its stored rows start in them.
+// form) and where its stored rows start in them.
 struct PanelProduct {
     const HalfPanels* panels = nullptr;
-    bool weightOnTheLeft = false;
-    PanelActivations layout{};
+    PanelActivations activations{};
     std::size_t firstRow = 0;
 };
 
-// The panel form of op(a) · op(b) when one operand is a half-precision weight with panels whose
-// stored rows (k long) are the result's rows or columns, and the other is floats. Packs the
-// weight when this is its first product.
+// The panel form of op(a) · op(b) when a is floats of consecutive rows and b a half-precision
+// weight with panels, transposed, whose stored rows (k long) are the result's columns (a
+// linear's product). Packs the weight when this is its first product.
 PanelProduct panelProduct(const StoredMatrix& a, const StoredMatrix& b, std::size_t k) {
-    const auto panelsOf = [k](const StoredMatrix& weight) -> const HalfPanels* {
-        const MatrixElements& e = weight.elements;
-        return e.panels && weight.leading == k && e.offset % k == 0 ? e.panels->panels(k) : nullptr;
-    };
-    if (k == 0) return {};
-    if (b.transposed && a.elements.floats)
-        if (const HalfPanels* panels = panelsOf(b))
-            return PanelProduct{panels, false, {a.elements.floats, a.transposed ? 1 : a.leading, a.transposed ? a.leading : 1},
-                                b.elements.offset / k};
-    if (!a.transposed && b.elements.floats)
-        if (const HalfPanels* panels = panelsOf(a))
-            return PanelProduct{panels, true, {b.elements.floats, b.transposed ? b.leading : 1, b.transposed ? 1 : b.leading},
-                                a.elements.offset / k};
-    return {};
+    const MatrixElements& weight = b.elements;
+    if (k == 0 || !a.elements.floats || a.transposed || !b.transposed || !weight.panels || b.leading != k ||
+        weight.offset % k != 0)
+        return {};
+    const HalfPanels* panels = weight.panels->panels(k);
+    return panels ? PanelProduct{panels, {a.elements.floats, a.leading}, weight.offset / k} : PanelProduct{};
 }
 
 // The tile's product on panels, added to what the tile holds (its bias or zeros).
 void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t strideC, std::size_t row,
                           std::size_t height, std::size_t column, std::size_t width) {
-    if (product.weightOnTheLeft) {
-        const PanelActivations columns{product.layout.base + column * product.layout.vectorStride,
-                                       product.layout.vectorStride, product.layout.elementStride};
-        multiplyHalfPanels(*product.panels, product.firstRow + row, height, columns, width, out, 1, strideC);
-    } else {
-        const PanelActivations rows{product.layout.base + row * product.layout.vectorStride, product.layout.vectorStride,
-                                    product.layout.elementStride};
-        multiplyHalfPanels(*product.panels, product.firstRow + column, width, rows, height, out, strideC, 1);
-    }
+    const PanelActivations rows{product.activations.base + row * product.activations.stride, product.activations.stride};
+    multiplyHalfPanels(*product.panels, product.firstRow + column, width, rows, height, out, strideC);
 }
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,

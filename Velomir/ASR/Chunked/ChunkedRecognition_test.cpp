@@ -1,11 +1,14 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
+#include "Platform/Foundation/ComputePool.hpp"
 #include "Velomir/ASR/Chunked/testdata/ChunkTestAudio.hpp"
 #include "Velomir/ASR/Chunked/testdata/ScriptedRecognizer.hpp"
 #include "Velomir/Audio/AudioSampleSource.hpp"
 #include "Velomir/Errors/ASRError.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velomir {
 namespace {
@@ -33,8 +36,26 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// Each chunk worker holds one of the compute pool's places, so on a machine of fewer cores than
+// the script's workers they would take turns and the tests that need them all decoding at once
+// could never see it: the pool gets at least that many places while a run lasts.
+class PoolPlaces {
+public:
+    explicit PoolPlaces(std::size_t atLeast) : before_(pool().concurrency()) {
+        pool().setConcurrency(std::max(before_, atLeast));
+    }
+    ~PoolPlaces() { pool().setConcurrency(before_); }
+    PoolPlaces(const PoolPlaces&) = delete;
+    PoolPlaces& operator=(const PoolPlaces&) = delete;
+
+private:
+    static foundation::ComputePool& pool() { return foundation::ComputePool::shared(); }
+    std::size_t before_;
+};
+
 ASRResult recognize(const ChunkProcessor& processor, const std::shared_ptr<RecognizerScript>& script,
                     const ChunkProcessor::ProgressHandler& progress = {}) {
+    const PoolPlaces places(std::size_t(std::max(1, script->parallelChunkConcurrency)));
     ScriptedRecognizer recognizer(script);
     return processor.process(recognizer, std::chrono::system_clock::now(), progress, std::nullopt);
 }

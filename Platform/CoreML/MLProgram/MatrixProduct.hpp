@@ -4,9 +4,10 @@
 // of them) is one parallel region of the compute pool, cut in tiles of rows and columns fixed by
 // its shape, so the figures never depend on how many cores ran them. An operand may be kept in
 // half precision, as palettized indices or as 8-bit quantized rows (weights as the bundle stores
-// them): each tile widens only its own block, and a quantized weight whose rows are the result's
-// rows or columns makes the product an integer one (oneDNN's u8·s8 GEMM), the other operand
-// quantized row by row.
+// them): each tile widens only its own block; a half-precision weight with packed panels whose
+// rows are the result's columns (a linear's) runs on the panel kernel instead (HalfPanels.hpp),
+// widened in registers; and a quantized weight whose rows are the result's rows or columns makes
+// the product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"

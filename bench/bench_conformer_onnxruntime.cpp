@@ -17,7 +17,8 @@
 // figure is the median over the pairs: ours_ms and onnxruntime_ms, and ours_per_onnxruntime, the
 // median of the pairs' own ratios (a pair ran at nearly the same moment, so the machine's other
 // load moves both alike). load_start and load_end are the machine's one-minute load average when
-// the row began and ended.
+// the row began and ended. regions_per_layer counts the jobs one layer's prediction handed to
+// the interpreter's compute pool (each a wake-up of its threads and a join).
 //
 // One input window of fp16-exact values goes through both. Before the timed pairs each side runs
 // once untimed, and those outputs are compared: ours computes every step in fp16, theirs in
@@ -301,6 +302,7 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
         depth.int8 ? TheirSession(compared, depth.layers, threads).firstOutput() : std::vector<float>{};
 
     std::vector<double> ourSeconds, theirSeconds, ratios;
+    const std::size_t regionsBefore = foundation::ComputePool::shared().regionsOpened();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(predict());
@@ -310,7 +312,9 @@ void compareWithOnnxRuntime(benchmark::State& state, Depth depth, int threads) t
         ratios.push_back(ourSeconds.back() / theirSeconds.back());
     }
 
+    const double regions = double(foundation::ComputePool::shared().regionsOpened() - regionsBefore);
     const Difference gap = difference(ours, theirs.firstOutput());
+    state.counters["regions_per_layer"] = regions / double(state.iterations() * depth.layers);
     state.counters["ours_ms"] = 1e3 * median(ourSeconds);
     state.counters["onnxruntime_ms"] = 1e3 * median(theirSeconds);
     state.counters["ours_per_onnxruntime"] = median(ratios);

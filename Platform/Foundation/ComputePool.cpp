@@ -57,6 +57,7 @@ struct ComputePool::State {
     std::vector<Worker*> idle;  // asleep on their semaphores
     std::deque<Job*> jobs;
     std::atomic<std::size_t> concurrency{1};
+    std::atomic<std::size_t> regionsOpened{0};
     // Threads holding one of the `concurrency` places: callers and participants for as long as
     // they compute, workers while they work on a job.
     std::size_t countedThreads = 0;
@@ -187,6 +188,8 @@ ComputePool::~ComputePool() {
 
 std::size_t ComputePool::concurrency() const { return state_->concurrency.load(); }
 
+std::size_t ComputePool::regionsOpened() const { return state_->regionsOpened.load(std::memory_order_relaxed); }
+
 void ComputePool::setConcurrency(std::size_t threads) {
     threads = std::max<std::size_t>(threads, 1);
     std::lock_guard lock(state_->mutex);
@@ -203,6 +206,7 @@ void ComputePool::run(std::size_t count, const std::function<void(std::size_t)>&
         for (std::size_t i = 0; i < count; ++i) task(i);
         return;
     }
+    s.regionsOpened.fetch_add(1, std::memory_order_relaxed);
     Job job;
     job.task = &task;
     job.count = count;

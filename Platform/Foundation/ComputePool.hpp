@@ -4,7 +4,7 @@
 // recognizer, chunk worker and diarizer). Work is handed out as numbered tasks; the thread that
 // asks takes part in its own job, so calls may nest (a task may split its work again) without
 // deadlock or new threads, and the pool never runs more threads at once than its concurrency.
-// Idle workers sleep on a condition variable: nothing spins between jobs.
+// Idle workers sleep, each on a semaphore of its own: nothing spins between jobs.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,6 +30,11 @@ public:
     std::size_t concurrency() const;
     // At least 1 (then every job runs on its caller alone). For benchmarks and tests.
     void setConcurrency(std::size_t threads);
+
+    // How many jobs have been handed to the pool's threads since it was made: calls of run()
+    // that did not run wholly on their caller, each a wake-up and a join. For benchmarks and
+    // tests that count an operation's parallel regions.
+    std::size_t regionsOpened() const;
 
     // Held by a thread of its own that computes for a long stretch (a chunk worker), so the
     // pool runs one worker fewer while it lives and the machine is not oversubscribed.

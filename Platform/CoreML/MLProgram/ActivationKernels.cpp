@@ -97,7 +97,9 @@ Kernel softmax(bool logarithm) {
         const Tensor x = asFloats(op.tensor("x"));
         const auto axis = normalizedAxis(op, op.integer("axis", -1), x.rank());
         Tensor result = Tensor::uninitialized(floatingResultType(op), x.shape());
-        softmaxAlongAxis(x.floats(), result.mutableFloats(), splitAt(x.shape(), axis), logarithm);
+        const bool half = result.dtype() == DType::float16;
+        softmaxAlongAxis(x.floats(), result.mutableFloats(), splitAt(x.shape(), axis), logarithm, half);
+        if (half) result.markRoundedToHalf();
         return std::vector<Tensor>{result};
     };
 }

@@ -332,48 +332,88 @@ struct BatchedProduct {
     float* c;
 };
 
+// The quantizing phase of a single product on integers, run as the first tasks of the product's
+// region: tile tasks, numbered after every quantizing one, wait for them all to end (the one
+// barrier of the region) and then read the vectors, or floats where a value did not quantize.
+// Tasks are claimed in the order of their numbers, so when a tile waits every quantizing task is
+// claimed and running on a thread that waits for nothing; and no quantizing task throws, so none
+// is skipped by a failure. The wait sleeps in the kernel after a brief spin (std::atomic::wait).
+class QuantizingPhase {
+public:
+    QuantizingPhase(const IntegerProduct& product, std::size_t vectors, std::size_t k, QuantizedVectors& out)
+        : product_(product), vectors_(vectors), k_(k), perChunk_(std::max<std::size_t>(1, kQuantizedPerChunk / k)),
+          chunks_(ceilingDivision(vectors, perChunk_)), out_(out) {
+        out.resize(vectors, k);
+    }
+
+    std::size_t tasks() const { return chunks_; }
+
+    void quantize(std::size_t chunk) noexcept {
+        const std::size_t begin = chunk * perChunk_, count = std::min(perChunk_, vectors_ - begin);
+        if (!quantizeVectors(product_.layout, begin, count, k_, out_, begin)) finite_ = false;
+        if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) ended_.notify_all();
+    }
+
+    // After every chunk has ended: the vectors, or nullptr when a value did not quantize.
+    const QuantizedVectors* awaitVectors() {
+        for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < chunks_;
+             seen = ended_.load(std::memory_order_acquire))
+            ended_.wait(seen, std::memory_order_acquire);
+        return finite_.load() ? &out_ : nullptr;
+    }
+
+private:
+    const IntegerProduct& product_;
+    std::size_t vectors_, k_, perChunk_, chunks_;
+    QuantizedVectors& out_;
+    std::atomic<std::size_t> ended_{0};
+    std::atomic<bool> finite_{true};
+};
+
 // The products of a batch, all m×k by k×n with results `strideC` apart per row, in one parallel
-// region: every tile of every product is a task of its own.
+// region: every tile of every product is a task of its own. A single product on integers
+// quantizes its activations once, in the same region before its tiles (QuantizingPhase); a
+// batch's tiles each quantize their own. Activations that do not quantize leave the product to
+// floats.
 void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::size_t)>& product, std::size_t strideC,
                    std::size_t m, std::size_t k, std::size_t n, const ProductBias& bias = {}) {
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
-    // A single product on integers quantizes its activations once, on all cores, before its tiles
-    // (a batch's tiles each quantize their own); activations that do not quantize leave it to floats.
-    std::optional<IntegerProduct> integers = k > 0 ? integerProduct(first.a, first.b, k) : std::nullopt;
+    const std::optional<IntegerProduct> integers = k > 0 ? integerProduct(first.a, first.b, k) : std::nullopt;
     // A half-precision weight's first product packs it here, on the caller, before the tiles read it.
     if (!integers) (void)panelProduct(first.a, first.b, k);
+    // The caller's own: inside the region, the name would be each pool thread's.
     thread_local QuantizedVectors callersVectors;
-    if (integers && count == 1) {
-        // The caller's own: inside the region, the name would be each pool thread's.
-        QuantizedVectors& whole = callersVectors;
-        const std::size_t vectors = integers->weightOnTheLeft ? n : m;
-        whole.resize(vectors, k);
-        std::atomic<bool> finite = true;
-        parallelFor(vectors, std::max<std::size_t>(1, kQuantizedPerChunk / k), [&](std::size_t begin, std::size_t end) {
-            if (!quantizeVectors(integers->layout, begin, end - begin, k, whole, begin)) finite = false;
-        });
-        if (finite) integers->quantized = &whole;
-        else integers.reset();
-    }
+    std::optional<QuantizingPhase> quantizing;
+    if (integers && count == 1) quantizing.emplace(*integers, integers->weightOnTheLeft ? n : m, k, callersVectors);
+    const std::size_t quantizingTasks = quantizing ? quantizing->tasks() : 0;
     // Tiles over the batch: the grid's bands cut each product's rows.
     const std::size_t rowTiles = ceilingDivision(m, std::min(grid.rowBlock, m));
     const std::size_t rowBlock = ceilingDivision(m, rowTiles);
     const std::size_t tilesPerProduct = rowTiles * grid.columnTiles;
-    const auto run = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t task = begin; task < end; ++task) {
-            const std::size_t index = task / tilesPerProduct, tile = task % tilesPerProduct;
-            const BatchedProduct p = index == 0 ? first : product(index);
-            const std::size_t row = tile / grid.columnTiles * rowBlock, column = tile % grid.columnTiles * grid.columnBlock;
-            std::optional<IntegerProduct> own;
-            if (integers && index != 0) own = integerProduct(p.a, p.b, k);
-            multiplyTile(p.a, p.b, index == 0 ? integers : own, p.c, strideC, k, bias, row, std::min(rowBlock, m - row),
-                         column, std::min(grid.columnBlock, n - column));
+    const auto multiplyTask = [&](std::size_t task) {
+        const std::size_t index = task / tilesPerProduct, tile = task % tilesPerProduct;
+        const BatchedProduct p = index == 0 ? first : product(index);
+        const std::size_t row = tile / grid.columnTiles * rowBlock, column = tile % grid.columnTiles * grid.columnBlock;
+        std::optional<IntegerProduct> own;
+        if (quantizing) {
+            own = integers;
+            if (!(own->quantized = quantizing->awaitVectors())) own.reset();
+        } else if (integers) {
+            own = index == 0 ? integers : integerProduct(p.a, p.b, k);
         }
+        multiplyTile(p.a, p.b, own, p.c, strideC, k, bias, row, std::min(rowBlock, m - row), column,
+                     std::min(grid.columnBlock, n - column));
     };
-    if (grid.count() == 1) run(0, count * tilesPerProduct);
-    else parallelForLargeChunks(count * tilesPerProduct, 1, run);
+    const auto run = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t task = begin; task < end; ++task)
+            if (task < quantizingTasks) quantizing->quantize(task);
+            else multiplyTask(task - quantizingTasks);
+    };
+    const std::size_t tasks = quantizingTasks + count * tilesPerProduct;
+    if (grid.count() == 1) run(0, tasks);
+    else parallelForLargeChunks(tasks, 1, run);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreml::mlprogram {
@@ -270,17 +271,44 @@ TEST(MatrixProduct, PalettizedWeightsWidenTheirIndicesTileByTile) {
         }
 }
 
-// A product whose activations are not finite is left to floats, which carry the NaN through.
+// A product whose activations are not finite is left to floats, which carry the NaN through:
+// a small one on its caller, and one large enough that its activations are quantized in chunks
+// in the product's region (the NaN in the last chunk, found after the others quantized).
 TEST(MatrixProduct, QuantizedWeightsCarryANotFiniteActivationThrough) {
-    const QuantizedOperand weight(8, 64, false);
-    std::vector<float> x(3 * 64, 0.25f);
-    x[64 + 5] = std::nanf("");
-    std::vector<float> product(3 * 8);
-    multiplyMatrices(x.data(), false, &weight.rows, true, product.data(), 3, 64, 8);
-    for (std::size_t j = 0; j < 8; ++j) {
-        EXPECT_TRUE(std::isnan(product[8 + j])) << j;
-        EXPECT_FALSE(std::isnan(product[j])) << j;
+    for (const std::size_t m : {3, 188}) {
+        const std::size_t k = m == 3 ? 64 : 1024, n = m == 3 ? 8 : 640, row = m - 2;
+        const QuantizedOperand weight(n, k, false);
+        std::vector<float> x(m * k, 0.25f);
+        x[row * k + 5] = std::nanf("");
+        std::vector<float> product(m * n);
+        multiplyMatrices(x.data(), false, &weight.rows, true, product.data(), m, k, n);
+        for (std::size_t j = 0; j < n; ++j) {
+            ASSERT_TRUE(std::isnan(product[row * n + j])) << m << ": " << j;
+            ASSERT_FALSE(std::isnan(product[j])) << m << ": " << j;
+        }
     }
+}
+
+// An integer product's activations are quantized in chunks and its tiles fixed by its shape, all
+// in one region: one core and four give the very same bits, the weight on either side.
+TEST(MatrixProduct, AnIntegerProductGivesTheSameBitsOnOneCoreAndOnFour) {
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t before = pool.concurrency();
+    const QuantizedOperand weight(1024, 1024, false);
+    const Operand x(188, 1024, 7, false);
+    const auto products = [&] {
+        std::vector<float> right(188 * 1024), left(1024 * 188);
+        multiplyMatrices(x.floats.data(), false, &weight.rows, true, right.data(), 188, 1024, 1024);
+        multiplyMatrices(&weight.rows, false, x.floats.data(), true, left.data(), 1024, 1024, 188);
+        return std::pair{right, left};
+    };
+    pool.setConcurrency(1);
+    const auto alone = products();
+    pool.setConcurrency(std::max<std::size_t>(before, 4));
+    const auto together = products();
+    pool.setConcurrency(before);
+    EXPECT_EQ(alone.first, together.first);
+    EXPECT_EQ(alone.second, together.second);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // layer_norm over any set of axes, instance_norm over each channel's spatial axes, batch_norm
 // with given per-channel statistics, l2_norm over the last three axes, and local_response_norm
 // across neighbouring channels.
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
@@ -39,6 +40,16 @@ constexpr std::size_t kNormalizationElementsPerTask = 1 << 15;
 // Groups per task when each holds `size` elements.
 std::size_t groupsPerTask(std::size_t size) { return std::max<std::size_t>(kNormalizationElementsPerTask / std::max<std::size_t>(size, 1), 1); }
 
+// A half-precision result's values are rounded where they are made, in the kernel's one
+// parallel region; a float one's are kept as they are.
+void roundIfHalf(const Tensor& result, float* values, std::size_t count) {
+    if (result.dtype() == DType::float16) accelerate::roundToHalfPrecision({values, count});
+}
+// Says so once every value is written.
+void markIfHalf(Tensor& result) {
+    if (result.dtype() == DType::float16) result.markRoundedToHalf();
+}
+
 // The mean of `count` contiguous values and 1 / √(variance + epsilon), in double.
 struct Moments {
     double mean = 0, inverse = 0;
@@ -70,9 +81,11 @@ void normalizeGroups(const Tensor& x, Tensor& result, const std::vector<std::siz
                         for (std::size_t i = 0; i < offsets.size(); ++i) {
                             const std::size_t at = base + offsets[i];
                             out[at] = static_cast<float>(affine(g, i, (in[at] - mean) * inverse));
+                            roundIfHalf(result, out + at, 1);
                         }
                     }
                 });
+    markIfHalf(result);
 }
 
 std::vector<Tensor> layerNorm(const OpInputs& op) {
@@ -105,8 +118,10 @@ std::vector<Tensor> layerNorm(const OpInputs& op) {
             const Moments moments = momentsOf(in + base, size, epsilon);
             normalizeFloats(in + base, out + base, size, static_cast<float>(moments.mean),
                             static_cast<float>(moments.inverse), gamma.data(), beta.data());
+            roundIfHalf(result, out + base, size);
         }
     });
+    markIfHalf(result);
     return {result};
 }
 
@@ -128,8 +143,10 @@ std::vector<Tensor> instanceNorm(const OpInputs& op) {
             const std::size_t c = g % channels;
             shiftAndScaleFloats(in + g * size, out + g * size, size, static_cast<float>(moments.mean),
                                 static_cast<float>(moments.inverse * gamma[c]), beta[c]);
+            roundIfHalf(result, out + g * size, size);
         }
     });
+    markIfHalf(result);
     return {result};
 }
 
@@ -148,8 +165,10 @@ std::vector<Tensor> batchNorm(const OpInputs& op) {
             const std::size_t c = row % split.extent;
             const auto scale = static_cast<float>(gamma[c] / std::sqrt(double(variance[c]) + epsilon));
             shiftAndScaleFloats(in + row * split.inner, out + row * split.inner, split.inner, mean[c], scale, beta[c]);
+            roundIfHalf(result, out + row * split.inner, split.inner);
         }
     });
+    markIfHalf(result);
     return {result};
 }
 

@@ -32,7 +32,8 @@ std::vector<Tensor> pad(const OpInputs& op) {
     const auto amounts = op.integers("pad");
     const std::string modeName = op.text("mode", "constant");
     const PadMode mode = padMode(op, modeName);
-    const auto fill = static_cast<float>(op.real("constant_val", 0.0));
+    // A half-precision result holds x's values, rounded already, and the fill rounded as they are.
+    const auto fill = static_cast<float>(heldAs(x.dtype(), op.real("constant_val", 0.0)));
     if (amounts.size() % 2 || amounts.size() / 2 > x.rank())
         op.fail("pad holds " + std::to_string(amounts.size()) + " amounts; x of rank " + std::to_string(x.rank()) +
                 " takes two for each of up to " + std::to_string(x.rank()) + " last axes.");
@@ -78,6 +79,7 @@ std::vector<Tensor> pad(const OpInputs& op) {
             for (std::size_t j = 0; j < width; ++j) target[j] = last[j] >= 0 ? in[base + last[j]] : fill;
         }
     });
+    if (x.dtype() == DType::float16) result.markRoundedToHalf();
     return {result};
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/CoreML/MLProgram/Softmax.hpp"
 
+#include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
 #include <algorithm>
@@ -11,13 +12,14 @@ namespace {
 constexpr std::size_t kSoftmaxElementsPerTask = 1 << 14;
 }  // namespace
 
-void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm) {
+void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm, bool roundToHalf) {
     const std::size_t extent = split.extent, inner = split.inner;
     if (extent == 0) return;
     const std::size_t grain = std::max<std::size_t>(1, kSoftmaxElementsPerTask / extent);
     if (inner == 1) {
         parallelFor(split.outer, grain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t r = begin; r < end; ++r) softmaxRow(in + r * extent, out + r * extent, extent, logarithm);
+            if (roundToHalf) accelerate::roundToHalfPrecision({out + begin * extent, (end - begin) * extent});
         });
         return;
     }
@@ -28,6 +30,7 @@ void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool 
             const std::size_t base = column / inner * extent * inner + column % inner;
             for (std::size_t k = 0; k < extent; ++k) row[k] = in[base + k * inner];
             softmaxRow(row.data(), row.data(), extent, logarithm);
+            if (roundToHalf) accelerate::roundToHalfPrecision(row);
             for (std::size_t k = 0; k < extent; ++k) out[base + k * inner] = row[k];
         }
     });

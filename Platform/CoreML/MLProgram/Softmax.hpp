@@ -5,8 +5,10 @@
 
 namespace coreml::mlprogram {
 
-// Along the middle axis of values laid out as [outer, extent, inner]; out may be in.
-void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm);
+// Along the middle axis of values laid out as [outer, extent, inner]; out may be in. With
+// `roundToHalf`, the results are rounded to half precision as they are made (in the same
+// parallel region).
+void softmaxAlongAxis(const float* in, float* out, const AxisSplit& split, bool logarithm, bool roundToHalf = false);
 
 // Softmax of each contiguous row of `width` values, in place.
 inline void softmaxRows(float* values, std::size_t rows, std::size_t width) {

@@ -144,6 +144,8 @@ std::vector<std::int64_t> denseStridesOf(const Shape& shape) {
 Tensor stridedCopy(const Tensor& x, const Shape& shape, const std::vector<std::int64_t>& strides, std::int64_t base) {
     Tensor result = Tensor::uninitialized(x.dtype(), shape);
     copyStrided(elementBytes(x), mutableElementBytes(result), shape, strides, base);
+    // Moved half-precision values are rounded already: no second pass over them.
+    if (x.dtype() == DType::float16) result.markRoundedToHalf();
     return result;
 }
 

@@ -8,7 +8,8 @@
 // from just before the model loads to the end of the predictions: the weights as the model
 // keeps them plus the intermediates) and system_blocks_per_prediction (the interpreter's storage
 // blocks a timed prediction took from the system rather than from those an earlier one left:
-// 0 when its memory is planned across the whole function).
+// 0 when they all serve the next one; a 60 s window's front makes larger blocks than its layers,
+// which the storage lets go rather than hold beside the layers' own, and makes again).
 //
 // Each runs with the weights in fp16 and, as a quantized model ships them, with its products'
 // weights in int8 per output channel (ios18's constexpr_blockwise_shift_scale), which the

@@ -3,13 +3,15 @@
 // the models folder (so nothing is downloaded), split into the stages the command's clock shows:
 // reading the audio, preparing the speech model and recognition (in chunks on the worker pool).
 //   RealSizeEncoder: the encoder of the real recognizer's size (the 8× subsampling front and 24
-//     Conformer blocks of width 1024, drawn weights, about 1.2 GB; see realSizeEncoderLayout);
-//     one run.
+//     Conformer blocks of width 1024, drawn weights, its products' weights in int8 as the real
+//     set's default encoder ships them, about 0.6 GB; see realSizeEncoderLayout); one run.
+//   RealSizeEncoderFp16: the same with every weight in fp16 (about 1.2 GB); one run.
 //   ToyModels: the small scripted set (an identity projection as encoder); two runs.
 // Each variant writes its set into the models folder before its first run (not timed); RTFx is
 // the recording's seconds per second of the whole transcription, peak_rss_MiB the peak resident
-// set from the end of that writing (the heap trimmed) to the end of the runs. After its run the
-// real-size variant starts this program again in a fresh process that only prepares the speech
+// set from the end of that writing (the heap trimmed) to the end of the runs, storage_peak_MiB
+// the most the interpreter's tensors have held at once in the process so far. After its run the
+// int8 real-size variant starts this program again in a fresh process that only prepares the speech
 // model from the same folder: fresh_process_loading_s beside model_loading_s (the load in the
 // process that has just written the set).
 //
@@ -18,6 +20,7 @@
 //   RealSizeEncoder   109 s    RTFx 5.5 (real-time factor 0.18)  loading 9.9 s  recognition 98.7 s
 //   ToyModels         1.11 s   RTFx 541                          loading 7 ms   recognition 1.04 s
 #include "Platform/AVFoundation/WAVFileWriter.hpp"
+#include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Sources/Quendra/Transcription/FileTranscription.hpp"
 #include "Velomir/ASR/Parakeet/AsrModels.hpp"
 #include "Velomir/ASR/Parakeet/testdata/ScriptedRecognizerSet.hpp"
@@ -166,6 +169,8 @@ void runTranscription(benchmark::State& state, const mlbundle::RecognizerBundles
     state.counters["audio_s"] = recordingSeconds;
     state.counters["RTFx"] = recordingSeconds * runs / wholeSeconds;
     state.counters["peak_rss_MiB"] = bench::peakResidentBytes() / (1024.0 * 1024.0);
+    state.counters["storage_peak_MiB"] =
+        double(coreml::mlprogram::StorageRecycler::shared().peakBytesInUse()) / (1024.0 * 1024.0);
     if (loadAfresh)
         state.counters["fresh_process_loading_s"] = secondsToPrepareInFreshProcess(fixture().folder / "fresh-load-seconds");
 }
@@ -174,6 +179,12 @@ void BM_TranscribeTenMinutes_RealSizeEncoder(benchmark::State& state) {
     runTranscription(state, velomir::testing::realSizeEncoderLayout(), true);
 }
 BENCHMARK(BM_TranscribeTenMinutes_RealSizeEncoder)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same encoder with every weight in fp16 (about 1.2 GB), as the set's fp16 encoder is.
+void BM_TranscribeTenMinutes_RealSizeEncoderFp16(benchmark::State& state) {
+    runTranscription(state, velomir::testing::realSizeEncoderLayout(false), false);
+}
+BENCHMARK(BM_TranscribeTenMinutes_RealSizeEncoderFp16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_TranscribeTenMinutes_ToyModels(benchmark::State& state) {
     runTranscription(state, velomir::testing::scriptedLayout(), false);

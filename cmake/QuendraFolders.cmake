@@ -144,6 +144,14 @@ endfunction()
 # Debug and Release: at -O2 a batch of it took half again as long to compile, and the library
 # was a fifth of the build. A Release build, the one that ships, keeps the build type's options.
 #
+# The tests' fixture writers and stand-in servers (the bundle writers of tools/mlbundle, the test
+# hub, the fake chat server and the like: targets with the property QUENDRA_TEST_FIXTURE) are
+# compiled with QUENDRA_FIXTURE_OPTIONS after the build type's (empty unless set). The
+# instrumented build (scripts/sanitizer-build) compiles them without the sanitizers: they are the
+# tests' own trusted code, which the sanitized code under test calls or is fed by, and ASan and
+# UBSan take plain objects linked beside instrumented ones. QUENDRA_TARGET_OPTIONS gives single
+# targets options of their own (<target>:<option> items), last on their command lines.
+#
 # Precompiled headers (QUENDRA_PRECOMPILED_HEADERS): every target left with three or more
 # compile units precompiles the standard library's large headers and nlohmann-json, and a test
 # program (a target linking GoogleTest) GoogleTest and GoogleMock as well.
@@ -394,6 +402,15 @@ function(quendra_speed_up_build)
     if(app_code AND NOT test_program AND QUENDRA_APP_OPTIONS AND NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|Release)$")
       target_compile_options(${target} PRIVATE ${QUENDRA_APP_OPTIONS})
     endif()
+    get_target_property(fixture ${target} QUENDRA_TEST_FIXTURE)
+    if(fixture AND QUENDRA_FIXTURE_OPTIONS)
+      target_compile_options(${target} PRIVATE ${QUENDRA_FIXTURE_OPTIONS})
+    endif()
+    foreach(item ${QUENDRA_TARGET_OPTIONS})
+      if(item MATCHES "^${target}:(.+)$")
+        target_compile_options(${target} PRIVATE ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
     if(QUENDRA_PRECOMPILED_HEADERS AND units GREATER_EQUAL 3)
       set(headers ${QUENDRA_PRECOMPILED_COMMON})
       if(test_program)

@@ -1,7 +1,8 @@
 #pragma once
 // The process's sound output and system voice, finishing on the main run loop: the sound
 // server's output when one answers at the first call (else an in-memory output that plays
-// nothing), and espeak-ng's voice speaking through it (else an in-memory voice without voices).
+// nothing and is done with it at once), and espeak-ng's voice speaking through it (else an
+// in-memory voice without voices).
 // This interface names no backend: they are picked where the desktop backends are composed
 // (Platform/Qt/LinuxSystemSound.cpp, beside LinuxDesktopServices), as is systemAudioHardware().
 #include "Platform/AVFoundation/Playback/AudioOutput.hpp"

@@ -6,6 +6,10 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 namespace naturallanguage {
 
 struct Regex::Impl {
@@ -54,6 +58,40 @@ void forEachMatch(const icu::RegexPattern& pattern, std::string_view text, Visit
     });
 }
 
+// Compiling costs far more than most searches (ICU closes every class of a case-insensitive
+// pattern over case: [\p{L}] alone takes about a millisecond), and callers such as the end-phrase
+// match build the same patterns at every call. So compiled patterns are kept and shared: at
+// most `kMostKept` of them, each at most `kLongestKept` bytes long; when full, the store starts
+// afresh.
+template <class Compiled>
+class CompiledPatterns {
+public:
+    static constexpr std::size_t kMostKept = 512;
+    static constexpr std::size_t kLongestKept = 4096;
+
+    static CompiledPatterns& shared() {
+        static CompiledPatterns patterns;
+        return patterns;
+    }
+    std::shared_ptr<const Compiled> find(std::string_view pattern, uint32_t flags) {
+        if (pattern.size() > kLongestKept) return nullptr;
+        std::lock_guard lock(mutex_);
+        const auto found = kept_.find(Key(flags, std::string(pattern)));
+        return found == kept_.end() ? nullptr : found->second;
+    }
+    void keep(std::string_view pattern, uint32_t flags, std::shared_ptr<const Compiled> compiled) {
+        if (pattern.size() > kLongestKept) return;
+        std::lock_guard lock(mutex_);
+        if (kept_.size() >= kMostKept) kept_.clear();
+        kept_.emplace(Key(flags, std::string(pattern)), std::move(compiled));
+    }
+
+private:
+    using Key = std::pair<uint32_t, std::string>;
+    std::mutex mutex_;
+    std::map<Key, std::shared_ptr<const Compiled>> kept_;
+};
+
 }  // namespace
 
 std::string_view RegexMatch::group(std::string_view text, size_t index) const {
@@ -89,11 +127,14 @@ std::optional<Regex> Regex::compile(std::string_view pattern, unsigned options) 
     uint32_t flags = 0;
     if (options & caseInsensitive) flags |= UREGEX_CASE_INSENSITIVE;
     if (options & anchorsMatchLines) flags |= UREGEX_MULTILINE;
+    auto& kept = CompiledPatterns<Impl>::shared();
+    if (auto compiled = kept.find(pattern, flags)) return Regex(std::move(compiled));
     UErrorCode status = U_ZERO_ERROR;
     UParseError where;
     auto impl = std::make_shared<Impl>();
     impl->pattern.reset(icu::RegexPattern::compile(unicode(pattern), flags, where, status));
     if (U_FAILURE(status) || !impl->pattern) return std::nullopt;
+    kept.keep(pattern, flags, impl);
     return Regex(std::move(impl));
 }
 

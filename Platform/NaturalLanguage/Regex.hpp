@@ -2,7 +2,8 @@
 // Regular expressions on ICU, with the semantics text code relies on: look-behind, back-references
 // that honour case-insensitive matching, Unicode classes such as \p{L}, and "\b", "\s", "\w".
 // Texts are UTF-8; match ranges are byte offsets into the searched text. A compiled expression is
-// immutable and may be shared by threads.
+// immutable and may be shared by threads; compiling a pattern again reuses the compilation kept
+// from before (the last few hundred patterns are kept).
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace naturallanguage {
@@ -93,6 +94,34 @@ TEST(Regex, ATimeLimitEndsABacktrackingSearchButKeepsOrdinaryOnes) {
     const auto nested = Regex::compile("(a+)+b");
     ASSERT_TRUE(nested);
     EXPECT_FALSE(nested->allMatchesWithinTimeLimit(std::string(40, 'a'), 5));
+}
+
+// Compiled patterns are kept: the same pattern compiled again, with other options, from other
+// threads, or after the store was filled, still matches as its own options say.
+TEST(Regex, APatternCompiledAgainMatchesByItsOwnOptions) {
+    for (int round = 0; round < 2; ++round) {
+        auto sensitive = Regex::compile("^send$");
+        auto insensitive = Regex::compile("^send$", Regex::caseInsensitive);
+        auto lines = Regex::compile("^send$", Regex::anchorsMatchLines);
+        ASSERT_TRUE(sensitive && insensitive && lines);
+        EXPECT_FALSE(sensitive->search("SEND")) << round;
+        EXPECT_TRUE(insensitive->search("SEND")) << round;
+        EXPECT_FALSE(insensitive->search("x\nsend")) << round;
+        EXPECT_TRUE(lines->search("x\nsend")) << round;
+        EXPECT_FALSE(Regex::compile("(unclosed")) << round;
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> found(8, 0);
+    for (int index = 0; index < 8; ++index)
+        threads.emplace_back([index, &found] {
+            for (int step = 0; step < 200; ++step) {
+                const std::string word = "w" + std::to_string((index * 200 + step) % 700);
+                auto regex = Regex::compile("\\b" + word + "\\b", Regex::caseInsensitive);
+                if (regex && regex->search("a " + word + " b") && !regex->search(word + "x")) ++found[index];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(found, std::vector<int>(8, 200));
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ std::unique_ptr<AudioHardware> makeSystemAudioHardware() {
 std::unique_ptr<avfoundation::AudioOutput> makeSystemAudioOutput() {
     auto& loop = foundation::RunLoop::main();
     if (auto server = pulsedesktop::PulseAudioOutput::connect(loop)) return server;
-    // No sound server: nothing plays, and no player of a sound can be made.
+    // No sound server: nothing plays, so what is written is done at once, and no player of a
+    // sound can be made.
     auto none = std::make_unique<avfoundation::MemoryAudioOutput>(loop);
+    none->setPace(avfoundation::MemoryAudioOutput::Pace::atOnce);
     none->setWavePlayers(avfoundation::MemoryAudioOutput::WavePlayers::none);
     return none;
 }

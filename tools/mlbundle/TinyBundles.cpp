@@ -149,10 +149,12 @@ void writeEncoder(const std::filesystem::path& folder, const RecognizerBundles& 
 }
 
 void writeConformerRecognizerEncoder(const std::filesystem::path& folder, const RecognizerBundles& layout) {
-    BundleBuilder b("main", layout.opset);
+    // int8 product weights take ios18's constexpr_blockwise_shift_scale, as quantized encoders ship.
+    BundleBuilder b("main", layout.encoderBlock.int8Weights ? "ios18" : layout.opset);
     const auto M = layout.encoderFront.bands, N = layout.defaultSamples / (layout.frameSamples / 8);
     NetworkDescription description{.kind = "recognizer_encoder", .computeType = DataType::float16, .settings = {}};
     NetworkWriter net(b, description, false);
+    net.writeProductWeightsInInt8(layout.encoderBlock.int8Weights);
     const Value mel{b.input("mel", DataType::float32, {1, M, N}), {1, M, N}, DataType::float32};
     auto melLength = b.input("mel_length", DataType::int32, {1});
     const Value subsampled =

@@ -69,7 +69,9 @@ void writeVoiceActivityBundle(const std::filesystem::path& folder, const VoiceAc
 // front `encoderFront` to [1, T, H] (T = ⌈N / 8⌉), `encoderLayers` Conformer blocks of
 // `encoderBlock` (its frames T, its model H), cast to fp32 and transposed to "encoder" [1, H, T];
 // "encoder_length" = ⌈mel_length / 8⌉. Its output no longer scripts the decode: the joint reads
-// what the drawn network gives. Not with `compressedWeights`.
+// what the drawn network gives. With `encoderBlock.int8Weights` the front's and the blocks'
+// product weights are int8 per output channel (constexpr_blockwise_shift_scale; that encoder is
+// written in ios18 whatever `opset` says). Not with `compressedWeights`.
 struct RecognizerBundles {
     std::int64_t frameSamples = 16;
     std::int64_t defaultSamples = 160;  // audio_signal's described length

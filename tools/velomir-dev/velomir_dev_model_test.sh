@@ -20,6 +20,7 @@ mkdir -p "$TMPDIR" "$HOME"
 # sequence (whole numbers 0..2 for int32 inputs).
 inputs_for() {
   awk -v function_name="$2" '
+    function value(type, name, i) { return (type == "int32") ? i % 3 : ((i * 37 + length(name)) % 101) / 50 - 1 }
     BEGIN { printf "{" }
     $1 == "function" { inside = ($2 == function_name) }
     inside && $1 == "input" {
@@ -28,8 +29,12 @@ inputs_for() {
       count = 1; dims = split(line, sizes, ", ")
       for (d = 1; d <= dims; d++) count *= sizes[d]
       printf "%s\"%s\": {\"shape\": [%s], \"values\": [", (entries++ ? ",\n" : ""), name, line
-      for (i = 0; i < count; i++)
-        printf "%s%s", (i ? ", " : ""), (type == "int32") ? i % 3 : ((i * 37 + length(name)) % 101) / 50 - 1
+      # Value i repeats with i modulo 3 (int32) or 101 (float32), so a run of whole periods is
+      # made once and printed as often as it fits (the Pocket caches have millions of values).
+      run = ""
+      for (i = 0; i < 3030 && i < count; i++) run = run (i ? ", " : "") value(type, name, i)
+      for (i = 0; i + 3030 <= count; i += 3030) printf "%s%s", (i ? ", " : ""), run
+      for (; i < count; i++) printf "%s%s", (i ? ", " : ""), value(type, name, i)
       printf "]}"
     }
     END { print "}" }' "$1"

@@ -20,6 +20,9 @@ class MemoryTimePitchPlayer;
 struct MemoryAudioOutput::Players {
     std::vector<MemoryTimePitchPlayer*> live;
     std::optional<std::string> startFailure;
+    Pace pace = Pace::realTime;
+    // The seconds a sound of `duration` takes at this pace.
+    double playingSeconds(double duration) const { return pace == Pace::atOnce ? 0 : duration; }
 };
 
 namespace {
@@ -89,7 +92,7 @@ private:
 
     void playNext() {
         if (queue_.empty()) return;
-        timer_ = loop_.postAfter(queue_.front().buffer.duration() / rate_, [this] {
+        timer_ = loop_.postAfter(players_->playingSeconds(queue_.front().buffer.duration() / rate_), [this] {
             Entry entry = std::move(queue_.front());
             queue_.pop_front();
             timer_ = {};
@@ -179,7 +182,7 @@ void MemoryAudioOutput::playSound(const AudioBuffer& sound, float volume, std::f
     auto playing = std::make_shared<PlayingSound>();
     playing->finished = std::move(finished);
     std::weak_ptr<std::vector<std::shared_ptr<PlayingSound>>> list = playing_;
-    playing->timer = loop_.postAfter(sound.duration(), [list, raw = playing.get()] {
+    playing->timer = loop_.postAfter(players_->playingSeconds(sound.duration()), [list, raw = playing.get()] {
         auto sounds = list.lock();
         if (!sounds) return;
         auto found = std::find_if(sounds->begin(), sounds->end(), [raw](auto& entry) { return entry.get() == raw; });
@@ -203,6 +206,8 @@ void MemoryAudioOutput::stopSounds() {
 std::unique_ptr<TimePitchPlayer> MemoryAudioOutput::makePlayer() {
     return std::make_unique<MemoryTimePitchPlayer>(loop_, playerLog_, players_);
 }
+
+void MemoryAudioOutput::setPace(Pace pace) { players_->pace = pace; }
 
 void MemoryAudioOutput::setPlayerStartFailure(std::optional<std::string> why) { players_->startFailure = std::move(why); }
 

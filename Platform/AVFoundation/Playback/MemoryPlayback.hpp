@@ -4,7 +4,9 @@
 // time runs on the given clock from play() to its duration; the output can be told to make
 // players that never start (their time stays 0), or none at all (as with no sound server). A player's buffer lasts
 // its duration divided by the rate, and so does a sound; the voice speaks `secondsPerCharacter`
-// per character and reaches each word (a run without blanks) at its character's time.
+// per character and reaches each word (a run without blanks) at its character's time. An output
+// set to play at once (`Pace::atOnce`, as when no device plays what is written) finishes each
+// sound and each player's buffer on the loop's next turn instead, in the same order.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +43,9 @@ public:
     std::unique_ptr<TimePitchPlayer> makePlayer() override;
     std::unique_ptr<WavePlayer> makeWavePlayer(std::span<const uint8_t> wave) override;
 
+    enum class Pace { realTime, atOnce };
+    // For what starts playing from then on.
+    void setPace(Pace pace);
     enum class WavePlayers { starting, neverStarting, none };
     void setWavePlayers(WavePlayers kind) { wavePlayers_ = kind; }
     // Players made here fail start() with this reason (none: they start).

@@ -1,11 +1,14 @@
 // conv and conv_transpose over one or two spatial axes, one matrix product per group: conv
-// gathers every output position's window into columns (im2col) and multiplies the weights by
-// them, except a depthwise conv (one input channel per group, several groups), which adds each
+// gathers the output positions' windows into columns (im2col), a tile of positions at a time
+// when the whole would take more than its scratch bound, and multiplies the weights by them,
+// except a depthwise conv (one input channel per group, several groups), which adds each
 // tap's weighted input row into its output row directly, channels on all cores. A conv of one
 // input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
 // long kernel, a large stride) is one product over the sliding windows. conv_transpose
 // multiplies the transposed weights by the input and adds each product into the output
 // positions its window covers (col2im).
+#include "Platform/CoreML/MLProgram/ConvolutionKernels.hpp"
+
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/SlidingWindow.hpp"
@@ -105,6 +108,37 @@ void depthwiseConv(const float* in, const float* kernel, float* out, std::int64_
                 });
 }
 
+// The columns of output positions [first, first + length) (row-major over the output image):
+// row (c, kh, kw) holds, for each of them, the input the tap (kh, kw) of channel c reads there
+// (zero in the padding), `length` to a row.
+void unfoldWindows(const float* image, float* columns, std::size_t channels, std::size_t inputPlane,
+                   const WindowAxis& h, const WindowAxis& w, std::size_t first, std::size_t length) {
+    const std::size_t outputWidth = sizeOf(w.output);
+    float* row = columns;
+    for (std::size_t c = 0; c < channels; ++c)
+        for (std::int64_t kh = 0; kh < h.kernel; ++kh)
+            for (std::int64_t kw = 0; kw < w.kernel; ++kw, row += length) {
+                std::size_t p = first;
+                while (p < first + length) {
+                    const auto oh = static_cast<std::int64_t>(p / outputWidth);
+                    const std::size_t rowStart = p % outputWidth;
+                    const std::size_t rowEnd = std::min(outputWidth, rowStart + (first + length - p));
+                    const std::int64_t ih = oh * h.stride + kh * h.dilation - h.padBegin;
+                    float* target = row + (p - first);
+                    if (ih < 0 || ih >= h.input) {
+                        std::fill(target, target + (rowEnd - rowStart), 0.0f);
+                    } else {
+                        const float* source = image + c * inputPlane + sizeOf(ih * w.input);
+                        for (std::size_t ow = rowStart; ow < rowEnd; ++ow) {
+                            const std::int64_t iw = std::int64_t(ow) * w.stride + kw * w.dilation - w.padBegin;
+                            target[ow - rowStart] = iw >= 0 && iw < w.input ? source[iw] : 0.0f;
+                        }
+                    }
+                    p += rowEnd - rowStart;
+                }
+            }
+}
+
 std::vector<Tensor> conv(const OpInputs& op) {
     const Operands operands = readOperands(op);
     const Tensor &x = operands.x, &weight = operands.weight;
@@ -135,36 +169,31 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // A pointwise convolution (one tap, stride 1, no padding) reads its image as the columns.
     const bool pointwise = taps == 1 && h.stride == 1 && w.stride == 1 && h.padBegin == 0 && w.padBegin == 0 &&
                            h.output == h.input && w.output == w.input;
-    const Shape columnsShape{static_cast<std::int64_t>(groupChannels), static_cast<std::int64_t>(taps),
-                             static_cast<std::int64_t>(positions)};
-    std::vector<float> columns(pointwise ? 0 : limitedElementCount(columnsShape, sizeof(float)));
+    const std::size_t columnRows = groupChannels * taps;
+    const std::size_t span = pointwise ? positions : convolutionTilePositions(columnRows, groupOut, positions);
+    const bool tiled = span < positions;
+    std::vector<float> columns(pointwise ? 0 : columnRows * span);
+    std::vector<float> tileResult(tiled ? groupOut * span : 0);
     const float* in = x.floats();
     const MatrixElements kernel = matrixElements(weight);
     float* out = result.mutableFloats();
-    const bool roundToHalf = result.dtype() == DType::float16 && groupChannels * taps > 0;
+    const bool roundToHalf = result.dtype() == DType::float16 && columnRows > 0;
     for (std::int64_t n = 0; n < batch; ++n)
         for (std::int64_t g = 0; g < groups; ++g) {
             const float* image = in + (sizeOf(n * channels) + sizeOf(g) * groupChannels) * inputPlane;
-            if (!pointwise)
-                for (std::size_t c = 0; c < groupChannels; ++c)
-                    for (std::int64_t kh = 0; kh < h.kernel; ++kh)
-                        for (std::int64_t kw = 0; kw < w.kernel; ++kw) {
-                            float* row = columns.data() + ((c * sizeOf(h.kernel) + sizeOf(kh)) * sizeOf(w.kernel) + sizeOf(kw)) * positions;
-                            for (std::int64_t oh = 0; oh < h.output; ++oh) {
-                                const std::int64_t ih = oh * h.stride + kh * h.dilation - h.padBegin;
-                                for (std::int64_t ow = 0; ow < w.output; ++ow) {
-                                    const std::int64_t iw = ow * w.stride + kw * w.dilation - w.padBegin;
-                                    const bool inside = ih >= 0 && ih < h.input && iw >= 0 && iw < w.input;
-                                    row[sizeOf(oh * w.output + ow)] = inside ? image[c * inputPlane + sizeOf(ih * w.input + iw)] : 0.0f;
-                                }
-                            }
-                        }
-            multiplyMatrices(kernel.from(sizeOf(g) * groupOut * groupChannels * taps), false,
-                             pointwise ? image : columns.data(),
-                             false, out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * positions, groupOut,
-                             groupChannels * taps, positions,
-                             {.rows = bias.empty() ? nullptr : bias.floats() + sizeOf(g) * groupOut,
-                              .roundToHalf = roundToHalf});
+            float* planes = out + (sizeOf(n * outChannels) + sizeOf(g) * groupOut) * positions;
+            const ProductBias groupBias{.rows = bias.empty() ? nullptr : bias.floats() + sizeOf(g) * groupOut,
+                                        .roundToHalf = roundToHalf};
+            for (std::size_t first = 0; first < positions; first += span) {
+                const std::size_t length = std::min(span, positions - first);
+                if (!pointwise) unfoldWindows(image, columns.data(), groupChannels, inputPlane, h, w, first, length);
+                multiplyMatrices(kernel.from(sizeOf(g) * groupOut * columnRows), false,
+                                 pointwise ? image : columns.data(), false, tiled ? tileResult.data() : planes, groupOut,
+                                 columnRows, length, groupBias);
+                if (tiled)
+                    for (std::size_t oc = 0; oc < groupOut; ++oc)
+                        std::copy_n(tileResult.data() + oc * length, length, planes + oc * positions + first);
+            }
         }
     if (roundToHalf) result.markRoundedToHalf();
     return {result};
@@ -269,6 +298,11 @@ std::vector<Tensor> convTranspose(const OpInputs& op) {
 }
 
 }  // namespace
+
+std::size_t convolutionTilePositions(std::size_t columnRows, std::size_t outChannels, std::size_t positions) {
+    if (columnRows == 0 || positions <= kConvolutionScratchFloats / columnRows) return positions;
+    return std::max<std::size_t>(kConvolutionScratchFloats / (columnRows + outChannels), 1);
+}
 
 void addConvolutionKernels(KernelTable& table) {
     table["conv"] = conv;

@@ -3,6 +3,7 @@
 // over the group's input channels c and kernel positions k. conv_transpose, the gradient of
 // conv: out[n, o, q] = bias[o] + Σ x[n, c, i] · weight[c, o, k] over every input position i and
 // kernel position k with i × stride + k × dilation − pad_before = q.
+#include "Platform/CoreML/MLProgram/ConvolutionKernels.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
 
 #include <optional>
@@ -155,6 +156,9 @@ TEST(ConvolutionKernels, MatchTheReference) {
         {"conv 1-D, one input channel and one output, two batches, padding, dilation, bias", "conv", {2, 1, 9},
          {1, 1, 3}, {2}, {2}, "custom", {3, 1}, 1, true},
         {"conv 2-D, one input channel, strides, same, bias", "conv", {1, 1, 7, 8}, {4, 1, 3, 2}, {2, 3}, {}, "same", {}, 0, true},
+        // 9 rows of columns over 345 × 345 positions pass the scratch bound: unfolded in two
+        // tiles, the first ending within an output row.
+        {"conv 2-D, more positions than one tile, same, bias", "conv", {1, 1, 345, 345}, {2, 1, 3, 3}, {}, {}, "same", {}, 0, true},
         {"conv_transpose 1-D, every option at its default", "conv_transpose", {1, 2, 5}, {2, 3, 3}},
         {"conv_transpose 1-D, stride 2, dilation 2, custom padding, bias", "conv_transpose", {2, 2, 6}, {2, 2, 3}, {2}, {2}, "custom", {1, 2}, 0, true},
         {"conv_transpose 2-D, strides, two groups, bias", "conv_transpose", {1, 4, 3, 4}, {4, 3, 2, 3}, {2, 1}, {}, "valid", {}, 2, true},
@@ -174,6 +178,45 @@ TEST(ConvolutionKernels, MatchTheReference) {
                                {{"x", floatTensor(c.x, v.x, precision.dtype)}}, shape, reference(c, v), tolerance});
         }
     expectResults(results);
+}
+
+TEST(ConvolutionKernels, ScratchStaysWithinItsBoundHoweverLongTheInput) {
+    struct Case {
+        const char* name;
+        std::size_t columnRows, outChannels, positions;
+    };
+    // A subsampling front's first conv (one channel, 3×3, 256 out) over 15 s, a minute and ten
+    // minutes of mel frames (64 bands after its halving), a full 3×3 conv of 256 channels, a conv
+    // whose one position passes the bound, and small ones that stay whole.
+    const Case cases[] = {
+        {"front, 15 s", 9, 256, 751 * 64},          {"front, 60 s", 9, 256, 3001 * 64},
+        {"front, 10 min", 9, 256, 30001 * 64},      {"3x3, 256 channels, 60 s", 256 * 9, 256, 1501 * 32},
+        {"one position past the bound", kConvolutionScratchFloats * 2, 4, 10},
+        {"small", 27, 8, 100},                      {"Fourier front", 256, 258, 31},
+    };
+    std::size_t frontSpan = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t span = convolutionTilePositions(c.columnRows, c.outChannels, c.positions);
+        ASSERT_GE(span, 1u);
+        ASSERT_LE(span, c.positions);
+        const bool whole = span == c.positions;
+        const std::size_t scratch = c.columnRows * span + (whole ? 0 : c.outChannels * span);
+        if (span > 1) {
+            EXPECT_LE(scratch, kConvolutionScratchFloats);
+        }
+        if (whole) {
+            EXPECT_LE(c.columnRows * c.positions, std::max(kConvolutionScratchFloats, c.columnRows));
+        }
+        if (c.columnRows == 9 && !whole) {
+            if (frontSpan) {
+                EXPECT_EQ(span, frontSpan);  // the same tiles for a longer input
+            }
+            frontSpan = span;
+        }
+    }
+    EXPECT_NE(frontSpan, 0u);
+    EXPECT_EQ(convolutionTilePositions(27, 8, 100), 100u);
 }
 
 // By hand: x [1, 2, 3], kernel [1, 2, 3], stride 2 spreads to [1, 2, 3+2, 4, 6+3, 6, 9], seven

@@ -281,13 +281,39 @@ void CompiledFunction::planReleases() {
     std::vector<std::size_t> lastStep(constants_.size(), kKept);
     std::vector<bool> isConstant(constants_.size());
     for (std::size_t slot = 0; slot < constants_.size(); ++slot) isConstant[slot] = isKnownValue(constants_[slot]);
+    // Whether every reader of the slot is a product's matrix operand, which reads half
+    // precision as it is (anything else would widen a half-precision constant and keep both).
+    std::vector<bool> readAsMatrixOnly(constants_.size(), true);
     for (std::size_t k = 0; k < steps_.size(); ++k) {
-        for (const auto& [name, argument] : steps_[k].arguments)
-            for (auto slot : argument.slots) lastStep[slot] = k;
+        const std::string& type = steps_[k].site.type;
+        for (const auto& [name, argument] : steps_[k].arguments) {
+            const bool matrix = (type == "matmul" && (name == "x" || name == "y")) ||
+                                ((type == "linear" || type == "conv") && name == "weight");
+            for (auto slot : argument.slots) {
+                lastStep[slot] = k;
+                if (!matrix) readAsMatrixOnly[slot] = false;
+            }
+        }
         for (auto slot : steps_[k].outputSlots)
             lastStep[slot] = k;  // read only by later steps, which raise it
     }
-    for (const auto& output : function_.outputs) lastStep[slotByName_.at(output)] = kKept;
+    std::vector<bool> isOutput(constants_.size());
+    for (const auto& output : function_.outputs) {
+        lastStep[slotByName_.at(output)] = kKept;
+        isOutput[slotByName_.at(output)] = true;
+    }
+    // Constants no prediction reads (weights and intermediate results of what was computed at
+    // load, such as a position table before its projection) are let go: their results stay.
+    for (std::size_t slot = 0; slot < constants_.size(); ++slot)
+        if (isConstant[slot] && lastStep[slot] == kKept && !isOutput[slot]) constants_[slot].tensor = Tensor();
+    // What was computed at load in fp16 for products alone (a position table's projection) is
+    // kept in half precision, as the bundle's own fp16 weights are.
+    for (std::size_t slot = 0; slot < constants_.size(); ++slot) {
+        Tensor& tensor = constants_[slot].tensor;
+        if (isConstant[slot] && readAsMatrixOnly[slot] && !isOutput[slot] && tensor.dtype() == DType::float16 &&
+            !tensor.empty())
+            tensor = tensor.inHalfPrecision();
+    }
     std::vector<bool> isInput(constants_.size());
     for (const auto& input : function_.inputs) isInput[slotByName_.at(input.name)] = true;
     for (std::size_t slot = 0; slot < lastStep.size(); ++slot) {

@@ -10,14 +10,35 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace coreml::mlprogram {
 namespace {
 
 constexpr std::size_t kClassesPerDoubling = 4;
 
-void* allocateBlock(std::size_t bytes) { return ::operator new(bytes, std::align_val_t{StorageRecycler::kAlignment}); }
+// A block of a kept size is mapped from the system on its own and unmapped when handed back, so
+// what the recycler lets go leaves the process (the heap would keep it for its own reuse, beside
+// the recycler's idle blocks, the more so with an arena for each thread); smaller ones come from
+// the heap. Mappings start on a page, past kAlignment.
+void* allocateBlock(std::size_t bytes) {
+    if (bytes < StorageRecycler::kSmallestKept) return ::operator new(bytes, std::align_val_t{StorageRecycler::kAlignment});
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block;
+}
 
-void freeBlock(void* block) noexcept { ::operator delete(block, std::align_val_t{StorageRecycler::kAlignment}); }
+void freeBlock(void* block, std::size_t bytes) noexcept {
+    if (bytes < StorageRecycler::kSmallestKept)
+        ::operator delete(block, std::align_val_t{StorageRecycler::kAlignment});
+    else
+        ::munmap(block, bytes);
+}
+
+struct HandedBack {
+    void* block;
+    std::size_t size;
+};
 
 }  // namespace
 
@@ -25,14 +46,16 @@ struct StorageRecycler::Pool {
     Pool(std::size_t capacity, bool upToPeakInUse) : capacity(capacity), upToPeakInUse(upToPeakInUse) {}
     ~Pool() {
         for (auto& [size, blocks] : idleBySize)
-            for (const auto& idle : blocks) freeBlock(idle.block);
+            for (const auto& idle : blocks) freeBlock(idle.block, size);
     }
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
     // A block of exactly `size` bytes (a class size) for a new owner: the idle one freed last,
-    // else a fresh one from the system (outside the lock).
+    // else a fresh one from the system, making room for it by handing back the blocks idle
+    // longest (the system's part outside the lock).
     void* take(std::size_t size) {
+        std::vector<HandedBack> surplus;
         {
             const std::lock_guard lock(mutex);
             ++served;
@@ -46,7 +69,9 @@ struct StorageRecycler::Pool {
                 return block;
             }
             ++fromSystem;
+            dropOldestOverLimit(surplus);
         }
+        for (const auto& extra : surplus) freeBlock(extra.block, extra.size);
         try {
             return allocateBlock(size);
         } catch (...) {
@@ -56,33 +81,41 @@ struct StorageRecycler::Pool {
         }
     }
 
-    std::size_t limit() const { return upToPeakInUse ? std::max(capacity, peakInUse) : capacity; }
+    // The most bytes kept idle while `inUse` are in use: the capacity or, up to the peak, what
+    // leaves the blocks in use and idle together within the larger of the capacity and the peak
+    // in use (idle blocks of other sizes than those now asked for would otherwise lie beside them).
+    std::size_t limit() const { return upToPeakInUse ? std::max(capacity, peakInUse) - inUse : capacity; }
 
-    // Keeps `block` of `size` bytes, handing back to the system the blocks idle longest while
-    // more than the limit is kept. The system's part runs outside the lock.
+    // Moves the blocks idle longest into `surplus` while more than the limit is kept. Under the lock.
+    void dropOldestOverLimit(std::vector<HandedBack>& surplus) {
+        while (idle > limit()) {
+            auto oldest = idleBySize.end();
+            for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)
+                if (!it->second.empty() &&
+                    (oldest == idleBySize.end() || it->second.front().freedAt < oldest->second.front().freedAt))
+                    oldest = it;
+            surplus.push_back({oldest->second.front().block, oldest->first});
+            oldest->second.pop_front();
+            idle -= oldest->first;
+        }
+    }
+
+    // Keeps `block` of `size` bytes within the limit, handing back to the system the blocks idle
+    // longest. The system's part runs outside the lock.
     void keep(void* block, std::size_t size) {
-        std::vector<void*> surplus;
+        std::vector<HandedBack> surplus;
         {
             const std::lock_guard lock(mutex);
             inUse -= size;
             if (size > limit()) {
-                surplus.push_back(block);
+                surplus.push_back({block, size});
             } else {
                 idleBySize[size].push_back({block, ++clock});
                 idle += size;
             }
-            while (idle > limit()) {
-                auto oldest = idleBySize.end();
-                for (auto it = idleBySize.begin(); it != idleBySize.end(); ++it)
-                    if (!it->second.empty() &&
-                        (oldest == idleBySize.end() || it->second.front().freedAt < oldest->second.front().freedAt))
-                        oldest = it;
-                surplus.push_back(oldest->second.front().block);
-                oldest->second.pop_front();
-                idle -= oldest->first;
-            }
+            dropOldestOverLimit(surplus);
         }
-        for (void* extra : surplus) freeBlock(extra);
+        for (const auto& extra : surplus) freeBlock(extra.block, extra.size);
     }
 
     struct Idle {
@@ -112,7 +145,7 @@ struct StorageRecycler::BlockReturn {
             } catch (...) {  // no room to note it: the block goes back to the system instead
             }
         }
-        freeBlock(block);
+        freeBlock(block, size);
     }
 };
 

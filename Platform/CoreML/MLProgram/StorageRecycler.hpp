@@ -5,9 +5,10 @@
 // costs a page fault per page and the clearing of each. Blocks are grouped by size into classes
 // four to each doubling (a block is at most a quarter larger than asked for). What is kept idle
 // is capped; over the cap the blocks idle longest go back to the system. A recycler may instead
-// keep up to the most it ever had in use at once, if that is more: the blocks a prediction made
-// then all serve the next one of the same shapes, which takes nothing from the system (its
-// idle memory never exceeds a peak the process has already had). Safe to use from any thread; a
+// cap what it holds, in use and idle together, at the most it ever had in use at once (or at
+// the cap, if that is more): the blocks a prediction made then serve the next one of the same
+// shapes, and what it holds never exceeds a peak the process has already had (a block asked for
+// while that much is held sends the ones idle longest back first). Safe to use from any thread; a
 // block may outlive its recycler (it is then simply freed).
 #include <cstddef>
 #include <memory>
@@ -17,17 +18,19 @@ namespace coreml::mlprogram {
 class StorageRecycler {
 public:
     // Blocks below this size come from the heap and go back to it: it serves them cheaply.
+    // Larger ones are mapped from the system each on its own, and unmapped when handed back.
     static constexpr std::size_t kSmallestKept = std::size_t{64} << 10;
     // Every block starts on this boundary.
     static constexpr std::size_t kAlignment = 64;
 
-    // Keeps at most `idleCapacity` bytes of idle blocks or, with `upToPeakInUse`, at most the
-    // larger of that and the most bytes its blocks ever held in use at once.
+    // Keeps at most `idleCapacity` bytes of idle blocks or, with `upToPeakInUse`, at most what
+    // leaves its blocks in use and idle within the larger of that and the most bytes they ever
+    // held in use at once.
     explicit StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse = false);
 
-    // The process's own recycler, which all tensor storage comes from. It keeps up to its peak in
-    // use and at least 256 MiB: every intermediate of a real-size Conformer layer in flight at
-    // once several times over.
+    // The process's own recycler, which all tensor storage comes from. It holds up to its peak in
+    // use, or 256 MiB if that is more: every intermediate of a real-size Conformer layer in
+    // flight at once several times over.
     static StorageRecycler& shared();
 
     // At least `bytes` bytes, aligned to kAlignment, contents unset. Throws std::bad_alloc.

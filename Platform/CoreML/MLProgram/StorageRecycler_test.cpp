@@ -100,6 +100,31 @@ TEST(StorageRecycler, KeptUpToItsPeakInUseASecondRoundTakesNothingFromTheSystem)
     }
 }
 
+TEST(StorageRecycler, KeptUpToItsPeakItHoldsNoMoreThanThePeakWhenTheSizesChange) {
+    // A prediction's front makes large intermediates, its later layers smaller ones of other
+    // sizes: the front's idle blocks must not lie beside the layers' fresh ones.
+    StorageRecycler recycler(1 * MiB, true);
+    {
+        std::vector<std::shared_ptr<void>> front;
+        for (int i = 0; i < 4; ++i) front.push_back(recycler.acquire(2 * MiB));
+    }
+    EXPECT_EQ(recycler.peakBytesInUse(), 8 * MiB);
+    EXPECT_EQ(recycler.idleBytes(), 8 * MiB);
+    std::vector<std::shared_ptr<void>> layers;
+    const std::size_t expectedIdle[] = {4 * MiB, 2 * MiB, 0};  // in use and idle within the 8 MiB, then 9
+    for (const std::size_t idle : expectedIdle) {
+        layers.push_back(recycler.acquire(3 * MiB));
+        EXPECT_EQ(recycler.idleBytes(), idle);
+    }
+    EXPECT_EQ(recycler.peakBytesInUse(), 9 * MiB);
+    EXPECT_EQ(recycler.blocksFromSystem(), 7u);
+    // Within the peak, a block freed and asked for again still comes back from the idle ones.
+    layers.pop_back();
+    EXPECT_EQ(recycler.idleBytes(), 3 * MiB);
+    layers.push_back(recycler.acquire(3 * MiB));
+    EXPECT_EQ(recycler.blocksFromSystem(), 7u);
+}
+
 TEST(StorageRecycler, ABlockMayOutliveItsRecycler) {
     std::shared_ptr<void> survivor;
     {

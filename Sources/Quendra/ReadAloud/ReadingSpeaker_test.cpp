@@ -53,6 +53,9 @@ protected:
         mlbundle::writePocketBundles(root / "Models" / velomir::folderName(velomir::Repo::pocketTts));
         std::ofstream(PocketVoice::completionMarker(root, pack)).flush();
         ASSERT_TRUE(PocketVoice::isInstalled(pack));
+        // What the speaker plays is done at once (as with no sound server): the reads take
+        // the voice's time alone, not the audio's.
+        audio.setPace(avfoundation::MemoryAudioOutput::Pace::atOnce);
     }
     void TearDown() override { speaker.reset(); }
 

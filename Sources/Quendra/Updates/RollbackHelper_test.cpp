@@ -83,8 +83,14 @@ TEST_F(Helper, AStagedCopyThatVanishedLeavesTheTrashAlone) {
     EXPECT_TRUE(started("1.0.21"));  // the current copy is opened again
 }
 
-// Waits its whole 30 s: the app (this test) never quits.
+// The app (this test) never quits: the helper waits all its 120 steps. Each step is made 10 ms
+// instead of the script's 0.25 s (the self-test's script checks hold the 30 s).
 TEST_F(Helper, AnAppThatDoesNotQuitChangesNothing) {
+    std::string script = helperScript();
+    const auto step = script.find("/bin/sleep 0.25\n");
+    ASSERT_NE(step, std::string::npos);
+    script.replace(step, std::string("/bin/sleep 0.25").size(), "/bin/sleep 0.01");
+    foundation::writeFileAtomically(work / kHelperName, script, 0700);
     EXPECT_EQ(run(::getpid()).exitStatus, 1);
     EXPECT_THAT(testing::readBytes(log), HasSubstr("rollback helper: Quendra didn't quit within 30 s; nothing changed"));
     EXPECT_EQ(info(current), testing::installInfo("app.quendra.Quendra", "1.0.21"));

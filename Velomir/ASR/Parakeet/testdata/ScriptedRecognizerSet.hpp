@@ -68,16 +68,17 @@ inline std::vector<float> scriptedToneSamples(const std::vector<Slot>& words) {
 // The scripted set with an encoder of the real recognizer's size in place of the identity: 128
 // bands of 10 ms frames through the 8× convolutional subsampling front (256 channels), then 24
 // Conformer blocks of width 1024 (8 heads, feed-forward 4096, depthwise kernel 9, the whole window
-// in view) over the window's 188 frames, with drawn weights (about 1.2 GB of fp16 in weight.bin),
-// for benchmarks only. Its decode is whatever the drawn encoder makes of the audio; the
+// in view) over the window's 188 frames, with drawn weights, for benchmarks only. Its products'
+// weights are int8 per output channel as the real set's default encoder ships them (about 0.6 GB
+// in weight.bin); with `int8` false fp16 throughout (about 1.2 GB). Its decode is whatever the drawn encoder makes of the audio; the
 // 640-wide decoder and the joint over the script's slots stay as they are.
-inline mlbundle::RecognizerBundles realSizeEncoderLayout() {
+inline mlbundle::RecognizerBundles realSizeEncoderLayout(bool int8 = true) {
     auto layout = scriptedLayout();
     const std::int64_t frames = mlbundle::subsampledFrames(layout.defaultSamples / ASRConstants::melHopSize);
     layout.encoderLayers = 24;
     layout.encoderFront = {.bands = 128, .channels = 256};
     layout.encoderBlock = {.frames = frames, .model = layout.hiddenSize, .heads = 8, .feedForward = 4096,
-                           .kernel = 9, .left = frames - 1, .right = frames - 1};
+                           .kernel = 9, .left = frames - 1, .right = frames - 1, .int8Weights = int8};
     return layout;
 }
 

@@ -40,6 +40,7 @@ public:
 
     // Installs a set loaded elsewhere (its models, tokenizer and decoder together).
     void loadModels(UnifiedModels models);
+    using StreamingAsrManager::loadModels;  // the default set, as each manager loads it
 
     // A boosting session over `vocabulary` and the CTC models, installed by setVocabularyBoosting;
     // logs "Vocabulary boosting configured with <n> terms". Throws the session's error, and

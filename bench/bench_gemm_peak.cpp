@@ -1,8 +1,10 @@
 // The machine's single-precision GEMM peak beside the interpreter's own products: oneDNN's sgemm
 // on its own OpenMP threads (not the compute pool) on square products of 2048 and on the
 // recognizer layer's largest product (188 × 1024 by 1024 × 4096), and the interpreter's tiled
-// product of that shape on the compute pool (weight in fp32 or fp16), on one thread and on all
-// cores. Counter: GFLOP/s (two per multiply-add).
+// product of that shape on the compute pool (weight in fp32, in fp16 widened tile by tile, or in
+// fp16 packed once in panels), on one thread and on all cores; and the fp16 panels against the
+// fp16 weight widened tile by tile, interleaved, on the layer's product shapes at 1, 4, 8 threads
+// and on all cores (panels_per_widened, the median of the pairs' ratios). Counter: GFLOP/s (two per multiply-add).
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
@@ -10,7 +12,10 @@
 #include <oneapi/dnnl/dnnl.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,39 +39,119 @@ void multiply(benchmark::State& state, int threads, dnnl_dim_t m, dnnl_dim_t k, 
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The interpreter's own tiled products on the compute pool, the weight (n × k, read transposed as
-// linear does) in fp32 or fp16.
-void multiplyTiled(benchmark::State& state, int threads, bool halfWeight, std::size_t m, std::size_t k, std::size_t n) {
-    foundation::ComputePool::shared().setConcurrency(std::size_t(threads));
-    std::vector<float> a(m * k), b(k * n), c(m * n);
-    std::mt19937 generator(7);
-    std::uniform_real_distribution<float> uniform(-1, 1);
-    for (auto& value : a) value = uniform(generator);
-    for (auto& value : b) value = uniform(generator);
-    std::vector<accelerate::Float16> halves(b.size());
-    accelerate::convertFloatToHalf(b, halves);
-    const coreml::mlprogram::MatrixElements weight =
-        halfWeight ? coreml::mlprogram::MatrixElements(halves.data()) : coreml::mlprogram::MatrixElements(b.data());
-    for (auto _ : state) {
-        coreml::mlprogram::multiplyMatrices(a.data(), false, weight, true, c.data(), m, k, n);
-        benchmark::DoNotOptimize(c.data());
+// How the interpreter's product reads its weight.
+enum class WeightForm { fp32, fp16Widened, fp16Panels };
+
+struct ProductShape {
+    const char* name;
+    bool weightOnTheLeft;  // m × k on the left of the k × n activations, as a pointwise convolution's kernel
+    std::size_t m, k, n;   // else the weight is n × k, read transposed as linear does
+};
+
+// One of the interpreter's tiled products on the compute pool, its weight in fp32, in fp16
+// widened tile by tile, or in fp16 packed once in panels (before the first timed run).
+class TiledProduct {
+public:
+    TiledProduct(const ProductShape& shape, WeightForm form)
+        : shape_(shape), activations_(values((shape.weightOnTheLeft ? shape.n : shape.m) * shape.k, 7)),
+          weight_(values((shape.weightOnTheLeft ? shape.m : shape.n) * shape.k, 8)), halves_(weight_.size()),
+          panels_(halves_.data(), halves_.size()), c_(shape.m * shape.n), form_(form) {
+        accelerate::convertFloatToHalf(weight_, halves_);
+        if (form == WeightForm::fp16Panels && !panels_.panels(shape.k)) throw std::runtime_error("no panel kernel here");
     }
-    state.counters["GFLOP/s"] = benchmark::Counter(2e-9 * double(m) * double(k) * double(n),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
+    void run() {
+        using coreml::mlprogram::MatrixElements;
+        const MatrixElements elements = form_ == WeightForm::fp32          ? MatrixElements(weight_.data())
+                                        : form_ == WeightForm::fp16Widened ? MatrixElements(halves_.data())
+                                                                           : MatrixElements(halves_.data(), &panels_);
+        if (shape_.weightOnTheLeft)
+            coreml::mlprogram::multiplyMatrices(elements, false, activations_.data(), false, c_.data(), shape_.m, shape_.k, shape_.n);
+        else coreml::mlprogram::multiplyMatrices(activations_.data(), false, elements, true, c_.data(), shape_.m, shape_.k, shape_.n);
+        benchmark::DoNotOptimize(c_.data());
+    }
+    double gflop() const { return 2e-9 * double(shape_.m) * double(shape_.k) * double(shape_.n); }
+
+private:
+    static std::vector<float> values(std::size_t count, unsigned seed) {
+        std::mt19937 generator(seed);
+        std::uniform_real_distribution<float> uniform(-1, 1);
+        std::vector<float> result(count);
+        for (auto& value : result) value = uniform(generator);
+        return result;
+    }
+    ProductShape shape_;
+    std::vector<float> activations_, weight_;
+    std::vector<accelerate::Float16> halves_;
+    coreml::mlprogram::LazyHalfPanels panels_;
+    std::vector<float> c_;
+    WeightForm form_;
+};
+
+void multiplyTiled(benchmark::State& state, int threads, WeightForm form, ProductShape shape) try {
+    foundation::ComputePool::shared().setConcurrency(std::size_t(threads));
+    TiledProduct product(shape, form);
+    product.run();
+    for (auto _ : state) product.run();
+    state.counters["GFLOP/s"] = benchmark::Counter(product.gflop(), benchmark::Counter::kIsIterationInvariantRate);
+} catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
+}
+
+// The fp16 weight on its panels against the same weight widened tile by tile, interleaved: each
+// iteration runs both, one after the other, and panels_per_widened is the median of the
+// iterations' ratios (each pair ran at nearly the same moment, so the machine's other load moves
+// both alike).
+void comparePanels(benchmark::State& state, int threads, ProductShape shape) try {
+    foundation::ComputePool::shared().setConcurrency(std::size_t(threads));
+    TiledProduct widened(shape, WeightForm::fp16Widened), panels(shape, WeightForm::fp16Panels);
+    widened.run(), panels.run();
+    std::vector<double> widenedSeconds, panelSeconds, ratios;
+    const auto timed = [](TiledProduct& product) {
+        const auto start = std::chrono::steady_clock::now();
+        product.run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        widenedSeconds.push_back(timed(widened));
+        panelSeconds.push_back(timed(panels));
+        state.SetIterationTime(panelSeconds.back());
+        ratios.push_back(panelSeconds.back() / widenedSeconds.back());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["widened_ms"] = 1e3 * median(widenedSeconds);
+    state.counters["panels_ms"] = 1e3 * median(panelSeconds);
+    state.counters["panels_per_widened"] = median(ratios);
+} catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
 }
 
 [[maybe_unused]] const bool gemmPeakRegistered = [] {
     const int all = omp_get_num_procs();
-    const auto suffix = [](int threads) { return "/threads:" + std::string(threads == 1 ? "1" : "all"); };
+    const auto suffix = [all](int threads) { return "/threads:" + (threads == all ? std::string("all") : std::to_string(threads)); };
+    // The encoder layer's products for a 15 s window (188 rows) and a 30 s one (375): the
+    // feed-forward's up and down projections, attention's projections, the pointwise convolution.
+    const ProductShape shapes[] = {{"encoder_feed_forward", false, 188, 1024, 4096}, {"feed_forward_375", false, 375, 1024, 4096},
+                                   {"feed_forward_down", false, 188, 4096, 1024},    {"attention_projection", false, 188, 1024, 1024},
+                                   {"pointwise_conv", true, 2048, 1024, 188}};
+    const std::pair<WeightForm, const char*> forms[] = {
+        {WeightForm::fp32, "fp32_weight"}, {WeightForm::fp16Widened, "fp16_weight"}, {WeightForm::fp16Panels, "fp16_panels"}};
     // The interpreter's products first: oneDNN's own OpenMP threads, once started, would still be
     // waiting for work while the pool's threads run.
     for (const int threads : {1, all})
-        for (const bool half : {false, true})
-            benchmark::RegisterBenchmark(("InterpreterProduct/encoder_feed_forward/" + std::string(half ? "fp16" : "fp32") +
-                                          "_weight" + suffix(threads))
-                                             .c_str(),
-                                         multiplyTiled, threads, half, 188, 1024, 4096)
+        for (const auto& [form, formName] : forms)
+            benchmark::RegisterBenchmark(("InterpreterProduct/encoder_feed_forward/" + std::string(formName) + suffix(threads)).c_str(),
+                                         multiplyTiled, threads, form, shapes[0])
                 ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+    for (const int threads : {1, 4, 8, all})
+        for (const ProductShape& shape : shapes)
+            benchmark::RegisterBenchmark(("PanelsVersusWidened/" + std::string(shape.name) + suffix(threads)).c_str(),
+                                         comparePanels, threads, shape)
+                ->Iterations(threads == 1 ? 30 : 60)
+                ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     for (const int threads : {1, all}) {
         benchmark::RegisterBenchmark(("GemmPeak/square2048" + suffix(threads)).c_str(), multiply, threads, 2048, 2048, 2048)

@@ -264,20 +264,51 @@ bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a
     return true;
 }
 
+// ---- products of half-precision weights on their packed panels
+
+// A product's form on packed panels: the weight's panels (none when the product has no such
+// form) and where its stored rows start in them.
+struct PanelProduct {
+    const HalfPanels* panels = nullptr;
+    PanelActivations activations{};
+    std::size_t firstRow = 0;
+};
+
+// The panel form of op(a) · op(b) when a is floats of consecutive rows and b a half-precision
+// weight with panels, transposed, whose stored rows (k long) are the result's columns (a
+// linear's product). Packs the weight when this is its first product.
+PanelProduct panelProduct(const StoredMatrix& a, const StoredMatrix& b, std::size_t k) {
+    const MatrixElements& weight = b.elements;
+    if (k == 0 || !a.elements.floats || a.transposed || !b.transposed || !weight.panels || b.leading != k ||
+        weight.offset % k != 0)
+        return {};
+    const HalfPanels* panels = weight.panels->panels(k);
+    return panels ? PanelProduct{panels, {a.elements.floats, a.leading}, weight.offset / k} : PanelProduct{};
+}
+
+// The tile's product on panels, added to what the tile holds (its bias or zeros).
+void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t strideC, std::size_t row,
+                          std::size_t height, std::size_t column, std::size_t width) {
+    const PanelActivations rows{product.activations.base + row * product.activations.stride, product.activations.stride};
+    multiplyHalfPanels(*product.panels, product.firstRow + column, width, rows, height, out, strideC);
+}
+
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
 // column + width), plus the bias of those columns or rows when there is one.
 void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optional<IntegerProduct>& integers, float* c,
                   std::size_t strideC, std::size_t k, const ProductBias& bias, std::size_t row, std::size_t height,
                   std::size_t column, std::size_t width) {
     float* out = c + row * strideC + column;
+    const PanelProduct panels = integers ? PanelProduct{} : panelProduct(a, b, k);
     // The bias is written first and the product added to it, while the tile is in cache.
     const bool biased = bias.columns || bias.rows;
     for (std::size_t r = 0; r < height; ++r)
         if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
         else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
-        else if (k == 0 || integers) std::fill_n(out + r * strideC, width, 0.0f);
+        else if (k == 0 || integers || panels.panels) std::fill_n(out + r * strideC, width, 0.0f);
     if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
-    if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
+    if (panels.panels) multiplyTileOnPanels(panels, out, strideC, row, height, column, width);
+    else if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
         thread_local std::vector<float> scratchA, scratchB;
         // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
         const Block blockA = a.transposed ? blockOf(a, 0, k, row, height, scratchA) : blockOf(a, row, height, 0, k, scratchA);
@@ -350,6 +381,8 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     const BatchedProduct first = product(0);
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
     const std::optional<IntegerProduct> integers = k > 0 ? integerProduct(first.a, first.b, k) : std::nullopt;
+    // A half-precision weight's first product packs it here, on the caller, before the tiles read it.
+    if (!integers) (void)panelProduct(first.a, first.b, k);
     // The caller's own: inside the region, the name would be each pool thread's.
     thread_local QuantizedVectors callersVectors;
     std::optional<QuantizingPhase> quantizing;
@@ -386,7 +419,7 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
 }  // namespace
 
 MatrixElements matrixElements(const Tensor& tensor) {
-    if (const accelerate::Float16* halves = tensor.halves()) return halves;
+    if (const accelerate::Float16* halves = tensor.halves()) return {halves, tensor.halfPanels()};
     if (const QuantizedRows* quantized = tensor.quantizedRows()) return quantized;
     if (const PalettizedRows* palettized = tensor.palettizedRows()) return palettized;
     return tensor.floats();

@@ -4,28 +4,34 @@
 // of them) is one parallel region of the compute pool, cut in tiles of rows and columns fixed by
 // its shape, so the figures never depend on how many cores ran them. An operand may be kept in
 // half precision, as palettized indices or as 8-bit quantized rows (weights as the bundle stores
-// them): each tile widens only its own block, and a quantized weight whose rows are the result's
-// rows or columns makes the product an integer one (oneDNN's u8·s8 GEMM), the other operand
-// quantized row by row.
+// them): each tile widens only its own block; a half-precision weight with packed panels whose
+// rows are the result's columns (a linear's) runs on the panel kernel instead (HalfPanels.hpp),
+// widened in registers; and a quantized weight whose rows are the result's rows or columns makes
+// the product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row.
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 
 #include <cstddef>
 
 namespace coreml::mlprogram {
 
-// A matrix's elements: floats; half floats or palettized indices widened block by block as a
-// product reads them; or 8-bit quantized rows that a product reads as integers (the compact forms
-// from element `offset` of theirs on).
+// A matrix's elements: floats; half floats (read from their packed panels where those are kept,
+// else widened block by block) or palettized indices widened block by block as a product reads
+// them; or 8-bit quantized rows that a product reads as integers (the compact forms and the
+// panels from element `offset` of theirs on).
 struct MatrixElements {
     const float* floats = nullptr;
     const accelerate::Float16* halves = nullptr;
+    const LazyHalfPanels* panels = nullptr;  // of the halves from their element `offset` back
     const QuantizedRows* quantized = nullptr;
     const PalettizedRows* palettized = nullptr;
     std::size_t offset = 0;  // of the compact form's first element
 
     MatrixElements(const float* values) : floats(values) {}  // NOLINT: floats convert freely
     MatrixElements(const accelerate::Float16* values) : halves(values) {}  // NOLINT
+    MatrixElements(const accelerate::Float16* values, const LazyHalfPanels* packed, std::size_t first = 0)
+        : halves(values), panels(packed), offset(first) {}
     MatrixElements(const QuantizedRows* rows, std::size_t first = 0) : quantized(rows), offset(first) {}  // NOLINT
     MatrixElements(const PalettizedRows* rows, std::size_t first = 0) : palettized(rows), offset(first) {}  // NOLINT
 
@@ -33,7 +39,7 @@ struct MatrixElements {
     MatrixElements from(std::size_t first) const {
         if (quantized) return {quantized, offset + first};
         if (palettized) return {palettized, offset + first};
-        return floats ? MatrixElements(floats + first) : MatrixElements(halves + first);
+        return floats ? MatrixElements(floats + first) : MatrixElements(halves + first, panels, offset + first);
     }
 };
 // A floating tensor's elements as it keeps them (half precision, quantized or palettized when it

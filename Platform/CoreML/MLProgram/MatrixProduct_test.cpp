@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -21,11 +22,13 @@ namespace {
 
 using accelerate::Float16;
 
-// A matrix stored row-major as `rows`×`columns`, in floats and, rounded, in half floats.
+// A matrix stored row-major as `rows`×`columns`, in floats and, rounded, in half floats (read
+// widened tile by tile or from the product kernel's packed panels).
 struct Operand {
     std::size_t rows, columns;
     std::vector<float> floats;
     std::vector<Float16> halves;
+    std::unique_ptr<LazyHalfPanels> panels;
 
     Operand(std::size_t r, std::size_t c, unsigned seed, bool half) : rows(r), columns(c), floats(r * c) {
         std::mt19937 generator(seed);
@@ -35,8 +38,12 @@ struct Operand {
         halves.resize(floats.size());
         accelerate::convertFloatToHalf(floats, halves);
         accelerate::convertHalfToFloat(halves, floats);  // the reference sees the stored values
+        panels = std::make_unique<LazyHalfPanels>(halves.data(), halves.size());
     }
-    MatrixElements elements() const { return halves.empty() ? MatrixElements(floats.data()) : MatrixElements(halves.data()); }
+    MatrixElements elements(bool packed = false) const {
+        if (halves.empty()) return floats.data();
+        return packed ? MatrixElements(halves.data(), panels.get()) : MatrixElements(halves.data());
+    }
     // op(X)[i][j], X read transposed when asked.
     double at(std::size_t i, std::size_t j, bool transposed) const {
         return transposed ? floats[j * columns + i] : floats[i * columns + j];
@@ -50,7 +57,7 @@ struct ProductCase {
     enum class Bias { none, columns, rows } bias = Bias::none;  // a value added to each column or row
 };
 
-void expectProductMatches(const ProductCase& c) {
+void expectProductMatches(const ProductCase& c, bool packed) {
     const Operand a(c.transposeA ? c.k : c.m, c.transposeA ? c.m : c.k, 1, c.halfA);
     const Operand b(c.transposeB ? c.n : c.k, c.transposeB ? c.k : c.n, 2, c.halfB);
     std::vector<float> product(c.m * c.n, std::nanf(""));  // every entry must be written
@@ -58,7 +65,7 @@ void expectProductMatches(const ProductCase& c) {
     ProductBias added;
     if (c.bias == ProductCase::Bias::columns) added.columns = bias.floats.data();
     if (c.bias == ProductCase::Bias::rows) added.rows = bias.floats.data();
-    multiplyMatrices(a.elements(), c.transposeA, b.elements(), c.transposeB, product.data(), c.m, c.k, c.n, added);
+    multiplyMatrices(a.elements(packed), c.transposeA, b.elements(packed), c.transposeB, product.data(), c.m, c.k, c.n, added);
     // Rows and columns a prime apart from one another, plus the last of each.
     const auto spread = [](std::size_t extent, std::size_t step) {
         std::vector<std::size_t> picks;
@@ -79,7 +86,8 @@ void expectProductMatches(const ProductCase& c) {
                 magnitude += std::fabs(term);
             }
             // float accumulation: a few units of 2^-24 per term, relative to the terms' magnitude
-            ASSERT_NEAR(product[i * c.n + j], sum, 1e-5 * magnitude + 1e-30) << c.name << " at " << i << ", " << j;
+            ASSERT_NEAR(product[i * c.n + j], sum, 1e-5 * magnitude + 1e-30)
+                << c.name << (packed ? " (packed panels)" : "") << " at " << i << ", " << j;
         }
 }
 
@@ -99,7 +107,10 @@ TEST(MatrixProduct, MatchesTheFloat64ProductOnTheEncoderLayersShapes) {
         {"a convolution's rows in tiles, a bias per row", 640, 512, 375, false, true, false, false, rows},
         {"one row", 1, 640, 1024, false, false, true, true},
     };
-    for (const auto& c : cases) expectProductMatches(c);
+    // Half-precision weights both widened tile by tile and read from their packed panels.
+    for (const auto& c : cases)
+        for (const bool packed : {false, true})
+            if (!packed || c.halfA || c.halfB) expectProductMatches(c, packed);
 }
 
 TEST(MatrixProduct, AnEmptyInnerAxisGivesZerosOrTheBias) {
@@ -113,18 +124,21 @@ TEST(MatrixProduct, AnEmptyInnerAxisGivesZerosOrTheBias) {
     for (std::size_t i = 0; i < product.size(); ++i) ASSERT_EQ(product[i], bias[i % 300]);
 }
 
-// The tiles are fixed by the product's shape: one core and all of them give the very same bits.
+// The tiles are fixed by the product's shape: one core and all of them give the very same bits,
+// with the weight widened per tile and on its packed panels.
 TEST(MatrixProduct, GivesTheSameBitsOnOneCoreAndOnAll) {
     auto& pool = foundation::ComputePool::shared();
     const std::size_t before = pool.concurrency();
     const Operand a(188, 1024, 1, false), b(1024, 1024, 2, true);
-    std::vector<float> alone(188 * 1024), together(188 * 1024);
-    pool.setConcurrency(1);
-    multiplyMatrices(a.elements(), false, b.elements(), true, alone.data(), 188, 1024, 1024);
-    pool.setConcurrency(std::max<std::size_t>(before, 4));
-    multiplyMatrices(a.elements(), false, b.elements(), true, together.data(), 188, 1024, 1024);
-    pool.setConcurrency(before);
-    EXPECT_EQ(alone, together);
+    for (const bool packed : {false, true}) {
+        std::vector<float> alone(188 * 1024), together(188 * 1024);
+        pool.setConcurrency(1);
+        multiplyMatrices(a.elements(), false, b.elements(packed), true, alone.data(), 188, 1024, 1024);
+        pool.setConcurrency(std::max<std::size_t>(before, 4));
+        multiplyMatrices(a.elements(), false, b.elements(packed), true, together.data(), 188, 1024, 1024);
+        pool.setConcurrency(before);
+        EXPECT_EQ(alone, together) << (packed ? "packed panels" : "widened per tile");
+    }
 }
 
 TEST(MatrixProduct, StridedBlocksOfLargerMatricesMultiplyInPlace) {

@@ -4,7 +4,8 @@
 // one operation of the recognizer's encoder layer at its real width (1024, 8 heads of 128,
 // feed-forward 4096) over a 188-frame window, or over 752 frames (a 60 s window) where a 188-frame
 // one is too small to share or to quantize in chunks, between an fp16 input and an fp16 output, as the compiler writes them; the
-// pool's count of regions is read around the prediction alone (weights are made at load).
+// pool's count of regions is read around a second prediction alone (weights are made at load,
+// and fp16 ones packed for the product kernel by the first).
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "tools/mlbundle/NetworkWriter.hpp"
@@ -48,6 +49,7 @@ std::size_t regionsOpenedBy(const RegionCase& c) {
     float* values = x.mutableFloats();
     for (std::size_t i = 0; i < x.count(); ++i) values[i] = float(int(i % 61) - 30) / 32;  // exact in fp16
     foundation::ComputePool& pool = foundation::ComputePool::shared();
+    function.run({{"x", x}});  // the first prediction packs fp16 weights for the product kernel, once
     const std::size_t before = pool.regionsOpened();
     function.run({{"x", x}});
     return pool.regionsOpened() - before;

@@ -3,6 +3,7 @@
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
+#include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -23,6 +24,7 @@ constexpr std::size_t kTensorElementBytes = 4;  // float or int32, whatever the 
 struct Tensor::CompactStorage {
     std::shared_ptr<const void> keeper;
     const accelerate::Float16* halves = nullptr;
+    std::unique_ptr<LazyHalfPanels> halfPanels;  // of `halves`
     const std::uint8_t* bytes = nullptr;
     std::size_t byteCount = 0;
     unsigned bits = 8;         // of each element in `bytes`
@@ -113,10 +115,12 @@ Tensor Tensor::compact(DType type, Shape shape) {
     return tensor;
 }
 
-Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data) {
+Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data,
+                             bool mappedFromFile) {
     Tensor tensor = compact(DType::float16, std::move(shape));
     tensor.compact_->keeper = std::move(keeper);
     tensor.compact_->halves = data;
+    tensor.compact_->halfPanels = std::make_unique<LazyHalfPanels>(data, tensor.count_, mappedFromFile);
     return tensor;
 }
 
@@ -162,6 +166,7 @@ Tensor Tensor::inHalfPrecision() const {
 }
 
 const accelerate::Float16* Tensor::halves() const noexcept { return compact_ ? compact_->halves : nullptr; }
+const LazyHalfPanels* Tensor::halfPanels() const noexcept { return compact_ ? compact_->halfPanels.get() : nullptr; }
 const std::uint8_t* Tensor::storedBytes() const noexcept { return compact_ ? compact_->bytes : nullptr; }
 unsigned Tensor::storedBits() const noexcept { return compact_ && compact_->bytes ? compact_->bits : 0; }
 const QuantizedRows* Tensor::quantizedRows() const noexcept { return compact_ ? compact_->quantized.get() : nullptr; }

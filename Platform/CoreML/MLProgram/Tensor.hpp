@@ -17,6 +17,7 @@
 
 namespace coreml::mlprogram {
 
+class LazyHalfPanels;
 using Shape = std::vector<std::int64_t>;
 
 std::size_t elementCount(const Shape& shape);
@@ -37,8 +38,11 @@ public:
     static Tensor borrowed(DType type, Shape shape, std::shared_ptr<const void> keeper,
                            const void* data);
     // A float16 tensor whose elements stay in half precision (weights as a bundle stores them,
-    // half the memory): products read them as they are; floats() widens them once, on first use.
-    static Tensor halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data);
+    // half the memory): products read them packed in panels (LazyHalfPanels; `mappedFromFile`
+    // says the elements are a read-only mapping of a weight file); floats() widens them once, on
+    // first use.
+    static Tensor halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data,
+                                bool mappedFromFile = false);
     // Integers of 8 bits or fewer (int8, uint8, int4, uint1 ... uint6) packed as a weight file
     // holds them (least significant bits first), kept so: ints() widens them once, on first use.
     static Tensor bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data);
@@ -63,6 +67,9 @@ public:
     const float* floats() const;
     // The half-precision elements of a tensor kept so, else nullptr.
     const accelerate::Float16* halves() const noexcept;
+    // The product kernel's packed form of a tensor kept in half precision (packed on a product's
+    // first request, shared by every copy of the tensor), else nullptr.
+    const LazyHalfPanels* halfPanels() const noexcept;
     // The stored bytes of an integer tensor kept so (bytes()), else nullptr, and the bits each
     // element takes in them.
     const std::uint8_t* storedBytes() const noexcept;

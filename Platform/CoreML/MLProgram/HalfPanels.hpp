@@ -1,0 +1,84 @@
+#pragma once
+// Half-precision weights packed once into the layout of a product kernel of our own, and that
+// kernel, for processors with AVX2, FMA and F16C.
+//
+// A weight whose stored rows are a product's result columns (linear's weight, read transposed on
+// the right of activations of consecutive elements) is packed the first time a product reads it
+// into panels of 16 stored rows, depth-major: the 16 rows' elements at depth p lie together, still in half precision (the
+// packed form is as large as the stored one). The kernel is register-blocked: 6 activation
+// vectors by one panel, 12 accumulators of 8 floats, the panel's halves widened in registers
+// (vcvtph2ps) as they are read, the depth cut in blocks that stay in the first cache level, the
+// activations read where they lie, 6 rows at a time. (A weight on the left of a product, a
+// convolution's kernel, is widened tile by tile still: read that way round, its activations
+// strided, the kernel was slower than oneDNN's sgemm here.) Each result is summed over the
+// depth in the same order whatever the tiling or the core count: block by block from depth 0
+// on, each block's products fused-multiply-added in order, then added to the result.
+#include "Platform/Accelerate/HalfFloat.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace coreml::mlprogram {
+
+// Whether this processor runs the kernel (AVX2, FMA and F16C); without them products widen
+// half-precision weights tile by tile as before.
+bool halfPanelKernelRuns();
+
+// A weight's stored rows (`rows` of `depth` elements) in panels of kRowsPerPanel rows, the last
+// panel padded with zeros.
+class HalfPanels {
+public:
+    static constexpr std::size_t kRowsPerPanel = 16;
+
+    HalfPanels(const accelerate::Float16* rows, std::size_t rowCount, std::size_t depth);
+
+    std::size_t rows() const noexcept { return rows_; }
+    std::size_t depth() const noexcept { return depth_; }
+    // Panel `index`: element p of its row r at [p · kRowsPerPanel + r].
+    const std::uint16_t* panel(std::size_t index) const noexcept { return values_.get() + index * kRowsPerPanel * depth_; }
+
+    // How many weights have been packed in this process (tests check that a weight is packed once).
+    static std::size_t packedSoFar() noexcept;
+
+private:
+    std::size_t rows_, depth_;
+    std::unique_ptr<std::uint16_t[]> values_;
+};
+
+// A half-precision tensor's panels, packed on the first request and kept with the tensor's
+// storage after (every copy and reshape of the tensor shares them). Halves mapped read-only from
+// a file (`mappedFromFile`) have their whole pages handed back to the system once packed, so the
+// weight stays resident once, as panels; anything that reads them later reads them from the file
+// again.
+class LazyHalfPanels {
+public:
+    LazyHalfPanels(const accelerate::Float16* halves, std::size_t count, bool mappedFromFile = false)
+        : halves_(halves), count_(count), mappedFromFile_(mappedFromFile) {}
+
+    // The panels of the stored rows `depth` elements long, packed now when this is the first
+    // request; nullptr when the kernel does not run here, or the weight was packed for another depth.
+    const HalfPanels* panels(std::size_t depth) const;
+
+private:
+    const accelerate::Float16* halves_;
+    std::size_t count_;
+    bool mappedFromFile_;
+    mutable std::once_flag packOnce_;
+    mutable std::unique_ptr<HalfPanels> panels_;
+};
+
+// A product's activation vectors: vector v's elements from base[v · stride] on, consecutive.
+struct PanelActivations {
+    const float* base;
+    std::size_t stride;
+};
+
+// out[v · outStride + w] += Σ_i activation(v, i) · weight(firstRow + w, i) for every vector
+// v < vectors and weight row w < weightRows, the sum over the weight's whole depth (a linear's
+// product: the weight transposed on the right). Only where halfPanelKernelRuns().
+void multiplyHalfPanels(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
+                        const PanelActivations& activations, std::size_t vectors, float* out, std::size_t outStride);
+
+}  // namespace coreml::mlprogram

@@ -1,0 +1,178 @@
+// The product kernel on half-precision weights packed in panels, against a float64 loop over
+// shapes at every edge of its blocking (groups of 6 vectors, panels of 16 rows, depth blocks of
+// 384), and the products it does not serve (the weight on the left, transposed activations) left
+// to widening; and the packing done once per weight, kept with its tensor across products and
+// predictions.
+#include "Platform/CoreML/MLProgram/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace coreml::mlprogram {
+namespace {
+
+using accelerate::Float16;
+
+std::vector<float> uniformValues(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> values(count);
+    for (auto& value : values) value = uniform(generator);
+    return values;
+}
+
+// A half-precision weight of `rows` stored rows of `depth`, and its values as floats.
+struct HalfWeight {
+    std::vector<Float16> halves;
+    std::vector<float> floats;
+    std::unique_ptr<LazyHalfPanels> panels;
+
+    HalfWeight(std::size_t rows, std::size_t depth, unsigned seed) : halves(rows * depth), floats(uniformValues(rows * depth, seed)) {
+        accelerate::convertFloatToHalf(floats, halves);
+        accelerate::convertHalfToFloat(halves, floats);
+        panels = std::make_unique<LazyHalfPanels>(halves.data(), halves.size());
+    }
+};
+
+struct PanelCase {
+    std::string name;
+    std::size_t vectors, depth, weightRows;
+    bool weightOnTheLeft;        // a pointwise convolution's kernel, else a linear's weight (transposed, on the right)
+    bool transposedActivations;  // the activations' operand read transposed
+    std::size_t skippedRows = 0; // the product's weight starts this many stored rows in (a group's kernel)
+    bool bias = false;           // one per weight row
+};
+
+void expectPanelProductMatches(const PanelCase& c) {
+    const HalfWeight weight(c.skippedRows + c.weightRows, c.depth, 1);
+    const std::vector<float> x = uniformValues(c.vectors * c.depth, 2), bias = uniformValues(c.weightRows, 3);
+    // On the right the activations are op(a)'s rows, on the left op(b)'s columns (b is k × n).
+    const bool storedByVector = c.weightOnTheLeft ? c.transposedActivations : !c.transposedActivations;
+    const auto activation = [&](std::size_t v, std::size_t p) {
+        return double(storedByVector ? x[v * c.depth + p] : x[p * c.vectors + v]);
+    };
+    const MatrixElements packed = MatrixElements(weight.halves.data(), weight.panels.get()).from(c.skippedRows * c.depth);
+    const std::size_t m = c.weightOnTheLeft ? c.weightRows : c.vectors, n = c.weightOnTheLeft ? c.vectors : c.weightRows;
+    std::vector<float> product(m * n, std::nanf(""));
+    ProductBias added;
+    (c.weightOnTheLeft ? added.rows : added.columns) = c.bias ? bias.data() : nullptr;
+    const std::size_t packedBefore = HalfPanels::packedSoFar();
+    // With the weight on the left the activations are b (k × n, or n × k transposed); on the right a.
+    if (c.weightOnTheLeft) multiplyMatrices(packed, false, x.data(), c.transposedActivations, product.data(), m, c.depth, n, added);
+    else multiplyMatrices(x.data(), c.transposedActivations, packed, true, product.data(), m, c.depth, n, added);
+    // Panels serve a linear's product (the weight transposed on the right of rows of consecutive
+    // elements); any other product widens the weight tile by tile and packs nothing.
+    const bool onPanels = !c.weightOnTheLeft && !c.transposedActivations;
+    ASSERT_EQ(HalfPanels::packedSoFar(), packedBefore + (onPanels ? 1 : 0)) << c.name;
+    for (std::size_t v = 0; v < c.vectors; ++v)
+        for (std::size_t w = 0; w < c.weightRows; ++w) {
+            double sum = c.bias ? bias[w] : 0, magnitude = std::fabs(sum);
+            for (std::size_t p = 0; p < c.depth; ++p) {
+                const double term = activation(v, p) * weight.floats[(c.skippedRows + w) * c.depth + p];
+                sum += term, magnitude += std::fabs(term);
+            }
+            const float got = c.weightOnTheLeft ? product[w * n + v] : product[v * n + w];
+            ASSERT_NEAR(got, sum, 1e-5 * magnitude + 1e-30) << c.name << " at vector " << v << ", weight row " << w;
+        }
+}
+
+TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::vector<PanelCase> cases = {
+        {"a depth of one", 5, 1, 20, false, false},
+        {"one vector, a part panel", 1, 64, 50, false, false},
+        {"a depth block and one more, ragged groups and panels", 13, 385, 37, false, false},
+        {"two depth blocks and a part, whole panels", 7, 800, 16, false, false, 0, true},
+        {"tall and narrow", 1000, 24, 3, false, false},
+        {"tiles in two dimensions, ragged", 190, 300, 129, false, false, 0, true},
+        {"transposed activations: widened", 45, 70, 33, false, true},
+        {"a linear's weight from stored row 20 on", 30, 40, 25, false, false, 20},
+        {"shorter than a group and a panel", 2, 3, 2, false, false},
+        {"a convolution's kernel on the left: widened", 190, 96, 300, true, false, 0, true},
+        {"a group's kernel from stored row 3 on, activations stored by vector: widened", 50, 20, 70, true, true, 3},
+    };
+    for (const auto& c : cases) expectPanelProductMatches(c);
+}
+
+// A float16 tensor kept in half precision: packed by its first product, the same panels read
+// by every later product through any copy or reshape of it, with the very same results.
+TEST(MatrixProductPanels, AWeightIsPackedOnceAndKeptWithItsTensor) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t rows = 40, depth = 96, vectors = 30;
+    const std::vector<float> values = uniformValues(rows * depth, 4);
+    const Tensor weight = testing::floatTensor({std::int64_t(rows), std::int64_t(depth)}, {values.begin(), values.end()},
+                                               DType::float16)
+                              .inHalfPrecision();
+    ASSERT_NE(weight.halves(), nullptr);
+    const Float16* stored = weight.halves();
+    const std::vector<float> x = uniformValues(vectors * depth, 5);
+    const std::size_t before = HalfPanels::packedSoFar();
+    std::vector<float> first(vectors * rows), again(vectors * rows), viaCopy(vectors * rows), widened(vectors * rows);
+    multiplyMatrices(x.data(), false, matrixElements(weight), true, first.data(), vectors, depth, rows);
+    EXPECT_EQ(HalfPanels::packedSoFar(), before + 1);
+    multiplyMatrices(x.data(), false, matrixElements(weight), true, again.data(), vectors, depth, rows);
+    const Tensor copy = weight.reshaped({std::int64_t(rows), 1, std::int64_t(depth)});
+    multiplyMatrices(x.data(), false, matrixElements(copy), true, viaCopy.data(), vectors, depth, rows);
+    EXPECT_EQ(HalfPanels::packedSoFar(), before + 1) << "a later product packed the weight again";
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first, viaCopy);
+    // The same product widening the weight tile by tile agrees closely.
+    multiplyMatrices(x.data(), false, weight.halves(), true, widened.data(), vectors, depth, rows);
+    for (std::size_t i = 0; i < first.size(); ++i) ASSERT_NEAR(first[i], widened[i], 1e-5) << i;
+    // Read as another depth (twice the rows of half the length), the panels do not fit: widened per tile.
+    std::vector<float> halfDepth(4 * vectors * rows);
+    multiplyMatrices(x.data(), false, matrixElements(weight), true, halfDepth.data(), 2 * vectors, depth / 2, 2 * rows);
+    EXPECT_EQ(HalfPanels::packedSoFar(), before + 1);
+    for (std::size_t v = 0; v < 2 * vectors; ++v)
+        for (std::size_t w = 0; w < 2 * rows; ++w) {
+            double sum = 0, magnitude = 0;
+            for (std::size_t p = 0; p < depth / 2; ++p) {
+                const double term = double(x[v * depth / 2 + p]) * double(stored[w * depth / 2 + p]);
+                sum += term, magnitude += std::fabs(term);
+            }
+            ASSERT_NEAR(halfDepth[v * 2 * rows + w], sum, 1e-5 * magnitude + 1e-30) << v << ", " << w;
+        }
+}
+
+// A loaded function's float16 linear weight is packed by its first prediction only.
+TEST(MatrixProductPanels, ASecondPredictionReadsTheSamePanels) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t rows = 48, depth = 64, vectors = 20;
+    const std::vector<float> values = uniformValues(rows * depth, 6);
+    for (const auto& opset : testing::bothOpsets()) {
+        const testing::DescribedFunction function(
+            [&](mlbundle::BundleBuilder& b) {
+                auto x = b.input("x", mlbundle::DataType::float16, {std::int64_t(vectors), std::int64_t(depth)});
+                auto w = b.weight("w", mlbundle::DataType::float16, {std::int64_t(rows), std::int64_t(depth)}, values);
+                b.output(b.op("linear", {{"x", x}, {"weight", w}},
+                              {"z", mlbundle::DataType::float16, {std::int64_t(vectors), std::int64_t(rows)}}));
+            },
+            opset);
+        std::vector<double> input(vectors * depth);
+        for (std::size_t i = 0; i < input.size(); ++i) input[i] = double(Float16(float(i % 17) / 16 - 0.5f));
+        const Tensor x = testing::floatTensor({std::int64_t(vectors), std::int64_t(depth)}, input, DType::float16);
+        const std::size_t before = HalfPanels::packedSoFar();
+        const auto first = testing::elements(function.run({{"x", x}}).at("z"));
+        EXPECT_EQ(HalfPanels::packedSoFar(), before + 1) << opset;
+        const auto second = testing::elements(function.run({{"x", x}}).at("z"));
+        EXPECT_EQ(HalfPanels::packedSoFar(), before + 1) << opset << ": the second prediction packed the weight again";
+        EXPECT_EQ(first, second) << opset;
+        for (std::size_t v = 0; v < vectors; ++v)
+            for (std::size_t w = 0; w < rows; ++w) {
+                double sum = 0;
+                for (std::size_t p = 0; p < depth; ++p)
+                    sum += input[v * depth + p] * double(Float16(values[w * depth + p]));
+                ASSERT_NEAR(first[v * rows + w], sum, 2e-3 * std::max(1.0, std::fabs(sum))) << opset << " at " << v << ", " << w;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram

@@ -1,6 +1,7 @@
 #include "Sources/Quendra/Transcription/HeardScores.hpp"
 
 #include "Platform/Unicode/UnicodeText.hpp"
+#include "Sources/Quendra/Speed/WordCount.hpp"
 #include "Velomir/ASR/ASRResult.hpp"
 
 #include <algorithm>
@@ -11,12 +12,6 @@ namespace {
 
 constexpr std::string_view kWordStart = "\u2581";
 constexpr double kSilence = -100;
-
-bool anyLetterOrNumber(std::string_view text) {
-    for (char32_t c : unicode::codePoints(text))
-        if (unicode::isLetter(c) || unicode::isNumber(c)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -49,7 +44,7 @@ std::vector<HeardScores::Word> HeardScores::wordScores(const std::vector<velomir
             continue;
         }
         words.back().word += clean;
-        if (anyLetterOrNumber(clean)) words.back().score = std::min(words.back().score, score);
+        if (holdsLetterOrNumber(clean)) words.back().score = std::min(words.back().score, score);
     }
     return words;
 }

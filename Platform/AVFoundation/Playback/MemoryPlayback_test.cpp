@@ -13,19 +13,25 @@ protected:
     AudioBuffer seconds(double length) {
         return AudioBuffer{std::vector<float>(static_cast<size_t>(length * 16000), 0.25f), 16000, 1};
     }
+    // A player given buffers of 1 s and 2 s (done records 1, then 2) and playing, beside a sound
+    // of `soundSeconds` (played records whether it finished).
+    void startTwoBuffersAndASound(double soundSeconds) {
+        player = output.makePlayer();
+        player->schedule(seconds(1), [&] { done.push_back(1); });
+        player->schedule(seconds(2), [&] { done.push_back(2); });
+        player->play();
+        output.playSound(seconds(soundSeconds), 1, [&](bool finished) { played = finished; });
+    }
     foundation::ManualClock clock;
     foundation::ManualRunLoop loop{clock};
     MemoryAudioOutput output{loop, clock};
+    std::unique_ptr<TimePitchPlayer> player;
+    std::vector<int> done;
+    bool played = false;
 };
 
 TEST_F(MemoryPlaybackPace, InRealTimeABufferAndASoundTakeTheirDuration) {
-    auto player = output.makePlayer();
-    std::vector<int> done;
-    player->schedule(seconds(1), [&] { done.push_back(1); });
-    player->schedule(seconds(2), [&] { done.push_back(2); });
-    player->play();
-    bool played = false;
-    output.playSound(seconds(0.5), 1, [&](bool finished) { played = finished; });
+    startTwoBuffersAndASound(0.5);
     loop.advance(0.4);
     EXPECT_TRUE(done.empty());
     EXPECT_FALSE(played);
@@ -38,13 +44,7 @@ TEST_F(MemoryPlaybackPace, InRealTimeABufferAndASoundTakeTheirDuration) {
 
 TEST_F(MemoryPlaybackPace, AtOnceEveryBufferIsPlayedInOrderWithoutTheClockMoving) {
     output.setPace(MemoryAudioOutput::Pace::atOnce);
-    auto player = output.makePlayer();
-    std::vector<int> done;
-    player->schedule(seconds(1), [&] { done.push_back(1); });
-    player->schedule(seconds(2), [&] { done.push_back(2); });
-    player->play();
-    bool played = false;
-    output.playSound(seconds(3), 1, [&](bool finished) { played = finished; });
+    startTwoBuffersAndASound(3);
     const double start = clock.monotonicSeconds();
     loop.run();
     EXPECT_EQ(done, (std::vector<int>{1, 2}));

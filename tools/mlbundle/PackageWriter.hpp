@@ -1,8 +1,8 @@
 #pragma once
 // Writes any program BundleBuilder makes as a model package (.mlpackage) too, laid out as
 // coremltools writes one: Manifest.json (fileFormatVersion "1.0.0", itemInfoEntries for the
-// specification and the weights, rootModelIdentifier), Data/com.apple.CoreML/model.mlmodel (a
-// CoreML.Specification.Model: specification version of the newest operation set, the
+// model description and the weights, rootModelIdentifier), Data/com.apple.CoreML/model.mlmodel (a
+// CoreML.Specification.Model: the format version of the newest operation set, the
 // description with its shape flexibility, the ML program with every value in the schema field
 // coremltools puts it in) and Data/com.apple.CoreML/weights/weight.bin (the same bytes).
 //

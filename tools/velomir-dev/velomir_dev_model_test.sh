@@ -3,7 +3,7 @@
 # speaker embedding, the Pocket pack): each compiled bundle written as a package describes itself
 # alike and predicts the same outputs, bit for bit (values in shortest round-trip form); a package
 # compiles into a fresh $TMPDIR/<UUID>/<name>.mlmodelc that loads, leaving the package as it
-# was; a neural-network package, a cut specification and a manifest leading out fail naming the
+# was; a neural-network package, a cut model.mlmodel and a manifest leading out fail naming the
 # platform's code and the file.
 set -eu
 driver="$1"
@@ -108,7 +108,7 @@ velomir 1 model model-info "$broken"
 grep -q "neuralNetwork.*code 100" "$scratch/err" || fail "a neural network: $(cat "$scratch/err")"
 head -c 20 "$package/Data/com.apple.CoreML/model.mlmodel" > "$broken/Data/com.apple.CoreML/model.mlmodel"
 velomir 1 model model-info "$broken"
-grep -q "model.mlmodel.*code 3" "$scratch/err" || fail "a cut specification: $(cat "$scratch/err")"
+grep -q "model.mlmodel.*code 3" "$scratch/err" || fail "a cut model file: $(cat "$scratch/err")"
 echo outside > "$broken/x"
 manifest ../x
 velomir 1 model model-info "$broken"

@@ -1,13 +1,11 @@
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/Foundation/MappedData.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -96,15 +94,6 @@ PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firs
 }
 #endif
 
-// Hands the whole pages of [data, data + bytes), a read-only private file mapping, back to the
-// system: the next read of them maps them from the file again.
-void releaseWholePages(const void* data, std::size_t bytes) {
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + bytes;
-    const std::uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize, last = end / pageSize * pageSize;
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
 }  // namespace
 
 bool halfPanelKernelRuns() {
@@ -143,7 +132,7 @@ const HalfPanels* LazyHalfPanels::panels(std::size_t depth) const {
     if (depth == 0 || count_ % depth != 0 || !halfPanelKernelRuns()) return nullptr;
     std::call_once(packOnce_, [&] {
         panels_ = std::make_unique<HalfPanels>(halves_, count_ / depth, depth);
-        if (mappedFromFile_) releaseWholePages(halves_, count_ * sizeof(accelerate::Float16));
+        if (mappedFromFile_) foundation::releaseWholePages(halves_, count_ * sizeof(accelerate::Float16));
     });
     return panels_->depth() == depth ? panels_.get() : nullptr;
 }

@@ -154,7 +154,7 @@ StorageRecycler::StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse)
 
 StorageRecycler& StorageRecycler::shared() {
     // Never destroyed: tensors in static storage may drop their blocks during exit.
-    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{256} << 20, true);
+    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{64} << 20, true);
     return *recycler;
 }
 

@@ -29,8 +29,8 @@ public:
     explicit StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse = false);
 
     // The process's own recycler, which all tensor storage comes from. It holds up to its peak in
-    // use, or 256 MiB if that is more: every intermediate of a real-size Conformer layer in
-    // flight at once several times over.
+    // use, or 64 MiB if that is more (every intermediate of a real-size Conformer layer in flight
+    // at once several times over): what it keeps never passes what the process has needed.
     static StorageRecycler& shared();
 
     // At least `bytes` bytes, aligned to kAlignment, contents unset. Throws std::bad_alloc.

@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace velomir {
 
@@ -15,6 +20,12 @@ using chunked::floorToFrame;
 using chunked::frameSamples;
 
 namespace {
+
+void returnFreedHeap() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
 
 bool trimsTrailingSilence(std::optional<AsrModelVersion> version) {
     return version && (isV3Family(*version) || *version == AsrModelVersion::tdtJa);
@@ -99,6 +110,9 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         TaskResult finished = group.next();
         results[size_t(finished.index)] = std::move(finished.tokens);
         freeWorkers.push_back(finished.workerIndex);
+        // What the window freed in the workers' heaps goes back to the system, or the heaps keep
+        // growing towards the most each worker has ever held at once.
+        returnFreedHeap();
     };
 
     ChunkStartDecision decision = decisions.front();
@@ -123,6 +137,10 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         freeWorkers.pop_front();
         results.emplace_back();
         ChunkRecognizer* worker = pool.workers[size_t(task.workerIndex)];
+        if (i > 0 && i < pool.workers.size()) {
+            std::this_thread::sleep_for(firstWindowsSpacing);
+            foundation::checkCancellation();
+        }
         group.spawn([task = std::move(task), worker] {
             // A chunk worker computes all the time: it takes one of the compute pool's places.
             foundation::ComputePool::Participant computing;

@@ -94,11 +94,6 @@ struct ChunkProcessor {
     double overlapSeconds = 2.0;
     int melContextSamples = 1280;
     int noMelWarmupPrefixFrames = 0;
-    // The first windows, one per worker, start this far apart rather than together: an encoder
-    // makes its largest intermediates at the start of a window (a real-size front's first
-    // convolution, about 50 MB), so windows started at once would all hold them at once. Later
-    // windows start as workers come free, as spread out as the first ones.
-    std::chrono::milliseconds firstWindowsSpacing{250};
 
     // Recognizes all `totalSamples` samples of the source with `recognizer` as worker 0 and the
     // source of configuration, models and text building. The processing time of the result is

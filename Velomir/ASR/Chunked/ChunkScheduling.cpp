@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -137,10 +136,6 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         freeWorkers.pop_front();
         results.emplace_back();
         ChunkRecognizer* worker = pool.workers[size_t(task.workerIndex)];
-        if (i > 0 && i < pool.workers.size()) {
-            std::this_thread::sleep_for(firstWindowsSpacing);
-            foundation::checkCancellation();
-        }
         group.spawn([task = std::move(task), worker] {
             // A chunk worker computes all the time: it takes one of the compute pool's places.
             foundation::ComputePool::Participant computing;

@@ -1,6 +1,6 @@
 // The product kernel on half-precision weights packed in panels, against a float64 loop over
 // shapes at every edge of its blocking (groups of 6 vectors, panels of 16 rows, depth blocks of
-// 384), and the products it does not serve (the weight on the left, transposed activations) left
+// 1024), and the products it does not serve (the weight on the left, transposed activations) left
 // to widening; and the packing done once per weight, kept with its tensor across products and
 // predictions.
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
@@ -91,6 +91,8 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
         {"one vector, a part panel", 1, 64, 50, false, false},
         {"a depth block and one more, ragged groups and panels", 13, 385, 37, false, false},
         {"two depth blocks and a part, whole panels", 7, 800, 16, false, false, 0, true},
+        {"a whole depth block and one more, ragged groups and panels", 8, 1025, 21, false, false},
+        {"two whole depth blocks and a part, a bias", 5, 2100, 32, false, false, 0, true},
         {"tall and narrow", 1000, 24, 3, false, false},
         {"tiles in two dimensions, ragged", 190, 300, 129, false, false, 0, true},
         {"transposed activations: widened", 45, 70, 33, false, true},
@@ -111,7 +113,7 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
 TEST(MatrixProductPanels, AVectorsResultsAreTheSameBitsInAGroupOfAnySize) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
     const std::size_t all = 13;
-    for (const std::size_t depth : {7, 384, 390})
+    for (const std::size_t depth : {7, 1024, 1030})
         for (const std::size_t rows : {32, 27}) {
             const HalfWeight weight(rows, depth, 7);
             const std::vector<float> x = uniformValues(all * depth, 8);

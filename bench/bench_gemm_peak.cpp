@@ -180,10 +180,10 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape, boo
             ->Iterations(30)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-    // 48 rows by 8 panels of a depth of 1024: 196 KB of activations and 256 KB of panels, read
-    // again from the second-level cache by every run.
-    benchmark::RegisterBenchmark("PanelKernelInCache/48x1024x128/threads:1", multiplyTiled, 1, WeightForm::fp16Panels,
-                                 ProductShape{"in_cache", false, 48, 1024, 128})
+    // 36 rows by 6 panels of a depth of 1024, one tile (below the work worth splitting): 144 KB
+    // of activations and 192 KB of panels, read again from the second-level cache by every run.
+    benchmark::RegisterBenchmark("PanelKernelInCache/36x1024x96/threads:1", multiplyTiled, 1, WeightForm::fp16Panels,
+                                 ProductShape{"in_cache", false, 36, 1024, 96})
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     for (const int threads : {1, all}) {

@@ -5,7 +5,8 @@
 // QuantizedRows: 8-bit integers (block-wise shift-scale or affine dequantization with one scale
 // per row of the leading axis, or one for all, repeated): a matrix of `rows` rows of `columns`
 // signed values, element (r, c) standing for scales[r] × (values[r·columns + c] − zeros[r]).
-// Products read them as integers (MatrixProduct); anything else widens them.
+// Products read them packed in panels (QuantizedPanels.hpp) or as integers (MatrixProduct);
+// anything else widens them.
 //
 // PalettizedRows: table indices of 1 to 8 bits, packed as stored, with one table for the whole
 // weight or one per group of rows of its leading axis (scalar entries, no vectors). Products
@@ -25,6 +26,8 @@ struct QuantizedRows {
     std::vector<std::int64_t> sums;    // of each row's values (sumRows)
     // Whether the weight is float16: each value is then rounded to half precision when widened.
     bool halfPrecision = false;
+    // Whether `values` lie in a read-only mapping of a weight file (their pages can be handed back).
+    bool mappedFromFile = false;
 
     // Fills `sums` from `values`.
     void sumRows();

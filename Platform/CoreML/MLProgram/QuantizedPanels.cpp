@@ -33,6 +33,23 @@ std::atomic<std::size_t> quantizedPanelPackings{0};
     _mm256_storeu_ps(to + 8, _mm256_add_ps(_mm256_loadu_ps(to + 8), high));
 }
 
+// Σ values[0..count), in double, in one fixed order (16 lanes, then their total, then the rest).
+QUANTIZED_PANEL_KERNEL double summed(const float* values, std::size_t count) {
+    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
+    std::size_t at = 0;
+    for (; at + 16 <= count; at += 16) {
+        s0 = _mm256_add_pd(s0, _mm256_cvtps_pd(_mm_loadu_ps(values + at)));
+        s1 = _mm256_add_pd(s1, _mm256_cvtps_pd(_mm_loadu_ps(values + at + 4)));
+        s2 = _mm256_add_pd(s2, _mm256_cvtps_pd(_mm_loadu_ps(values + at + 8)));
+        s3 = _mm256_add_pd(s3, _mm256_cvtps_pd(_mm_loadu_ps(values + at + 12)));
+    }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, _mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; at < count; ++at) sum += values[at];
+    return sum;
+}
+
 // One group of 6 activation vectors by one panel over `depth`: vector r's element p at
 // vectors[r][p]; sums[r · 16 + lane] += Σ a·q, for the 6 vectors and 16 lanes.
 QUANTIZED_PANEL_KERNEL void multiplyGroupByQuantizedPanel(std::size_t depth, const float* const* vectors,
@@ -89,11 +106,8 @@ QUANTIZED_PANEL_KERNEL void multiplyQuantizedInRegisters(const QuantizedPanels& 
                                               groupSums.data() + (panel - firstPanel) * kGroupSums);
         }
         for (std::size_t r = 0; r < groupVectors; ++r) {
-            // Σ a, for the zero points: in double, in order, the vector's own whatever the tile.
-            double vectorSum = 0;
-            if (weight.hasZeros())
-                for (std::size_t p = 0; p < depth; ++p) vectorSum += group[r][p];
-            const auto activationSum = static_cast<float>(vectorSum);
+            // Σ a, for the zero points: the vector's own whatever the tile.
+            const auto activationSum = weight.hasZeros() ? static_cast<float>(summed(group[r], depth)) : 0.0f;
             float* row = out + (firstVector + r) * outStride;
             for (std::size_t w = firstRow; w < lastRow; ++w) {
                 const float sum = groupSums[(w / kRowsPerPanel - firstPanel) * kGroupSums + r * kRowsPerPanel + w % kRowsPerPanel];

@@ -18,6 +18,11 @@
 
 namespace coreml::mlprogram {
 
+// Products of a quantized weight this deep or deeper read its integers (panels or integer
+// products); shallower ones (a depthwise kernel's few taps) widen the weight's block, which
+// costs little and gives its values exactly as the weight's type holds them.
+inline constexpr std::size_t kSmallestQuantizedDepth = 32;
+
 struct QuantizedRows {
     std::shared_ptr<const void> keeper;  // holds `values` alive
     const std::int8_t* values = nullptr;

@@ -105,9 +105,6 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
 
 // ---- integer products of quantized weights
 
-// Products this deep or deeper of a quantized weight run on integers; shallower ones (a
-// depthwise kernel's few taps) widen the weight's block.
-constexpr std::size_t kSmallestIntegerDepth = 32;
 // Activations are quantized to 14 bits, as two digits of 7 bits (0..127) each multiplied on their
 // own: the u8·s8 GEMM sums pairs of products in 16 bits on processors without VNNI, which 8-bit
 // activations against int8 weights could overflow, and one 7-bit digit alone would leave a
@@ -122,7 +119,7 @@ constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 15;
 // its quantized weight, so that a product over them can run on integers.
 bool runsOnIntegers(const StoredMatrix& matrix, std::size_t k) {
     const QuantizedRows* quantized = matrix.elements.quantized;
-    return quantized && k >= kSmallestIntegerDepth && matrix.leading == k && quantized->columns == k &&
+    return quantized && k >= kSmallestQuantizedDepth && matrix.leading == k && quantized->columns == k &&
            matrix.elements.offset % k == 0;
 }
 

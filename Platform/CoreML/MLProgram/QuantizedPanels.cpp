@@ -135,7 +135,7 @@ QuantizedPanels::QuantizedPanels(const QuantizedRows& rows) : rows_(rows.rows), 
 std::size_t QuantizedPanels::packedSoFar() noexcept { return quantizedPanelPackings.load(std::memory_order_relaxed); }
 
 const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
-    if (depth == 0 || depth != rows_.columns || !halfPanelKernelRuns()) return nullptr;
+    if (depth < kSmallestQuantizedDepth || depth != rows_.columns || !halfPanelKernelRuns()) return nullptr;
     std::call_once(packOnce_, [&] {
         panels_ = std::make_unique<QuantizedPanels>(rows_);
         if (rows_.mappedFromFile) releaseWholePages(rows_.values, rows_.rows * rows_.columns);

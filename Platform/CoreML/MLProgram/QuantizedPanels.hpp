@@ -56,8 +56,8 @@ public:
     explicit LazyQuantizedPanels(const QuantizedRows& rows) : rows_(rows) {}
 
     // The panels, packed now when this is the first request; nullptr when the kernel does not
-    // run here or `depth` is not the length of the weight's quantized rows (their scales would
-    // not be the product's).
+    // run here, `depth` is not the length of the weight's quantized rows (their scales would
+    // not be the product's) or it is shallower than kSmallestQuantizedDepth.
     const QuantizedPanels* panels(std::size_t depth) const;
 
 private:

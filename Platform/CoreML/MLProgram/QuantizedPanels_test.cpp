@@ -100,8 +100,10 @@ void expectQuantizedPanelProductMatches(const QuantizedPanelCase& c) {
     const std::size_t packedBefore = QuantizedPanels::packedSoFar();
     multiplyMatrices(x.data(), false, matrixElements(weight.tensor).from(c.skippedRows * c.depth), true, product.data(),
                      c.vectors, c.depth, c.weightRows, added);
-    ASSERT_EQ(QuantizedPanels::packedSoFar(), packedBefore + 1) << c.name;
-    const double rounding = c.halfPrecision ? 0x1p-11 : 0;
+    // Shallower products widen the weight's block, its float16 rounding included.
+    const bool onPanels = c.depth >= kSmallestQuantizedDepth;
+    ASSERT_EQ(QuantizedPanels::packedSoFar(), packedBefore + (onPanels ? 1 : 0)) << c.name;
+    const double rounding = c.halfPrecision && onPanels ? 0x1p-11 : 0;
     for (std::size_t v = 0; v < c.vectors; ++v)
         for (std::size_t w = 0; w < c.weightRows; ++w) {
             const std::size_t row = c.skippedRows + w;
@@ -120,15 +122,16 @@ void expectQuantizedPanelProductMatches(const QuantizedPanelCase& c) {
 TEST(QuantizedPanels, ProductsMatchTheWidenedWeightsAtEveryEdgeOfTheBlocking) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
     const std::vector<QuantizedPanelCase> cases = {
-        {"a depth of one", 5, 1, 20},
+        {"a depth of one: widened", 5, 1, 20},
         {"one vector, a part panel", 1, 64, 50},
         {"a depth block and one more, ragged groups and panels", 13, 385, 37},
         {"two depth blocks and a part, whole panels, a bias", 7, 800, 16, false, 0, true},
         {"symmetric rows: no activation sums", 11, 100, 40, true},
-        {"tall and narrow", 1000, 24, 3},
+        {"tall and narrow", 1000, 40, 3},
+        {"a float16 weight, too shallow for panels: widened and rounded", 30, 24, 20, false, 0, false, true},
         {"tiles in two dimensions, ragged, a bias", 190, 300, 129, false, 0, true},
         {"a linear's weight from stored row 20 on", 30, 40, 25, false, 20},
-        {"shorter than a group and a panel", 2, 3, 2},
+        {"shorter than a group and a panel", 2, 33, 2},
         {"activations far from zero against the zero points", 40, 500, 70, false, 0, false, false, 6.0f},
         {"a float16 weight", 20, 200, 48, false, 0, true, true},
     };

@@ -1,13 +1,9 @@
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 
-#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -19,7 +15,6 @@ namespace {
 constexpr std::size_t kPanelRows = HalfPanels::kRowsPerPanel;
 constexpr std::size_t kGroupVectors = 6;   // activation vectors multiplied by a panel at once
 constexpr std::size_t kDepthBlock = 384;   // a group's 9 KB of it stays in the first-level cache
-constexpr std::size_t kPackedPerChunk = std::size_t(1) << 16;  // elements a packing task moves: some tens of microseconds
 
 std::atomic<std::size_t> halfPanelPackings{0};
 
@@ -96,15 +91,6 @@ PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firs
 }
 #endif
 
-// Hands the whole pages of [data, data + bytes), a read-only private file mapping, back to the
-// system: the next read of them maps them from the file again.
-void releaseWholePages(const void* data, std::size_t bytes) {
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + bytes;
-    const std::uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize, last = end / pageSize * pageSize;
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
 }  // namespace
 
 bool halfPanelKernelRuns() {
@@ -118,22 +104,8 @@ bool halfPanelKernelRuns() {
 
 HalfPanels::HalfPanels(const accelerate::Float16* rows, std::size_t rowCount, std::size_t depth)
     : rows_(rowCount), depth_(depth) {
-    const std::size_t panels = (rowCount + kRowsPerPanel - 1) / kRowsPerPanel;
-    values_.reset(new std::uint16_t[std::max<std::size_t>(1, panels * kRowsPerPanel * depth)]);
-    // The last panel's rows past the weight's are zeros; every other element is written below.
-    if (const std::size_t used = rowCount % kRowsPerPanel)
-        for (std::size_t p = 0; p < depth; ++p)
-            std::fill_n(values_.get() + ((panels - 1) * depth + p) * kRowsPerPanel + used, kRowsPerPanel - used, std::uint16_t{0});
-    // A large weight (a whole encoder's are packed by its first prediction) on all cores, whole
-    // panels to a task.
-    const std::size_t panelsPerTask = std::max<std::size_t>(1, kPackedPerChunk / (kRowsPerPanel * std::max<std::size_t>(depth, 1)));
-    parallelFor(rowCount, panelsPerTask * kRowsPerPanel, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t row = begin; row < end; ++row) {
-            std::uint16_t* to = values_.get() + row / kRowsPerPanel * kRowsPerPanel * depth + row % kRowsPerPanel;
-            const accelerate::Float16* from = rows + row * depth;
-            for (std::size_t p = 0; p < depth; ++p) std::memcpy(to + p * kRowsPerPanel, from + p, sizeof(std::uint16_t));
-        }
-    });
+    values_.reset(new std::uint16_t[std::max<std::size_t>(1, panelCount(rowCount) * kRowsPerPanel * depth)]);
+    packRowPanels(rows, sizeof(accelerate::Float16), rowCount, depth, values_.get());
     halfPanelPackings.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -2,13 +2,27 @@
 
 #include "Platform/Foundation/Error.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace foundation {
+
+void releaseWholePages(const void* data, size_t bytes) noexcept {
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + bytes;
+    const std::uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize, last = end / pageSize * pageSize;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void MappedData::releasePages(size_t offset, size_t count) const noexcept {
+    if (!mapping_ || offset >= mapping_->size) return;
+    releaseWholePages(mapping_->bytes + offset, std::min(count, mapping_->size - offset));
+}
 
 MappedData::Mapping::~Mapping() {
     if (bytes) ::munmap(const_cast<std::byte*>(bytes), size);

@@ -16,6 +16,11 @@ public:
     const std::byte* bytes() const noexcept { return mapping_ ? mapping_->bytes : nullptr; }
     size_t size() const noexcept { return mapping_ ? mapping_->size : 0; }
 
+    // Hands the whole pages of bytes [offset, offset + count) back to the system, which keeps
+    // them in its file cache: the next read maps them again. For a reader that passes over a
+    // file once, so what it has read does not stay resident in this process.
+    void releasePages(size_t offset, size_t count) const noexcept;
+
 private:
     struct Mapping {
         const std::byte* bytes = nullptr;
@@ -24,5 +29,9 @@ private:
     };
     std::shared_ptr<const Mapping> mapping_;
 };
+
+// The whole pages of [data, data + bytes), part of a read-only private file mapping, handed back
+// to the system: the next read of them maps them from the file again.
+void releaseWholePages(const void* data, size_t bytes) noexcept;
 
 }  // namespace foundation

@@ -31,6 +31,10 @@ DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(foundation::MappedData 
 
 void DiskBackedAudioSampleSource::copySamples(float* destination, int64_t offset, int64_t count) const {
     copyWindow(mappedData_.bytes(), sampleCount_, destination, offset, count);
+    // Readers pass over the file window by window: the pages read go back to the system's file
+    // cache rather than staying in this process (a recording's samples are 230 MB an hour).
+    const int64_t from = std::max<int64_t>(offset, 0), end = std::min(from + std::max<int64_t>(count, 0), sampleCount_);
+    if (end > from) mappedData_.releasePages(size_t(from) * sizeof(float), size_t(end - from) * sizeof(float));
 }
 
 void DiskBackedAudioSampleSource::cleanup() const {

@@ -2,6 +2,7 @@
 
 #include "Platform/AVFoundation/testdata/AudioFixtures.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,32 @@ TEST(AudioSampleSourceTest, BothSourcesCopyTheSameWindows) {
     float untouched = -1;
     empty.copySamples(&untouched, 0, 1);
     EXPECT_EQ(untouched, -1);
+}
+
+// The pages a copy has read are handed back to the system: reading them again, whole or from
+// a window that starts or ends inside one, must still give the file's samples.
+TEST(AudioSampleSourceTest, DiskSourceReadsAgainWhatItHasHandedBack) {
+    std::vector<float> samples(5000);
+    for (size_t k = 0; k < samples.size(); ++k) samples[k] = float(k) * 0.5f - 7;
+    audiofixtures::TemporaryFolder folder;
+    auto path = folder / "samples.raw";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * sizeof(float)));
+    DiskBackedAudioSampleSource onDisk(foundation::MappedData::map(path), path);
+
+    struct Window {
+        int64_t offset, count;
+    };
+    const Window windows[] = {{0, 5000}, {0, 5000}, {-100, 2100}, {1023, 2050}, {1500, 1000}, {4000, 2000}, {0, 5000}};
+    for (const auto& window : windows) {
+        std::vector<float> copied(size_t(window.count), -1);
+        onDisk.copySamples(copied.data(), window.offset, window.count);
+        for (int64_t k = 0; k < window.count; ++k) {
+            const int64_t at = std::max<int64_t>(window.offset, 0) + k;
+            const float expected = at < int64_t(samples.size()) ? samples[size_t(at)] : -1;
+            ASSERT_EQ(copied[size_t(k)], expected) << window.offset << "," << window.count << " at " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
+#include "Platform/Foundation/MappedData.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -128,7 +129,7 @@ const HalfPanels* LazyHalfPanels::panels(std::size_t depth) const {
     if (depth == 0 || count_ % depth != 0 || !halfPanelKernelRuns()) return nullptr;
     std::call_once(packOnce_, [&] {
         panels_ = std::make_unique<HalfPanels>(halves_, count_ / depth, depth);
-        if (mappedFromFile_) releaseWholePages(halves_, count_ * sizeof(accelerate::Float16));
+        if (mappedFromFile_) foundation::releaseWholePages(halves_, count_ * sizeof(accelerate::Float16));
     });
     return panels_->depth() == depth ? panels_.get() : nullptr;
 }

@@ -7,9 +7,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace coreml::mlprogram {
 namespace {
 
@@ -46,13 +43,6 @@ void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCo
     case 2: return packPanelsOf<2>(from, rowCount, depth, to);
     default: throw std::invalid_argument("panels hold elements of one or two bytes");
     }
-}
-
-void releaseWholePages(const void* data, std::size_t bytes) {
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + bytes;
-    const std::uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize, last = end / pageSize * pageSize;
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 }  // namespace coreml::mlprogram

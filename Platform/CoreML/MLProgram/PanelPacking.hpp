@@ -20,9 +20,4 @@ constexpr std::size_t panelCount(std::size_t rows) { return (rows + kRowsPerPane
 // when the weight is large.
 void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth, void* panels);
 
-// Hands the whole pages of [data, data + bytes), a read-only private file mapping, back to the
-// system: the next read of them maps them from the file again. A packed weight mapped from its
-// file stays resident once, as panels.
-void releaseWholePages(const void* data, std::size_t bytes);
-
 }  // namespace coreml::mlprogram

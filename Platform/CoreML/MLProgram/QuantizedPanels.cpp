@@ -1,6 +1,7 @@
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 
 #include "Platform/CoreML/MLProgram/PanelPacking.hpp"
+#include "Platform/Foundation/MappedData.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -138,7 +139,7 @@ const QuantizedPanels* LazyQuantizedPanels::panels(std::size_t depth) const {
     if (depth < kSmallestQuantizedDepth || depth != rows_.columns || !halfPanelKernelRuns()) return nullptr;
     std::call_once(packOnce_, [&] {
         panels_ = std::make_unique<QuantizedPanels>(rows_);
-        if (rows_.mappedFromFile) releaseWholePages(rows_.values, rows_.rows * rows_.columns);
+        if (rows_.mappedFromFile) foundation::releaseWholePages(rows_.values, rows_.rows * rows_.columns);
     });
     return panels_.get();
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -43,7 +45,8 @@ struct HandedBack {
 }  // namespace
 
 struct StorageRecycler::Pool {
-    Pool(std::size_t capacity, bool upToPeakInUse) : capacity(capacity), upToPeakInUse(upToPeakInUse) {}
+    Pool(std::size_t capacity, bool upToPeakInUse, bool largeInTurn)
+        : capacity(capacity), upToPeakInUse(upToPeakInUse), largeInTurn(largeInTurn) {}
     ~Pool() {
         for (auto& [size, blocks] : idleBySize)
             for (const auto& idle : blocks) freeBlock(idle.block, size);
@@ -56,8 +59,16 @@ struct StorageRecycler::Pool {
     // longest (the system's part outside the lock).
     void* take(std::size_t size) {
         std::vector<HandedBack> surplus;
+        const bool large = largeInTurn && size >= kLargeInTurn;
         {
-            const std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            if (large) {
+                const auto me = std::this_thread::get_id();
+                largeTurnEnded.wait_for(lock, StorageRecycler::kLongestTurnWait,
+                                        [&] { return largeInUse == 0 || largeHolder == me; });
+                ++largeInUse;
+                largeHolder = me;
+            }
             ++served;
             inUse += size;
             peakInUse = std::max(peakInUse, inUse);
@@ -77,8 +88,17 @@ struct StorageRecycler::Pool {
         } catch (...) {
             const std::lock_guard lock(mutex);
             inUse -= size;
+            if (large) endLargeBlock();
             throw;
         }
+    }
+
+    // A large block in turn handed back; the last one of a turn lets the next thread have its
+    // turn. Under the lock.
+    void endLargeBlock() {
+        if (--largeInUse > 0) return;
+        largeHolder = {};
+        largeTurnEnded.notify_all();
     }
 
     // The most bytes kept idle while `inUse` are in use: the capacity or, up to the peak, what
@@ -107,6 +127,7 @@ struct StorageRecycler::Pool {
         {
             const std::lock_guard lock(mutex);
             inUse -= size;
+            if (largeInTurn && size >= kLargeInTurn) endLargeBlock();
             if (size > limit()) {
                 surplus.push_back({block, size});
             } else {
@@ -125,6 +146,10 @@ struct StorageRecycler::Pool {
     mutable std::mutex mutex;
     const std::size_t capacity;
     const bool upToPeakInUse;
+    const bool largeInTurn;
+    std::size_t largeInUse = 0;       // large blocks in use, all the holder's
+    std::thread::id largeHolder;      // whose turn it is, while largeInUse > 0
+    std::condition_variable largeTurnEnded;
     std::size_t idle = 0;
     std::size_t inUse = 0, peakInUse = 0;
     std::size_t served = 0, fromSystem = 0;
@@ -149,12 +174,12 @@ struct StorageRecycler::BlockReturn {
     }
 };
 
-StorageRecycler::StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse)
-    : pool_(std::make_shared<Pool>(idleCapacity, upToPeakInUse)) {}
+StorageRecycler::StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse, bool largeInTurn)
+    : pool_(std::make_shared<Pool>(idleCapacity, upToPeakInUse, largeInTurn)) {}
 
 StorageRecycler& StorageRecycler::shared() {
     // Never destroyed: tensors in static storage may drop their blocks during exit.
-    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{256} << 20, true);
+    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{64} << 20, true, true);
     return *recycler;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -168,6 +169,44 @@ TEST(StorageRecycler, ThreadsNeverShareABlock) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(clashes.load(), 0);
     EXPECT_LE(recycler.idleBytes(), recycler.idleCapacity());
+}
+
+// Made to serve large blocks in turn, a recycler makes another thread's request for one wait
+// until the thread holding one lets it go; smaller blocks, and a second large one for the holder
+// itself, are served at once.
+TEST(StorageRecycler, LargeBlocksGoToOneThreadAtATime) {
+    struct Case {
+        const char* name;
+        std::size_t othersRequest;
+        bool waitsForTheHolder;
+    };
+    const Case cases[] = {
+        {"a large block", StorageRecycler::kLargeInTurn, true},
+        {"a smaller block", StorageRecycler::kLargeInTurn / 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageRecycler recycler(0, true, true);
+        auto held = recycler.acquire(StorageRecycler::kLargeInTurn);
+        auto second = recycler.acquire(StorageRecycler::kLargeInTurn + MiB);  // the holder's own: no wait
+        std::atomic<bool> letGo{false}, served{false}, servedBeforeLetGo{false};
+        std::thread other([&] {
+            auto block = recycler.acquire(c.othersRequest);
+            servedBeforeLetGo = !letGo.load();
+            served = true;
+        });
+        // The holder lets go once the other is served, or after a while it cannot be (long enough
+        // for it to ask, well within the longest wait, so a wrong gate would serve it meanwhile).
+        const auto patience = c.waitsForTheHolder ? std::chrono::milliseconds(200) : std::chrono::milliseconds(10000);
+        for (const auto start = std::chrono::steady_clock::now();
+             !served && std::chrono::steady_clock::now() - start < patience;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        letGo = true;
+        second.reset();
+        held.reset();
+        other.join();
+        EXPECT_EQ(servedBeforeLetGo.load(), !c.waitsForTheHolder);
+    }
 }
 
 // Tensors take their storage from the process's recycler: a large intermediate's storage serves

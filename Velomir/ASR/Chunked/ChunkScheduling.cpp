@@ -9,12 +9,22 @@
 #include <algorithm>
 #include <deque>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace velomir {
 
 using chunked::floorToFrame;
 using chunked::frameSamples;
 
 namespace {
+
+void returnFreedHeap() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
 
 bool trimsTrailingSilence(std::optional<AsrModelVersion> version) {
     return version && (isV3Family(*version) || *version == AsrModelVersion::tdtJa);
@@ -99,6 +109,9 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         TaskResult finished = group.next();
         results[size_t(finished.index)] = std::move(finished.tokens);
         freeWorkers.push_back(finished.workerIndex);
+        // What the window freed in the workers' heaps goes back to the system, or the heaps keep
+        // growing towards the most each worker has ever held at once.
+        returnFreedHeap();
     };
 
     ChunkStartDecision decision = decisions.front();

@@ -42,11 +42,15 @@ struct HandedBack {
     std::size_t size;
 };
 
+thread_local unsigned turnsTaken = 0;  // TurnsForLargeBlocks living on this thread
+
 }  // namespace
 
+StorageRecycler::TurnsForLargeBlocks::TurnsForLargeBlocks() { ++turnsTaken; }
+StorageRecycler::TurnsForLargeBlocks::~TurnsForLargeBlocks() { --turnsTaken; }
+
 struct StorageRecycler::Pool {
-    Pool(std::size_t capacity, bool upToPeakInUse, bool largeInTurn)
-        : capacity(capacity), upToPeakInUse(upToPeakInUse), largeInTurn(largeInTurn) {}
+    Pool(std::size_t capacity, bool upToPeakInUse) : capacity(capacity), upToPeakInUse(upToPeakInUse) {}
     ~Pool() {
         for (auto& [size, blocks] : idleBySize)
             for (const auto& idle : blocks) freeBlock(idle.block, size);
@@ -56,13 +60,13 @@ struct StorageRecycler::Pool {
 
     // A block of exactly `size` bytes (a class size) for a new owner: the idle one freed last,
     // else a fresh one from the system, making room for it by handing back the blocks idle
-    // longest (the system's part outside the lock).
-    void* take(std::size_t size) {
+    // longest (the system's part outside the lock). A large block for a thread that takes turns
+    // waits for its turn first (`inTurn`: it ends when the block comes back).
+    void* take(std::size_t size, bool inTurn) {
         std::vector<HandedBack> surplus;
-        const bool large = largeInTurn && size >= kLargeInTurn;
         {
             std::unique_lock lock(mutex);
-            if (large) {
+            if (inTurn) {
                 const auto me = std::this_thread::get_id();
                 largeTurnEnded.wait_for(lock, StorageRecycler::kLongestTurnWait,
                                         [&] { return largeInUse == 0 || largeHolder == me; });
@@ -88,7 +92,7 @@ struct StorageRecycler::Pool {
         } catch (...) {
             const std::lock_guard lock(mutex);
             inUse -= size;
-            if (large) endLargeBlock();
+            if (inTurn) endLargeBlock();
             throw;
         }
     }
@@ -122,12 +126,12 @@ struct StorageRecycler::Pool {
 
     // Keeps `block` of `size` bytes within the limit, handing back to the system the blocks idle
     // longest. The system's part runs outside the lock.
-    void keep(void* block, std::size_t size) {
+    void keep(void* block, std::size_t size, bool inTurn) {
         std::vector<HandedBack> surplus;
         {
             const std::lock_guard lock(mutex);
             inUse -= size;
-            if (largeInTurn && size >= kLargeInTurn) endLargeBlock();
+            if (inTurn) endLargeBlock();
             if (size > limit()) {
                 surplus.push_back({block, size});
             } else {
@@ -146,8 +150,7 @@ struct StorageRecycler::Pool {
     mutable std::mutex mutex;
     const std::size_t capacity;
     const bool upToPeakInUse;
-    const bool largeInTurn;
-    std::size_t largeInUse = 0;       // large blocks in use, all the holder's
+    std::size_t largeInUse = 0;       // large blocks in use in turn, all the holder's
     std::thread::id largeHolder;      // whose turn it is, while largeInUse > 0
     std::condition_variable largeTurnEnded;
     std::size_t idle = 0;
@@ -161,11 +164,12 @@ struct StorageRecycler::Pool {
 struct StorageRecycler::BlockReturn {
     std::weak_ptr<Pool> pool;  // expired for a small block
     std::size_t size;
+    bool inTurn = false;  // served in its holder's turn
 
     void operator()(void* block) const noexcept {
         if (auto owner = pool.lock()) {
             try {
-                owner->keep(block, size);
+                owner->keep(block, size, inTurn);
                 return;
             } catch (...) {  // no room to note it: the block goes back to the system instead
             }
@@ -174,12 +178,12 @@ struct StorageRecycler::BlockReturn {
     }
 };
 
-StorageRecycler::StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse, bool largeInTurn)
-    : pool_(std::make_shared<Pool>(idleCapacity, upToPeakInUse, largeInTurn)) {}
+StorageRecycler::StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse)
+    : pool_(std::make_shared<Pool>(idleCapacity, upToPeakInUse)) {}
 
 StorageRecycler& StorageRecycler::shared() {
     // Never destroyed: tensors in static storage may drop their blocks during exit.
-    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{64} << 20, true, true);
+    static StorageRecycler* const recycler = new StorageRecycler(std::size_t{64} << 20, true);
     return *recycler;
 }
 
@@ -195,8 +199,9 @@ std::size_t StorageRecycler::classSize(std::size_t bytes) {
 std::shared_ptr<void> StorageRecycler::acquire(std::size_t bytes) {
     const std::size_t size = classSize(bytes == 0 ? 1 : bytes);
     if (size < kSmallestKept) return std::shared_ptr<void>(allocateBlock(size), BlockReturn{{}, size});
-    void* block = pool_->take(size);
-    return std::shared_ptr<void>(block, BlockReturn{pool_, size});  // returns the block if this throws
+    const bool inTurn = size >= kLargeInTurn && turnsTaken > 0;
+    void* block = pool_->take(size, inTurn);
+    return std::shared_ptr<void>(block, BlockReturn{pool_, size, inTurn});  // returns the block if this throws
 }
 
 bool StorageRecycler::madeBlock(const std::shared_ptr<const void>& storage) {

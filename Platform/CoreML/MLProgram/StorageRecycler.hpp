@@ -8,12 +8,13 @@
 // cap what it holds, in use and idle together, at the most it ever had in use at once (or at
 // the cap, if that is more): the blocks a prediction made then serve the next one of the same
 // shapes, and what it holds never exceeds a peak the process has already had (a block asked for
-// while that much is held sends the ones idle longest back first). A recycler may also serve its
-// large blocks (kLargeInTurn or more) to one thread at a time: predictions run side by side (the
-// windows of a long recording) then hold their largest intermediates one after another, not all
-// at once; a thread asking for one while another thread holds one waits until that one hands its
-// large blocks back, or kLongestTurnWait at most. Safe to use from any thread; a block may
-// outlive its recycler (it is then simply freed).
+// while that much is held sends the ones idle longest back first). Threads that take turns (each
+// holding a TurnsForLargeBlocks) are served their large blocks (kLargeInTurn or more) one thread
+// at a time: predictions run side by side (the windows of a long recording) then hold their
+// largest intermediates one after another, not all at once; such a thread asking for one while
+// another such thread holds one waits until that one hands its large blocks back, or
+// kLongestTurnWait at most. Other threads are never made to wait. Safe to use from any thread; a
+// block may outlive its recycler (it is then simply freed).
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -28,19 +29,28 @@ public:
     // Every block starts on this boundary.
     static constexpr std::size_t kAlignment = 64;
 
-    // Blocks of this size or more are served in turn by a recycler made to.
+    // Blocks of this size or more are served in turn to the threads that take turns.
     static constexpr std::size_t kLargeInTurn = std::size_t{32} << 20;
     static constexpr std::chrono::milliseconds kLongestTurnWait{1000};
 
+    // While one lives on a thread, that thread takes turns for large blocks with the other threads
+    // holding one (the workers of one long recording, say). Nests.
+    class TurnsForLargeBlocks {
+    public:
+        TurnsForLargeBlocks();
+        ~TurnsForLargeBlocks();
+        TurnsForLargeBlocks(const TurnsForLargeBlocks&) = delete;
+        TurnsForLargeBlocks& operator=(const TurnsForLargeBlocks&) = delete;
+    };
+
     // Keeps at most `idleCapacity` bytes of idle blocks or, with `upToPeakInUse`, at most what
     // leaves its blocks in use and idle within the larger of that and the most bytes they ever
-    // held in use at once. With `largeInTurn`, serves its large blocks to one thread at a time.
-    explicit StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse = false, bool largeInTurn = false);
+    // held in use at once.
+    explicit StorageRecycler(std::size_t idleCapacity, bool upToPeakInUse = false);
 
     // The process's own recycler, which all tensor storage comes from. It holds up to its peak in
     // use, or 64 MiB if that is more (every intermediate of a real-size Conformer layer in flight
-    // at once several times over): what it keeps never passes what the process has needed. Its
-    // large blocks are served in turn (a real-size encoder's front makes a 49 MB intermediate).
+    // at once several times over): what it keeps never passes what the process has needed.
     static StorageRecycler& shared();
 
     // At least `bytes` bytes, aligned to kAlignment, contents unset. Throws std::bad_alloc.

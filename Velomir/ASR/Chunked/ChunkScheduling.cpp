@@ -1,5 +1,6 @@
 #include "Velomir/ASR/Chunked/ChunkProcessor.hpp"
 
+#include "Platform/CoreML/LargeIntermediates.hpp"
 #include "Platform/Foundation/Cancellation.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 #include "Platform/Foundation/TaskGroup.hpp"
@@ -137,8 +138,10 @@ ASRResult ChunkProcessor::process(ChunkRecognizer& recognizer,
         results.emplace_back();
         ChunkRecognizer* worker = pool.workers[size_t(task.workerIndex)];
         group.spawn([task = std::move(task), worker] {
-            // A chunk worker computes all the time: it takes one of the compute pool's places.
+            // A chunk worker computes all the time: it takes one of the compute pool's places. The
+            // workers hold their windows' largest intermediates (an encoder front's) in turn.
             foundation::ComputePool::Participant computing;
+            const coreml::LargeIntermediatesInTurn turns;
             return transcribeChunkTask(task, *worker);
         });
 

@@ -1,6 +1,8 @@
 // conv and conv_transpose over one or two spatial axes, one matrix product per group: conv
 // gathers the output positions' windows into columns (im2col), a tile of positions at a time
-// when the whole would take more than its scratch bound, and multiplies the weights by them,
+// when the whole would take more than its scratch bound, and multiplies the weights by them (a
+// half-precision kernel packed in panels multiplies them as rows instead, each position's window
+// consecutive, and the product's result is written back transposed, in the product's region),
 // except a depthwise conv (one input channel per group, several groups), which adds each
 // tap's weighted input row into its output row directly, channels on all cores. A conv of one
 // input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
@@ -139,6 +141,18 @@ void unfoldWindows(const float* image, float* columns, std::size_t channels, std
             }
 }
 
+// rows[v · height + r] = columns[r · leading + v] for r < height, v < count: `count` columns of a
+// row-major block as rows of consecutive elements, a square of them at a time.
+void transposeColumns(const float* columns, std::size_t leading, std::size_t height, std::size_t count, float* rows) {
+    constexpr std::size_t kSquare = 16;
+    for (std::size_t r0 = 0; r0 < height; r0 += kSquare)
+        for (std::size_t v0 = 0; v0 < count; v0 += kSquare) {
+            const std::size_t rEnd = std::min(height, r0 + kSquare), vEnd = std::min(count, v0 + kSquare);
+            for (std::size_t v = v0; v < vEnd; ++v)
+                for (std::size_t r = r0; r < rEnd; ++r) rows[v * height + r] = columns[r * leading + v];
+        }
+}
+
 std::vector<Tensor> conv(const OpInputs& op) {
     const Operands operands = readOperands(op);
     const Tensor &x = operands.x, &weight = operands.weight;
@@ -170,12 +184,16 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const bool pointwise = taps == 1 && h.stride == 1 && w.stride == 1 && h.padBegin == 0 && w.padBegin == 0 &&
                            h.output == h.input && w.output == w.input;
     const std::size_t columnRows = groupChannels * taps;
-    const std::size_t span = pointwise ? positions : convolutionTilePositions(columnRows, groupOut, positions);
-    const bool tiled = span < positions;
-    std::vector<float> columns(pointwise ? 0 : columnRows * span);
-    std::vector<float> tileResult(tiled ? groupOut * span : 0);
-    const float* in = x.floats();
     const MatrixElements kernel = matrixElements(weight);
+    // A kernel on packed panels multiplies the positions' windows as rows, each of its columnRows
+    // consecutive, the product computed as its transpose (multiplyWeightByVectors): a pointwise
+    // convolution's image is transposed into them, any other's windows unfolded and transposed.
+    const bool onVectors = leftWeightRunsOnVectors(kernel, columnRows);
+    const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
+    const bool tiled = span < positions;
+    std::vector<float> columns(pointwise && !onVectors ? 0 : columnRows * span);
+    std::vector<float> tileResult(tiled && !onVectors ? groupOut * span : 0);
+    const float* in = x.floats();
     float* out = result.mutableFloats();
     const bool roundToHalf = result.dtype() == DType::float16 && columnRows > 0;
     for (std::int64_t n = 0; n < batch; ++n)
@@ -186,6 +204,18 @@ std::vector<Tensor> conv(const OpInputs& op) {
                                         .roundToHalf = roundToHalf};
             for (std::size_t first = 0; first < positions; first += span) {
                 const std::size_t length = std::min(span, positions - first);
+                if (onVectors) {
+                    const auto writeWindows = [&](std::size_t from, std::size_t count, float* rows) {
+                        if (pointwise) return transposeColumns(image + first + from, positions, columnRows, count, rows);
+                        thread_local std::vector<float> unfolded;
+                        unfolded.resize(columnRows * count);
+                        unfoldWindows(image, unfolded.data(), groupChannels, inputPlane, h, w, first + from, count);
+                        transposeColumns(unfolded.data(), count, columnRows, count, rows);
+                    };
+                    multiplyWeightByVectors(kernel.from(sizeOf(g) * groupOut * columnRows), groupOut, columnRows, length,
+                                            writeWindows, columns.data(), planes + first, positions, groupBias);
+                    continue;
+                }
                 if (!pointwise) unfoldWindows(image, columns.data(), groupChannels, inputPlane, h, w, first, length);
                 multiplyMatrices(kernel.from(sizeOf(g) * groupOut * columnRows), false,
                                  pointwise ? image : columns.data(), false, tiled ? tileResult.data() : planes, groupOut,

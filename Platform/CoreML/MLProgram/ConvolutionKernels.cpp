@@ -1,9 +1,9 @@
 // conv and conv_transpose over one or two spatial axes, one matrix product per group: conv
 // gathers the output positions' windows into columns (im2col), a tile of positions at a time
 // when the whole would take more than its scratch bound, and multiplies the weights by them (a
-// half-precision kernel packed in panels multiplies them as rows instead, each position's window
-// consecutive, and the product's result is written back transposed, in the product's region),
-// except a depthwise conv (one input channel per group, several groups), which adds each
+// half-precision kernel with many output channels a position, packed in panels, multiplies them
+// as rows instead, each position's window consecutive, and the product's result is written back
+// transposed, in the product's region), except a depthwise conv (one input channel per group, several groups), which adds each
 // tap's weighted input row into its output row directly, channels on all cores. A conv of one
 // input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
 // long kernel, a large stride) is one product over the sliding windows. conv_transpose
@@ -17,12 +17,17 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
+#include <memory>
 #include <optional>
 
 namespace coreml::mlprogram {
 namespace {
 
 std::size_t sizeOf(std::int64_t value) { return static_cast<std::size_t>(value); }
+
+// A half-precision kernel runs on its panels when it has at least this many rows (output channels
+// of a group) per output position (see conv).
+constexpr std::size_t kPanelKernelRowsPerPosition = 4;
 
 struct Operands {
     Tensor x, weight;
@@ -188,10 +193,17 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // A kernel on packed panels multiplies the positions' windows as rows, each of its columnRows
     // consecutive, the product computed as its transpose (multiplyWeightByVectors): a pointwise
     // convolution's image is transposed into them, any other's windows unfolded and transposed.
-    const bool onVectors = leftWeightRunsOnVectors(kernel, columnRows);
+    // That pays where the kernel outweighs the windows (a layer's pointwise convolutions over a
+    // window of 126 or 188 frames): oneDNN's sgemm would widen the whole kernel for few
+    // products per element. Over many positions (a 60 s window's 752 frames, a subsampling
+    // front's image) the widening is a small part and sgemm outruns the panel kernel, which
+    // widens the kernel's halves in registers for every 6 positions (bench_mlprogram's
+    // BM_PointwiseConvFp16).
+    const bool onVectors = groupOut >= kPanelKernelRowsPerPosition * positions && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
-    std::vector<float> columns(pointwise && !onVectors ? 0 : columnRows * span);
+    // Every element of the scratch is written before it is read.
+    const auto columns = std::make_unique_for_overwrite<float[]>(pointwise && !onVectors ? 0 : columnRows * span);
     std::vector<float> tileResult(tiled && !onVectors ? groupOut * span : 0);
     const float* in = x.floats();
     float* out = result.mutableFloats();
@@ -213,12 +225,12 @@ std::vector<Tensor> conv(const OpInputs& op) {
                         transposeColumns(unfolded.data(), count, columnRows, count, rows);
                     };
                     multiplyWeightByVectors(kernel.from(sizeOf(g) * groupOut * columnRows), groupOut, columnRows, length,
-                                            writeWindows, columns.data(), planes + first, positions, groupBias);
+                                            writeWindows, columns.get(), planes + first, positions, groupBias);
                     continue;
                 }
-                if (!pointwise) unfoldWindows(image, columns.data(), groupChannels, inputPlane, h, w, first, length);
+                if (!pointwise) unfoldWindows(image, columns.get(), groupChannels, inputPlane, h, w, first, length);
                 multiplyMatrices(kernel.from(sizeOf(g) * groupOut * columnRows), false,
-                                 pointwise ? image : columns.data(), false, tiled ? tileResult.data() : planes, groupOut,
+                                 pointwise ? image : columns.get(), false, tiled ? tileResult.data() : planes, groupOut,
                                  columnRows, length, groupBias);
                 if (tiled)
                     for (std::size_t oc = 0; oc < groupOut; ++oc)

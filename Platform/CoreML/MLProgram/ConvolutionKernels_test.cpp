@@ -160,12 +160,13 @@ TEST(ConvolutionKernels, MatchTheReference) {
         {"conv 2-D, one input channel, strides, same, bias", "conv", {1, 1, 7, 8}, {4, 1, 3, 2}, {2, 3}, {}, "same", {}, 0, true},
         // 9 rows of columns over 345 × 345 positions pass the scratch bound: unfolded in two
         // tiles, the first ending within an output row.
-        // In fp16 the kernel runs on its packed panels, the windows written as rows.
-        {"conv 1-D pointwise, odd channels, a part panel, bias", "conv", {2, 37, 29}, {21, 37, 1}, {}, {}, "", {}, 0, true},
-        {"conv 1-D, kernel 3, stride 2, dilation 2, custom padding, odd channels, bias", "conv", {1, 19, 40}, {35, 19, 3},
+        // In fp16 these kernels (four or more output channels a position) run on their packed
+        // panels, the windows written as rows.
+        {"conv 1-D pointwise, odd channels, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true},
+        {"conv 1-D, kernel 3, stride 2, dilation 2, custom padding, odd channels, bias", "conv", {1, 19, 16}, {35, 19, 3},
          {2}, {2}, "custom", {3, 1}, 0, true},
-        {"conv 1-D, kernel 3, same, two groups starting mid-panel", "conv", {1, 6, 13}, {10, 3, 3}, {}, {}, "same", {}, 2},
-        {"conv 2-D 1×1, stride 2: not pointwise", "conv", {1, 9, 6, 7}, {17, 9, 1, 1}, {2, 2}},
+        {"conv 1-D, kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 6, 3}, {26, 3, 3}, {}, {}, "same", {}, 2},
+        {"conv 2-D 1×1, stride 2: not pointwise", "conv", {1, 9, 3, 4}, {17, 9, 1, 1}, {2, 2}},
         {"conv 2-D, more positions than one tile, same, bias", "conv", {1, 1, 345, 345}, {2, 1, 3, 3}, {}, {}, "same", {}, 0, true},
         {"conv_transpose 1-D, every option at its default", "conv_transpose", {1, 2, 5}, {2, 3, 3}},
         {"conv_transpose 1-D, stride 2, dilation 2, custom padding, bias", "conv_transpose", {2, 2, 6}, {2, 2, 3}, {2}, {2}, "custom", {1, 2}, 0, true},
@@ -227,13 +228,14 @@ TEST(ConvolutionKernels, ScratchStaysWithinItsBoundHoweverLongTheInput) {
     EXPECT_EQ(convolutionTilePositions(27, 8, 100), 100u);
 }
 
-// A half-precision kernel is packed by the first prediction alone, and its products give the same
-// bits on one core as on four: a pointwise conv large enough to share, and a strided, padded one.
+// A half-precision kernel on its panels is packed by the first prediction alone, and its products
+// give the same bits on one core as on four: a pointwise conv large enough to share, and a
+// strided, padded one.
 TEST(ConvolutionKernels, AHalfPrecisionKernelIsPackedOnceAndItsResultsDoNotDependOnTheCores) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
     const ConvCase cases[] = {
-        {"pointwise", "conv", {1, 256, 188}, {300, 256, 1}, {}, {}, "", {}, 0, true},
-        {"kernel 3, stride 2, padding", "conv", {1, 64, 601}, {100, 64, 3}, {2}, {}, "custom", {1, 1}, 0, true},
+        {"pointwise", "conv", {1, 128, 100}, {500, 128, 1}, {}, {}, "", {}, 0, true},
+        {"kernel 3, stride 2, padding", "conv", {1, 96, 121}, {300, 96, 3}, {2}, {}, "custom", {1, 1}, 0, true},
     };
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     const std::size_t concurrency = pool.concurrency();

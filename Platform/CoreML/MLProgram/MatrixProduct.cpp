@@ -474,7 +474,9 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
     };
     const auto multiplyTile = [&](std::size_t tile) {
         written.await();
-        const std::size_t row = tile / grid.columnTiles * grid.rowBlock, column = tile % grid.columnTiles * grid.columnBlock;
+        // Tiles of one strip of the weight's rows come one after another, so that a strip read
+        // from memory serves every band of vectors while it is in cache.
+        const std::size_t row = tile % grid.rowTiles * grid.rowBlock, column = tile / grid.rowTiles * grid.columnBlock;
         const std::size_t height = std::min(grid.rowBlock, n - row), width = std::min(grid.columnBlock, m - column);
         thread_local std::vector<float> block;
         block.resize(std::min(height, kWrittenBackVectors) * width);

@@ -3,8 +3,9 @@
 // when the whole would take more than its scratch bound, and multiplies the weights by them (a
 // half-precision kernel with many output channels a position, packed in panels, multiplies them
 // as rows instead, each position's window consecutive, and the product's result is written back
-// transposed, in the product's region), except a depthwise conv (one input channel per group, several groups), which adds each
-// tap's weighted input row into its output row directly, channels on all cores. A conv of one
+// transposed, in the product's region), except a depthwise conv (one input channel per group,
+// several groups), which adds each tap's weighted input row into its output row directly,
+// channels on all cores. A conv of one
 // input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
 // long kernel, a large stride) is one product over the sliding windows. conv_transpose
 // multiplies the transposed weights by the input and adds each product into the output
@@ -198,7 +199,8 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // products per element. Over many positions (a 60 s window's 752 frames, a subsampling
     // front's image) the widening is a small part and sgemm outruns the panel kernel, which
     // widens the kernel's halves in registers for every 6 positions (bench_mlprogram's
-    // BM_PointwiseConvFp16).
+    // BM_PointwiseConvFp16). (A kernel of a mapped file once packed is read from the file again
+    // by a later product over many positions: a model run on both kinds of window keeps it twice.)
     const bool onVectors = groupOut >= kPanelKernelRowsPerPosition * positions && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;

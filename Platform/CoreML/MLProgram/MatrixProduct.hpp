@@ -7,8 +7,9 @@
 // them): each tile widens only its own block; a half-precision weight with packed panels whose
 // rows are the result's columns (a linear's) runs on the panel kernel instead (HalfPanels.hpp),
 // widened in registers, and so does one on the left whose other operand its caller writes as
-// vectors (a convolution's kernel and its windows: multiplyWeightByVectors); and a quantized weight whose rows are the result's rows or columns makes
-// the product an integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row.
+// vectors (a convolution's kernel and its windows: multiplyWeightByVectors); and a quantized
+// weight whose rows are the result's rows or columns makes the product an integer one (oneDNN's
+// u8·s8 GEMM), the other operand quantized row by row.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"

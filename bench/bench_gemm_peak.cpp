@@ -2,9 +2,12 @@
 // on its own OpenMP threads (not the compute pool) on square products of 2048 and on the
 // recognizer layer's largest product (188 × 1024 by 1024 × 4096), and the interpreter's tiled
 // product of that shape on the compute pool (weight in fp32, in fp16 widened tile by tile, or in
-// fp16 packed once in panels), on one thread and on all cores; and the fp16 panels against the
-// fp16 weight widened tile by tile, interleaved, on the layer's product shapes at 1, 4, 8 threads
-// and on all cores (panels_per_widened, the median of the pairs' ratios). Counter: GFLOP/s (two per multiply-add).
+// fp16 packed once in panels), on one thread and on all cores; the fp16 panels against the fp16
+// weight widened tile by tile, interleaved, on the layer's product shapes at 1, 4, 8 threads and
+// on all cores (panels_per_widened, the median of the pairs' ratios); on one thread the panels
+// against oneDNN's sgemm of the whole product on the weight in fp32, interleaved likewise
+// (panels_per_sgemm); and the panel kernel on operands that stay in the second-level cache, its
+// own ceiling (PanelKernelInCache). Counter: GFLOP/s (two per multiply-add).
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/Foundation/ComputePool.hpp"
 
@@ -69,6 +72,18 @@ public:
         else coreml::mlprogram::multiplyMatrices(activations_.data(), false, elements, true, c_.data(), shape_.m, shape_.k, shape_.n);
         benchmark::DoNotOptimize(c_.data());
     }
+    // oneDNN's sgemm of the whole product on the weight in fp32, on the calling thread's OpenMP
+    // threads.
+    void runSgemm() {
+        const auto dim = [](std::size_t value) { return static_cast<dnnl_dim_t>(value); };
+        const dnnl_dim_t m = dim(shape_.m), k = dim(shape_.k), n = dim(shape_.n);
+        const dnnl_status_t status =
+            shape_.weightOnTheLeft
+                ? dnnl_sgemm('N', 'N', m, n, k, 1.0f, weight_.data(), k, activations_.data(), n, 0.0f, c_.data(), n)
+                : dnnl_sgemm('N', 'T', m, n, k, 1.0f, activations_.data(), k, weight_.data(), k, 0.0f, c_.data(), n);
+        if (status != dnnl_success) throw std::runtime_error("dnnl_sgemm failed");
+        benchmark::DoNotOptimize(c_.data());
+    }
     double gflop() const { return 2e-9 * double(shape_.m) * double(shape_.k) * double(shape_.n); }
 
 private:
@@ -97,33 +112,39 @@ void multiplyTiled(benchmark::State& state, int threads, WeightForm form, Produc
     state.SkipWithError(failure.what());
 }
 
-// The fp16 weight on its panels against the same weight widened tile by tile, interleaved: each
-// iteration runs both, one after the other, and panels_per_widened is the median of the
+// The fp16 weight on its panels against another way of the same product, interleaved: each
+// iteration runs both, one after the other, and panels_per_<other> is the median of the
 // iterations' ratios (each pair ran at nearly the same moment, so the machine's other load moves
-// both alike).
-void comparePanels(benchmark::State& state, int threads, ProductShape shape) try {
+// both alike). The other is the fp16 weight widened tile by tile, or oneDNN's sgemm of the whole
+// product on the weight in fp32 (`sgemm`).
+void comparePanels(benchmark::State& state, int threads, ProductShape shape, bool sgemm) try {
     foundation::ComputePool::shared().setConcurrency(std::size_t(threads));
-    TiledProduct widened(shape, WeightForm::fp16Widened), panels(shape, WeightForm::fp16Panels);
-    widened.run(), panels.run();
-    std::vector<double> widenedSeconds, panelSeconds, ratios;
-    const auto timed = [](TiledProduct& product) {
+    if (sgemm) omp_set_num_threads(threads);  // else the tiles' own oneDNN calls keep to one thread each
+    TiledProduct other(shape, sgemm ? WeightForm::fp32 : WeightForm::fp16Widened), panels(shape, WeightForm::fp16Panels);
+    const auto runOther = [&] { sgemm ? other.runSgemm() : other.run(); };
+    runOther(), panels.run();
+    std::vector<double> otherSeconds, panelSeconds, ratios;
+    const auto timed = [](const auto& run) {
         const auto start = std::chrono::steady_clock::now();
-        product.run();
+        run();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     for (auto _ : state) {
-        widenedSeconds.push_back(timed(widened));
-        panelSeconds.push_back(timed(panels));
+        otherSeconds.push_back(timed(runOther));
+        panelSeconds.push_back(timed([&] { panels.run(); }));
         state.SetIterationTime(panelSeconds.back());
-        ratios.push_back(panelSeconds.back() / widenedSeconds.back());
+        ratios.push_back(panelSeconds.back() / otherSeconds.back());
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    state.counters["widened_ms"] = 1e3 * median(widenedSeconds);
+    const std::string name = sgemm ? "sgemm" : "widened";
+    state.counters[name + "_ms"] = 1e3 * median(otherSeconds);
     state.counters["panels_ms"] = 1e3 * median(panelSeconds);
-    state.counters["panels_per_widened"] = median(ratios);
+    state.counters["panels_per_" + name] = median(ratios);
+    state.counters[name + "_GFLOP/s"] = panels.gflop() / median(otherSeconds);
+    state.counters["panels_GFLOP/s"] = panels.gflop() / median(panelSeconds);
 } catch (const std::exception& failure) {
     state.SkipWithError(failure.what());
 }
@@ -149,10 +170,22 @@ void comparePanels(benchmark::State& state, int threads, ProductShape shape) try
     for (const int threads : {1, 4, 8, all})
         for (const ProductShape& shape : shapes)
             benchmark::RegisterBenchmark(("PanelsVersusWidened/" + std::string(shape.name) + suffix(threads)).c_str(),
-                                         comparePanels, threads, shape)
+                                         comparePanels, threads, shape, false)
                 ->Iterations(threads == 1 ? 30 : 60)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+    for (const ProductShape& shape : shapes)
+        benchmark::RegisterBenchmark(("PanelsVersusSgemm/" + std::string(shape.name) + suffix(1)).c_str(), comparePanels, 1,
+                                     shape, true)
+            ->Iterations(30)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    // 36 rows by 6 panels of a depth of 1024, one tile (below the work worth splitting): 144 KB
+    // of activations and 192 KB of panels, read again from the second-level cache by every run.
+    benchmark::RegisterBenchmark("PanelKernelInCache/36x1024x96/threads:1", multiplyTiled, 1, WeightForm::fp16Panels,
+                                 ProductShape{"in_cache", false, 36, 1024, 96})
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
     for (const int threads : {1, all}) {
         benchmark::RegisterBenchmark(("GemmPeak/square2048" + suffix(threads)).c_str(), multiply, threads, 2048, 2048, 2048)
             ->UseRealTime()

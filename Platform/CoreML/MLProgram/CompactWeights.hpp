@@ -5,7 +5,8 @@
 // QuantizedRows: 8-bit integers (block-wise shift-scale or affine dequantization with one scale
 // per row of the leading axis, or one for all, repeated): a matrix of `rows` rows of `columns`
 // signed values, element (r, c) standing for scales[r] × (values[r·columns + c] − zeros[r]).
-// Products read them as integers (MatrixProduct); anything else widens them.
+// Products read them packed in panels (QuantizedPanels.hpp) or as integers (MatrixProduct);
+// anything else widens them.
 //
 // PalettizedRows: table indices of 1 to 8 bits, packed as stored, with one table for the whole
 // weight or one per group of rows of its leading axis (scalar entries, no vectors). Products
@@ -17,6 +18,11 @@
 
 namespace coreml::mlprogram {
 
+// Products of a quantized weight this deep or deeper read its integers (panels or integer
+// products); shallower ones (a depthwise kernel's few taps) widen the weight's block, which
+// costs little and gives its values exactly as the weight's type holds them.
+inline constexpr std::size_t kSmallestQuantizedDepth = 32;
+
 struct QuantizedRows {
     std::shared_ptr<const void> keeper;  // holds `values` alive
     const std::int8_t* values = nullptr;
@@ -25,6 +31,8 @@ struct QuantizedRows {
     std::vector<std::int64_t> sums;    // of each row's values (sumRows)
     // Whether the weight is float16: each value is then rounded to half precision when widened.
     bool halfPrecision = false;
+    // Whether `values` lie in a read-only mapping of a weight file (their pages can be handed back).
+    bool mappedFromFile = false;
 
     // Fills `sums` from `values`.
     void sumRows();

@@ -213,6 +213,7 @@ std::optional<Tensor> quantizedRows(const Tensor& data, const Shape& grid, const
     }
     if (data.dtype() == DType::int8 && data.storedBytes()) {
         rows->values = reinterpret_cast<const std::int8_t*>(data.storedBytes());
+        rows->mappedFromFile = data.storedBytesMappedFromFile();
         rows->keeper = std::make_shared<Tensor>(data);
     } else {
         auto values = std::shared_ptr<std::int8_t[]>(new std::int8_t[data.count()]);

@@ -1,13 +1,9 @@
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 
-#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+#include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -18,8 +14,10 @@ namespace {
 
 constexpr std::size_t kPanelRows = HalfPanels::kRowsPerPanel;
 constexpr std::size_t kGroupVectors = 6;   // activation vectors multiplied by a panel at once
-constexpr std::size_t kDepthBlock = 384;   // a group's 9 KB of it stays in the first-level cache
-constexpr std::size_t kPackedPerChunk = std::size_t(1) << 16;  // elements a packing task moves: some tens of microseconds
+// A group's sums run over this much of the depth before they are added to the result: its 24 KB
+// of activations mostly stay in the first-level cache while a panel streams past. Longer blocks
+// than the 384 that fit it whole measured 3-12 % faster on the encoder layer's products.
+constexpr std::size_t kDepthBlock = 1024;
 
 std::atomic<std::size_t> halfPanelPackings{0};
 
@@ -32,37 +30,48 @@ std::atomic<std::size_t> halfPanelPackings{0};
     _mm256_storeu_ps(to + 8, _mm256_add_ps(_mm256_loadu_ps(to + 8), high));
 }
 
-// One group of 6 activation vectors by one panel over `depth`: vector r's element p at
-// vectors[r][p]; c[r · rowStep + lane] += the sums, for the 6 vectors and 16 lanes.
+// One group of `Vectors` (at most 6) activation vectors by one panel over `depth`: vector r's
+// element p at vectors[r][p]; c[r · rowStep + lane] += the sums, for the vectors and 16 lanes.
+// Each sum is fused-multiply-added from zero in depth order whatever the group's size.
+template <std::size_t Vectors>
 PANEL_KERNEL void multiplyGroupByPanel(std::size_t depth, const float* const* vectors, const std::uint16_t* panel,
                                        float* c, std::size_t rowStep) {
-    __m256 c00 = _mm256_setzero_ps(), c01 = _mm256_setzero_ps(), c10 = _mm256_setzero_ps(), c11 = _mm256_setzero_ps();
-    __m256 c20 = _mm256_setzero_ps(), c21 = _mm256_setzero_ps(), c30 = _mm256_setzero_ps(), c31 = _mm256_setzero_ps();
-    __m256 c40 = _mm256_setzero_ps(), c41 = _mm256_setzero_ps(), c50 = _mm256_setzero_ps(), c51 = _mm256_setzero_ps();
-    const float *a0 = vectors[0], *a1 = vectors[1], *a2 = vectors[2], *a3 = vectors[3], *a4 = vectors[4], *a5 = vectors[5];
+    static_assert(Vectors >= 1 && Vectors <= kGroupVectors);
+    __m256 low[Vectors], high[Vectors];
+    const float* a[Vectors];
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) low[r] = high[r] = _mm256_setzero_ps(), a[r] = vectors[r];
     for (std::size_t at = 0; at < depth; ++at) {
         const __m256 b0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel)));
         const __m256 b1 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(panel + 8)));
-        __m256 a = _mm256_broadcast_ss(a0 + at);
-        c00 = _mm256_fmadd_ps(a, b0, c00), c01 = _mm256_fmadd_ps(a, b1, c01);
-        a = _mm256_broadcast_ss(a1 + at);
-        c10 = _mm256_fmadd_ps(a, b0, c10), c11 = _mm256_fmadd_ps(a, b1, c11);
-        a = _mm256_broadcast_ss(a2 + at);
-        c20 = _mm256_fmadd_ps(a, b0, c20), c21 = _mm256_fmadd_ps(a, b1, c21);
-        a = _mm256_broadcast_ss(a3 + at);
-        c30 = _mm256_fmadd_ps(a, b0, c30), c31 = _mm256_fmadd_ps(a, b1, c31);
-        a = _mm256_broadcast_ss(a4 + at);
-        c40 = _mm256_fmadd_ps(a, b0, c40), c41 = _mm256_fmadd_ps(a, b1, c41);
-        a = _mm256_broadcast_ss(a5 + at);
-        c50 = _mm256_fmadd_ps(a, b0, c50), c51 = _mm256_fmadd_ps(a, b1, c51);
+#pragma GCC unroll 6
+        for (std::size_t r = 0; r < Vectors; ++r) {
+            const __m256 value = _mm256_broadcast_ss(a[r] + at);
+            low[r] = _mm256_fmadd_ps(value, b0, low[r]), high[r] = _mm256_fmadd_ps(value, b1, high[r]);
+        }
         panel += kPanelRows;
     }
-    add(c + 0 * rowStep, c00, c01), add(c + 1 * rowStep, c10, c11), add(c + 2 * rowStep, c20, c21);
-    add(c + 3 * rowStep, c30, c31), add(c + 4 * rowStep, c40, c41), add(c + 5 * rowStep, c50, c51);
+#pragma GCC unroll 6
+    for (std::size_t r = 0; r < Vectors; ++r) add(c + r * rowStep, low[r], high[r]);
 }
 
-// The product, 6 activation vectors at a time read where they lie (a last group of fewer reads
-// its last vector again in the missing places, into a scratch block), depth block by depth block.
+// multiplyGroupByPanel for a group of `count` vectors: a last group of fewer than 6 costs only
+// its own vectors' work.
+PANEL_KERNEL void multiplyGroup(std::size_t count, std::size_t depth, const float* const* vectors,
+                                const std::uint16_t* panel, float* c, std::size_t rowStep) {
+    switch (count) {
+    case 6: return multiplyGroupByPanel<6>(depth, vectors, panel, c, rowStep);
+    case 5: return multiplyGroupByPanel<5>(depth, vectors, panel, c, rowStep);
+    case 4: return multiplyGroupByPanel<4>(depth, vectors, panel, c, rowStep);
+    case 3: return multiplyGroupByPanel<3>(depth, vectors, panel, c, rowStep);
+    case 2: return multiplyGroupByPanel<2>(depth, vectors, panel, c, rowStep);
+    default: return multiplyGroupByPanel<1>(depth, vectors, panel, c, rowStep);
+    }
+}
+
+// The product, 6 activation vectors at a time read where they lie (the last group perhaps
+// fewer), depth block by depth block. A panel only partly inside the result is multiplied into a
+// scratch block, whose part inside is added.
 PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firstRow, std::size_t weightRows,
                                       const PanelActivations& activations, std::size_t vectors, float* out,
                                       std::size_t outStride) {
@@ -73,20 +82,19 @@ PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firs
         for (std::size_t firstVector = 0; firstVector < vectors; firstVector += kGroupVectors) {
             const std::size_t groupVectors = std::min(kGroupVectors, vectors - firstVector);
             const float* group[kGroupVectors];
-            for (std::size_t r = 0; r < kGroupVectors; ++r)
-                group[r] = activations.base + (firstVector + std::min(r, groupVectors - 1)) * activations.stride + depthBegin;
+            for (std::size_t r = 0; r < groupVectors; ++r)
+                group[r] = activations.base + (firstVector + r) * activations.stride + depthBegin;
             for (std::size_t panel = firstPanel; panel < endPanel; ++panel) {
                 const std::uint16_t* values = weight.panel(panel) + depthBegin * kPanelRows;
                 const std::size_t panelFirst = panel * kPanelRows;
                 const std::size_t from = std::max(panelFirst, firstRow), to = std::min(panelFirst + kPanelRows, lastRow);
-                if (from == panelFirst && to == panelFirst + kPanelRows && groupVectors == kGroupVectors) {
-                    multiplyGroupByPanel(blockDepth, group, values, out + firstVector * outStride + (panelFirst - firstRow),
-                                         outStride);
+                if (from == panelFirst && to == panelFirst + kPanelRows) {
+                    multiplyGroup(groupVectors, blockDepth, group, values, out + firstVector * outStride + (panelFirst - firstRow),
+                                  outStride);
                     continue;
                 }
-                // An edge: the whole block into a scratch block, its part inside the result added.
                 float block[kGroupVectors * kPanelRows] = {};
-                multiplyGroupByPanel(blockDepth, group, values, block, kPanelRows);
+                multiplyGroup(groupVectors, blockDepth, group, values, block, kPanelRows);
                 for (std::size_t r = 0; r < groupVectors; ++r)
                     for (std::size_t w = from; w < to; ++w)
                         out[(firstVector + r) * outStride + (w - firstRow)] += block[r * kPanelRows + (w - panelFirst)];
@@ -95,15 +103,6 @@ PANEL_KERNEL void multiplyInRegisters(const HalfPanels& weight, std::size_t firs
     }
 }
 #endif
-
-// Hands the whole pages of [data, data + bytes), a read-only private file mapping, back to the
-// system: the next read of them maps them from the file again.
-void releaseWholePages(const void* data, std::size_t bytes) {
-    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + bytes;
-    const std::uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize, last = end / pageSize * pageSize;
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
 
 }  // namespace
 
@@ -118,22 +117,8 @@ bool halfPanelKernelRuns() {
 
 HalfPanels::HalfPanels(const accelerate::Float16* rows, std::size_t rowCount, std::size_t depth)
     : rows_(rowCount), depth_(depth) {
-    const std::size_t panels = (rowCount + kRowsPerPanel - 1) / kRowsPerPanel;
-    values_.reset(new std::uint16_t[std::max<std::size_t>(1, panels * kRowsPerPanel * depth)]);
-    // The last panel's rows past the weight's are zeros; every other element is written below.
-    if (const std::size_t used = rowCount % kRowsPerPanel)
-        for (std::size_t p = 0; p < depth; ++p)
-            std::fill_n(values_.get() + ((panels - 1) * depth + p) * kRowsPerPanel + used, kRowsPerPanel - used, std::uint16_t{0});
-    // A large weight (a whole encoder's are packed by its first prediction) on all cores, whole
-    // panels to a task.
-    const std::size_t panelsPerTask = std::max<std::size_t>(1, kPackedPerChunk / (kRowsPerPanel * std::max<std::size_t>(depth, 1)));
-    parallelFor(rowCount, panelsPerTask * kRowsPerPanel, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t row = begin; row < end; ++row) {
-            std::uint16_t* to = values_.get() + row / kRowsPerPanel * kRowsPerPanel * depth + row % kRowsPerPanel;
-            const accelerate::Float16* from = rows + row * depth;
-            for (std::size_t p = 0; p < depth; ++p) std::memcpy(to + p * kRowsPerPanel, from + p, sizeof(std::uint16_t));
-        }
-    });
+    values_.reset(new std::uint16_t[std::max<std::size_t>(1, panelCount(rowCount) * kRowsPerPanel * depth)]);
+    packRowPanels(rows, sizeof(accelerate::Float16), rowCount, depth, values_.get());
     halfPanelPackings.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -4,18 +4,19 @@
 //
 // A weight whose stored rows are a product's result columns (linear's weight, read transposed on
 // the right of activations of consecutive elements) is packed the first time a product reads it
-// into panels of 16 stored rows, depth-major: the 16 rows' elements at depth p lie together, still in half precision (the
-// packed form is as large as the stored one). The kernel is register-blocked: 6 activation
+// into panels of 16 stored rows, depth-major (PanelPacking.hpp): the 16 rows' elements at depth p lie together, still in
+// half precision (the packed form is as large as the stored one). The kernel is register-blocked: 6 activation
 // vectors by one panel, 12 accumulators of 8 floats, the panel's halves widened in registers
-// (vcvtph2ps) as they are read, the depth cut in blocks that stay in the first cache level, the
-// activations read where they lie, 6 rows at a time. A weight on the left of a product (a
-// convolution's kernel) is packed the same way and runs on the same kernel with the product
-// turned round: its activations are first written as rows of consecutive elements and the
-// results written back transposed (MatrixProduct's multiplyWeightByVectors); read in place,
-// strided, they made the kernel slower than oneDNN's sgemm. Each result is summed over the
+// (vcvtph2ps) as they are read, the depth cut in blocks of 1024, the activations read where they
+// lie, 6 rows at a time (a last group of fewer multiplied at its own size). A weight on the left
+// of a product (a convolution's kernel) is packed the same way and runs on the same kernel with
+// the product turned round: its activations are first written as rows of consecutive elements
+// and the results written back transposed (MatrixProduct's multiplyWeightByVectors); read in
+// place, strided, they made the kernel slower than oneDNN's sgemm. Each result is summed over the
 // depth in the same order whatever the tiling or the core count: block by block from depth 0
 // on, each block's products fused-multiply-added in order, then added to the result.
 #include "Platform/Accelerate/HalfFloat.hpp"
+#include "Platform/CoreML/MLProgram/PanelPacking.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ bool halfPanelKernelRuns();
 // panel padded with zeros.
 class HalfPanels {
 public:
-    static constexpr std::size_t kRowsPerPanel = 16;
+    static constexpr std::size_t kRowsPerPanel = mlprogram::kRowsPerPanel;
 
     HalfPanels(const accelerate::Float16* rows, std::size_t rowCount, std::size_t depth);
 

@@ -1,6 +1,6 @@
 // The product kernel on half-precision weights packed in panels, against a float64 loop over
 // shapes at every edge of its blocking (groups of 6 vectors, panels of 16 rows, depth blocks of
-// 384), a weight on the left by vectors its caller writes, and the products it does not serve (a
+// 1024), a weight on the left by vectors its caller writes, and the products it does not serve (a
 // weight on the left read in place, transposed activations) left to widening; and the packing
 // done once per weight, kept with its tensor across products and predictions.
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -115,21 +116,48 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
         {"one vector, a part panel", 1, 64, 50, false, false},
         {"a depth block and one more, ragged groups and panels", 13, 385, 37, false, false},
         {"two depth blocks and a part, whole panels", 7, 800, 16, false, false, 0, true},
+        {"a whole depth block and one more, ragged groups and panels", 8, 1025, 21, false, false},
+        {"two whole depth blocks and a part, a bias", 5, 2100, 32, false, false, 0, true},
         {"tall and narrow", 1000, 24, 3, false, false},
         {"tiles in two dimensions, ragged", 190, 300, 129, false, false, 0, true},
         {"transposed activations: widened", 45, 70, 33, false, true},
         {"a linear's weight from stored row 20 on", 30, 40, 25, false, false, 20},
         {"shorter than a group and a panel", 2, 3, 2, false, false},
+        {"a group and three more, whole panels past a depth block", 9, 400, 32, false, false},
+        {"a group and five more, a part panel", 11, 70, 21, false, false, 0, true},
+        {"the layer's 188 rows: a last group of two", 188, 96, 48, false, false},
         {"a convolution's kernel on the left: widened", 190, 96, 300, true, false, 0, true},
         {"a group's kernel from stored row 3 on, activations stored by vector: widened", 50, 20, 70, true, true, 3},
         // A convolution's kernel by its windows written as rows: the product turned round.
         {"a pointwise kernel by written vectors, tiles in two dimensions, bias", 190, 96, 300, true, false, 0, true, true},
-        {"a kernel by written vectors: ragged panels and groups, two depth blocks and a part", 151, 800, 37, true, false, 0, false, true},
+        {"a kernel by written vectors: ragged panels and groups, a depth block and a part", 151, 1100, 37, true, false, 0, false, true},
         {"a group's kernel from stored row 5 on, mid-panel, by written vectors", 50, 27, 11, true, true, 5, true, true},
         {"one vector, a depth of one, by written vectors", 1, 1, 3, true, false, 0, false, true},
         {"many vectors past a written block, a narrow kernel", 500, 40, 5, true, false, 0, true, true},
     };
     for (const auto& c : cases) expectPanelProductMatches(c);
+}
+
+// A vector's results do not depend on the vectors multiplied beside it: the first v of 13 vectors
+// (every size of a last group short of six, whole panels and a part one, depths across a block's
+// end) give the very bits the 13 give.
+TEST(MatrixProductPanels, AVectorsResultsAreTheSameBitsInAGroupOfAnySize) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t all = 13;
+    for (const std::size_t depth : {7, 1024, 1030})
+        for (const std::size_t rows : {32, 27}) {
+            const HalfWeight weight(rows, depth, 7);
+            const std::vector<float> x = uniformValues(all * depth, 8);
+            const MatrixElements packed(weight.halves.data(), weight.panels.get());
+            std::vector<float> together(all * rows);
+            multiplyMatrices(x.data(), false, packed, true, together.data(), all, depth, rows);
+            for (std::size_t vectors = 1; vectors < all; ++vectors) {
+                std::vector<float> fewer(vectors * rows);
+                multiplyMatrices(x.data(), false, packed, true, fewer.data(), vectors, depth, rows);
+                EXPECT_TRUE(std::equal(fewer.begin(), fewer.end(), together.begin()))
+                    << vectors << " vectors of depth " << depth << " by " << rows << " rows";
+            }
+        }
 }
 
 // A float16 tensor kept in half precision: packed by its first product, the same panels read

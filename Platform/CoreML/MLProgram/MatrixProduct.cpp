@@ -105,9 +105,6 @@ Block blockOf(const StoredMatrix& matrix, std::size_t row, std::size_t rows, std
 
 // ---- integer products of quantized weights
 
-// Products this deep or deeper of a quantized weight run on integers; shallower ones (a
-// depthwise kernel's few taps) widen the weight's block.
-constexpr std::size_t kSmallestIntegerDepth = 32;
 // Activations are quantized to 14 bits, as two digits of 7 bits (0..127) each multiplied on their
 // own: the u8·s8 GEMM sums pairs of products in 16 bits on processors without VNNI, which 8-bit
 // activations against int8 weights could overflow, and one 7-bit digit alone would leave a
@@ -122,7 +119,7 @@ constexpr std::size_t kQuantizedPerChunk = std::size_t(1) << 15;
 // its quantized weight, so that a product over them can run on integers.
 bool runsOnIntegers(const StoredMatrix& matrix, std::size_t k) {
     const QuantizedRows* quantized = matrix.elements.quantized;
-    return quantized && k >= kSmallestIntegerDepth && matrix.leading == k && quantized->columns == k &&
+    return quantized && k >= kSmallestQuantizedDepth && matrix.leading == k && quantized->columns == k &&
            matrix.elements.offset % k == 0;
 }
 
@@ -264,33 +261,42 @@ bool multiplyTileOnIntegers(const IntegerProduct& product, const StoredMatrix& a
     return true;
 }
 
-// ---- products of half-precision weights on their packed panels
+// ---- products of half-precision and quantized weights on their packed panels
 
-// A product's form on packed panels: the weight's panels (none when the product has no such
-// form) and where its stored rows start in them.
+// A product's form on packed panels: the weight's panels, half-precision or quantized (neither
+// when the product has no such form), and where its stored rows start in them.
 struct PanelProduct {
-    const HalfPanels* panels = nullptr;
+    const HalfPanels* halves = nullptr;
+    const QuantizedPanels* quantized = nullptr;
     PanelActivations activations{};
     std::size_t firstRow = 0;
+
+    bool runs() const { return halves || quantized; }
 };
 
-// The panel form of op(a) · op(b) when a is floats of consecutive rows and b a half-precision
-// weight with panels, transposed, whose stored rows (k long) are the result's columns (a
-// linear's product). Packs the weight when this is its first product.
+// The panel form of op(a) · op(b) when a is floats of consecutive rows and b a half-precision or
+// quantized weight with panels, transposed, whose stored rows (k long) are the result's columns
+// (a linear's product). Packs the weight when this is its first product.
 PanelProduct panelProduct(const StoredMatrix& a, const StoredMatrix& b, std::size_t k) {
     const MatrixElements& weight = b.elements;
-    if (k == 0 || !a.elements.floats || a.transposed || !b.transposed || !weight.panels || b.leading != k ||
-        weight.offset % k != 0)
+    if (k == 0 || !a.elements.floats || a.transposed || !b.transposed || !(weight.panels || weight.quantizedPanels) ||
+        b.leading != k || weight.offset % k != 0)
         return {};
+    const PanelActivations activations{a.elements.floats, a.leading};
+    if (weight.quantizedPanels) {
+        const QuantizedPanels* panels = weight.quantizedPanels->panels(k);
+        return panels ? PanelProduct{nullptr, panels, activations, weight.offset / k} : PanelProduct{};
+    }
     const HalfPanels* panels = weight.panels->panels(k);
-    return panels ? PanelProduct{panels, {a.elements.floats, a.leading}, weight.offset / k} : PanelProduct{};
+    return panels ? PanelProduct{panels, nullptr, activations, weight.offset / k} : PanelProduct{};
 }
 
 // The tile's product on panels, added to what the tile holds (its bias or zeros).
 void multiplyTileOnPanels(const PanelProduct& product, float* out, std::size_t strideC, std::size_t row,
                           std::size_t height, std::size_t column, std::size_t width) {
     const PanelActivations rows{product.activations.base + row * product.activations.stride, product.activations.stride};
-    multiplyHalfPanels(*product.panels, product.firstRow + column, width, rows, height, out, strideC);
+    if (product.quantized) multiplyQuantizedPanels(*product.quantized, product.firstRow + column, width, rows, height, out, strideC);
+    else multiplyHalfPanels(*product.halves, product.firstRow + column, width, rows, height, out, strideC);
 }
 
 // c[row.., column..] of one tile: op(a) rows [row, row + height) times op(b) columns [column,
@@ -305,9 +311,9 @@ void multiplyTile(const StoredMatrix& a, const StoredMatrix& b, const std::optio
     for (std::size_t r = 0; r < height; ++r)
         if (bias.columns) std::copy_n(bias.columns + column, width, out + r * strideC);
         else if (bias.rows) std::fill_n(out + r * strideC, width, bias.rows[row + r]);
-        else if (k == 0 || integers || panels.panels) std::fill_n(out + r * strideC, width, 0.0f);
+        else if (k == 0 || integers || panels.runs()) std::fill_n(out + r * strideC, width, 0.0f);
     if (k == 0) return;  // zeros and biases of fp16 values are rounded by the caller
-    if (panels.panels) multiplyTileOnPanels(panels, out, strideC, row, height, column, width);
+    if (panels.runs()) multiplyTileOnPanels(panels, out, strideC, row, height, column, width);
     else if (!integers || !multiplyTileOnIntegers(*integers, a, b, out, strideC, k, row, height, column, width)) {
         thread_local std::vector<float> scratchA, scratchB;
         // In storage, op(a)'s rows are a's rows, or a's columns when a is transposed; likewise for b.
@@ -400,9 +406,10 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     if (count == 0 || m == 0 || n == 0) return;
     const BatchedProduct first = product(0);
     const TileGrid grid = tileGrid(m * count, k, n, !first.a.elements.floats, !first.b.elements.floats);
-    const std::optional<IntegerProduct> integers = k > 0 ? integerProduct(first.a, first.b, k) : std::nullopt;
-    // A half-precision weight's first product packs it here, on the caller, before the tiles read it.
-    if (!integers) (void)panelProduct(first.a, first.b, k);
+    // A weight's first product on panels packs it here, on the caller, before the tiles read it;
+    // a quantized weight without them runs on integers.
+    const bool onPanels = panelProduct(first.a, first.b, k).runs();
+    const std::optional<IntegerProduct> integers = k > 0 && !onPanels ? integerProduct(first.a, first.b, k) : std::nullopt;
     // The caller's own: inside the region, the name would be each pool thread's.
     thread_local QuantizedVectors callersVectors;
     std::optional<QuantizingPhase> quantizing;
@@ -506,7 +513,7 @@ void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::s
 
 MatrixElements matrixElements(const Tensor& tensor) {
     if (const accelerate::Float16* halves = tensor.halves()) return {halves, tensor.halfPanels()};
-    if (const QuantizedRows* quantized = tensor.quantizedRows()) return quantized;
+    if (const QuantizedRows* quantized = tensor.quantizedRows()) return {quantized, tensor.quantizedPanels()};
     if (const PalettizedRows* palettized = tensor.palettizedRows()) return palettized;
     return tensor.floats();
 }

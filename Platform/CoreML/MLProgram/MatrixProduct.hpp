@@ -7,12 +7,16 @@
 // them): each tile widens only its own block; a half-precision weight with packed panels whose
 // rows are the result's columns (a linear's) runs on the panel kernel instead (HalfPanels.hpp),
 // widened in registers, and so does one on the left whose other operand its caller writes as
-// vectors (a convolution's kernel and its windows: multiplyWeightByVectors); and a quantized
-// weight whose rows are the result's rows or columns makes the product an integer one (oneDNN's
-// u8·s8 GEMM), the other operand quantized row by row.
+// vectors (a convolution's kernel and its windows: multiplyWeightByVectors); so does a quantized
+// weight with packed panels whose rows are the result's columns (QuantizedPanels.hpp: its
+// integers widened to floats in registers, the activations read as floats); and a quantized
+// weight whose rows are the result's rows or columns otherwise (on the left, or where the panel
+// kernel does not run) makes the product an integer one (oneDNN's u8·s8 GEMM), the other operand
+// quantized row by row.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
+#include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -21,13 +25,14 @@ namespace coreml::mlprogram {
 
 // A matrix's elements: floats; half floats (read from their packed panels where those are kept,
 // else widened block by block) or palettized indices widened block by block as a product reads
-// them; or 8-bit quantized rows that a product reads as integers (the compact forms and the
-// panels from element `offset` of theirs on).
+// them; or 8-bit quantized rows that a product reads from their packed panels or as integers
+// (the compact forms and the panels from element `offset` of theirs on).
 struct MatrixElements {
     const float* floats = nullptr;
     const accelerate::Float16* halves = nullptr;
     const LazyHalfPanels* panels = nullptr;  // of the halves from their element `offset` back
     const QuantizedRows* quantized = nullptr;
+    const LazyQuantizedPanels* quantizedPanels = nullptr;  // of `quantized`, from its element `offset` back
     const PalettizedRows* palettized = nullptr;
     std::size_t offset = 0;  // of the compact form's first element
 
@@ -36,11 +41,13 @@ struct MatrixElements {
     MatrixElements(const accelerate::Float16* values, const LazyHalfPanels* packed, std::size_t first = 0)
         : halves(values), panels(packed), offset(first) {}
     MatrixElements(const QuantizedRows* rows, std::size_t first = 0) : quantized(rows), offset(first) {}  // NOLINT
+    MatrixElements(const QuantizedRows* rows, const LazyQuantizedPanels* packed, std::size_t first = 0)
+        : quantized(rows), quantizedPanels(packed), offset(first) {}
     MatrixElements(const PalettizedRows* rows, std::size_t first = 0) : palettized(rows), offset(first) {}  // NOLINT
 
     // The elements from `first` on.
     MatrixElements from(std::size_t first) const {
-        if (quantized) return {quantized, offset + first};
+        if (quantized) return {quantized, quantizedPanels, offset + first};
         if (palettized) return {palettized, offset + first};
         return floats ? MatrixElements(floats + first) : MatrixElements(halves + first, panels, offset + first);
     }

@@ -177,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NetworkCase{"ConformerBlockInFp16", [](BundleBuilder& b) { return mlbundle::writeConformerBlock(b); },
                     kHalfNetworkTolerance},
-        // Wide enough that every product but the depthwise one runs on integers (activations
-        // quantized per row to 7 bits), in both dialects' forms of an int8 weight.
+        // Wide enough that every product but the depthwise one reads its weight as integers (on
+        // the int8 panel kernel where it runs, else activations quantized per row to 14 bits),
+        // in both dialects' forms of an int8 weight.
         NetworkCase{"ConformerBlockWithInt8Weights",
                     [](BundleBuilder& b) {
                         return mlbundle::writeConformerBlock(b, {.model = 32, .feedForward = 128, .int8Weights = true});

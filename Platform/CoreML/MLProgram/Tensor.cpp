@@ -4,6 +4,7 @@
 #include "Platform/CoreML/MLModelError.hpp"
 #include "Platform/CoreML/MLProgram/CheckedSize.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
+#include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 #include "Platform/CoreML/MLProgram/StorageRecycler.hpp"
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 
@@ -29,7 +30,9 @@ struct Tensor::CompactStorage {
     std::size_t byteCount = 0;
     unsigned bits = 8;         // of each element in `bytes`
     bool signedBytes = false;  // int8 or int4
+    bool bytesMappedFromFile = false;
     std::shared_ptr<const QuantizedRows> quantized;
+    std::unique_ptr<LazyQuantizedPanels> quantizedPanels;  // of `quantized`
     std::shared_ptr<const PalettizedRows> palettized;
     std::size_t count = 0;
     std::once_flag widenOnce;
@@ -124,7 +127,8 @@ Tensor Tensor::halfPrecision(Shape shape, std::shared_ptr<const void> keeper, co
     return tensor;
 }
 
-Tensor Tensor::bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data) {
+Tensor Tensor::bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data,
+                     bool mappedFromFile) {
     if (isFloating(type) || type == DType::boolean || packedBits(type) > 8)
         throw MLModelError(MLModelError::Code::generic, "A " + dtypeName(type) + " tensor is not kept as bytes.");
     Tensor tensor = compact(type, std::move(shape));
@@ -134,6 +138,7 @@ Tensor Tensor::bytes(DType type, Shape shape, std::shared_ptr<const void> keeper
     storage.bits = packedBits(type);
     storage.byteCount = (tensor.count_ * storage.bits + 7) / 8;
     storage.signedBytes = type == DType::int8 || type == DType::int4;
+    storage.bytesMappedFromFile = mappedFromFile;
     return tensor;
 }
 
@@ -154,6 +159,7 @@ Tensor Tensor::quantized(DType type, Shape shape, std::shared_ptr<const Quantize
         throw MLModelError(MLModelError::Code::generic, "Quantized rows do not fill a " + dtypeName(type) + " tensor " +
                                                             shapeText(tensor.shape_) + ".");
     tensor.compact_->quantized = std::move(rows);
+    tensor.compact_->quantizedPanels = std::make_unique<LazyQuantizedPanels>(*tensor.compact_->quantized);
     return tensor;
 }
 
@@ -169,7 +175,11 @@ const accelerate::Float16* Tensor::halves() const noexcept { return compact_ ? c
 const LazyHalfPanels* Tensor::halfPanels() const noexcept { return compact_ ? compact_->halfPanels.get() : nullptr; }
 const std::uint8_t* Tensor::storedBytes() const noexcept { return compact_ ? compact_->bytes : nullptr; }
 unsigned Tensor::storedBits() const noexcept { return compact_ && compact_->bytes ? compact_->bits : 0; }
+bool Tensor::storedBytesMappedFromFile() const noexcept { return compact_ && compact_->bytes && compact_->bytesMappedFromFile; }
 const QuantizedRows* Tensor::quantizedRows() const noexcept { return compact_ ? compact_->quantized.get() : nullptr; }
+const LazyQuantizedPanels* Tensor::quantizedPanels() const noexcept {
+    return compact_ ? compact_->quantizedPanels.get() : nullptr;
+}
 const PalettizedRows* Tensor::palettizedRows() const noexcept { return compact_ ? compact_->palettized.get() : nullptr; }
 
 bool Tensor::holdsStorageAlone() const noexcept {

@@ -18,6 +18,7 @@
 namespace coreml::mlprogram {
 
 class LazyHalfPanels;
+class LazyQuantizedPanels;
 using Shape = std::vector<std::int64_t>;
 
 std::size_t elementCount(const Shape& shape);
@@ -44,10 +45,13 @@ public:
     static Tensor halfPrecision(Shape shape, std::shared_ptr<const void> keeper, const accelerate::Float16* data,
                                 bool mappedFromFile = false);
     // Integers of 8 bits or fewer (int8, uint8, int4, uint1 ... uint6) packed as a weight file
-    // holds them (least significant bits first), kept so: ints() widens them once, on first use.
-    static Tensor bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data);
+    // holds them (least significant bits first), kept so: ints() widens them once, on first use
+    // (`mappedFromFile` as for halfPrecision()).
+    static Tensor bytes(DType type, Shape shape, std::shared_ptr<const void> keeper, const std::uint8_t* data,
+                        bool mappedFromFile = false);
     // A float16 or float32 tensor whose elements are the dequantized values of `rows` (of its
-    // count), kept at a byte each: products read them as integers; floats() widens them once.
+    // count), kept at a byte each: products read them packed in panels (LazyQuantizedPanels) or
+    // as integers; floats() widens them once.
     static Tensor quantized(DType type, Shape shape, std::shared_ptr<const QuantizedRows> rows);
     // Likewise, the table values of palettized indices kept as stored.
     static Tensor palettized(DType type, Shape shape, std::shared_ptr<const PalettizedRows> rows);
@@ -74,8 +78,13 @@ public:
     // element takes in them.
     const std::uint8_t* storedBytes() const noexcept;
     unsigned storedBits() const noexcept;
+    // Whether those bytes are a read-only mapping of a weight file.
+    bool storedBytesMappedFromFile() const noexcept;
     // The integers of a quantized tensor (quantized()), else nullptr.
     const QuantizedRows* quantizedRows() const noexcept;
+    // Their packed form for the panel kernel (packed on a product's first request, shared by
+    // every copy of the tensor), else nullptr.
+    const LazyQuantizedPanels* quantizedPanels() const noexcept;
     // The indices and tables of a palettized tensor (palettized()), else nullptr.
     const PalettizedRows* palettizedRows() const noexcept;
     const std::int32_t* ints() const;

@@ -166,7 +166,7 @@ Tensor WeightFile::tensorAt(std::uint64_t offset, DType type, const Shape& shape
         return Tensor::borrowed(type, shape, self_.lock(), data);
     if (type == DType::float16 && reinterpret_cast<std::uintptr_t>(data) % alignof(accelerate::Float16) == 0)
         return Tensor::halfPrecision(shape, self_.lock(), reinterpret_cast<const accelerate::Float16*>(data), mapped_);
-    if (!isFloating(type) && type != DType::boolean && bits <= 8) return Tensor::bytes(type, shape, self_.lock(), data);
+    if (!isFloating(type) && type != DType::boolean && bits <= 8) return Tensor::bytes(type, shape, self_.lock(), data, mapped_);
     Tensor tensor = Tensor::uninitialized(type, shape);
     if (isFloating(type)) {
         float* to = tensor.mutableFloats();

@@ -1,0 +1,58 @@
+#include "Platform/CoreML/MLProgram/PanelPacking.hpp"
+
+#include "Platform/CoreML/MLProgram/TensorMath.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace coreml::mlprogram {
+namespace {
+
+constexpr std::size_t kPackedElementsPerTask = std::size_t(1) << 16;  // some tens of microseconds of moves
+
+template <std::size_t Bytes>
+void packPanelsOf(const std::byte* rows, std::size_t rowCount, std::size_t depth, std::byte* panels) {
+    const std::size_t panelBytes = kRowsPerPanel * depth * Bytes;
+    // The last panel's rows past the weight's are zeros; every other element is written below.
+    if (const std::size_t used = rowCount % kRowsPerPanel) {
+        std::byte* last = panels + (panelCount(rowCount) - 1) * panelBytes;
+        for (std::size_t p = 0; p < depth; ++p)
+            std::memset(last + (p * kRowsPerPanel + used) * Bytes, 0, (kRowsPerPanel - used) * Bytes);
+    }
+    // A large weight (a whole encoder's are packed by its first prediction) on all cores, whole
+    // panels to a task.
+    const std::size_t panelsPerTask = std::max<std::size_t>(1, kPackedElementsPerTask / (kRowsPerPanel * std::max<std::size_t>(depth, 1)));
+    parallelFor(rowCount, panelsPerTask * kRowsPerPanel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t row = begin; row < end; ++row) {
+            std::byte* to = panels + row / kRowsPerPanel * panelBytes + row % kRowsPerPanel * Bytes;
+            const std::byte* from = rows + row * depth * Bytes;
+            for (std::size_t p = 0; p < depth; ++p) std::memcpy(to + p * kRowsPerPanel * Bytes, from + p * Bytes, Bytes);
+        }
+    });
+}
+
+}  // namespace
+
+void packRowPanels(const void* rows, std::size_t elementBytes, std::size_t rowCount, std::size_t depth, void* panels) {
+    const auto* from = static_cast<const std::byte*>(rows);
+    auto* to = static_cast<std::byte*>(panels);
+    switch (elementBytes) {
+    case 1: return packPanelsOf<1>(from, rowCount, depth, to);
+    case 2: return packPanelsOf<2>(from, rowCount, depth, to);
+    default: throw std::invalid_argument("panels hold elements of one or two bytes");
+    }
+}
+
+void releaseWholePages(const void* data, std::size_t bytes) {
+    static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + bytes;
+    const std::uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize, last = end / pageSize * pageSize;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+}  // namespace coreml::mlprogram

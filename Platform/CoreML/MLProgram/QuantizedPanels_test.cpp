@@ -1,0 +1,241 @@
+// 8-bit quantized weights packed in panels and multiplied by the float panel kernel: the packed
+// layout (ragged last panels, depths off the kernel's blocks), products against a float64 loop
+// over the widened weight at every edge of the blocking, zero points off zero, the products the
+// kernel does not serve left to integers or widening, one packing per weight kept with its
+// tensor across products and predictions, and the same bits on one core and on four.
+#include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
+#include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
+#include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace coreml::mlprogram {
+namespace {
+
+std::vector<float> drawnActivations(std::size_t count, unsigned seed, float shift = 0) {
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> values(count);
+    for (auto& value : values) value = uniform(generator) + shift;
+    return values;
+}
+
+// An 8-bit weight of `rows` rows of `depth`: the whole range of levels, per-row scales over two
+// decades, zero points off zero unless `symmetric`; kept as a float32 (or float16) tensor.
+struct QuantizedWeight {
+    std::vector<std::int8_t> values;
+    std::shared_ptr<QuantizedRows> rows = std::make_shared<QuantizedRows>();
+    Tensor tensor;
+
+    QuantizedWeight(std::size_t rowCount, std::size_t depth, bool symmetric, bool halfPrecision = false)
+        : values(rowCount * depth) {
+        std::mt19937 generator(11);
+        std::uniform_int_distribution<int> level(-128, 127);
+        for (auto& value : values) value = static_cast<std::int8_t>(level(generator));
+        rows->values = values.data();
+        rows->rows = rowCount, rows->columns = depth;
+        rows->halfPrecision = halfPrecision;
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            rows->scales.push_back(float(0.001 * std::pow(100.0, double(r % 7) / 6)));
+            rows->zeros.push_back(symmetric ? 0.0f : float(int(r % 5) * 9 - 18));
+        }
+        rows->sumRows();
+        tensor = Tensor::quantized(halfPrecision ? DType::float16 : DType::float32,
+                                   {std::int64_t(rowCount), std::int64_t(depth)}, rows);
+    }
+};
+
+TEST(QuantizedPanels, PackRowsDepthMajorWithZerosPastTheLastRow) {
+    struct Case {
+        std::size_t rows, depth;
+    };
+    for (const Case c : {Case{1, 1}, Case{16, 3}, Case{37, 5}, Case{33, 385}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.depth));
+        const QuantizedWeight weight(c.rows, c.depth, false);
+        const QuantizedPanels panels(*weight.rows);
+        ASSERT_EQ(panels.rows(), c.rows);
+        ASSERT_EQ(panels.depth(), c.depth);
+        EXPECT_TRUE(panels.hasZeros());
+        const std::size_t padded = panelCount(c.rows) * kRowsPerPanel;
+        for (std::size_t row = 0; row < padded; ++row) {
+            const bool stored = row < c.rows;
+            ASSERT_EQ(panels.scales()[row], stored ? weight.rows->scales[row] : 0.0f) << row;
+            ASSERT_EQ(panels.zeros()[row], stored ? weight.rows->zeros[row] : 0.0f) << row;
+            const std::int8_t* panel = panels.panel(row / kRowsPerPanel);
+            for (std::size_t p = 0; p < c.depth; ++p)
+                ASSERT_EQ(panel[p * kRowsPerPanel + row % kRowsPerPanel], stored ? weight.values[row * c.depth + p] : 0)
+                    << row << ", " << p;
+        }
+    }
+    EXPECT_FALSE(QuantizedPanels(*QuantizedWeight(20, 8, true).rows).hasZeros());
+}
+
+struct QuantizedPanelCase {
+    std::string name;
+    std::size_t vectors, depth, weightRows;
+    bool symmetric = false;
+    std::size_t skippedRows = 0;  // the product's weight starts this many stored rows in
+    bool bias = false;            // one per weight row
+    bool halfPrecision = false;   // the weight's dequantized values rounded to float16 when widened
+    float activationShift = 0;    // added to every activation (large sums against the zero points)
+};
+
+// The product on panels against a float64 loop over the weight as it widens: within float
+// rounding of the terms a·s·q and a·s·z it sums separately; a float16 weight's widened values
+// are rounded to half precision, which the kernel skips, so within that rounding too.
+void expectQuantizedPanelProductMatches(const QuantizedPanelCase& c) {
+    const QuantizedWeight weight(c.skippedRows + c.weightRows, c.depth, c.symmetric, c.halfPrecision);
+    const std::vector<float> x = drawnActivations(c.vectors * c.depth, 2, c.activationShift), bias = drawnActivations(c.weightRows, 3);
+    std::vector<float> product(c.vectors * c.weightRows, std::nanf(""));
+    ProductBias added;
+    added.columns = c.bias ? bias.data() : nullptr;
+    const std::size_t packedBefore = QuantizedPanels::packedSoFar();
+    multiplyMatrices(x.data(), false, matrixElements(weight.tensor).from(c.skippedRows * c.depth), true, product.data(),
+                     c.vectors, c.depth, c.weightRows, added);
+    // Shallower products widen the weight's block, its float16 rounding included.
+    const bool onPanels = c.depth >= kSmallestQuantizedDepth;
+    ASSERT_EQ(QuantizedPanels::packedSoFar(), packedBefore + (onPanels ? 1 : 0)) << c.name;
+    const double rounding = c.halfPrecision && onPanels ? 0x1p-11 : 0;
+    for (std::size_t v = 0; v < c.vectors; ++v)
+        for (std::size_t w = 0; w < c.weightRows; ++w) {
+            const std::size_t row = c.skippedRows + w;
+            const double scale = weight.rows->scales[row], zero = weight.rows->zeros[row];
+            double sum = c.bias ? bias[w] : 0, magnitude = std::fabs(sum), widened = 0;
+            for (std::size_t p = 0; p < c.depth; ++p) {
+                const double a = x[v * c.depth + p], value = weight.rows->value(row * c.depth + p);
+                sum += a * value, widened += std::fabs(a * value);
+                magnitude += std::fabs(a) * scale * (std::fabs(double(weight.values[row * c.depth + p])) + std::fabs(zero));
+            }
+            ASSERT_NEAR(product[v * c.weightRows + w], sum, 1e-5 * magnitude + rounding * widened + 1e-30)
+                << c.name << " at vector " << v << ", weight row " << w;
+        }
+}
+
+TEST(QuantizedPanels, ProductsMatchTheWidenedWeightsAtEveryEdgeOfTheBlocking) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::vector<QuantizedPanelCase> cases = {
+        {"a depth of one: widened", 5, 1, 20},
+        {"one vector, a part panel", 1, 64, 50},
+        {"a depth block and one more, ragged groups and panels", 13, 385, 37},
+        {"two depth blocks and a part, whole panels, a bias", 7, 800, 16, false, 0, true},
+        {"symmetric rows: no activation sums", 11, 100, 40, true},
+        {"tall and narrow", 1000, 40, 3},
+        {"a float16 weight, too shallow for panels: widened and rounded", 30, 24, 20, false, 0, false, true},
+        {"tiles in two dimensions, ragged, a bias", 190, 300, 129, false, 0, true},
+        {"a linear's weight from stored row 20 on", 30, 40, 25, false, 20},
+        {"shorter than a group and a panel", 2, 33, 2},
+        {"activations far from zero against the zero points", 40, 500, 70, false, 0, false, false, 6.0f},
+        {"a float16 weight", 20, 200, 48, false, 0, true, true},
+    };
+    for (const auto& c : cases) expectQuantizedPanelProductMatches(c);
+}
+
+// The weight on the left (a convolution's kernel), transposed activations, or one scale for a
+// whole weight read as rows of another length: no panels, the integer or widening products as
+// before, within their own bounds.
+TEST(QuantizedPanels, ProductsTheKernelDoesNotServePackNothing) {
+    const QuantizedWeight weight(48, 64, false);
+    const std::vector<float> x = drawnActivations(30 * 64, 4);
+    const std::size_t before = QuantizedPanels::packedSoFar();
+    std::vector<float> left(48 * 30), transposed(30 * 48), otherDepth(60 * 96);
+    multiplyMatrices(matrixElements(weight.tensor), false, x.data(), true, left.data(), 48, 64, 30);
+    multiplyMatrices(x.data(), true, matrixElements(weight.tensor), true, transposed.data(), 30, 64, 48);
+    multiplyMatrices(x.data(), false, matrixElements(weight.tensor), true, otherDepth.data(), 60, 32, 96);
+    EXPECT_EQ(QuantizedPanels::packedSoFar(), before);
+    for (std::size_t v = 0; v < 30; ++v)
+        for (std::size_t w = 0; w < 48; ++w) {
+            double sum = 0, magnitude = 0;
+            for (std::size_t p = 0; p < 64; ++p) {
+                const double term = double(x[v * 64 + p]) * weight.rows->value(w * 64 + p);
+                sum += term, magnitude += std::fabs(term);
+            }
+            ASSERT_NEAR(left[w * 30 + v], sum, 2e-3 * magnitude) << v << ", " << w;
+        }
+    for (std::size_t v = 0; v < 60; ++v)
+        for (std::size_t w = 0; w < 96; ++w) {
+            double sum = 0, magnitude = 0;
+            for (std::size_t p = 0; p < 32; ++p) {
+                const double term = double(x[v * 32 + p]) * weight.rows->value(w * 32 + p);
+                sum += term, magnitude += std::fabs(term);
+            }
+            ASSERT_NEAR(otherDepth[v * 96 + w], sum, 1e-5 * magnitude + 1e-30) << v << ", " << w;
+        }
+}
+
+// Packed by its first product, the same panels read by every later product through any copy or
+// reshape of the tensor, with the very same bits; and the tiles' sums do not depend on the
+// cores that ran them.
+TEST(QuantizedPanels, AWeightIsPackedOnceAndGivesTheSameBitsOnOneCoreAndOnFour) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t rows = 1024, depth = 1024, vectors = 188;
+    const QuantizedWeight weight(rows, depth, false);
+    const std::vector<float> x = drawnActivations(vectors * depth, 5);
+    const auto product = [&](const Tensor& tensor) {
+        std::vector<float> out(vectors * rows);
+        multiplyMatrices(x.data(), false, matrixElements(tensor), true, out.data(), vectors, depth, rows);
+        return out;
+    };
+    auto& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    const std::size_t before = QuantizedPanels::packedSoFar();
+    pool.setConcurrency(1);
+    const auto alone = product(weight.tensor);
+    pool.setConcurrency(std::max<std::size_t>(concurrency, 4));
+    const auto together = product(weight.tensor);
+    const auto viaReshape = product(weight.tensor.reshaped({std::int64_t(rows), 1, std::int64_t(depth)}));
+    pool.setConcurrency(concurrency);
+    EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "a later product packed the weight again";
+    EXPECT_EQ(alone, together);
+    EXPECT_EQ(alone, viaReshape);
+}
+
+// A loaded function's int8 linear weight (both dialects' forms): packed by the first prediction
+// only, its file pages handed back, and the weight still reading right from the file after.
+TEST(QuantizedPanels, ALoadedWeightIsPackedByTheFirstPredictionOnly) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t rows = 48, depth = 1100, vectors = 20;  // the weight spans whole pages
+    const std::vector<float> values = drawnActivations(rows * depth, 6);
+    for (const auto& opset : testing::bothOpsets()) {
+        const testing::DescribedFunction function(
+            [&](mlbundle::BundleBuilder& b) {
+                auto x = b.input("x", mlbundle::DataType::float32, {std::int64_t(vectors), std::int64_t(depth)});
+                auto w = b.affineWeight("w", mlbundle::DataType::float32, {std::int64_t(rows), std::int64_t(depth)}, values, 0);
+                b.output(b.op("linear", {{"x", x}, {"weight", w}},
+                              {"z", mlbundle::DataType::float32, {std::int64_t(vectors), std::int64_t(rows)}}));
+                b.output(w);
+            },
+            opset);
+        const std::vector<float> input = drawnActivations(vectors * depth, 7);
+        const Tensor x = testing::floatTensor({std::int64_t(vectors), std::int64_t(depth)}, {input.begin(), input.end()});
+        const std::size_t before = QuantizedPanels::packedSoFar();
+        auto outputs = function.run({{"x", x}});
+        EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << opset;
+        const auto first = testing::elements(outputs.at("z"));
+        const auto second = testing::elements(function.run({{"x", x}}).at("z"));
+        EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << opset << ": the second prediction packed the weight again";
+        EXPECT_EQ(first, second) << opset;
+        const auto weight = testing::elements(outputs.at("w"));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ASSERT_NEAR(weight[i], values[i], 1.0 / 254 * 1.0001) << opset << " weight element " << i;
+        for (std::size_t v = 0; v < vectors; ++v)
+            for (std::size_t w = 0; w < rows; ++w) {
+                double sum = 0, magnitude = 0;
+                for (std::size_t p = 0; p < depth; ++p) {
+                    const double term = double(input[v * depth + p]) * weight[w * depth + p];
+                    sum += term, magnitude += std::fabs(term);
+                }
+                ASSERT_NEAR(first[v * rows + w], sum, 1e-5 * magnitude) << opset << " at " << v << ", " << w;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace coreml::mlprogram

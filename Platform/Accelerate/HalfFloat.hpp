@@ -1,7 +1,8 @@
 #pragma once
 // Half floats: the compiler's _Float16 (IEEE 754 binary16) and planar conversions to and from
-// 32-bit floats, rounding to nearest even. Header-only; on x86 the loops use the F16C conversion
-// instructions when the processor has them (same results as the portable loop, many times faster).
+// 32-bit floats, rounding to nearest even. Header-only; on x86 the conversions use the F16C
+// instructions and the rounding in place AVX2's integer arithmetic when the processor has them
+// (same results as the portable loop, many times faster).
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -50,16 +51,40 @@ inline void roundToHalf(float* values, std::size_t count) {
         _mm256_storeu_ps(out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
     halfToFloat(in + i, out + i, count - i);
 }
-[[gnu::target("avx,f16c")]] inline void roundToHalfF16C(float* values, std::size_t count) {
+// Rounding by integer arithmetic on the floats' bits, the same results as the conversion
+// instructions at several times their speed (which some processors run slowly): a value in half
+// precision's normal range keeps 10 bits of its fraction, rounded to nearest even by adding just
+// under half the dropped part (and the kept part's last bit) before dropping it; a carry moves
+// into the exponent as it should. Beyond the largest half float (65504, up to the tie at 65520)
+// the result is infinity; below the smallest normal one (2⁻¹⁴) it is a multiple of 2⁻²⁴,
+// rounded by the float addition of 0.5, whose unit in the last place is 2⁻²⁴. NaN keeps its bits.
+// A block of eight is stored only when one of its values changes.
+[[gnu::target("avx2")]] inline void roundToHalfAVX2(float* values, std::size_t count) {
+    const __m256i magnitudeBits = _mm256_set1_epi32(0x7fffffff), droppedBits = _mm256_set1_epi32(0x1fff);
+    const __m256i underHalf = _mm256_set1_epi32(0xfff), lastKept = _mm256_set1_epi32(1);
+    const __m256i infinity = _mm256_set1_epi32(0x7f800000), overflow = _mm256_set1_epi32(0x477fffff);  // < 65536
+    const __m256i smallestNormal = _mm256_set1_epi32(0x38800000);                                     // 2⁻¹⁴
+    const __m256 subnormalStep = _mm256_set1_ps(0.5f);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256 value = _mm256_loadu_ps(values + i);
-        const __m256 rounded = _mm256_cvtph_ps(_mm256_cvtps_ph(value, _MM_FROUND_TO_NEAREST_INT));
-        // Ordered and unequal: NaN lanes compare false and are never stored.
-        const __m256 changed = _mm256_cmp_ps(rounded, value, _CMP_NEQ_OQ);
-        if (_mm256_movemask_ps(changed)) _mm256_maskstore_ps(values + i, _mm256_castps_si256(changed), rounded);
+        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        const __m256i magnitude = _mm256_and_si256(bits, magnitudeBits);
+        const __m256i sign = _mm256_andnot_si256(magnitudeBits, bits);
+        const __m256i bias = _mm256_add_epi32(underHalf, _mm256_and_si256(_mm256_srli_epi32(magnitude, 13), lastKept));
+        __m256i rounded = _mm256_andnot_si256(droppedBits, _mm256_add_epi32(magnitude, bias));
+        rounded = _mm256_blendv_epi8(rounded, infinity, _mm256_cmpgt_epi32(rounded, overflow));
+        const __m256 tiny = _mm256_sub_ps(_mm256_add_ps(_mm256_castsi256_ps(magnitude), subnormalStep), subnormalStep);
+        rounded = _mm256_blendv_epi8(rounded, _mm256_castps_si256(tiny), _mm256_cmpgt_epi32(smallestNormal, magnitude));
+        rounded = _mm256_or_si256(rounded, sign);
+        rounded = _mm256_blendv_epi8(rounded, bits, _mm256_cmpgt_epi32(magnitude, infinity));  // NaN
+        const __m256i same = _mm256_cmpeq_epi32(rounded, bits);
+        if (_mm256_movemask_epi8(same) != -1) _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + i), rounded);
     }
     roundToHalf(values + i, count - i);
+}
+inline bool hasAVX2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 inline bool hasF16C() {
     static const bool has = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
@@ -92,7 +117,7 @@ inline void convertHalfToFloat(std::span<const Float16> source, std::span<float>
 // written, so memory that holds rounded values already is never stored to.
 inline void roundToHalfPrecision(std::span<float> values) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (detail::hasF16C()) return detail::roundToHalfF16C(values.data(), values.size());
+    if (detail::hasAVX2()) return detail::roundToHalfAVX2(values.data(), values.size());
 #endif
     detail::roundToHalf(values.data(), values.size());
 }

@@ -17,6 +17,11 @@ std::uint16_t bitsOf(Float16 value) {
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
+std::uint32_t bitsOf(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 TEST(HalfFloat, RoundsToNearestEvenLikeThePortableLoop) {
     struct Case {
@@ -72,17 +77,45 @@ TEST(HalfFloat, EveryHalfWidensExactly) {
     EXPECT_EQ(two[1], -1.0f);
 }
 
+TEST(HalfFloat, RoundingInPlaceMatchesTheScalarConversionBitForBit) {
+    // Every exponent, each with the fractions where rounding turns: the dropped 13 bits at 0,
+    // just above 0, just under, at and just over half, and all ones, under a kept fraction
+    // ending in 0 and in 1 and one of all ones (whose carry moves into the exponent); both signs.
+    // So ties to even, the largest half float and the tie above it that overflows, the smallest
+    // normal one and the subnormals below it, zeros, infinities and NaN payloads all come by.
+    std::vector<std::uint32_t> patterns;
+    for (std::uint32_t exponent = 0; exponent < 256; ++exponent)
+        for (std::uint32_t kept : {0x000u, 0x001u, 0x2aau, 0x3feu, 0x3ffu})
+            for (std::uint32_t dropped : {0x0000u, 0x0001u, 0x0fffu, 0x1000u, 0x1001u, 0x1fffu})
+                for (std::uint32_t sign : {0u, 0x80000000u}) patterns.push_back(sign | exponent << 23 | kept << 13 | dropped);
+    // And a spread of arbitrary patterns.
+    for (std::uint32_t bits = 12345; patterns.size() < 200000; bits = bits * 1664525u + 1013904223u)
+        patterns.push_back(bits);
+    std::vector<float> values(patterns.size());
+    std::memcpy(values.data(), patterns.data(), patterns.size() * sizeof(float));
+    roundToHalfPrecision(values);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        float original;
+        std::memcpy(&original, &patterns[i], sizeof original);
+        const std::uint32_t expected =
+            std::isnan(original) ? patterns[i] : bitsOf(static_cast<float>(static_cast<Float16>(original)));
+        ASSERT_EQ(bitsOf(values[i]), expected) << std::hex << "from 0x" << patterns[i] << " at " << std::dec << i;
+    }
+}
+
 TEST(HalfFloat, RoundingInPlaceMatchesTheConversionsAndWritesOnlyWhatChanges) {
     // 21 values (two blocks of eight and a tail): unrounded, rounded, NaN and infinity mixed.
     std::vector<float> values;
     for (int i = 0; i < 21; ++i) values.push_back(i % 3 == 0 ? 1.0f + float(i) / 4096 : float(i) * 0.25f);
-    values[5] = std::numeric_limits<float>::quiet_NaN();
+    // A NaN whose payload half precision cannot hold, in a block whose other values change.
+    constexpr std::uint32_t kNaNBits = 0x7fc01234;
+    std::memcpy(&values[5], &kNaNBits, sizeof kNaNBits);
     values[13] = -std::numeric_limits<float>::infinity();
     std::vector<float> expected = values;
     for (auto& v : expected) v = static_cast<float>(static_cast<Float16>(v));
     roundToHalfPrecision(values);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i == 5) EXPECT_TRUE(std::isnan(values[i]));
+        if (i == 5) EXPECT_EQ(bitsOf(values[i]), kNaNBits);
         else EXPECT_EQ(values[i], expected[i]) << i;
     }
 

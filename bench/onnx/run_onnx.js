@@ -8,6 +8,9 @@
 // interpreter's pool does). One untimed run writes its output to OUTPUT.npy and prints "ready";
 // then every line read from standard input starts one timed run, whose seconds are printed on a
 // line of their own. The end of standard input ends the program.
+//
+// With ONNX_PROFILE_PREFIX set, the session writes ONNX Runtime's own per-node profile (a Chrome
+// trace of every node's time in every run) to a file of that prefix when standard input ends.
 'use strict';
 
 const fs = require('node:fs');
@@ -56,6 +59,7 @@ async function main() {
     interOpNumThreads: 1,
     executionMode: 'sequential',
     graphOptimizationLevel: 'all',
+    ...(process.env.ONNX_PROFILE_PREFIX ? { enableProfiling: true, profileFilePrefix: process.env.ONNX_PROFILE_PREFIX } : {}),
     extra: { session: { intra_op: { allow_spinning: '0' }, inter_op: { allow_spinning: '0' } } },
   });
   if (session.inputNames.length !== 1 || session.outputNames.length !== 1) throw new Error(`${model} has not one input and one output`);
@@ -71,6 +75,7 @@ async function main() {
     await session.run(feeds);
     process.stdout.write((Number(process.hrtime.bigint() - start) / 1e9).toString() + '\n');
   }
+  if (process.env.ONNX_PROFILE_PREFIX) session.endProfiling();
 }
 
 main().catch((error) => {

@@ -26,6 +26,31 @@ std::vector<std::int64_t> sourcePositions(std::int64_t dimension, std::int64_t b
     return positions;
 }
 
+// A stretch of the padded last axis: `length` places from `target` on that copy x's elements from
+// `source` on, one after another, or (source −1) take the fill.
+struct Stretch {
+    std::size_t target, length;
+    std::int64_t source;
+};
+
+// The last axis's positions as stretches, so a row is copied and filled in whole runs.
+std::vector<Stretch> stretchesOf(const std::vector<std::int64_t>& positions) {
+    std::vector<Stretch> stretches;
+    for (std::size_t j = 0; j < positions.size(); ++j) {
+        if (!stretches.empty()) {
+            Stretch& last = stretches.back();
+            const bool continues = last.source < 0 ? positions[j] < 0
+                                                   : positions[j] == last.source + std::int64_t(last.length);
+            if (continues) {
+                ++last.length;
+                continue;
+            }
+        }
+        stretches.push_back({j, 1, positions[j] < 0 ? -1 : positions[j]});
+    }
+    return stretches;
+}
+
 std::vector<Tensor> pad(const OpInputs& op) {
     const Tensor& x = op.tensor("x");
     if (!isFloating(x.dtype())) op.fail("pads fp16 and fp32 values, not " + dtypeName(x.dtype()) + ".");
@@ -59,6 +84,7 @@ std::vector<Tensor> pad(const OpInputs& op) {
     // last axis's positions its elements.
     const std::size_t rank = x.rank(), width = rank ? positions[rank - 1].size() : 1;
     const std::size_t rows = width ? result.count() / width : 0;
+    const std::vector<Stretch> stretches = rank ? stretchesOf(positions[rank - 1]) : std::vector<Stretch>{};
     parallelFor(rows, std::max<std::size_t>(1, (std::size_t(1) << 15) / std::max<std::size_t>(width, 1)),
                 [&](std::size_t begin, std::size_t end) {
         for (std::size_t row = begin; row < end; ++row) {
@@ -75,8 +101,9 @@ std::vector<Tensor> pad(const OpInputs& op) {
                 std::fill_n(target, width, rank == 0 && inside ? in[0] : fill);
                 continue;
             }
-            const std::vector<std::int64_t>& last = positions[rank - 1];
-            for (std::size_t j = 0; j < width; ++j) target[j] = last[j] >= 0 ? in[base + last[j]] : fill;
+            for (const Stretch& stretch : stretches)
+                if (stretch.source < 0) std::fill_n(target + stretch.target, stretch.length, fill);
+                else std::copy_n(in + base + stretch.source, stretch.length, target + stretch.target);
         }
     });
     if (x.dtype() == DType::float16) result.markRoundedToHalf();

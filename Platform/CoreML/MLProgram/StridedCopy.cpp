@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace coreml::mlprogram {
 namespace {
 
@@ -47,6 +51,58 @@ void copyElement(const char* from, std::int64_t at, char* to, std::size_t i) {
     std::memcpy(to + i * kCopyElementBytes, from + static_cast<std::size_t>(at) * kCopyElementBytes, kCopyElementBytes);
 }
 
+// out[r · outStride + c] = in[r + c · inStride] for r, c < 8: eight rows of eight elements read
+// and written whole and transposed in registers. Element by element, the reads of one output row
+// would lie a source row apart, which for rows a multiple of 4 KiB long all fall in one set of
+// the first-level cache and evict each other.
+#if defined(__x86_64__)
+[[gnu::target("avx")]] void transposeEightSquare(const float* in, std::size_t inStride, float* out, std::size_t outStride) {
+    __m256 row[8], mixed[8];
+    for (std::size_t c = 0; c < 8; ++c) row[c] = _mm256_loadu_ps(in + c * inStride);
+    for (std::size_t c = 0; c < 8; c += 2) {
+        mixed[c] = _mm256_unpacklo_ps(row[c], row[c + 1]);
+        mixed[c + 1] = _mm256_unpackhi_ps(row[c], row[c + 1]);
+    }
+    for (std::size_t c = 0; c < 8; c += 4)
+        for (std::size_t h = 0; h < 2; ++h) {
+            row[c + 2 * h] = _mm256_shuffle_ps(mixed[c + h], mixed[c + h + 2], _MM_SHUFFLE(1, 0, 1, 0));
+            row[c + 2 * h + 1] = _mm256_shuffle_ps(mixed[c + h], mixed[c + h + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+    for (std::size_t r = 0; r < 4; ++r) {
+        _mm256_storeu_ps(out + r * outStride, _mm256_permute2f128_ps(row[r], row[r + 4], 0x20));
+        _mm256_storeu_ps(out + (r + 4) * outStride, _mm256_permute2f128_ps(row[r], row[r + 4], 0x31));
+    }
+}
+bool hasAVX() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
+
+// One tile of the transposed copy: out[r · length + c] = in[source + r + c · stride] for r in
+// [r0, r1) and c in [c0, c1), whole squares of eight at a time where the processor can.
+void copyTransposedTile(const char* from, std::int64_t source, std::int64_t stride, char* to, std::size_t length,
+                        std::size_t r0, std::size_t r1, std::size_t c0, std::size_t c1) {
+    std::size_t rEnd = r0, cEnd = c0;
+#if defined(__x86_64__)
+    if (hasAVX()) {
+        const auto* in = reinterpret_cast<const float*>(from);
+        auto* out = reinterpret_cast<float*>(to);
+        rEnd = r0 + (r1 - r0) / 8 * 8;
+        cEnd = c0 + (c1 - c0) / 8 * 8;
+        for (std::size_t r = r0; r < rEnd; r += 8)
+            for (std::size_t c = c0; c < cEnd; c += 8)
+                transposeEightSquare(in + source + static_cast<std::int64_t>(r) + static_cast<std::int64_t>(c) * stride,
+                                     static_cast<std::size_t>(stride), out + r * length + c, length);
+    }
+#endif
+    // What the squares leave: the columns right of them in their rows, then the rows below.
+    for (std::size_t r = r0; r < r1; ++r)
+        for (std::size_t c = r < rEnd ? cEnd : c0; c < c1; ++c)
+            copyElement(from, source + static_cast<std::int64_t>(r) + static_cast<std::int64_t>(c) * stride, to,
+                        r * length + c);
+}
+
 }  // namespace
 
 void copyStrided(const char* from, char* to, const Shape& shape, const std::vector<std::int64_t>& strides,
@@ -80,12 +136,9 @@ void copyStrided(const char* from, char* to, const Shape& shape, const std::vect
                         for (std::size_t t = begin; t < end; ++t) {
                             const std::size_t plane = t / tilesPerPlane, tile = t % tilesPerPlane;
                             const std::size_t r0 = tile / tileColumns * kTile, c0 = tile % tileColumns * kTile;
-                            const std::int64_t source = base + offsetOf(axes, plane);
-                            char* target = to + plane * height * length * kCopyElementBytes;
-                            for (std::size_t r = r0; r < std::min(height, r0 + kTile); ++r)
-                                for (std::size_t c = c0; c < std::min(length, c0 + kTile); ++c)
-                                    copyElement(from, source + static_cast<std::int64_t>(r) + static_cast<std::int64_t>(c) * inner.stride,
-                                                target, r * length + c);
+                            copyTransposedTile(from, base + offsetOf(axes, plane), inner.stride,
+                                               to + plane * height * length * kCopyElementBytes, length, r0,
+                                               std::min(height, r0 + kTile), c0, std::min(length, c0 + kTile));
                         }
                     });
         return;

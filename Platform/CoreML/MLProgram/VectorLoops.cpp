@@ -142,17 +142,33 @@ template <typename Term> INLINE double laneSum(const float* values, std::size_t 
     return total;
 }
 
-// The value `better` prefers over all others (NaN preferred to any), starting from `none`.
+// The value `better` prefers over all others (NaN preferred to any: the first NaN of the values),
+// starting from `none`. The lanes keep their best and whether they met a NaN apart, in selects
+// the vectorizer turns into vector compares and blends.
 template <typename Better> INLINE float laneBest(const float* values, std::size_t count, float none, Better better) {
     float lanes[kLanes];
+    std::int32_t unordered[kLanes] = {};
     for (std::size_t l = 0; l < kLanes; ++l) lanes[l] = none;
-    const auto keep = [&](float best, float value) { return better(value, best) || isNaN(value) ? value : best; };
     std::size_t i = 0;
     for (; i + kLanes <= count; i += kLanes)
-        for (std::size_t l = 0; l < kLanes; ++l) lanes[l] = keep(lanes[l], values[i + l]);
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const float value = values[i + l];
+            lanes[l] = better(value, lanes[l]) ? value : lanes[l];
+            unordered[l] |= isNaN(value) ? 1 : 0;
+        }
+    std::int32_t anyNaN = 0;
     float best = none;
-    for (std::size_t l = 0; l < kLanes; ++l) best = keep(best, lanes[l]);
-    for (; i < count; ++i) best = keep(best, values[i]);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        anyNaN |= unordered[l];
+        best = better(lanes[l], best) ? lanes[l] : best;
+    }
+    for (; i < count; ++i) {
+        anyNaN |= isNaN(values[i]) ? 1 : 0;
+        best = better(values[i], best) ? values[i] : best;
+    }
+    if (anyNaN)
+        for (std::size_t j = 0; j < count; ++j)
+            if (isNaN(values[j])) return values[j];
     return best;
 }
 

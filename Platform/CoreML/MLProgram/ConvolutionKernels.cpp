@@ -1,8 +1,11 @@
 // conv and conv_transpose over one or two spatial axes, one matrix product per group: conv
 // gathers the output positions' windows into columns (im2col), a tile of positions at a time
-// when the whole would take more than its scratch bound, and multiplies the weights by them,
-// except a depthwise conv (one input channel per group, several groups), which adds each
-// tap's weighted input row into its output row directly, channels on all cores. A conv of one
+// when the whole would take more than its scratch bound, and multiplies the weights by them (a
+// half-precision kernel with many output channels a position, packed in panels, multiplies them
+// as rows instead, each position's window consecutive, and the product's result is written back
+// transposed, in the product's region), except a depthwise conv (one input channel per group,
+// several groups), which adds each tap's weighted input row into its output row directly,
+// channels on all cores. A conv of one
 // input channel and one group (a Fourier front over raw audio: hundreds of output channels, a
 // long kernel, a large stride) is one product over the sliding windows. conv_transpose
 // multiplies the transposed weights by the input and adds each product into the output
@@ -15,12 +18,17 @@
 #include "Platform/CoreML/MLProgram/TensorMath.hpp"
 #include "Platform/CoreML/MLProgram/VectorLoops.hpp"
 
+#include <memory>
 #include <optional>
 
 namespace coreml::mlprogram {
 namespace {
 
 std::size_t sizeOf(std::int64_t value) { return static_cast<std::size_t>(value); }
+
+// A half-precision kernel runs on its panels when it has at least this many rows (output channels
+// of a group) per output position (see conv).
+constexpr std::size_t kPanelKernelRowsPerPosition = 4;
 
 struct Operands {
     Tensor x, weight;
@@ -139,6 +147,18 @@ void unfoldWindows(const float* image, float* columns, std::size_t channels, std
             }
 }
 
+// rows[v · height + r] = columns[r · leading + v] for r < height, v < count: `count` columns of a
+// row-major block as rows of consecutive elements, a square of them at a time.
+void transposeColumns(const float* columns, std::size_t leading, std::size_t height, std::size_t count, float* rows) {
+    constexpr std::size_t kSquare = 16;
+    for (std::size_t r0 = 0; r0 < height; r0 += kSquare)
+        for (std::size_t v0 = 0; v0 < count; v0 += kSquare) {
+            const std::size_t rEnd = std::min(height, r0 + kSquare), vEnd = std::min(count, v0 + kSquare);
+            for (std::size_t v = v0; v < vEnd; ++v)
+                for (std::size_t r = r0; r < rEnd; ++r) rows[v * height + r] = columns[r * leading + v];
+        }
+}
+
 std::vector<Tensor> conv(const OpInputs& op) {
     const Operands operands = readOperands(op);
     const Tensor &x = operands.x, &weight = operands.weight;
@@ -170,12 +190,24 @@ std::vector<Tensor> conv(const OpInputs& op) {
     const bool pointwise = taps == 1 && h.stride == 1 && w.stride == 1 && h.padBegin == 0 && w.padBegin == 0 &&
                            h.output == h.input && w.output == w.input;
     const std::size_t columnRows = groupChannels * taps;
-    const std::size_t span = pointwise ? positions : convolutionTilePositions(columnRows, groupOut, positions);
-    const bool tiled = span < positions;
-    std::vector<float> columns(pointwise ? 0 : columnRows * span);
-    std::vector<float> tileResult(tiled ? groupOut * span : 0);
-    const float* in = x.floats();
     const MatrixElements kernel = matrixElements(weight);
+    // A kernel on packed panels multiplies the positions' windows as rows, each of its columnRows
+    // consecutive, the product computed as its transpose (multiplyWeightByVectors): a pointwise
+    // convolution's image is transposed into them, any other's windows unfolded and transposed.
+    // That pays where the kernel outweighs the windows (a layer's pointwise convolutions over a
+    // window of 126 or 188 frames): oneDNN's sgemm would widen the whole kernel for few
+    // products per element. Over many positions (a 60 s window's 752 frames, a subsampling
+    // front's image) the widening is a small part and sgemm outruns the panel kernel, which
+    // widens the kernel's halves in registers for every 6 positions (bench_mlprogram's
+    // BM_PointwiseConvFp16). (A kernel of a mapped file once packed is read from the file again
+    // by a later product over many positions: a model run on both kinds of window keeps it twice.)
+    const bool onVectors = groupOut >= kPanelKernelRowsPerPosition * positions && leftWeightRunsOnVectors(kernel, columnRows);
+    const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
+    const bool tiled = span < positions;
+    // Every element of the scratch is written before it is read.
+    const auto columns = std::make_unique_for_overwrite<float[]>(pointwise && !onVectors ? 0 : columnRows * span);
+    std::vector<float> tileResult(tiled && !onVectors ? groupOut * span : 0);
+    const float* in = x.floats();
     float* out = result.mutableFloats();
     const bool roundToHalf = result.dtype() == DType::float16 && columnRows > 0;
     for (std::int64_t n = 0; n < batch; ++n)
@@ -186,9 +218,21 @@ std::vector<Tensor> conv(const OpInputs& op) {
                                         .roundToHalf = roundToHalf};
             for (std::size_t first = 0; first < positions; first += span) {
                 const std::size_t length = std::min(span, positions - first);
-                if (!pointwise) unfoldWindows(image, columns.data(), groupChannels, inputPlane, h, w, first, length);
+                if (onVectors) {
+                    const auto writeWindows = [&](std::size_t from, std::size_t count, float* rows) {
+                        if (pointwise) return transposeColumns(image + first + from, positions, columnRows, count, rows);
+                        thread_local std::vector<float> unfolded;
+                        unfolded.resize(columnRows * count);
+                        unfoldWindows(image, unfolded.data(), groupChannels, inputPlane, h, w, first + from, count);
+                        transposeColumns(unfolded.data(), count, columnRows, count, rows);
+                    };
+                    multiplyWeightByVectors(kernel.from(sizeOf(g) * groupOut * columnRows), groupOut, columnRows, length,
+                                            writeWindows, columns.get(), planes + first, positions, groupBias);
+                    continue;
+                }
+                if (!pointwise) unfoldWindows(image, columns.get(), groupChannels, inputPlane, h, w, first, length);
                 multiplyMatrices(kernel.from(sizeOf(g) * groupOut * columnRows), false,
-                                 pointwise ? image : columns.data(), false, tiled ? tileResult.data() : planes, groupOut,
+                                 pointwise ? image : columns.get(), false, tiled ? tileResult.data() : planes, groupOut,
                                  columnRows, length, groupBias);
                 if (tiled)
                     for (std::size_t oc = 0; oc < groupOut; ++oc)

@@ -4,7 +4,9 @@
 // conv: out[n, o, q] = bias[o] + Σ x[n, c, i] · weight[c, o, k] over every input position i and
 // kernel position k with i × stride + k × dilation − pad_before = q.
 #include "Platform/CoreML/MLProgram/ConvolutionKernels.hpp"
+#include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/testdata/KernelCases.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <optional>
 
@@ -158,6 +160,13 @@ TEST(ConvolutionKernels, MatchTheReference) {
         {"conv 2-D, one input channel, strides, same, bias", "conv", {1, 1, 7, 8}, {4, 1, 3, 2}, {2, 3}, {}, "same", {}, 0, true},
         // 9 rows of columns over 345 × 345 positions pass the scratch bound: unfolded in two
         // tiles, the first ending within an output row.
+        // In fp16 these kernels (four or more output channels a position) run on their packed
+        // panels, the windows written as rows.
+        {"conv 1-D pointwise, odd channels, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true},
+        {"conv 1-D, kernel 3, stride 2, dilation 2, custom padding, odd channels, bias", "conv", {1, 19, 16}, {35, 19, 3},
+         {2}, {2}, "custom", {3, 1}, 0, true},
+        {"conv 1-D, kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 6, 3}, {26, 3, 3}, {}, {}, "same", {}, 2},
+        {"conv 2-D 1×1, stride 2: not pointwise", "conv", {1, 9, 3, 4}, {17, 9, 1, 1}, {2, 2}},
         {"conv 2-D, more positions than one tile, same, bias", "conv", {1, 1, 345, 345}, {2, 1, 3, 3}, {}, {}, "same", {}, 0, true},
         {"conv_transpose 1-D, every option at its default", "conv_transpose", {1, 2, 5}, {2, 3, 3}},
         {"conv_transpose 1-D, stride 2, dilation 2, custom padding, bias", "conv_transpose", {2, 2, 6}, {2, 2, 3}, {2}, {2}, "custom", {1, 2}, 0, true},
@@ -217,6 +226,39 @@ TEST(ConvolutionKernels, ScratchStaysWithinItsBoundHoweverLongTheInput) {
     }
     EXPECT_NE(frontSpan, 0u);
     EXPECT_EQ(convolutionTilePositions(27, 8, 100), 100u);
+}
+
+// A half-precision kernel on its panels is packed by the first prediction alone, and its products
+// give the same bits on one core as on four: a pointwise conv large enough to share, and a
+// strided, padded one.
+TEST(ConvolutionKernels, AHalfPrecisionKernelIsPackedOnceAndItsResultsDoNotDependOnTheCores) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const ConvCase cases[] = {
+        {"pointwise", "conv", {1, 128, 100}, {500, 128, 1}, {}, {}, "", {}, 0, true},
+        {"kernel 3, stride 2, padding", "conv", {1, 96, 121}, {300, 96, 3}, {2}, {}, "custom", {1, 1}, 0, true},
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Operands v = operandsOf(c, DType::float16);
+        const Shape shape = referenceShape(c);
+        const DescribedFunction function(describeConv(c, DType::float16, v, shape), "ios18");
+        const std::map<std::string, Tensor> inputs{{"x", floatTensor(c.x, v.x, DType::float16)}};
+        const std::size_t before = HalfPanels::packedSoFar();
+        pool.setConcurrency(4);
+        const auto shared = elements(function.run(inputs).at("z"));
+        EXPECT_EQ(HalfPanels::packedSoFar(), before + 1);
+        pool.setConcurrency(1);
+        const auto alone = elements(function.run(inputs).at("z"));
+        pool.setConcurrency(concurrency);
+        EXPECT_EQ(HalfPanels::packedSoFar(), before + 1) << "a second prediction packed the kernel again";
+        EXPECT_EQ(shared, alone);
+        const std::vector<double> expected = reference(c, v);
+        ASSERT_EQ(shared.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR(shared[i], expected[i], 2e-3 * std::max(1.0, std::fabs(expected[i]))) << i;
+    }
 }
 
 // By hand: x [1, 2, 3], kernel [1, 2, 3], stride 2 spreads to [1, 2, 3+2, 4, 6+3, 6, 9], seven

@@ -8,9 +8,11 @@
 // half precision (the packed form is as large as the stored one). The kernel is register-blocked: 6 activation
 // vectors by one panel, 12 accumulators of 8 floats, the panel's halves widened in registers
 // (vcvtph2ps) as they are read, the depth cut in blocks of 1024, the activations read where they
-// lie, 6 rows at a time (a last group of fewer multiplied at its own size). (A weight on the left of a product, a
-// convolution's kernel, is widened tile by tile still: read that way round, its activations
-// strided, the kernel was slower than oneDNN's sgemm here.) Each result is summed over the
+// lie, 6 rows at a time (a last group of fewer multiplied at its own size). A weight on the left
+// of a product (a convolution's kernel) is packed the same way and runs on the same kernel with
+// the product turned round: its activations are first written as rows of consecutive elements
+// and the results written back transposed (MatrixProduct's multiplyWeightByVectors); read in
+// place, strided, they made the kernel slower than oneDNN's sgemm. Each result is summed over the
 // depth in the same order whatever the tiling or the core count: block by block from depth 0
 // on, each block's products fused-multiply-added in order, then added to the result.
 #include "Platform/Accelerate/HalfFloat.hpp"

@@ -1,11 +1,12 @@
 // The product kernel on half-precision weights packed in panels, against a float64 loop over
 // shapes at every edge of its blocking (groups of 6 vectors, panels of 16 rows, depth blocks of
-// 1024), and the products it does not serve (the weight on the left, transposed activations) left
-// to widening; and the packing done once per weight, kept with its tensor across products and
-// predictions.
+// 1024), a weight on the left by vectors its caller writes, and the products it does not serve (a
+// weight on the left read in place, transposed activations) left to widening; and the packing
+// done once per weight, kept with its tensor across products and predictions.
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/MatrixProduct.hpp"
 #include "Platform/CoreML/MLProgram/testdata/BothDialects.hpp"
+#include "Platform/Foundation/ComputePool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,17 @@ struct PanelCase {
     bool transposedActivations;  // the activations' operand read transposed
     std::size_t skippedRows = 0; // the product's weight starts this many stored rows in (a group's kernel)
     bool bias = false;           // one per weight row
+    bool vectorsWritten = false; // a weight on the left by vectors its caller writes (multiplyWeightByVectors)
 };
+
+// The columns of b (k × n, or n × k when `transposed`) written as rows of k, as a caller of
+// multiplyWeightByVectors writes them.
+VectorWriter columnsOf(const std::vector<float>& b, std::size_t k, std::size_t n, bool transposed) {
+    return [&b, k, n, transposed](std::size_t first, std::size_t count, float* rows) {
+        for (std::size_t v = 0; v < count; ++v)
+            for (std::size_t p = 0; p < k; ++p) rows[v * k + p] = transposed ? b[(first + v) * k + p] : b[p * n + first + v];
+    };
+}
 
 void expectPanelProductMatches(const PanelCase& c) {
     const HalfWeight weight(c.skippedRows + c.weightRows, c.depth, 1);
@@ -61,16 +72,27 @@ void expectPanelProductMatches(const PanelCase& c) {
     };
     const MatrixElements packed = MatrixElements(weight.halves.data(), weight.panels.get()).from(c.skippedRows * c.depth);
     const std::size_t m = c.weightOnTheLeft ? c.weightRows : c.vectors, n = c.weightOnTheLeft ? c.vectors : c.weightRows;
-    std::vector<float> product(m * n, std::nanf(""));
+    // Written vectors' results go to rows wider than theirs, whose other elements stay untouched.
+    const std::size_t strideC = c.vectorsWritten ? n + 5 : n;
+    std::vector<float> product(m * strideC, std::nanf(""));
     ProductBias added;
     (c.weightOnTheLeft ? added.rows : added.columns) = c.bias ? bias.data() : nullptr;
     const std::size_t packedBefore = HalfPanels::packedSoFar();
     // With the weight on the left the activations are b (k × n, or n × k transposed); on the right a.
-    if (c.weightOnTheLeft) multiplyMatrices(packed, false, x.data(), c.transposedActivations, product.data(), m, c.depth, n, added);
-    else multiplyMatrices(x.data(), c.transposedActivations, packed, true, product.data(), m, c.depth, n, added);
+    std::vector<float> written(c.vectors * c.depth);
+    if (c.vectorsWritten) {
+        ASSERT_TRUE(leftWeightRunsOnVectors(packed, c.depth)) << c.name;
+        multiplyWeightByVectors(packed, m, c.depth, n, columnsOf(x, c.depth, n, c.transposedActivations), written.data(),
+                                product.data(), strideC, added);
+    } else if (c.weightOnTheLeft) {
+        multiplyMatrices(packed, false, x.data(), c.transposedActivations, product.data(), m, c.depth, n, added);
+    } else {
+        multiplyMatrices(x.data(), c.transposedActivations, packed, true, product.data(), m, c.depth, n, added);
+    }
     // Panels serve a linear's product (the weight transposed on the right of rows of consecutive
-    // elements); any other product widens the weight tile by tile and packs nothing.
-    const bool onPanels = !c.weightOnTheLeft && !c.transposedActivations;
+    // elements) and a weight on the left by written vectors; any other product widens the weight
+    // tile by tile and packs nothing.
+    const bool onPanels = c.vectorsWritten || (!c.weightOnTheLeft && !c.transposedActivations);
     ASSERT_EQ(HalfPanels::packedSoFar(), packedBefore + (onPanels ? 1 : 0)) << c.name;
     for (std::size_t v = 0; v < c.vectors; ++v)
         for (std::size_t w = 0; w < c.weightRows; ++w) {
@@ -79,9 +101,12 @@ void expectPanelProductMatches(const PanelCase& c) {
                 const double term = activation(v, p) * weight.floats[(c.skippedRows + w) * c.depth + p];
                 sum += term, magnitude += std::fabs(term);
             }
-            const float got = c.weightOnTheLeft ? product[w * n + v] : product[v * n + w];
+            const float got = c.weightOnTheLeft ? product[w * strideC + v] : product[v * strideC + w];
             ASSERT_NEAR(got, sum, 1e-5 * magnitude + 1e-30) << c.name << " at vector " << v << ", weight row " << w;
         }
+    for (std::size_t row = 0; row < m; ++row)
+        for (std::size_t column = n; column < strideC; ++column)
+            ASSERT_TRUE(std::isnan(product[row * strideC + column])) << c.name << ": written past row " << row;
 }
 
 TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
@@ -103,6 +128,12 @@ TEST(MatrixProductPanels, MatchTheFloat64ProductAtEveryEdgeOfTheBlocking) {
         {"the layer's 188 rows: a last group of two", 188, 96, 48, false, false},
         {"a convolution's kernel on the left: widened", 190, 96, 300, true, false, 0, true},
         {"a group's kernel from stored row 3 on, activations stored by vector: widened", 50, 20, 70, true, true, 3},
+        // A convolution's kernel by its windows written as rows: the product turned round.
+        {"a pointwise kernel by written vectors, tiles in two dimensions, bias", 190, 96, 300, true, false, 0, true, true},
+        {"a kernel by written vectors: ragged panels and groups, a depth block and a part", 151, 1100, 37, true, false, 0, false, true},
+        {"a group's kernel from stored row 5 on, mid-panel, by written vectors", 50, 27, 11, true, true, 5, true, true},
+        {"one vector, a depth of one, by written vectors", 1, 1, 3, true, false, 0, false, true},
+        {"many vectors past a written block, a narrow kernel", 500, 40, 5, true, false, 0, true, true},
     };
     for (const auto& c : cases) expectPanelProductMatches(c);
 }
@@ -167,6 +198,34 @@ TEST(MatrixProductPanels, AWeightIsPackedOnceAndKeptWithItsTensor) {
             }
             ASSERT_NEAR(halfDepth[v * 2 * rows + w], sum, 1e-5 * magnitude + 1e-30) << v << ", " << w;
         }
+}
+
+// A weight on the left by written vectors: packed by its first product only, the same bits
+// whatever the number of cores, rounded to half precision on the way back when asked.
+TEST(MatrixProductPanels, AWeightOnTheLeftIsPackedOnceAndItsResultsDoNotDependOnTheCores) {
+    if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    const std::size_t rows = 100, depth = 300, vectors = 188;
+    const HalfWeight weight(rows, depth, 7);
+    const std::vector<float> x = uniformValues(depth * vectors, 8), bias = uniformValues(rows, 9);
+    const MatrixElements packed(weight.halves.data(), weight.panels.get());
+    std::vector<float> scratch(vectors * depth);
+    const auto product = [&](bool roundToHalf) {
+        std::vector<float> c(rows * vectors);
+        multiplyWeightByVectors(packed, rows, depth, vectors, columnsOf(x, depth, vectors, false), scratch.data(), c.data(),
+                                vectors, {.rows = bias.data(), .roundToHalf = roundToHalf});
+        return c;
+    };
+    foundation::ComputePool& pool = foundation::ComputePool::shared();
+    const std::size_t concurrency = pool.concurrency(), before = HalfPanels::packedSoFar();
+    pool.setConcurrency(1);
+    const std::vector<float> alone = product(false);
+    pool.setConcurrency(4);
+    const std::vector<float> shared = product(false), rounded = product(true);
+    pool.setConcurrency(concurrency);
+    EXPECT_EQ(HalfPanels::packedSoFar(), before + 1);
+    EXPECT_EQ(alone, shared);
+    for (std::size_t i = 0; i < rounded.size(); ++i)
+        ASSERT_EQ(rounded[i], float(Float16(shared[i]))) << i;
 }
 
 // A loaded function's float16 linear weight is packed by its first prediction only.

@@ -338,17 +338,39 @@ struct BatchedProduct {
     float* c;
 };
 
+// The end of the first phase of a product's region (its operand prepared by the region's first
+// tasks): tile tasks, numbered after every preparing one, wait for them all to end (the one
+// barrier of the region). Tasks are claimed in the order of their numbers, so when a tile waits
+// every preparing task is claimed and running on a thread that waits for nothing; and no
+// preparing task throws, so none is skipped by a failure. The wait sleeps in the kernel after a
+// brief spin (std::atomic::wait).
+class PhaseBarrier {
+public:
+    explicit PhaseBarrier(std::size_t tasks) : tasks_(tasks) {}
+
+    void arrive() noexcept {
+        if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks_) ended_.notify_all();
+    }
+
+    void await() const noexcept {
+        for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < tasks_;
+             seen = ended_.load(std::memory_order_acquire))
+            ended_.wait(seen, std::memory_order_acquire);
+    }
+
+private:
+    std::size_t tasks_;
+    std::atomic<std::size_t> ended_{0};
+};
+
 // The quantizing phase of a single product on integers, run as the first tasks of the product's
-// region: tile tasks, numbered after every quantizing one, wait for them all to end (the one
-// barrier of the region) and then read the vectors, or floats where a value did not quantize.
-// Tasks are claimed in the order of their numbers, so when a tile waits every quantizing task is
-// claimed and running on a thread that waits for nothing; and no quantizing task throws, so none
-// is skipped by a failure. The wait sleeps in the kernel after a brief spin (std::atomic::wait).
+// region: tile tasks wait for them (PhaseBarrier) and then read the vectors, or floats where a
+// value did not quantize.
 class QuantizingPhase {
 public:
     QuantizingPhase(const IntegerProduct& product, std::size_t vectors, std::size_t k, QuantizedVectors& out)
         : product_(product), vectors_(vectors), k_(k), perChunk_(std::max<std::size_t>(1, kQuantizedPerChunk / k)),
-          chunks_(ceilingDivision(vectors, perChunk_)), out_(out) {
+          chunks_(ceilingDivision(vectors, perChunk_)), out_(out), quantized_(chunks_) {
         out.resize(vectors, k);
     }
 
@@ -357,14 +379,12 @@ public:
     void quantize(std::size_t chunk) noexcept {
         const std::size_t begin = chunk * perChunk_, count = std::min(perChunk_, vectors_ - begin);
         if (!quantizeVectors(product_.layout, begin, count, k_, out_, begin)) finite_ = false;
-        if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) ended_.notify_all();
+        quantized_.arrive();
     }
 
     // After every chunk has ended: the vectors, or nullptr when a value did not quantize.
     const QuantizedVectors* awaitVectors() {
-        for (std::size_t seen = ended_.load(std::memory_order_acquire); seen < chunks_;
-             seen = ended_.load(std::memory_order_acquire))
-            ended_.wait(seen, std::memory_order_acquire);
+        quantized_.await();
         return finite_.load() ? &out_ : nullptr;
     }
 
@@ -372,7 +392,7 @@ private:
     const IntegerProduct& product_;
     std::size_t vectors_, k_, perChunk_, chunks_;
     QuantizedVectors& out_;
-    std::atomic<std::size_t> ended_{0};
+    PhaseBarrier quantized_;
     std::atomic<bool> finite_{true};
 };
 
@@ -423,7 +443,73 @@ void multiplyTiled(std::size_t count, const std::function<BatchedProduct(std::si
     else parallelForLargeChunks(tasks, 1, run);
 }
 
+// ---- a weight on the left on its packed panels, the product computed as its transpose
+
+// Vectors a writing task puts in place: some tens of microseconds of copying.
+constexpr std::size_t kWrittenPerChunk = std::size_t(1) << 15;
+// A tile's vectors multiplied and written back at a time: their block of results stays in cache.
+constexpr std::size_t kWrittenBackVectors = 96;
+
+// The panels of a weight on the left whose stored rows (k long) are the product's rows.
+const HalfPanels* leftPanels(const MatrixElements& weight, std::size_t k) {
+    if (k == 0 || !weight.panels || weight.offset % k != 0) return nullptr;
+    return weight.panels->panels(k);
+}
+
 }  // namespace
+
+bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k) { return leftPanels(weight, k) != nullptr; }
+
+void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
+                             const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
+                             const ProductBias& bias) {
+    if (m == 0 || n == 0) return;
+    const HalfPanels* panels = leftPanels(weight, k);
+    if (!panels)
+        throw MLModelError(MLModelError::Code::generic, "A product of " + std::to_string(m) + "×" + std::to_string(k) +
+                                                            " has no packed weight to run on.");
+    const std::size_t firstRow = weight.offset / k;
+    // The transposed product's grid: its rows are b's vectors, its columns the weight's rows.
+    const TileGrid grid = tileGrid(n, k, m, false, true);
+    const std::size_t perChunk = std::max<std::size_t>(1, kWrittenPerChunk / k);
+    const std::size_t writingTasks = ceilingDivision(n, perChunk);
+    PhaseBarrier written(writingTasks);
+    const auto writeVectors = [&](std::size_t chunk) noexcept {
+        const std::size_t first = chunk * perChunk;
+        write(first, std::min(perChunk, n - first), vectors + first * k);
+        written.arrive();
+    };
+    const auto multiplyTile = [&](std::size_t tile) {
+        written.await();
+        // Tiles of one strip of the weight's rows come one after another, so that a strip read
+        // from memory serves every band of vectors while it is in cache.
+        const std::size_t row = tile % grid.rowTiles * grid.rowBlock, column = tile / grid.rowTiles * grid.columnBlock;
+        const std::size_t height = std::min(grid.rowBlock, n - row), width = std::min(grid.columnBlock, m - column);
+        thread_local std::vector<float> block;
+        block.resize(std::min(height, kWrittenBackVectors) * width);
+        for (std::size_t done = 0; done < height; done += kWrittenBackVectors) {
+            const std::size_t count = std::min(kWrittenBackVectors, height - done);
+            for (std::size_t v = 0; v < count; ++v)
+                if (bias.rows) std::copy_n(bias.rows + column, width, block.data() + v * width);
+                else std::fill_n(block.data() + v * width, width, 0.0f);
+            multiplyHalfPanels(*panels, firstRow + column, width, {vectors + (row + done) * k, k}, count, block.data(), width);
+            // Back into c's layout: weight row w's results for these vectors lie together there.
+            for (std::size_t w = 0; w < width; ++w) {
+                float* to = c + (column + w) * strideC + row + done;
+                for (std::size_t v = 0; v < count; ++v) to[v] = block[v * width + w];
+                if (bias.roundToHalf) accelerate::roundToHalfPrecision({to, count});
+            }
+        }
+    };
+    const auto run = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t task = begin; task < end; ++task)
+            if (task < writingTasks) writeVectors(task);
+            else multiplyTile(task - writingTasks);
+    };
+    const std::size_t tasks = writingTasks + grid.count();
+    if (grid.count() == 1) run(0, tasks);
+    else parallelForLargeChunks(tasks, 1, run);
+}
 
 MatrixElements matrixElements(const Tensor& tensor) {
     if (const accelerate::Float16* halves = tensor.halves()) return {halves, tensor.halfPanels()};

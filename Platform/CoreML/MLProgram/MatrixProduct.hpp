@@ -6,17 +6,20 @@
 // half precision, as palettized indices or as 8-bit quantized rows (weights as the bundle stores
 // them): each tile widens only its own block; a half-precision weight with packed panels whose
 // rows are the result's columns (a linear's) runs on the panel kernel instead (HalfPanels.hpp),
-// widened in registers; so does a quantized weight with packed panels whose rows are the
-// result's columns (QuantizedPanels.hpp: its integers widened to floats in registers, the
-// activations read as floats); and a quantized weight whose rows are the result's rows or
-// columns otherwise (on the left, or where the panel kernel does not run) makes the product an
-// integer one (oneDNN's u8·s8 GEMM), the other operand quantized row by row.
+// widened in registers, and so does one on the left whose other operand its caller writes as
+// vectors (a convolution's kernel and its windows: multiplyWeightByVectors); so does a quantized
+// weight with packed panels whose rows are the result's columns (QuantizedPanels.hpp: its
+// integers widened to floats in registers, the activations read as floats); and a quantized
+// weight whose rows are the result's rows or columns otherwise (on the left, or where the panel
+// kernel does not run) makes the product an integer one (oneDNN's u8·s8 GEMM), the other operand
+// quantized row by row.
 #include "Platform/Accelerate/HalfFloat.hpp"
 #include "Platform/CoreML/MLProgram/HalfPanels.hpp"
 #include "Platform/CoreML/MLProgram/Kernel.hpp"
 #include "Platform/CoreML/MLProgram/QuantizedPanels.hpp"
 
 #include <cstddef>
+#include <functional>
 
 namespace coreml::mlprogram {
 
@@ -67,6 +70,27 @@ struct ProductBias {
 // plus `bias`.
 void multiplyMatrices(MatrixElements a, bool transposeA, MatrixElements b, bool transposeB, float* c,
                       std::size_t m, std::size_t k, std::size_t n, const ProductBias& bias = {});
+
+// Writes vectors [first, first + count) of a product's right operand, vector v's k elements
+// consecutive from rows[(v − first) · k] on. Called from pool threads at once for disjoint
+// vectors; must not throw.
+using VectorWriter = std::function<void(std::size_t first, std::size_t count, float* rows)>;
+
+// Whether a weight on the left of products of depth k (its stored rows of k elements the
+// result's rows: a convolution's kernel) runs on a kernel that reads the other operand as
+// vectors of consecutive elements (multiplyWeightByVectors): a half-precision weight with packed
+// panels where the panel kernel runs, packed now when this is their first request. (An int8
+// weight's own panels would join here.)
+bool leftWeightRunsOnVectors(const MatrixElements& weight, std::size_t k);
+
+// c[m×n] = weight[m×k] · b[k×n] plus `bias.rows`, c's rows `strideC` apart, for a weight that
+// leftWeightRunsOnVectors: computed as its transpose, cᵀ = bᵀ · weightᵀ, on the weight's panels.
+// b is given by its n columns, which `write` puts in `vectors` (n·k floats of the caller's) as
+// rows; each tile's result is written transposed into c, its bias added and, with
+// `bias.roundToHalf`, rounded on the way. The writing and the tiles are one parallel region.
+void multiplyWeightByVectors(const MatrixElements& weight, std::size_t m, std::size_t k, std::size_t n,
+                             const VectorWriter& write, float* vectors, float* c, std::size_t strideC,
+                             const ProductBias& bias = {});
 
 // c[m×n] = a[m×k] · b[k×n] for matrices cut out of larger tensors: consecutive rows of a, b and c
 // lie `strideA`, `strideB` and `strideC` elements apart (at least k, n and n).

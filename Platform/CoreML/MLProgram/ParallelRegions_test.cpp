@@ -65,6 +65,8 @@ TEST(ParallelRegions, AnOperationOpensOneRegionAtMostAndASmallOneNone) {
              return net.linear(x, 1024, "q");
          },
          1},
+        {"pointwise conv, fp16 weight on the left: its windows written as rows in the product's region", channels,
+         [](NetworkWriter& net, const Value& x) { return net.conv(x, 2048, {1}, {}, "pw1"); }, 1},
         {"pointwise conv, int8 weight on the left", {1, 1024, 752},
          [](NetworkWriter& net, const Value& x) {
              net.writeProductWeightsInInt8(true);

@@ -201,7 +201,7 @@ std::vector<Tensor> conv(const OpInputs& op) {
     // widens the kernel's halves in registers for every 6 positions (bench_mlprogram's
     // BM_PointwiseConvFp16). (A kernel of a mapped file once packed is read from the file again
     // by a later product over many positions: a model run on both kinds of window keeps it twice.)
-    const bool onVectors = groupOut >= kPanelKernelRowsPerPosition * positions && leftWeightRunsOnVectors(kernel, columnRows);
+    const bool onVectors = (kernel.quantized || groupOut >= kPanelKernelRowsPerPosition * positions) && leftWeightRunsOnVectors(kernel, columnRows);
     const std::size_t span = pointwise && !onVectors ? positions : convolutionTilePositions(columnRows, groupOut, positions);
     const bool tiled = span < positions;
     // Every element of the scratch is written before it is read.

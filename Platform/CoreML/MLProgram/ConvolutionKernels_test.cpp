@@ -267,22 +267,27 @@ TEST(ConvolutionKernels, AHalfPrecisionKernelIsPackedOnceAndItsResultsDoNotDepen
     }
 }
 
-// An int8 kernel (per output channel, in both dialects' forms) runs on its panels wherever they
-// run, its windows written as rows, over few positions or many: against the float64 reference
-// over its widened values, packed by the first prediction alone, the same bits on one core as on
-// four.
-TEST(ConvolutionKernels, AnInt8KernelOnItsPanelsMatchesItsValuesWhateverTheCores) {
+// An int8 kernel (per output channel, in both dialects' forms) with two or more output channels a
+// position runs on its panels, its windows written as rows, and one over more positions on
+// integers: each against the float64 reference over its widened values, the same bits on one
+// core as on four, and a kernel on panels packed by the first prediction alone.
+TEST(ConvolutionKernels, AnInt8KernelMatchesItsValuesWhateverTheCores) {
     if (!halfPanelKernelRuns()) GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    const ConvCase cases[] = {
-        {"pointwise, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true},
-        {"kernel 3, stride 2, dilation 2, custom padding, bias", "conv", {1, 19, 16}, {35, 19, 3}, {2}, {2}, "custom", {3, 1}, 0, true},
-        {"kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 24, 30}, {26, 12, 3}, {}, {}, "same", {}, 2},
-        {"2-D 3×3, strides, padding, bias", "conv", {1, 8, 9, 10}, {20, 8, 3, 3}, {2, 2}, {}, "custom", {1, 1, 1, 1}, 0, true},
-        {"pointwise over more positions than output channels", "conv", {1, 64, 400}, {70, 64, 1}},
+    struct Int8Case {
+        ConvCase conv;
+        bool onPanels;
+    };
+    const Int8Case cases[] = {
+        {{"pointwise, a part panel, bias", "conv", {2, 37, 9}, {45, 37, 1}, {}, {}, "", {}, 0, true}, true},
+        {{"kernel 3, stride 2, dilation 2, custom padding, bias", "conv", {1, 19, 16}, {35, 19, 3}, {2}, {2}, "custom", {3, 1}, 0, true},
+         true},
+        {{"kernel 3, same, two groups, the second starting mid-panel", "conv", {1, 24, 5}, {26, 12, 3}, {}, {}, "same", {}, 2}, true},
+        {{"2-D 3×3, strides, padding, bias", "conv", {1, 8, 9, 10}, {60, 8, 3, 3}, {2, 2}, {}, "custom", {1, 1, 1, 1}, 0, true}, true},
+        {{"pointwise over more positions than output channels: on integers", "conv", {1, 64, 400}, {70, 64, 1}}, false},
     };
     foundation::ComputePool& pool = foundation::ComputePool::shared();
     const std::size_t concurrency = pool.concurrency();
-    for (const auto& c : cases)
+    for (const auto& [c, onPanels] : cases)
         for (const auto& opset : bothOpsets()) {
             SCOPED_TRACE(std::string(c.name) + ", " + opset);
             const Operands v = operandsOf(c, DType::float32);
@@ -293,13 +298,13 @@ TEST(ConvolutionKernels, AnInt8KernelOnItsPanelsMatchesItsValuesWhateverTheCores
             pool.setConcurrency(4);
             const auto outputs = function.run(inputs);
             const auto shared = elements(outputs.at("z"));
-            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1);
+            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + (onPanels ? 1 : 0));
             pool.setConcurrency(1);
             const auto alone = elements(function.run(inputs).at("z"));
             pool.setConcurrency(concurrency);
-            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + 1) << "a second prediction packed the kernel again";
+            EXPECT_EQ(QuantizedPanels::packedSoFar(), before + (onPanels ? 1 : 0)) << "a second prediction packed the kernel again";
             EXPECT_EQ(shared, alone);
-            // Within float rounding of the sum of the terms' magnitudes.
+            // Within float rounding of the sum of the terms' magnitudes, or of 14-bit activations on integers.
             Operands widened = v;
             widened.weight = elements(outputs.at("weight"));
             Operands magnitudes = widened;
@@ -307,7 +312,7 @@ TEST(ConvolutionKernels, AnInt8KernelOnItsPanelsMatchesItsValuesWhateverTheCores
                 for (double& value : *values) value = std::fabs(value);
             const std::vector<double> expected = reference(c, widened), bound = reference(c, magnitudes);
             ASSERT_EQ(shared.size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(shared[i], expected[i], 1e-5 * bound[i] + 1e-30) << i;
+            for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(shared[i], expected[i], (onPanels ? 1e-5 : 2e-3) * bound[i] + 1e-30) << i;
         }
 }
 

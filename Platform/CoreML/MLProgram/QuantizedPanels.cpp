@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::size_t kQuantizedGroupVectors = 6;  // activation vectors multiplied by a panel at once
 // A group's sums run over this much of the depth before the next panel's: its 24 KB of activations
-// mostly stay in the first-level cache while the panels stream past.
+// mostly stay in the first-level cache while the panels stream past. Against blocks of 384, which
+// fit it whole, the int8 layer measured about 4 % faster on one thread (bench_conformer_onnxruntime).
 constexpr std::size_t kQuantizedDepthBlock = 1024;
 constexpr std::size_t kGroupSums = kQuantizedGroupVectors * kRowsPerPanel;  // a group's sums against one panel
 
